@@ -1,0 +1,62 @@
+#include "base/debug/debug_print.h"
+
+#include "platform/win32/kernel.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace VaduZiriZOV4er {
+namespace Base::Auxiliary {
+namespace {
+
+void DefaultSink(const char* text) {
+  std::string line = text;
+  line += "\r\n";
+  OutputDebugStringA(line.c_str());
+}
+
+std::atomic<DebugSink> g_sink{&DefaultSink};
+std::atomic<bool> g_enabled{false};
+
+void Emit(const char* format, va_list args) {
+  char buffer[kDebugBufferSize];
+  FormatDebugText(buffer, format, args);
+  DebugSink sink = g_sink.load();
+  if (sink != nullptr) sink(buffer);
+}
+
+}  // namespace
+
+void FormatDebugText(char* out, const char* format, va_list args) {
+  // The formatter writes at most 1,024 characters, as the platform's wvsprintfA does.
+  constexpr std::size_t kMaxChars = 1024;
+  int n = std::vsnprintf(out, kMaxChars + 1, format, args);
+  if (n < 0) out[0] = '\0';
+  std::size_t len = std::strlen(out);
+  if (len > 0 && out[len - 1] == '\n') out[len - 1] = '\0';
+}
+
+void SetDebugSink(DebugSink sink) { g_sink.store(sink != nullptr ? sink : &DefaultSink); }
+void SetDebugPrintEnabled(bool enabled) { g_enabled.store(enabled); }
+bool IsDebugPrintEnabled() { return g_enabled.load(); }
+
+}  // namespace Base::Auxiliary
+
+void DebugPrint(const char* format, ...) {
+  if (!Base::Auxiliary::IsDebugPrintEnabled()) return;
+  va_list args;
+  va_start(args, format);
+  Base::Auxiliary::Emit(format, args);
+  va_end(args);
+}
+
+void DebugPrintAlways(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Base::Auxiliary::Emit(format, args);
+  va_end(args);
+}
+
+}  // namespace VaduZiriZOV4er

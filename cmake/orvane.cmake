@@ -1,0 +1,34 @@
+# orvane_library(NAME [DEPS lib...] [PUBLIC_LIBS lib...])
+#
+# Builds the static library NAME from every .cpp below ${CMAKE_CURRENT_SOURCE_DIR}. Headers are included as
+# "NAME/sub/file.h". Each library gets an include root of its own in the build tree holding only a link to its
+# own folder; it sees the include roots of the libraries it links, and nothing else, so a lower layer cannot
+# include a higher one.
+function(orvane_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${name})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
+endfunction()
+
+# orvane_test_folder(FOLDER LIBS...)
+#
+# One GoogleTest program per tested folder, from every .cpp in tests/FOLDER, registered with CTest.
+function(orvane_test_folder folder)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target test_${folder})
+  string(REPLACE "/" "_" target ${target})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,22 @@
+// Test hooks of the platform layer. The game never calls these; tests use them to make the platform
+// deterministic (clock, sleep) and to observe what it does (debugger output, COM balance).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::testing {
+
+// Replaces the millisecond clock behind GetTickCount/timeGetTime. Pass nullptr to restore the real clock.
+void SetClock(std::function<std::uint32_t()> clock);
+// Replaces Sleep. Pass nullptr to restore the real sleep.
+void SetSleep(std::function<void(std::uint32_t)> sleep);
+
+// While set, OutputDebugStringA hands each text (CP932, as given) to the capture instead of stderr.
+void SetDebugOutputCapture(std::function<void(const std::string&)> capture);
+
+// Number of CoInitialize calls not yet matched by CoUninitialize on the calling thread.
+int ComInitCount();
+
+}  // namespace platform::testing

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the game and runs it on the sample data laid beside the binary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+build=${ORVANE_BUILD:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+if [ -x "$build/game/orvane" ]; then
+  exec "$build/game/orvane" "$@"
+fi
+echo "The game program is not built yet: only the foundation libraries exist so far." >&2
+exit 1
