@@ -35,6 +35,24 @@ class KernelObject;
 // A kernel handle: a reference on a platform kernel object (event, mutex, thread). Null is "no handle".
 using HANDLE = platform::KernelObject*;
 
+// Window-system and GDI handles: opaque keys into the platform layer's own tables.
+#define ORVANE_DECLARE_HANDLE(name) \
+  struct name##__;                  \
+  using name = name##__*
+ORVANE_DECLARE_HANDLE(HWND);
+ORVANE_DECLARE_HANDLE(HINSTANCE);
+ORVANE_DECLARE_HANDLE(HMENU);
+ORVANE_DECLARE_HANDLE(HICON);
+ORVANE_DECLARE_HANDLE(HCURSOR);
+ORVANE_DECLARE_HANDLE(HBRUSH);
+ORVANE_DECLARE_HANDLE(HDC);
+ORVANE_DECLARE_HANDLE(HFONT);
+ORVANE_DECLARE_HANDLE(HBITMAP);
+ORVANE_DECLARE_HANDLE(HGDIOBJ);
+ORVANE_DECLARE_HANDLE(HMONITOR);
+ORVANE_DECLARE_HANDLE(HIMC);
+using HMODULE = HINSTANCE;
+
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_ABANDONED = 0x80;
