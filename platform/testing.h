@@ -19,4 +19,14 @@ void SetDebugOutputCapture(std::function<void(const std::string&)> capture);
 // Number of CoInitialize calls not yet matched by CoUninitialize on the calling thread.
 int ComInitCount();
 
+// Minimum period that timeGetDevCaps reports (1 by default); 0 makes the timer capabilities unavailable.
+void SetTimerMinPeriod(std::uint32_t ms);
+// Number of timeBeginPeriod requests not yet ended by timeEndPeriod.
+int TimerPeriodCount();
+
+// Fault injection for ReadFile/WriteFile: called before each transfer with write = true for WriteFile and the
+// byte count asked for; returns how many bytes the call may move (fewer gives a short transfer) or -1 to make
+// the call fail. Pass nullptr to remove it.
+void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t requested)> hook);
+
 }  // namespace platform::testing
