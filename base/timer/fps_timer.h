@@ -1,0 +1,52 @@
+// The frame pacer of the game loop: a fixed-point period keeps the long-run frame rate exact, a frame that
+// falls far behind is marked to be skipped, and a long stall is forgiven instead of caught up.
+#pragma once
+
+#include "base/timer/timer.h"
+
+#include <cstdint>
+
+namespace VaduZiriZOV4er::Base::Timer {
+
+class IFPSTimer {
+ public:
+  virtual void StartMeasure() = 0;
+  virtual void CheckOverrun() = 0;
+  virtual void Wait() = 0;
+  virtual bool IsSkipFrame() = 0;
+  virtual void Reset() = 0;
+  virtual void SetFPS(std::uint32_t fps) = 0;
+  virtual std::uint32_t GetFPS() = 0;
+  virtual ~IFPSTimer() = default;
+};
+
+class CFPSTimer : public IFPSTimer {
+ public:
+  static constexpr std::uint32_t kDefaultFPS = 60;
+  // Lateness beyond this many milliseconds is forgiven: the schedule restarts from now.
+  static constexpr std::uint32_t kForgivenLateness = 250;
+
+  CFPSTimer();
+  ~CFPSTimer() override = default;
+
+  void StartMeasure() override;
+  void CheckOverrun() override;
+  void Wait() override;
+  bool IsSkipFrame() override { return m_bSkip; }
+  void Reset() override;
+  void SetFPS(std::uint32_t fps) override;
+  std::uint32_t GetFPS() override { return m_FPS; }
+
+  // Milliseconds per frame in 16.16 fixed point.
+  std::uint32_t GetPeriod() const { return m_Period; }
+
+ private:
+  std::uint32_t m_FPS = 0;
+  std::uint32_t m_LastFrame = 0;
+  std::uint32_t m_Period = 0;
+  std::uint32_t m_Accumulator = 0;
+  bool m_bSkip = false;
+  CTimer m_Timer;
+};
+
+}  // namespace VaduZiriZOV4er::Base::Timer
