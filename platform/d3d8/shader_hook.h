@@ -1,0 +1,80 @@
+// The hook through which the software device runs vertex and pixel shaders.
+//
+// The device itself only stores shader token streams (CreateVertexShader / CreatePixelShader) and constants
+// (SetVertexShaderConstant / SetPixelShaderConstant). A draw with a vertex shader or a pixel shader set calls
+// the interpreter registered here. The shader assembler's library registers its interpreter when it is first
+// used (and tests may register their own); a draw that needs a shader while none is registered fails with
+// D3DERR_INVALIDCALL and draws nothing.
+//
+// Both entry points work on whole arrays (structure of arrays), so that the interpreter pays for decoding an
+// instruction once per array, not once per vertex or pixel.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace platform::d3d8 {
+
+// Registers in the vertex shader's input and output sets.
+constexpr int kVertexInputRegisters = 16;  // v0..v15
+constexpr int kTexCoordSets = 8;           // oT0..oT7 / t0..t7
+constexpr int kVertexConstants = 96;       // c0..c95
+constexpr int kPixelConstants = 8;         // c0..c7
+
+// One run of a vertex program over `count` vertices. Every array holds one float per vertex, so register r,
+// component k of vertex i is `inputs[r][k][i]`. The device fills v-registers from the stream as the shader's
+// declaration says (missing components read as 0, except w which reads as 1) and presets every output to
+// (0, 0, 0, 1) for oPos/oT and (1, 1, 1, 1) for oD0/oD1.
+struct VertexProgramRun {
+  const DWORD* function = nullptr;   // the token stream as given to CreateVertexShader (version token first)
+  std::size_t functionTokens = 0;    // tokens including the end token 0x0000FFFF
+  const float (*constants)[4] = nullptr;  // kVertexConstants registers
+  std::size_t count = 0;
+  const float* inputs[kVertexInputRegisters][4] = {};  // arrays of `count` floats
+  float* position[4] = {};                    // oPos x, y, z, w: clip space (the device divides by w)
+  float* diffuse[4] = {};                     // oD0 r, g, b, a in 0..1
+  float* specular[4] = {};                    // oD1
+  float* texcoord[kTexCoordSets][4] = {};     // oT0..oT7
+};
+
+// Samples `count` texels of one texture stage at the coordinates (u[i], v[i]) with that stage's address and
+// filter states, writing r, g, b, a in 0..1. A stage without a texture reads opaque white.
+using SampleStage = std::function<void(DWORD stage, std::size_t count, const float* u, const float* v,
+                                       float* const out[4])>;
+
+// One run of a pixel program over a span of `count` pixels. Inputs are the interpolated (perspective-correct)
+// texture-coordinate sets and colours; the program writes r0 into `colour` (0..1; the device clamps to 0..1
+// and rounds to 8 bits: round(x·255)).
+struct PixelProgramRun {
+  const DWORD* function = nullptr;  // the token stream as given to CreatePixelShader
+  std::size_t functionTokens = 0;
+  const float (*constants)[4] = nullptr;  // kPixelConstants registers
+  std::size_t count = 0;
+  const float* texcoord[kTexCoordSets][4] = {};  // t0..t7: u, v, w, q (q is 1 when the vertex has no fourth)
+  const float* diffuse[4] = {};                  // v0
+  const float* specular[4] = {};                 // v1
+  SampleStage sample;
+  float* colour[4] = {};  // r, g, b, a
+};
+
+struct ShaderInterpreter {
+  // Checks a token stream when a shader is created; false makes the creation fail with D3DERR_INVALIDCALL.
+  std::function<bool(const DWORD* function, std::size_t tokens)> validateVertex;
+  std::function<bool(const DWORD* function, std::size_t tokens)> validatePixel;
+  // Run a program; false makes the draw fail with D3DERR_INVALIDCALL.
+  std::function<bool(const VertexProgramRun& run)> runVertex;
+  std::function<bool(const PixelProgramRun& run)> runPixel;
+};
+
+// Installs the interpreter (a copy is kept); an empty interpreter removes it. Thread-safe.
+void SetShaderInterpreter(const ShaderInterpreter& interpreter);
+// Whether an interpreter with both run functions is installed.
+bool HasShaderInterpreter();
+
+// Number of tokens of a shader token stream up to and including its end token (0x0000FFFF), skipping
+// comment tokens; 0 when no end token is found within `limit` tokens.
+std::size_t ShaderTokenCount(const DWORD* function, std::size_t limit = 65536);
+
+}  // namespace platform::d3d8
