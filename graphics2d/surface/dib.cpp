@@ -1,0 +1,99 @@
+#include "graphics2d/surface/dib.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
+
+namespace {
+// Upper bound of one pixel or plane buffer; larger requests are refused rather than attempted.
+constexpr std::int64_t kMaxSurfaceBytes = std::int64_t(1) << 30;
+}  // namespace
+
+// The desktop is reported as 32 bits per pixel (a 24-bit desktop is never seen here).
+int GetDesktopBitsPerPixel() { return 32; }
+
+int DesktopFormat() {
+  switch (GetDesktopBitsPerPixel()) {
+    case 15: case 16: return Fmt::R5G6B5;
+    case 24: return Fmt::R8G8B8;
+    case 32: return Fmt::X8R8G8B8;
+    default: return 0;
+  }
+}
+
+CDIB::CDIB() = default;
+CDIB::~CDIB() { CDIB::Release(); }
+
+void CDIB::Release() {
+  CSurfaceManager::GetInstance()->Unregister(this);
+  Unlock();
+  ReleaseDC();
+  std::free(m_pBits);
+  std::free(m_pAlpha);
+  m_pBits = m_pAlpha = nullptr;
+  m_Format = 0;
+  m_bDisplayFormat = false;
+  m_Pitch = m_AlphaPitch = 0;
+  m_bColorKey = m_bAlpha = false;
+  m_Width = m_Height = 0;
+  m_FileName.clear();
+}
+
+SIZE* CDIB::GetSize(SIZE* out) {
+  out->cx = m_Width;
+  out->cy = m_Height;
+  return out;
+}
+
+bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKeyEnabled, int format, bool) {
+  Release();
+  bool display = false;
+  if (format == Fmt::Display) {
+    format = DesktopFormat();
+    display = true;
+  }
+  if (!IsSurfaceFormat(format) || width <= 0 || height <= 0) return false;
+  const std::int64_t pitch = (std::int64_t(width) * FormatBytes(format) + 3) / 4 * 4;
+  if (pitch * height > kMaxSurfaceBytes || std::int64_t(width) * height > kMaxSurfaceBytes) return false;
+  m_pBits = static_cast<std::uint8_t*>(std::calloc(std::size_t(pitch * height), 1));
+  if (m_pBits == nullptr) return false;
+  if (alphaPlane) {
+    m_pAlpha = static_cast<std::uint8_t*>(std::calloc(std::size_t(width) * std::size_t(height), 1));
+    if (m_pAlpha == nullptr) {
+      Release();
+      return false;
+    }
+    m_AlphaPitch = width;
+    m_bAlpha = true;
+  }
+  m_Width = width;
+  m_Height = height;
+  m_Format = format;
+  m_bDisplayFormat = display;
+  m_bColorKey = colorKeyEnabled;
+  m_Pitch = int(pitch);
+  CSurfaceManager::GetInstance()->Register(this);
+  return true;
+}
+
+// Image files are not read by the memory surface yet: a load always fails and leaves the surface released.
+bool CDIB::Load(const char*, bool, int, bool) {
+  Release();
+  return false;
+}
+
+bool CDIB::Restore() {
+  if (!IsCreated()) return false;
+  const bool colorKey = m_bColorKey;
+  const bool alpha = m_pAlpha != nullptr;
+  const int format = m_bDisplayFormat ? Fmt::Display : m_Format;
+  if (!m_FileName.empty()) {
+    const std::string name = m_FileName;
+    return Load(name.c_str(), colorKey, format, false);
+  }
+  const int width = m_Width, height = m_Height;
+  return Create(width, height, alpha, colorKey, format, false);
+}
+
+}  // namespace VaduZiriZOV4er::Base::Graphics::Graphics2D
