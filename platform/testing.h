@@ -29,4 +29,37 @@ int TimerPeriodCount();
 // the call fail. Pass nullptr to remove it.
 void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t requested)> hook);
 
+// ---- GDI ----
+// Bits per pixel the screen reports (GetDeviceCaps BITSPIXEL of a screen context); 0 restores the default 32.
+void SetScreenBitsPerPixel(int bits);
+// Device contexts (screen and memory) that exist now.
+int LiveDeviceContexts();
+// Bitmaps and fonts that exist now (stock objects not counted).
+int LiveGdiObjects();
+// Number of GdiFlush calls so far.
+int GdiFlushCount();
+
+// ---- DirectDraw ----
+// Calls of the DirectDraw stub that are made to fail. Default: none.
+struct DirectDrawFaults {
+  bool createInstance = false;      // CoCreateInstance of the DirectDraw class
+  bool halInitialize = false;       // Initialize with the display driver
+  bool helInitialize = false;       // Initialize with software emulation
+  bool createClipper = false;
+  bool clipperSetHWnd = false;
+  bool videoMemorySurface = false;  // CreateSurface asking for video memory
+  bool systemMemorySurface = false; // CreateSurface asking for system memory
+  bool getSurfaceDesc = false;
+  bool lock = false;
+  bool getDC = false;
+  bool availableVidMem = false;
+};
+void SetDirectDrawFaults(const DirectDrawFaults& faults);
+// The texture memory (total, free; bytes) that GetAvailableVidMem reports. Default 256 MiB both.
+void SetDirectDrawTextureMemory(std::uint32_t total, std::uint32_t free);
+// Makes newly created surfaces report this pixel format instead of the one asked for; bitCount 0 ends it.
+void SetDirectDrawSurfaceFormat(std::uint32_t bitCount, std::uint32_t red, std::uint32_t green, std::uint32_t blue);
+// DirectDraw surfaces (IDirectDrawSurface7 objects) that exist now.
+int LiveDirectDrawSurfaces();
+
 }  // namespace platform::testing
