@@ -1,5 +1,6 @@
 // Test hooks of the platform layer. The game never calls these; tests use them to make the platform
 // deterministic (clock, sleep) and to observe what it does (debugger output, COM balance).
+// The software Direct3D device's hooks (caps, loss, strict reset, frame dump ...) are in platform/d3d8/testing.h.
 #pragma once
 
 #include <cstdint>

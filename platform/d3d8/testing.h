@@ -1,0 +1,51 @@
+// Test hooks of the software Direct3D device. The game never calls these; tests use them to shape the device
+// (capabilities, refusals, loss, strict reset) and to look at what it drew.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace platform::d3d8::testing {
+
+// Edits the capabilities every device reports (after the defaults are filled). nullptr restores the defaults.
+void SetCapsOverride(std::function<void(D3DCAPS8&)> edit);
+// While true, Direct3DCreate8 returns null.
+void SetDirect3DUnavailable(bool unavailable);
+// Asked at each IDirect3D8::CreateDevice; returning true refuses it with D3DERR_NOTAVAILABLE.
+void SetCreateDeviceRefusal(std::function<bool(D3DDEVTYPE type, DWORD behaviorFlags)> refuse);
+
+// Device loss for every device: Lost makes TestCooperativeLevel, Present and Reset give D3DERR_DEVICELOST;
+// NotReset makes TestCooperativeLevel give D3DERR_DEVICENOTRESET until a Reset succeeds (which returns the
+// state to None).
+enum class DeviceLoss { None, Lost, NotReset };
+void SetDeviceLoss(DeviceLoss loss);
+DeviceLoss GetDeviceLoss();
+
+// Strict reset: Reset fails with D3DERR_INVALIDCALL while a DEFAULT-pool resource of the device lives.
+void SetStrictReset(bool strict);
+// DEFAULT-pool resources of a device still alive.
+int LiveDefaultPoolResources(IDirect3DDevice8* device);
+
+// The total texture memory the device reports (GetAvailableTextureMem; the DirectDraw figure reads it too).
+void SetTextureMemory(std::uint64_t bytes);
+
+// Bytes held by every live surface, texture, vertex buffer and back buffer.
+std::uint64_t LiveResourceBytes();
+
+// Forces every draw through the generic span routine (to compare the fast paths with it).
+void SetForceGenericPath(bool force);
+
+// Writes the back buffer of presented frame `frame` (1 = the first Present) to `path` as a BMP; the same as
+// the environment variable ORVANE_SNAPSHOT=<frame>:<file.bmp>. An empty path switches it off.
+void SetFrameDump(std::uint64_t frame, const std::string& path);
+// Frames presented by all devices since the start.
+std::uint64_t PresentedFrames();
+
+// Reads any surface (render targets and the back buffer included) as A8R8G8B8 rows, width × height values.
+bool ReadSurface(IDirect3DSurface8* surface, std::vector<std::uint32_t>* argb, UINT* width, UINT* height);
+
+}  // namespace platform::d3d8::testing
