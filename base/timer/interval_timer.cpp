@@ -185,7 +185,8 @@ std::uint32_t CIntervalTimer::_Process() {
 }
 
 void CIntervalTimer::_ThreadProc() {
-  while (IsRunning()) {
+  // Called without virtual dispatch: see the constructor.
+  while (CThread::IsRunning()) {
     std::uint32_t wait;
     {
       CCriticalLock lock(&m_Lock);

@@ -1,0 +1,195 @@
+#include "base/timer/fps_timer.h"
+#include "base/timer/timer.h"
+
+#include "fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+using namespace VaduZiriZOV4er::Base::Timer;
+using orvane_test::FakeClock;
+
+// ---- stopwatches ----
+
+template <class T>
+class StopwatchTest : public ::testing::Test {};
+using Stopwatches = ::testing::Types<CNormalTimer, CTickTimer, CTimer>;
+TYPED_TEST_SUITE(StopwatchTest, Stopwatches);
+
+TYPED_TEST(StopwatchTest, AccumulatesRunningSpansOnly) {
+  FakeClock clock(5000);
+  TypeParam timer;
+  EXPECT_EQ(timer.GetTime(), 0u);
+  timer.Start();
+  clock.Advance(30);
+  EXPECT_EQ(timer.GetTime(), 30u);
+  timer.Pause();
+  clock.Advance(100);
+  EXPECT_EQ(timer.GetTime(), 30u);
+  timer.Resume();
+  clock.Advance(12);
+  EXPECT_EQ(timer.GetTime(), 42u);
+  timer.Stop();
+  timer.Stop();  // a second stop adds nothing
+  clock.Advance(7);
+  EXPECT_EQ(timer.GetTime(), 42u);
+  timer.SetTime(1000);
+  clock.Advance(5);
+  EXPECT_EQ(timer.GetTime(), 1005u);
+  timer.Start();
+  EXPECT_EQ(timer.GetTime(), 0u);
+  timer.Reset();
+  clock.Advance(5);
+  EXPECT_EQ(timer.GetTime(), 0u);
+}
+
+TYPED_TEST(StopwatchTest, StartedWhenTheClockReadsZeroStillRuns) {
+  FakeClock clock(0);
+  TypeParam timer;
+  timer.Start();
+  clock.Advance(25);
+  EXPECT_EQ(timer.GetTime(), 25u);
+  clock.Set(0xFFFFFFF0u);  // the clock wraps around
+  timer.Start();
+  clock.Advance(0x20);
+  EXPECT_EQ(timer.GetTime(), 0x20u);
+}
+
+TEST(TimerInitializerTest, RaisesResolutionOnlyForAUsefulPeriod) {
+  struct Case {
+    std::uint32_t minPeriod;  // 0: no capabilities
+    bool highResolution;
+  };
+  const Case cases[] = {{0, false}, {1, true}, {7, true}, {8, false}, {15, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minPeriod);
+    platform::testing::SetTimerMinPeriod(c.minPeriod);
+    const int before = platform::testing::TimerPeriodCount();
+    {
+      CTimerInitializer initializer;
+      EXPECT_EQ(initializer.IsHighResolution(), c.highResolution);
+      EXPECT_EQ(platform::testing::TimerPeriodCount(), before + (c.highResolution ? 1 : 0));
+    }
+    EXPECT_EQ(platform::testing::TimerPeriodCount(), before);
+  }
+  platform::testing::SetTimerMinPeriod(1);
+}
+
+TEST(TimerInitializerTest, TimerUsesTheMultimediaClockWhenRaised) {
+  ASSERT_TRUE(CTimerInitializer::GetInstance()->IsHighResolution());
+  CTimer timer;
+  EXPECT_NE(dynamic_cast<CNormalTimer*>(timer.GetInner()), nullptr);
+}
+
+// ---- frame pacer ----
+
+// Runs frames that each take `work` ms before Wait; returns the lengths of the frames.
+std::vector<std::uint32_t> RunFrames(FakeClock& clock, CFPSTimer& pacer, int frames, std::uint32_t work = 0) {
+  std::vector<std::uint32_t> lengths;
+  for (int i = 0; i < frames; ++i) {
+    const std::uint32_t start = clock.Now();
+    clock.Advance(work);
+    pacer.Wait();
+    lengths.push_back(clock.Now() - start);
+  }
+  return lengths;
+}
+
+TEST(FPSTimerTest, SixtyFramesPerSecondCarryTheFraction) {
+  FakeClock clock;
+  CFPSTimer pacer;
+  EXPECT_EQ(pacer.GetFPS(), 60u);
+  EXPECT_EQ(pacer.GetPeriod(), 1092266u);
+  const std::vector<std::uint32_t> lengths = RunFrames(clock, pacer, 12);
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{16, 17, 16, 17, 17, 16, 17, 17, 16, 17, 17, 16}));
+  EXPECT_EQ(std::accumulate(lengths.begin(), lengths.end(), 0u), 199u);
+  // Over a long run nothing but the period's own truncation is lost: 600 frames last 600 periods.
+  RunFrames(clock, pacer, 600 - 12, 5);
+  EXPECT_EQ(clock.Now() - 1000, 600ull * 1092266 / 65536);
+  EXPECT_FALSE(pacer.IsSkipFrame());
+}
+
+TEST(FPSTimerTest, LatenessSetsSkipAndIsCaughtUpUnlessForgiven) {
+  struct Case {
+    std::uint32_t late;  // beyond the first frame's 16 ms
+    bool skip;
+    std::uint32_t nextSleep;  // the following frame (17 ms) with no work
+  };
+  const Case cases[] = {
+      {0, false, 17},  {40, false, 0}, {47, false, 0}, {48, true, 0},
+      {51, true, 0},   {250, true, 0}, {251, false, 17},  // beyond 250 ms the schedule restarts from now
+      {300, false, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.late);
+    FakeClock clock;
+    CFPSTimer pacer;
+    clock.Advance(16 + c.late);
+    pacer.Wait();
+    EXPECT_EQ(pacer.IsSkipFrame(), c.skip);
+    clock.Sleeps().clear();
+    pacer.Wait();
+    ASSERT_EQ(clock.Sleeps().size(), 1u);
+    EXPECT_EQ(clock.Sleeps()[0], c.nextSleep);
+  }
+}
+
+TEST(FPSTimerTest, CaughtUpLatenessLeavesTheScheduleOnPace) {
+  FakeClock clock;
+  CFPSTimer pacer;
+  clock.Advance(16 + 40);
+  pacer.Wait();  // 40 ms late
+  // The next frames run without sleeping until the 40 ms are made up, then the pace resumes.
+  const std::vector<std::uint32_t> lengths = RunFrames(clock, pacer, 5);
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{0, 0, 10, 17, 16}));
+}
+
+TEST(FPSTimerTest, CheckOverrunResetsAfterTwoWholePeriods) {
+  struct Case {
+    std::uint32_t update;
+    std::uint32_t sleepAfter;  // a reset schedule waits a whole frame; otherwise the frame is late
+  };
+  const Case cases[] = {{31, 0}, {32, 16}, {100, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    FakeClock clock;
+    CFPSTimer pacer;
+    pacer.StartMeasure();
+    clock.Advance(c.update);
+    pacer.CheckOverrun();
+    clock.Sleeps().clear();
+    pacer.Wait();
+    ASSERT_EQ(clock.Sleeps().size(), 1u);
+    EXPECT_EQ(clock.Sleeps()[0], c.sleepAfter);
+  }
+}
+
+TEST(FPSTimerTest, SetFPSRestartsOnlyOnAChange) {
+  FakeClock clock;
+  CFPSTimer pacer;
+  RunFrames(clock, pacer, 2);  // 16 + 17 ms
+  clock.Advance(5);
+  pacer.SetFPS(60);
+  clock.Sleeps().clear();
+  pacer.Wait();
+  EXPECT_EQ(clock.Sleeps(), (std::vector<std::uint32_t>{11}));  // third frame of 16 ms, 5 ms gone
+
+  clock.Advance(5);
+  pacer.SetFPS(30);
+  EXPECT_EQ(pacer.GetPeriod(), 65536000u / 30);
+  EXPECT_EQ(RunFrames(clock, pacer, 3), (std::vector<std::uint32_t>{33, 33, 33}));
+
+  // A rate of 0 is stored but keeps the pacing; a later rate restarts it.
+  pacer.SetFPS(0);
+  EXPECT_EQ(pacer.GetFPS(), 0u);
+  EXPECT_EQ(pacer.GetPeriod(), 65536000u / 30);
+  EXPECT_EQ(RunFrames(clock, pacer, 1), (std::vector<std::uint32_t>{34}));
+  clock.Advance(9);
+  pacer.SetFPS(60);
+  EXPECT_EQ(RunFrames(clock, pacer, 1), (std::vector<std::uint32_t>{16}));
+}
+
+}  // namespace
