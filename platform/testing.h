@@ -63,4 +63,7 @@ void SetDirectDrawSurfaceFormat(std::uint32_t bitCount, std::uint32_t red, std::
 // DirectDraw surfaces (IDirectDrawSurface7 objects) that exist now.
 int LiveDirectDrawSurfaces();
 
+// Makes GetCommandLineA return line (CP932) instead of the process's own command line; nullptr restores it.
+void SetCommandLine(const char* line);
+
 }  // namespace platform::testing

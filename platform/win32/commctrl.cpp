@@ -1,0 +1,3 @@
+#include "platform/win32/commctrl.h"
+
+void InitCommonControls() {}
