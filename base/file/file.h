@@ -1,0 +1,150 @@
+// Reading and writing files. Every subsystem reads game data through IFile and opens files through CFile,
+// which decides once per open where the bytes come from: a plain disk file, a per-file pak or the directory
+// pak of the nearest enclosing folder (pak.h). Writing always goes to a plain disk file.
+//
+// Paths are CP932 strings with "\", relative to the current folder unless absolute.
+#pragma once
+
+#include "platform/win32/types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace VaduZiriZOV4er::Base::File {
+
+class IFile {
+ public:
+  // Opens a disk file for writing (append when truncate is false).
+  virtual bool Create(const std::string& path, bool truncate) = 0;
+  // 1 opened; 0 or -1 failed.
+  virtual int Load(const std::string& path) = 0;
+  virtual void Close() = 0;
+  // Number of whole items read.
+  virtual std::uint32_t Read(void* buffer, std::uint32_t itemSize, std::uint32_t count) = 0;
+  virtual std::uint32_t Write(const void* buffer, std::uint32_t itemSize, std::uint32_t count) = 0;
+  virtual std::uint32_t GetSize() = 0;
+  // origin 0 from the beginning, 1 from the current position, 2 from the end.
+  virtual bool Seek(std::int32_t offset, int origin) = 0;
+  virtual std::uint32_t Tell() = 0;
+  virtual void Rewind() = 0;
+  virtual bool IsOpen() = 0;
+  virtual ~IFile() = default;
+};
+
+// One Win32 file handle with full reads and writes that retry.
+class CFileWin32 {
+ public:
+  CFileWin32() = default;
+  virtual ~CFileWin32();
+  CFileWin32(const CFileWin32&) = delete;
+  CFileWin32& operator=(const CFileWin32&) = delete;
+
+  // Read and write, no sharing; CREATE_ALWAYS when truncate, else OPEN_ALWAYS.
+  bool Create(const std::string& path, bool truncate);
+  // Read only, shared for reading, the file must exist.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsValid() const;
+  // All n bytes, with up to 10 attempts; a read that cannot be completed leaves the position where it was
+  // (except when a call delivers nothing at all).
+  bool ReadAll(void* buffer, std::uint32_t n);
+  bool WriteAll(const void* buffer, std::uint32_t n);
+  bool Seek(std::int32_t offset, int origin);
+  std::uint32_t Tell();
+  // INVALID_FILE_SIZE (0xFFFFFFFF) when no handle is open or the size cannot be read.
+  std::uint32_t GetSize();
+  bool Flush();
+
+ private:
+  void SeekTo(std::uint32_t position);
+
+  HANDLE m_hFile = nullptr;
+};
+
+// A disk file.
+class CNormalFile : public IFile {
+ public:
+  CNormalFile() = default;
+  ~CNormalFile() override;
+
+  bool Create(const std::string& path, bool truncate) override;
+  int Load(const std::string& path) override;
+  void Close() override;
+  std::uint32_t Read(void* buffer, std::uint32_t itemSize, std::uint32_t count) override;
+  std::uint32_t Write(const void* buffer, std::uint32_t itemSize, std::uint32_t count) override;
+  std::uint32_t GetSize() override;
+  bool Seek(std::int32_t offset, int origin) override;
+  std::uint32_t Tell() override;
+  void Rewind() override;
+  bool IsOpen() override;
+  // Writes the file's data through to the disk.
+  bool Flush();
+
+ private:
+  CFileWin32 m_File;
+};
+
+// Holds the source that an open chose.
+class CFileImpl : public IFile {
+ public:
+  CFileImpl() = default;
+  ~CFileImpl() override;
+  CFileImpl(const CFileImpl&) = delete;
+  CFileImpl& operator=(const CFileImpl&) = delete;
+
+  bool Create(const std::string& path, bool truncate) override;
+  // The lookup: plain file, else per-file pak, else the nearest directory pak.
+  int Load(const std::string& path) override;
+  void Close() override;
+  std::uint32_t Read(void* buffer, std::uint32_t itemSize, std::uint32_t count) override;
+  std::uint32_t Write(const void* buffer, std::uint32_t itemSize, std::uint32_t count) override;
+  std::uint32_t GetSize() override;
+  bool Seek(std::int32_t offset, int origin) override;
+  std::uint32_t Tell() override;
+  void Rewind() override;
+  bool IsOpen() override;
+
+ private:
+  IFile* m_pSource = nullptr;
+};
+
+// The facade every subsystem uses.
+class CFile : public IFile {
+ public:
+  CFile() = default;
+  ~CFile() override;
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  bool Create(const std::string& path, bool truncate) override;
+  int Load(const std::string& path) override;
+  void Close() override;
+  std::uint32_t Read(void* buffer, std::uint32_t itemSize, std::uint32_t count) override;
+  std::uint32_t Write(const void* buffer, std::uint32_t itemSize, std::uint32_t count) override;
+  std::uint32_t GetSize() override;
+  bool Seek(std::int32_t offset, int origin) override;
+  std::uint32_t Tell() override;
+  void Rewind() override;
+  bool IsOpen() override;
+
+ private:
+  CFileImpl* m_pImpl = nullptr;
+};
+
+// Existence test of a file or folder.
+class CFindFile {
+ public:
+  CFindFile() = default;
+  virtual ~CFindFile();
+  CFindFile(const CFindFile&) = delete;
+  CFindFile& operator=(const CFindFile&) = delete;
+
+  // True when an entry of that name exists; the search stays open until the next Find, Close or the end.
+  bool Find(const std::string& path);
+  void Close();
+
+ private:
+  HANDLE m_hFind = nullptr;
+};
+
+}  // namespace VaduZiriZOV4er::Base::File

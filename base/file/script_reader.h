@@ -1,0 +1,47 @@
+// The reader of every line-and-field text: the settings file, the layout and table texts and the effect
+// definitions. The whole text is loaded into memory and handed out one line at a time, split into fields
+// or raw.
+//
+// Field rules: a run of blanks and tabs counts as its first character; each comma counts; "//" starts a
+// comment running to the end of the line; lines left empty are skipped; one leading blank is skipped (a
+// leading tab is not); blanks, tabs and commas end a field. Carriage returns are dropped. A Shift_JIS lead
+// byte and the byte after it always travel together and are never taken for a separator, a comment mark or
+// a line end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VaduZiriZOV4er::Base::File {
+
+class CScriptReader {
+ public:
+  CScriptReader() = default;
+  virtual ~CScriptReader() = default;
+  CScriptReader(const CScriptReader&) = delete;
+  CScriptReader& operator=(const CScriptReader&) = delete;
+
+  // Loads the whole file. Fails, leaving the reader as it was, when the file cannot be opened or cannot be
+  // read whole.
+  bool Load(const std::string& path);
+  // Loads a copy of size bytes of data; always true.
+  bool LoadMemory(std::uint32_t size, const void* data);
+  // Empties the count fields, then fills them with the fields of the next line that is not empty after its
+  // comment is removed; false when no such line is left.
+  bool ReadLine(std::string* fields, int count);
+  // The next line as it stands (no comment removal, splitting or skipping); false at the end.
+  bool ReadRawLine(std::string& line);
+
+  bool IsEnd() const;
+
+ private:
+  void _ReadOneLine(std::string& line);
+  void _SetText(const char* data, std::uint32_t size);
+
+  std::vector<char> m_Buffer;  // the text followed by one extra line feed; empty when nothing is loaded
+  std::size_t m_Cursor = 0;
+  std::uint32_t m_Size = 0;
+};
+
+}  // namespace VaduZiriZOV4er::Base::File

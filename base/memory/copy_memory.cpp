@@ -1,0 +1,151 @@
+#include "base/memory/copy_memory.h"
+
+#include "base/util/utility.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define ORVANE_SSE_COPY 1
+#endif
+
+namespace VaduZiriZOV4er::Base {
+namespace {
+
+using Byte = unsigned char;
+
+// n / 4 four-byte words, then n % 4 single bytes.
+inline void CopyWordsAndBytes(Byte*& d, const Byte*& s, std::size_t n) {
+  std::size_t words = n / 4;
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint32_t w;
+    std::memcpy(&w, s, 4);
+    std::memcpy(d, &w, 4);
+    d += 4;
+    s += 4;
+  }
+  for (std::size_t i = 0; i < n % 4; ++i) *d++ = *s++;
+}
+
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kPrefetchAhead = 568;
+constexpr std::size_t kStreamBlocks = 1024;    // from here on, non-temporal stores
+constexpr std::size_t kChunkedBlocks = 3152;   // from here on (201,728 bytes), chunks that are touched first
+constexpr std::size_t kChunkBlocks = 128;      // 8 KB
+
+#ifdef ORVANE_SSE_COPY
+inline void CachedBlock(Byte* d, const Byte* s) {
+  _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchAhead), _MM_HINT_NTA);
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+  __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), c);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), e);
+}
+
+// Non-temporal stores: 16-byte ones when the destination allows, else 8-byte ones (it is 8-byte aligned).
+template <bool kAligned16>
+inline void StreamBlock(Byte* d, const Byte* s) {
+  __m128i v[4];
+  for (int i = 0; i < 4; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+  if constexpr (kAligned16) {
+    for (int i = 0; i < 4; ++i) _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * i), v[i]);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      long long lo = _mm_cvtsi128_si64(v[i]);
+      long long hi = _mm_cvtsi128_si64(_mm_unpackhi_epi64(v[i], v[i]));
+      _mm_stream_si64(reinterpret_cast<long long*>(d + 16 * i), lo);
+      _mm_stream_si64(reinterpret_cast<long long*>(d + 16 * i + 8), hi);
+    }
+  }
+}
+
+template <bool kAligned16>
+void StreamBlocks(Byte*& d, const Byte*& s, std::size_t blocks) {
+  for (std::size_t i = 0; i < blocks; ++i) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchAhead), _MM_HINT_NTA);
+    StreamBlock<kAligned16>(d, s);
+    d += kBlock;
+    s += kBlock;
+  }
+}
+
+template <bool kAligned16>
+void ChunkedBlocks(Byte*& d, const Byte*& s, std::size_t blocks) {
+  while (blocks >= kChunkBlocks) {
+    // Touch the chunk's source, one word in every 64 bytes, from its end backwards, so that the copy below
+    // finds it in the cache.
+    volatile std::uint32_t sink = 0;
+    for (std::size_t off = kChunkBlocks * kBlock; off >= kBlock; off -= kBlock) {
+      std::uint32_t w;
+      std::memcpy(&w, s + off - kBlock, 4);
+      sink = sink + w;
+    }
+    (void)sink;
+    for (std::size_t i = 0; i < kChunkBlocks; ++i) {
+      StreamBlock<kAligned16>(d, s);
+      d += kBlock;
+      s += kBlock;
+    }
+    blocks -= kChunkBlocks;
+  }
+  StreamBlocks<kAligned16>(d, s, blocks);
+}
+#endif
+
+}  // namespace
+
+namespace Auxiliary {
+
+void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
+  auto* d = static_cast<Byte*>(dst);
+  auto* s = static_cast<const Byte*>(src);
+  if (n < kBlock) {
+    CopyWordsAndBytes(d, s, n);
+    return dst;
+  }
+#ifdef ORVANE_SSE_COPY
+  if (!(n > 32768 && n <= 65536)) {
+    std::size_t head = (8 - (reinterpret_cast<std::uintptr_t>(d) & 7)) & 7;
+    for (std::size_t i = 0; i < head; ++i) *d++ = *s++;
+    n -= head;
+  }
+  std::size_t blocks = n / kBlock;
+  std::size_t rest = n % kBlock;
+  bool aligned16 = (reinterpret_cast<std::uintptr_t>(d) & 15) == 0;
+  if (blocks < kStreamBlocks) {
+    for (std::size_t i = 0; i < blocks; ++i) {
+      CachedBlock(d, s);
+      d += kBlock;
+      s += kBlock;
+    }
+  } else if (blocks < kChunkedBlocks) {
+    aligned16 ? StreamBlocks<true>(d, s, blocks) : StreamBlocks<false>(d, s, blocks);
+  } else {
+    aligned16 ? ChunkedBlocks<true>(d, s, blocks) : ChunkedBlocks<false>(d, s, blocks);
+  }
+  CopyWordsAndBytes(d, s, rest);
+  // Make the non-temporal stores visible before returning.
+  _mm_sfence();
+#else
+  std::memcpy(d, s, n);
+#endif
+  return dst;
+}
+
+}  // namespace Auxiliary
+
+void* CopyMemoryFast(void* dst, const void* src, std::size_t n) {
+  // The processor question is asked once per process.
+  static const bool hasSse = CCPUID::GetInstance() != nullptr && CCPUID::GetInstance()->Has(CCPUID::kSSE);
+  if (hasSse) return Auxiliary::CopyMemoryBlocks(dst, src, n);
+  return std::memcpy(dst, src, n);
+}
+
+}  // namespace VaduZiriZOV4er::Base

@@ -1,0 +1,55 @@
+#include "platform/win32/sysinfo.h"
+
+#include <cstring>
+#include <ctime>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define ORVANE_X86 1
+#endif
+
+BOOL GetVersionExA(OSVERSIONINFOA* info) {
+  if (info == nullptr) return FALSE;
+  DWORD size = info->dwOSVersionInfoSize;
+  if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) return FALSE;
+  std::memset(info, 0, size);
+  info->dwOSVersionInfoSize = size;
+  info->dwMajorVersion = 6;
+  info->dwMinorVersion = 2;
+  info->dwBuildNumber = 9200;
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  return TRUE;
+}
+
+namespace platform {
+
+bool Cpuid(std::uint32_t leaf, std::uint32_t regs[4]) {
+#ifdef ORVANE_X86
+  unsigned int a = 0, b = 0, c = 0, d = 0;
+  __cpuid(leaf, a, b, c, d);
+  regs[0] = a;
+  regs[1] = b;
+  regs[2] = c;
+  regs[3] = d;
+  return true;
+#else
+  (void)leaf;
+  regs[0] = regs[1] = regs[2] = regs[3] = 0;
+  return false;
+#endif
+}
+
+std::uint64_t ReadTimeStamp() {
+#ifdef ORVANE_X86
+  unsigned int a, b, c, d;
+  __cpuid(0, a, b, c, d);
+  return __rdtsc();
+#else
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+#endif
+}
+
+}  // namespace platform
