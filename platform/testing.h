@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/win32/types.h"
+
 namespace platform::testing {
 
 // Replaces the millisecond clock behind GetTickCount/timeGetTime. Pass nullptr to restore the real clock.
@@ -62,6 +64,29 @@ void SetDirectDrawTextureMemory(std::uint32_t total, std::uint32_t free);
 void SetDirectDrawSurfaceFormat(std::uint32_t bitCount, std::uint32_t red, std::uint32_t green, std::uint32_t blue);
 // DirectDraw surfaces (IDirectDrawSurface7 objects) that exist now.
 int LiveDirectDrawSurfaces();
+
+// ---- windows and input ----
+// Answers message boxes instead of showing them: gets the CP932 text, caption and MB_* type, returns the
+// button (IDOK, IDYES ...). Pass nullptr to remove. Without one, ORVANE_MESSAGEBOX_ANSWER is consulted.
+void SetMessageBoxResponder(std::function<int(const std::string& text, const std::string& caption, UINT type)>);
+// GetSystemMetrics(SM_SWAPBUTTON) reports swapped mouse buttons while set.
+void SetSwapMouseButtons(bool swapped);
+// Display modes the filter refuses fail ChangeDisplaySettingsA (also with CDS_TEST). nullptr: no filter.
+void SetDisplayModeFilter(std::function<bool(DWORD width, DWORD height, DWORD bits)> accept);
+// Replaces the desktop's reported size (GetSystemMetrics, the display modes); 0 keeps the video driver's.
+void SetDesktopSize(int width, int height);
+// Clears the key state and the pointer position.
+void ResetInputState();
+// Synthesised input: real SDL events pushed into SDL's queue for the SDL window behind hwnd; the video thread
+// turns them into messages at its next PeekMessageA. False when hwnd has no SDL window. Coordinates are in
+// the SDL window's pixels; buttons are SDL's (1 left, 2 middle, 3 right); keys are SDL scancodes.
+bool PushWindowEvent(HWND hwnd, int sdlWindowEvent);
+bool PushQuit();
+bool PushMouseMotion(HWND hwnd, int x, int y);
+bool PushMouseButton(HWND hwnd, int button, bool down, int x, int y);
+bool PushMouseWheel(HWND hwnd, int y);
+bool PushKey(HWND hwnd, int scancode, bool down, bool repeat = false, unsigned modifiers = 0);
+bool PushTextInput(HWND hwnd, const std::string& utf8);
 
 // Makes GetCommandLineA return line (CP932) instead of the process's own command line; nullptr restores it.
 void SetCommandLine(const char* line);

@@ -15,3 +15,8 @@ namespace platform::sdl {
 SDL_Window* GetSdlWindow(HWND hwnd);
 
 }  // namespace platform::sdl
+
+// Lifetime: the SDL window goes with DestroyWindow of its handle (and so does anything SDL made for it, such
+// as its window surface). The device looks the window up again for each present rather than keeping it.
+// Full screen is SDL_WINDOW_FULLSCREEN_DESKTOP: the window's drawable may then be larger than the client size
+// (GetClientRect), and the picture is to be scaled to fill it.

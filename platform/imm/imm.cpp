@@ -1,0 +1,132 @@
+#include "platform/imm/imm.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/sdl/sdl_video.h"
+#include "platform/win32/window_internal.h"
+
+namespace platform::imm {
+namespace {
+
+struct Context {
+  std::string composition;
+  std::string result;
+  int cursor = 0;
+  bool open = true;
+};
+
+std::mutex& Lock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::map<HIMC, Context>& Contexts() {
+  static auto* contexts = new std::map<HIMC, Context>;
+  return *contexts;
+}
+
+std::atomic<bool> g_textInputOn{true};
+
+}  // namespace
+
+HIMC CreateContext() {
+  static std::uintptr_t next = 0x100;
+  std::lock_guard<std::mutex> guard(Lock());
+  next += 0x10;
+  auto himc = reinterpret_cast<HIMC>(next);
+  Contexts()[himc] = Context{};
+  return himc;
+}
+
+void DestroyContext(HIMC himc) {
+  std::lock_guard<std::mutex> guard(Lock());
+  Contexts().erase(himc);
+}
+
+bool TextInputOn() { return g_textInputOn.load(); }
+void SetTextInputOn(bool on) { g_textInputOn.store(on); }
+
+void SetComposition(HIMC himc, const std::string& text, int cursorBytes) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = Contexts().find(himc);
+  if (it == Contexts().end()) return;
+  it->second.composition = text;
+  it->second.cursor = std::clamp(cursorBytes, 0, static_cast<int>(text.size()));
+}
+
+void SetResult(HIMC himc, const std::string& text) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = Contexts().find(himc);
+  if (it == Contexts().end()) return;
+  it->second.result = text;
+  it->second.composition.clear();
+  it->second.cursor = 0;
+}
+
+}  // namespace platform::imm
+
+namespace detail = platform::win32::detail;
+
+HIMC ImmAssociateContext(HWND hwnd, HIMC himc) {
+  HIMC previous = nullptr;
+  bool sdlBacked = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r) return nullptr;
+    previous = r->imc;
+    r->imc = himc;
+    sdlBacked = r->sdl != nullptr;
+  }
+  if (sdlBacked && platform::sdl::IsVideoThread()) platform::sdl::UpdateTextInput();
+  return previous;
+}
+
+HIMC ImmGetContext(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+  detail::WindowRecord* r = detail::FindLocked(hwnd);
+  return r ? r->imc : nullptr;
+}
+
+BOOL ImmReleaseContext(HWND, HIMC) { return TRUE; }
+
+LONG ImmGetCompositionStringA(HIMC himc, DWORD index, LPVOID buffer, DWORD len) {
+  std::lock_guard<std::mutex> guard(platform::imm::Lock());
+  auto it = platform::imm::Contexts().find(himc);
+  if (it == platform::imm::Contexts().end()) return IMM_ERROR_GENERAL;
+  const std::string* text = nullptr;
+  switch (index) {
+    case GCS_COMPSTR:
+      text = &it->second.composition;
+      break;
+    case GCS_RESULTSTR:
+      text = &it->second.result;
+      break;
+    case GCS_CURSORPOS:
+      return it->second.cursor;
+    default:
+      return IMM_ERROR_NODATA;
+  }
+  if (len == 0 || !buffer) return static_cast<LONG>(text->size());
+  std::size_t n = std::min<std::size_t>(text->size(), len);
+  std::memcpy(buffer, text->data(), n);
+  return static_cast<LONG>(n);
+}
+
+BOOL ImmSetOpenStatus(HIMC himc, BOOL open) {
+  std::lock_guard<std::mutex> guard(platform::imm::Lock());
+  auto it = platform::imm::Contexts().find(himc);
+  if (it == platform::imm::Contexts().end()) return FALSE;
+  it->second.open = open != FALSE;
+  return TRUE;
+}
+
+BOOL ImmGetOpenStatus(HIMC himc) {
+  std::lock_guard<std::mutex> guard(platform::imm::Lock());
+  auto it = platform::imm::Contexts().find(himc);
+  return it != platform::imm::Contexts().end() && it->second.open;
+}

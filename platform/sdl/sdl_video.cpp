@@ -1,0 +1,594 @@
+// SDL video on the video thread: SDL windows behind window handles, and SDL events turned into messages.
+#include "platform/sdl/sdl_video.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/imm/imm.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_window_registry.h"
+#include "platform/testing.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/input.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/window.h"
+#include "platform/win32/window_internal.h"
+
+namespace platform::sdl {
+namespace {
+
+namespace detail = platform::win32::detail;
+
+std::mutex& VideoLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::atomic<DWORD> g_videoThread{0};
+std::atomic<int> g_overrideWidth{0};
+std::atomic<int> g_overrideHeight{0};
+DesktopInfo g_cachedDesktop{1920, 1080, 32, 60};
+
+void SetHints() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");            // SIGTERM and SIGINT belong to the program
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // losing the focus returns to a window instead
+}
+
+DesktopInfo QueryDesktop() {
+  DesktopInfo info = g_cachedDesktop;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    info.width = mode.w;
+    info.height = mode.h;
+    int bytes = SDL_BYTESPERPIXEL(mode.format);
+    info.bits = bytes > 0 ? bytes * 8 : 32;
+    info.refresh = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  }
+  return info;
+}
+
+DesktopInfo WithOverride(DesktopInfo info) {
+  if (int w = g_overrideWidth.load()) info.width = w;
+  if (int h = g_overrideHeight.load()) info.height = h;
+  return info;
+}
+
+WPARAM MouseKeyFlags() {
+  WPARAM flags = 0;
+  if (GetKeyState(VK_LBUTTON) & 0x8000) flags |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) & 0x8000) flags |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) & 0x8000) flags |= MK_MBUTTON;
+  if (GetKeyState(VK_SHIFT) & 0x8000) flags |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) & 0x8000) flags |= MK_CONTROL;
+  return flags;
+}
+
+// SDL window pixels to client pixels (they differ in full screen, where the client size is the mode's), and
+// the pointer's screen position is remembered.
+POINT ToClient(HWND hwnd, int x, int y) {
+  SDL_Window* window = nullptr;
+  int w = 0, h = 0, left = 0, top = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r) return POINT{x, y};
+    window = r->sdl;
+    w = r->width;
+    h = r->height;
+    left = r->x;
+    top = r->y;
+  }
+  int sw = w, sh = h;
+  if (window) SDL_GetWindowSize(window, &sw, &sh);
+  POINT pt{sw > 0 && sw != w ? x * w / sw : x, sh > 0 && sh != h ? y * h / sh : y};
+  detail::SetCursorScreen(POINT{left + pt.x, top + pt.y});
+  return pt;
+}
+
+HWND TargetOf(std::uint32_t windowId) {
+  HWND hwnd = windowId ? detail::FindBySdlId(windowId) : nullptr;
+  if (!hwnd) hwnd = GetActiveWindow();
+  if (!hwnd) {
+    auto all = detail::SdlWindows();
+    if (!all.empty()) hwnd = all.front();
+  }
+  return hwnd;
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& e) {
+  HWND hwnd = detail::FindBySdlId(e.windowID);
+  if (!hwnd) return;
+  bool minimized = false, maximized = false;
+  SDL_Window* window = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r) return;
+    minimized = r->minimized;
+    maximized = r->maximized;
+    window = r->sdl;
+  }
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      detail::Post(hwnd, WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      detail::SetActive(hwnd, true, false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      detail::SetActive(hwnd, false, false);
+      break;
+    // State changes made by the desktop become requests; the window's own ShowWindow calls change the
+    // record first, so their echoes are not requests again.
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!minimized) detail::Post(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (!maximized) {
+        SDL_RestoreWindow(window);
+        detail::Post(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (minimized || maximized) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      break;
+    case SDL_WINDOWEVENT_MOVED: {
+      // The user moved the window: the record follows (not in full screen, where SDL owns the geometry).
+      if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+        std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+        if (detail::WindowRecord* r = detail::FindLocked(hwnd); r && !r->minimized) {
+          r->x = e.data1;
+          r->y = e.data2;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TranslateKey(const SDL_KeyboardEvent& e) {
+  int vk = VirtualKeyFromScancode(e.keysym.scancode);
+  if (!vk) return;
+  bool down = e.type == SDL_KEYDOWN;
+  bool wasDown = (GetKeyState(vk) & 0x8000) != 0;
+  detail::SetKeyDown(vk, down);
+  HWND hwnd = TargetOf(e.windowID);
+  if (!hwnd) return;
+  bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || vk == VK_LMENU || vk == VK_RMENU;
+  bool sys = alt || vk == VK_F10;
+  bool extended = false;
+  int scan = PcScanCode(e.keysym.scancode, &extended);
+  // The side-neutral code is what the messages carry for Shift, Control and Alt.
+  int messageVk = vk;
+  if (vk == VK_LSHIFT || vk == VK_RSHIFT) messageVk = VK_SHIFT;
+  if (vk == VK_LCONTROL || vk == VK_RCONTROL) messageVk = VK_CONTROL;
+  if (vk == VK_LMENU || vk == VK_RMENU) messageVk = VK_MENU;
+  DWORD l = 1u | (static_cast<DWORD>(scan & 0xFF) << 16) | (extended ? 1u << 24 : 0u) |
+            ((alt && (down || vk != VK_LMENU)) ? 1u << 29 : 0u);
+  if (down) {
+    if (wasDown || e.repeat) l |= 1u << 30;
+  } else {
+    l |= (1u << 30) | (1u << 31);
+  }
+  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  detail::Post(hwnd, msg, static_cast<WPARAM>(messageVk), static_cast<LPARAM>(l));
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& e) {
+  int vk = 0;
+  UINT downMsg = 0, upMsg = 0;
+  switch (e.button) {
+    case SDL_BUTTON_LEFT:
+      vk = VK_LBUTTON, downMsg = WM_LBUTTONDOWN, upMsg = WM_LBUTTONUP;
+      break;
+    case SDL_BUTTON_RIGHT:
+      vk = VK_RBUTTON, downMsg = WM_RBUTTONDOWN, upMsg = WM_RBUTTONUP;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      vk = VK_MBUTTON, downMsg = WM_MBUTTONDOWN, upMsg = WM_MBUTTONUP;
+      break;
+    case SDL_BUTTON_X1:
+      detail::SetKeyDown(VK_XBUTTON1, e.state == SDL_PRESSED);
+      return;
+    case SDL_BUTTON_X2:
+      detail::SetKeyDown(VK_XBUTTON2, e.state == SDL_PRESSED);
+      return;
+    default:
+      return;
+  }
+  bool down = e.state == SDL_PRESSED;
+  detail::SetKeyDown(vk, down);
+  HWND hwnd = TargetOf(e.windowID);
+  if (!hwnd) return;
+  POINT pt = ToClient(hwnd, e.x, e.y);
+  detail::Post(hwnd, down ? downMsg : upMsg, MouseKeyFlags(),
+               MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+}
+
+void TranslateText(const SDL_TextInputEvent& e) {
+  HWND hwnd = TargetOf(e.windowID);
+  if (!hwnd) return;
+  std::string text = platform::Utf8ToCp932(e.text);
+  if (HIMC himc = ImmGetContext(hwnd)) platform::imm::SetResult(himc, text);
+  for (char c : text) detail::Post(hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+}
+
+void TranslateEditing(const SDL_TextEditingEvent& e) {
+  HWND hwnd = TargetOf(e.windowID);
+  if (!hwnd) return;
+  HIMC himc = ImmGetContext(hwnd);
+  if (!himc) return;
+  std::string text = platform::Utf8ToCp932(e.text);
+  // SDL counts the cursor in characters; the context keeps bytes.
+  std::string head = platform::Utf8ToCp932(std::string(e.text).substr(0, [&] {
+    std::size_t bytes = 0;
+    int chars = 0;
+    const std::string s = e.text;
+    while (bytes < s.size() && chars < e.start) {
+      auto c = static_cast<unsigned char>(s[bytes]);
+      bytes += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      ++chars;
+    }
+    return std::min(bytes, s.size());
+  }()));
+  platform::imm::SetComposition(himc, text, static_cast<int>(head.size()));
+  if (text.empty()) {
+    detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+  } else {
+    detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    detail::Post(hwnd, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_COMPSTR | GCS_CURSORPOS));
+  }
+}
+
+void Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: {
+      auto all = detail::SdlWindows();
+      if (!all.empty()) detail::Post(all.front(), WM_CLOSE, 0, 0);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(e.window);
+      break;
+    case SDL_MOUSEMOTION: {
+      HWND hwnd = TargetOf(e.motion.windowID);
+      if (!hwnd) break;
+      POINT pt = ToClient(hwnd, e.motion.x, e.motion.y);
+      detail::Post(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      TranslateButton(e.button);
+      break;
+    case SDL_MOUSEWHEEL: {
+      HWND hwnd = TargetOf(e.wheel.windowID);
+      if (!hwnd || e.wheel.y == 0) break;
+      int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      POINT screen{};
+      GetCursorPos(&screen);
+      detail::Post(hwnd, WM_MOUSEWHEEL,
+                   MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<short>(y * WHEEL_DELTA))),
+                   MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateText(e.text);
+      break;
+    case SDL_TEXTEDITING:
+      TranslateEditing(e.edit);
+      break;
+    default:
+      break;
+  }
+}
+
+bool PushFor(HWND hwnd, SDL_Event& e, std::uint32_t* windowIdField) {
+  std::uint32_t id = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r || !r->sdl) return false;
+    id = r->sdlId;
+  }
+  if (windowIdField) *windowIdField = id;
+  e.common.timestamp = SDL_GetTicks();
+  return SDL_PushEvent(&e) == 1;
+}
+
+}  // namespace
+
+DesktopInfo Desktop() {
+  std::lock_guard<std::mutex> guard(VideoLock());
+  DWORD owner = g_videoThread.load();
+  if (owner == GetCurrentThreadId()) {
+    g_cachedDesktop = QueryDesktop();
+  } else if (owner == 0) {
+    SetHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      g_cachedDesktop = QueryDesktop();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+  }
+  return WithOverride(g_cachedDesktop);
+}
+
+bool AcquireVideo() {
+  std::lock_guard<std::mutex> guard(VideoLock());
+  DWORD me = GetCurrentThreadId();
+  DWORD owner = g_videoThread.load();
+  if (owner == me) return true;
+  if (owner != 0) return false;
+  SetHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::string line = std::string("SDL video: ") + SDL_GetError() + "\n";
+    OutputDebugStringA(line.c_str());
+    return false;
+  }
+  g_cachedDesktop = QueryDesktop();
+  g_videoThread.store(me);
+  platform::imm::SetTextInputOn(SDL_IsTextInputActive() == SDL_TRUE);
+  return true;
+}
+
+bool IsVideoThread() { return g_videoThread.load() == GetCurrentThreadId(); }
+
+void ReleaseVideoIfUnused() {
+  if (!IsVideoThread() || !detail::SdlWindows().empty()) return;
+  std::lock_guard<std::mutex> guard(VideoLock());
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  g_videoThread.store(0);
+  platform::imm::SetTextInputOn(true);
+}
+
+SDL_Window* CreateSdlWindow(HWND hwnd) {
+  std::string title;
+  int x = 0, y = 0, w = 1, h = 1;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r) return nullptr;
+    title = platform::Cp932ToUtf8(r->title);
+    x = r->x;
+    y = r->y;
+    w = std::max(1, r->width);
+    h = std::max(1, r->height);
+  }
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
+  if (!window) {
+    std::string line = std::string("SDL window: ") + SDL_GetError() + "\n";
+    OutputDebugStringA(line.c_str());
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    r->sdl = window;
+    r->sdlId = SDL_GetWindowID(window);
+  }
+  RegisterSdlWindow(hwnd, window);
+  UpdateTextInput();
+  return window;
+}
+
+void DestroySdlWindow(HWND hwnd, SDL_Window* window) {
+  RegisterSdlWindow(hwnd, nullptr);
+  SDL_DestroyWindow(window);
+}
+
+void SyncSdlWindow(HWND hwnd) {
+  detail::WindowRecord copy;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r || !r->sdl) return;
+    copy.sdl = r->sdl;
+    copy.title = r->title;
+    copy.x = r->x;
+    copy.y = r->y;
+    copy.width = r->width;
+    copy.height = r->height;
+    copy.visible = r->visible;
+    copy.minimized = r->minimized;
+    copy.maximized = r->maximized;
+    copy.topmost = r->topmost;
+  }
+  SDL_Window* window = copy.sdl;
+  std::string title = platform::Cp932ToUtf8(copy.title);
+  if (title != SDL_GetWindowTitle(window)) SDL_SetWindowTitle(window, title.c_str());
+  detail::DisplayMode mode = detail::CurrentDisplayMode();
+  bool fullScreen = mode.changed && copy.visible && !copy.minimized && copy.x == 0 && copy.y == 0 &&
+                    copy.width == mode.width && copy.height == mode.height;
+  Uint32 flags = SDL_GetWindowFlags(window);
+  if (fullScreen) {
+    if (!(flags & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w != std::max(1, copy.width) || h != std::max(1, copy.height)) {
+      SDL_SetWindowSize(window, std::max(1, copy.width), std::max(1, copy.height));
+    }
+    SDL_GetWindowPosition(window, &x, &y);
+    if (x != copy.x || y != copy.y) SDL_SetWindowPosition(window, copy.x, copy.y);
+  }
+  SDL_SetWindowAlwaysOnTop(window, copy.topmost ? SDL_TRUE : SDL_FALSE);
+  flags = SDL_GetWindowFlags(window);
+  if (copy.visible && (flags & SDL_WINDOW_HIDDEN)) SDL_ShowWindow(window);
+  if (!copy.visible && !(flags & SDL_WINDOW_HIDDEN)) SDL_HideWindow(window);
+  if (copy.visible) {
+    flags = SDL_GetWindowFlags(window);
+    if (copy.minimized && !(flags & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(window);
+    if (!copy.minimized && copy.maximized && !(flags & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(window);
+    if (!copy.minimized && !copy.maximized && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) {
+      SDL_RestoreWindow(window);
+    }
+  }
+}
+
+void UpdateTextInput() {
+  if (!IsVideoThread()) return;
+  bool on = true;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    for (HWND hwnd : detail::SdlWindows()) {
+      if (detail::WindowRecord* r = detail::FindLocked(hwnd); r && !r->imc) on = false;
+    }
+  }
+  if (on != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (on) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+  platform::imm::SetTextInputOn(on);
+}
+
+void PumpEvents() {
+  if (!IsVideoThread()) return;
+  UpdateTextInput();
+  SDL_Event e;
+  while (SDL_PollEvent(&e) == 1) Translate(e);
+}
+
+int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0)) return -1;
+  struct Button {
+    int id;
+    const char* text;
+  };
+  std::vector<Button> buttons;
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+      break;
+    case MB_YESNO:
+      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+      break;
+    case MB_RETRYCANCEL:
+      buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+      break;
+    default:
+      buttons = {{IDOK, "OK"}};
+      break;
+  }
+  std::size_t defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    Uint32 flags = 0;
+    if (i == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (buttons[i].id == IDCANCEL || buttons[i].id == IDNO) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].text});
+  }
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+      flags = SDL_MESSAGEBOX_ERROR;
+      break;
+    case MB_ICONWARNING:
+      flags = SDL_MESSAGEBOX_WARNING;
+      break;
+    default:
+      break;
+  }
+  SDL_Window* parent = nullptr;
+  if (owner && IsVideoThread()) {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    if (detail::WindowRecord* r = detail::FindLocked(owner)) parent = r->sdl;
+  }
+  SDL_MessageBoxData box{flags, parent, captionUtf8.c_str(), textUtf8.c_str(), static_cast<int>(data.size()),
+                         data.data(), nullptr};
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+  return pressed;
+}
+
+}  // namespace platform::sdl
+
+namespace platform::testing {
+
+using platform::sdl::PushFor;
+
+void SetDesktopSize(int width, int height) {
+  platform::sdl::g_overrideWidth.store(width);
+  platform::sdl::g_overrideHeight.store(height);
+}
+
+bool PushWindowEvent(HWND hwnd, int sdlWindowEvent) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = static_cast<Uint8>(sdlWindowEvent);
+  return PushFor(hwnd, e, &e.window.windowID);
+}
+
+bool PushQuit() {
+  if (!platform::sdl::IsVideoThread()) return false;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PushMouseMotion(HWND hwnd, int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return PushFor(hwnd, e, &e.motion.windowID);
+}
+
+bool PushMouseButton(HWND hwnd, int button, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  return PushFor(hwnd, e, &e.button.windowID);
+}
+
+bool PushMouseWheel(HWND hwnd, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = y;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  return PushFor(hwnd, e, &e.wheel.windowID);
+}
+
+bool PushKey(HWND hwnd, int scancode, bool down, bool repeat, unsigned modifiers) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+  e.key.keysym.mod = static_cast<Uint16>(modifiers);
+  return PushFor(hwnd, e, &e.key.windowID);
+}
+
+bool PushTextInput(HWND hwnd, const std::string& utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8.c_str(), sizeof(e.text.text) - 1);
+  return PushFor(hwnd, e, &e.text.windowID);
+}
+
+}  // namespace platform::testing

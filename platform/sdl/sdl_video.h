@@ -1,0 +1,59 @@
+// SDL video and events for the window layer (internal to the platform layer, plus the queries the 3D device
+// and the start-up check use).
+//
+// SDL video lives on one thread, the video thread: the first thread that makes an SDL-backed window (the game
+// thread). Events drained there become window messages:
+//   SDL_QUIT, window close         -> WM_CLOSE to the window (SDL_QUIT: to the game window)
+//   focus gained / lost            -> WM_ACTIVATE (WA_ACTIVE / WA_INACTIVE), then WM_ACTIVATEAPP (TRUE / FALSE)
+//   minimised / maximised / restored by the desktop -> WM_SYSCOMMAND SC_MINIMIZE / SC_MAXIMIZE / SC_RESTORE
+//                                     (the desktop's own maximise is undone first: the game decides)
+//   mouse motion                   -> WM_MOUSEMOVE, lParam = (y << 16) | x in client pixels
+//   left, right, middle button     -> WM_LBUTTONDOWN/UP, WM_RBUTTONDOWN/UP, WM_MBUTTONDOWN/UP
+//   wheel y                        -> WM_MOUSEWHEEL, high word of wParam = y * 120 (positive: away from the user)
+//   key down / up                  -> WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP with Alt or F10),
+//                                     wParam = the virtual-key code of the scancode
+//   text input / editing           -> WM_CHAR per CP932 byte / WM_IME_COMPOSITION (see platform/imm/imm.h)
+#pragma once
+
+#include "platform/win32/types.h"
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform::sdl {
+
+struct DesktopInfo {
+  int width = 0;
+  int height = 0;
+  int bits = 32;  // bytes per pixel x 8, so a 24-bit X11 desktop (RGB888 in 32-bit pixels) reads as 32
+  int refresh = 60;
+};
+
+// The desktop's mode. On the video thread it is read from SDL; on any other thread SDL video is started for
+// the query and stopped again when nothing else uses it (the start-up check runs before the game thread).
+DesktopInfo Desktop();
+
+// Makes the calling thread the video thread (starting SDL video) unless another thread is; false then, or
+// when no video driver can start.
+bool AcquireVideo();
+bool IsVideoThread();
+// Stops SDL video when the calling thread is the video thread and no SDL window is left.
+void ReleaseVideoIfUnused();
+
+// Window side (video thread only).
+SDL_Window* CreateSdlWindow(HWND hwnd);
+void DestroySdlWindow(HWND hwnd, SDL_Window* window);
+// Brings the SDL window in line with the window record: title, position, size, visibility, minimised and
+// maximised state, always-on-top, and full screen (a changed display mode with the window covering it).
+void SyncSdlWindow(HWND hwnd);
+// Turns text input on or off: on unless an SDL-backed window holds no input context.
+void UpdateTextInput();
+// Drains SDL's event queue into posted window messages.
+void PumpEvents();
+
+// Shows an SDL message box on the calling (video) thread; -1 when no box can be shown.
+int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type);
+
+}  // namespace platform::sdl
