@@ -1,7 +1,7 @@
 #include "graphics2d/blit/blend.h"
 
 #include "graphics2d/blit/blend_mmx.h"
-#include "graphics2d/blit/cpu_features.h"
+#include "base/util/utility.h"
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
@@ -107,9 +107,9 @@ bool BlendRectPair(std::uint8_t* dstBits, const std::uint8_t* srcBits, std::uint
   if (!ClipBlitRects(&src, &pos, clipRect, dstWidth, dstHeight, srcWidth, srcHeight)) return true;
   if constexpr (D == S && (D == Fmt::R8G8B8 || D == Fmt::X8R8G8B8 || D == Fmt::R5G6B5 || D == Fmt::X1R5G5B5)) {
     if (dstAlpha == nullptr && (srcAlpha != nullptr || !colorKeyEnabled)) {
-      const unsigned cpu = GetBlendCpuFeatures();
-      if (cpu & (kCpuSSE | kCpuMMX)) {
-        const bool prefetch = (cpu & kCpuSSE) != 0;
+      const CCPUID* cpu = CCPUID::GetInstance();
+      if (cpu->Has(CCPUID::kSSE | CCPUID::kMMX)) {
+        const bool prefetch = cpu->Has(CCPUID::kSSE);
         const SimdKernels& k = kSimd<D>;
         if (srcAlpha != nullptr)
           (prefetch ? k.srcAlphaPrefetch : k.srcAlpha)(dstBits, srcBits, srcAlpha, dstPitch, srcPitch, srcAlphaPitch,

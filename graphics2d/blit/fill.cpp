@@ -2,16 +2,11 @@
 
 #include "graphics2d/blit/blend_table.h"
 #include "graphics2d/surface/surface.h"
-#include "platform/win32/codepage.h"
+#include "platform/win32/file.h"
+#include "platform/win32/kernel.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 namespace {
@@ -96,27 +91,6 @@ bool WriteDIB24Kernel(std::uint8_t* dst, int dstStride, const std::uint8_t* bits
     }
     dst += dstStride;
     src -= pitch;
-  }
-  return true;
-}
-
-// Converts a CP932 Windows-style path into the host's: UTF-8, '/' separators, the pseudo drive "Z:" as root.
-std::string HostPath(const char* path) {
-  std::string utf8 = platform::Cp932ToUtf8(path);
-  if (utf8.size() >= 2 && (utf8[0] == 'Z' || utf8[0] == 'z') && utf8[1] == ':') utf8.erase(0, 2);
-  for (char& ch : utf8) {
-    if (ch == '\\') ch = '/';
-  }
-  return utf8;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= std::size_t(n);
   }
   return true;
 }
@@ -225,17 +199,20 @@ bool BuildSurfaceBMP(ISurface* surface, std::vector<std::uint8_t>* out) {
 }
 
 bool SaveSurfaceAsBMP(ISurface* surface, const char* path) {
-  if (path == nullptr) return false;
+  if (path == nullptr || *path == '\0') return false;
   std::vector<std::uint8_t> file;
   if (!BuildSurfaceBMP(surface, &file)) return false;
-  const std::string target = HostPath(path);
-  std::string temp = target + ".tmpXXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, file.data(), file.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::chmod(temp.c_str(), 0644) == 0 && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  // Written beside the target and moved over it in one step, so a failure leaves the old file as it was.
+  const std::string temp = std::string(path) + ".tmp";
+  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(h, file.data(), DWORD(file.size()), &written, nullptr) && written == file.size() &&
+            FlushFileBuffers(h);
+  ok = CloseHandle(h) && ok;
+  if (ok) ok = MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+  if (!ok) DeleteFileA(temp.c_str());
   return ok;
 }
 

@@ -1,11 +1,21 @@
 #include "graphics2d/surface/dib.h"
 
-#include <cstdlib>
+#include "base/memory/allocator.h"
+
 #include <cstring>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
 namespace {
+using Base::Allocator::CAllocatorManager;
+
+// Zeroed storage from the system allocator; null when memory is exhausted.
+std::uint8_t* AllocZeroed(std::size_t size) {
+  auto* p = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
+  if (p != nullptr) std::memset(p, 0, size);
+  return p;
+}
+
 // Upper bound of one pixel or plane buffer; larger requests are refused rather than attempted.
 constexpr std::int64_t kMaxSurfaceBytes = std::int64_t(1) << 30;
 }  // namespace
@@ -29,8 +39,8 @@ void CDIB::Release() {
   CSurfaceManager::GetInstance()->Unregister(this);
   Unlock();
   ReleaseDC();
-  std::free(m_pBits);
-  std::free(m_pAlpha);
+  if (m_pBits != nullptr) CAllocatorManager::Free(m_pBits);
+  if (m_pAlpha != nullptr) CAllocatorManager::Free(m_pAlpha);
   m_pBits = m_pAlpha = nullptr;
   m_Format = 0;
   m_bDisplayFormat = false;
@@ -56,10 +66,10 @@ bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKeyEnabled, 
   if (!IsSurfaceFormat(format) || width <= 0 || height <= 0) return false;
   const std::int64_t pitch = (std::int64_t(width) * FormatBytes(format) + 3) / 4 * 4;
   if (pitch * height > kMaxSurfaceBytes || std::int64_t(width) * height > kMaxSurfaceBytes) return false;
-  m_pBits = static_cast<std::uint8_t*>(std::calloc(std::size_t(pitch * height), 1));
+  m_pBits = AllocZeroed(std::size_t(pitch * height));
   if (m_pBits == nullptr) return false;
   if (alphaPlane) {
-    m_pAlpha = static_cast<std::uint8_t*>(std::calloc(std::size_t(width) * std::size_t(height), 1));
+    m_pAlpha = AllocZeroed(std::size_t(width) * std::size_t(height));
     if (m_pAlpha == nullptr) {
       Release();
       return false;
