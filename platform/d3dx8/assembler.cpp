@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -297,6 +298,8 @@ HRESULT CopyToBuffer(const void* data, std::size_t size, LPD3DXBUFFER* out) {
 
 HRESULT D3DXAssembleShader(LPCVOID srcData, UINT srcDataLen, DWORD /*flags*/, LPD3DXBUFFER* constants,
                            LPD3DXBUFFER* compiledShader, LPD3DXBUFFER* compilationErrors) {
+  static std::once_flag installed;
+  std::call_once(installed, platform::d3dx::InstallShaderInterpreter);
   if (constants) *constants = nullptr;
   if (compiledShader) *compiledShader = nullptr;
   if (compilationErrors) *compilationErrors = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d8/d3d8.h"
 #include "platform/win32/types.h"
 
 // D3DX error codes: MAKE_HRESULT(1, 0x876, code).
@@ -47,23 +48,13 @@ HRESULT D3DXAssembleShader(LPCVOID srcData, UINT srcDataLen, DWORD flags, LPD3DX
 // zero). An unknown code gives "Unknown error" followed by the code in hex.
 HRESULT D3DXGetErrorStringA(HRESULT hr, LPSTR buffer, UINT bufferLen);
 
-struct D3DXVECTOR3 {
-  float x, y, z;
-};
-struct D3DXVECTOR4 {
-  float x, y, z, w;
+struct D3DXVECTOR3 : D3DVECTOR {
+  D3DXVECTOR3() = default;
+  D3DXVECTOR3(float vx, float vy, float vz) : D3DVECTOR{vx, vy, vz} {}
 };
 // Row-major 4x4 matrix; points are row vectors multiplied from the left (v x M).
-struct D3DXMATRIX {
-  union {
-    struct {
-      float _11, _12, _13, _14;
-      float _21, _22, _23, _24;
-      float _31, _32, _33, _34;
-      float _41, _42, _43, _44;
-    };
-    float m[4][4];
-  };
+struct D3DXMATRIX : D3DMATRIX {
+  D3DXMATRIX() = default;
 };
 
 // out = (v, 1) x M divided by its w (w = 0 gives non-finite values). out may be v.

@@ -126,3 +126,17 @@ void RunVertexShader(const ShaderProgram& program, const float (*inputs)[4], con
                      VertexShaderOutput* out);
 
 }  // namespace platform::d3dx
+
+namespace platform::d3d8 {
+struct ShaderInterpreter;
+}
+
+namespace platform::d3dx {
+
+// The software device's shader hook functions backed by this interpreter.
+d3d8::ShaderInterpreter MakeShaderInterpreter();
+// Installs this interpreter as the software device's shader interpreter (replacing any other).
+// D3DXAssembleShader calls it once on first use.
+void InstallShaderInterpreter();
+
+}  // namespace platform::d3dx
