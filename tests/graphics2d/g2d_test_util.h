@@ -53,3 +53,41 @@ struct Surface : G2D::CDIB {
 };
 
 }  // namespace g2d_test
+
+namespace g2d_test {
+
+// A memory surface that can refuse its lock and records the hooks it is told about.
+struct RecordingSurface : Surface {
+  using Surface::Surface;
+  bool Lock() override {
+    ++locks;
+    return lockResult;
+  }
+  void Unlock() override { ++unlocks; }
+  void OnBlit(G2D::ISurface* src, int x, int y, const RECT& srcRect, const RECT& clipRect, int opacity, int mode,
+              const RECT& touched) override {
+    ++blits;
+    lastSrc = src, lastX = x, lastY = y, lastSrcRect = srcRect, lastClip = clipRect, lastOpacity = opacity;
+    lastMode = mode, lastTouched = touched;
+  }
+  void OnStretchBlit(G2D::ISurface* src, const RECT&, const RECT&, const RECT&, int opacity, int mode,
+                     const RECT& touched) override {
+    ++stretches;
+    lastSrc = src, lastOpacity = opacity, lastMode = mode, lastTouched = touched;
+  }
+  bool lockResult = true;
+  int locks = 0, unlocks = 0, blits = 0, stretches = 0;
+  G2D::ISurface* lastSrc = nullptr;
+  int lastX = 0, lastY = 0, lastOpacity = -1, lastMode = -1;
+  RECT lastSrcRect{}, lastClip{}, lastTouched{};
+};
+
+}  // namespace g2d_test
+
+// Comparison and printing of rectangles in test expectations.
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
+  return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
