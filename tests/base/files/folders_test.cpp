@@ -1,0 +1,115 @@
+#include "base/util/utility.h"
+
+#include "support/temp_folder.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/kernel.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace VaduZiriZOV4er::Base;
+using orvane_test::ScopedCurrentFolder;
+using orvane_test::TempFolder;
+
+std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+bool IsNativeFolder(const std::string& native) {
+  struct stat st {};
+  return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST(Folders, ModuleFolderIsTheProgramsFolder) {
+  char exe[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+  std::string native = exe;
+  std::string dir = native.substr(0, native.rfind('/'));
+  EXPECT_EQ(GetModuleFilePath(), platform::FromNativePath(native));
+  EXPECT_EQ(GetModuleDirectory(), platform::FromNativePath(dir));
+  EXPECT_EQ(GetModuleDirectory().substr(0, 3), "Z:\\");
+}
+
+TEST(Folders, FullPathRoundTripsThroughAJapaneseFolder) {
+  TempFolder tmp;
+  // "表示" holds a character whose CP932 trail byte is 0x5C.
+  const std::string nativeName = Utf8(u8"表示フォルダ");
+  ASSERT_EQ(mkdir(tmp.Native(nativeName).c_str(), 0755), 0);
+  ScopedCurrentFolder cd(tmp.Native(nativeName));
+
+  const std::string full = GetFullPath("sub\\..\\data.txt");
+  EXPECT_EQ(full, tmp.Path("表示フォルダ\\data.txt"));
+  std::string native;
+  ASSERT_TRUE(platform::ToNativePath(full, &native));
+  EXPECT_EQ(native, tmp.Native(nativeName + "/data.txt"));
+  EXPECT_EQ(platform::FromNativePath(native), full);
+
+  // Absolute paths are only normalised.
+  EXPECT_EQ(GetFullPath("Z:/a//b\\c"), "Z:\\a\\b\\c");
+  EXPECT_EQ(GetFullPath(""), "");
+}
+
+TEST(Folders, ComponentsAreFoundWithoutRegardToCase) {
+  TempFolder tmp;
+  ASSERT_EQ(mkdir(tmp.Native("sys").c_str(), 0755), 0);
+  tmp.WriteNative("sys/bg01.bmp", "BM");
+  std::string native;
+  ASSERT_TRUE(platform::ToNativePath(tmp.Path("SYS\\Bg01.BMP"), &native));
+  EXPECT_EQ(native, tmp.Native("sys/bg01.bmp"));
+  // A missing component keeps the rest as written.
+  ASSERT_TRUE(platform::ToNativePath(tmp.Path("Sys\\New\\X.txt"), &native));
+  EXPECT_EQ(native, tmp.Native("sys/New/X.txt"));
+}
+
+TEST(Folders, CreateDirectoriesBuildsNestedFolders) {
+  TempFolder tmp;
+  EXPECT_TRUE(CreateDirectories(tmp.Path("a\\b\\日本\\c")));
+  EXPECT_TRUE(IsNativeFolder(tmp.Native("a/b/" + Utf8(u8"日本") + "/c")));
+  EXPECT_TRUE(CreateDirectories(tmp.Path("a\\b")));  // existing: still true
+  EXPECT_FALSE(CreateOneDirectory(""));
+  tmp.WriteNative("file", "x");
+  EXPECT_FALSE(CreateOneDirectory(tmp.Path("file")));  // a file of that name is no folder
+  EXPECT_FALSE(CreateDirectories(tmp.Path("file\\below")));
+}
+
+TEST(Folders, ApplicationDataFolderFollowsTheEnvironment) {
+  TempFolder tmp;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string saved = old != nullptr ? old : "";
+  setenv("XDG_DATA_HOME", tmp.Native().c_str(), 1);
+  EXPECT_EQ(GetApplicationDataFolder(), tmp.Path());
+  unsetenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (home != nullptr) {
+    EXPECT_EQ(GetApplicationDataFolder(), platform::FromNativePath(std::string(home) + "/.local/share"));
+  }
+  if (old != nullptr) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
+  TempFolder tmp;
+  // A stand-in opener that records its arguments.
+  tmp.WriteNative("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+                              "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
+  chmod(tmp.Native("xdg-open").c_str(), 0755);
+  std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (tmp.Native() + ":" + oldPath).c_str(), 1);
+
+  const std::string hostile = "http://example.invalid/?a=1&b=$(touch x);`id` 'q'";
+  EXPECT_TRUE(ShellOpen("open", hostile));
+  std::string args;
+  for (int i = 0; i < 400 && (args = tmp.ReadNative("args")).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(args, hostile + "\n");
+  EXPECT_FALSE(ShellOpen("print", hostile));
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
