@@ -76,10 +76,11 @@ POINT ToClient(HWND hwnd, int x, int y) {
     detail::WindowRecord* r = detail::FindLocked(hwnd);
     if (!r) return POINT{x, y};
     window = r->sdl;
-    w = r->width;
-    h = r->height;
-    left = r->x;
-    top = r->y;
+    RECT c = detail::ClientOnScreen(*r);
+    w = c.right - c.left;
+    h = c.bottom - c.top;
+    left = c.left;
+    top = c.top;
   }
   int sw = w, sh = h;
   if (window) SDL_GetWindowSize(window, &sw, &sh);
@@ -140,8 +141,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
         std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
         if (detail::WindowRecord* r = detail::FindLocked(hwnd); r && !r->minimized) {
-          r->x = e.data1;
-          r->y = e.data2;
+          RECT c = detail::ClientOnScreen(*r);
+          r->x += e.data1 - c.left;
+          r->y += e.data2 - c.top;
         }
       }
       break;
@@ -358,10 +360,11 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
     detail::WindowRecord* r = detail::FindLocked(hwnd);
     if (!r) return nullptr;
     title = platform::Cp932ToUtf8(r->title);
-    x = r->x;
-    y = r->y;
-    w = std::max(1, r->width);
-    h = std::max(1, r->height);
+    RECT c = detail::ClientOnScreen(*r);
+    x = c.left;
+    y = c.top;
+    w = std::max(1, static_cast<int>(c.right - c.left));
+    h = std::max(1, static_cast<int>(c.bottom - c.top));
   }
   SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
   if (!window) {
@@ -386,17 +389,18 @@ void DestroySdlWindow(HWND hwnd, SDL_Window* window) {
 }
 
 void SyncSdlWindow(HWND hwnd) {
-  detail::WindowRecord copy;
+  detail::WindowRecord copy;  // geometry: the client area on the screen
   {
     std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
     detail::WindowRecord* r = detail::FindLocked(hwnd);
     if (!r || !r->sdl) return;
     copy.sdl = r->sdl;
     copy.title = r->title;
-    copy.x = r->x;
-    copy.y = r->y;
-    copy.width = r->width;
-    copy.height = r->height;
+    RECT c = detail::ClientOnScreen(*r);
+    copy.x = c.left;
+    copy.y = c.top;
+    copy.width = c.right - c.left;
+    copy.height = c.bottom - c.top;
     copy.visible = r->visible;
     copy.minimized = r->minimized;
     copy.maximized = r->maximized;

@@ -108,10 +108,11 @@ BOOL SetCursorPos(int x, int y) {
       std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
       detail::WindowRecord* r = detail::FindLocked(hwnd);
       if (!r || !r->visible || r->minimized) continue;
-      cx = x - r->x;
-      cy = y - r->y;
-      w = r->width;
-      h = r->height;
+      RECT c = detail::ClientOnScreen(*r);
+      cx = x - c.left;
+      cy = y - c.top;
+      w = c.right - c.left;
+      h = c.bottom - c.top;
       window = r->sdl;
     }
     if (cx < 0 || cy < 0 || cx >= w || cy >= h) continue;
@@ -128,8 +129,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt) {
   std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
   detail::WindowRecord* r = detail::FindLocked(hwnd);
   if (!r) return FALSE;
-  pt->x -= r->x;
-  pt->y -= r->y;
+  RECT c = detail::ClientOnScreen(*r);
+  pt->x -= c.left;
+  pt->y -= c.top;
   return TRUE;
 }
 
@@ -138,7 +140,8 @@ BOOL ClientToScreen(HWND hwnd, POINT* pt) {
   std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
   detail::WindowRecord* r = detail::FindLocked(hwnd);
   if (!r) return FALSE;
-  pt->x += r->x;
-  pt->y += r->y;
+  RECT c = detail::ClientOnScreen(*r);
+  pt->x += c.left;
+  pt->y += c.top;
   return TRUE;
 }

@@ -133,6 +133,30 @@ HMENU NewMenuHandle() {
 
 }  // namespace
 
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
+  constexpr LONG kCaption = 23, kToolCaption = 17, kMenu = 20;
+  LONG frame = 0;
+  if (style & WS_THICKFRAME) {
+    frame = 4;
+  } else if ((style & WS_DLGFRAME) || (style & WS_CAPTION) == WS_CAPTION) {
+    frame = 3;
+  } else if (style & WS_BORDER) {
+    frame = 1;
+  }
+  RECT in{frame, frame, frame, frame};
+  if ((style & WS_CAPTION) == WS_CAPTION) in.top += (exStyle & WS_EX_TOOLWINDOW) ? kToolCaption : kCaption;
+  if (menu) in.top += kMenu;
+  return in;
+}
+
+RECT ClientOnScreen(const WindowRecord& r) {
+  RECT in = FrameInsets(r.style, r.exStyle, r.menu != nullptr && !(r.style & WS_CHILD));
+  RECT c{r.x + in.left, r.y + in.top, r.x + r.width - in.right, r.y + r.height - in.bottom};
+  if (c.right < c.left) c.right = c.left;
+  if (c.bottom < c.top) c.bottom = c.top;
+  return c;
+}
+
 std::recursive_mutex& TableLock() {
   static std::recursive_mutex* lock = new std::recursive_mutex;
   return *lock;
@@ -560,14 +584,22 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
-// Frames belong to the desktop's window manager: outer and client rectangles are the same.
-BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+  if (!rect) return FALSE;
+  RECT in = detail::FrameInsets(style, exStyle, menu != FALSE);
+  rect->left -= in.left;
+  rect->top -= in.top;
+  rect->right += in.right;
+  rect->bottom += in.bottom;
+  return TRUE;
+}
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   std::lock_guard<std::recursive_mutex> lock(TableLock());
   WindowRecord* r = FindLocked(hwnd);
   if (!r || !rect) return FALSE;
-  *rect = RECT{0, 0, r->width, r->height};
+  RECT c = detail::ClientOnScreen(*r);
+  *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
   return TRUE;
 }
 

@@ -6,8 +6,9 @@
 //   made on the video thread (the first thread that makes such a window) is shown through an SDL window; every
 //   other window (system classes such as "LISTBOX", owned or child windows, windows of other threads) is a
 //   window without a picture that still has its procedure, styles, rectangle, text and messages.
-// - Sizes are client sizes: the frame belongs to the desktop's window manager, so AdjustWindowRectEx leaves a
-//   rectangle as it is, and a window's outer rectangle is its client rectangle placed on the screen.
+// - The desktop's window manager draws the frames. The layer still keeps outer rectangles with the classic
+//   frame sizes (caption 23, fixed frame 3, sizing frame 4, border 1, menu bar 20 pixels) so that outer and
+//   client sizes relate as the system expects; the SDL window is the client area.
 // - Each thread has a message queue. PeekMessageA on the video thread first turns pending SDL events into
 //   posted messages (see platform/sdl/sdl_video.h for the table).
 // - Only SDL-backed windows take part in activation and focus.

@@ -46,6 +46,12 @@ struct WindowRecord {
   LRESULT listCurSel = LB_ERR;
 };
 
+// The frame around the client area for a style (the desktop's window manager draws it; the sizes are the
+// classic platform's, so outer and client sizes relate as the system expects).
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// The client area of a window in screen coordinates.
+RECT ClientOnScreen(const WindowRecord& r);
+
 std::recursive_mutex& TableLock();
 // The record of a live window, or null. Call with TableLock() held.
 WindowRecord* FindLocked(HWND hwnd);
