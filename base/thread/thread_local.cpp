@@ -1,5 +1,6 @@
 #include "base/thread/thread_local.h"
 
+#include "base/app/initializer.h"
 #include "base/templates/singleton.h"
 
 #include <algorithm>
@@ -8,7 +9,11 @@ namespace VaduZiriZOV4er::Base::Thread {
 
 // ---- manager ----
 
-ThreadLocalManager::ThreadLocalManager() = default;
+// Once the start-up object runs its initialise callbacks, every registered object is detached, so that the
+// destruction of static thread-locals at exit never touches the manager, whatever the order.
+ThreadLocalManager::ThreadLocalManager() {
+  AppFrame::AddInitializeCallback(Template::bind_callback(this, &ThreadLocalManager::DetachAll));
+}
 
 ThreadLocalManager* ThreadLocalManager::GetInstance() { return Template::GetSingleton<ThreadLocalManager>(); }
 
