@@ -15,16 +15,11 @@ CIntervalTimer::CIntervalTimer() {
 
 CIntervalTimer::~CIntervalTimer() {
   RemoveAll();
-  {
-    CCriticalLock lock(&m_Lock);
-    _Merge();
-  }
+  // The entries are dropped only once the thread has ended: a callback may be running right now, and its
+  // pass still uses its entry when the callback returns.
   StopAndJoin();
   CCriticalLock lock(&m_Lock);
-  for (Entry* entry : m_Active) delete entry;
-  for (Entry* entry : m_Pending) delete entry;
-  m_Active.clear();
-  m_Pending.clear();
+  _Merge();
 }
 
 std::int32_t CIntervalTimer::_NextId(std::int32_t last) {
@@ -115,6 +110,8 @@ void CIntervalTimer::Resume(std::int32_t id) {
 }
 
 void CIntervalTimer::WaitRemoved(std::int32_t id) {
+  // From one of this timer's own callbacks the entry could never be dropped: return instead of hanging.
+  if (GetThreadId() == GetCurrentThreadId()) return;
   for (;;) {
     {
       CCriticalLock lock(&m_Lock);

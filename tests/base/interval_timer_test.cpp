@@ -174,6 +174,39 @@ TEST_F(IntervalTimerTest, WaitRemovedWaitsForARunningCallback) {
   EXPECT_TRUE(returned.load());
 }
 
+TEST(IntervalTimerLifetimeTest, DestructionWaitsForARunningCallback) {
+  std::atomic<bool> entered{false}, release{false}, finished{false};
+  auto* timer = new CIntervalTimer;
+  timer->Add(new Lambda([&] {
+               entered = true;
+               while (!release.load()) std::this_thread::yield();
+               finished = true;
+             }),
+             0, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+  });
+  delete timer;
+  EXPECT_TRUE(finished.load());
+  releaser.join();
+}
+
+TEST_F(IntervalTimerTest, WaitRemovedFromItsOwnCallbackDoesNotHang) {
+  std::atomic<int> calls{0};
+  std::atomic<std::int32_t> id{0};
+  id = m_Timer.Add(new Lambda([&] {
+                     m_Timer.Remove(id.load());
+                     m_Timer.WaitRemoved(id.load());
+                     ++calls;
+                   }),
+                   10, 0, 0);
+  m_Clock.Advance(10);
+  ASSERT_TRUE(Eventually([&] { return calls.load() == 1; }));
+  m_Timer.WaitRemoved(id.load());
+}
+
 TEST_F(IntervalTimerTest, IdsSkipZeroAndMinusOneAndMinusTwo) {
   EXPECT_EQ(m_Timer.Add(nullptr, 0, 0, 0), 0);
   std::atomic<int> calls{0};
