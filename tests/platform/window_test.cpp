@@ -1,0 +1,495 @@
+// Windows, message queues, SDL event translation, key state, display modes, message boxes and input contexts.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/imm/imm.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/testing.h"
+#include "platform/win32/input.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+// Headless unless the run says otherwise.
+const bool kDummyVideo = [] {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  return true;
+}();
+
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+thread_local std::vector<Seen>* g_seen = nullptr;
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (g_seen) g_seen->push_back({hwnd, msg, w, l});
+  if (msg == WM_USER + 1) return static_cast<LRESULT>(w * 2);
+  return DefWindowProcA(hwnd, msg, w, l);
+}
+
+HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000)); }
+
+void RegisterTestClass() {
+  WNDCLASSEXA wc{};
+  if (GetClassInfoExA(Instance(), "WindowTest", &wc)) return;
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &RecordingProc;
+  wc.hInstance = Instance();
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = "WindowTest";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+}
+
+HWND MakeWindow(DWORD style = WS_POPUP, int w = 640, int h = 480) {
+  RegisterTestClass();
+  return CreateWindowExA(0, "WindowTest", "test", style, 10, 20, w, h, nullptr, nullptr, Instance(), nullptr);
+}
+
+std::vector<Seen> Pump(HWND only = nullptr) {
+  std::vector<Seen> seen;
+  g_seen = &seen;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  g_seen = nullptr;
+  if (only) std::erase_if(seen, [only](const Seen& s) { return s.hwnd != only; });
+  return seen;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::ResetInputState();
+    Pump();
+  }
+  void TearDown() override {
+    for (HWND h : windows_) DestroyWindow(h);
+    Pump();
+    platform::testing::SetMessageBoxResponder(nullptr);
+    platform::testing::SetDisplayModeFilter(nullptr);
+    ChangeDisplaySettingsA(nullptr, 0);
+  }
+  HWND Make(DWORD style = WS_POPUP, int w = 640, int h = 480) {
+    HWND h2 = MakeWindow(style, w, h);
+    windows_.push_back(h2);
+    return h2;
+  }
+  std::vector<HWND> windows_;
+};
+
+TEST_F(WindowTest, ClassesRegisterOnceAndUnknownClassesFail) {
+  RegisterTestClass();
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &RecordingProc;
+  wc.hInstance = Instance();
+  wc.lpszClassName = "windowtest";  // class names ignore case
+  EXPECT_EQ(RegisterClassExA(&wc), 0);
+  EXPECT_TRUE(GetClassInfoExA(nullptr, "ListBox", &wc));  // system classes always exist
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, Instance(), nullptr), nullptr);
+  HWND a = Make();
+  HWND b = Make();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(UnregisterClassA("WindowTest", Instance()));  // windows of the class still exist
+}
+
+TEST_F(WindowTest, OuterAndClientRectanglesFollowTheFrameOfTheStyle) {
+  struct Case {
+    DWORD style;
+    bool menu;
+    RECT inset;  // left, top, right, bottom
+  } cases[] = {
+      {WS_POPUP, false, {0, 0, 0, 0}},
+      {0x90CA0000, false, {3, 26, 3, 3}},  // caption and system menu: fixed frame
+      {0x90CA0000, true, {3, 46, 3, 3}},
+      {WS_OVERLAPPEDWINDOW, false, {4, 27, 4, 4}},
+      {WS_POPUP | WS_BORDER, false, {1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    RECT r{0, 0, 1280, 720};
+    ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, c.menu, 0));
+    EXPECT_EQ(r.left, -c.inset.left);
+    EXPECT_EQ(r.top, -c.inset.top);
+    EXPECT_EQ(r.right, 1280 + c.inset.right);
+    EXPECT_EQ(r.bottom, 720 + c.inset.bottom);
+    if (c.menu) continue;
+    HWND h = Make(c.style & ~WS_VISIBLE, r.right - r.left, r.bottom - r.top);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(h, &client));
+    EXPECT_EQ(client.right, 1280) << std::hex << c.style;
+    EXPECT_EQ(client.bottom, 720) << std::hex << c.style;
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(p.x, 10 + c.inset.left);
+    EXPECT_EQ(p.y, 20 + c.inset.top);
+    ScreenToClient(h, &p);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+  }
+}
+
+TEST_F(WindowTest, SubclassedListBoxAnswersItsMessagesThroughThePreviousProcedure) {
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VSCROLL, 0, 0, 100, 100, nullptr, nullptr,
+                              Instance(), nullptr);
+  ASSERT_NE(list, nullptr);
+  windows_.push_back(list);
+  EXPECT_EQ(platform::sdl::GetSdlWindow(list), nullptr);  // system classes have no SDL window
+  static WNDPROC previous = nullptr;
+  static int calls = 0;
+  calls = 0;
+  previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(
+      +[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        ++calls;
+        return CallWindowProcA(previous, h, m, w, l);
+      })));
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one")), 0);
+  EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("two")), 1);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 1, 0), 1);
+  EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 5, 0), LB_ERR);
+  char text[8] = {};
+  EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text)), 3);
+  EXPECT_STREQ(text, "two");
+  EXPECT_EQ(SendMessageA(list, LB_RESETCONTENT, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(calls, 8);
+}
+
+TEST_F(WindowTest, PostedMessagesReachOnlyTheWindowsThread) {
+  std::atomic<HWND> hwnd{nullptr};
+  std::atomic<bool> stop{false};
+  std::atomic<int> received{0};
+  std::atomic<DWORD> receivedOn{0};
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    RegisterTestClass();
+    static std::atomic<int>* counter = nullptr;
+    static std::atomic<DWORD>* thread = nullptr;
+    counter = &received;
+    thread = &receivedOn;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = +[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_USER + 7) {
+        counter->fetch_add(1);
+        thread->store(GetCurrentThreadId());
+      }
+      if (m == WM_USER + 1) return static_cast<LRESULT>(w + 1000);
+      return DefWindowProcA(h, m, w, l);
+    };
+    wc.hInstance = Instance();
+    wc.lpszClassName = "WorkerWindow";
+    RegisterClassExA(&wc);
+    HWND h = CreateWindowExA(0, "WorkerWindow", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, Instance(), nullptr);
+    hwnd = h;
+    SetEvent(ready);
+    MSG msg;
+    while (!stop) {
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      Sleep(1);
+    }
+    DestroyWindow(h);
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+  HWND h = hwnd;
+  EXPECT_FALSE(DestroyWindow(h));  // not the owner's thread
+  ASSERT_TRUE(PostMessageA(h, WM_USER + 7, 0, 0));
+  // The posting thread's queue does not hold it.
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, h, 0, 0, PM_NOREMOVE));
+  // A send across threads runs on the window's thread and returns its result.
+  EXPECT_EQ(SendMessageA(h, WM_USER + 1, 5, 0), 1005);
+  for (int i = 0; i < 500 && received == 0; ++i) Sleep(2);
+  EXPECT_EQ(received, 1);
+  EXPECT_NE(receivedOn.load(), GetCurrentThreadId());
+  stop = true;
+  worker.join();
+  CloseHandle(ready);
+  EXPECT_FALSE(IsWindow(h));  // the worker destroyed it
+}
+
+TEST_F(WindowTest, QuitComesAfterPostedMessagesAndFiltersApply) {
+  HWND h = Make();
+  PostMessageA(h, WM_USER + 2, 1, 0);
+  PostMessageA(h, WM_USER + 3, 2, 0);
+  PostQuitMessage(7);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 2u);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 2);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  // Messages of a destroyed window go with it.
+  PostMessageA(h, WM_USER + 4, 0, 0);
+  DestroyWindow(h);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
+}
+
+TEST_F(WindowTest, SdlEventsBecomeWindowMessages) {
+  HWND h = Make(WS_POPUP, 640, 480);
+  ASSERT_NE(platform::sdl::GetSdlWindow(h), nullptr);
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  using namespace platform::testing;
+  struct Case {
+    const char* name;
+    std::function<bool()> push;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+  } cases[] = {
+      {"close", [&] { return PushWindowEvent(h, SDL_WINDOWEVENT_CLOSE); }, WM_CLOSE, 0, 0},
+      {"quit", [] { return PushQuit(); }, WM_CLOSE, 0, 0},
+      {"minimise", [&] { return PushWindowEvent(h, SDL_WINDOWEVENT_MINIMIZED); }, WM_SYSCOMMAND, SC_MINIMIZE, 0},
+      {"maximise", [&] { return PushWindowEvent(h, SDL_WINDOWEVENT_MAXIMIZED); }, WM_SYSCOMMAND, SC_MAXIMIZE, 0},
+      {"move", [&] { return PushMouseMotion(h, 30, 40); }, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40)},
+      {"left down", [&] { return PushMouseButton(h, SDL_BUTTON_LEFT, true, 5, 6); }, WM_LBUTTONDOWN, MK_LBUTTON,
+       MAKELPARAM(5, 6)},
+      {"left up", [&] { return PushMouseButton(h, SDL_BUTTON_LEFT, false, 5, 6); }, WM_LBUTTONUP, 0, MAKELPARAM(5, 6)},
+      {"right down", [&] { return PushMouseButton(h, SDL_BUTTON_RIGHT, true, 1, 2); }, WM_RBUTTONDOWN, MK_RBUTTON,
+       MAKELPARAM(1, 2)},
+      {"right up", [&] { return PushMouseButton(h, SDL_BUTTON_RIGHT, false, 1, 2); }, WM_RBUTTONUP, 0,
+       MAKELPARAM(1, 2)},
+      {"middle up", [&] { return PushMouseButton(h, SDL_BUTTON_MIDDLE, false, 1, 2); }, WM_MBUTTONUP, 0,
+       MAKELPARAM(1, 2)},
+      {"wheel away", [&] { return PushMouseWheel(h, 1); }, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), -1},
+      {"wheel toward", [&] { return PushMouseWheel(h, -2); }, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)),
+       -1},
+      {"key A", [&] { return PushKey(h, SDL_SCANCODE_A, true); }, WM_KEYDOWN, 'A', 0x001E0001},
+      {"key A up", [&] { return PushKey(h, SDL_SCANCODE_A, false); }, WM_KEYUP, 'A',
+       static_cast<LPARAM>(0xC01E0001u)},
+      {"escape", [&] { return PushKey(h, SDL_SCANCODE_ESCAPE, true); }, WM_KEYDOWN, VK_ESCAPE, 0x00010001},
+      {"escape up", [&] { return PushKey(h, SDL_SCANCODE_ESCAPE, false); }, WM_KEYUP, VK_ESCAPE,
+       static_cast<LPARAM>(0xC0010001u)},
+      {"f10", [&] { return PushKey(h, SDL_SCANCODE_F10, true); }, WM_SYSKEYDOWN, VK_F10, 0x00440001},
+      {"f10 up", [&] { return PushKey(h, SDL_SCANCODE_F10, false); }, WM_SYSKEYUP, VK_F10,
+       static_cast<LPARAM>(0xC0440001u)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.push());
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, h, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, c.msg);
+    EXPECT_EQ(msg.wParam, c.w);
+    if (c.l != -1) {
+      EXPECT_EQ(msg.lParam, c.l);
+    }
+    Pump();  // drop what the message caused (a close, a system command...) before the next case
+  }
+}
+
+TEST_F(WindowTest, FocusChangesActivateAndDeactivateTheWindow) {
+  HWND h = Make();
+  ShowWindow(h, SW_SHOW);  // showing activates
+  EXPECT_EQ(GetActiveWindow(), h);
+  Pump();
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_LOST);
+  auto seen = Pump(h);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].msg, WM_ACTIVATE);
+  EXPECT_EQ(LOWORD(seen[0].w), WA_INACTIVE);
+  EXPECT_EQ(seen[1].msg, WM_ACTIVATEAPP);
+  EXPECT_EQ(seen[1].w, static_cast<WPARAM>(FALSE));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_GAINED);
+  seen = Pump(h);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].msg, WM_ACTIVATE);
+  EXPECT_EQ(LOWORD(seen[0].w), WA_ACTIVE);
+  EXPECT_EQ(seen[1].msg, WM_ACTIVATEAPP);
+  EXPECT_EQ(GetActiveWindow(), h);
+  // A repeated gain changes nothing.
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(Pump(h).empty());
+}
+
+TEST_F(WindowTest, KeyEventsReachTheKeyStateUnderTheirVirtualKeyCodes) {
+  HWND h = Make();
+  struct Case {
+    SDL_Scancode scancode;
+    int vk;
+    int neutral;
+  } cases[] = {
+      {SDL_SCANCODE_Z, 'Z', 0},           {SDL_SCANCODE_7, '7', 0},
+      {SDL_SCANCODE_0, '0', 0},           {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, 0},
+      {SDL_SCANCODE_F12, VK_F12, 0},      {SDL_SCANCODE_LEFT, VK_LEFT, 0},
+      {SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0}, {SDL_SCANCODE_RETURN, VK_RETURN, 0},
+      {SDL_SCANCODE_SPACE, VK_SPACE, 0},  {SDL_SCANCODE_RSHIFT, VK_RSHIFT, VK_SHIFT},
+      {SDL_SCANCODE_LCTRL, VK_LCONTROL, VK_CONTROL}, {SDL_SCANCODE_RALT, VK_RMENU, VK_MENU},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vk);
+    BYTE keys[256];
+    ASSERT_TRUE(platform::testing::PushKey(h, c.scancode, true));
+    Pump();
+    ASSERT_TRUE(GetKeyboardState(keys));
+    EXPECT_TRUE(keys[c.vk] & 0x80);
+    EXPECT_NE(GetAsyncKeyState(c.vk) & 0x8000, 0);
+    if (c.neutral) {
+      EXPECT_TRUE(keys[c.neutral] & 0x80);
+    }
+    ASSERT_TRUE(platform::testing::PushKey(h, c.scancode, false));
+    Pump();
+    ASSERT_TRUE(GetKeyboardState(keys));
+    EXPECT_FALSE(keys[c.vk] & 0x80);
+    if (c.neutral) {
+      EXPECT_FALSE(keys[c.neutral] & 0x80);
+    }
+  }
+  // Mouse buttons are keys too.
+  platform::testing::PushMouseButton(h, SDL_BUTTON_RIGHT, true, 1, 1);
+  Pump();
+  EXPECT_NE(GetAsyncKeyState(VK_RBUTTON) & 0x8000, 0);
+  platform::testing::PushMouseButton(h, SDL_BUTTON_RIGHT, false, 1, 1);
+  Pump();
+  EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0);
+}
+
+TEST_F(WindowTest, CursorFollowsMotionAndWarps) {
+  HWND h = Make(WS_POPUP, 200, 100);  // at (10, 20)
+  ShowWindow(h, SW_SHOW);
+  platform::testing::PushMouseMotion(h, 15, 25);
+  Pump();
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 25);
+  EXPECT_EQ(p.y, 45);
+  ASSERT_TRUE(SetCursorPos(60, 70));
+  GetCursorPos(&p);
+  ScreenToClient(h, &p);
+  EXPECT_EQ(p.x, 50);
+  EXPECT_EQ(p.y, 50);
+}
+
+TEST_F(WindowTest, DisplayModesAndFullScreen) {
+  DEVMODEA dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  dm.dmPelsWidth = 800;
+  dm.dmPelsHeight = 600;
+  for (DWORD bits : {16u, 32u}) {
+    dm.dmBitsPerPel = bits;
+    EXPECT_EQ(ChangeDisplaySettingsA(&dm, CDS_TEST), DISP_CHANGE_SUCCESSFUL) << bits;
+  }
+  for (DWORD bits : {8u, 15u, 24u}) {
+    dm.dmBitsPerPel = bits;
+    EXPECT_EQ(ChangeDisplaySettingsA(&dm, CDS_TEST), DISP_CHANGE_BADMODE) << bits;
+  }
+  DEVMODEA current{};
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current));
+  dm.dmBitsPerPel = 32;
+  dm.dmFields |= DM_DISPLAYFREQUENCY;
+  dm.dmDisplayFrequency = current.dmDisplayFrequency + 1;
+  EXPECT_EQ(ChangeDisplaySettingsA(&dm, CDS_TEST), DISP_CHANGE_BADMODE);  // only the desktop's rate
+  dm.dmDisplayFrequency = current.dmDisplayFrequency;
+  platform::testing::SetDisplayModeFilter([](DWORD w, DWORD, DWORD) { return w != 800; });
+  EXPECT_EQ(ChangeDisplaySettingsA(&dm, CDS_TEST), DISP_CHANGE_BADMODE);
+  platform::testing::SetDisplayModeFilter(nullptr);
+
+  // A changed mode with the window covering it shows the window full screen.
+  HWND h = Make(WS_POPUP, 320, 200);
+  ShowWindow(h, SW_SHOW);
+  SDL_Window* sdl = platform::sdl::GetSdlWindow(h);
+  ASSERT_NE(sdl, nullptr);
+  SetWindowPos(h, HWND_TOPMOST, 0, 0, 800, 600, SWP_FRAMECHANGED);
+  ASSERT_EQ(ChangeDisplaySettingsA(&dm, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+  ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+  SetWindowPos(h, HWND_NOTOPMOST, 30, 40, 320, 200, SWP_FRAMECHANGED);
+  int w = 0, hgt = 0, x = 0, y = 0;
+  SDL_GetWindowSize(sdl, &w, &hgt);
+  SDL_GetWindowPosition(sdl, &x, &y);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(hgt, 200);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+}
+
+TEST_F(WindowTest, MessageBoxesAreAnsweredWithoutADisplay) {
+  std::string seenText;
+  UINT seenType = 0;
+  platform::testing::SetMessageBoxResponder([&](const std::string& text, const std::string&, UINT type) {
+    seenText = text;
+    seenType = type;
+    return IDYES;
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "終了しますか？", "確認", MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_EQ(seenText, "終了しますか？");
+  EXPECT_EQ(seenType, MB_YESNO | MB_ICONQUESTION);
+  platform::testing::SetMessageBoxResponder(nullptr);
+
+  struct Case {
+    const char* env;
+    UINT type;
+    int answer;
+  } cases[] = {
+      {"yes", MB_YESNO, IDYES},     {"no", MB_YESNO, IDNO},         {"ok", MB_OK, IDOK},
+      {"cancel", MB_OKCANCEL, IDCANCEL}, {"yes", MB_OK, IDOK},      {"", MB_YESNO, IDNO},
+      {"", MB_OKCANCEL, IDCANCEL},  {"", MB_OK | MB_ICONERROR, IDOK}, {"nonsense", MB_YESNO, IDNO},
+  };
+  const char* saved = std::getenv("ORVANE_MESSAGEBOX_ANSWER");
+  std::string savedValue = saved ? saved : "";
+  for (const auto& c : cases) {
+    setenv("ORVANE_MESSAGEBOX_ANSWER", c.env, 1);
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.answer) << c.env << " " << c.type;
+  }
+  if (saved) {
+    setenv("ORVANE_MESSAGEBOX_ANSWER", savedValue.c_str(), 1);
+  } else {
+    unsetenv("ORVANE_MESSAGEBOX_ANSWER");
+  }
+}
+
+TEST_F(WindowTest, TakingTheInputContextOffTurnsTextInputOff) {
+  HWND h = Make();
+  EXPECT_TRUE(platform::imm::TextInputOn());
+  HIMC himc = ImmAssociateContext(h, nullptr);
+  ASSERT_NE(himc, nullptr);
+  EXPECT_FALSE(platform::imm::TextInputOn());
+  EXPECT_EQ(ImmGetContext(h), nullptr);
+  EXPECT_EQ(SDL_IsTextInputActive(), SDL_FALSE);
+  // Without text input, characters come from the keys.
+  platform::testing::PushKey(h, SDL_SCANCODE_B, true);
+  auto seen = Pump(h);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].msg, WM_CHAR);
+  EXPECT_EQ(seen[1].w, static_cast<WPARAM>('b'));
+  platform::testing::PushKey(h, SDL_SCANCODE_B, false);
+  Pump();
+  EXPECT_EQ(ImmAssociateContext(h, himc), nullptr);
+  EXPECT_TRUE(platform::imm::TextInputOn());
+  EXPECT_EQ(SDL_IsTextInputActive(), SDL_TRUE);
+  // Committed text arrives as CP932 characters and as the context's result string.
+  ASSERT_TRUE(platform::testing::PushTextInput(h, reinterpret_cast<const char*>(u8"あa")));
+  seen = Pump(h);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].w, 0x82u);
+  EXPECT_EQ(seen[1].w, 0xA0u);
+  EXPECT_EQ(seen[2].w, static_cast<WPARAM>('a'));
+  char result[8] = {};
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_RESULTSTR, result, sizeof(result)), 3);
+  EXPECT_STREQ(result, "あa");
+}
+
+}  // namespace
