@@ -2,9 +2,9 @@
 
 #include "base/debug/debug_print.h"
 #include "base/file/file.h"
+#include "base/memory/allocator.h"
 
 #include <cstring>
-#include <new>
 
 namespace VaduZiriZOV4er::Base::File {
 
@@ -62,11 +62,20 @@ void Split(const std::string& line, std::string* fields, int count) {
 
 }  // namespace
 
-void CScriptReader::_SetText(const char* data, std::uint32_t size) {
-  std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-  if (size != 0) std::memcpy(buffer.data(), data, size);
-  buffer[size] = '\n';
-  m_Buffer.swap(buffer);
+using Allocator::CAllocatorManager;
+
+void CScriptReader::BufferFree::operator()(char* p) const { CAllocatorManager::Free(p); }
+
+namespace {
+// A buffer for a text of size bytes and its line feed; null when memory is short.
+char* AllocText(std::uint32_t size) {
+  return static_cast<char*>(CAllocatorManager::Alloc(static_cast<std::size_t>(size) + 1));
+}
+}  // namespace
+
+void CScriptReader::_Adopt(Buffer buffer, std::uint32_t size) {
+  buffer.get()[size] = '\n';
+  m_Buffer = std::move(buffer);
   m_Size = size;
   m_Cursor = 0;
 }
@@ -75,45 +84,37 @@ bool CScriptReader::Load(const std::string& path) {
   CFile file;
   if (file.Load(path) != 1) return false;
   const std::uint32_t size = file.GetSize();
-  std::vector<char> buffer;
-  bool whole = size != 0xFFFFFFFFu;
-  if (whole) {
-    try {
-      buffer.resize(static_cast<std::size_t>(size) + 1);
-    } catch (const std::bad_alloc&) {
-      whole = false;
-    }
-  }
+  Buffer buffer(size != 0xFFFFFFFFu ? AllocText(size) : nullptr);
   // A text that cannot be read whole is not handed out in part: the reader stays as it was.
-  if (!whole || (size != 0 && file.Read(buffer.data(), 1, size) != size)) {
+  if (buffer == nullptr || (size != 0 && file.Read(buffer.get(), 1, size) != size)) {
     DebugPrintAlways("CScriptReader::Load() ファイルを読み込めませんでした。<%s>", path.c_str());
     return false;
   }
-  buffer[size] = '\n';
-  m_Buffer.swap(buffer);
-  m_Size = size;
-  m_Cursor = 0;
+  _Adopt(std::move(buffer), size);
   return true;
 }
 
 bool CScriptReader::LoadMemory(std::uint32_t size, const void* data) {
   if (data == nullptr) size = 0;
-  _SetText(static_cast<const char*>(data), size);
+  Buffer buffer(AllocText(size));
+  if (buffer == nullptr) return false;
+  if (size != 0) std::memcpy(buffer.get(), data, size);
+  _Adopt(std::move(buffer), size);
   return true;
 }
 
-bool CScriptReader::IsEnd() const { return m_Buffer.empty() || m_Cursor > m_Size; }
+bool CScriptReader::IsEnd() const { return m_Buffer == nullptr || m_Cursor > m_Size; }
 
 void CScriptReader::_ReadOneLine(std::string& line) {
   line.clear();
   while (m_Cursor <= m_Size) {
-    const char c = m_Buffer[m_Cursor];
+    const char c = m_Buffer.get()[m_Cursor];
     if (c == '\n') {
       ++m_Cursor;
       return;
     }
     if (IsLeadByte(c) && m_Cursor + 1 <= m_Size) {
-      line.append(&m_Buffer[m_Cursor], 2);
+      line.append(m_Buffer.get() + m_Cursor, 2);
       m_Cursor += 2;
       continue;
     }

@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace VaduZiriZOV4er::Base::File {
 
@@ -25,7 +25,7 @@ class CScriptReader {
   // Loads the whole file. Fails, leaving the reader as it was, when the file cannot be opened or cannot be
   // read whole.
   bool Load(const std::string& path);
-  // Loads a copy of size bytes of data; always true.
+  // Loads a copy of size bytes of data; true unless memory is short.
   bool LoadMemory(std::uint32_t size, const void* data);
   // Empties the count fields, then fills them with the fields of the next line that is not empty after its
   // comment is removed; false when no such line is left.
@@ -37,9 +37,15 @@ class CScriptReader {
 
  private:
   void _ReadOneLine(std::string& line);
-  void _SetText(const char* data, std::uint32_t size);
 
-  std::vector<char> m_Buffer;  // the text followed by one extra line feed; empty when nothing is loaded
+  struct BufferFree {
+    void operator()(char* p) const;
+  };
+  using Buffer = std::unique_ptr<char, BufferFree>;
+  // Takes a buffer of size + 1 bytes holding the text, puts the line feed behind it and rewinds.
+  void _Adopt(Buffer buffer, std::uint32_t size);
+
+  Buffer m_Buffer;  // the text followed by one extra line feed (allocator manager); null when nothing is loaded
   std::size_t m_Cursor = 0;
   std::uint32_t m_Size = 0;
 };
