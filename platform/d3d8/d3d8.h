@@ -516,6 +516,9 @@ struct D3DLOCKED_RECT {
   INT Pitch;
   void* pBits;
 };
+struct D3DRECT {
+  LONG x1, y1, x2, y2;
+};
 struct D3DRASTER_STATUS {
   BOOL InVBlank;
   UINT ScanLine;
@@ -626,7 +629,7 @@ struct IDirect3DDevice8 {
 
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
-  virtual HRESULT Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) = 0;
+  virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) = 0;
   virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
   virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) = 0;
   virtual HRESULT SetViewport(const D3DVIEWPORT8* viewport) = 0;

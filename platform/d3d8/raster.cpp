@@ -1,0 +1,789 @@
+// The software rasteriser: triangle setup, spans, texture stages, blending. The rules are listed in raster.h.
+#include "platform/d3d8/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform::d3d8 {
+namespace {
+
+constexpr int kSub = 16;                   // sub-pixel steps per pixel
+constexpr double kMaxCoord = 16777216.0;   // 2^24 pixels: beyond it a triangle is dropped
+constexpr float kMaxTexel = 16777216.0f;   // texel indices are clamped to ±2^24 before conversion
+constexpr int kBlock = 128;                // pixels processed at a time within a span
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  std::int64_t q = a / b;
+  if ((a % b) != 0 && a < 0) --q;
+  return q;
+}
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+std::uint32_t Ch(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+std::uint32_t Clamp255(std::int64_t v) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 255)); }
+std::uint32_t RoundColour(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(std::floor(v + 0.5f));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Texture sampling
+
+// One texel index along an axis: t is the coordinate times the size (already floored for POINT).
+inline int AddressIndex(float t, int size, bool wrap) {
+  if (!(t >= -kMaxTexel)) t = -kMaxTexel;  // also catches NaN
+  if (t > kMaxTexel) t = kMaxTexel;
+  int i = static_cast<int>(t);
+  if (wrap) {
+    i %= size;
+    if (i < 0) i += size;
+    return i;
+  }
+  return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+struct Sampler {
+  const Image* image = nullptr;  // null: opaque white
+  int width = 1, height = 1;
+  bool wrapU = false, wrapV = false;
+  bool linear = false;
+
+  std::uint32_t Fetch(int x, int y) const {
+    const std::uint8_t* row = image->Row(static_cast<std::uint32_t>(y));
+    switch (image->format) {
+      case D3DFMT_A8R8G8B8: {
+        std::uint32_t v;
+        std::memcpy(&v, row + static_cast<std::size_t>(x) * 4, 4);
+        return v;
+      }
+      case D3DFMT_X8R8G8B8: {
+        std::uint32_t v;
+        std::memcpy(&v, row + static_cast<std::size_t>(x) * 4, 4);
+        return v | 0xFF000000u;
+      }
+      default: return DecodePixel(image->format, row + static_cast<std::size_t>(x) * BytesPerPixel(image->format));
+    }
+  }
+
+  std::uint32_t Point(float u, float v) const {
+    const int x = AddressIndex(std::floor(u * static_cast<float>(width)), width, wrapU);
+    const int y = AddressIndex(std::floor(v * static_cast<float>(height)), height, wrapV);
+    return Fetch(x, y);
+  }
+
+  std::uint32_t Linear(float u, float v) const {
+    const float tx = u * static_cast<float>(width) - 0.5f;
+    const float ty = v * static_cast<float>(height) - 0.5f;
+    float fx0 = std::floor(tx), fy0 = std::floor(ty);
+    if (!(fx0 >= -kMaxTexel) || !(fx0 <= kMaxTexel)) fx0 = 0;
+    if (!(fy0 >= -kMaxTexel) || !(fy0 <= kMaxTexel)) fy0 = 0;
+    const std::uint32_t fx = std::min<std::uint32_t>(255, static_cast<std::uint32_t>((tx - fx0) * 256.0f));
+    const std::uint32_t fy = std::min<std::uint32_t>(255, static_cast<std::uint32_t>((ty - fy0) * 256.0f));
+    const int x0 = AddressIndex(fx0, width, wrapU), x1 = AddressIndex(fx0 + 1.0f, width, wrapU);
+    const int y0 = AddressIndex(fy0, height, wrapV), y1 = AddressIndex(fy0 + 1.0f, height, wrapV);
+    const std::uint32_t c00 = Fetch(x0, y0), c10 = Fetch(x1, y0), c01 = Fetch(x0, y1), c11 = Fetch(x1, y1);
+    const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    std::uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8)
+      out |= ((Ch(c00, s) * w00 + Ch(c10, s) * w10 + Ch(c01, s) * w01 + Ch(c11, s) * w11 + 32768) >> 16) << s;
+    return out;
+  }
+
+  void Block(int n, const float* u, const float* v, std::uint32_t* out) const {
+    if (!image) {
+      std::fill(out, out + n, 0xFFFFFFFFu);
+    } else if (linear) {
+      for (int i = 0; i < n; ++i) out[i] = Linear(u[i], v[i]);
+    } else {
+      for (int i = 0; i < n; ++i) out[i] = Point(u[i], v[i]);
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Triangle setup and attribute planes
+
+struct Plane {
+  double origin = 0, gx = 0, gy = 0, ox = 0, oy = 0;
+  double At(double px, double py) const { return origin + gx * (px - ox) + gy * (py - oy); }
+};
+
+struct Setup {
+  double x0, y0, dx1, dy1, dx2, dy2, det;
+  Plane Make(double f0, double f1, double f2) const {
+    Plane p;
+    p.origin = f0;
+    p.ox = x0;
+    p.oy = y0;
+    p.gx = ((f1 - f0) * dy2 - (f2 - f0) * dy1) / det;
+    p.gy = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / det;
+    return p;
+  }
+};
+
+struct Interp {
+  bool perspective = false;
+  Plane q;                             // rhw (perspective only)
+  Plane tex[kTexCoordSets][4];
+  bool texUsed[kTexCoordSets] = {};
+  int texComponents = 2;
+  Plane diffuse[4], specular[4];
+  bool diffuseConst = true, specularConst = true;
+  std::uint32_t diffuseArgb = 0xFFFFFFFF, specularArgb = 0xFF000000;
+};
+
+// Values of a plane along a span, in float; the same code serves every span routine, so fast and generic
+// paths see identical coordinates.
+void EvalPlane(const Plane& p, double px, double py, int n, float* out) {
+  const float base = static_cast<float>(p.At(px, py));
+  const float step = static_cast<float>(p.gx);
+  for (int i = 0; i < n; ++i) out[i] = base + step * static_cast<float>(i);
+}
+void EvalAttribute(const Interp& in, const Plane& p, double px, double py, int n, const float* invQ, float* out) {
+  EvalPlane(p, px, py, n, out);
+  if (in.perspective)
+    for (int i = 0; i < n; ++i) out[i] *= invQ[i];
+}
+void EvalInvQ(const Interp& in, double px, double py, int n, float* invQ) {
+  if (!in.perspective) return;
+  EvalPlane(in.q, px, py, n, invQ);
+  for (int i = 0; i < n; ++i) invQ[i] = 1.0f / invQ[i];
+}
+
+std::uint32_t ColourOf(const float c[4]) {
+  return Pack(RoundColour(c[3]), RoundColour(c[0]), RoundColour(c[1]), RoundColour(c[2]));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Texture stages (fixed function)
+
+struct StageInfo {
+  DWORD colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+  DWORD texCoordIndex;
+  Sampler sampler;
+  bool magLinear, minLinear;
+};
+
+std::uint32_t Argument(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texture,
+                       std::uint32_t tfactor, std::uint32_t specular, std::uint32_t temp) {
+  std::uint32_t v;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: v = diffuse; break;
+    case D3DTA_CURRENT: v = current; break;
+    case D3DTA_TEXTURE: v = texture; break;
+    case D3DTA_TFACTOR: v = tfactor; break;
+    case D3DTA_SPECULAR: v = specular; break;
+    case D3DTA_TEMP: v = temp; break;
+    default: v = current; break;
+  }
+  if (arg & D3DTA_COMPLEMENT) v = ~v;
+  if (arg & D3DTA_ALPHAREPLICATE) {
+    const std::uint32_t a = v >> 24;
+    v = Pack(a, a, a, a);
+  }
+  return v;
+}
+
+// One channel of a stage operation; `blend` is the alpha used by the BLEND*ALPHA operations.
+std::uint32_t Operate(DWORD op, std::uint32_t a1, std::uint32_t a2, std::uint32_t blend) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return Mul255(a1, a2);
+    case D3DTOP_MODULATE2X: return std::min<std::uint32_t>(255, Mul255(a1, a2) * 2);
+    case D3DTOP_MODULATE4X: return std::min<std::uint32_t>(255, Mul255(a1, a2) * 4);
+    case D3DTOP_ADD: return std::min<std::uint32_t>(255, a1 + a2);
+    case D3DTOP_ADDSIGNED: return Clamp255(static_cast<std::int64_t>(a1) + a2 - 128);
+    case D3DTOP_ADDSIGNED2X: return Clamp255((static_cast<std::int64_t>(a1) + a2 - 128) * 2);
+    case D3DTOP_SUBTRACT: return a1 > a2 ? a1 - a2 : 0;
+    case D3DTOP_ADDSMOOTH: return std::min<std::uint32_t>(255, a1 + a2 - Mul255(a1, a2));
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: return Mul255(a1 * blend + a2 * (255 - blend));
+    case D3DTOP_BLENDTEXTUREALPHAPM: return std::min<std::uint32_t>(255, a1 + Mul255(a2, 255 - blend));
+    default: return a1;
+  }
+}
+
+std::uint32_t BlendAlphaFor(DWORD op, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texture,
+                            std::uint32_t tfactor) {
+  switch (op) {
+    case D3DTOP_BLENDDIFFUSEALPHA: return diffuse >> 24;
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM: return texture >> 24;
+    case D3DTOP_BLENDFACTORALPHA: return tfactor >> 24;
+    case D3DTOP_BLENDCURRENTALPHA: return current >> 24;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Blending
+
+std::uint32_t Factor(DWORD f, bool alphaChannel, std::uint32_t s, std::uint32_t sa, std::uint32_t d,
+                     std::uint32_t da) {
+  switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return alphaChannel ? sa : s;
+    case D3DBLEND_INVSRCCOLOR: return 255 - (alphaChannel ? sa : s);
+    case D3DBLEND_SRCALPHA: return sa;
+    case D3DBLEND_INVSRCALPHA: return 255 - sa;
+    case D3DBLEND_DESTALPHA: return da;
+    case D3DBLEND_INVDESTALPHA: return 255 - da;
+    case D3DBLEND_DESTCOLOR: return alphaChannel ? da : d;
+    case D3DBLEND_INVDESTCOLOR: return 255 - (alphaChannel ? da : d);
+    case D3DBLEND_SRCALPHASAT: return alphaChannel ? 255 : std::min(sa, 255 - da);
+    default: return 255;
+  }
+}
+
+struct BlendInfo {
+  bool enabled;
+  DWORD src, dest, op;
+  DWORD writeMask;  // D3DRS_COLORWRITEENABLE: 1 red, 2 green, 4 blue, 8 alpha
+};
+
+std::uint32_t Blend(const BlendInfo& b, std::uint32_t src, std::uint32_t dst) {
+  if (!b.enabled) return src;
+  DWORD fsrc = b.src, fdst = b.dest;
+  if (fsrc == D3DBLEND_BOTHSRCALPHA) {
+    fsrc = D3DBLEND_SRCALPHA;
+    fdst = D3DBLEND_INVSRCALPHA;
+  } else if (fsrc == D3DBLEND_BOTHINVSRCALPHA) {
+    fsrc = D3DBLEND_INVSRCALPHA;
+    fdst = D3DBLEND_SRCALPHA;
+  }
+  const std::uint32_t sa = src >> 24, da = dst >> 24;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const bool alpha = shift == 24;
+    const std::uint32_t s = Ch(src, shift), d = Ch(dst, shift);
+    const std::int64_t ps = static_cast<std::int64_t>(s) * Factor(fsrc, alpha, s, sa, d, da);
+    const std::int64_t pd = static_cast<std::int64_t>(d) * Factor(fdst, alpha, s, sa, d, da);
+    std::int64_t v;
+    switch (b.op) {
+      case D3DBLENDOP_SUBTRACT: v = ps - pd; break;
+      case D3DBLENDOP_REVSUBTRACT: v = pd - ps; break;
+      case D3DBLENDOP_MIN: v = std::min(s, d) * 255; break;
+      case D3DBLENDOP_MAX: v = std::max(s, d) * 255; break;
+      default: v = ps + pd; break;
+    }
+    out |= Clamp255(v < 0 ? 0 : (v + 127) / 255) << shift;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The draw
+
+bool AlphaPasses(DWORD func, std::uint32_t a, std::uint32_t ref) {
+  switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return a < ref;
+    case D3DCMP_EQUAL: return a == ref;
+    case D3DCMP_LESSEQUAL: return a <= ref;
+    case D3DCMP_GREATER: return a > ref;
+    case D3DCMP_NOTEQUAL: return a != ref;
+    case D3DCMP_GREATEREQUAL: return a >= ref;
+    default: return true;
+  }
+}
+
+// The fast span routine's variants: a single texture stage (A8R8G8B8 or X8R8G8B8) modulated by or
+// selecting a constant diffuse, no blending or SRCALPHA/INVSRCALPHA, into a 32-bit target.
+enum class FastBlend { None, SrcAlpha };
+
+class Draw {
+ public:
+  explicit Draw(const RasterState& s) : s_(s), target_(*s.target) {
+    const DWORD* rs = s.renderStates;
+    blend_ = {rs[D3DRS_ALPHABLENDENABLE] != 0, rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND],
+              rs[D3DRS_BLENDOP] ? rs[D3DRS_BLENDOP] : D3DBLENDOP_ADD, rs[D3DRS_COLORWRITEENABLE] & 0xF};
+    alphaTest_ = rs[D3DRS_ALPHATESTENABLE] != 0;
+    alphaFunc_ = rs[D3DRS_ALPHAFUNC];
+    alphaRef_ = rs[D3DRS_ALPHAREF] & 0xFF;
+    tfactor_ = rs[D3DRS_TEXTUREFACTOR];
+    flat_ = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    cull_ = rs[D3DRS_CULLMODE];
+    shader_ = s.pixelShader != nullptr && s.interpreter != nullptr;
+    for (int i = 0; i < kStages; ++i) {
+      const DWORD* t = s.stageStates[i];
+      StageInfo& st = stages_[i];
+      st.colourOp = t[D3DTSS_COLOROP];
+      st.colourArg1 = t[D3DTSS_COLORARG1];
+      st.colourArg2 = t[D3DTSS_COLORARG2];
+      st.alphaOp = t[D3DTSS_ALPHAOP];
+      st.alphaArg1 = t[D3DTSS_ALPHAARG1];
+      st.alphaArg2 = t[D3DTSS_ALPHAARG2];
+      st.texCoordIndex = t[D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+      if (st.texCoordIndex >= kTexCoordSets) st.texCoordIndex = 0;
+      const Image* img = s.textures[i];
+      if (img && !img->bits.empty()) {
+        st.sampler.image = img;
+        st.sampler.width = static_cast<int>(img->width);
+        st.sampler.height = static_cast<int>(img->height);
+      }
+      st.sampler.wrapU = t[D3DTSS_ADDRESSU] == D3DTADDRESS_WRAP;
+      st.sampler.wrapV = t[D3DTSS_ADDRESSV] == D3DTADDRESS_WRAP;
+      st.magLinear = t[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR;
+      st.minLinear = t[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+    }
+    activeStages_ = 0;
+    if (!shader_)
+      while (activeStages_ < kStages && stages_[activeStages_].colourOp != D3DTOP_DISABLE) ++activeStages_;
+    ChooseFastPath();
+  }
+
+  bool Triangle(const RasterVertex* verts, const RasterTriangle& tri);
+  bool ok() const { return ok_; }
+
+ private:
+  void ChooseFastPath();
+  void Span(int y, int x0, int x1);
+  void GenericBlock(int y, int x, int n);
+  void ShaderBlock(int y, int x, int n);
+  template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
+  void FastBlock(int y, int x, int n);
+  void Store(int y, int x, int n, const std::uint32_t* colour, const bool* mask);
+
+  const RasterState& s_;
+  Image& target_;
+  BlendInfo blend_;
+  bool alphaTest_, flat_, shader_;
+  DWORD alphaFunc_, alphaRef_, tfactor_, cull_;
+  StageInfo stages_[kStages];
+  int activeStages_ = 0;
+  bool ok_ = true;
+
+  // Fast path chosen per draw; usable for a triangle when its diffuse is constant.
+  using FastFn = void (Draw::*)(int, int, int);
+  FastFn fast_ = nullptr;
+
+  // The triangle being drawn.
+  Interp in_;
+};
+
+void Draw::ChooseFastPath() {
+  fast_ = nullptr;
+  if (s_.forceGeneric || shader_ || activeStages_ != 1 || alphaTest_ || blend_.writeMask != 0xF) return;
+  const StageInfo& st = stages_[0];
+  if (!st.sampler.image) return;
+  const D3DFORMAT tf = st.sampler.image->format;
+  if (tf != D3DFMT_A8R8G8B8 && tf != D3DFMT_X8R8G8B8) return;
+  if (st.magLinear != st.minLinear) return;
+  const D3DFORMAT target = target_.format;
+  if (target != D3DFMT_A8R8G8B8 && target != D3DFMT_X8R8G8B8) return;
+  auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+  bool modColour, modAlpha;
+  if (st.colourOp == D3DTOP_SELECTARG1 && st.colourArg1 == D3DTA_TEXTURE)
+    modColour = false;
+  else if (st.colourOp == D3DTOP_MODULATE && ((st.colourArg1 == D3DTA_TEXTURE && isDiffuse(st.colourArg2)) ||
+                                              (st.colourArg2 == D3DTA_TEXTURE && isDiffuse(st.colourArg1))))
+    modColour = true;
+  else
+    return;
+  if (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_TEXTURE)
+    modAlpha = false;
+  else if (st.alphaOp == D3DTOP_MODULATE && ((st.alphaArg1 == D3DTA_TEXTURE && isDiffuse(st.alphaArg2)) ||
+                                             (st.alphaArg2 == D3DTA_TEXTURE && isDiffuse(st.alphaArg1))))
+    modAlpha = true;
+  else
+    return;
+  FastBlend fb;
+  if (!blend_.enabled || (blend_.src == D3DBLEND_ONE && blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD))
+    fb = FastBlend::None;
+  else if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD)
+    fb = FastBlend::SrcAlpha;
+  else
+    return;
+  const bool linear = st.magLinear;
+  const bool ta = target == D3DFMT_A8R8G8B8;
+  // The table of instantiated variants: [linear][blend][target alpha][modulate colour][modulate alpha].
+#define ORVANE_FAST(L, B, T, C, A) &Draw::FastBlock<L, B, T, C, A>
+#define ORVANE_FAST_CA(L, B, T) \
+  { {ORVANE_FAST(L, B, T, false, false), ORVANE_FAST(L, B, T, false, true)}, \
+    {ORVANE_FAST(L, B, T, true, false), ORVANE_FAST(L, B, T, true, true)} }
+#define ORVANE_FAST_T(L, B) {ORVANE_FAST_CA(L, B, false), ORVANE_FAST_CA(L, B, true)}
+#define ORVANE_FAST_B(L) {ORVANE_FAST_T(L, FastBlend::None), ORVANE_FAST_T(L, FastBlend::SrcAlpha)}
+  static const FastFn table[2][2][2][2][2] = {ORVANE_FAST_B(false), ORVANE_FAST_B(true)};
+#undef ORVANE_FAST_B
+#undef ORVANE_FAST_T
+#undef ORVANE_FAST_CA
+#undef ORVANE_FAST
+  fast_ = table[linear][fb == FastBlend::SrcAlpha][ta][modColour][modAlpha];
+}
+
+bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
+  const RasterVertex* v[3] = {&verts[tri.v[0]], &verts[tri.v[1]], &verts[tri.v[2]]};
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!v[i]->valid || !std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->rhw) ||
+        !(v[i]->rhw > 0.0f) || std::fabs(v[i]->x) > kMaxCoord || std::fabs(v[i]->y) > kMaxCoord)
+      return false;
+    X[i] = std::llround(static_cast<double>(v[i]->x) * kSub);
+    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSub);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  // Positive area: clockwise on screen (front-facing).
+  if ((cull_ == D3DCULL_CCW && area < 0) || (cull_ == D3DCULL_CW && area > 0)) return false;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+
+  // Attribute planes.
+  Setup su;
+  su.x0 = static_cast<double>(X[0]) / kSub;
+  su.y0 = static_cast<double>(Y[0]) / kSub;
+  su.dx1 = static_cast<double>(X[1] - X[0]) / kSub;
+  su.dy1 = static_cast<double>(Y[1] - Y[0]) / kSub;
+  su.dx2 = static_cast<double>(X[2] - X[0]) / kSub;
+  su.dy2 = static_cast<double>(Y[2] - Y[0]) / kSub;
+  su.det = su.dx1 * su.dy2 - su.dx2 * su.dy1;
+  in_ = Interp{};
+  in_.perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
+  const double q[3] = {in_.perspective ? v[0]->rhw : 1.0, in_.perspective ? v[1]->rhw : 1.0,
+                       in_.perspective ? v[2]->rhw : 1.0};
+  if (in_.perspective) in_.q = su.Make(q[0], q[1], q[2]);
+  auto plane = [&](float a0, float a1, float a2) { return su.Make(a0 * q[0], a1 * q[1], a2 * q[2]); };
+
+  // Texture-coordinate sets used by the active stages (all sets under a pixel shader).
+  if (shader_) {
+    for (int set = 0; set < kTexCoordSets; ++set) in_.texUsed[set] = true;
+    in_.texComponents = 4;
+  } else {
+    for (int i = 0; i < activeStages_; ++i)
+      if (stages_[i].sampler.image) in_.texUsed[stages_[i].texCoordIndex] = true;
+  }
+  for (int set = 0; set < kTexCoordSets; ++set)
+    if (in_.texUsed[set])
+      for (int k = 0; k < in_.texComponents; ++k)
+        in_.tex[set][k] = plane(v[0]->tex[set][k], v[1]->tex[set][k], v[2]->tex[set][k]);
+
+  // Colours: constant when flat-shaded or equal at the three vertices.
+  {
+    const float* c[3] = {flat_ ? verts[tri.flat].diffuse : v[0]->diffuse, v[1]->diffuse, v[2]->diffuse};
+    in_.diffuseConst = flat_ || (std::equal(c[0], c[0] + 4, c[1]) && std::equal(c[0], c[0] + 4, c[2]));
+    in_.diffuseArgb = ColourOf(c[0]);
+    if (!in_.diffuseConst)
+      for (int k = 0; k < 4; ++k) in_.diffuse[k] = plane(c[0][k], c[1][k], c[2][k]);
+  }
+  {
+    const float* c[3] = {flat_ ? verts[tri.flat].specular : v[0]->specular, v[1]->specular, v[2]->specular};
+    in_.specularConst = flat_ || (std::equal(c[0], c[0] + 4, c[1]) && std::equal(c[0], c[0] + 4, c[2]));
+    in_.specularArgb = ColourOf(c[0]);
+    if (!in_.specularConst)
+      for (int k = 0; k < 4; ++k) in_.specular[k] = plane(c[0][k], c[1][k], c[2][k]);
+  }
+
+  // Filter per stage: MAGFILTER when the triangle maps at most one texel to a pixel, else MINFILTER.
+  for (int i = 0; i < kStages; ++i) {
+    StageInfo& st = stages_[i];
+    if (!st.sampler.image) continue;
+    const int set = st.texCoordIndex;
+    const Plane& pu = in_.tex[set][0];
+    const Plane& pv = in_.tex[set][1];
+    double scale = 1.0;
+    double gux = pu.gx, guy = pu.gy, gvx = pv.gx, gvy = pv.gy;
+    if (in_.perspective) {
+      scale = 1.0 / q[0];
+      gux = (pu.gx - v[0]->tex[set][0] * in_.q.gx) * scale;
+      guy = (pu.gy - v[0]->tex[set][0] * in_.q.gy) * scale;
+      gvx = (pv.gx - v[0]->tex[set][1] * in_.q.gx) * scale;
+      gvy = (pv.gy - v[0]->tex[set][1] * in_.q.gy) * scale;
+    }
+    const double rho = std::max((std::fabs(gux) + std::fabs(guy)) * st.sampler.width,
+                                (std::fabs(gvx) + std::fabs(gvy)) * st.sampler.height);
+    st.sampler.linear = rho > 1.0 + 1e-9 ? st.minLinear : st.magLinear;
+  }
+
+  // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
+  struct Edge {
+    std::int64_t dx, dy, x0, y0, bias;
+  } edges[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    Edge& e = edges[i];
+    e.dx = X[j] - X[i];
+    e.dy = Y[j] - Y[i];
+    e.x0 = X[i];
+    e.y0 = Y[i];
+    const bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+    e.bias = topLeft ? 0 : -1;
+  }
+  const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  const std::int64_t yStart = std::max<std::int64_t>(CeilDiv(minY, kSub), s_.clip.top);
+  const std::int64_t yEnd = std::min<std::int64_t>(FloorDiv(maxY, kSub), s_.clip.bottom - 1);
+  for (std::int64_t py = yStart; py <= yEnd; ++py) {
+    std::int64_t xmin = s_.clip.left, xmax = s_.clip.right - 1;
+    for (const Edge& e : edges) {
+      // E(px) = a·px + c with a = −dy·16.
+      const std::int64_t a = -e.dy * kSub;
+      const std::int64_t c = e.dx * (py * kSub - e.y0) + e.dy * e.x0 + e.bias;
+      if (a > 0)
+        xmin = std::max(xmin, CeilDiv(-c, a));
+      else if (a < 0)
+        xmax = std::min(xmax, FloorDiv(c, -a));
+      else if (c < 0)
+        xmax = xmin - 1;
+    }
+    if (xmin <= xmax) Span(static_cast<int>(py), static_cast<int>(xmin), static_cast<int>(xmax) + 1);
+  }
+  return ok_;
+}
+
+void Draw::Span(int y, int x0, int x1) {
+  for (int x = x0; x < x1; x += kBlock) {
+    const int n = std::min(kBlock, x1 - x);
+    if (shader_)
+      ShaderBlock(y, x, n);
+    else if (fast_ && in_.diffuseConst)
+      (this->*fast_)(y, x, n);
+    else
+      GenericBlock(y, x, n);
+  }
+}
+
+void Draw::Store(int y, int x, int n, const std::uint32_t* colour, const bool* mask) {
+  const int bpp = BytesPerPixel(target_.format);
+  std::uint8_t* row = target_.Row(static_cast<std::uint32_t>(y)) + static_cast<std::size_t>(x) * bpp;
+  const std::uint32_t keep = ((blend_.writeMask & 1) ? 0 : 0x00FF0000u) | ((blend_.writeMask & 2) ? 0 : 0x0000FF00u) |
+                             ((blend_.writeMask & 4) ? 0 : 0x000000FFu) | ((blend_.writeMask & 8) ? 0 : 0xFF000000u);
+  for (int i = 0; i < n; ++i, row += bpp) {
+    if (mask && !mask[i]) continue;
+    const std::uint32_t dst = DecodePixel(target_.format, row);
+    std::uint32_t out = Blend(blend_, colour[i], dst);
+    out = (out & ~keep) | (dst & keep);
+    EncodePixel(target_.format, row, out);
+  }
+}
+
+void Draw::GenericBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQ[kBlock], u[kBlock], v[kBlock];
+  std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock], temp[kBlock], tex[kBlock];
+  EvalInvQ(in_, px, py, n, invQ);
+  auto colours = [&](bool isConst, std::uint32_t argb, const Plane* planes, std::uint32_t* out) {
+    if (isConst) {
+      std::fill(out, out + n, argb);
+      return;
+    }
+    float c[4][kBlock];
+    for (int k = 0; k < 4; ++k) EvalAttribute(in_, planes[k], px, py, n, invQ, c[k]);
+    for (int i = 0; i < n; ++i) out[i] = Pack(RoundColour(c[3][i]), RoundColour(c[0][i]), RoundColour(c[1][i]), RoundColour(c[2][i]));
+  };
+  colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, diffuse);
+  colours(in_.specularConst, in_.specularArgb, in_.specular, specular);
+  std::copy(diffuse, diffuse + n, current);
+  std::fill(temp, temp + n, 0u);
+  for (int s = 0; s < activeStages_; ++s) {
+    const StageInfo& st = stages_[s];
+    if (st.sampler.image) {
+      EvalAttribute(in_, in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
+      EvalAttribute(in_, in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
+    }
+    st.sampler.Block(n, u, v, tex);
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t c1 = Argument(st.colourArg1, diffuse[i], current[i], tex[i], tfactor_, specular[i], temp[i]);
+      const std::uint32_t c2 = Argument(st.colourArg2, diffuse[i], current[i], tex[i], tfactor_, specular[i], temp[i]);
+      const std::uint32_t cb = BlendAlphaFor(st.colourOp, diffuse[i], current[i], tex[i], tfactor_);
+      std::uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) out |= Operate(st.colourOp, Ch(c1, shift), Ch(c2, shift), cb) << shift;
+      std::uint32_t alpha;
+      if (st.alphaOp == D3DTOP_DISABLE) {
+        alpha = current[i] >> 24;
+      } else {
+        const std::uint32_t a1 = Argument(st.alphaArg1, diffuse[i], current[i], tex[i], tfactor_, specular[i], temp[i]);
+        const std::uint32_t a2 = Argument(st.alphaArg2, diffuse[i], current[i], tex[i], tfactor_, specular[i], temp[i]);
+        alpha = Operate(st.alphaOp, a1 >> 24, a2 >> 24, BlendAlphaFor(st.alphaOp, diffuse[i], current[i], tex[i], tfactor_));
+      }
+      current[i] = out | (alpha << 24);
+    }
+  }
+  bool mask[kBlock];
+  const bool* m = nullptr;
+  if (alphaTest_) {
+    for (int i = 0; i < n; ++i) mask[i] = AlphaPasses(alphaFunc_, current[i] >> 24, alphaRef_);
+    m = mask;
+  }
+  Store(y, x, n, current, m);
+}
+
+void Draw::ShaderBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQ[kBlock];
+  float tc[kTexCoordSets][4][kBlock];
+  float col[2][4][kBlock];
+  float outc[4][kBlock];
+  EvalInvQ(in_, px, py, n, invQ);
+  PixelProgramRun run;
+  run.function = s_.pixelShader;
+  run.functionTokens = s_.pixelShaderTokens;
+  run.constants = s_.pixelConstants;
+  run.count = static_cast<std::size_t>(n);
+  for (int set = 0; set < kTexCoordSets; ++set)
+    for (int k = 0; k < 4; ++k) {
+      EvalAttribute(in_, in_.tex[set][k], px, py, n, invQ, tc[set][k]);
+      run.texcoord[set][k] = tc[set][k];
+    }
+  const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
+  const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
+  const Plane* planes[2] = {in_.diffuse, in_.specular};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 4; ++k) {
+      if (isConst[c]) {
+        static constexpr int kShift[4] = {16, 8, 0, 24};
+        std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
+      } else {
+        EvalAttribute(in_, planes[c][k], px, py, n, invQ, col[c][k]);
+        for (int i = 0; i < n; ++i) col[c][k][i] = std::clamp(col[c][k][i], 0.0f, 255.0f) / 255.0f;
+      }
+      (c == 0 ? run.diffuse : run.specular)[k] = col[c][k];
+    }
+  run.sample = [this](DWORD stage, std::size_t count, const float* u, const float* v, float* const out[4]) {
+    std::uint32_t texel[kBlock];
+    for (std::size_t done = 0; done < count; done += kBlock) {
+      const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - done));
+      if (stage < static_cast<DWORD>(kStages))
+        stages_[stage].sampler.Block(m, u + done, v + done, texel);
+      else
+        std::fill(texel, texel + m, 0xFFFFFFFFu);
+      for (int i = 0; i < m; ++i) {
+        out[0][done + i] = static_cast<float>(Ch(texel[i], 16)) / 255.0f;
+        out[1][done + i] = static_cast<float>(Ch(texel[i], 8)) / 255.0f;
+        out[2][done + i] = static_cast<float>(Ch(texel[i], 0)) / 255.0f;
+        out[3][done + i] = static_cast<float>(Ch(texel[i], 24)) / 255.0f;
+      }
+    }
+  };
+  for (int k = 0; k < 4; ++k) {
+    std::fill(outc[k], outc[k] + n, 0.0f);
+    run.colour[k] = outc[k];
+  }
+  if (!s_.interpreter->runPixel || !s_.interpreter->runPixel(run)) {
+    ok_ = false;
+    return;
+  }
+  std::uint32_t colour[kBlock];
+  for (int i = 0; i < n; ++i) {
+    auto to8 = [](float f) { return RoundColour(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
+    colour[i] = Pack(to8(outc[3][i]), to8(outc[0][i]), to8(outc[1][i]), to8(outc[2][i]));
+  }
+  bool mask[kBlock];
+  const bool* m = nullptr;
+  if (alphaTest_) {
+    for (int i = 0; i < n; ++i) mask[i] = AlphaPasses(alphaFunc_, colour[i] >> 24, alphaRef_);
+    m = mask;
+  }
+  Store(y, x, n, colour, m);
+}
+
+template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
+void Draw::FastBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  const StageInfo& st = stages_[0];
+  float invQ[kBlock], u[kBlock], v[kBlock];
+  std::uint32_t tex[kBlock];
+  EvalInvQ(in_, px, py, n, invQ);
+  EvalAttribute(in_, in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
+  EvalAttribute(in_, in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
+  if constexpr (kLinear) {
+    for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
+  } else {
+    const Sampler& sm = st.sampler;
+    const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
+    const bool xrgb = sm.image->format == D3DFMT_X8R8G8B8;
+    const std::uint32_t force = xrgb ? 0xFF000000u : 0u;
+    for (int i = 0; i < n; ++i) {
+      const int ix = AddressIndex(std::floor(u[i] * w), sm.width, sm.wrapU);
+      const int iy = AddressIndex(std::floor(v[i] * h), sm.height, sm.wrapV);
+      std::uint32_t t;
+      std::memcpy(&t, sm.image->Row(static_cast<std::uint32_t>(iy)) + static_cast<std::size_t>(ix) * 4, 4);
+      tex[i] = t | force;
+    }
+  }
+  const std::uint32_t d = in_.diffuseArgb;
+  if constexpr (kModColour || kModAlpha) {
+    const std::uint32_t dr = Ch(d, 16), dg = Ch(d, 8), db = Ch(d, 0), da = Ch(d, 24);
+    if (d != 0xFFFFFFFFu)  // modulating by 255 leaves a channel as it is
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t t = tex[i];
+        const std::uint32_t a = kModAlpha ? Mul255(Ch(t, 24), da) : Ch(t, 24);
+        if constexpr (kModColour)
+          tex[i] = Pack(a, Mul255(Ch(t, 16), dr), Mul255(Ch(t, 8), dg), Mul255(Ch(t, 0), db));
+        else
+          tex[i] = (t & 0x00FFFFFFu) | (a << 24);
+      }
+  }
+  std::uint32_t* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
+  const std::uint32_t fill = kTargetAlpha ? 0u : 0xFF000000u;
+  if constexpr (kBlend == FastBlend::None) {
+    for (int i = 0; i < n; ++i) row[i] = tex[i] | fill;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t s = tex[i];
+      const std::uint32_t a = s >> 24;
+      if (a == 0) {
+        if constexpr (!kTargetAlpha) row[i] |= 0xFF000000u;
+        continue;
+      }
+      if (a == 255) {
+        row[i] = s | fill;
+        continue;
+      }
+      const std::uint32_t dst = row[i] | fill;
+      const std::uint32_t ia = 255 - a;
+      // Two channels per 32-bit word; each lane's sum stays below 65536, and the rounding
+      // (t + (t >> 8)) >> 8 with t = sum + 128 is the same round-to-nearest as Blend's.
+      std::uint32_t rb = (s & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia + 0x00800080u;
+      rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+      std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((dst >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+      ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+      row[i] = rb | ag | fill;
+    }
+  }
+}
+
+}  // namespace
+
+bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
+                   const RasterTriangle* triangles, std::size_t triangleCount) {
+  if (!state.target || state.target->bits.empty()) return true;
+  RasterState s = state;
+  s.clip.left = std::max<LONG>(s.clip.left, 0);
+  s.clip.top = std::max<LONG>(s.clip.top, 0);
+  s.clip.right = std::min<LONG>(s.clip.right, static_cast<LONG>(s.target->width));
+  s.clip.bottom = std::min<LONG>(s.clip.bottom, static_cast<LONG>(s.target->height));
+  if (s.clip.left >= s.clip.right || s.clip.top >= s.clip.bottom) return true;
+  Draw draw(s);
+  for (std::size_t i = 0; i < triangleCount; ++i) {
+    const RasterTriangle& t = triangles[i];
+    if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
+    draw.Triangle(vertices, t);
+    if (!draw.ok()) return false;
+  }
+  return true;
+}
+
+void FillImage(Image& image, const RECT& rect, std::uint32_t argb) {
+  const int bpp = BytesPerPixel(image.format);
+  if (bpp == 0) return;
+  std::uint8_t pixel[4] = {};
+  EncodePixel(image.format, pixel, argb);
+  for (LONG y = rect.top; y < rect.bottom; ++y) {
+    std::uint8_t* p = image.Row(static_cast<std::uint32_t>(y)) + static_cast<std::size_t>(rect.left) * bpp;
+    for (LONG x = rect.left; x < rect.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
+  }
+}
+
+}  // namespace platform::d3d8

@@ -1,0 +1,83 @@
+// The software rasteriser of the Direct3D device.
+//
+// Rules (fixed, so that pixel tests can compare exactly):
+// - Pixel centres lie at integer coordinates. Vertex positions snap to 1/16 pixel. A pixel is covered when
+//   its centre lies inside the triangle, or on a top or left edge (top-left fill rule), so two triangles
+//   sharing an edge never both draw a pixel. A pre-transformed quad with -0.5 offsets therefore maps texel i
+//   to pixel x + i exactly.
+// - Culling: after strip winding is normalised (odd triangles of a strip are reversed), a triangle that is
+//   clockwise on screen (y down) is front-facing. D3DCULL_CCW removes counter-clockwise ones, D3DCULL_CW
+//   clockwise ones. The TL, TR, BL, BR quad strips are clockwise and survive CCW culling.
+// - Vertices with a non-finite coordinate, rhw <= 0 or a position beyond 2^24 pixels drop their triangles.
+//   There is no depth clipping of pre-transformed vertices and no depth buffer.
+// - Attributes are planes over the snapped triangle, evaluated at pixel centres in double precision at the
+//   start of a span and stepped in float along it. When the three rhw differ, attributes are interpolated
+//   as a·rhw and divided by the interpolated rhw (perspective-correct); otherwise linearly.
+// - Colours from vertices round to nearest 8-bit values.
+// - POINT sampling takes texel floor(u·W), floor(v·H). LINEAR takes the four texels around
+//   (u·W − 0.5, v·H − 0.5) with 8-bit weights f = floor(frac·256): (c00·(256−fx)(256−fy) + c10·fx(256−fy)
+//   + c01·(256−fx)fy + c11·fx·fy + 32768) >> 16. MAGFILTER applies when a triangle maps at most one texel
+//   to a pixel, MINFILTER otherwise. WRAP takes indices modulo the size, CLAMP clamps them to the edge.
+// - Texels of every format widen to 8 bits by bit replication; a stage without a texture reads opaque white.
+// - MODULATE and the other stage operations round to nearest: mul(a, b) = round(a·b / 255); sums clamp to
+//   0..255. Stage 0 with COLOROP DISABLE outputs the diffuse colour.
+// - Blending: out = round((src·fs + dst·fd) / 255) per channel, clamped to 0..255 (one rounding per
+//   channel, so INVDESTCOLOR/ZERO applied twice with a white source is the identity). The alpha channel of
+//   an A8R8G8B8 target blends with the same factors; targets without alpha read alpha 255. No dithering;
+//   narrow targets store channels rounded to nearest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/d3d8/internal.h"
+
+namespace platform::d3d8 {
+
+constexpr int kStages = 8;
+
+// A vertex after the vertex stage: screen position, 1/w, colours (0..255) and texture coordinates.
+struct RasterVertex {
+  float x = 0, y = 0, z = 0, rhw = 1;
+  float diffuse[4] = {255, 255, 255, 255};  // r, g, b, a
+  float specular[4] = {0, 0, 0, 255};
+  float tex[kTexCoordSets][4] = {};
+  bool valid = true;
+};
+
+// One triangle: vertex indices in drawing order (winding normalised) and the vertex that gives the colour
+// under flat shading.
+struct RasterTriangle {
+  std::uint32_t v[3];
+  std::uint32_t flat;
+};
+
+struct RasterState {
+  const DWORD* renderStates = nullptr;          // D3DRS_COUNT values
+  const DWORD (*stageStates)[D3DTSS_COUNT] = nullptr;  // kStages rows
+  const Image* textures[kStages] = {};
+  Image* target = nullptr;
+  RECT clip{};  // viewport ∩ target, right and bottom exclusive
+  // Pixel shader (null function: fixed-function stages).
+  const ShaderInterpreter* interpreter = nullptr;
+  const DWORD* pixelShader = nullptr;
+  std::size_t pixelShaderTokens = 0;
+  const float (*pixelConstants)[4] = nullptr;
+  bool forceGeneric = false;
+};
+
+// Draws the triangles. Returns false only when the pixel shader interpreter refused to run.
+bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
+                   const RasterTriangle* triangles, std::size_t triangleCount);
+
+// Fills a rectangle of the image (already clipped to it) with an A8R8G8B8 colour.
+void FillImage(Image& image, const RECT& rect, std::uint32_t argb);
+
+// round(a·b / 255) for 8-bit a and b; exact for any a·b (and sums) up to 65535.
+constexpr std::uint32_t Mul255(std::uint32_t x) {
+  const std::uint32_t t = x + 128;
+  return (t + (t >> 8)) >> 8;
+}
+constexpr std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) { return Mul255(a * b); }
+
+}  // namespace platform::d3d8
