@@ -91,4 +91,26 @@ bool PushTextInput(HWND hwnd, const std::string& utf8);
 // Makes GetCommandLineA return line (CP932) instead of the process's own command line; nullptr restores it.
 void SetCommandLine(const char* line);
 
+// ---- DirectSound ----
+// Calls of the DirectSound device that are made to fail. Default: none.
+struct DirectSoundFaults {
+  bool createInstance = false;   // CoCreateInstance of the DirectSound class
+  bool initialize = false;       // Initialize of the device
+  bool getCaps = false;
+  bool priorityLevel = false;    // SetCooperativeLevel with DSSCL_PRIORITY
+  bool normalLevel = false;      // SetCooperativeLevel with DSSCL_NORMAL
+  bool primaryBuffer = false;    // CreateSoundBuffer of the primary buffer
+  bool primarySetFormat = false;
+  bool primaryPlay = false;
+  bool secondaryBuffer = false;  // CreateSoundBuffer of a secondary buffer
+  bool lock = false;             // Lock of a secondary buffer
+};
+void SetDirectSoundFaults(const DirectSoundFaults& faults);
+// The device's capability flags and hardware mixing buffers (default: a software device, no hardware buffers).
+void SetDirectSoundCaps(std::uint32_t flags, std::uint32_t maxHwMixingAllBuffers);
+// Every live buffer reports itself lost until it is restored.
+void LoseDirectSoundBuffers();
+int LiveDirectSoundDevices();
+int LiveDirectSoundBuffers();
+
 }  // namespace platform::testing
