@@ -7,10 +7,55 @@
 namespace platform::d3dx {
 namespace {
 
-// Clamps with NaN going to lo, so no later conversion sees a NaN.
-inline float Clamp(float x, float lo, float hi) { return x > lo ? (x < hi ? x : hi) : lo; }
+// Clamps with NaN going to lo, so no later conversion sees a NaN. (Two plain selects: they become max/min.)
+inline float Clamp(float x, float lo, float hi) {
+  const float y = x > lo ? x : lo;
+  return y < hi ? y : hi;
+}
 
-inline std::uint32_t ToByte(float x) { return static_cast<std::uint32_t>(Clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); }
+// Result scale (the _x2, _x4, _x8, _d2, _d4, _d8 shifts) and clamp (_sat, or the version's register range).
+struct Post {
+  float scale, lo, hi;
+};
+
+// Scales and clamps a span in place.
+[[gnu::noinline]] void PostSpan(float* o, int n, Post p) {
+  for (int i = 0; i < n; ++i) o[i] = Clamp(o[i] * p.scale, p.lo, p.hi);
+}
+
+template <class F>
+inline void Loop(int n, float* __restrict o, Post p, F f) {
+  for (int i = 0; i < n; ++i) o[i] = Clamp(f(i) * p.scale, p.lo, p.hi);
+}
+
+// One arithmetic instruction on one component across the span, result modifiers included. The output never
+// aliases a source, and every source is read unconditionally, so the loops vectorise. Kept out of line so that
+// the bounds stay run-time values (with constant bounds the compiler turns the selects into branches).
+[[gnu::noinline]] void Compute(std::uint16_t opcode, int n, float* __restrict o, const float* __restrict a,
+                               const float* __restrict b, const float* __restrict d, Post p) {
+  switch (opcode) {
+    case token::kMov:
+    case token::kTexCoord: Loop(n, o, p, [=](int i) { return a[i]; }); break;
+    case token::kAdd: Loop(n, o, p, [=](int i) { return a[i] + b[i]; }); break;
+    case token::kSub: Loop(n, o, p, [=](int i) { return a[i] - b[i]; }); break;
+    case token::kMul: Loop(n, o, p, [=](int i) { return a[i] * b[i]; }); break;
+    case token::kMad: Loop(n, o, p, [=](int i) { return a[i] * b[i] + d[i]; }); break;
+    case token::kCmp:
+      Loop(n, o, p, [=](int i) {
+        const float yes = b[i], no = d[i];
+        return a[i] >= 0.0f ? yes : no;
+      });
+      break;
+    default: break;  // decoding admits nothing else in a pixel program
+  }
+}
+
+// Whether an instruction reads the register it writes (then its result must not be written in place).
+bool ReadsOwnDestination(const ShaderInstruction& ins) {
+  for (int i = 0; i < ins.srcCount; ++i)
+    if (ins.src[i].type == ins.dst.type && ins.src[i].index == ins.dst.index) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -99,8 +144,16 @@ void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& samp
     const std::size_t group = (k + 1 < list.size() && list[k + 1].coissue) ? 2 : 1;
     for (std::size_t g = 0; g < group; ++g) {
       const ShaderInstruction& ins = list[k + g];
-      float (*res)[kPixelSpan] = r.result[g];
       const std::uint8_t mask = ins.dst.mask;
+      const float lo = ins.dst.saturate ? 0.0f : -range, hi = ins.dst.saturate ? 1.0f : range;
+      const Post post{ins.dst.shift >= 0 ? static_cast<float>(1 << ins.dst.shift)
+                                         : 1.0f / static_cast<float>(1 << -ins.dst.shift),
+                      lo, hi};
+      // A lone instruction that does not read its own destination writes straight into it.
+      const bool inPlace = group == 1 && !ReadsOwnDestination(ins) && (ins.opcode != token::kTex || mask == 0xF);
+      float* const dst = Reg(ins.dst.type, ins.dst.index);
+      float* target[4];
+      for (int c = 0; c < 4; ++c) target[c] = inPlace ? dst + c * kPixelSpan : r.result[g][c];
       if (ins.opcode == token::kTex) {
         const float* coord[4];
         const int stage = ins.dst.index;
@@ -112,44 +165,26 @@ void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& samp
         } else {  // ps.1.4: stage of the destination register, coordinates from the source (maybe dependent)
           for (int c = 0; c < 4; ++c) coord[c] = Source(ins.src[0], c, n, r.scratch[0][c]);
         }
-        float* const out[4] = {res[0], res[1], res[2], res[3]};
-        sampler.Sample(stage, n, coord, out);
+        sampler.Sample(stage, n, coord, target);
+        for (int c = 0; c < 4; ++c)
+          if (mask & (1 << c)) PostSpan(target[c], n, post);
       } else {
         for (int c = 0; c < 4; ++c) {
           if (!(mask & (1 << c))) continue;
-          float* o = res[c];
           const float* a = Source(ins.src[0], c, n, r.scratch[0][c]);
           const float* b = ins.srcCount > 1 ? Source(ins.src[1], c, n, r.scratch[1][c]) : nullptr;
           const float* d = ins.srcCount > 2 ? Source(ins.src[2], c, n, r.scratch[2][c]) : nullptr;
-          switch (ins.opcode) {
-            case token::kMov:
-            case token::kTexCoord: for (int i = 0; i < n; ++i) o[i] = a[i]; break;
-            case token::kAdd: for (int i = 0; i < n; ++i) o[i] = a[i] + b[i]; break;
-            case token::kSub: for (int i = 0; i < n; ++i) o[i] = a[i] - b[i]; break;
-            case token::kMul: for (int i = 0; i < n; ++i) o[i] = a[i] * b[i]; break;
-            case token::kMad: for (int i = 0; i < n; ++i) o[i] = a[i] * b[i] + d[i]; break;
-            case token::kCmp: for (int i = 0; i < n; ++i) o[i] = a[i] >= 0.0f ? b[i] : d[i]; break;
-            default: break;  // decoding admits nothing else in a pixel program
-          }
+          Compute(ins.opcode, n, target[c], a, b, d, post);
         }
       }
-      // Result modifiers, then the register range of the version.
-      const float scale = ins.dst.shift >= 0 ? static_cast<float>(1 << ins.dst.shift)
-                                             : 1.0f / static_cast<float>(1 << -ins.dst.shift);
-      const float lo = ins.dst.saturate ? 0.0f : -range, hi = ins.dst.saturate ? 1.0f : range;
-      for (int c = 0; c < 4; ++c) {
-        if (!(mask & (1 << c))) continue;
-        float* o = res[c];
-        if (ins.dst.shift != 0)
-          for (int i = 0; i < n; ++i) o[i] *= scale;
-        for (int i = 0; i < n; ++i) o[i] = Clamp(o[i], lo, hi);
+      if (inPlace) continue;
+      if (group == 2 && g == 0) continue;  // the pair commits together below
+      for (std::size_t w = 0; w <= g; ++w) {
+        const ShaderInstruction& done = list[k + w];
+        float* out = Reg(done.dst.type, done.dst.index);
+        for (int c = 0; c < 4; ++c)
+          if (done.dst.mask & (1 << c)) std::memcpy(out + c * kPixelSpan, r.result[w][c], sizeof(float) * n);
       }
-    }
-    for (std::size_t g = 0; g < group; ++g) {
-      const ShaderInstruction& ins = list[k + g];
-      float* dst = Reg(ins.dst.type, ins.dst.index);
-      for (int c = 0; c < 4; ++c)
-        if (ins.dst.mask & (1 << c)) std::memcpy(dst + c * kPixelSpan, r.result[g][c], sizeof(float) * n);
     }
     k += group;
   }
@@ -166,8 +201,17 @@ void PixelShaderRunner::Run(const PixelSpanInput& input, ShaderSampler& sampler,
   Execute(input, sampler);
   const int n = input.count < 0 ? 0 : (input.count > kPixelSpan ? kPixelSpan : input.count);
   const float (*r0)[kPixelSpan] = regs_->temp[0];
+  // Per component first (vectorises), then packed.
+  alignas(64) float unit[kPixelSpan];
+  alignas(64) std::int32_t bytes[4][kPixelSpan];
+  for (int c = 0; c < 4; ++c) {
+    std::memcpy(unit, r0[c], sizeof(float) * n);
+    PostSpan(unit, n, Post{1.0f, 0.0f, 1.0f});
+    for (int i = 0; i < n; ++i) bytes[c][i] = static_cast<std::int32_t>(unit[i] * 255.0f + 0.5f);
+  }
   for (int i = 0; i < n; ++i)
-    argb[i] = ToByte(r0[3][i]) << 24 | ToByte(r0[0][i]) << 16 | ToByte(r0[1][i]) << 8 | ToByte(r0[2][i]);
+    argb[i] = static_cast<std::uint32_t>(bytes[3][i]) << 24 | static_cast<std::uint32_t>(bytes[0][i]) << 16 |
+              static_cast<std::uint32_t>(bytes[1][i]) << 8 | static_cast<std::uint32_t>(bytes[2][i]);
 }
 
 }  // namespace platform::d3dx
