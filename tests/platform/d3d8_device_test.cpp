@@ -1,0 +1,416 @@
+// The software Direct3D device: object, creation, resources, pools, copies, loss, reset and presenting.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "d3d8_test_support.h"
+
+namespace {
+
+using d3d8_test::D3d8Device;
+using d3d8_test::TexturedVertex;
+namespace hooks = platform::d3d8::testing;
+
+constexpr D3DFORMAT kTenFormats[] = {D3DFMT_R8G8B8,   D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                                     D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R3G3B2,
+                                     D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4};
+
+TEST(D3d8Object, CreationAndAvailability) {
+  EXPECT_EQ(Direct3DCreate8(219), nullptr);
+  hooks::SetDirect3DUnavailable(true);
+  EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION), nullptr);
+  hooks::SetDirect3DUnavailable(false);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  EXPECT_EQ(d3d->AddRef(), 2u);
+  EXPECT_EQ(d3d->Release(), 1u);
+
+  D3DDISPLAYMODE mode{};
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+  EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+  EXPECT_GT(mode.Width, 0u);
+  const UINT count = d3d->GetAdapterModeCount(0);
+  ASSERT_GT(count, 0u);
+  D3DDISPLAYMODE listed{};
+  EXPECT_EQ(d3d->EnumAdapterModes(0, count - 1, &listed), D3D_OK);
+  EXPECT_EQ(d3d->EnumAdapterModes(0, count, &listed), D3DERR_INVALIDCALL);
+
+  // Texture formats: all ten for plain textures; the four rasterised formats as render targets.
+  for (D3DFORMAT f : kTenFormats) {
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, f), D3D_OK) << f;
+    const bool target = f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5;
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, f),
+              target ? D3D_OK : D3DERR_NOTAVAILABLE)
+        << f;
+  }
+  EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_P8),
+            D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(d3d->Release(), 0u);
+}
+
+TEST(D3d8Object, CapsDefaultsAndOverride) {
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DCAPS8 caps{};
+  ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_HAL);
+  EXPECT_EQ(caps.PixelShaderVersion, 0xFFFF0104u);
+  EXPECT_EQ(caps.VertexShaderVersion, 0xFFFE0101u);
+  EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
+  EXPECT_EQ(caps.MaxTextureWidth, 2048u);
+  EXPECT_EQ(caps.MaxTextureHeight, 2048u);
+  EXPECT_EQ(caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY, 0u);
+  EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
+  EXPECT_FLOAT_EQ(caps.MaxPixelShaderValue, 8.0f);
+
+  hooks::SetCapsOverride([](D3DCAPS8& c) {
+    c.PixelShaderVersion = 0;
+    c.MaxTextureBlendStages = 3;
+    c.MaxTextureWidth = c.MaxTextureHeight = 512;
+  });
+  ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_EQ(caps.PixelShaderVersion, 0u);
+  EXPECT_EQ(caps.MaxTextureBlendStages, 3u);
+  EXPECT_EQ(caps.MaxTextureWidth, 512u);
+  hooks::SetCapsOverride(nullptr);
+  d3d->Release();
+}
+
+// The system asks for HAL/hardware, HAL/software, SW, then REF; a refused attempt leaves the next to succeed.
+TEST(D3d8Object, CreateDeviceRefusalsPerAttempt) {
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  std::vector<std::pair<D3DDEVTYPE, DWORD>> asked;
+  hooks::SetCreateDeviceRefusal([&](D3DDEVTYPE type, DWORD flags) {
+    asked.emplace_back(type, flags);
+    return type == D3DDEVTYPE_HAL;
+  });
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 16;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x24, &pp, &device), D3DERR_NOTAVAILABLE);
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_SW, nullptr, 0x24, &pp, &device), D3D_OK);
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[1].second, 0x24u);
+  // The windowed back buffer takes the display format when none is given.
+  EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
+  DWORD software = 0;
+  EXPECT_EQ(device->GetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, &software), D3D_OK);
+  EXPECT_EQ(software, 1u);
+  // Neither vertex-processing flag: refused as on the platform.
+  IDirect3DDevice8* other = nullptr;
+  EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_SW, nullptr, D3DCREATE_MULTITHREADED, &pp, &other), D3DERR_INVALIDCALL);
+  device->Release();
+  hooks::SetCreateDeviceRefusal(nullptr);
+  d3d->Release();
+}
+
+TEST_F(D3d8Device, ImageSurfacesInEveryFormat) {
+  for (D3DFORMAT f : kTenFormats) {
+    IDirect3DSurface8* s = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(7, 5, f, &s), D3D_OK) << f;
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(s->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Format, f);
+    EXPECT_EQ(desc.Pool, D3DPOOL_SYSTEMMEM);
+    EXPECT_EQ(desc.Width, 7u);
+    EXPECT_EQ(desc.Height, 5u);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(s->LockRect(&lr, nullptr, 0), D3D_OK);
+    EXPECT_GE(lr.Pitch, 7 * platform::d3d8::BytesPerPixel(f));
+    EXPECT_EQ(s->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);  // already locked
+    EXPECT_EQ(s->UnlockRect(), D3D_OK);
+    EXPECT_EQ(s->UnlockRect(), D3DERR_INVALIDCALL);
+    const RECT outside{4, 0, 8, 5};
+    EXPECT_EQ(s->LockRect(&lr, &outside, 0), D3DERR_INVALIDCALL);
+    s->Release();
+  }
+  IDirect3DSurface8* s = nullptr;
+  EXPECT_EQ(device_->CreateImageSurface(4, 4, D3DFMT_P8, &s), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CreateImageSurface(0, 4, D3DFMT_A8R8G8B8, &s), D3DERR_INVALIDCALL);
+}
+
+// Pools 0/1/2 in all ten formats; only a DYNAMIC default-pool texture (or another pool) may be locked.
+TEST_F(D3d8Device, TexturesInEveryPoolAndFormat) {
+  for (D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM})
+    for (D3DFORMAT f : kTenFormats) {
+      IDirect3DTexture8* t = nullptr;
+      ASSERT_EQ(device_->CreateTexture(512, 256, 1, 0, f, pool, &t), D3D_OK) << f << " pool " << pool;
+      D3DSURFACE_DESC desc{};
+      ASSERT_EQ(t->GetLevelDesc(0, &desc), D3D_OK);
+      EXPECT_EQ(desc.Format, f);
+      EXPECT_EQ(desc.Pool, pool);
+      EXPECT_EQ(desc.Width, 512u);
+      EXPECT_EQ(desc.Height, 256u);
+      D3DLOCKED_RECT lr{};
+      const HRESULT lock = t->LockRect(0, &lr, nullptr, 0);
+      if (pool == D3DPOOL_DEFAULT) {
+        EXPECT_EQ(lock, D3DERR_INVALIDCALL);
+      } else {
+        EXPECT_EQ(lock, D3D_OK);
+        EXPECT_EQ(t->UnlockRect(0), D3D_OK);
+      }
+      t->Release();
+    }
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  EXPECT_EQ(t->UnlockRect(0), D3D_OK);
+  t->Release();
+  // Refusals: render targets only in the default pool and a rasterised format; sizes within the caps.
+  const struct {
+    UINT w, h;
+    DWORD usage;
+    D3DFORMAT format;
+    D3DPOOL pool;
+  } refused[] = {{16, 16, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+                 {16, 16, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT},
+                 {4096, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+                 {0, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED},
+                 {16, 16, 0, D3DFMT_D16, D3DPOOL_MANAGED},
+                 {16, 16, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED}};
+  for (const auto& r : refused) {
+    t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(r.w, r.h, 1, r.usage, r.format, r.pool, &t), D3DERR_INVALIDCALL) << r.w;
+    EXPECT_EQ(t, nullptr);
+  }
+  // Default-pool textures take video memory; beyond the figure the creation fails.
+  hooks::SetTextureMemory(hooks::LiveResourceBytes() + 1024);
+  EXPECT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  t->Release();
+}
+
+TEST_F(D3d8Device, ReferenceCountsOfSurfacesAndTargets) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t), D3D_OK);
+  IDirect3DSurface8* level = nullptr;
+  ASSERT_EQ(t->GetSurfaceLevel(0, &level), D3D_OK);
+  EXPECT_EQ(t->AddRef(), 3u);  // creator, level, this
+  EXPECT_EQ(t->Release(), 2u);
+  // The device holds the target itself: the caller may drop every reference of its own.
+  ASSERT_EQ(device_->SetRenderTarget(level, nullptr), D3D_OK);
+  level->Release();
+  t->Release();
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 0, 0), D3D_OK);
+  const auto pixels = Target();
+  ASSERT_EQ(pixels.size(), 64u);
+  EXPECT_EQ(pixels[63], 0xFF123456u);
+  D3DVIEWPORT8 vp{};
+  ASSERT_EQ(device_->GetViewport(&vp), D3D_OK);
+  EXPECT_EQ(vp.Width, 8u);  // setting a target resets the viewport to it
+
+  IDirect3DSurface8* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_EQ(device_->SetRenderTarget(back, nullptr), D3D_OK);  // releases the texture for good
+  back->Release();
+  IDirect3DSurface8* depth = reinterpret_cast<IDirect3DSurface8*>(1);
+  EXPECT_EQ(device_->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
+  EXPECT_EQ(depth, nullptr);
+  // An image surface is no render target.
+  IDirect3DSurface8* image = nullptr;
+  ASSERT_EQ(device_->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+  EXPECT_EQ(device_->SetRenderTarget(image, nullptr), D3DERR_INVALIDCALL);
+  image->Release();
+}
+
+TEST_F(D3d8Device, ReleasesFreeTheMemory) {
+  const std::uint64_t before = hooks::LiveResourceBytes();
+  IDirect3DTexture8* t = nullptr;
+  IDirect3DSurface8* s = nullptr;
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateTexture(256, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  ASSERT_EQ(device_->CreateImageSurface(100, 10, D3DFMT_R5G6B5, &s), D3D_OK);
+  ASSERT_EQ(device_->CreateVertexBuffer(112, D3DUSAGE_DYNAMIC, d3d8_test::kTexturedFvf, D3DPOOL_DEFAULT, &vb), D3D_OK);
+  EXPECT_EQ(hooks::LiveResourceBytes(), before + 256 * 128 * 4 + 200 * 10 + 112);
+  EXPECT_LT(device_->GetAvailableTextureMem(), 256u << 20);
+  // A texture bound to a stage stays alive until the stage lets it go.
+  ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+  t->Release();
+  EXPECT_EQ(hooks::LiveResourceBytes(), before + 256 * 128 * 4 + 200 * 10 + 112);
+  ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+  s->Release();
+  vb->Release();
+  EXPECT_EQ(hooks::LiveResourceBytes(), before);
+}
+
+TEST_F(D3d8Device, VertexBufferLocks) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(TexturedVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                        d3d8_test::kTexturedFvf, D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  BYTE* data = nullptr;
+  EXPECT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+  BYTE* again = nullptr;
+  EXPECT_EQ(vb->Lock(0, 0, &again, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(vb->Unlock(), D3D_OK);
+  EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(vb->Lock(100, 100, &data, 0), D3DERR_INVALIDCALL);  // beyond the 112 bytes
+  D3DVERTEXBUFFER_DESC desc{};
+  ASSERT_EQ(vb->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Size, 112u);
+  EXPECT_EQ(desc.FVF, d3d8_test::kTexturedFvf);
+  // A buffer shorter than one vertex of its format is refused.
+  IDirect3DVertexBuffer8* tiny = nullptr;
+  EXPECT_EQ(device_->CreateVertexBuffer(8, 0, d3d8_test::kTexturedFvf, D3DPOOL_DEFAULT, &tiny), D3DERR_INVALIDCALL);
+  // Drawing more vertices than the buffer holds is refused, not read past its end.
+  ASSERT_EQ(device_->SetStreamSource(0, vb, sizeof(TexturedVertex)), D3D_OK);
+  device_->SetVertexShader(d3d8_test::kTexturedFvf);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x7FFFFFFF, 2), D3DERR_INVALIDCALL);
+  vb->Release();
+  // DrawPrimitiveUP unbinds stream 0, as on the platform.
+  const auto quad = d3d8_test::Quad(0, 0, 4, 4, 0, 0, 1, 1);
+  EXPECT_EQ(DrawQuad(quad), D3D_OK);
+  IDirect3DVertexBuffer8* bound = nullptr;
+  UINT stride = 1;
+  ASSERT_EQ(device_->GetStreamSource(0, &bound, &stride), D3D_OK);
+  EXPECT_EQ(bound, nullptr);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3d8Device, CopyRectsSameFormatOnly) {
+  IDirect3DSurface8* src = nullptr;
+  ASSERT_EQ(device_->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &src), D3D_OK);
+  Fill(src, [](UINT x, UINT y) { return 0xFF000000u | (x << 8) | y; });
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &t), D3D_OK);
+  IDirect3DSurface8* dst = nullptr;
+  ASSERT_EQ(t->GetSurfaceLevel(0, &dst), D3D_OK);
+  const RECT rect{2, 3, 6, 5};
+  const POINT at{10, 11};
+  ASSERT_EQ(device_->CopyRects(src, &rect, 1, dst, &at), D3D_OK);
+  std::vector<DWORD> pixels;
+  ASSERT_TRUE(hooks::ReadSurface(dst, &pixels, nullptr, nullptr));
+  EXPECT_EQ(pixels[11 * 16 + 10], 0xFF000203u);
+  EXPECT_EQ(pixels[12 * 16 + 13], 0xFF000504u);
+  EXPECT_EQ(pixels[13 * 16 + 13], 0u);  // outside the copied rectangle
+  EXPECT_EQ(pixels[11 * 16 + 14], 0u);
+
+  IDirect3DSurface8* other = nullptr;
+  ASSERT_EQ(device_->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &other), D3D_OK);
+  EXPECT_EQ(device_->CopyRects(src, nullptr, 0, other, nullptr), D3DERR_INVALIDCALL);  // mixed formats
+  const POINT edge{14, 0};
+  EXPECT_EQ(device_->CopyRects(src, &rect, 1, dst, &edge), D3DERR_INVALIDCALL);  // would overrun
+  const RECT beyond{6, 6, 9, 8};
+  EXPECT_EQ(device_->CopyRects(src, &beyond, 1, dst, &at), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CopyRects(src, nullptr, 0, src, nullptr), D3DERR_INVALIDCALL);
+  // Render target to texture (a capture) in the display format.
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 0, 0);
+  IDirect3DSurface8* back = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(&back), D3D_OK);
+  const RECT part{0, 0, 8, 8};
+  EXPECT_EQ(device_->CopyRects(back, &part, 1, other, nullptr), D3D_OK);
+  ASSERT_TRUE(hooks::ReadSurface(other, &pixels, nullptr, nullptr));
+  EXPECT_EQ(pixels[63], 0xFF00FF00u);
+  back->Release();
+  other->Release();
+  dst->Release();
+  t->Release();
+  src->Release();
+}
+
+TEST_F(D3d8Device, CooperativeLevelFollowsInjectedLoss) {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 32;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  hooks::SetDeviceLoss(hooks::DeviceLoss::Lost);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(device_->Reset(&pp), D3DERR_DEVICELOST);
+  hooks::SetDeviceLoss(hooks::DeviceLoss::NotReset);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  ASSERT_EQ(device_->Reset(&pp), D3D_OK);
+  EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(hooks::GetDeviceLoss(), hooks::DeviceLoss::None);
+  IDirect3DSurface8* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 32u);
+  back->Release();
+}
+
+// A reset puts every state back to the platform's defaults.
+TEST_F(D3d8Device, ResetRestoresDefaultState) {
+  device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  ASSERT_EQ(device_->Reset(&pp), D3D_OK);
+  EXPECT_EQ(pp.BackBufferWidth, 640u);  // no window: the stand-in client area
+  DWORD value = 0;
+  device_->GetRenderState(D3DRS_CULLMODE, &value);
+  EXPECT_EQ(value, D3DCULL_CCW);
+  device_->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+  EXPECT_EQ(value, D3DTOP_DISABLE);
+  device_->GetTextureStageState(0, D3DTSS_ADDRESSU, &value);
+  EXPECT_EQ(value, D3DTADDRESS_WRAP);
+  device_->GetTextureStageState(3, D3DTSS_TEXCOORDINDEX, &value);
+  EXPECT_EQ(value, 3u);
+}
+
+TEST_F(D3d8Device, StrictResetRefusesWhileDefaultPoolResourcesLive) {
+  hooks::SetStrictReset(true);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 64;
+  pp.BackBufferHeight = 64;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DTexture8* managed = nullptr;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed), D3D_OK);
+  EXPECT_EQ(device_->Reset(&pp), D3D_OK);  // managed and system-memory resources survive resets
+  IDirect3DTexture8* rt = nullptr;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &vb), D3D_OK);
+  EXPECT_EQ(hooks::LiveDefaultPoolResources(device_), 2);
+  EXPECT_EQ(device_->Reset(&pp), D3DERR_INVALIDCALL);
+  rt->Release();
+  EXPECT_EQ(device_->Reset(&pp), D3DERR_INVALIDCALL);
+  vb->Release();
+  EXPECT_EQ(hooks::LiveDefaultPoolResources(device_), 0);
+  EXPECT_EQ(device_->Reset(&pp), D3D_OK);
+  managed->Release();
+}
+
+TEST_F(D3d8Device, SnapshotWritesThePresentedFrame) {
+  const std::string path = (std::filesystem::temp_directory_path() / "orvane_d3d8_snapshot.bmp").string();
+  std::remove(path.c_str());
+  const std::uint64_t first = hooks::PresentedFrames() + 1;
+  hooks::SetFrameDump(first + 1, path);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 0, 0);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  const D3DRECT corner{0, 0, 1, 1};
+  device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 0, 0);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bmp.size(), 54u + 64 * 64 * 3);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[18], 64);  // width
+  EXPECT_EQ(bmp[28], 24);  // bits per pixel
+  // Bottom-up rows: the top-left pixel is the first of the last row; B, G, R.
+  const std::size_t topLeft = 54 + 63 * 64 * 3;
+  EXPECT_EQ(bmp[topLeft + 0], 0x00);
+  EXPECT_EQ(bmp[topLeft + 2], 0xFF);
+  EXPECT_EQ(bmp[54 + 0], 0xFF);  // bottom-left: blue
+  std::remove(path.c_str());
+}
+
+}  // namespace
