@@ -201,6 +201,8 @@ TEST(D3dxInterpreter, ArithmeticModifiersAndRegisterRanges) {
       {"ps.1.1\nadd r0, c0, c0\nsub r0, r0, c1\n", {0.75f, -0.75f, 0, 0}, {0.5f, -0.5f, 0, 0}, {0.5f, -0.5f, 0, 0}},
       {"ps.1.4\nadd r0, c0, c0\nsub r0, r0, c1\n", {0.75f, -0.75f, 0, 0}, {0.5f, -0.5f, 0, 0}, {1, -1, 0, 0}},
       {"ps.1.4\nmov_x8 r0, c0\nmul_x8 r0, r0, c1\n", {1, -1, 0, 0}, {1, 1, 0, 0}, {8, -8, 0, 0}},
+      // Reading the destination through a swizzle sees its old value in every component.
+      {"ps.1.4\nmov r0, c0\nmov r0.rgb, r0.bgra\n", {0.1f, 0.2f, 0.3f, 0.4f}, {}, {0.3f, 0.2f, 0.1f, 0.4f}},
       // Write masks keep the other components (a never-written r0 reads 0).
       {"ps.1.4\nmov r0.rb, c0\n", {0.1f, 0.2f, 0.3f, 0.4f}, {}, {0.1f, 0, 0.3f, 0}},
   };
