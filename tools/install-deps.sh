@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libvorbis-dev libogg-dev libsdl2-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev libbenchmark-dev
+  libpixman-1-dev
 )
 
 missing=()
