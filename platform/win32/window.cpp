@@ -665,7 +665,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     switch (cmd) {
       case SW_HIDE:
         r->visible = false;
-        deactivate = detail::T().active == hwnd;
         break;
       case SW_SHOWNORMAL:
       case SW_RESTORE:
@@ -680,8 +679,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         r->maximized = true;
         activate = true;
         break;
-      case SW_SHOWMINIMIZED:
       case SW_MINIMIZE:
+        r->visible = true;
+        r->minimized = true;
+        deactivate = detail::T().active == hwnd;
+        break;
+      case SW_SHOWMINIMIZED:
       case SW_SHOWMINNOACTIVE:
         r->visible = true;
         r->minimized = true;
@@ -702,6 +705,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         return wasVisible;
     }
     if (r->visible && !wasVisible) r->needsErase = r->needsPaint = true;
+    // A window takes the focus when it first appears, and later only while the program has it (the desktop
+    // gives and takes the focus otherwise). Hiding leaves the focus to the desktop too.
+    if (activate && r->everShown && detail::T().active == nullptr) activate = false;
+    if (r->visible) r->everShown = true;
   }
   detail::Sync(hwnd);
   if (sdlBacked && activate) detail::SetActive(hwnd, true, true);

@@ -35,6 +35,7 @@ struct WindowRecord {
   bool minimized = false;
   bool maximized = false;
   bool topmost = false;
+  bool everShown = false;
   bool needsErase = false;
   bool needsPaint = false;
   std::uint64_t zorder = 0;

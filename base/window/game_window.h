@@ -1,0 +1,47 @@
+// The game window: activation, minimise/maximise/restore as full screen, and the caption strip that drops
+// down over the full-screen picture when the pointer touches the top edge.
+#pragma once
+
+#include "base/window/window.h"
+
+namespace VaduZiriZOV4er::Base::AppFrame {
+
+class CGameWindow : public CWindow {
+ public:
+  CGameWindow() = default;
+
+  bool Create(const CWindowInfo& info) override;
+  void Destroy() override;
+  bool IsActive() override;
+  LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool SetFullScreen(std::int32_t depth) override;
+  ~CGameWindow() override;
+  // Called after every change between window and full screen with the new full-screen depth (0: window).
+  virtual void OnChangeWindowMode(std::int32_t depth);
+
+  bool IsMenuBarShown() const { return m_bMenuBarShown; }
+  HWND GetMenuBarHwnd() const { return m_hMenuBar; }
+  std::int32_t GetMenuBarHeight() const { return m_MenuBarHeight; }
+
+ private:
+  // The game's own answers to the game window's messages (0: not answered).
+  LRESULT HandleGameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleSysCommand(WPARAM command);
+  LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void ShowMenuBar();
+  void HideMenuBar();
+  void PaintBlack();
+  void ReturnToRememberedFullScreen();
+
+  bool m_bMinimizedFromFullScreen = false;
+  std::int32_t m_RememberedDepth = 0;
+  bool m_bMenuBarShown = false;
+  bool m_bFirstErase = false;
+  HWND m_hMenuBar = nullptr;
+  std::int32_t m_MenuBarWidth = 0;
+  std::int32_t m_MenuBarHeight = 0;
+  bool m_bActive = false;
+  bool m_bMenuBarActive = false;
+};
+
+}  // namespace VaduZiriZOV4er::Base::AppFrame
