@@ -30,6 +30,36 @@ inline void CopyWordsAndBytes(Byte*& d, const Byte*& s, std::size_t n) {
   for (std::size_t i = 0; i < n % 4; ++i) *d++ = *s++;
 }
 
+// A copy under 64 bytes with plain moves: two possibly overlapping moves of the largest width that fits,
+// which writes the same bytes as the word-and-byte loop without its per-word steps.
+inline void CopySmall(Byte* d, const Byte* s, std::size_t n) {
+  auto two = [&](auto word) {
+    using W = decltype(word);
+    W a, b;
+    std::memcpy(&a, s, sizeof(W));
+    std::memcpy(&b, s + n - sizeof(W), sizeof(W));
+    std::memcpy(d, &a, sizeof(W));
+    std::memcpy(d + n - sizeof(W), &b, sizeof(W));
+  };
+  struct W16 {
+    std::uint64_t lo, hi;
+  };
+  struct W32 {
+    W16 lo, hi;
+  };
+  if (n >= 32) {
+    two(W32{});
+  } else if (n >= 16) {
+    two(W16{});
+  } else if (n >= 8) {
+    two(std::uint64_t{});
+  } else if (n >= 4) {
+    two(std::uint32_t{});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+
 constexpr std::size_t kBlock = 64;
 constexpr std::size_t kPrefetchAhead = 568;
 constexpr std::size_t kStreamBlocks = 1024;    // from here on, non-temporal stores
@@ -38,7 +68,8 @@ constexpr std::size_t kChunkBlocks = 128;      // 8 KB
 
 #ifdef ORVANE_SSE_COPY
 inline void CachedBlock(Byte* d, const Byte* s) {
-  _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchAhead), _MM_HINT_NTA);
+  // Blocks copied through the cache are prefetched into it.
+  _mm_prefetch(reinterpret_cast<const char*>(s + kPrefetchAhead), _MM_HINT_T0);
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
   __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
@@ -107,7 +138,7 @@ void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
   auto* d = static_cast<Byte*>(dst);
   auto* s = static_cast<const Byte*>(src);
   if (n < kBlock) {
-    CopyWordsAndBytes(d, s, n);
+    CopySmall(d, s, n);
     return dst;
   }
 #ifdef ORVANE_SSE_COPY
@@ -115,6 +146,14 @@ void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
     std::size_t head = (8 - (reinterpret_cast<std::uintptr_t>(d) & 7)) & 7;
     for (std::size_t i = 0; i < head; ++i) *d++ = *s++;
     n -= head;
+  }
+  // The streamed classes store 16 bytes at a time without the cache: one more 8-byte move makes an 8-byte
+  // aligned destination 16-byte aligned.
+  if (n / kBlock >= kStreamBlocks && (reinterpret_cast<std::uintptr_t>(d) & 15) == 8) {
+    std::memcpy(d, s, 8);
+    d += 8;
+    s += 8;
+    n -= 8;
   }
   std::size_t blocks = n / kBlock;
   std::size_t rest = n % kBlock;

@@ -1,0 +1,40 @@
+// CopyMemoryFast against memcpy on the same buffers, for each size class of the block copy.
+#include "base/memory/copy_memory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using VaduZiriZOV4er::Base::CopyMemoryFast;
+
+template <void* (*Copy)(void*, const void*, std::size_t)>
+void BM_Copy(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto misalign = static_cast<std::size_t>(state.range(1));
+  std::vector<unsigned char> src(n + 64, 1);
+  std::vector<unsigned char> dst(n + 64, 0);
+  for (auto _ : state) {
+    Copy(dst.data() + misalign, src.data(), n);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+}
+
+void* Memcpy(void* d, const void* s, std::size_t n) { return std::memcpy(d, s, n); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (long n : {63L, 4096L, 40000L, 65536L, 131072L, 201728L, 1L << 20, 8L << 20, 32L << 20}) {
+    b->Args({n, 0});
+    b->Args({n, 1});
+  }
+}
+
+BENCHMARK(BM_Copy<CopyMemoryFast>)->Name("CopyMemoryFast")->Apply(Sizes);
+BENCHMARK(BM_Copy<Memcpy>)->Name("memcpy")->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
