@@ -52,13 +52,15 @@ std::string Convert(Converter& c, std::string_view in, const char* replacement, 
 
 }  // namespace
 
+// The converters live to the end of the process (never destroyed): objects destroyed at exit, such as the log
+// that writes its last line then, still convert file names after every other static object is gone.
 std::string Cp932ToUtf8(std::string_view cp932) {
-  static Converter c("UTF-8", "CP932");
+  static Converter& c = *new Converter("UTF-8", "CP932");
   return Convert(c, cp932, "\xEF\xBF\xBD", 1);
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
-  static Converter c("CP932", "UTF-8");
+  static Converter& c = *new Converter("CP932", "UTF-8");
   return Convert(c, utf8, "?", 0);
 }
 

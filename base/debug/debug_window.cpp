@@ -1,0 +1,256 @@
+#include "base/debug/debug_window.h"
+
+#include "base/app/initializer.h"
+#include "base/debug/debug_print.h"
+#include "base/file/script_reader.h"
+#include "base/templates/callback.h"
+#include "base/templates/singleton.h"
+#include "base/util/utility.h"
+#include "platform/win32/file.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace VaduZiriZOV4er::Base::Auxiliary {
+namespace {
+
+constexpr int kKeptRuns = 10;
+
+std::atomic<CDebugWindow*> g_pSinkTarget{nullptr};
+
+void DebugWindowSink(const char* text) {
+  if (CDebugWindow* target = g_pSinkTarget.load()) target->Print(text);
+}
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  LocalTime() { GetLocalDateTime(&year, &month, &day, &hour, &minute, &second); }
+};
+
+std::string RunHeaderLine() {
+  LocalTime t;
+  return FormatString("### --------------%04d/%02d/%02d %02d:%02d:%02d-------------- ###", t.year, t.month, t.day,
+                      t.hour, t.minute, t.second);
+}
+
+std::string EndOfProcessLine() {
+  LocalTime t;
+  return FormatString(" ---------end of process %04d/%02d/%02d %02d:%02d:%02d--------- ", t.year, t.month, t.day,
+                      t.hour, t.minute, t.second);
+}
+
+bool WriteText(File::CFile& file, const std::string& text) {
+  std::string line = text;
+  line += "\r\n";
+  return file.Write(line.data(), 1, static_cast<std::uint32_t>(line.size())) == line.size();
+}
+
+}  // namespace
+
+class CDebugWindowHolder {
+ public:
+  CDebugWindowHolder() : window(AppFrame::GetUserDataDirectory()) {
+    window.AttachSink();
+    AppFrame::AddFinalizeCallback(Template::bind_callback(&window, &CDebugWindow::Shutdown));
+  }
+  CDebugWindow window;
+};
+
+CDebugWindow* CDebugWindow::GetInstance() {
+  CDebugWindowHolder* holder = Template::GetSingleton<CDebugWindowHolder>();
+  return holder != nullptr ? &holder->window : nullptr;
+}
+
+CDebugWindow::CDebugWindow(const std::string& logFolder)
+    : m_LogPath(RemoveDoubleBackslash(logFolder + "\\" + "log.txt")), m_LogFolder(logFolder) {
+  SetQuitOnExit(false);
+}
+
+CDebugWindow::~CDebugWindow() {
+  CloseLog();
+  DetachSink();
+  RequestStop();
+  m_Thread.StopAndJoin();
+}
+
+void CDebugWindow::AttachSink() {
+  g_pSinkTarget = this;
+  SetDebugSink(&DebugWindowSink);
+}
+
+void CDebugWindow::DetachSink() {
+  CDebugWindow* self = this;
+  if (g_pSinkTarget.compare_exchange_strong(self, nullptr)) SetDebugSink(nullptr);
+}
+
+bool CDebugWindow::IsEnabled() const { return IsDebugPrintEnabled(); }
+
+void CDebugWindow::GetWindowInfo(AppFrame::CWindowInfo& info) {
+  info.className = "LISTBOX";
+  info.title = "デバッグ表示";
+  info.style = 0x10EF0100;
+  info.x = 0;
+  info.y = 0;
+  info.width = 300;
+  info.height = 150;
+  info.centre = false;
+}
+
+void CDebugWindow::_EnsureWindow() {
+  if (m_bRunDone.load()) return;
+  Thread::CCriticalLock lock(&m_RunLock);
+  if (m_bRunDone.load() || GetWindow() != nullptr) return;
+  Run();
+  m_bRunDone = true;
+}
+
+void CDebugWindow::Enable() {
+  SetDebugPrintEnabled(true);
+  _EnsureWindow();
+}
+
+void CDebugWindow::Print(const char* text) {
+  if (text == nullptr) text = "";
+  const bool enabled = IsEnabled();
+  if (enabled) _EnsureWindow();
+  Thread::CCriticalLock lock(&m_PrintLock);
+  if (enabled && GetHwnd() != nullptr) {
+    Thread::CCriticalLock list(&m_ListLock);
+    m_PendingList.push_back({false, text});
+  }
+  if (!m_bLogging.load()) return;
+  std::string line = text;
+  if (m_bInLog) {
+    OutputDebugStringA((line + "\r\n").c_str());
+    return;
+  }
+  m_bInLog = true;
+  OpenLog();
+  OutputDebugStringA((line + "\r\n").c_str());
+  _WriteLog(line);
+  m_bInLog = false;
+}
+
+void CDebugWindow::ClearList() {
+  if (!IsEnabled()) return;
+  _EnsureWindow();
+  Thread::CCriticalLock lock(&m_PrintLock);
+  if (GetHwnd() != nullptr) {
+    Thread::CCriticalLock list(&m_ListLock);
+    m_PendingList.clear();
+    m_PendingList.push_back({true, std::string()});
+  }
+}
+
+void CDebugWindow::PumpMessages() {
+  AppFrame::CAppBase::PumpMessages();
+  _DrainList();
+}
+
+void CDebugWindow::_DrainList() {
+  std::vector<ListEntry> entries;
+  {
+    Thread::CCriticalLock list(&m_ListLock);
+    entries.swap(m_PendingList);
+  }
+  HWND hwnd = GetHwnd();
+  if (hwnd == nullptr) return;
+  for (const ListEntry& e : entries) {
+    if (e.reset) {
+      SendMessageA(hwnd, LB_RESETCONTENT, 0, 0);
+      continue;
+    }
+    SendMessageA(hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
+    const LRESULT count = SendMessageA(hwnd, LB_GETCOUNT, 0, 0);
+    if (count != LB_ERR) SendMessageA(hwnd, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+  }
+}
+
+void CDebugWindow::Shutdown() {
+  Exit();
+  RequestStop();
+}
+
+void CDebugWindow::OpenLog() {
+  Thread::CCriticalLock lock(&m_PrintLock);
+  // A log whose re-open failed after a line counts as open: the next line retries the re-open.
+  if (!m_bLogging.load() || m_LogFile.IsOpen() || m_bReopenPending) return;
+  m_bLogging = false;
+  const bool wasInLog = m_bInLog;
+  m_bInLog = true;
+
+  File::CScriptReader reader;
+  bool opened;
+  if (!reader.Load(m_LogPath.c_str())) {
+    CreateDirectories(m_LogFolder);
+    opened = m_LogFile.Create(m_LogPath.c_str(), true);
+  } else {
+    int headers = 0;
+    std::string field;
+    while (reader.ReadLine(&field, 1)) {
+      if (field == "###") ++headers;
+    }
+    if (headers > kKeptRuns) _TrimLog(reader, headers);
+    opened = m_LogFile.Create(m_LogPath.c_str(), false);
+  }
+  m_bInLog = wasInLog;
+  if (!opened) return;
+  m_bReopenPending = false;
+  m_bLogging = true;
+  _WriteLog(RunHeaderLine());
+}
+
+void CDebugWindow::_TrimLog(File::CScriptReader& reader, int headers) {
+  std::string backupPath = RemoveDoubleBackslash(m_LogFolder + "\\" + "backup_log.txt");
+  File::CFile backup;
+  if (!backup.Create(backupPath.c_str(), true)) return;
+  if (!reader.Load(m_LogPath.c_str())) return;
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadRawLine(line)) lines.push_back(line);
+  // A text that ends with a line feed yields one more, empty, line that is not part of the log.
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  int c = headers + 1;
+  bool ok = true;
+  for (const std::string& l : lines) {
+    if (l.size() > 5 && l.compare(0, 4, "### ") == 0) --c;
+    if (c <= kKeptRuns) ok = WriteText(backup, l) && ok;
+  }
+  backup.Close();
+  // One rename replaces the log, so the history is never missing in between; a failed copy keeps the old log.
+  if (!ok || !MoveFileExA(backupPath.c_str(), m_LogPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(backupPath.c_str());
+  }
+}
+
+bool CDebugWindow::_ReopenLog() {
+  CreateDirectories(m_LogFolder);
+  m_bReopenPending = !m_LogFile.Create(m_LogPath.c_str(), false);
+  return !m_bReopenPending;
+}
+
+void CDebugWindow::_WriteLog(const std::string& line) {
+  Thread::CCriticalLock lock(&m_PrintLock);
+  if (!m_LogFile.IsOpen()) {
+    // A re-open that failed after the previous line is tried again now.
+    if (!m_bReopenPending || !_ReopenLog()) return;
+  }
+  const bool wasInLog = m_bInLog;
+  m_bInLog = true;
+  WriteText(m_LogFile, line);
+  m_LogFile.Close();
+  _ReopenLog();
+  m_bInLog = wasInLog;
+}
+
+void CDebugWindow::CloseLog() {
+  Thread::CCriticalLock lock(&m_PrintLock);
+  _WriteLog(EndOfProcessLine());
+  _WriteLog("");
+  m_LogFile.Close();
+  m_bReopenPending = false;
+  // Nothing follows the end-of-process line.
+  m_bLogging = false;
+}
+
+}  // namespace VaduZiriZOV4er::Base::Auxiliary
