@@ -192,7 +192,7 @@ TEST_F(TextSurfaceTest, PlainTextHoldsColourAndCoverage) {
 }
 
 TEST_F(TextSurfaceTest, SupersamplingAveragesTheSamples) {
-  for (int variant : {1, 2}) {
+  for (int variant : {0, 1, 2}) {
     SCOPED_TRACE(variant);
     const int s = 1 << variant;
     ASSERT_TRUE(text_.Create("Wa", 0, variant, Fmt::A8R8G8B8, false));
