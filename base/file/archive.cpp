@@ -1,0 +1,175 @@
+#include "base/file/archive.h"
+
+#include "base/file/file.h"
+#include "base/file/pak.h"
+#include "base/memory/allocator.h"
+#include "base/util/utility.h"
+#include "platform/win32/file.h"
+
+#include <bit>
+#include <cstring>
+
+namespace VaduZiriZOV4er::Base::File {
+
+static_assert(std::endian::native == std::endian::little, "the archive stream is little-endian");
+static_assert(sizeof(Int128) == 16 && sizeof(double) == 8 && sizeof(Long64) == 8 && sizeof(bool) == 1 &&
+              sizeof(float) == 4 && sizeof(Long32) == 4);
+
+using Allocator::CAllocatorManager;
+
+CArchive::CArchive(bool storing) {
+  Clear();
+  SetStoring(storing);
+}
+
+IArchive& CArchive::Clear() {
+  m_Position = 0;
+  m_bStoring = true;
+  m_Buffer.clear();
+  return *this;
+}
+
+IArchive& CArchive::SetStoring(bool storing) {
+  m_bStoring = storing;
+  m_Position = storing ? static_cast<std::uint32_t>(m_Buffer.size()) : 0;
+  return *this;
+}
+
+std::uint32_t CArchive::Remaining() const {
+  return m_Position < m_Buffer.size() ? static_cast<std::uint32_t>(m_Buffer.size() - m_Position) : 0;
+}
+
+IArchive& CArchive::SerializeBytes(void* buffer, std::uint32_t length) {
+  if (length == 0) return *this;
+  if (m_bStoring) {
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    m_Buffer.insert(m_Buffer.end(), p, p + length);
+    m_Position = static_cast<std::uint32_t>(m_Buffer.size());
+    return *this;
+  }
+  if (Remaining() < length) {
+    std::memset(buffer, 0, length);
+    return *this;
+  }
+  std::memcpy(buffer, m_Buffer.data() + m_Position, length);
+  m_Position += length;
+  return *this;
+}
+
+IArchive& CArchive::Serialize(bool& value) {
+  // One byte; a loaded byte other than 0 reads as true (a bool may hold no other value).
+  std::uint8_t b = value ? 1 : 0;
+  SerializeBytes(&b, 1);
+  if (!m_bStoring) value = b != 0;
+  return *this;
+}
+
+IArchive& CArchive::SerializeString(std::string& value) {
+  if (m_bStoring) {
+    std::uint32_t n = static_cast<std::uint32_t>(value.size());
+    Serialize(n);
+    SerializeBytes(value.data(), n);
+    return *this;
+  }
+  std::uint32_t n = 0;
+  Serialize(n);
+  if (n == 0 || n > Remaining()) {
+    // An underrun (the length comes from the file): nothing is allocated, the position stays.
+    value.clear();
+    return *this;
+  }
+  auto* text = static_cast<char*>(CAllocatorManager::Alloc(static_cast<std::size_t>(n) + 1));
+  if (text == nullptr) {
+    value.clear();
+    return *this;
+  }
+  SerializeBytes(text, n);
+  text[n] = '\0';
+  value.assign(text);  // ends at the first zero byte
+  CAllocatorManager::Free(text);
+  return *this;
+}
+
+IArchive& CArchive::Serialize(ISerialize& object) {
+  object.Serialize(*this);
+  return *this;
+}
+
+IArchive& CArchive::SerializeArchive(IArchive& other) {
+  if (m_bStoring) {
+    std::vector<std::uint8_t>& bytes = other.GetBuffer();
+    std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
+    Serialize(n);
+    SerializeBytes(bytes.data(), n);
+    return *this;
+  }
+  const bool otherStoring = other.IsStoring();
+  other.Clear();
+  other.SetStoring(otherStoring);
+  std::uint32_t n = 0;
+  Serialize(n);
+  if (n > Remaining()) return *this;  // an underrun: the nested archive stays empty
+  std::vector<std::uint8_t>& bytes = other.GetBuffer();
+  bytes.resize(n);
+  SerializeBytes(bytes.data(), n);
+  other.SetStoring(otherStoring);
+  return *this;
+}
+
+IArchive& CArchive::Assign(IArchive& other) {
+  Clear();
+  m_Buffer = other.GetBuffer();
+  SetStoring(other.IsStoring());
+  m_Position = other.GetPosition();
+  return *this;
+}
+
+bool CArchive::Load(const std::string& path) {
+  const bool storing = m_bStoring;
+  Clear();
+  CNormalFile file;
+  bool ok = false;
+  if (file.Load(GetFullPath(path)) == 1) {
+    const std::uint32_t size = file.GetSize();
+    if (size != 0xFFFFFFFFu && size != 0) {
+      auto* blob = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
+      if (blob != nullptr) {
+        CZip zip;
+        if (file.Read(blob, 1, size) == size && zip.SetCompressed(blob, size) && zip.Uncompress()) {
+          m_Buffer.assign(zip.GetUncompressed(), zip.GetUncompressed() + zip.GetUncompressedSize());
+          ok = true;
+        }
+        CAllocatorManager::Free(blob);
+      }
+    }
+  }
+  if (!ok) m_Buffer.clear();
+  SetStoring(storing);
+  return ok;
+}
+
+bool CArchive::Save(const std::string& path) {
+  const std::string full = GetFullPath(path);
+  std::string folder;
+  std::string name;
+  SplitDirectoryAndFileName(full, &folder, &name);
+  if (name.empty()) return false;
+  if (!folder.empty()) CreateDirectories(folder);
+
+  // Compress first: nothing on disk changes unless the whole blob exists.
+  CZip zip;
+  if (m_Buffer.size() > 0xFFFFFFFFu ||
+      !zip.Compress(m_Buffer.data(), static_cast<std::uint32_t>(m_Buffer.size()))) {
+    return false;
+  }
+  const std::string temp = full + ".tmp";
+  CNormalFile file;
+  bool ok = file.Create(temp, true) &&
+            file.Write(zip.GetCompressed(), zip.GetCompressedSize(), 1) == 1 && file.Flush();
+  file.Close();
+  ok = ok && MoveFileExA(temp.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!ok) DeleteFileA(temp.c_str());
+  return ok;
+}
+
+}  // namespace VaduZiriZOV4er::Base::File
