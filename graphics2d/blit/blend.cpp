@@ -1,6 +1,8 @@
 #include "graphics2d/blit/blend.h"
 
 #include "graphics2d/blit/blend_mmx.h"
+
+#include <cstring>
 #include "base/util/utility.h"
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
@@ -72,8 +74,64 @@ ORVANE_G2D_SIMD(X1R5G5B5)
 
 // The rows of the clipped rectangle, one pixel at a time through the switch; the mode is fixed for the call,
 // so the loop is specialised per mode.
+// A8R8G8B8 sprites onto 32-bit surfaces at full opacity, word by word: a transparent source pixel leaves the
+// destination, an opaque one is stored unless the destination already shows its colour (the same early exits as
+// the Opacity kernel), and partial alphas go through the kernel itself.
+template <int D>
+inline void BlendPixelArgbFull(std::uint8_t* d, const std::uint8_t* s) {
+  std::uint32_t sw;
+  std::memcpy(&sw, s, 4);
+  const std::uint32_t alpha = sw >> 24;
+  if (alpha == 0) return;
+  if (alpha == 255) {
+    std::uint32_t dw;
+    std::memcpy(&dw, d, 4);
+    // X8R8G8B8 compares the colour and stores X 0; A8R8G8B8 compares and stores all four bytes.
+    constexpr std::uint32_t mask = D == Fmt::X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const std::uint32_t out = ((dw ^ sw) & mask) ? (sw & mask) : dw;
+    std::memcpy(d, &out, 4);
+    return;
+  }
+  BlendPixelOpacity<D, Fmt::A8R8G8B8>(d, s, 255);
+}
+
+template <int D>
+void BlendRowsArgbFull(BlendBlitInfo& info, int w, int h) {
+  constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+  for (int row = 0; row < h; ++row, info.NextRow()) {
+    std::uint8_t* d = info.dstRow;
+    const std::uint8_t* s = info.srcRow;
+    int i = 0;
+    // Four pixels at a time: all transparent, or all opaque, are decided for the four at once.
+    for (; i + 4 <= w; i += 4, d += 16, s += 16) {
+      std::uint64_t s0, s1;
+      std::memcpy(&s0, s, 8);
+      std::memcpy(&s1, s + 8, 8);
+      if (((s0 | s1) & kAlphas) == 0) continue;
+      if ((s0 & s1 & kAlphas) == kAlphas) {
+        std::uint32_t sw[4], dw[4];
+        std::memcpy(sw, s, 16);
+        std::memcpy(dw, d, 16);
+        constexpr std::uint32_t mask = D == Fmt::X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        for (int k = 0; k < 4; ++k) dw[k] = ((dw[k] ^ sw[k]) & mask) ? (sw[k] & mask) : dw[k];
+        std::memcpy(d, dw, 16);
+        continue;
+      }
+      for (int k = 0; k < 16; k += 4) BlendPixelArgbFull<D>(d + k, s + k);
+    }
+    for (; i < w; ++i, d += 4, s += 4) BlendPixelArgbFull<D>(d, s);
+  }
+}
+
 template <int D, int S, int Mode>
 void BlendRows(BlendBlitInfo& info, int w, int h, std::uint8_t a) {
+  if constexpr (Mode == BlendBlitMode::Opacity && S == Fmt::A8R8G8B8 &&
+                (D == Fmt::X8R8G8B8 || D == Fmt::A8R8G8B8)) {
+    if (a == 255) {
+      BlendRowsArgbFull<D>(info, w, h);
+      return;
+    }
+  }
   for (int row = 0; row < h; ++row, info.NextRow()) {
     std::uint8_t* d = info.dstRow;
     const std::uint8_t* s = info.srcRow;

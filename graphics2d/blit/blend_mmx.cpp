@@ -151,6 +151,22 @@ void SrcAlpha16(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::u
   }
 }
 
+// Eight X8R8G8B8 pixels: every byte d + ((t * (s - d)) >> 8) with its pixel's weight t. The same value is
+// ((256 - t) * d + t * s) >> 8, whose terms are never negative and never exceed 16 bits, so two bytes of a
+// pixel are worked in the two 16-bit halves of one 32-bit word.
+inline void LerpGroup32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, int h) {
+  std::uint32_t dw[8], sw[8];
+  std::memcpy(dw, d, 32);
+  std::memcpy(sw, s, 32);
+  for (int k = 0; k < 8; ++k) {
+    const std::uint32_t t = std::uint32_t(SumWeight(plane[k], h)), u = 256 - t;
+    const std::uint32_t even = ((dw[k] & 0x00FF00FFu) * u + (sw[k] & 0x00FF00FFu) * t) >> 8 & 0x00FF00FFu;
+    const std::uint32_t odd = (((dw[k] >> 8) & 0x00FF00FFu) * u + ((sw[k] >> 8) & 0x00FF00FFu) * t) & 0xFF00FF00u;
+    dw[k] = even | odd;
+  }
+  std::memcpy(d, dw, 32);
+}
+
 template <bool Prefetch>
 void SrcAlphaX8(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::uint8_t* srcAlpha, int dstPitch,
                 int srcPitch, int srcAlphaPitch, int x, int y, const RECT& r, int h) {
@@ -162,13 +178,9 @@ void SrcAlphaX8(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::u
       Ahead<Prefetch>(rows.d + i * 4);
       Ahead<Prefetch>(rows.a + i);
       if (AllZero(rows.a + i, 8)) continue;
-      for (int k = i; k < i + 8; k += 2) {
-        if ((rows.a[k] | rows.a[k + 1]) == 0) continue;
-        for (int px = k; px < k + 2; ++px) {
-          const int t = SumWeight(rows.a[px], h);
-          for (int b = px * 4; b < px * 4 + 4; ++b) rows.d[b] = LerpByte(rows.d[b], rows.s[b], t);
-        }
-      }
+      // A pair whose plane bytes are both 0 has the weight 0 and keeps its bytes, so the whole group is
+      // computed at once.
+      LerpGroup32(rows.d + i * 4, rows.s + i * 4, rows.a + i, h);
     }
     for (; i < rows.width; ++i) {
       const int t = SumWeight(rows.a[i], h);
