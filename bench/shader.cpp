@@ -1,5 +1,7 @@
-// The ps.1.4 noise-smear program over a full 800 x 600 target, beside a fixed-function textured quad of the same
-// size (point-sampled 1:1 copy), in one run. Both sample the same 1024 x 1024 picture.
+// The ps.1.4 noise-smear program over a full 800 x 600 target, drawn through the software device as the
+// distortion transitions draw it, beside the rasteriser benchmark's fixed-function quad (the same picture,
+// point-sampled and alpha-blended) in one run; and the interpreter alone over the same pixels with a plain
+// point sampler, to separate its cost from the device's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8.h"
 #include "platform/d3dx8/shader_program.h"
 
@@ -61,7 +64,8 @@ class Sampler final : public platform::d3dx::ShaderSampler {
   }
 };
 
-void BM_PixelShader14_800x600(benchmark::State& state) {
+// The interpreter alone over the same 800 x 600 pixels, with a plain point sampler.
+void BM_InterpreterShader14Spans(benchmark::State& state) {
   ID3DXBuffer* code = nullptr;
   if (FAILED(D3DXAssembleShader(kNoisePixelText, sizeof kNoisePixelText - 1, 0, nullptr, &code, nullptr))) {
     state.SkipWithError("assembly failed");
@@ -106,22 +110,151 @@ void BM_PixelShader14_800x600(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// The fixed-function quad: the same picture point-sampled 1:1 into the target with integer steps.
-void BM_FixedFunctionQuad_800x600(benchmark::State& state) {
-  const Image picture = MakeImage(kTex, kTex, false, 1);
-  std::vector<std::uint32_t> target(static_cast<std::size_t>(kWidth) * kHeight);
-  for (auto _ : state) {
+// Picture texel as in the rasteriser benchmark: a spread of alpha values (some 0, some 255, most in between).
+DWORD Texel(int x, int y) {
+  const DWORD alpha = (x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 7 == 0 ? 255 : (x * 9 + y * 5) & 0xFF);
+  return (alpha << 24) | ((x * 3 & 0xFF) << 16) | ((y * 5 & 0xFF) << 8) | ((x + y) & 0xFF);
+}
+
+struct ShaderVertex {  // XYZ | TEX2
+  float x, y, z, u0, v0, u1, v1;
+};
+struct ScreenVertex {  // XYZRHW | DIFFUSE | TEX1
+  float x, y, z, rhw;
+  DWORD diffuse;
+  float u, v;
+};
+
+const char kNoiseVertexText[] = "vs.1.0\t\t\t\t\t\nmov\toPos, v0\t\t\nmov\toT0 , v1\t\t\nmov\toT1 , v2\t\t\n\n";
+
+class Scene {
+ public:
+  Scene() {
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device_);
+    device_->CreateTexture(kTex, kTex, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture_);
+    D3DLOCKED_RECT lr;
+    picture_->LockRect(0, &lr, nullptr, 0);
     for (int y = 0; y < kHeight; ++y)
-      std::memcpy(&target[static_cast<std::size_t>(y) * kWidth], &picture.argb[static_cast<std::size_t>(y) * kTex],
-                  kWidth * sizeof(std::uint32_t));
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
+      for (int x = 0; x < kWidth; ++x) static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] = Texel(x, y);
+    picture_->UnlockRect(0);
+    // The distortion noise: one step per texel in red around the neutral 0x80808080.
+    device_->CreateTexture(kWidth, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &noise_);
+    noise_->LockRect(0, &lr, nullptr, 0);
+    std::mt19937 random(5);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] = 0x80008080u | (96u + random() % 64u) << 16;
+    noise_->UnlockRect(0);
+    ID3DXBuffer* code = nullptr;
+    D3DXAssembleShader(kNoiseVertexText, sizeof kNoiseVertexText - 1, 0, nullptr, &code, nullptr);
+    const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0x40010002u, 0xFFFFFFFFu};
+    device_->CreateVertexShader(declaration, static_cast<const DWORD*>(code->GetBufferPointer()), &vs_, 0);
+    code->Release();
+    D3DXAssembleShader(kNoisePixelText, sizeof kNoisePixelText - 1, 0, nullptr, &code, nullptr);
+    device_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &ps_);
+    code->Release();
+    for (DWORD stage = 0; stage < 2; ++stage) {
+      device_->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+      device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    }
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 0, 0);
   }
+  ~Scene() {
+    device_->SetTexture(0, nullptr);
+    device_->SetTexture(1, nullptr);
+    device_->SetVertexShader(0);
+    device_->SetPixelShader(0);
+    device_->DeleteVertexShader(vs_);
+    device_->DeletePixelShader(ps_);
+    picture_->Release();
+    noise_->Release();
+    device_->Release();
+    d3d_->Release();
+  }
+  bool Ready() const { return device_ && picture_ && noise_ && (vs_ & 1) && ps_; }
+
+  // The distortion transitions' shader path: clip-space quad shifted half a pixel, stage 0 the picture
+  // (clamped), stage 1 the noise (wrapped), c0-c3 as they set them.
+  void DrawShader() {
+    device_->SetTexture(0, picture_);
+    device_->SetTexture(1, noise_);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    device_->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    const float s = 100.0f / kWidth, fx = float(kWidth) / kTex, fy = float(kHeight) / kTex;
+    const float constants[4][4] = {{s, s, s, s}, {fx, fy, 0, 0}, {0, 0, 0, 0}, {1.0f / kTex, 1.0f / kTex, 0, 0}};
+    device_->SetPixelShaderConstant(0, constants, 4);
+    device_->SetVertexShader(vs_);
+    device_->SetPixelShader(ps_);
+    const float l = -1.0f - 1.0f / kWidth, r = 1.0f - 1.0f / kWidth, t = 1.0f + 1.0f / kHeight,
+                b = -1.0f + 1.0f / kHeight, nv = float(kHeight) / 256;
+    const ShaderVertex quad[4] = {{l, b, 0, 0, fy, 0, nv}, {l, t, 0, 0, 0, 0, 0}, {r, b, 0, fx, fy, 1, nv},
+                                  {r, t, 0, fx, 0, 1, 0}};
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ShaderVertex));
+    device_->SetPixelShader(0);
+    device_->SetTexture(1, nullptr);
+  }
+
+  // The rasteriser benchmark's quad: the picture 1:1, point-sampled, modulated and alpha-blended.
+  void DrawFixed() {
+    device_->SetTexture(0, picture_);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const float u = float(kWidth) / kTex, v = float(kHeight) / kTex;
+    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                                  {kWidth - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
+                                  {-0.5f, kHeight - 0.5f, 0, 1, 0xFFFFFFFF, 0, v},
+                                  {kWidth - 0.5f, kHeight - 0.5f, 0, 1, 0xFFFFFFFF, u, v}};
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+  }
+
+ private:
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* device_ = nullptr;
+  IDirect3DTexture8* picture_ = nullptr;
+  IDirect3DTexture8* noise_ = nullptr;
+  DWORD vs_ = 0, ps_ = 0;
+};
+
+void BM_DeviceShader14Quad(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Ready()) {
+    state.SkipWithError("device or shaders unavailable");
+    return;
+  }
+  for (auto _ : state) scene.DrawShader();
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_DevicePointQuad(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Ready()) {
+    state.SkipWithError("device unavailable");
+    return;
+  }
+  for (auto _ : state) scene.DrawFixed();
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
 }  // namespace
 
-BENCHMARK(BM_PixelShader14_800x600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FixedFunctionQuad_800x600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceShader14Quad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DevicePointQuad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpreterShader14Spans)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
