@@ -1,0 +1,34 @@
+// The game's application object: its window (size by window type, title from the settings), the close
+// confirmation, and the main loop that runs the game's frame object on the game thread.
+#pragma once
+
+#include "base/app/app_base.h"
+
+#include <atomic>
+
+class CMyAppBase : public VaduZiriZOV4er::Base::AppFrame::CGameAppBase {
+ public:
+  CMyAppBase();
+  ~CMyAppBase() override;
+
+  void MainLoop() override;
+  void GetWindowInfo(VaduZiriZOV4er::Base::AppFrame::CWindowInfo& info) override;
+  bool ConfirmClose() override;
+
+  // The client size of a window type: 0 the settings "WindowWidth" x "WindowHeight", 1 1024 x 576, 2 800 x
+  // 450, 10 1280 x 960, 11 1024 x 768, any other 800 x 600.
+  static void GetClientSizeOfWindowType(int windowType, int* width, int* height);
+  // The window type of the stored settings record; without one, -1 (an 800 x 600 window).
+  static int GetStoredWindowType();
+
+  // Lets a test change the window information after the game has filled it in (null: none).
+  using WindowInfoOverride = void (*)(VaduZiriZOV4er::Base::AppFrame::CWindowInfo& info);
+  static void SetWindowInfoOverride(WindowInfoOverride override);
+
+  // The number of frames the game's frame loop has run (for the start-up trace and tests).
+  std::uint32_t GetFrameCount() const { return m_FrameCount.load(); }
+  void CountFrame() { ++m_FrameCount; }
+
+ private:
+  std::atomic<std::uint32_t> m_FrameCount{0};
+};

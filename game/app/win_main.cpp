@@ -1,0 +1,166 @@
+#include "game/app/win_main.h"
+
+#include "base/app/initializer.h"
+#include "base/app/single_app.h"
+#include "base/debug/debug_window.h"
+#include "base/debug/debug_print.h"
+#include "base/thread/critical_section.h"
+#include "base/thread/thread.h"
+#include "game/app/my_app_base.h"
+#include "platform/win32/codepage.h"
+#include "sound/directsound/direct_sound.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/window.h"
+
+#include <csignal>
+#include <ctime>
+#include <string>
+
+using namespace VaduZiriZOV4er;
+using namespace VaduZiriZOV4er::Base;
+
+namespace {
+
+Thread::CCriticalSection& RunningAppLock() {
+  static Thread::CCriticalSection lock;
+  return lock;
+}
+CMyAppBase* g_pRunningApp = nullptr;
+
+void SetRunningApp(CMyAppBase* app) {
+  Thread::CCriticalLock lock(&RunningAppLock());
+  g_pRunningApp = app;
+}
+
+sigset_t ExitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+// Waits for SIGTERM or SIGINT (blocked in every thread, so only this thread takes them) and answers with Exit
+// on the running game: the window closes without asking and the game shuts down in its usual order. A signal
+// that comes before the window exists is kept until it does.
+class CExitSignalThread : public Thread::CThread {
+ public:
+  void Run() override {
+    const sigset_t set = ExitSignals();
+    bool requested = false;
+    while (IsRunning()) {
+      timespec wait{0, 50 * 1000 * 1000};
+      if (sigtimedwait(&set, nullptr, &wait) > 0) requested = true;
+      if (!requested) continue;
+      Thread::CCriticalLock lock(&RunningAppLock());
+      if (g_pRunningApp != nullptr && g_pRunningApp->GetHwnd() != nullptr) {
+        g_pRunningApp->Exit();
+        requested = false;
+      }
+    }
+  }
+};
+
+bool IsDesktop24Bit() {
+  HDC dc = GetDC(nullptr);
+  const int bits = GetDeviceCaps(dc, BITSPIXEL);
+  ReleaseDC(nullptr, dc);
+  return bits == 24;
+}
+
+// The command line after the program's name, each argument quoted when it holds a blank.
+std::string JoinArguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = platform::Utf8ToCp932(argv[i]);
+    if (!line.empty()) line += ' ';
+    if (arg.find(' ') != std::string::npos) {
+      line += '"';
+      line += arg;
+      line += '"';
+    } else {
+      line += arg;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+CMyAppBase* GetRunningApp() {
+  Thread::CCriticalLock lock(&RunningAppLock());
+  return g_pRunningApp;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+  // The start-up object clears the debug list at the end of its construction; that first use builds the
+  // debug window, which from then on receives every debug line.
+  AppFrame::SetDebugListClearer([] { Auxiliary::CDebugWindow::GetInstance()->ClearList(); });
+  auto* initializer = new AppFrame::CAppInitializer(instance, previous, commandLine, showCommand);
+  // The script-tool switch comes with the scripted scenes.
+
+  AppFrame::CSingleApp single;
+  if (!single.Check()) {
+    Thread::CThreadManager::GetInstance()->StopAll();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  // Sounds made later keep playing while another window has the focus.
+  Sound::CDirectSoundConfig::GetInnerConfig()->GlobalFocus = 1;
+
+  Thread::CMutex appMutex;
+  if (appMutex.Create(AppFrame::GetInitializerScript()->GetString("AppName").c_str()) != 1) {
+    appMutex.Close();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  if (IsDesktop24Bit()) {
+    MessageBoxA(nullptr,
+                "画面解像度24bitカラーで起動することができません。\n16bitカラーか、32bitカラーに変更して、再度変更してください。",
+                "警告", MB_OK | MB_ICONERROR);
+    appMutex.Close();
+    single.Close();
+    delete initializer;
+    return 0;
+  }
+
+  Auxiliary::CDebugWindow* debugWindow = Auxiliary::CDebugWindow::GetInstance();
+  debugWindow->SetLogging(true);
+  debugWindow->OpenLog();
+  if (AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0) debugWindow->Enable();
+
+  auto* app = new CMyAppBase();
+  SetRunningApp(app);
+  if (!app->Run()) {
+    // Without a game thread or window nothing would end the other threads (the debug window's, the
+    // interval timers'): stop them so that the wait below returns.
+    DebugPrintAlways("WinMain() ゲームの起動に失敗しました");
+    Thread::CThreadManager::GetInstance()->StopAll();
+  }
+  Thread::CThreadManager::GetInstance()->WaitAll();
+  SetRunningApp(nullptr);
+  delete app;
+
+  appMutex.Close();
+  single.Close();
+  delete initializer;
+  return 0;
+}
+
+int OrvaneMain(int argc, char** argv) {
+  // Blocked before any thread starts, so every thread inherits the mask and the signal thread takes them.
+  const sigset_t signals = ExitSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  CExitSignalThread signalThread;
+  signalThread.Start(0);
+
+  std::string commandLine = JoinArguments(argc, argv);
+  const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
+
+  signalThread.StopAndJoin();
+  return result;
+}

@@ -1,0 +1,13 @@
+// The program's entry: WinMain runs the start-up, the game and the shut-down in their order; OrvaneMain is
+// the Linux process entry that hands the arguments on and turns SIGTERM and SIGINT into a close without
+// asking.
+#pragma once
+
+#include "platform/win32/types.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+int OrvaneMain(int argc, char** argv);
+
+class CMyAppBase;
+// The running game's application object while WinMain holds it (null before and after).
+CMyAppBase* GetRunningApp();

@@ -1,0 +1,216 @@
+// The program from start to end, each run in a child process (start-up and shut-down happen once per
+// process): start, paced frames and a confirmed close; a refused close and SIGTERM; a window that cannot be
+// made; the single-instance checks; the 24-bit desktop.
+#include "game/app/my_app_base.h"
+#include "game/app/win_main.h"
+
+#include "base/app/single_app.h"
+#include "base/thread/critical_section.h"
+#include "platform/testing.h"
+#include "platform/win32/window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace VaduZiriZOV4er::Base;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A start folder with its "cfg\init.ini" and a user data folder, both removed afterwards.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A child process runs the test again from its start: it takes the parent's folders from the environment.
+    if (const char* inherited = std::getenv("ORVANE_TEST_CHILD_ROOT")) {
+      root_ = inherited;
+    } else {
+      std::string pattern = (fs::temp_directory_path() / "orvane-program-XXXXXX").string();
+      root_ = mkdtemp(pattern.data());
+      setenv("ORVANE_TEST_CHILD_ROOT", root_.c_str(), 1);
+    }
+    fs::create_directories(root_ / "start" / "cfg");
+    appName_ = "orvane-test-" + root_.filename().string();
+    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
+        << "AppName " << appName_ << "\r\nWindowTitle orvane-test\r\nFPS 60\r\nDebugMode 0\r\n";
+    previousFolder_ = fs::current_path();
+    fs::current_path(root_ / "start");
+    const char* home = std::getenv("XDG_DATA_HOME");
+    hadHome_ = home != nullptr;
+    previousHome_ = hadHome_ ? home : "";
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::current_path(previousFolder_);
+    if (hadHome_) setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    unsetenv("ORVANE_TEST_CHILD_ROOT");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
+
+  fs::path root_;
+  fs::path previousFolder_;
+  std::string appName_;
+  bool hadHome_ = false;
+  std::string previousHome_;
+};
+
+// Message boxes the program asked for, answered without a person.
+struct Boxes {
+  int count = 0;
+  std::string lastText;
+  std::string lastCaption;
+};
+Boxes g_boxes;
+
+void BlockExitSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+// In the child: answers every box with answer (after onBox), starts a driver thread that waits for the game's
+// window and then acts, runs the program, and exits with its result, or with 95 when the number of boxes is
+// not the expected one.
+[[noreturn]] void RunProgram(int answer, int expectedBoxes, std::function<void(CMyAppBase*)> driver,
+                             std::function<void()> onBox = nullptr) {
+  BlockExitSignals();
+  platform::testing::SetMessageBoxResponder([answer, onBox](const std::string& text, const std::string& caption, UINT) {
+    ++g_boxes.count;
+    g_boxes.lastText = text;
+    g_boxes.lastCaption = caption;
+    if (onBox) onBox();
+    return answer;
+  });
+  if (driver) {
+    std::thread([driver] {
+      CMyAppBase* app = nullptr;
+      for (int i = 0; i < 1000 && (app == nullptr || app->GetHwnd() == nullptr); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        app = GetRunningApp();
+      }
+      if (app == nullptr) std::_Exit(90);
+      driver(app);
+    }).detach();
+  }
+  char name[] = "orvane";
+  char* argv[] = {name, nullptr};
+  const int result = OrvaneMain(1, argv);
+  if (g_boxes.count != expectedBoxes) std::_Exit(95);
+  std::exit(result);
+}
+
+bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
+  const std::uint32_t target = app->GetFrameCount() + frames;
+  for (int i = 0; i < 500 && app->GetFrameCount() < target; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return app->GetFrameCount() >= target;
+}
+
+TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
+  // While the box is open, two more close requests arrive and the box pumps them: still one box.
+  EXPECT_EXIT(RunProgram(
+                  IDYES, 1,
+                  [](CMyAppBase* app) {
+                    if (!WaitFrames(app, 10)) std::_Exit(91);
+                    PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
+                  },
+                  [] {
+                    if (g_boxes.lastText != "ゲームを終了します。\nよろしいですか？" || g_boxes.lastCaption != "終了確認") {
+                      std::_Exit(96);
+                    }
+                    HWND hwnd = GetRunningApp()->GetHwnd();
+                    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+                    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+                    MSG msg;
+                    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                  }),
+              ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadFile(LogPath());
+  EXPECT_EQ(log.rfind("### --------------", 0), 0u) << log;
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(ProgramTest, ARefusedCloseKeepsRunningAndSigtermEndsWithoutAsking) {
+  EXPECT_EXIT(RunProgram(IDNO, 1,
+                         [](CMyAppBase* app) {
+                           PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
+                           if (!WaitFrames(app, 10)) std::_Exit(92);
+                           kill(getpid(), SIGTERM);
+                         }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        CMyAppBase::SetWindowInfoOverride([](AppFrame::CWindowInfo& info) {
+          info.className = "OrvaneTestUnregistrable";
+          info.wndClass.cbSize = 1;
+        });
+        RunProgram(IDOK, 0, nullptr);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadFile(LogPath());
+  EXPECT_NE(log.find("\r\nCAppBase::ThreadProc() ウィンドウ作成に失敗しました\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ProgramTest, ASecondCopyEndsAtOnceWithoutAWindow) {
+  struct Case {
+    const char* name;
+    void (*holdLock)(const std::string& appName);
+    int boxes;
+  };
+  const Case cases[] = {
+      {"same program path",
+       [](const std::string&) {
+         static AppFrame::CSingleApp first;
+         first.Check();
+       },
+       0},
+      {"another copy holds the AppName lock",
+       [](const std::string& appName) {
+         static Thread::CMutex held;
+         held.Create(appName.c_str());
+       },
+       0},
+      {"24-bit desktop", [](const std::string&) { platform::testing::SetScreenBitsPerPixel(24); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          c.holdLock(appName_);
+          RunProgram(IDOK, c.boxes, nullptr);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The log is opened only after the checks.
+    EXPECT_FALSE(fs::exists(LogPath()));
+  }
+}
+
+}  // namespace
