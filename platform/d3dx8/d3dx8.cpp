@@ -77,9 +77,11 @@ constexpr ErrorName kErrorNames[] = {
 HRESULT D3DXCreateBuffer(DWORD numBytes, LPD3DXBUFFER* buffer) {
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
-  Buffer* made = new (std::nothrow) Buffer(numBytes);
-  if (!made) return E_OUTOFMEMORY;
-  *buffer = made;
+  try {
+    *buffer = new Buffer(numBytes);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
