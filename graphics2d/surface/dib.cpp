@@ -1,6 +1,9 @@
 #include "graphics2d/surface/dib.h"
 
 #include "base/memory/allocator.h"
+#include "base/memory/copy_memory.h"
+#include "graphics2d/image/convert_dib.h"
+#include "graphics2d/image/image_file.h"
 
 #include <cstring>
 
@@ -87,10 +90,44 @@ bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKeyEnabled, 
   return true;
 }
 
-// Image files are not read by the memory surface yet: a load always fails and leaves the surface released.
-bool CDIB::Load(const char*, bool, int, bool) {
+bool CDIB::Load(const char* fileName, bool colorKeyEnabled, int format, bool useDIBSection) {
   Release();
-  return false;
+  CImageFile image;
+  if (fileName == nullptr || !image.Load(fileName)) {
+    Release();
+    return false;
+  }
+  SIZE size{};
+  image.GetSize(&size);
+  // Through the virtual slot, so that a derived surface makes its own kind of storage.
+  if (!Create(size.cx, size.cy, false, colorKeyEnabled, format, useDIBSection) || m_pBits == nullptr) {
+    Release();
+    return false;
+  }
+  m_FileName = fileName;
+  int srcFormat = 0;
+  switch (image.GetBitCount()) {
+    case 15: srcFormat = Fmt::X1R5G5B5; break;
+    case 16: srcFormat = Fmt::R5G6B5; break;
+    case 24: srcFormat = Fmt::R8G8B8; break;
+    case 32: srcFormat = Fmt::X8R8G8B8; break;
+    default: break;
+  }
+  ConvertDIB(m_pBits, image.GetBits(), m_Format, srcFormat, m_Pitch, image.GetPitch(), size.cx, size.cy);
+  if (image.GetAlphaBits() != nullptr) {
+    const int alphaPitch = image.GetAlphaPitch();
+    const std::size_t bytes = std::size_t(alphaPitch) * std::size_t(size.cy);
+    if (m_pAlpha != nullptr) CAllocatorManager::Free(m_pAlpha);
+    m_pAlpha = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(bytes));
+    if (m_pAlpha == nullptr) {
+      Release();
+      return false;
+    }
+    Base::CopyMemoryFast(m_pAlpha, image.GetAlphaBits(), bytes);
+    m_AlphaPitch = alphaPitch;
+    m_bAlpha = true;
+  }
+  return true;
 }
 
 bool CDIB::Restore() {
