@@ -5,10 +5,12 @@
 #include "graphics2d/surface/surface_front.h"
 #include "platform/testing.h"
 #include "platform/win32/gdi.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -181,6 +183,73 @@ TEST(DDSurface, PixelsOnlyWhileLocked) {
   EXPECT_FALSE(surface.Create(5, 3, false, false, Fmt::R5G6B5, false));
   EXPECT_FALSE(surface.IsCreated());
   platform::testing::SetDirectDrawFaults({});
+}
+
+// A 2 x 2 24-bit BMP: bottom row blue, green; top row red, white (rows bottom first, as in the file).
+std::string SmallBmp() {
+  std::string s(54, '\0');
+  auto u32 = [&s](std::size_t at, std::uint32_t v) { std::memcpy(&s[at], &v, 4); };
+  s[0] = 'B', s[1] = 'M';
+  u32(10, 54);
+  u32(14, 40);
+  u32(18, 2);
+  u32(22, 2);
+  s[26] = 1;
+  s[28] = 24;
+  s += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8);  // blue, green, padding
+  s += std::string("\x00\x00\xFF\xFF\xFF\xFF\x00\x00", 8);  // red, white, padding
+  u32(2, static_cast<std::uint32_t>(s.size()));
+  return s;
+}
+
+class SurfaceLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteNative("pic.bmp", SmallBmp());
+    dir_.WriteNative("pic.alp", std::string("\x10\x20\x30\x40", 4));
+    path_ = dir_.Path("pic.bmp");
+  }
+  void TearDown() override { platform::testing::SetDirectDrawFaults({}); }
+  orvane_test::TempFolder dir_;
+  std::string path_;
+};
+
+TEST_F(SurfaceLoad, FrontLoadsIntoTheChosenSurface) {
+  for (bool useDIBSection : {true, false}) {
+    SCOPED_TRACE(useDIBSection);
+    CSurface front;
+    ASSERT_TRUE(front.Load(path_.c_str(), false, Fmt::X8R8G8B8, useDIBSection));
+    EXPECT_EQ(front.GetType(), G2D::kSurfaceFront);
+    EXPECT_EQ(front.GetSurface()->GetType(), useDIBSection ? G2D::kSurfaceDIBSection : G2D::kSurfaceDIB);
+    EXPECT_EQ(front.GetDC() != nullptr, useDIBSection);
+    front.ReleaseDC();
+    EXPECT_EQ(front.GetPixel(0, 0) & 0xFFFFFF, 0xFF0000u) << "the file's last row is the top row";
+    EXPECT_EQ(front.GetPixel(1, 1) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(front.GetAlpha(1, 0), 0x20);
+    EXPECT_FALSE(front.Load(dir_.Path("missing.bmp").c_str(), false, Fmt::X8R8G8B8, useDIBSection));
+    EXPECT_EQ(front.GetSurface(), nullptr);
+  }
+}
+
+TEST_F(SurfaceLoad, DirectDrawSurfaceLoadsThroughALock) {
+  CDirectDraw directDraw(FakeWindow(4));
+  CDDSurface surface(&directDraw);
+  ASSERT_TRUE(surface.Load(path_.c_str(), false, Fmt::R5G6B5, false));
+  EXPECT_EQ(surface.GetBits(), nullptr) << "unlocked after the load";
+  EXPECT_EQ(surface.GetPixel(0, 0), 0x10F80000u) << "red, with the alpha file's byte";
+  EXPECT_EQ(surface.GetPixel(1, 0), 0x20F8FCF8u);
+  EXPECT_EQ(surface.GetAlpha(0, 1), 0x30);
+  EXPECT_EQ(G2D::CSurfaceManager::GetInstance()->CountEntries(&surface), 1);
+  ASSERT_TRUE(surface.Restore()) << "reloads its file";
+  EXPECT_EQ(surface.GetPixel(0, 0), 0x10F80000u) << "red, with the alpha file's byte";
+
+  // Without a lock there is nowhere to convert into: the load fails and leaves nothing behind.
+  platform::testing::DirectDrawFaults faults;
+  faults.lock = true;
+  platform::testing::SetDirectDrawFaults(faults);
+  EXPECT_FALSE(surface.Load(path_.c_str(), false, Fmt::R5G6B5, false));
+  EXPECT_FALSE(surface.IsCreated());
+  EXPECT_EQ(G2D::CSurfaceManager::GetInstance()->CountEntries(&surface), 0);
 }
 
 }  // namespace
