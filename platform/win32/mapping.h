@@ -1,6 +1,6 @@
 // Named shared memory (file mappings backed by the paging file) over POSIX shared memory objects.
-// A name is shared by every process of the user; the object lives while a handle or a view of it exists in
-// some process (the last CloseHandle in the creating process removes the name).
+// A name is shared by every process of the user. Closing the handle that created the name removes the name;
+// the memory itself lives on while another handle or a view of it exists.
 #pragma once
 
 #include "platform/win32/types.h"

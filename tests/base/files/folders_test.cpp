@@ -2,7 +2,9 @@
 
 #include "support/temp_folder.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/file.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/mapping.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -110,6 +112,38 @@ TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   EXPECT_EQ(args, hostile + "\n");
   EXPECT_FALSE(ShellOpen("print", hostile));
   setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The owner side of a mapping, as its users build it: a named mapping, its view and the mutex section.
+class OwnedMapping : public VaduZiriZOV4er::Base::CFileMapping {
+ public:
+  bool Open(const std::string& name) {
+    m_Name = name;
+    m_hMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    if (m_hMapping == nullptr || !m_Section.Enter((name + "-lock").c_str())) return false;
+    m_pView = MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    return m_pView != nullptr;
+  }
+  void* View() const { return m_pView; }
+  const std::string& Name() const { return m_Name; }
+};
+
+TEST(Folders, FileMappingReleasesViewHandleAndName) {
+  const std::string name = "orvane-test-owned-" + std::to_string(GetCurrentProcessId());
+  OwnedMapping m;
+  ASSERT_TRUE(m.Open(name));
+  void* view = m.View();
+  m.Unmap();
+  EXPECT_EQ(m.View(), nullptr);
+  EXPECT_FALSE(UnmapViewOfFile(view));  // already unmapped
+  m.Close();
+  EXPECT_TRUE(m.Name().empty());
+  EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+  m.Close();  // closing twice is harmless
 }
 
 }  // namespace
