@@ -32,7 +32,18 @@ std::atomic<int> g_overrideWidth{0};
 std::atomic<int> g_overrideHeight{0};
 DesktopInfo g_cachedDesktop{1920, 1080, 32, 60};
 
+// SDL keeps per-thread data (its error text) for every thread that calls it; threads SDL did not start
+// must hand it back themselves before they end.
+struct ThreadSdlUse {
+  bool touched = false;
+  ~ThreadSdlUse() {
+    if (touched) SDL_TLSCleanup();
+  }
+};
+thread_local ThreadSdlUse t_sdlUse;
+
 void SetHints() {
+  t_sdlUse.touched = true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");            // SIGTERM and SIGINT belong to the program
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // losing the focus returns to a window instead
 }
@@ -343,6 +354,10 @@ bool AcquireVideo() {
 }
 
 bool IsVideoThread() { return g_videoThread.load() == GetCurrentThreadId(); }
+
+void CleanupThread() {
+  if (t_sdlUse.touched) SDL_TLSCleanup();
+}
 
 void ReleaseVideoIfUnused() {
   if (!IsVideoThread() || !detail::SdlWindows().empty()) return;

@@ -41,6 +41,8 @@ bool AcquireVideo();
 bool IsVideoThread();
 // Stops SDL video when the calling thread is the video thread and no SDL window is left.
 void ReleaseVideoIfUnused();
+// Frees what SDL keeps for the calling thread (call when a thread that used SDL ends).
+void CleanupThread();
 
 // Window side (video thread only).
 SDL_Window* CreateSdlWindow(HWND hwnd);

@@ -79,6 +79,7 @@ struct QueueHolder {
       Queues().erase(queue->thread);
     }
     platform::sdl::ReleaseVideoIfUnused();
+    platform::sdl::CleanupThread();
   }
 };
 
