@@ -34,17 +34,53 @@ std::uint32_t RoundColour(float v) {
 // ---------------------------------------------------------------------------------------------------------
 // Texture sampling
 
-// One texel index along an axis: t is the coordinate times the size (already floored for POINT).
-inline int AddressIndex(float t, int size, bool wrap) {
-  if (!(t >= -kMaxTexel)) t = -kMaxTexel;  // also catches NaN
+// floor(t) as an integer, with t first limited to ±2^24 (NaN reads as −2^24); no library call per pixel.
+inline int FloorIndex(float t) {
+  if (!(t >= -kMaxTexel)) t = -kMaxTexel;
   if (t > kMaxTexel) t = kMaxTexel;
-  int i = static_cast<int>(t);
+  const int i = static_cast<int>(t);
+  return i - (t < static_cast<float>(i) ? 1 : 0);
+}
+
+// One texel index along an axis from an integer position: WRAP takes it modulo the size, CLAMP clamps it.
+inline int AddressIndex(int i, int size, bool wrap) {
   if (wrap) {
     i %= size;
     if (i < 0) i += size;
     return i;
   }
   return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define ORVANE_VECTOR_SPANS 1
+using F32x4 = float __attribute__((vector_size(16)));
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
+#endif
+
+// Clamped texel indices floor(u[i]·scale) limited to 0..size−1 (CLAMP); the same results as
+// AddressIndex(FloorIndex(u[i]·scale), size, false), four at a time where the compiler allows.
+void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  const F32x4 lo = {-kMaxTexel, -kMaxTexel, -kMaxTexel, -kMaxTexel};
+  const F32x4 hi = {kMaxTexel, kMaxTexel, kMaxTexel, kMaxTexel};
+  const I32x4 zero = {0, 0, 0, 0};
+  const I32x4 last = {size - 1, size - 1, size - 1, size - 1};
+  for (; i + 4 <= n; i += 4) {
+    F32x4 t;
+    std::memcpy(&t, u + i, 16);
+    t *= scale;
+    t = t >= lo ? t : lo;  // NaN compares false: −2^24
+    t = t > hi ? hi : t;
+    I32x4 k = __builtin_convertvector(t, I32x4);
+    k += (t < __builtin_convertvector(k, F32x4)) ? I32x4{-1, -1, -1, -1} : zero;
+    k = k < zero ? zero : k;
+    k = k > last ? last : k;
+    std::memcpy(out + i, &k, 16);
+  }
+#endif
+  for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, false);
 }
 
 struct Sampler {
@@ -71,21 +107,21 @@ struct Sampler {
   }
 
   std::uint32_t Point(float u, float v) const {
-    const int x = AddressIndex(std::floor(u * static_cast<float>(width)), width, wrapU);
-    const int y = AddressIndex(std::floor(v * static_cast<float>(height)), height, wrapV);
+    const int x = AddressIndex(FloorIndex(u * static_cast<float>(width)), width, wrapU);
+    const int y = AddressIndex(FloorIndex(v * static_cast<float>(height)), height, wrapV);
     return Fetch(x, y);
   }
 
   std::uint32_t Linear(float u, float v) const {
     const float tx = u * static_cast<float>(width) - 0.5f;
     const float ty = v * static_cast<float>(height) - 0.5f;
-    float fx0 = std::floor(tx), fy0 = std::floor(ty);
-    if (!(fx0 >= -kMaxTexel) || !(fx0 <= kMaxTexel)) fx0 = 0;
-    if (!(fy0 >= -kMaxTexel) || !(fy0 <= kMaxTexel)) fy0 = 0;
-    const std::uint32_t fx = std::min<std::uint32_t>(255, static_cast<std::uint32_t>((tx - fx0) * 256.0f));
-    const std::uint32_t fy = std::min<std::uint32_t>(255, static_cast<std::uint32_t>((ty - fy0) * 256.0f));
-    const int x0 = AddressIndex(fx0, width, wrapU), x1 = AddressIndex(fx0 + 1.0f, width, wrapU);
-    const int y0 = AddressIndex(fy0, height, wrapV), y1 = AddressIndex(fy0 + 1.0f, height, wrapV);
+    const int ix = FloorIndex(tx), iy = FloorIndex(ty);
+    // Fractions in 1/256 steps; outside the limited range (or NaN) they read as 0.
+    const float rx = (tx - static_cast<float>(ix)) * 256.0f, ry = (ty - static_cast<float>(iy)) * 256.0f;
+    const std::uint32_t fx = rx > 0.0f ? std::min<std::uint32_t>(255, static_cast<std::uint32_t>(rx)) : 0;
+    const std::uint32_t fy = ry > 0.0f ? std::min<std::uint32_t>(255, static_cast<std::uint32_t>(ry)) : 0;
+    const int x0 = AddressIndex(ix, width, wrapU), x1 = AddressIndex(ix + 1, width, wrapU);
+    const int y0 = AddressIndex(iy, height, wrapV), y1 = AddressIndex(iy + 1, height, wrapV);
     const std::uint32_t c00 = Fetch(x0, y0), c10 = Fetch(x1, y0), c01 = Fetch(x0, y1), c11 = Fetch(x1, y1);
     const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
     std::uint32_t out = 0;
@@ -142,7 +178,16 @@ struct Interp {
 void EvalPlane(const Plane& p, double px, double py, int n, float* out) {
   const float base = static_cast<float>(p.At(px, py));
   const float step = static_cast<float>(p.gx);
-  for (int i = 0; i < n; ++i) out[i] = base + step * static_cast<float>(i);
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  F32x4 index = {0, 1, 2, 3};
+  const F32x4 four = {4, 4, 4, 4};
+  for (; i + 4 <= n; i += 4, index += four) {
+    const F32x4 v = base + step * index;
+    std::memcpy(out + i, &v, 16);
+  }
+#endif
+  for (; i < n; ++i) out[i] = base + step * static_cast<float>(i);
 }
 void EvalAttribute(const Interp& in, const Plane& p, double px, double py, int n, const float* invQ, float* out) {
   EvalPlane(p, px, py, n, out);
@@ -293,6 +338,58 @@ bool AlphaPasses(DWORD func, std::uint32_t a, std::uint32_t ref) {
     case D3DCMP_NOTEQUAL: return a != ref;
     case D3DCMP_GREATEREQUAL: return a >= ref;
     default: return true;
+  }
+}
+
+// SRCALPHA/INVSRCALPHA over a run of 32-bit pixels: out = round((s·a + d·(255 − a)) / 255) per channel, the
+// same arithmetic as Blend. No branch per pixel: alpha 0 and 255 come out of it exactly (dst and src). `fill`
+// is ORed into the destination before and the result after (0xFF000000 for targets without alpha).
+void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  int i = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+  // Two pixels per vector of eight 16-bit lanes, two vectors per step (GCC vector extensions; plain SIMD on
+  // any target with 128-bit vectors).
+  using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+  using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+  using U32x2 = std::uint32_t __attribute__((vector_size(8)));
+  const U32x2 fill2 = {fill, fill};
+  const U16x8 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7};
+  auto pair = [&](int at) {
+    U32x2 s32, d32;
+    std::memcpy(&s32, src + at, 8);
+    std::memcpy(&d32, dst + at, 8);
+    d32 |= fill2;
+    U8x8 s8, d8;
+    std::memcpy(&s8, &s32, 8);
+    std::memcpy(&d8, &d32, 8);
+    const U16x8 s = __builtin_convertvector(s8, U16x8);
+    const U16x8 d = __builtin_convertvector(d8, U16x8);
+    const U16x8 a = __builtin_shuffle(s, alphaLanes);
+    U16x8 t = s * a + d * (255 - a) + 128;
+    t = (t + (t >> 8)) >> 8;
+    const U8x8 r = __builtin_convertvector(t, U8x8);
+    U32x2 out;
+    std::memcpy(&out, &r, 8);
+    out |= fill2;
+    std::memcpy(dst + at, &out, 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    pair(i);
+    pair(i + 2);
+  }
+  for (; i + 2 <= n; i += 2) pair(i);
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t s = src[i];
+    const std::uint32_t a = s >> 24;
+    const std::uint32_t d = dst[i] | fill;
+    const std::uint32_t ia = 255 - a;
+    // Two channels per 32-bit word; each lane's sum stays below 65536.
+    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    dst[i] = rb | ag | fill;
   }
 }
 
@@ -696,7 +793,9 @@ void Draw::FastBlock(int y, int x, int n) {
   std::uint32_t tex[kBlock];
   EvalInvQ(in_, px, py, n, invQ);
   EvalAttribute(in_, in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
-  EvalAttribute(in_, in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
+  // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
+  const bool rowConstant = !in_.perspective && in_.tex[st.texCoordIndex][1].gx == 0.0;
+  EvalAttribute(in_, in_.tex[st.texCoordIndex][1], px, py, kLinear || !rowConstant ? n : 1, invQ, v);
   if constexpr (kLinear) {
     for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
   } else {
@@ -704,12 +803,28 @@ void Draw::FastBlock(int y, int x, int n) {
     const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
     const bool xrgb = sm.image->format == D3DFMT_X8R8G8B8;
     const std::uint32_t force = xrgb ? 0xFF000000u : 0u;
-    for (int i = 0; i < n; ++i) {
-      const int ix = AddressIndex(std::floor(u[i] * w), sm.width, sm.wrapU);
-      const int iy = AddressIndex(std::floor(v[i] * h), sm.height, sm.wrapV);
-      std::uint32_t t;
-      std::memcpy(&t, sm.image->Row(static_cast<std::uint32_t>(iy)) + static_cast<std::size_t>(ix) * 4, 4);
-      tex[i] = t | force;
+    const std::uint8_t* base = sm.image->bits.data();
+    const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
+    int ix[kBlock];
+    if (sm.wrapU)
+      for (int i = 0; i < n; ++i) ix[i] = AddressIndex(FloorIndex(u[i] * w), sm.width, true);
+    else
+      ClampedIndices(u, n, w, sm.width, ix);
+    if (rowConstant) {
+      // v is the same along the span (every upright quad): one texel row.
+      const std::uint8_t* row = base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV);
+      for (int i = 0; i < n; ++i) {
+        std::uint32_t t;
+        std::memcpy(&t, row + static_cast<std::size_t>(ix[i]) * 4, 4);
+        tex[i] = t | force;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const int iy = AddressIndex(FloorIndex(v[i] * h), sm.height, sm.wrapV);
+        std::uint32_t t;
+        std::memcpy(&t, base + pitch * iy + static_cast<std::size_t>(ix[i]) * 4, 4);
+        tex[i] = t | force;
+      }
     }
   }
   const std::uint32_t d = in_.diffuseArgb;
@@ -730,27 +845,7 @@ void Draw::FastBlock(int y, int x, int n) {
   if constexpr (kBlend == FastBlend::None) {
     for (int i = 0; i < n; ++i) row[i] = tex[i] | fill;
   } else {
-    for (int i = 0; i < n; ++i) {
-      const std::uint32_t s = tex[i];
-      const std::uint32_t a = s >> 24;
-      if (a == 0) {
-        if constexpr (!kTargetAlpha) row[i] |= 0xFF000000u;
-        continue;
-      }
-      if (a == 255) {
-        row[i] = s | fill;
-        continue;
-      }
-      const std::uint32_t dst = row[i] | fill;
-      const std::uint32_t ia = 255 - a;
-      // Two channels per 32-bit word; each lane's sum stays below 65536, and the rounding
-      // (t + (t >> 8)) >> 8 with t = sum + 128 is the same round-to-nearest as Blend's.
-      std::uint32_t rb = (s & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia + 0x00800080u;
-      rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-      std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((dst >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-      ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-      row[i] = rb | ag | fill;
-    }
+    BlendSrcAlpha(tex, row, n, fill);
   }
 }
 

@@ -1,0 +1,143 @@
+// The software Direct3D device drawing a full-screen 800×600 textured, alpha-blended quad (POINT and LINEAR),
+// beside memcpy of the frame and pixman's OVER composite of the same picture.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/testing.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+struct Vertex {
+  float x, y, z, rhw;
+  DWORD diffuse;
+  float u, v;
+};
+
+// Premultiplied-free picture with a spread of alpha values (some 0, some 255, most in between).
+DWORD Texel(int x, int y) {
+  const DWORD alpha = (x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 7 == 0 ? 255 : (x * 9 + y * 5) & 0xFF);
+  return (alpha << 24) | ((x * 3 & 0xFF) << 16) | ((y * 5 & 0xFF) << 8) | ((x + y) & 0xFF);
+}
+
+class Scene {
+ public:
+  Scene() {
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device_);
+    device_->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_);
+    D3DLOCKED_RECT lr;
+    texture_->LockRect(0, &lr, nullptr, 0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] = Texel(x, y);
+    texture_->UnlockRect(0);
+    device_->SetTexture(0, texture_);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 0, 0);
+  }
+  ~Scene() {
+    device_->SetTexture(0, nullptr);
+    texture_->Release();
+    device_->Release();
+    d3d_->Release();
+  }
+  void Draw(DWORD filter) {
+    device_->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+    const float u = 800.0f / 1024, v = 600.0f / 1024;
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {799.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
+                            {-0.5f, 599.5f, 0, 1, 0xFFFFFFFF, 0, v},
+                            {799.5f, 599.5f, 0, 1, 0xFFFFFFFF, u, v}};
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+  }
+
+ private:
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* device_ = nullptr;
+  IDirect3DTexture8* texture_ = nullptr;
+};
+
+void SetPixels(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+
+void BM_DevicePointQuad(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) scene.Draw(D3DTEXF_POINT);
+  SetPixels(state);
+}
+BENCHMARK(BM_DevicePointQuad)->Unit(benchmark::kMicrosecond);
+
+void BM_DeviceLinearQuad(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) scene.Draw(D3DTEXF_LINEAR);
+  SetPixels(state);
+}
+BENCHMARK(BM_DeviceLinearQuad)->Unit(benchmark::kMicrosecond);
+
+void BM_DeviceGenericPointQuad(benchmark::State& state) {
+  Scene scene;
+  platform::d3d8::testing::SetForceGenericPath(true);
+  for (auto _ : state) scene.Draw(D3DTEXF_POINT);
+  platform::d3d8::testing::SetForceGenericPath(false);
+  SetPixels(state);
+}
+BENCHMARK(BM_DeviceGenericPointQuad)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> src(kWidth * kHeight, 0x80402010u), dst(kWidth * kHeight);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  SetPixels(state);
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PixmanOver(benchmark::State& state) {
+  std::vector<std::uint32_t> src(kWidth * kHeight), dst(kWidth * kHeight, 0xFF336699u);
+  // pixman's OVER takes premultiplied colour.
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const DWORD t = Texel(x, y), a = t >> 24;
+      auto pm = [a](DWORD c) { return (c * a + 127) / 255; };
+      src[y * kWidth + x] = (a << 24) | (pm((t >> 16) & 0xFF) << 16) | (pm((t >> 8) & 0xFF) << 8) | pm(t & 0xFF);
+    }
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+  SetPixels(state);
+}
+BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
