@@ -60,7 +60,7 @@ std::unique_ptr<ShaderProgram> DecodeShader(const std::uint32_t* tokens, std::si
 
 // Pixel shaders ---------------------------------------------------------------------------------------------
 
-constexpr int kPixelSpan = 64;        // pixels per interpreter run
+constexpr int kPixelSpan = 128;       // pixels per interpreter run
 constexpr int kPixelConstants = 8;    // c0-c7
 constexpr int kTextureStages = 8;
 
