@@ -106,11 +106,13 @@ void BM_BlendFromA8R8G8B8(benchmark::State& state) {
   Run(state, [](Pictures& p) { G2D::BlendBlit(&p.dst, &p.argb, 255, 0, 0); });
 }
 
-// The X8R8G8B8 sprite with its plane: the fast kernel with the processor's flags, or the per-pixel path.
+// The X8R8G8B8 sprite with its plane: the fast kernel with the processor's flags (1), its form without
+// prefetches (2), or the per-pixel path (0).
 void BM_BlendFromPlane(benchmark::State& state) {
   CCPUID* cpu = CCPUID::GetInstance();
   const std::uint32_t saved = cpu->GetFlags();
   if (state.range(0) == 0) cpu->SetFlagsForTest(0);
+  if (state.range(0) == 2) cpu->SetFlagsForTest(CCPUID::kMMX);
   Run(state, [](Pictures& p) { G2D::BlendBlit(&p.dst, &p.planed, 255, 0, 0); });
   cpu->SetFlagsForTest(saved);
 }
@@ -119,6 +121,7 @@ BENCHMARK(BM_Memcpy)->Name("memcpy_800x600")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Name("pixman_over_800x600")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendFromA8R8G8B8)->Name("blend_a8r8g8b8_to_x8r8g8b8")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendFromPlane)->Name("blend_x8r8g8b8_plane_fast_kernel")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendFromPlane)->Name("blend_x8r8g8b8_plane_fast_kernel_mmx_only")->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendFromPlane)->Name("blend_x8r8g8b8_plane_per_pixel")->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -109,12 +109,14 @@ void BlendRowsArgbFull(BlendBlitInfo& info, int w, int h) {
       std::memcpy(&s1, s + 8, 8);
       if (((s0 | s1) & kAlphas) == 0) continue;
       if ((s0 & s1 & kAlphas) == kAlphas) {
-        std::uint32_t sw[4], dw[4];
-        std::memcpy(sw, s, 16);
-        std::memcpy(dw, d, 16);
+        using Words = std::uint32_t __attribute__((vector_size(16)));
+        Words sw, dw;
+        std::memcpy(&sw, s, 16);
+        std::memcpy(&dw, d, 16);
         constexpr std::uint32_t mask = D == Fmt::X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
-        for (int k = 0; k < 4; ++k) dw[k] = ((dw[k] ^ sw[k]) & mask) ? (sw[k] & mask) : dw[k];
-        std::memcpy(d, dw, 16);
+        const Words differs = ((dw ^ sw) & mask) != 0;  // all ones where the colour differs
+        dw = (differs & (sw & mask)) | (~differs & dw);
+        std::memcpy(d, &dw, 16);
         continue;
       }
       for (int k = 0; k < 16; k += 4) BlendPixelArgbFull<D>(d + k, s + k);

@@ -47,6 +47,11 @@ inline int SumWeight(std::uint8_t p, int h) {
 }
 
 inline bool AllZero(const std::uint8_t* p, int n) {
+  if (n == 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v == 0;
+  }
   for (int i = 0; i < n; ++i)
     if (p[i]) return false;
   return true;
