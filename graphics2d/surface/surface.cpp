@@ -1,5 +1,7 @@
 #include "graphics2d/surface/surface.h"
 
+#include "base/app/app_manager.h"
+
 #include "graphics2d/blit/convert_rect.h"
 #include "graphics2d/blit/fill.h"
 
@@ -17,9 +19,8 @@ SIZE SizeOf(ISurface* s) {
 bool Inside(const SIZE& size, int x, int y) { return x >= 0 && y >= 0 && x < size.cx && y < size.cy; }
 }  // namespace
 
-// The owning window is that of the application owning the constructing thread; with no application frame
-// yet running there is none, and the owner sets it through SetHWnd.
-ISurface::ISurface() = default;
+// The owning window is that of the application owning the constructing thread (none outside one).
+ISurface::ISurface() : m_hWnd(Base::AppFrame::GetCurrentHwnd()) {}
 ISurface::~ISurface() = default;
 
 void ISurface::SetPixel(int x, int y, std::uint32_t color) {

@@ -197,6 +197,8 @@ TEST(SurfaceRegistry, CreateRegistersAndReleaseUnregisters) {
   manager->Unregister(&managed);  // not registered: nothing
 
   G2D::CDIB unmanaged;
+  EXPECT_EQ(unmanaged.GetHWnd(), nullptr) << "no application owns this thread";
+  EXPECT_TRUE(unmanaged.IsManaged());
   unmanaged.SetManaged(false);
   EXPECT_TRUE(unmanaged.Create(2, 2, false, false, Fmt::R8G8B8, false));
   EXPECT_EQ(manager->CountEntries(&unmanaged), 0);
