@@ -75,15 +75,16 @@ class D3dxDevice : public d3d8_test::D3d8Device {
   float Bottom() const { return -1.0f + 1.0f / static_cast<float>(height_); }
 };
 
-// Picture texel (x, y) is 0xFF000000 | y << 8 | x << 4. The noise (one row, wrapping) moves the sample of each
-// column by c0 x (2 red - 1): 128 moves a sliver, 192 two texels right, 0 four left (below 0: the first texel),
-// 255 four right (beyond c1: the last texel c1 - c3).
+// A picture 6 texels wide in a texture of 8 (c1 = 6/8, c3 = one texel); texel (x, y) is 0xFF000000 | y << 8 |
+// x << 4. The noise (4 columns, wrapped over the 6 pixels) moves each pixel's sample by c0 x (2 red - 1): 128
+// moves a sliver, 192 two texels right, 255 four right, 0 four left. Beyond c1 the sample becomes the last
+// texel of the picture (5, not the texture's 7); below 0 the first.
 TEST_F(D3dxDevice, NoiseSmearMovesAndClampsTheDependentRead) {
-  Create(8, 2, D3DFMT_X8R8G8B8);
+  Create(6, 2, D3DFMT_X8R8G8B8);
   IDirect3DTexture8* picture =
       MakeTexture(8, 2, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [](UINT x, UINT y) { return 0xFF000000u | y << 8 | x << 4; });
-  const DWORD red[8] = {128, 192, 128, 0, 128, 128, 255, 128};
-  IDirect3DTexture8* noise = MakeTexture(8, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+  const DWORD red[4] = {128, 192, 255, 0};
+  IDirect3DTexture8* noise = MakeTexture(4, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                          [&](UINT x, UINT) { return 0x80008080u | red[x] << 16; });
   const DWORD vs = Assemble(kNoiseVertexText, 58, kDeclTwoSets);
   const DWORD ps = Assemble(kNoisePixelText, 242, nullptr);
@@ -94,20 +95,21 @@ TEST_F(D3dxDevice, NoiseSmearMovesAndClampsTheDependentRead) {
   Sampling(0, D3DTADDRESS_CLAMP);
   Sampling(1, D3DTADDRESS_WRAP);
   const float s = 0.5f;
-  const float constants[4][4] = {{s, s, s, s}, {1, 1, 0, 0}, {0, 0, 0, 0}, {0.125f, 0.5f, 0, 0}};
+  const float constants[4][4] = {{s, s, s, s}, {0.75f, 1, 0, 0}, {0, 0, 0, 0}, {0.125f, 0.5f, 0, 0}};
   ASSERT_EQ(device_->SetPixelShaderConstant(0, constants, 4), D3D_OK);
   ASSERT_EQ(device_->SetVertexShader(vs), D3D_OK);
   ASSERT_EQ(device_->SetPixelShader(ps), D3D_OK);
   const Vertex2 quad[4] = {{Left(), Bottom(), 0, 0, 1, 0, 1},
                            {Left(), Top(), 0, 0, 0, 0, 0},
-                           {Right(), Bottom(), 0, 1, 1, 1, 1},
-                           {Right(), Top(), 0, 1, 0, 1, 0}};
+                           {Right(), Bottom(), 0, 0.75f, 1, 1.5f, 1},
+                           {Right(), Top(), 0, 0.75f, 0, 1.5f, 0}};
   device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex2)), D3D_OK);
   const std::vector<DWORD> pixels = Target();
-  const UINT texel[8] = {0, 3, 2, 0, 4, 5, 7, 7};
+  // Pixel 5 reads noise column 1 again (wrapped); clamped addressing would have read column 3.
+  const UINT texel[6] = {0, 3, 5, 0, 4, 5};
   for (UINT y = 0; y < 2; ++y)
-    for (UINT x = 0; x < 8; ++x) EXPECT_EQ(At(pixels, x, y) & 0xFFFFFF, y << 8 | texel[x] << 4) << x << "," << y;
+    for (UINT x = 0; x < 6; ++x) EXPECT_EQ(At(pixels, x, y) & 0xFFFFFF, y << 8 | texel[x] << 4) << x << "," << y;
   device_->SetPixelShader(0);
   device_->SetVertexShader(0);
   device_->SetTexture(0, nullptr);
