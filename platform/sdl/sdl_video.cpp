@@ -331,6 +331,8 @@ DesktopInfo Desktop() {
       g_cachedDesktop = QueryDesktop();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    // SDL keeps per-thread data (its error text) that it frees only for threads it started itself.
+    SDL_TLSCleanup();
   }
   return WithOverride(g_cachedDesktop);
 }
@@ -365,6 +367,7 @@ void ReleaseVideoIfUnused() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_videoThread.store(0);
   platform::imm::SetTextInputOn(true);
+  SDL_TLSCleanup();
 }
 
 SDL_Window* CreateSdlWindow(HWND hwnd) {
@@ -452,6 +455,23 @@ void SyncSdlWindow(HWND hwnd) {
       SDL_RestoreWindow(window);
     }
   }
+}
+
+void EraseSdlWindow(HWND hwnd) {
+  if (!IsVideoThread()) return;
+  SDL_Window* window = nullptr;
+  Uint8 level = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r || !r->sdl || !r->visible) return;
+    window = r->sdl;
+    if (r->background && r->background == reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))) level = 255;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, level));
+  SDL_UpdateWindowSurface(window);
 }
 
 void UpdateTextInput() {
