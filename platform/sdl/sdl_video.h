@@ -50,6 +50,8 @@ void DestroySdlWindow(HWND hwnd, SDL_Window* window);
 // Brings the SDL window in line with the window record: title, position, size, visibility, minimised and
 // maximised state, always-on-top, and full screen (a changed display mode with the window covering it).
 void SyncSdlWindow(HWND hwnd);
+// Fills the SDL window with its class's background brush (stock black or white; other brushes give black).
+void EraseSdlWindow(HWND hwnd);
 // Turns text input on or off: on unless an SDL-backed window holds no input context.
 void UpdateTextInput();
 // Drains SDL's event queue into posted window messages.

@@ -356,6 +356,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         return nullptr;
       }
       record->proc = c->wc.lpfnWndProc;
+      record->background = c->wc.hbrBackground;
       record->className = c->name;
     }
     if (parent && !FindLocked(parent)) {
@@ -543,6 +544,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       DestroyWindow(hwnd);
       return 0;
     case WM_ERASEBKGND:
+      platform::sdl::EraseSdlWindow(hwnd);
       return 1;
     case WM_SETTEXT:
       return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(l));

@@ -21,6 +21,7 @@ struct WindowRecord {
   std::string className;  // as registered
   bool systemClass = false;
   WNDPROC proc = nullptr;
+  HBRUSH background = nullptr;  // the class's background brush
   LONG_PTR userData = 0;
   LONG_PTR id = 0;
   HINSTANCE instance = nullptr;
