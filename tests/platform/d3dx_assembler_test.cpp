@@ -145,6 +145,11 @@ TEST(D3dxAssembler, RefusesWhatTheSubsetLacks) {
     EXPECT_NE(message.find(c.message), std::string::npos) << c.text << " -> " << message;
     errors->Release();
   }
+  // The name the system's log line carries for such a failure.
+  const char unknown[] = "ps.1.4\nfoo r0, r0\n";
+  char name[2048];
+  D3DXGetErrorStringA(D3DXAssembleShader(unknown, sizeof unknown - 1, 0, nullptr, nullptr, nullptr), name, sizeof name);
+  EXPECT_STREQ(name, "D3DXERR_INVALIDDATA");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const char kNoisePixel[] =
     "ps.1.4\ntexcrd r0.rgb, t0.xyz\ntexld r1, t1\nmad r1.rgb, c0, r1_bx2, r0\nsub r0.rgb, c1, r1\n"
     "sub r2.rgb, c1, c3\ncmp r1.rgb, r0, r1, r2\ncmp r1.rgb, r1, r1, c2\nphase\ntexld r0, r1\n";
 
-TEST(D3dxHook, AssemblingInstallsTheInterpreter) {
+TEST(D3dxHook, InstallRegistersWithTheDevice) {
   d3d8::SetShaderInterpreter({});
   EXPECT_FALSE(d3d8::HasShaderInterpreter());
   platform::d3dx::InstallShaderInterpreter();
