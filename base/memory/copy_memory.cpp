@@ -132,15 +132,10 @@ void ChunkedBlocks(Byte*& d, const Byte*& s, std::size_t blocks) {
 
 }  // namespace
 
-namespace Auxiliary {
+namespace {
 
-void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
-  auto* d = static_cast<Byte*>(dst);
-  auto* s = static_cast<const Byte*>(src);
-  if (n < kBlock) {
-    CopySmall(d, s, n);
-    return dst;
-  }
+__attribute__((noinline)) void* CopyLarge(Byte* d, const Byte* s, std::size_t n) {
+  void* dst = d;
 #ifdef ORVANE_SSE_COPY
   if (!(n > 32768 && n <= 65536)) {
     std::size_t head = (8 - (reinterpret_cast<std::uintptr_t>(d) & 7)) & 7;
@@ -178,9 +173,28 @@ void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
   return dst;
 }
 
+}  // namespace
+
+namespace Auxiliary {
+
+void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
+  auto* d = static_cast<Byte*>(dst);
+  auto* s = static_cast<const Byte*>(src);
+  if (n < kBlock) {
+    CopySmall(d, s, n);
+    return dst;
+  }
+  return CopyLarge(d, s, n);
+}
+
 }  // namespace Auxiliary
 
 void* CopyMemoryFast(void* dst, const void* src, std::size_t n) {
+  // Small copies take plain moves whatever the processor has (memcpy's choice would be the same kind).
+  if (n < kBlock) {
+    CopySmall(static_cast<Byte*>(dst), static_cast<const Byte*>(src), n);
+    return dst;
+  }
   // The processor question is asked once per process.
   static const bool hasSse = CCPUID::GetInstance() != nullptr && CCPUID::GetInstance()->Has(CCPUID::kSSE);
   if (hasSse) return Auxiliary::CopyMemoryBlocks(dst, src, n);
