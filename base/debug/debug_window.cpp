@@ -97,7 +97,8 @@ void CDebugWindow::GetWindowInfo(AppFrame::CWindowInfo& info) {
 }
 
 void CDebugWindow::_EnsureWindow() {
-  if (m_bRunDone.load()) return;
+  // The window's own thread prints while it makes the window: it must not wait for its own start.
+  if (m_bRunDone.load() || GetThreadId() == GetCurrentThreadId()) return;
   Thread::CCriticalLock lock(&m_RunLock);
   if (m_bRunDone.load() || GetWindow() != nullptr) return;
   Run();

@@ -322,6 +322,28 @@ TEST_F(DebugWindowTest, LinesFromFourThreadsKeepOneOrderInListAndLog) {
   }
 }
 
+// A debug window whose own thread prints while it makes its window.
+class PrintingDebugWindow : public CDebugWindow {
+ public:
+  using CDebugWindow::CDebugWindow;
+  void OnBeforeCreateWindow() override { DebugPrintAlways("%s", "printed while the window is made"); }
+};
+
+TEST_F(DebugWindowTest, TheWindowsOwnThreadMayPrintWhileItStarts) {
+  PrintingDebugWindow window(folder_.SystemPath());
+  window.AttachSink();
+  window.SetLogging(true);
+  window.OpenLog();
+  const DWORD start = GetTickCount();
+  window.Enable();
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  EXPECT_NE(window.GetHwnd(), nullptr);
+  window.Shutdown();
+  window.DetachSink();
+  window.CloseLog();
+  EXPECT_NE(ReadFile(folder_.Path() / "log.txt").find("\r\nprinted while the window is made\r\n"), std::string::npos);
+}
+
 // A hook on the list window that prints from the window's own thread and then holds that thread.
 class BlockingHook : public VaduZiriZOV4er::Base::AppFrame::IWinMsgHook {
  public:
