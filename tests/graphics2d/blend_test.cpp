@@ -5,6 +5,7 @@
 #include "base/util/utility.h"
 #include "graphics2d/blit/blend.h"
 #include "graphics2d/blit/blit.h"
+#include "graphics2d/blit/convert_rect.h"
 
 namespace g2d_test {
 namespace {
@@ -221,6 +222,31 @@ TEST(Blend, RectangleLoopRefusesNullBitsAndAcceptsEmptyClips) {
   EXPECT_FALSE(G2D::BlendRect(a, b, Fmt::A8, Fmt::R8G8B8, nullptr, nullptr, false, 0, 12, 12, 0, 0, 255, 4, 1, 4, 1,
                               0, 0, one, one));
   for (std::uint8_t v : a) EXPECT_EQ(v, 0);
+}
+
+// Every pair: an opaque source blended at full opacity lands exactly as the converting copy writes it, and at
+// opacity 0 not at all; a wrongly wired pair shows here.
+TEST(Blend, EveryPairAtFullOpacityMatchesTheConvertingCopy) {
+  ForcedCpu none(0);
+  const std::uint32_t colours[] = {0xFFFFFFFF, 0xFF13579B, 0xFF80C0A0};
+  for (const FormatName& dst : kFormats) {
+    for (const FormatName& src : kFormats) {
+      for (std::uint32_t argb : colours) {
+        SCOPED_TRACE(testing::Message() << dst.name << " from " << src.name << " colour " << std::hex << argb);
+        std::uint8_t s[4] = {}, blended[4] = {0x11, 0x22, 0x33, 0x44}, copied[4] = {0x11, 0x22, 0x33, 0x44};
+        G2D::PackPixel(src.code, s, G2D::ArgbToBgra(argb));
+        const RECT one{0, 0, 1, 1};
+        ASSERT_TRUE(G2D::BlendRect(blended, s, dst.code, src.code, nullptr, nullptr, false, 0, 4, 4, 0, 0, 0, 1, 1, 1, 1,
+                                   0, 0, one, one));
+        EXPECT_EQ(Raw(blended, dst.code), Raw(copied, dst.code)) << "opacity 0";
+        ASSERT_TRUE(G2D::BlendRect(blended, s, dst.code, src.code, nullptr, nullptr, false, 0, 4, 4, 0, 0, 255, 1, 1, 1,
+                                   1, 0, 0, one, one));
+        ASSERT_TRUE(G2D::ConvertRect(copied, s, dst.code, src.code, nullptr, nullptr, false, 4, 4, 0, 0, 1, 1, 1, 1, 0,
+                                     0, one, one));
+        EXPECT_EQ(Raw(blended, dst.code), Raw(copied, dst.code));
+      }
+    }
+  }
 }
 
 // Colour keys on surfaces: the key reported by GetColorKey is what the blend compares.
