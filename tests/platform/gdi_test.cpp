@@ -113,6 +113,27 @@ TEST(GdiContext, SelectionRulesAndCleanUp) {
   DeleteDC(c);
 }
 
+TEST(GdiContext, SetDIBitsToDeviceCopiesAPackedPicture) {
+  // 2 x 2, 24 bits, bottom-up: the first row in memory is the bottom row.
+  const std::uint8_t picture[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0,    // bottom row (B, G, R bytes)
+                                  0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0};  // top row
+  InfoWithMasks source = MakeInfo(2, 2, 24, BI_RGB);
+  InfoWithMasks target = MakeInfo(3, -3, 32, BI_BITFIELDS, 0xFF0000, 0xFF00, 0xFF);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, AsInfo(target), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(SetDIBitsToDevice(dc, 1, 1, 2, 2, 0, 0, 0, 2, picture, AsInfo(source), DIB_RGB_COLORS), 2);
+  const auto* px = static_cast<const std::uint32_t*>(bits);
+  EXPECT_EQ(px[0], 0u) << "outside the destination";
+  EXPECT_EQ(px[1 * 3 + 1], 0x090807u) << "the top row of the picture";
+  EXPECT_EQ(px[2 * 3 + 2], 0x060504u);
+  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 2, 2, 0, 0, 0, 2, nullptr, AsInfo(source), DIB_RGB_COLORS), 0);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+}
+
 TEST(GdiSystemParameters, FontSmoothingIsKept) {
   BOOL before = FALSE;
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &before, 0));
