@@ -101,7 +101,8 @@ void CDebugWindow::_EnsureWindow() {
   if (m_bRunDone.load() || GetThreadId() == GetCurrentThreadId()) return;
   Thread::CCriticalLock lock(&m_RunLock);
   if (m_bRunDone.load() || GetWindow() != nullptr) return;
-  Run();
+  m_bListOpen = true;
+  if (!Run()) m_bListOpen = false;
   m_bRunDone = true;
 }
 
@@ -115,7 +116,7 @@ void CDebugWindow::Print(const char* text) {
   const bool enabled = IsEnabled();
   if (enabled) _EnsureWindow();
   Thread::CCriticalLock lock(&m_PrintLock);
-  if (enabled && GetHwnd() != nullptr) {
+  if (enabled && m_bListOpen.load()) {
     Thread::CCriticalLock list(&m_ListLock);
     m_PendingList.push_back({false, text});
   }
@@ -136,11 +137,18 @@ void CDebugWindow::ClearList() {
   if (!IsEnabled()) return;
   _EnsureWindow();
   Thread::CCriticalLock lock(&m_PrintLock);
-  if (GetHwnd() != nullptr) {
+  if (m_bListOpen.load()) {
     Thread::CCriticalLock list(&m_ListLock);
     m_PendingList.clear();
     m_PendingList.push_back({true, std::string()});
   }
+}
+
+void CDebugWindow::OnAfterMainLoop() {
+  // The list is gone with the window: later lines reach only the log.
+  m_bListOpen = false;
+  Thread::CCriticalLock list(&m_ListLock);
+  m_PendingList.clear();
 }
 
 void CDebugWindow::PumpMessages() {

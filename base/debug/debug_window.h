@@ -53,6 +53,7 @@ class CDebugWindow : public AppFrame::CAppBase {
   void GetWindowInfo(AppFrame::CWindowInfo& info) override;
   // Pumps the window's messages, then hands the lines printed since the last pass to the list box.
   void PumpMessages() override;
+  void OnAfterMainLoop() override;
 
  private:
   void _WriteLog(const std::string& line);
@@ -84,6 +85,8 @@ class CDebugWindow : public AppFrame::CAppBase {
   bool m_bInLog = false;
   Thread::CCriticalSection m_RunLock;
   std::atomic<bool> m_bRunDone{false};
+  // From the start of the window until the end of its main loop: lines are queued for the list.
+  std::atomic<bool> m_bListOpen{false};
 };
 
 }  // namespace VaduZiriZOV4er::Base::Auxiliary
