@@ -2,6 +2,7 @@
 
 #include "base/memory/allocator.h"
 #include "base/memory/copy_memory.h"
+#include "platform/win32/gdi.h"
 #include "graphics2d/image/convert_dib.h"
 #include "graphics2d/image/image_file.h"
 
@@ -23,8 +24,12 @@ std::uint8_t* AllocZeroed(std::size_t size) {
 constexpr std::int64_t kMaxSurfaceBytes = std::int64_t(1) << 30;
 }  // namespace
 
-// The desktop is reported as 32 bits per pixel (a 24-bit desktop is never seen here).
-int GetDesktopBitsPerPixel() { return 32; }
+int GetDesktopBitsPerPixel() {
+  HDC screen = GetDC(nullptr);
+  const int bits = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  return bits;
+}
 
 int DesktopFormat() {
   switch (GetDesktopBitsPerPixel()) {

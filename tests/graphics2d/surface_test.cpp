@@ -3,6 +3,7 @@
 #include "g2d_test_util.h"
 
 #include "graphics2d/blit/fill.h"
+#include "platform/testing.h"
 
 namespace g2d_test {
 namespace {
@@ -252,9 +253,28 @@ TEST(SurfaceCreate, SizesPitchesAndRefusals) {
 
   G2D::CDIB bad;
   EXPECT_FALSE(bad.Create(0, 5, false, false, Fmt::R8G8B8, false));
+  EXPECT_FALSE(bad.Create(5, 5, false, false, 99, false));
   EXPECT_FALSE(bad.Create(5, -1, false, false, Fmt::R8G8B8, false));
   EXPECT_FALSE(bad.Create(1 << 20, 1 << 20, false, false, Fmt::R8G8B8, false));
   EXPECT_FALSE(bad.IsCreated());
+}
+
+// Format 103 follows the desktop's depth at every creation; a depth without a format is refused.
+TEST(SurfaceCreate, DisplayFormatFollowsTheDesktop) {
+  struct Restore {
+    ~Restore() { platform::testing::SetScreenBitsPerPixel(0); }
+  } restore;
+  platform::testing::SetScreenBitsPerPixel(16);
+  G2D::CDIB s;
+  ASSERT_TRUE(s.Create(3, 2, false, false, Fmt::Display, false));
+  EXPECT_EQ(s.GetFormat(), Fmt::R5G6B5);
+  EXPECT_EQ(s.GetPitch(), 8);
+  platform::testing::SetScreenBitsPerPixel(24);
+  ASSERT_TRUE(s.Restore());
+  EXPECT_EQ(s.GetFormat(), Fmt::R8G8B8);
+  platform::testing::SetScreenBitsPerPixel(8);
+  EXPECT_FALSE(s.Restore());
+  EXPECT_FALSE(s.IsCreated());
 }
 
 TEST(SurfaceStretchBlit, ClipsAndReportsWithoutCopying) {
