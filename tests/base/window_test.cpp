@@ -115,6 +115,17 @@ TEST_F(WindowClassesTest, TwoWindowsOfOneClassShareTheRegisteredClass) {
   EXPECT_FALSE(first.Show());
 }
 
+TEST_F(WindowClassesTest, FailedCreationLeavesNoWindow) {
+  CWindow window;
+  CWindowInfo info;
+  info.parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x7FFFFFF0));  // no such window
+  EXPECT_FALSE(window.Create(info));
+  EXPECT_EQ(window.GetHwnd(), nullptr);
+  EXPECT_EQ(window.GetIME(), nullptr);
+  EXPECT_EQ(window.GetTitle(), "");
+  EXPECT_TRUE(window.Create(Info()));  // the object is usable again
+}
+
 TEST_F(WindowClassesTest, HooksRunInOrderAndTheFirstAnswerEndsTheChain) {
   CWindow window;
   ASSERT_TRUE(window.Create(Info()));

@@ -242,6 +242,50 @@ TEST_F(WindowTest, QuitComesAfterPostedMessagesAndFiltersApply) {
   EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
 }
 
+TEST_F(WindowTest, GetMessageWaitsAndEndsWithQuit) {
+  std::vector<UINT> got;
+  std::atomic<DWORD> workerId{0};
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue
+    workerId = GetCurrentThreadId();
+    SetEvent(ready);
+    BOOL r;
+    while ((r = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
+      got.push_back(msg.message);
+      if (msg.message == WM_USER + 2) PostQuitMessage(3);
+    }
+    EXPECT_EQ(r, FALSE);
+    EXPECT_EQ(msg.wParam, 3u);
+  });
+  ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(PostThreadMessageA(workerId, WM_USER + 1, 0, 0));
+  EXPECT_TRUE(PostThreadMessageA(workerId, WM_USER + 2, 0, 0));
+  worker.join();
+  CloseHandle(ready);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+  EXPECT_FALSE(PostThreadMessageA(workerId, WM_USER, 0, 0));  // its queue went with the thread
+}
+
+TEST_F(WindowTest, MessageBoxOfAnotherThreadIsShownOnTheVideoThread) {
+  HWND h = Make();
+  ASSERT_NE(platform::sdl::GetSdlWindow(h), nullptr);  // this thread holds SDL video
+  const char* saved = std::getenv("ORVANE_MESSAGEBOX_ANSWER");
+  std::string savedValue = saved ? saved : "";
+  unsetenv("ORVANE_MESSAGEBOX_ANSWER");
+  std::atomic<int> answer{0};
+  std::thread asker([&] { answer = MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL); });
+  // The asker waits until the video thread takes its box; without a display the box gives its cautious answer.
+  for (int i = 0; i < 1000 && answer == 0; ++i) {
+    Pump();
+    Sleep(1);
+  }
+  asker.join();
+  EXPECT_EQ(answer, IDCANCEL);
+  if (saved) setenv("ORVANE_MESSAGEBOX_ANSWER", savedValue.c_str(), 1);
+}
+
 TEST_F(WindowTest, SdlEventsBecomeWindowMessages) {
   HWND h = Make(WS_POPUP, 640, 480);
   ASSERT_NE(platform::sdl::GetSdlWindow(h), nullptr);
