@@ -2,6 +2,7 @@
 #include "platform/d3d8/raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -57,11 +58,22 @@ inline int AddressIndex(int i, int size, bool wrap) {
 using F32x4 = float __attribute__((vector_size(16)));
 using I32x4 = std::int32_t __attribute__((vector_size(16)));
 #endif
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// Wider forms of the span loops for processors with AVX2, chosen at run time (identical results).
+std::atomic<bool>& WideVectorsAllowed();
+bool HasWideVectors();
+int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out);
+int EvalPlaneWide(float base, float step, int n, float* out);
+#endif
 
 // Clamped texel indices floor(u[i]·scale) limited to 0..size−1 (CLAMP); the same results as
 // AddressIndex(FloorIndex(u[i]·scale), size, false), four at a time where the compiler allows.
+
 void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
   int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = ClampedIndicesWide(u, n, scale, size, out);
+#endif
 #ifdef ORVANE_VECTOR_SPANS
   const F32x4 lo = {-kMaxTexel, -kMaxTexel, -kMaxTexel, -kMaxTexel};
   const F32x4 hi = {kMaxTexel, kMaxTexel, kMaxTexel, kMaxTexel};
@@ -179,8 +191,12 @@ void EvalPlane(const Plane& p, double px, double py, int n, float* out) {
   const float base = static_cast<float>(p.At(px, py));
   const float step = static_cast<float>(p.gx);
   int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = EvalPlaneWide(base, step, n, out);
+#endif
 #ifdef ORVANE_VECTOR_SPANS
-  F32x4 index = {0, 1, 2, 3};
+  F32x4 index = {static_cast<float>(i), static_cast<float>(i + 1), static_cast<float>(i + 2),
+                 static_cast<float>(i + 3)};
   const F32x4 four = {4, 4, 4, 4};
   for (; i + 4 <= n; i += 4, index += four) {
     const F32x4 v = base + step * index;
@@ -189,15 +205,18 @@ void EvalPlane(const Plane& p, double px, double py, int n, float* out) {
 #endif
   for (; i < n; ++i) out[i] = base + step * static_cast<float>(i);
 }
-void EvalAttribute(const Interp& in, const Plane& p, double px, double py, int n, const float* invQ, float* out) {
+// invQ: the 1/rhw values of the span (from EvalInvQ), or null when the triangle is affine.
+void EvalAttribute(const Plane& p, double px, double py, int n, const float* invQ, float* out) {
   EvalPlane(p, px, py, n, out);
-  if (in.perspective)
+  if (invQ)
     for (int i = 0; i < n; ++i) out[i] *= invQ[i];
 }
-void EvalInvQ(const Interp& in, double px, double py, int n, float* invQ) {
-  if (!in.perspective) return;
-  EvalPlane(in.q, px, py, n, invQ);
-  for (int i = 0; i < n; ++i) invQ[i] = 1.0f / invQ[i];
+// Fills `storage` with 1/rhw along the span and returns it; null for an affine triangle.
+const float* EvalInvQ(const Interp& in, double px, double py, int n, float* storage) {
+  if (!in.perspective) return nullptr;
+  EvalPlane(in.q, px, py, n, storage);
+  for (int i = 0; i < n; ++i) storage[i] = 1.0f / storage[i];
+  return storage;
 }
 
 std::uint32_t ColourOf(const float c[4]) {
@@ -341,56 +360,162 @@ bool AlphaPasses(DWORD func, std::uint32_t a, std::uint32_t ref) {
   }
 }
 
-// SRCALPHA/INVSRCALPHA over a run of 32-bit pixels: out = round((s·a + d·(255 − a)) / 255) per channel, the
-// same arithmetic as Blend. No branch per pixel: alpha 0 and 255 come out of it exactly (dst and src). `fill`
-// is ORed into the destination before and the result after (0xFF000000 for targets without alpha).
+// SRCALPHA/INVSRCALPHA of one pixel: out = round((s·a + d·(255 − a)) / 255) per channel, the same arithmetic
+// as Blend. Alpha 0 and 255 come out of it exactly (dst and src), so no branch is needed.
+inline std::uint32_t BlendOne(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t a = s >> 24;
+  const std::uint32_t ia = 255 - a;
+  // Two channels per 32-bit word; each lane's sum stays below 65536, and (t + (t >> 8)) >> 8 with
+  // t = sum + 128 rounds to nearest.
+  std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+#ifdef ORVANE_VECTOR_SPANS
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using U32x2 = std::uint32_t __attribute__((vector_size(8)));
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+
+// BlendOne for two pixels at once in eight 16-bit lanes (GCC vector extensions: plain SIMD on any target with
+// 128-bit vectors).
+inline U32x2 BlendTwo(U32x2 s32, U32x2 d32) {
+  U8x8 s8, d8;
+  std::memcpy(&s8, &s32, 8);
+  std::memcpy(&d8, &d32, 8);
+  const U16x8 s = __builtin_convertvector(s8, U16x8);
+  const U16x8 d = __builtin_convertvector(d8, U16x8);
+  const U16x8 a = __builtin_shuffle(s, U16x8{3, 3, 3, 3, 7, 7, 7, 7});
+  U16x8 t = s * a + d * (255 - a) + 128;
+  t = (t + (t >> 8)) >> 8;
+  const U8x8 r = __builtin_convertvector(t, U8x8);
+  U32x2 out;
+  std::memcpy(&out, &r, 8);
+  return out;
+}
+
+// Four pixels: skipped when all four are transparent, copied when all are opaque, blended otherwise (the
+// same results every way). `any` and `all` are the OR and the AND of the four source pixels.
+inline void BlendFour(U32x4 s, std::uint32_t any, std::uint32_t all, std::uint32_t* dst, std::uint32_t fill) {
+  const U32x4 fill4 = {fill, fill, fill, fill};
+  if ((any >> 24) == 0) {
+    if (fill) {
+      U32x4 d;
+      std::memcpy(&d, dst, 16);
+      d |= fill4;
+      std::memcpy(dst, &d, 16);
+    }
+    return;
+  }
+  if ((all >> 24) == 255) {
+    s |= fill4;
+    std::memcpy(dst, &s, 16);
+    return;
+  }
+  U32x4 d;
+  std::memcpy(&d, dst, 16);
+  d |= fill4;
+  U32x2 sp[2], dp[2];
+  std::memcpy(sp, &s, 16);
+  std::memcpy(dp, &d, 16);
+  U32x2 out[2] = {BlendTwo(sp[0], dp[0]) | U32x2{fill, fill}, BlendTwo(sp[1], dp[1]) | U32x2{fill, fill}};
+  std::memcpy(dst, out, 16);
+}
+#endif
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
+// (chosen at run time; the results are identical).
+__attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                       std::uint32_t fill) {
+  using U8x16 = std::uint8_t __attribute__((vector_size(16)));
+  using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+  const U32x4 fill4 = {fill, fill, fill, fill};
+  const U16x16 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
+  auto four = [&](int at) {
+    U32x4 s32, d32;
+    std::memcpy(&s32, src + at, 16);
+    std::memcpy(&d32, dst + at, 16);
+    d32 |= fill4;
+    U8x16 s8, d8;
+    std::memcpy(&s8, &s32, 16);
+    std::memcpy(&d8, &d32, 16);
+    const U16x16 s = __builtin_convertvector(s8, U16x16);
+    const U16x16 d = __builtin_convertvector(d8, U16x16);
+    const U16x16 a = __builtin_shuffle(s, alphaLanes);
+    U16x16 t = s * a + d * (255 - a) + 128;
+    t = (t + (t >> 8)) >> 8;
+    const U8x16 r = __builtin_convertvector(t, U8x16);
+    U32x4 out;
+    std::memcpy(&out, &r, 16);
+    out |= fill4;
+    std::memcpy(dst + at, &out, 16);
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    four(i);
+    four(i + 4);
+  }
+  for (; i + 4 <= n; i += 4) four(i);
+  return i;
+}
+// ClampedIndices, eight at a time, for processors with AVX2 (identical results); returns how many it did.
+__attribute__((target("avx2"))) int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  const F32x8 lo = F32x8{} - kMaxTexel, hi = F32x8{} + kMaxTexel;
+  const I32x8 zero = {}, last = I32x8{} + (size - 1), minusOne = I32x8{} - 1;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    F32x8 t;
+    std::memcpy(&t, u + i, 32);
+    t *= scale;
+    t = t >= lo ? t : lo;  // NaN compares false: −2^24
+    t = t > hi ? hi : t;
+    I32x8 k = __builtin_convertvector(t, I32x8);
+    k += (t < __builtin_convertvector(k, F32x8)) ? minusOne : zero;
+    k = k < zero ? zero : k;
+    k = k > last ? last : k;
+    std::memcpy(out + i, &k, 32);
+  }
+  return i;
+}
+// EvalPlane, eight values at a time, for processors with AVX2 (identical results); returns how many it did.
+__attribute__((target("avx2"))) int EvalPlaneWide(float base, float step, int n, float* out) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  F32x8 index = {0, 1, 2, 3, 4, 5, 6, 7};
+  int i = 0;
+  for (; i + 8 <= n; i += 8, index += 8) {
+    const F32x8 v = base + step * index;
+    std::memcpy(out + i, &v, 32);
+  }
+  return i;
+}
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && WideVectorsAllowed().load(std::memory_order_relaxed);
+}
+#endif
+
+// SRCALPHA/INVSRCALPHA over a run of 32-bit pixels. `fill` is ORed into the destination before and the result
+// after (0xFF000000 for targets without alpha).
 void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
   int i = 0;
-#if defined(__GNUC__) && !defined(__clang__)
-  // Two pixels per vector of eight 16-bit lanes, two vectors per step (GCC vector extensions; plain SIMD on
-  // any target with 128-bit vectors).
-  using U8x8 = std::uint8_t __attribute__((vector_size(8)));
-  using U16x8 = std::uint16_t __attribute__((vector_size(16)));
-  using U32x2 = std::uint32_t __attribute__((vector_size(8)));
-  const U32x2 fill2 = {fill, fill};
-  const U16x8 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7};
-  auto pair = [&](int at) {
-    U32x2 s32, d32;
-    std::memcpy(&s32, src + at, 8);
-    std::memcpy(&d32, dst + at, 8);
-    d32 |= fill2;
-    U8x8 s8, d8;
-    std::memcpy(&s8, &s32, 8);
-    std::memcpy(&d8, &d32, 8);
-    const U16x8 s = __builtin_convertvector(s8, U16x8);
-    const U16x8 d = __builtin_convertvector(d8, U16x8);
-    const U16x8 a = __builtin_shuffle(s, alphaLanes);
-    U16x8 t = s * a + d * (255 - a) + 128;
-    t = (t + (t >> 8)) >> 8;
-    const U8x8 r = __builtin_convertvector(t, U8x8);
-    U32x2 out;
-    std::memcpy(&out, &r, 8);
-    out |= fill2;
-    std::memcpy(dst + at, &out, 8);
-  };
-  for (; i + 4 <= n; i += 4) {
-    pair(i);
-    pair(i + 2);
-  }
-  for (; i + 2 <= n; i += 2) pair(i);
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = BlendSrcAlphaWide(src, dst, n, fill);
 #endif
-  for (; i < n; ++i) {
-    const std::uint32_t s = src[i];
-    const std::uint32_t a = s >> 24;
-    const std::uint32_t d = dst[i] | fill;
-    const std::uint32_t ia = 255 - a;
-    // Two channels per 32-bit word; each lane's sum stays below 65536.
-    std::uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    std::uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    dst[i] = rb | ag | fill;
+#ifdef ORVANE_VECTOR_SPANS
+  for (; i + 4 <= n; i += 4) {
+    U32x4 s;
+    std::memcpy(&s, src + i, 16);
+    BlendFour(s, src[i] | src[i + 1] | src[i + 2] | src[i + 3], src[i] & src[i + 1] & src[i + 2] & src[i + 3],
+              dst + i, fill);
   }
+#endif
+  for (; i < n; ++i) dst[i] = BlendOne(src[i], dst[i] | fill) | fill;
 }
 
 // The fast span routine's variants: a single texture stage (A8R8G8B8 or X8R8G8B8) modulated by or
@@ -667,16 +792,16 @@ void Draw::Store(int y, int x, int n, const std::uint32_t* colour, const bool* m
 
 void Draw::GenericBlock(int y, int x, int n) {
   const double px = x, py = y;
-  float invQ[kBlock], u[kBlock], v[kBlock];
+  float invQStorage[kBlock], u[kBlock], v[kBlock];
   std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock], temp[kBlock], tex[kBlock];
-  EvalInvQ(in_, px, py, n, invQ);
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   auto colours = [&](bool isConst, std::uint32_t argb, const Plane* planes, std::uint32_t* out) {
     if (isConst) {
       std::fill(out, out + n, argb);
       return;
     }
     float c[4][kBlock];
-    for (int k = 0; k < 4; ++k) EvalAttribute(in_, planes[k], px, py, n, invQ, c[k]);
+    for (int k = 0; k < 4; ++k) EvalAttribute(planes[k], px, py, n, invQ, c[k]);
     for (int i = 0; i < n; ++i) out[i] = Pack(RoundColour(c[3][i]), RoundColour(c[0][i]), RoundColour(c[1][i]), RoundColour(c[2][i]));
   };
   colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, diffuse);
@@ -686,8 +811,8 @@ void Draw::GenericBlock(int y, int x, int n) {
   for (int s = 0; s < activeStages_; ++s) {
     const StageInfo& st = stages_[s];
     if (st.sampler.image) {
-      EvalAttribute(in_, in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
-      EvalAttribute(in_, in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
+      EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
+      EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
     }
     st.sampler.Block(n, u, v, tex);
     for (int i = 0; i < n; ++i) {
@@ -718,11 +843,11 @@ void Draw::GenericBlock(int y, int x, int n) {
 
 void Draw::ShaderBlock(int y, int x, int n) {
   const double px = x, py = y;
-  float invQ[kBlock];
+  float invQStorage[kBlock];
   float tc[kTexCoordSets][4][kBlock];
   float col[2][4][kBlock];
   float outc[4][kBlock];
-  EvalInvQ(in_, px, py, n, invQ);
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   PixelProgramRun run;
   run.function = s_.pixelShader;
   run.functionTokens = s_.pixelShaderTokens;
@@ -730,7 +855,7 @@ void Draw::ShaderBlock(int y, int x, int n) {
   run.count = static_cast<std::size_t>(n);
   for (int set = 0; set < kTexCoordSets; ++set)
     for (int k = 0; k < 4; ++k) {
-      EvalAttribute(in_, in_.tex[set][k], px, py, n, invQ, tc[set][k]);
+      EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
       run.texcoord[set][k] = tc[set][k];
     }
   const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
@@ -742,7 +867,7 @@ void Draw::ShaderBlock(int y, int x, int n) {
         static constexpr int kShift[4] = {16, 8, 0, 24};
         std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
       } else {
-        EvalAttribute(in_, planes[c][k], px, py, n, invQ, col[c][k]);
+        EvalAttribute(planes[c][k], px, py, n, invQ, col[c][k]);
         for (int i = 0; i < n; ++i) col[c][k][i] = std::clamp(col[c][k][i], 0.0f, 255.0f) / 255.0f;
       }
       (c == 0 ? run.diffuse : run.specular)[k] = col[c][k];
@@ -789,13 +914,15 @@ template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bo
 void Draw::FastBlock(int y, int x, int n) {
   const double px = x, py = y;
   const StageInfo& st = stages_[0];
-  float invQ[kBlock], u[kBlock], v[kBlock];
+  float invQStorage[kBlock], u[kBlock], v[kBlock];
   std::uint32_t tex[kBlock];
-  EvalInvQ(in_, px, py, n, invQ);
-  EvalAttribute(in_, in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
   // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
   const bool rowConstant = !in_.perspective && in_.tex[st.texCoordIndex][1].gx == 0.0;
-  EvalAttribute(in_, in_.tex[st.texCoordIndex][1], px, py, kLinear || !rowConstant ? n : 1, invQ, v);
+  std::uint32_t* target = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
+  constexpr std::uint32_t kFill = kTargetAlpha ? 0u : 0xFF000000u;
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
+  EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, kLinear || !rowConstant ? n : 1, invQ, v);
   if constexpr (kLinear) {
     for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
   } else {
@@ -840,16 +967,31 @@ void Draw::FastBlock(int y, int x, int n) {
           tex[i] = (t & 0x00FFFFFFu) | (a << 24);
       }
   }
-  std::uint32_t* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
-  const std::uint32_t fill = kTargetAlpha ? 0u : 0xFF000000u;
   if constexpr (kBlend == FastBlend::None) {
-    for (int i = 0; i < n; ++i) row[i] = tex[i] | fill;
+    for (int i = 0; i < n; ++i) target[i] = tex[i] | kFill;
   } else {
-    BlendSrcAlpha(tex, row, n, fill);
+    BlendSrcAlpha(tex, target, n, kFill);
   }
 }
 
 }  // namespace
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+namespace {
+std::atomic<bool>& WideVectorsAllowed() {
+  static std::atomic<bool> allowed{true};
+  return allowed;
+}
+}  // namespace
+#endif
+
+void SetWideSpanVectors(bool allowed) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  WideVectorsAllowed() = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
                    const RasterTriangle* triangles, std::size_t triangleCount) {

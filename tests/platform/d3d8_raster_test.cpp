@@ -402,17 +402,25 @@ TEST_F(D3d8Raster, SixteenBitTargets) {
 TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
   for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
     Create(96, 80, target);
+    // Runs of transparent and opaque texels, then a spread of alpha values.
     IDirect3DTexture8* t = MakeTexture(64, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [](UINT x, UINT y) {
-      const DWORD alpha = (x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 7 == 0 ? 255 : (x * 9 + y * 5) & 0xFF);
+      const DWORD alpha = x < 12                            ? 0
+                          : x < 24                          ? 255
+                          : (x * 37 + y * 11) % 5 == 0      ? 0
+                          : (x + y) % 7 == 0                ? 255
+                                                            : (x * 9 + y * 5) & 0xFF;
       return (alpha << 24) | (Pattern(x, y) & 0xFFFFFF);
     });
     IDirect3DTexture8* x8 = MakeTexture(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, Pattern);
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
         for (bool blend : {false, true}) {
-          std::vector<DWORD> results[2];
-          for (bool generic : {false, true}) {
+          std::vector<DWORD> results[3];
+          for (int run = 0; run < 3; ++run) {
+            // The fast routines with the processor's wide vectors, with the portable ones, then the generic.
+            const bool generic = run == 2;
             hooks::SetForceGenericPath(generic);
+            d3d8::SetWideSpanVectors(run == 0);
             device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
             ColourFromDiffuse();
             ASSERT_EQ(DrawColourQuad(-0.5f, -0.5f, 95.5f, 79.5f, 0x80306090), D3D_OK);  // background
@@ -425,19 +433,23 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
                                                    {10, 40, 0, 1, 0xFFFFFFFF, 0, 2},
                                                    {50, 78, 0, 0.5f, 0xFFFFFFFF, 2, 2}};
             ASSERT_EQ(DrawQuad(rotated), D3D_OK);
+            ASSERT_EQ(DrawQuad(Quad(1.5f, 20.5f, 94.5f, 78.5f, 0, 0, 1.5f, 1.0f)), D3D_OK);  // upright, white
             device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
             device_->SetTexture(0, x8);
             ASSERT_EQ(DrawQuad(Quad(60.5f, 50.5f, 92.5f, 75.5f, 0, 0, 1, 1)), D3D_OK);
             device_->SetTexture(0, nullptr);
-            results[generic] = Target();
+            results[run] = Target();
           }
-          int differ = 0;
-          for (std::size_t i = 0; i < results[0].size(); ++i)
-            if (results[0][i] != results[1][i] && ++differ < 4)
-              ADD_FAILURE() << "pixel " << i % 96 << "," << i / 96 << " fast " << std::hex << results[0][i]
-                            << " generic " << results[1][i] << " target " << std::dec << target << " filter "
-                            << filter << " address " << address << " blend " << blend;
-          EXPECT_EQ(differ, 0);
+          d3d8::SetWideSpanVectors(true);
+          for (int run = 0; run < 2; ++run) {
+            int differ = 0;
+            for (std::size_t i = 0; i < results[run].size(); ++i)
+              if (results[run][i] != results[2][i] && ++differ < 4)
+                ADD_FAILURE() << "pixel " << i % 96 << "," << i / 96 << " fast " << std::hex << results[run][i]
+                              << " generic " << results[2][i] << std::dec << " wide " << (run == 0) << " target "
+                              << target << " filter " << filter << " address " << address << " blend " << blend;
+            EXPECT_EQ(differ, 0);
+          }
         }
     t->Release();
     x8->Release();
