@@ -496,6 +496,18 @@ void UpdateTextInput() {
 void PumpEvents() {
   if (!IsVideoThread()) return;
   UpdateTextInput();
+  // Changes made from other threads (titles, positions, the display mode) reach SDL here.
+  for (HWND hwnd : detail::SdlWindows()) {
+    bool pending = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+      if (detail::WindowRecord* r = detail::FindLocked(hwnd)) {
+        pending = r->syncPending;
+        r->syncPending = false;
+      }
+    }
+    if (pending) SyncSdlWindow(hwnd);
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e) == 1) Translate(e);
 }

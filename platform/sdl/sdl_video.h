@@ -54,7 +54,8 @@ void SyncSdlWindow(HWND hwnd);
 void EraseSdlWindow(HWND hwnd);
 // Turns text input on or off: on unless an SDL-backed window holds no input context.
 void UpdateTextInput();
-// Drains SDL's event queue into posted window messages.
+// Brings SDL windows changed from other threads in line with their records, then drains SDL's event queue
+// into posted messages.
 void PumpEvents();
 
 // Shows an SDL message box on the calling (video) thread; -1 when no box can be shown.

@@ -38,11 +38,17 @@ bool ModeSupported(DWORD w, DWORD h, DWORD bits) {
   return !filter || filter(w, h, bits);
 }
 
-// Lets every SDL window follow the display mode (on the video thread, where SDL lives).
+// Lets every SDL window follow the display mode now on the video thread; from another thread the video
+// thread's next message retrieval does it.
 void SyncAll() {
+  bool here = platform::sdl::IsVideoThread();
   for (HWND hwnd : SdlWindows()) {
-    DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
-    RunOnThread(thread, [hwnd] { platform::sdl::SyncSdlWindow(hwnd); });
+    if (here) {
+      platform::sdl::SyncSdlWindow(hwnd);
+    } else {
+      std::lock_guard<std::recursive_mutex> lock(TableLock());
+      if (WindowRecord* r = FindLocked(hwnd)) r->syncPending = true;
+    }
   }
 }
 

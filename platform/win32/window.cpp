@@ -118,10 +118,16 @@ bool IsOwnWindow(HWND hwnd, WindowRecord** out = nullptr) {
   return r && r->thread == GetCurrentThreadId();
 }
 
+// SDL follows a window's record at once on the window's own thread, otherwise at its next message retrieval.
 void Sync(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> lock(TableLock());
   WindowRecord* r = FindLocked(hwnd);
-  if (r && r->sdl && r->thread == GetCurrentThreadId()) platform::sdl::SyncSdlWindow(hwnd);
+  if (!r || !r->sdl) return;
+  if (r->thread == GetCurrentThreadId()) {
+    platform::sdl::SyncSdlWindow(hwnd);
+  } else {
+    r->syncPending = true;
+  }
 }
 
 HMENU NewMenuHandle() {
@@ -449,6 +455,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (sdl) {
     platform::sdl::DestroySdlWindow(hwnd, sdl);
     platform::sdl::UpdateTextInput();
+    platform::sdl::ReleaseVideoIfUnused();  // another thread may hold the next game window
   }
   return TRUE;
 }

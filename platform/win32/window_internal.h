@@ -37,6 +37,7 @@ struct WindowRecord {
   bool maximized = false;
   bool topmost = false;
   bool everShown = false;
+  bool syncPending = false;  // changed from another thread: SDL follows at the owner's next retrieval
   bool needsErase = false;
   bool needsPaint = false;
   std::uint64_t zorder = 0;
