@@ -199,7 +199,7 @@ LRESULT CGameWindow::HandleGameMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
 void CGameWindow::ShowMenuBar() {
   std::uint32_t style = (m_Info.style & ~WS_VISIBLE) | WS_MAXIMIZE;
   RECT rect{0, 0, 0, 0};
-  AdjustWindowRectEx(&rect, style, ::GetMenu(m_hWnd) != nullptr, m_Info.exStyle);
+  AdjustWindowRectEx(&rect, style, m_hMenu != nullptr, m_Info.exStyle);
   m_MenuBarWidth = m_Info.width;
   m_MenuBarHeight = rect.bottom - rect.top;
   m_hMenuBar = CreateWindowExA(m_Info.exStyle | WS_EX_TOPMOST, m_Info.className.c_str(), m_Info.title.c_str(), style,
