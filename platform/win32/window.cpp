@@ -241,6 +241,7 @@ void DestroyThreadWindows(DWORD thread) {
       WindowRecord* r = FindLocked(h);
       if (!r) continue;
       sdl = r->sdl;
+      platform::imm::DestroyContext(r->ownImc);
       if (T().active == h) T().active = nullptr;
       if (T().focus == h) T().focus = nullptr;
       T().windows.erase(h);
