@@ -17,6 +17,7 @@ struct Context {
   std::string result;
   int cursor = 0;
   bool open = true;
+  COMPOSITIONFORM window{CFS_DEFAULT, {0, 0}, {0, 0, 0, 0}};
 };
 
 std::mutex& Lock() {
@@ -115,6 +116,56 @@ LONG ImmGetCompositionStringA(HIMC himc, DWORD index, LPVOID buffer, DWORD len) 
   std::size_t n = std::min<std::size_t>(text->size(), len);
   std::memcpy(buffer, text->data(), n);
   return static_cast<LONG>(n);
+}
+
+BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD) {
+  std::lock_guard<std::mutex> guard(platform::imm::Lock());
+  auto it = platform::imm::Contexts().find(himc);
+  if (it == platform::imm::Contexts().end() || action != NI_COMPOSITIONSTR) return FALSE;
+  auto& c = it->second;
+  if (index == CPS_CANCEL) {
+    c.composition.clear();
+  } else if (index == CPS_COMPLETE) {
+    c.result = c.composition;
+    c.composition.clear();
+  } else {
+    return FALSE;
+  }
+  c.cursor = 0;
+  return TRUE;
+}
+
+BOOL ImmSetCompositionWindow(HIMC himc, const COMPOSITIONFORM* form) {
+  if (!form) return FALSE;
+  HWND owner = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(platform::imm::Lock());
+    auto it = platform::imm::Contexts().find(himc);
+    if (it == platform::imm::Contexts().end()) return FALSE;
+    it->second.window = *form;
+  }
+  if (form->dwStyle == CFS_DEFAULT || !platform::sdl::IsVideoThread()) return TRUE;
+  // The window that holds the context (or kept it while text input is off).
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    for (HWND hwnd : detail::SdlWindows()) {
+      if (detail::WindowRecord* r = detail::FindLocked(hwnd); r && r->ownImc == himc) owner = hwnd;
+    }
+  }
+  RECT client{};
+  if (!owner || !GetClientRect(owner, &client)) return TRUE;
+  POINT p = form->ptCurrentPos;
+  if (p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom) return TRUE;  // parked off the window
+  platform::sdl::SetTextInputRect(p.x, p.y);
+  return TRUE;
+}
+
+BOOL ImmGetCompositionWindow(HIMC himc, COMPOSITIONFORM* form) {
+  std::lock_guard<std::mutex> guard(platform::imm::Lock());
+  auto it = platform::imm::Contexts().find(himc);
+  if (it == platform::imm::Contexts().end() || !form) return FALSE;
+  *form = it->second.window;
+  return TRUE;
 }
 
 BOOL ImmSetOpenStatus(HIMC himc, BOOL open) {

@@ -14,6 +14,20 @@ constexpr DWORD GCS_RESULTSTR = 0x0800;
 constexpr LONG IMM_ERROR_NODATA = -1;
 constexpr LONG IMM_ERROR_GENERAL = -2;
 
+constexpr DWORD NI_COMPOSITIONSTR = 0x0015;
+constexpr DWORD CPS_COMPLETE = 0x0001;
+constexpr DWORD CPS_CANCEL = 0x0004;
+constexpr DWORD CFS_DEFAULT = 0x0000;
+constexpr DWORD CFS_RECT = 0x0001;
+constexpr DWORD CFS_POINT = 0x0002;
+constexpr DWORD CFS_FORCE_POSITION = 0x0020;
+
+struct COMPOSITIONFORM {
+  DWORD dwStyle;
+  POINT ptCurrentPos;
+  RECT rcArea;
+};
+
 // Returns the context the window held before (null when it had none).
 HIMC ImmAssociateContext(HWND hwnd, HIMC himc);
 // The window's context, or null while the input method is off for it.
@@ -22,6 +36,13 @@ BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
 // GCS_COMPSTR / GCS_RESULTSTR: copies up to len bytes (no terminator) and returns the byte count; with len 0
 // only the count. GCS_CURSORPOS: the cursor's byte offset in the composition text.
 LONG ImmGetCompositionStringA(HIMC himc, DWORD index, LPVOID buffer, DWORD len);
+// NI_COMPOSITIONSTR: CPS_CANCEL drops the composition text, CPS_COMPLETE makes it the result.
+BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD value);
+// Where the desktop's input method shows its candidates: a point in client coordinates of the context's
+// window (CFS_POINT, CFS_FORCE_POSITION, CFS_RECT); CFS_DEFAULT or a point off the client area leaves it to
+// the input method.
+BOOL ImmSetCompositionWindow(HIMC himc, const COMPOSITIONFORM* form);
+BOOL ImmGetCompositionWindow(HIMC himc, COMPOSITIONFORM* form);
 BOOL ImmSetOpenStatus(HIMC himc, BOOL open);
 BOOL ImmGetOpenStatus(HIMC himc);
 

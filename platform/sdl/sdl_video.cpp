@@ -474,6 +474,12 @@ void EraseSdlWindow(HWND hwnd) {
   SDL_UpdateWindowSurface(window);
 }
 
+void SetTextInputRect(int x, int y) {
+  if (!IsVideoThread()) return;
+  SDL_Rect rect{x, y, 1, 1};
+  SDL_SetTextInputRect(&rect);
+}
+
 void UpdateTextInput() {
   if (!IsVideoThread()) return;
   bool on = true;

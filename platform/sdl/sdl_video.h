@@ -52,6 +52,8 @@ void DestroySdlWindow(HWND hwnd, SDL_Window* window);
 void SyncSdlWindow(HWND hwnd);
 // Fills the SDL window with its class's background brush (stock black or white; other brushes give black).
 void EraseSdlWindow(HWND hwnd);
+// Where the desktop's input method shows its candidates, in client pixels of the SDL-backed window.
+void SetTextInputRect(int x, int y);
 // Turns text input on or off: on unless an SDL-backed window holds no input context.
 void UpdateTextInput();
 // Brings SDL windows changed from other threads in line with their records, then drains SDL's event queue

@@ -534,6 +534,26 @@ TEST_F(WindowTest, TakingTheInputContextOffTurnsTextInputOff) {
   char result[8] = {};
   EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_RESULTSTR, result, sizeof(result)), 3);
   EXPECT_STREQ(result, "あa");
+
+  // Composition text: byte cursor, completion and cancelling.
+  platform::imm::SetComposition(himc, "かな", 2);
+  char comp[8] = {};
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_COMPSTR, nullptr, 0), 4);
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_COMPSTR, comp, 2), 2);  // up to the given length
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_CURSORPOS, nullptr, 0), 2);
+  EXPECT_TRUE(ImmNotifyIME(himc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_COMPSTR, nullptr, 0), 0);
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_RESULTSTR, nullptr, 0), 4);
+  platform::imm::SetComposition(himc, "x", 9);
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_CURSORPOS, nullptr, 0), 1);  // kept inside the text
+  EXPECT_TRUE(ImmNotifyIME(himc, NI_COMPOSITIONSTR, CPS_CANCEL, 0));
+  EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_COMPSTR, nullptr, 0), 0);
+  COMPOSITIONFORM form{CFS_FORCE_POSITION, {static_cast<LONG>(0xEFFFFFFF), static_cast<LONG>(0xEFFFFFFF)}, {}};
+  EXPECT_TRUE(ImmSetCompositionWindow(himc, &form));
+  COMPOSITIONFORM back{};
+  EXPECT_TRUE(ImmGetCompositionWindow(himc, &back));
+  EXPECT_EQ(back.dwStyle, CFS_FORCE_POSITION);
+  EXPECT_EQ(ImmGetCompositionStringA(nullptr, GCS_COMPSTR, nullptr, 0), IMM_ERROR_GENERAL);
 }
 
 }  // namespace
