@@ -38,10 +38,11 @@ Hooks& hooks() {
   return h;
 }
 
-// ORVANE_SNAPSHOT=<frame>:<file.bmp>, read once.
+// ORVANE_SNAPSHOT=<frame>:<file.bmp> (unless a test set the dump itself). A malformed value is ignored.
 void ReadSnapshotVariable(Hooks& h) {
-  if (h.envRead) return;
-  h.envRead = true;
+  if (h.envRead) return;  // set by SetFrameDump
+  h.dumpFrame = 0;
+  h.dumpPath.clear();
   const char* value = std::getenv("ORVANE_SNAPSHOT");
   if (!value) return;
   const std::string text(value);
@@ -1332,7 +1333,7 @@ void SetForceGenericPath(bool force) {
 }
 void SetFrameDump(std::uint64_t frame, const std::string& path) {
   std::lock_guard lock(hooks().lock);
-  hooks().envRead = true;
+  hooks().envRead = !path.empty();
   hooks().dumpFrame = path.empty() ? 0 : frame;
   hooks().dumpPath = path;
 }

@@ -40,7 +40,8 @@ std::uint64_t LiveResourceBytes();
 void SetForceGenericPath(bool force);
 
 // Writes the back buffer of presented frame `frame` (1 = the first Present) to `path` as a BMP; the same as
-// the environment variable ORVANE_SNAPSHOT=<frame>:<file.bmp>. An empty path switches it off.
+// the environment variable ORVANE_SNAPSHOT=<frame>:<file.bmp>. An empty path hands the choice back to
+// the environment variable (read at each Present).
 void SetFrameDump(std::uint64_t frame, const std::string& path);
 // Frames presented by all devices since the start.
 std::uint64_t PresentedFrames();

@@ -6,7 +6,13 @@
 #include <fstream>
 #include <iterator>
 
+#include <SDL.h>
+
+#include <cstdlib>
+
 #include "d3d8_test_support.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/win32/window.h"
 
 namespace {
 
@@ -411,6 +417,84 @@ TEST_F(D3d8Device, SnapshotWritesThePresentedFrame) {
   EXPECT_EQ(bmp[topLeft + 2], 0xFF);
   EXPECT_EQ(bmp[54 + 0], 0xFF);  // bottom-left: blue
   std::remove(path.c_str());
+}
+
+// The environment variable names the frame and the file.
+TEST_F(D3d8Device, SnapshotFromTheEnvironment) {
+  const std::string path = (std::filesystem::temp_directory_path() / "orvane_d3d8_env_snapshot.bmp").string();
+  std::remove(path.c_str());
+  setenv("ORVANE_SNAPSHOT", "garbage", 1);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  setenv("ORVANE_SNAPSHOT", (std::to_string(hooks::PresentedFrames() + 1) + ":" + path).c_str(), 1);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  unsetenv("ORVANE_SNAPSHOT");
+  EXPECT_TRUE(std::filesystem::exists(path));
+  std::remove(path.c_str());
+}
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
+
+// A device for a real (SDL-backed, here headless) window takes its client size and presents into it.
+TEST(D3d8Present, IntoTheSdlWindow) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  if (!GetClassInfoExA(instance, "D3d8PresentTest", &wc)) {
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &PlainProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "D3d8PresentTest";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+  }
+  HWND window = CreateWindowExA(0, "D3d8PresentTest", "present", WS_POPUP, 0, 0, 48, 32, nullptr, nullptr, instance,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
+  if (!sdlWindow) {
+    DestroyWindow(window);
+    GTEST_SKIP() << "no video driver";
+  }
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device), D3D_OK);
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(pp.BackBufferWidth, static_cast<UINT>(client.right));
+  EXPECT_EQ(pp.BackBufferHeight, static_cast<UINT>(client.bottom));
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF20A040, 0, 0);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_EQ(SDL_LockSurface(surface), 0);
+  Uint32 pixel = 0;
+  std::memcpy(&pixel, static_cast<Uint8*>(surface->pixels) + surface->pitch * 5 + 4 * surface->format->BytesPerPixel,
+              surface->format->BytesPerPixel);
+  SDL_UnlockSurface(surface);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+  EXPECT_EQ(r, 0x20);
+  EXPECT_EQ(g, 0xA0);
+  EXPECT_EQ(b, 0x40);
+  // A sub-rectangle presents onto the same place only.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+  const RECT part{0, 0, 2, 2};
+  ASSERT_EQ(device->Present(&part, &part, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(SDL_LockSurface(surface), 0);
+  std::memcpy(&pixel, static_cast<Uint8*>(surface->pixels) + surface->pitch * 5 + 4 * surface->format->BytesPerPixel,
+              surface->format->BytesPerPixel);
+  Uint32 corner = 0;
+  std::memcpy(&corner, surface->pixels, surface->format->BytesPerPixel);
+  SDL_UnlockSurface(surface);
+  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+  EXPECT_EQ(g, 0xA0);  // outside the rectangle: unchanged
+  SDL_GetRGB(corner, surface->format, &r, &g, &b);
+  EXPECT_EQ(g, 0x00);
+  device->Release();
+  d3d->Release();
+  DestroyWindow(window);
 }
 
 }  // namespace
