@@ -871,6 +871,12 @@ HWND GetParent(HWND hwnd) {
   return r ? r->parent : nullptr;
 }
 
+DWORD GetGuiResources(HANDLE, DWORD flags) {
+  if (flags != GR_USEROBJECTS) return 0;
+  std::lock_guard<std::recursive_mutex> lock(TableLock());
+  return static_cast<DWORD>(detail::T().windows.size());
+}
+
 // ---- menus ----
 
 HMENU LoadMenuA(HINSTANCE, LPCSTR) {

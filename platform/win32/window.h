@@ -334,6 +334,13 @@ int GetWindowTextLengthA(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 HWND GetParent(HWND hwnd);
 
+// ---- object counts ----
+constexpr DWORD GR_GDIOBJECTS = 0;
+constexpr DWORD GR_USEROBJECTS = 1;
+// GR_USEROBJECTS: the windows that exist now; GR_GDIOBJECTS: 0 (the GDI subset keeps no such count). The
+// process handle is not looked at: there is one process.
+DWORD GetGuiResources(HANDLE process, DWORD flags);
+
 // ---- menus (the system has no menu resources: LoadMenuA finds none) ----
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
 HMENU GetMenu(HWND hwnd);

@@ -98,10 +98,12 @@ TEST_F(WindowTest, ClassesRegisterOnceAndUnknownClassesFail) {
   EXPECT_EQ(RegisterClassExA(&wc), 0);
   EXPECT_TRUE(GetClassInfoExA(nullptr, "ListBox", &wc));  // system classes always exist
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, Instance(), nullptr), nullptr);
+  DWORD before = GetGuiResources(nullptr, GR_USEROBJECTS);
   HWND a = Make();
   HWND b = Make();
   ASSERT_TRUE(a && b);
   EXPECT_NE(a, b);
+  EXPECT_EQ(GetGuiResources(nullptr, GR_USEROBJECTS), before + 2);
   EXPECT_FALSE(UnregisterClassA("WindowTest", Instance()));  // windows of the class still exist
 }
 
