@@ -9,6 +9,7 @@
 // drawn at opacity 255 through its pair's per-pixel blend, in the mode the blend context picks.
 #pragma once
 
+#include "graphics2d/blit/blend.h"
 #include "graphics2d/surface/pixel_format.h"
 #include "graphics2d/surface/surface.h"
 #include "platform/win32/types.h"
@@ -53,6 +54,26 @@ ORVANE_G2D_FORMAT_PAIRS(ORVANE_DISSOLVE_DECLARE_BIT1)
 ORVANE_G2D_FORMAT_PAIRS(ORVANE_DISSOLVE_DECLARE_BIT2)
 #undef ORVANE_DISSOLVE_DECLARE_BIT1
 #undef ORVANE_DISSOLVE_DECLARE_BIT2
+
+// Random-block dissolve: 4 x 4 blocks, each copied when the low ten bits of its own random number do not exceed
+// the progress.
+ORVANE_DISSOLVE_DECLARE_EFFECT(Bit3)
+// Row noise smear: every row cut into random runs, each run showing the source pixel at its centre column.
+ORVANE_DISSOLVE_DECLARE_EFFECT(ZyamiZyami1)
+// Column noise smear: the same along columns.
+ORVANE_DISSOLVE_DECLARE_EFFECT(ZyamiZyami2)
+
+#define ORVANE_DISSOLVE_DECLARE_RANDOM(D, S)                                                                    \
+  ORVANE_DISSOLVE_DECLARE_KERNEL(Bit3, D, S)                                                                   \
+  ORVANE_DISSOLVE_DECLARE_KERNEL(ZyamiZyami1, D, S)                                                            \
+  ORVANE_DISSOLVE_DECLARE_KERNEL(ZyamiZyami2, D, S)                                                            \
+  void DissolveBit3Block_##D##_From_##S(BlendBlitInfo& info, int dstColumn, int srcColumn, std::uint8_t opacity, \
+                                        int width, int height);                                                \
+  void DissolveZyamiZyami2Pixel_##D##_From_##S(BlendBlitInfo& info, std::uint8_t opacity, int dstColumn,       \
+                                               int dstRow, int srcColumn, int srcRow);                         \
+  void DissolveZyamiZyami2PixelMode_##D##_From_##S(BlendBlitInfo& info, std::uint8_t opacity);
+ORVANE_G2D_FORMAT_PAIRS(ORVANE_DISSOLVE_DECLARE_RANDOM)
+#undef ORVANE_DISSOLVE_DECLARE_RANDOM
 
 // The per-cell thresholds of the two 4 x 4 dissolves (index 4 x cell row + cell column); a cell is drawn when
 // the progress is at least its threshold minus 64.
