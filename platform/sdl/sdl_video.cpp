@@ -147,6 +147,15 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
       if (minimized || maximized) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
+    case SDL_WINDOWEVENT_LEAVE: {
+      // The pointer left the window: no more motion comes, so it is remembered just outside the client area.
+      std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+      if (detail::WindowRecord* r = detail::FindLocked(hwnd)) {
+        RECT c = detail::ClientOnScreen(*r);
+        detail::SetCursorScreen(POINT{c.left - 1, c.top - 1});
+      }
+      break;
+    }
     case SDL_WINDOWEVENT_MOVED: {
       // The user moved the window: the record follows (not in full screen, where SDL owns the geometry).
       if (window && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {

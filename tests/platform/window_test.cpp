@@ -423,6 +423,13 @@ TEST_F(WindowTest, CursorFollowsMotionAndWarps) {
   ScreenToClient(h, &p);
   EXPECT_EQ(p.x, 50);
   EXPECT_EQ(p.y, 50);
+  // Leaving the window puts the remembered pointer outside the client area.
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_LEAVE);
+  Pump();
+  GetCursorPos(&p);
+  ScreenToClient(h, &p);
+  EXPECT_LT(p.x, 0);
+  EXPECT_LT(p.y, 0);
 }
 
 TEST_F(WindowTest, DisplayModesAndFullScreen) {
