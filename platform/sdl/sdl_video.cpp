@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/imm/imm.h"
 #include "platform/sdl/sdl_keys.h"
@@ -110,6 +111,23 @@ HWND TargetOf(std::uint32_t windowId) {
   return hwnd;
 }
 
+// Focus changes of one drained batch count by their outcome: the desktop may take the focus away and give
+// it back while a window changes to or from full screen, and that must not look like the user leaving.
+std::vector<std::pair<HWND, bool>>& PendingFocus() {
+  thread_local std::vector<std::pair<HWND, bool>> pending;
+  return pending;
+}
+
+void NoteFocus(HWND hwnd, bool gained) {
+  for (auto& [h, state] : PendingFocus()) {
+    if (h == hwnd) {
+      state = gained;
+      return;
+    }
+  }
+  PendingFocus().emplace_back(hwnd, gained);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
   HWND hwnd = detail::FindBySdlId(e.windowID);
   if (!hwnd) return;
@@ -128,10 +146,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       detail::Post(hwnd, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      detail::SetActive(hwnd, true, false);
+      NoteFocus(hwnd, true);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      detail::SetActive(hwnd, false, false);
+      NoteFocus(hwnd, false);
       break;
     // State changes made by the desktop become requests; the window's own ShowWindow calls change the
     // record first, so their echoes are not requests again.
@@ -524,7 +542,10 @@ void PumpEvents() {
     if (pending) SyncSdlWindow(hwnd);
   }
   SDL_Event e;
+  PendingFocus().clear();
   while (SDL_PollEvent(&e) == 1) Translate(e);
+  for (auto [hwnd, gained] : PendingFocus()) detail::SetActive(hwnd, gained, false);
+  PendingFocus().clear();
 }
 
 int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type) {

@@ -362,9 +362,13 @@ TEST_F(WindowTest, FocusChangesActivateAndDeactivateTheWindow) {
   EXPECT_EQ(LOWORD(seen[0].w), WA_ACTIVE);
   EXPECT_EQ(seen[1].msg, WM_ACTIVATEAPP);
   EXPECT_EQ(GetActiveWindow(), h);
-  // A repeated gain changes nothing.
+  // A repeated gain changes nothing, nor does a loss taken back in the same batch of events.
   platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_GAINED);
   EXPECT_TRUE(Pump(h).empty());
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_LOST);
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(Pump(h).empty());
+  EXPECT_EQ(GetActiveWindow(), h);
 }
 
 TEST_F(WindowTest, KeyEventsReachTheKeyStateUnderTheirVirtualKeyCodes) {
