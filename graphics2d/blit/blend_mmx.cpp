@@ -7,10 +7,12 @@
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 namespace {
 
-// The prefetching forms read 96 bytes ahead of each stream at every step; the results are the same.
+// The prefetching forms ask for the data 96 bytes ahead of each stream at every step; the results are the same.
+// The hint keeps the lines in the caches: the destination is read and written again right away, and a
+// non-temporal hint measured markedly slower for that.
 template <bool Prefetch>
 inline void Ahead(const std::uint8_t* p) {
-  if constexpr (Prefetch) __builtin_prefetch(p + 96, 0, 0);
+  if constexpr (Prefetch) __builtin_prefetch(p + 96, 0, 3);
 }
 
 struct Field {
@@ -157,19 +159,34 @@ void SrcAlpha16(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::u
 }
 
 // Eight X8R8G8B8 pixels: every byte d + ((t * (s - d)) >> 8) with its pixel's weight t. The same value is
-// ((256 - t) * d + t * s) >> 8, whose terms are never negative and never exceed 16 bits, so two bytes of a
-// pixel are worked in the two 16-bit halves of one 32-bit word.
+// ((256 - t) * d + t * s) >> 8, whose terms are never negative and never exceed 16 bits, so four pixels are
+// worked at a time in sixteen unsigned 16-bit lanes, each pixel's weight repeated over its four lanes.
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Quads4 = std::uint64_t __attribute__((vector_size(32)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+
+inline void LerpQuad32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, int h) {
+  Bytes4 p;
+  std::memcpy(&p, plane, 4);
+  Ints4 t = __builtin_convertvector(p, Ints4) + (h - 255);
+  t = t > 0 ? t : 0;
+  t |= t << 16;                                    // each weight in both halves of its 32-bit lane
+  Quads4 spread = __builtin_convertvector(t, Quads4);
+  spread |= spread << 32;                          // and in all four 16-bit lanes of its 64-bit lane
+  const Lanes16 w = (Lanes16)spread;
+  Bytes16 db, sb;
+  std::memcpy(&db, d, 16);
+  std::memcpy(&sb, s, 16);
+  const Lanes16 r = (__builtin_convertvector(db, Lanes16) * (256 - w) + __builtin_convertvector(sb, Lanes16) * w) >> 8;
+  db = __builtin_convertvector(r, Bytes16);
+  std::memcpy(d, &db, 16);
+}
+
 inline void LerpGroup32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, int h) {
-  std::uint32_t dw[8], sw[8];
-  std::memcpy(dw, d, 32);
-  std::memcpy(sw, s, 32);
-  for (int k = 0; k < 8; ++k) {
-    const std::uint32_t t = std::uint32_t(SumWeight(plane[k], h)), u = 256 - t;
-    const std::uint32_t even = ((dw[k] & 0x00FF00FFu) * u + (sw[k] & 0x00FF00FFu) * t) >> 8 & 0x00FF00FFu;
-    const std::uint32_t odd = (((dw[k] >> 8) & 0x00FF00FFu) * u + ((sw[k] >> 8) & 0x00FF00FFu) * t) & 0xFF00FF00u;
-    dw[k] = even | odd;
-  }
-  std::memcpy(d, dw, 32);
+  LerpQuad32(d, s, plane, h);
+  LerpQuad32(d + 16, s + 16, plane + 4, h);
 }
 
 template <bool Prefetch>
