@@ -124,21 +124,56 @@ struct Sampler {
     return Fetch(x, y);
   }
 
-  std::uint32_t Linear(float u, float v) const {
-    const float tx = u * static_cast<float>(width) - 0.5f;
-    const float ty = v * static_cast<float>(height) - 0.5f;
-    const int ix = FloorIndex(tx), iy = FloorIndex(ty);
+  // The two texel indices and the 8-bit fraction along one axis for LINEAR: around t·size − 0.5.
+  static void LinearAxis(float t, int size, bool wrap, int* i0, int* i1, std::uint32_t* f) {
+    const float tt = t * static_cast<float>(size) - 0.5f;
+    const int i = FloorIndex(tt);
     // Fractions in 1/256 steps; outside the limited range (or NaN) they read as 0.
-    const float rx = (tx - static_cast<float>(ix)) * 256.0f, ry = (ty - static_cast<float>(iy)) * 256.0f;
-    const std::uint32_t fx = rx > 0.0f ? std::min<std::uint32_t>(255, static_cast<std::uint32_t>(rx)) : 0;
-    const std::uint32_t fy = ry > 0.0f ? std::min<std::uint32_t>(255, static_cast<std::uint32_t>(ry)) : 0;
-    const int x0 = AddressIndex(ix, width, wrapU), x1 = AddressIndex(ix + 1, width, wrapU);
-    const int y0 = AddressIndex(iy, height, wrapV), y1 = AddressIndex(iy + 1, height, wrapV);
-    const std::uint32_t c00 = Fetch(x0, y0), c10 = Fetch(x1, y0), c01 = Fetch(x0, y1), c11 = Fetch(x1, y1);
-    const std::uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    const float r = (tt - static_cast<float>(i)) * 256.0f;
+    *f = r > 0.0f ? std::min<std::uint32_t>(255, static_cast<std::uint32_t>(r)) : 0;
+    *i0 = AddressIndex(i, size, wrap);
+    *i1 = AddressIndex(i + 1, size, wrap);
+  }
+
+  std::uint32_t Linear(float u, float v) const {
+    int x0, x1, y0, y1;
+    std::uint32_t fx, fy;
+    LinearAxis(u, width, wrapU, &x0, &x1, &fx);
+    LinearAxis(v, height, wrapV, &y0, &y1, &fy);
+    return Bilinear(Fetch(x0, y0), Fetch(x1, y0), Fetch(x0, y1), Fetch(x1, y1), fx, fy);
+  }
+
+  // Linear over a span of a 32-bit texture whose v is the same for every pixel (an upright quad): the
+  // same results as Linear, with the rows found once.
+  void LinearRow32(int n, const float* u, float v, std::uint32_t force, std::uint32_t* out) const {
+    int y0, y1;
+    std::uint32_t fy;
+    LinearAxis(v, height, wrapV, &y0, &y1, &fy);
+    const auto* top = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0)));
+    const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
+    for (int i = 0; i < n; ++i) {
+      int x0, x1;
+      std::uint32_t fx;
+      LinearAxis(u[i], width, wrapU, &x0, &x1, &fx);
+      out[i] = Bilinear(top[x0] | force, top[x1] | force, bottom[x0] | force, bottom[x1] | force, fx, fy);
+    }
+  }
+
+  // (c00·(256−fx)(256−fy) + c10·fx(256−fy) + c01·(256−fx)fy + c11·fx·fy + 32768) >> 16 per channel, summed
+  // in two steps without rounding between them, two channels per 64-bit word (32-bit lanes).
+  static std::uint32_t Bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11,
+                                std::uint32_t fx, std::uint32_t fy) {
+    auto spread = [](std::uint32_t c, int shift) {
+      return (static_cast<std::uint64_t>((c >> (shift + 16)) & 0xFF) << 32) | ((c >> shift) & 0xFF);
+    };
     std::uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8)
-      out |= ((Ch(c00, s) * w00 + Ch(c10, s) * w10 + Ch(c01, s) * w01 + Ch(c11, s) * w11 + 32768) >> 16) << s;
+    for (int shift = 0; shift < 16; shift += 8) {  // blue and red, then green and alpha
+      const std::uint64_t top = spread(c00, shift) * (256 - fx) + spread(c10, shift) * fx;
+      const std::uint64_t bottom = spread(c01, shift) * (256 - fx) + spread(c11, shift) * fx;
+      const std::uint64_t sum = top * (256 - fy) + bottom * fy + 0x0000800000008000ull;
+      out |= static_cast<std::uint32_t>(((sum >> 16) & 0xFF) << shift) |
+             static_cast<std::uint32_t>(((sum >> 48) & 0xFF) << (shift + 16));
+    }
     return out;
   }
 
@@ -922,9 +957,12 @@ void Draw::FastBlock(int y, int x, int n) {
   constexpr std::uint32_t kFill = kTargetAlpha ? 0u : 0xFF000000u;
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
-  EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, kLinear || !rowConstant ? n : 1, invQ, v);
+  EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, rowConstant ? 1 : n, invQ, v);
   if constexpr (kLinear) {
-    for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
+    if (rowConstant)
+      st.sampler.LinearRow32(n, u, v[0], st.sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u, tex);
+    else
+      for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
   } else {
     const Sampler& sm = st.sampler;
     const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
