@@ -19,6 +19,8 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +40,12 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Every run of the program from this test binary takes the single-instance lock of its path: runs from
+    // test processes started side by side take turns.
+    if (std::getenv("ORVANE_TEST_CHILD_ROOT") == nullptr) {
+      turnLock_ = open((fs::temp_directory_path() / "orvane-program-test.lock").c_str(), O_CREAT | O_RDWR, 0600);
+      if (turnLock_ >= 0) flock(turnLock_, LOCK_EX);
+    }
     // A child process runs the test again from its start: it takes the parent's folders from the environment.
     if (const char* inherited = std::getenv("ORVANE_TEST_CHILD_ROOT")) {
       root_ = inherited;
@@ -64,12 +72,14 @@ class ProgramTest : public ::testing::Test {
     unsetenv("ORVANE_TEST_CHILD_ROOT");
     std::error_code ec;
     fs::remove_all(root_, ec);
+    if (turnLock_ >= 0) close(turnLock_);
   }
   fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
 
   fs::path root_;
   fs::path previousFolder_;
   std::string appName_;
+  int turnLock_ = -1;
   bool hadHome_ = false;
   std::string previousHome_;
 };
