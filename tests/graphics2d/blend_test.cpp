@@ -236,8 +236,8 @@ TEST(Blend, EveryPairAtFullOpacityMatchesTheConvertingCopy) {
         std::uint8_t s[4] = {}, blended[4] = {0x11, 0x22, 0x33, 0x44}, copied[4] = {0x11, 0x22, 0x33, 0x44};
         G2D::PackPixel(src.code, s, G2D::ArgbToBgra(argb));
         const RECT one{0, 0, 1, 1};
-        ASSERT_TRUE(G2D::BlendRect(blended, s, dst.code, src.code, nullptr, nullptr, false, 0, 4, 4, 0, 0, 0, 1, 1, 1, 1,
-                                   0, 0, one, one));
+        ASSERT_TRUE(G2D::BlendRect(blended, s, dst.code, src.code, nullptr, nullptr, false, 0, 4, 4, 0, 0, 0, 1, 1, 1,
+                                   1, 0, 0, one, one));
         EXPECT_EQ(Raw(blended, dst.code), Raw(copied, dst.code)) << "opacity 0";
         ASSERT_TRUE(G2D::BlendRect(blended, s, dst.code, src.code, nullptr, nullptr, false, 0, 4, 4, 0, 0, 255, 1, 1, 1,
                                    1, 0, 0, one, one));

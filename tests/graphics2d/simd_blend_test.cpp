@@ -7,6 +7,7 @@
 #include "graphics2d/blit/blend_mmx.h"
 #include "graphics2d/blit/blit.h"
 
+#include <algorithm>
 #include <random>
 
 namespace g2d_test {
@@ -136,6 +137,44 @@ TEST_F(SimdBlend, PrefetchFormsEqualPlainForms) {
       EXPECT_TRUE(std::equal(results[0].begin(), results[0].begin() + base.GetPitch(), base.GetBits()))
           << "the row above the position is untouched";
     }
+  }
+}
+
+// The 32-bit source-alpha kernel against its arithmetic written out pixel by pixel, on random pictures.
+TEST_F(SimdBlend, X8SourceAlphaMatchesItsArithmetic) {
+  std::mt19937 rng(11);
+  for (int h : {255, 200, 128, 1}) {
+    SCOPED_TRACE(testing::Message() << "opacity " << h);
+    const int w = 29, rows = 3;
+    Surface src(w, rows, Fmt::X8R8G8B8, true), dst(w, rows, Fmt::X8R8G8B8);
+    for (int i = 0; i < src.GetPitch() * rows; ++i) src.GetBits()[i] = std::uint8_t(rng());
+    for (int i = 0; i < dst.GetPitch() * rows; ++i) dst.GetBits()[i] = std::uint8_t(rng());
+    for (int i = 0; i < w * rows; ++i) {
+      const int kind = int(rng() % 4);
+      src.GetAlphaBits()[i] = kind == 0 ? 0 : kind == 1 ? 255 : std::uint8_t(rng());
+    }
+    std::vector<std::uint8_t> expected(dst.GetBits(), dst.GetBits() + dst.GetPitch() * rows);
+    for (int y = 0; y < rows; ++y) {
+      std::uint8_t* d = expected.data() + y * dst.GetPitch();
+      const std::uint8_t* s = src.At(0, y);
+      const std::uint8_t* p = &src.PlaneAt(0, y);
+      for (int x = 0; x < w; ++x) {
+        const int t = std::max(0, p[x] + h - 255);
+        if (x < w / 8 * 8) {
+          bool groupZero = true;
+          for (int k = x / 8 * 8; k < x / 8 * 8 + 8; ++k) groupZero = groupZero && p[k] == 0;
+          if (groupZero) continue;
+          for (int b = x * 4; b < x * 4 + 4; ++b) d[b] = std::uint8_t(d[b] + ((t * (s[b] - d[b])) >> 8));
+        } else if (t == 255) {
+          std::memcpy(d + x * 4, s + x * 4, 4);
+        } else if (t > 0) {
+          G2D::BlendPixel_Opacity_X8R8G8B8_From_X8R8G8B8(d + x * 4, s + x * 4, std::uint8_t(t));
+        }
+      }
+    }
+    Force(kSse);
+    ASSERT_TRUE(G2D::BlendBlit(&dst, &src, h, 0, 0));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst.GetBits()));
   }
 }
 
