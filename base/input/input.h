@@ -58,6 +58,13 @@ struct CInputLock {
   int mode = kNone;
   std::uint32_t amount = 0;
 
+  // Starts a lock of the given mode; an amount of 0 ends any lock instead. True when a lock started.
+  bool Begin(Mode lockMode, std::uint32_t lockAmount) {
+    mode = lockAmount == 0 ? kNone : lockMode;
+    amount = lockAmount;
+    return mode != kNone;
+  }
+
   // Once per frame: a time lock ends when its time is up; a frame lock counts down and ends after n frames.
   void Expire(std::uint32_t elapsedMs) {
     if (mode == kTime) {

@@ -64,23 +64,10 @@ int CKeyboardWin32API::GetState(int code) {
 }
 
 void CKeyboardWin32API::Lock(std::uint32_t ms) {
-  if (ms == 0) {
-    m_Lock.mode = CInputLock::kNone;
-    return;
-  }
-  m_Lock.mode = CInputLock::kTime;
-  m_Lock.amount = ms;
-  m_Timer.Start();
+  if (m_Lock.Begin(CInputLock::kTime, ms)) m_Timer.Start();
 }
 
-void CKeyboardWin32API::LockFrames(std::uint32_t frames) {
-  if (frames == 0) {
-    m_Lock.mode = CInputLock::kNone;
-    return;
-  }
-  m_Lock.mode = CInputLock::kFrames;
-  m_Lock.amount = frames;
-}
+void CKeyboardWin32API::LockFrames(std::uint32_t frames) { m_Lock.Begin(CInputLock::kFrames, frames); }
 
 bool CKeyboard::Create() {
   Release();

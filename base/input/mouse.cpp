@@ -144,24 +144,13 @@ bool CMouseWin32API::SetPos(const POINT& point) {
 bool CMouseWin32API::SetPos(std::int32_t x, std::int32_t y) { return SetPos(POINT{x, y}); }
 
 void CMouseWin32API::Lock(std::uint32_t ms) {
-  if (ms == 0) {
-    m_Lock.mode = CInputLock::kNone;
-    return;
-  }
+  if (!m_Lock.Begin(CInputLock::kTime, ms)) return;
   ClearStates();
-  m_Lock.mode = CInputLock::kTime;
-  m_Lock.amount = ms;
   m_Timer.Start();
 }
 
 void CMouseWin32API::LockFrames(std::uint32_t frames) {
-  if (frames == 0) {
-    m_Lock.mode = CInputLock::kNone;
-    return;
-  }
-  ClearStates();
-  m_Lock.mode = CInputLock::kFrames;
-  m_Lock.amount = frames;
+  if (m_Lock.Begin(CInputLock::kFrames, frames)) ClearStates();
 }
 
 void CMouse::GetPos(POINT* point) {

@@ -3,7 +3,6 @@
 namespace VaduZiriZOV4er::Base::AppFrame {
 namespace {
 
-constexpr std::uint32_t kFullScreenStyle = 0x900A0000;  // popup, visible, system menu, minimise box
 
 // The desktop's bits per pixel (the mode in use while in a window).
 std::int32_t DesktopDepth() {
@@ -46,10 +45,7 @@ void CGameWindow::PaintBlack() {
 bool CGameWindow::SetFullScreen(std::int32_t depth) {
   if (!m_pChangeDisplay) return false;
   if (depth != 0) {
-    ::SetMenu(m_hWnd, nullptr);
-    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(kFullScreenStyle));
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, 0);
-    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, m_Info.width, m_Info.height, SWP_FRAMECHANGED);
+    PlaceFullScreen(HWND_TOP);  // at the top, but not top-most
     if (!m_pChangeDisplay->ChangeDisplay(m_Info.width, m_Info.height, depth)) {
       SetFullScreen(0);
       return false;
@@ -64,16 +60,7 @@ bool CGameWindow::SetFullScreen(std::int32_t depth) {
     if (!m_pChangeDisplay->Reset()) return false;
     ::ShowWindow(m_hWnd, SW_HIDE);
     ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
-    SIZE outer = OuterSize(m_Info.width, m_Info.height, m_hMenu != nullptr);
-    if (m_Info.centre) {
-      POINT at = CentredPosition(outer);
-      m_Info.x = at.x;
-      m_Info.y = at.y;
-    }
-    if (m_hMenu) ::SetMenu(m_hWnd, m_hMenu);
-    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(m_Info.style));
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(m_Info.exStyle));
-    SetWindowPos(m_hWnd, HWND_NOTOPMOST, m_Info.x, m_Info.y, outer.cx, outer.cy, SWP_FRAMECHANGED);
+    PlaceWindowed();
     if (wasMinimized) ::ShowWindow(m_hWnd, SW_SHOWMINNOACTIVE);
     PaintBlack();
   }

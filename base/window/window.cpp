@@ -9,7 +9,6 @@ namespace {
 
 constexpr const char* kSystemClasses[] = {"BUTTON", "COMBOBOX", "EDIT", "LISTBOX", "MDICLIENT", "SCROLLBAR",
                                            "STATIC"};
-constexpr std::uint32_t kFullScreenStyle = 0x900A0000;  // popup, visible, system menu, minimise box
 
 HINSTANCE ProgramInstance() { return g_pAppInitializer ? g_pAppInitializer->GetInstance() : nullptr; }
 
@@ -303,13 +302,30 @@ LRESULT CWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return m_HookList.Dispatch(hwnd, msg, wParam, lParam, m_pPrevProc, true);
 }
 
+void CWindow::PlaceFullScreen(HWND insertAfter) {
+  ::SetMenu(m_hWnd, nullptr);
+  SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(kFullScreenStyle));
+  SetWindowLongA(m_hWnd, GWL_EXSTYLE, 0);
+  SetWindowPos(m_hWnd, insertAfter, 0, 0, m_Info.width, m_Info.height, SWP_FRAMECHANGED);
+}
+
+void CWindow::PlaceWindowed() {
+  if (m_hMenu) ::SetMenu(m_hWnd, m_hMenu);
+  SIZE outer = OuterSize(m_Info.width, m_Info.height, m_hMenu != nullptr);
+  if (m_Info.centre) {
+    POINT at = CentredPosition(outer);
+    m_Info.x = at.x;
+    m_Info.y = at.y;
+  }
+  SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(m_Info.style));
+  SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(m_Info.exStyle));
+  SetWindowPos(m_hWnd, HWND_NOTOPMOST, m_Info.x, m_Info.y, outer.cx, outer.cy, SWP_FRAMECHANGED);
+}
+
 bool CWindow::SetFullScreen(std::int32_t depth) {
   if (!m_pChangeDisplay) return false;
   if (depth != 0) {
-    ::SetMenu(m_hWnd, nullptr);
-    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(kFullScreenStyle));
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, 0);
-    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, m_Info.width, m_Info.height, SWP_FRAMECHANGED);
+    PlaceFullScreen(HWND_TOPMOST);
     if (!m_pChangeDisplay->ChangeDisplay(m_Info.width, m_Info.height, depth)) {
       SetFullScreen(0);
       return false;
@@ -317,16 +333,7 @@ bool CWindow::SetFullScreen(std::int32_t depth) {
   } else {
     if (!m_pChangeDisplay->IsChanged()) return true;
     if (!m_pChangeDisplay->Reset()) return false;
-    if (m_hMenu) ::SetMenu(m_hWnd, m_hMenu);
-    SIZE outer = OuterSize(m_Info.width, m_Info.height, ::GetMenu(m_hWnd) != nullptr);
-    if (m_Info.centre) {
-      POINT at = CentredPosition(outer);
-      m_Info.x = at.x;
-      m_Info.y = at.y;
-    }
-    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(m_Info.style));
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(m_Info.exStyle));
-    SetWindowPos(m_hWnd, HWND_NOTOPMOST, m_Info.x, m_Info.y, outer.cx, outer.cy, SWP_FRAMECHANGED);
+    PlaceWindowed();
   }
   m_FullScreenDepth = depth;
   return true;

@@ -127,6 +127,8 @@ class CWindow : public IWindow {
   // The window procedure of every window of the system: the window object in the user data gets the message.
   static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static bool IsSystemClass(const std::string& className);
+  // The style of a window in full screen: popup, visible, system menu, minimise box.
+  static constexpr std::uint32_t kFullScreenStyle = 0x900A0000;
 
   const CWindowInfo& GetInfo() const { return m_Info; }
   IChangeDisplay* GetChangeDisplay() { return m_pChangeDisplay; }
@@ -137,6 +139,11 @@ class CWindow : public IWindow {
   SIZE OuterSize(std::int32_t width, std::int32_t height, bool menu);
   // The centred position of an outer size on the screen.
   static POINT CentredPosition(SIZE outer);
+  // Full-screen placement: no menu, the full-screen style, at (0, 0) with the client size.
+  void PlaceFullScreen(HWND insertAfter);
+  // Windowed placement: the menu back, the stored styles, the stored client size, centred (stored) or at the
+  // stored position, not top-most.
+  void PlaceWindowed();
 
   HWND m_hWnd = nullptr;
   HMENU m_hMenu = nullptr;
