@@ -32,6 +32,10 @@ int TimerPeriodCount();
 // the call fail. Pass nullptr to remove it.
 void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t requested)> hook);
 
+// Replaces the free-space query of GetDiskFreeSpaceExA: gets the path as given, stores the bytes free and
+// returns true, or false to make the query fail. Pass nullptr to restore the real query.
+void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t* freeBytes)> hook);
+
 // ---- GDI ----
 // Bits per pixel the screen reports (GetDeviceCaps BITSPIXEL of a screen context); 0 restores the default 32.
 void SetScreenBitsPerPixel(int bits);

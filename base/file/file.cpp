@@ -35,7 +35,7 @@ CFileWin32::~CFileWin32() { Close(); }
 bool CFileWin32::Create(const std::string& path, bool truncate) {
   Close();
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, truncate ? CREATE_ALWAYS : OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | (m_bWriteThrough ? FILE_FLAG_WRITE_THROUGH : 0), nullptr);
   if (!ValidHandle(h)) return false;
   m_hFile = h;
   if (truncate) {
@@ -150,6 +150,16 @@ std::uint32_t CFileWin32::Tell() {
 std::uint32_t CFileWin32::GetSize() {
   if (!IsValid()) return INVALID_FILE_SIZE;
   return GetFileSize(m_hFile, nullptr);
+}
+
+bool CFileWin32::GetSize64(std::uint64_t* size) {
+  if (!IsValid() || size == nullptr) return false;
+  DWORD high = 0;
+  SetLastError(ERROR_SUCCESS);
+  DWORD low = GetFileSize(m_hFile, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  *size = (static_cast<std::uint64_t>(high) << 32) | low;
+  return true;
 }
 
 bool CFileWin32::Flush() { return IsValid() && FlushFileBuffers(m_hFile); }
@@ -299,12 +309,22 @@ bool CFile::IsOpen() { return m_pImpl != nullptr && m_pImpl->IsOpen(); }
 CFindFile::~CFindFile() { Close(); }
 
 bool CFindFile::Find(const std::string& path) {
-  Close();
   WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA(path.c_str(), &data);
+  return Find(path, &data);
+}
+
+bool CFindFile::Find(const std::string& path, WIN32_FIND_DATAA* data) {
+  Close();
+  WIN32_FIND_DATAA scratch;
+  HANDLE h = FindFirstFileA(path.c_str(), data ? data : &scratch);
   if (!ValidHandle(h)) return false;
   m_hFind = h;
   return true;
+}
+
+bool CFindFile::FindNext(WIN32_FIND_DATAA* data) {
+  WIN32_FIND_DATAA scratch;
+  return ValidHandle(m_hFind) && FindNextFileA(m_hFind, data ? data : &scratch);
 }
 
 void CFindFile::Close() {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+struct WIN32_FIND_DATAA;
+
 namespace VaduZiriZOV4er::Base::File {
 
 class IFile {
@@ -43,6 +45,10 @@ class CFileWin32 {
   bool Create(const std::string& path, bool truncate);
   // Read only, shared for reading, the file must exist.
   bool Open(const std::string& path);
+  // Open under the name the setup program uses: sequential reading of an existing file.
+  bool OpenRead(const std::string& path) { return Open(path); }
+  // Later Create calls open with the file system's write-through flag: a write returns once it is on disk.
+  void SetWriteThrough(bool writeThrough) { m_bWriteThrough = writeThrough; }
   void Close();
   bool IsValid() const;
   // All n bytes, with up to 10 attempts; a read that cannot be completed leaves the position where it was
@@ -53,12 +59,15 @@ class CFileWin32 {
   std::uint32_t Tell();
   // INVALID_FILE_SIZE (0xFFFFFFFF) when no handle is open or the size cannot be read.
   std::uint32_t GetSize();
+  // The full 64-bit size; false when no handle is open or the size cannot be read.
+  bool GetSize64(std::uint64_t* size);
   bool Flush();
 
  private:
   void SeekTo(std::uint32_t position);
 
   HANDLE m_hFile = nullptr;
+  bool m_bWriteThrough = false;
 };
 
 // A disk file.
@@ -141,6 +150,10 @@ class CFindFile {
 
   // True when an entry of that name exists; the search stays open until the next Find, Close or the end.
   bool Find(const std::string& path);
+  // The same, filling data with the first entry (path may hold the wildcards "*" and "?").
+  bool Find(const std::string& path, WIN32_FIND_DATAA* data);
+  // The next entry of the open search; false when none is open or no entry is left.
+  bool FindNext(WIN32_FIND_DATAA* data);
   void Close();
 
  private:

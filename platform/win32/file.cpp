@@ -124,6 +124,14 @@ bool WildcardMatch(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+// A pattern ending in ".*" also matches a name without an extension, as the system's search does ("*.*"
+// finds "Makefile", "a.*" finds "a").
+bool MatchWithoutExtension(const std::string& pattern, const std::string& name) {
+  if (pattern.size() < 2 || pattern.compare(pattern.size() - 2, 2, ".*") != 0) return false;
+  if (name.find('.') != std::string::npos) return false;
+  return WildcardMatch(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+}
+
 class FindObject : public platform::KernelObject {
  public:
   DWORD WaitFor(DWORD) override { return WAIT_OBJECT_0; }
@@ -175,10 +183,12 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD, HANDLE) {
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD attributes, HANDLE) {
   std::string native;
   if (!Native(path, &native)) return INVALID_HANDLE_VALUE;
   int flags = O_CLOEXEC;
+  // Write-through: each write returns once its data is on the disk.
+  if (attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
   bool read = (access & GENERIC_READ) != 0;
   bool write = (access & GENERIC_WRITE) != 0;
   flags |= (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
@@ -221,6 +231,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD disposition, D
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  if (attributes & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Windows reports an existing file that CREATE_ALWAYS or OPEN_ALWAYS opened.
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                        : ERROR_SUCCESS);
@@ -460,7 +471,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
       if (DIR* d = opendir(native.c_str())) {
         while (dirent* de = readdir(d)) {
           std::string cp932 = platform::Utf8ToCp932(de->d_name);
-          if (!WildcardMatch(name.c_str(), cp932.c_str())) continue;
+          if (!WildcardMatch(name.c_str(), cp932.c_str()) && !MatchWithoutExtension(name, cp932)) continue;
           FindObject::Entry e{};
           std::string entryPath = native + (native.empty() || native.back() == '/' ? "" : "/") + de->d_name;
           if (stat(entryPath.c_str(), &e.st) != 0) continue;
