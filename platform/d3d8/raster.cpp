@@ -95,6 +95,24 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
   for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, false);
 }
 
+// Whether ix[i] = ix[0] + i along the run.
+bool Consecutive(const int* ix, int n) {
+  int i = 0;
+  std::int32_t bad = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  const I32x4 first = I32x4{} + ix[0];
+  I32x4 index = {0, 1, 2, 3}, diff = {};
+  for (; i + 4 <= n; i += 4, index += 4) {
+    I32x4 k;
+    std::memcpy(&k, ix + i, 16);
+    diff |= k - index - first;
+  }
+  bad = diff[0] | diff[1] | diff[2] | diff[3];
+#endif
+  for (; i < n; ++i) bad |= ix[i] - i - ix[0];
+  return bad == 0;
+}
+
 struct Sampler {
   const Image* image = nullptr;  // null: opaque white
   int width = 1, height = 1;
@@ -978,6 +996,16 @@ void Draw::FastBlock(int y, int x, int n) {
     if (rowConstant) {
       // v is the same along the span (every upright quad): one texel row.
       const std::uint8_t* row = base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV);
+      // Texels one after another (a 1:1 mapping, as most pictures are drawn): use the texture row itself.
+      if (force == 0 && (in_.diffuseArgb == 0xFFFFFFFFu || !(kModColour || kModAlpha)) && Consecutive(ix, n)) {
+        const auto* texels = reinterpret_cast<const std::uint32_t*>(row) + ix[0];
+        if constexpr (kBlend == FastBlend::None) {
+          for (int i = 0; i < n; ++i) target[i] = texels[i] | kFill;
+        } else {
+          BlendSrcAlpha(texels, target, n, kFill);
+        }
+        return;
+      }
       for (int i = 0; i < n; ++i) {
         std::uint32_t t;
         std::memcpy(&t, row + static_cast<std::size_t>(ix[i]) * 4, 4);

@@ -434,6 +434,7 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
                                                    {50, 78, 0, 0.5f, 0xFFFFFFFF, 2, 2}};
             ASSERT_EQ(DrawQuad(rotated), D3D_OK);
             ASSERT_EQ(DrawQuad(Quad(1.5f, 20.5f, 94.5f, 78.5f, 0, 0, 1.5f, 1.0f)), D3D_OK);  // upright, white
+            ASSERT_EQ(DrawQuad(Quad(9.5f, 40.5f, 73.5f, 72.5f, 0, 0, 1, 1)), D3D_OK);        // texel for pixel
             device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
             device_->SetTexture(0, x8);
             ASSERT_EQ(DrawQuad(Quad(60.5f, 50.5f, 92.5f, 75.5f, 0, 0, 1, 1)), D3D_OK);
