@@ -456,6 +456,41 @@ TEST(NoiseSmears, RandomRangesMatchTheRunRuleInsideClipAndSurfaces) {
     }
 }
 
+// At progress 1024 the random blocks copy everything and the smears pair their lines, so every pair's kernel
+// can be held against its per-pixel blend: destination (x, y) takes the source pixel that `from` names.
+TEST(RandomDissolves, EveryPairAndModeWritesThroughItsPerPixelBlend) {
+  struct Case {
+    const char* name;
+    bool (*whole)(G2D::ISurface*, G2D::ISurface*, bool, int, int, int);
+    // The source pixel of destination (x, y) on a 9 x 7 rectangle, false when the pixel is not written.
+    bool (*from)(int x, int y, int* sx, int* sy);
+  } cases[] = {
+      {"blocks", &G2D::DissolveBit3, [](int x, int y, int* sx, int* sy) { return *sx = x, *sy = y, true; }},
+      {"rows", &G2D::DissolveZyamiZyami1, [](int x, int y, int* sx, int* sy) { return *sx = x | 1, *sy = y, x < 8; }},
+      {"columns", &G2D::DissolveZyamiZyami2,
+       [](int x, int y, int* sx, int* sy) { return *sx = x, *sy = y | 1, y < 6; }},
+  };
+  for (const Case& e : cases)
+    for (const Config& c : kConfigs)
+      for (const FormatName& d : kFormats)
+        for (const FormatName& s : kFormats) {
+          SCOPED_TRACE(std::string(e.name) + " " + c.name + " " + d.name + " <- " + s.name);
+          Surface dst(9, 7, d.code, c.dstPlane), src(9, 7, s.code, c.srcPlane, c.key);
+          FillSurface(dst, 13);
+          FillSurface(src, 31);
+          Surface want(9, 7, d.code, c.dstPlane);
+          Restore(want, Take(dst));
+          G2D::BlendBlitInfo info = ContextOf(want, src);
+          for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) {
+              int sx = 0, sy = 0;
+              if (e.from(x, y, &sx, &sy)) ReferencePixel(info, d.code, s.code, x, y, sx, sy);
+            }
+          ASSERT_TRUE(e.whole(&src, &dst, false, 1024, 0, 0));
+          ASSERT_TRUE(Take(dst) == Take(want));
+        }
+}
+
 // ---- column pixel blend ----
 
 TEST(ColumnSmearPixel, OffsetsFromTheRowsAndRestoredRows) {
