@@ -32,6 +32,7 @@ std::atomic<DWORD> g_videoThread{0};
 std::atomic<int> g_overrideWidth{0};
 std::atomic<int> g_overrideHeight{0};
 DesktopInfo g_cachedDesktop{1920, 1080, 32, 60};
+bool g_desktopKnown = false;
 
 // SDL keeps per-thread data (its error text) for every thread that calls it; threads SDL did not start
 // must hand it back themselves before they end.
@@ -352,10 +353,12 @@ DesktopInfo Desktop() {
   DWORD owner = g_videoThread.load();
   if (owner == GetCurrentThreadId()) {
     g_cachedDesktop = QueryDesktop();
-  } else if (owner == 0) {
+  } else if (owner == 0 && !g_desktopKnown) {
+    // Started only for the query (once: starting video on a desktop takes a while).
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       g_cachedDesktop = QueryDesktop();
+      g_desktopKnown = true;
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     // SDL keeps per-thread data (its error text) that it frees only for threads it started itself.
@@ -377,6 +380,7 @@ bool AcquireVideo() {
     return false;
   }
   g_cachedDesktop = QueryDesktop();
+  g_desktopKnown = true;
   g_videoThread.store(me);
   platform::imm::SetTextInputOn(SDL_IsTextInputActive() == SDL_TRUE);
   return true;

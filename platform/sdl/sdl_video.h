@@ -31,8 +31,9 @@ struct DesktopInfo {
   int refresh = 60;
 };
 
-// The desktop's mode. On the video thread it is read from SDL; on any other thread SDL video is started for
-// the query and stopped again when nothing else uses it (the start-up check runs before the game thread).
+// The desktop's mode. On the video thread it is read from SDL; on any other thread it is the last one read,
+// and before any was read SDL video is started for the query and stopped again (the start-up check runs
+// before the game thread).
 DesktopInfo Desktop();
 
 // Makes the calling thread the video thread (starting SDL video) unless another thread is; false then, or
