@@ -162,9 +162,10 @@ TEST(DissolveChain, RefusalsDrawAndReportNothing) {
     EXPECT_FALSE(e.whole(&src, nullptr, false, 1024, 0, 0));
     EXPECT_FALSE(e.rect(&src, nullptr, false, 1024, 0, 0, whole));
     EXPECT_FALSE(e.rectClip(&src, nullptr, false, 1024, 0, 0, whole, whole));
-    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(e.rect(nullptr, &dst, false, 1024, 0, 0, whole));
     EXPECT_FALSE(e.rectClip(nullptr, &dst, false, 1024, 0, 0, whole, whole));
-    EXPECT_EQ(log, (std::vector<std::string>{"dst lock", "dst unlock"}));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(dst.blits, 0);
 
     struct Case {
       const char* name;

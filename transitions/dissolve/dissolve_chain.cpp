@@ -27,12 +27,12 @@ bool ByFormat(const DissolveKernelFn* kernels, std::uint8_t* dstBits, const std:
 
 bool RectClip(ByFormatFn byFormat, ISurface* src, ISurface* dst, bool flag, int progress, int x, int y,
               const RECT& srcRect, const RECT& clipRect) {
-  // A null destination is refused before anything is locked.
-  if (dst == nullptr) return false;
+  // A null surface is refused before anything is locked.
+  if (dst == nullptr || src == nullptr) return false;
   // Destination first; the lockers unlock in reverse order, the source first.
   CSurfaceLocker dstLock(dst);
   CSurfaceLocker srcLock(src);
-  if (src == nullptr || !dst->IsCreated() || !src->IsCreated() || IsEmpty(srcRect) || IsEmpty(clipRect) ||
+  if (!dst->IsCreated() || !src->IsCreated() || IsEmpty(srcRect) || IsEmpty(clipRect) ||
       !dstLock.IsLocked() || !srcLock.IsLocked())
     return false;
   const SIZE dstSize = SizeOf(dst), srcSize = SizeOf(src);
