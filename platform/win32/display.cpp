@@ -199,7 +199,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     responder = detail::D().responder;
   }
   if (responder) return responder(t, c, type);
-  if (int answer = detail::EnvironmentAnswer(type)) return answer;
+  if (int answer = detail::EnvironmentAnswer(type)) {
+    // Said on the debugger output, so that a headless run shows which boxes it answered.
+    std::string line = "MessageBoxA answered from ORVANE_MESSAGEBOX_ANSWER: \"" + c + "\" " + t + " -> " +
+                       std::to_string(answer) + "\n";
+    OutputDebugStringA(line.c_str());
+    return answer;
+  }
   std::string textUtf8 = platform::Cp932ToUtf8(t);
   std::string captionUtf8 = platform::Cp932ToUtf8(c);
   int pressed = -1;
