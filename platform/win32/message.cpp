@@ -222,7 +222,9 @@ BOOL Retrieve(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove, bool wait) {
           return TRUE;
         }
       }
-      if (q->quit && (lo == 0 && hi == 0 ? true : (WM_QUIT >= lo && WM_QUIT <= hi))) {
+      bool threadMessages = !hwnd || hwnd == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+      bool quitInRange = (lo == 0 && hi == 0) || (WM_QUIT >= lo && WM_QUIT <= hi);
+      if (q->quit && threadMessages && quitInRange) {
         *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), {}};
         if (remove & PM_REMOVE) q->quit = false;
         return TRUE;

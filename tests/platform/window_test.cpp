@@ -233,6 +233,7 @@ TEST_F(WindowTest, QuitComesAfterPostedMessagesAndFiltersApply) {
   EXPECT_EQ(msg.wParam, 2u);
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_USER + 2);
+  EXPECT_FALSE(PeekMessageA(&msg, h, 0, 0, PM_REMOVE));  // the quit request belongs to no window
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 7u);
