@@ -537,7 +537,6 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
     src.bottom = std::min<LONG>(source->bottom, src.bottom);
     if (src.left >= src.right || src.top >= src.bottom) return D3DERR_INVALIDCALL;
   }
-  const RECT dst = dest ? *dest : (source ? src : RECT{0, 0, src.right, src.bottom});
   ++presentedFrames_;
   std::uint64_t frame;
   std::string dumpPath;
@@ -549,7 +548,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
   }
   if (!dumpPath.empty()) WriteBmp(image, dumpPath.c_str());
   const HWND window = destWindow ? destWindow : (params_.hDeviceWindow ? params_.hDeviceWindow : creation_.hFocusWindow);
-  PresentToWindow(window, image, src, dst);
+  PresentToWindow(window, image, src, dest);
   if (params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC && window && platform::sdl::GetSdlWindow(window)) {
     // Wait for the next refresh of a 60 Hz display (only when asked for, and never headless).
     const DWORD period = 1000 / 60;

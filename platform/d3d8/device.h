@@ -156,8 +156,8 @@ class Direct3D : public IDirect3D8 {
 };
 
 // Presenting: copies the back-buffer rectangle into the SDL window behind `window` (nothing when headless),
-// waiting for the display's refresh when `vsync`.
-void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT& dest);
+// onto `dest`, or stretched over the whole client area when `dest` is null.
+void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest);
 // Writes the image as a 24-bit BMP; false on any failure (the file is written atomically).
 bool WriteBmp(const Image& image, const char* path);
 

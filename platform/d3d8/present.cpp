@@ -9,7 +9,7 @@
 
 namespace platform::d3d8 {
 
-void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT& dest) {
+void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest) {
   if (!window || backBuffer.bits.empty()) return;
   SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
   if (!sdlWindow) return;  // headless or not an SDL-backed window: nowhere to present
@@ -30,14 +30,16 @@ void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, c
   // The back buffer's alpha is not a window property: copy, never blend.
   SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
   SDL_Rect src{source.left, source.top, source.right - source.left, source.bottom - source.top};
-  SDL_Rect dst{dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top};
+  // No destination rectangle: the whole client area, stretched as on the platform.
+  SDL_Rect dst = dest ? SDL_Rect{dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top}
+                      : SDL_Rect{0, 0, windowSurface->w, windowSurface->h};
   if (src.w == dst.w && src.h == dst.h)
     SDL_BlitSurface(image, &src, windowSurface, &dst);
   else
     SDL_BlitScaled(image, &src, windowSurface, &dst);
   SDL_FreeSurface(image);
-  SDL_Rect update{dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top};
-  SDL_UpdateWindowSurfaceRects(sdlWindow, &update, 1);
+  SDL_Rect update = dst;
+  if (SDL_IntersectRect(&dst, &windowSurface->clip_rect, &update)) SDL_UpdateWindowSurfaceRects(sdlWindow, &update, 1);
 }
 
 bool WriteBmp(const Image& image, const char* path) {

@@ -492,6 +492,22 @@ TEST(D3d8Present, IntoTheSdlWindow) {
   EXPECT_EQ(g, 0xA0);  // outside the rectangle: unchanged
   SDL_GetRGB(corner, surface->format, &r, &g, &b);
   EXPECT_EQ(g, 0x00);
+  // A smaller back buffer is stretched over the whole client area.
+  pp.BackBufferWidth = 12;
+  pp.BackBufferHeight = 8;
+  ASSERT_EQ(device->Reset(&pp), D3D_OK);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 0, 0);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  surface = SDL_GetWindowSurface(sdlWindow);
+  ASSERT_EQ(SDL_LockSurface(surface), 0);
+  std::memcpy(&corner,
+              static_cast<Uint8*>(surface->pixels) + surface->pitch * (surface->h - 1) +
+                  (surface->w - 1) * surface->format->BytesPerPixel,
+              surface->format->BytesPerPixel);
+  SDL_UnlockSurface(surface);
+  SDL_GetRGB(corner, surface->format, &r, &g, &b);
+  EXPECT_EQ(b, 0xFF);
+  EXPECT_EQ(g, 0x00);
   device->Release();
   d3d->Release();
   DestroyWindow(window);
