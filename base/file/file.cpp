@@ -136,9 +136,12 @@ bool CFileWin32::Seek(std::int32_t offset, int origin) {
 }
 
 void CFileWin32::SeekTo(std::uint32_t position) {
-  // The position is unsigned: one above 2 GiB is given with a zero high part.
+  // The position is unsigned: one above 2 GiB is given with a zero high part. The seek back after a failed
+  // transfer keeps that transfer's error code for the caller.
+  const DWORD error = GetLastError();
   LONG high = 0;
   if (IsValid()) SetFilePointer(m_hFile, static_cast<LONG>(position), &high, FILE_BEGIN);
+  SetLastError(error);
 }
 
 std::uint32_t CFileWin32::Tell() {
