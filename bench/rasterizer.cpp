@@ -72,6 +72,19 @@ class Scene {
                             {799.5f, 599.5f, 0, 1, 0xFFFFFFFF, u, v}};
     device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
   }
+  void Fade(DWORD colour) {
+    struct ColourVertex {
+      float x, y, z, rhw;
+      DWORD diffuse;
+    };
+    const ColourVertex quad[4] = {{-0.5f, -0.5f, 0, 1, colour},
+                                  {799.5f, -0.5f, 0, 1, colour},
+                                  {-0.5f, 599.5f, 0, 1, colour},
+                                  {799.5f, 599.5f, 0, 1, colour}};
+    device_->SetTexture(0, nullptr);
+    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourVertex));
+  }
 
  private:
   IDirect3D8* d3d_ = nullptr;
@@ -106,6 +119,14 @@ void BM_DeviceGenericPointQuad(benchmark::State& state) {
   SetPixels(state);
 }
 BENCHMARK(BM_DeviceGenericPointQuad)->Unit(benchmark::kMicrosecond);
+
+// A full-screen fade: an untextured quad of one colour, alpha-blended (the system's colour rectangles).
+void BM_DeviceColourFade(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) scene.Fade(0x80204060);
+  SetPixels(state);
+}
+BENCHMARK(BM_DeviceColourFade)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint32_t> src(kWidth * kHeight, 0x80402010u), dst(kWidth * kHeight);

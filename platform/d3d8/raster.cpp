@@ -623,7 +623,11 @@ class Draw {
   void ChooseFastPath();
   void Span(int y, int x0, int x1);
   void GenericBlock(int y, int x, int n);
+  void ConstantBlock(int y, int x, int n);
   void ShaderBlock(int y, int x, int n);
+  template <typename Sample>
+  void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
+                     Sample sample) const;
   template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
   void FastBlock(int y, int x, int n);
   void Store(int y, int x, int n, const std::uint32_t* colour, const bool* mask);
@@ -641,8 +645,10 @@ class Draw {
   using FastFn = void (Draw::*)(int, int, int);
   FastFn fast_ = nullptr;
 
-  // The triangle being drawn.
+  // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
   Interp in_;
+  bool constant_ = false;
+  std::uint32_t constantColour_ = 0;
 };
 
 void Draw::ChooseFastPath() {
@@ -761,6 +767,13 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
       for (int k = 0; k < 4; ++k) in_.specular[k] = plane(c[0][k], c[1][k], c[2][k]);
   }
 
+  // One colour for the whole triangle when nothing varies: constant colours and no texture on any active stage.
+  constant_ = !s_.forceGeneric && !shader_ && in_.diffuseConst && in_.specularConst;
+  for (int i = 0; i < activeStages_ && constant_; ++i) constant_ = stages_[i].sampler.image == nullptr;
+  if (constant_)
+    CombineStages(1, &in_.diffuseArgb, &in_.specularArgb, &constantColour_,
+                  [](const StageInfo&, std::uint32_t* tex) { tex[0] = 0xFFFFFFFFu; });
+
   // Filter per stage: MAGFILTER when the triangle maps at most one texel to a pixel, else MINFILTER.
   for (int i = 0; i < kStages; ++i) {
     StageInfo& st = stages_[i];
@@ -822,6 +835,8 @@ void Draw::Span(int y, int x0, int x1) {
     const int n = std::min(kBlock, x1 - x);
     if (shader_)
       ShaderBlock(y, x, n);
+    else if (constant_)
+      ConstantBlock(y, x, n);
     else if (fast_ && in_.diffuseConst)
       (this->*fast_)(y, x, n);
     else
@@ -843,31 +858,16 @@ void Draw::Store(int y, int x, int n, const std::uint32_t* colour, const bool* m
   }
 }
 
-void Draw::GenericBlock(int y, int x, int n) {
-  const double px = x, py = y;
-  float invQStorage[kBlock], u[kBlock], v[kBlock];
-  std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock], temp[kBlock], tex[kBlock];
-  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
-  auto colours = [&](bool isConst, std::uint32_t argb, const Plane* planes, std::uint32_t* out) {
-    if (isConst) {
-      std::fill(out, out + n, argb);
-      return;
-    }
-    float c[4][kBlock];
-    for (int k = 0; k < 4; ++k) EvalAttribute(planes[k], px, py, n, invQ, c[k]);
-    for (int i = 0; i < n; ++i) out[i] = Pack(RoundColour(c[3][i]), RoundColour(c[0][i]), RoundColour(c[1][i]), RoundColour(c[2][i]));
-  };
-  colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, diffuse);
-  colours(in_.specularConst, in_.specularArgb, in_.specular, specular);
+// The active texture stages over n pixels; `sample(stage, texels)` gives the texels of a stage.
+template <typename Sample>
+void Draw::CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
+                         Sample sample) const {
+  std::uint32_t temp[kBlock], tex[kBlock];
   std::copy(diffuse, diffuse + n, current);
   std::fill(temp, temp + n, 0u);
   for (int s = 0; s < activeStages_; ++s) {
     const StageInfo& st = stages_[s];
-    if (st.sampler.image) {
-      EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
-      EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
-    }
-    st.sampler.Block(n, u, v, tex);
+    sample(st, tex);
     for (int i = 0; i < n; ++i) {
       const std::uint32_t c1 = Argument(st.colourArg1, diffuse[i], current[i], tex[i], tfactor_, specular[i], temp[i]);
       const std::uint32_t c2 = Argument(st.colourArg2, diffuse[i], current[i], tex[i], tfactor_, specular[i], temp[i]);
@@ -885,6 +885,60 @@ void Draw::GenericBlock(int y, int x, int n) {
       current[i] = out | (alpha << 24);
     }
   }
+}
+
+// A triangle whose stages read no texture and whose colours are constant has one colour: fill or blend it.
+void Draw::ConstantBlock(int y, int x, int n) {
+  std::uint32_t colour[kBlock];
+  std::fill(colour, colour + n, constantColour_);
+  const D3DFORMAT f = target_.format;
+  const bool wide = f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
+  if (wide && !alphaTest_ && blend_.writeMask == 0xF) {
+    std::uint32_t* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
+    const std::uint32_t fill = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    const bool replace = !blend_.enabled || (blend_.src == D3DBLEND_ONE && blend_.dest == D3DBLEND_ZERO &&
+                                             blend_.op == D3DBLENDOP_ADD);
+    if (replace) {
+      std::fill(row, row + n, constantColour_ | fill);
+      return;
+    }
+    if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD) {
+      BlendSrcAlpha(colour, row, n, fill);
+      return;
+    }
+  }
+  bool mask[kBlock];
+  const bool* m = nullptr;
+  if (alphaTest_) {
+    for (int i = 0; i < n; ++i) mask[i] = AlphaPasses(alphaFunc_, colour[i] >> 24, alphaRef_);
+    m = mask;
+  }
+  Store(y, x, n, colour, m);
+}
+
+void Draw::GenericBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQStorage[kBlock], u[kBlock], v[kBlock];
+  std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  auto colours = [&](bool isConst, std::uint32_t argb, const Plane* planes, std::uint32_t* out) {
+    if (isConst) {
+      std::fill(out, out + n, argb);
+      return;
+    }
+    float c[4][kBlock];
+    for (int k = 0; k < 4; ++k) EvalAttribute(planes[k], px, py, n, invQ, c[k]);
+    for (int i = 0; i < n; ++i) out[i] = Pack(RoundColour(c[3][i]), RoundColour(c[0][i]), RoundColour(c[1][i]), RoundColour(c[2][i]));
+  };
+  colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, diffuse);
+  colours(in_.specularConst, in_.specularArgb, in_.specular, specular);
+  CombineStages(n, diffuse, specular, current, [&](const StageInfo& st, std::uint32_t* tex) {
+    if (st.sampler.image) {
+      EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
+      EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, n, invQ, v);
+    }
+    st.sampler.Block(n, u, v, tex);
+  });
   bool mask[kBlock];
   const bool* m = nullptr;
   if (alphaTest_) {
