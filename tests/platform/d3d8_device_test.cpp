@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <SDL.h>
 
@@ -417,6 +418,36 @@ TEST_F(D3d8Device, SnapshotWritesThePresentedFrame) {
   EXPECT_EQ(bmp[topLeft + 2], 0xFF);
   EXPECT_EQ(bmp[54 + 0], 0xFF);  // bottom-left: blue
   std::remove(path.c_str());
+}
+
+// Textures are created, locked, filled and copied on a worker (the picture loader) while the game thread
+// draws; the device-wide lock keeps both consistent.
+TEST_F(D3d8Device, WorkerCreatesTexturesWhileTheGameThreadDraws) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> made{0};
+  std::thread worker([&] {
+    while (!stop) {
+      IDirect3DTexture8* t = MakeTexture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, [](UINT x, UINT y) {
+        return 0xFF000000u | (x << 8) | y;
+      });
+      if (t) t->Release();
+      ++made;
+    }
+  });
+  IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [](UINT, UINT) { return 0x80FFFFFFu; });
+  TextureStage();
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  device_->SetTexture(0, t);
+  for (int frame = 0; frame < 50 || made < 10; ++frame) {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+    ASSERT_EQ(DrawQuad(d3d8_test::Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0, 0, 1, 1)), D3D_OK);
+  }
+  stop = true;
+  worker.join();
+  EXPECT_EQ(At(Target(), 10, 10), 0xFF808080u);
+  device_->SetTexture(0, nullptr);
+  t->Release();
+  EXPECT_EQ(hooks::LiveDefaultPoolResources(device_), 0);
 }
 
 // The environment variable names the frame and the file.
