@@ -175,8 +175,8 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   bool _DrawPrimitive(BlendGroup group, const void* vertices, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type,
                       UINT count);
   // Runs draw inside a viewport of the clip rectangle and sets the caller's viewport again.
-  template <class Draw>
-  bool _Clipped(const RECT& clip, Draw draw);
+  template <class DrawFn>
+  bool _Clipped(const RECT& clip, DrawFn draw);
   RectF _WholeSource();
 
   IDirect3DTexture8* m_pTexture = nullptr;
