@@ -461,8 +461,11 @@ int SetDIBitsToDevice(HDC handle, int xDest, int yDest, DWORD width, DWORD heigh
   if (dc == nullptr) return 0;
   if (dc->screen || dc->bitmap == nullptr) return static_cast<int>(lines);
   const PixelLayout& dst = dc->bitmap->layout;
+  // The source rectangle's origin is the picture's lower-left corner for a bottom-up DIB and its upper-left
+  // corner for a top-down one; rows below are counted from the top of the picture.
+  const int firstRow = topDown ? ySrc : src.height - ySrc - static_cast<int>(height);
   for (DWORD row = 0; row < height; ++row) {
-    const int sy = ySrc + static_cast<int>(row);
+    const int sy = firstRow + static_cast<int>(row);
     const int dy = yDest + static_cast<int>(row);
     if (sy < 0 || sy >= src.height || dy < 0 || dy >= dst.height) continue;
     for (DWORD col = 0; col < width; ++col) {

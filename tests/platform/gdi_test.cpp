@@ -129,6 +129,10 @@ TEST(GdiContext, SetDIBitsToDeviceCopiesAPackedPicture) {
   EXPECT_EQ(px[1 * 3 + 1], 0x090807u) << "the top row of the picture";
   EXPECT_EQ(px[2 * 3 + 2], 0x060504u);
   EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 2, 2, 0, 0, 0, 2, nullptr, AsInfo(source), DIB_RGB_COLORS), 0);
+  // A one-row source rectangle at ySrc 0 is the bottom row of a bottom-up picture: its origin is the lower-left
+  // corner.
+  EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 1, 1, 1, 0, 0, 2, picture, AsInfo(source), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(px[0], 0x060504u);
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(bitmap);
