@@ -460,6 +460,7 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
 // The shader hook: a draw with a pixel shader runs the interpreter over spans; a vertex shader gets its inputs
 // from the declaration; without an interpreter such draws fail.
 TEST_F(D3d8Raster, ShaderHook) {
+  d3d8::SetShaderInterpreter({});  // none installed (the fixture puts back what was there)
   const DWORD pixelCode[] = {0xFFFF0101u, 0x0000FFFFu};
   const DWORD vertexCode[] = {0xFFFE0101u, 0x0000FFFFu};
   const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};

@@ -41,7 +41,10 @@ inline std::vector<TexturedVertex> Quad(float x0, float y0, float x1, float y1, 
 
 class D3d8Device : public ::testing::Test {
  protected:
-  void SetUp() override { Create(64, 64, D3DFMT_X8R8G8B8); }
+  void SetUp() override {
+    savedInterpreter_ = platform::d3d8::CurrentShaderInterpreter();
+    Create(64, 64, D3DFMT_X8R8G8B8);
+  }
 
   void Create(UINT width, UINT height, D3DFORMAT format) {
     if (device_) device_->Release();
@@ -70,7 +73,8 @@ class D3d8Device : public ::testing::Test {
     hooks::SetTextureMemory(256ull << 20);
     hooks::SetForceGenericPath(false);
     hooks::SetFrameDump(0, "");
-    platform::d3d8::SetShaderInterpreter({});
+    // The interpreter installed before the test (the shader assembler installs its own once).
+    platform::d3d8::SetShaderInterpreter(savedInterpreter_ ? *savedInterpreter_ : platform::d3d8::ShaderInterpreter{});
   }
 
   // A texture whose pixels come from `pixel(x, y)` (A8R8G8B8 values, encoded into the format). Default-pool
@@ -144,6 +148,7 @@ class D3d8Device : public ::testing::Test {
     device_->SetRenderState(D3DRS_DESTBLEND, dest);
   }
 
+  std::shared_ptr<const platform::d3d8::ShaderInterpreter> savedInterpreter_;
   IDirect3D8* d3d_ = nullptr;
   IDirect3DDevice8* device_ = nullptr;
   UINT width_ = 0, height_ = 0;
