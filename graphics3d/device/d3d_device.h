@@ -230,6 +230,8 @@ class CD3DDevice {
   const CD3DMaterial& GetMaterial() { return m_Material; }
 
  private:
+  friend class CD3DDeviceTestAccess;  // tests put a recording proxy between the wrapper and the device
+
   void _ClearState();
   // The presentation parameters for a size and depth (the windowed column for depth 0), with the
   // vertical-refresh rule applied; records the back-buffer format.
