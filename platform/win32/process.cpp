@@ -82,8 +82,7 @@ bool StartProcess(const std::vector<std::string>& args, const std::string& curre
   }
   std::vector<std::string> utf8;
   utf8.reserve(args.size());
-  utf8.push_back(program);
-  for (std::size_t i = 1; i < args.size(); ++i) utf8.push_back(Cp932ToUtf8(args[i]));
+  for (const std::string& a : args) utf8.push_back(Cp932ToUtf8(a));
   std::vector<char*> argv;
   for (std::string& a : utf8) argv.push_back(a.data());
   argv.push_back(nullptr);
