@@ -4,7 +4,9 @@
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
 
+#include "base/app/app_manager.h"
 #include "base/app/single_app.h"
+#include "base/thread/thread.h"
 #include "base/thread/critical_section.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
@@ -100,19 +102,21 @@ void BlockExitSignals() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-// In the child: answers every box with answer (after onBox), starts a driver thread that waits for the game's
+// In the child: answers every box with answer (after onBox; 0 keeps the responder already set), starts a driver thread that waits for the game's
 // window and then acts, runs the program, and exits with its result, or with 95 when the number of boxes is
 // not the expected one.
 [[noreturn]] void RunProgram(int answer, int expectedBoxes, std::function<void(CMyAppBase*)> driver,
                              std::function<void()> onBox = nullptr) {
   BlockExitSignals();
-  platform::testing::SetMessageBoxResponder([answer, onBox](const std::string& text, const std::string& caption, UINT) {
-    ++g_boxes.count;
-    g_boxes.lastText = text;
-    g_boxes.lastCaption = caption;
-    if (onBox) onBox();
-    return answer;
-  });
+  if (answer != 0) {
+    platform::testing::SetMessageBoxResponder([answer, onBox](const std::string& text, const std::string& caption, UINT) {
+      ++g_boxes.count;
+      g_boxes.lastText = text;
+      g_boxes.lastCaption = caption;
+      if (onBox) onBox();
+      return answer;
+    });
+  }
   if (driver) {
     std::thread([driver] {
       CMyAppBase* app = nullptr;
@@ -128,6 +132,9 @@ void BlockExitSignals() {
   char* argv[] = {name, nullptr};
   const int result = OrvaneMain(1, argv);
   if (g_boxes.count != expectedBoxes) std::_Exit(95);
+  // The program ends with no thread of its own left and no thread registered with a window.
+  if (Thread::CThreadManager::GetInstance()->GetCount() != 0) std::_Exit(97);
+  if (AppFrame::CAppManager::GetInstance()->GetRecordCount() != 0) std::_Exit(98);
   std::exit(result);
 }
 
@@ -208,14 +215,25 @@ TEST_F(ProgramTest, ASecondCopyEndsAtOnceWithoutAWindow) {
          held.Create(appName.c_str());
        },
        0},
-      {"24-bit desktop", [](const std::string&) { platform::testing::SetScreenBitsPerPixel(24); }, 1},
+      {"24-bit desktop",
+       [](const std::string&) {
+         platform::testing::SetScreenBitsPerPixel(24);
+         platform::testing::SetMessageBoxResponder([](const std::string& text, const std::string& caption, UINT type) {
+           ++g_boxes.count;
+           const bool expected = caption == "警告" && (type & MB_ICONMASK) == MB_ICONERROR &&
+                                 text.rfind("画面解像度24bitカラーで起動することができません。\n", 0) == 0;
+           if (!expected) std::_Exit(99);
+           return IDOK;
+         });
+       },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
           c.holdLock(appName_);
-          RunProgram(IDOK, c.boxes, nullptr);
+          RunProgram(c.boxes == 0 ? IDOK : 0, c.boxes, nullptr);
         },
         ::testing::ExitedWithCode(0), "");
     // The log is opened only after the checks.
