@@ -4,7 +4,9 @@
 #include "platform/win32/disk.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/file.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/process.h"
 #include "setup/file/enum_filename.h"
 #include "support/temp_folder.h"
 
@@ -177,6 +179,48 @@ TEST(PlatformQueriesTest, ExistenceAttributesDriveKindAndErrorTexts) {
   EXPECT_EQ(std::string(text, n), "指定されたファイルが見つかりません。\r\n");
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, text, sizeof(text), nullptr), 0u);
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_FILE_NOT_FOUND, 0, text, 4, nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Programs started from an argument vector get every item exactly, in the given folder.
+TEST(StartProcessTest, ArgumentsArriveExactlyAndFailuresAreReported) {
+  orvane_test::TempFolder tmp;
+  mkdir(tmp.Native("work").c_str(), 0755);
+  const std::string script = "cat /proc/$$/cmdline > '" + tmp.Native("args") + "'; pwd > '" + tmp.Native("pwd") + "'";
+  const std::vector<std::string> args = {"Z:\\bin\\sh", "-c", script, "a b", "x\"y\\", "", "全角"};
+  HANDLE process = nullptr;
+  ASSERT_TRUE(platform::StartProcess(args, tmp.Path("work"), &process));
+  EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_OBJECT_0);
+  CloseHandle(process);
+  std::string expected;
+  for (const std::string& a : args) expected += platform::Cp932ToUtf8(a) + '\0';
+  EXPECT_EQ(tmp.ReadNative("args"), expected);
+  EXPECT_EQ(tmp.ReadNative("pwd"), tmp.Native("work") + "\n");
+
+  ASSERT_TRUE(platform::StartProcess({"Z:\\bin\\sh", "-c", "sleep 0.2"}, "", &process));
+  EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(process);  // reaped in the background
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string folder;
+    DWORD error;
+  } failures[] = {
+      {{tmp.Path("missing")}, "", ERROR_FILE_NOT_FOUND},
+      {{}, "", ERROR_FILE_NOT_FOUND},
+      {{""}, "", ERROR_FILE_NOT_FOUND},
+      {{"Z:\\bin\\sh"}, tmp.Path("no-folder"), ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : failures) {
+    process = reinterpret_cast<HANDLE>(1);
+    EXPECT_FALSE(platform::StartProcess(c.args, c.folder, &process));
+    EXPECT_EQ(process, nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
 }
 
 }  // namespace
