@@ -23,6 +23,7 @@ struct Hooks {
   std::mutex lock;
   std::function<void(D3DCAPS8&)> capsOverride;
   std::function<bool(D3DDEVTYPE, DWORD)> refuseDevice;
+  std::function<bool(D3DFORMAT, DWORD)> refuseFormat;
   bool unavailable = false;
   bool strictReset = false;
   bool forceGeneric = false;
@@ -282,6 +283,10 @@ HRESULT Direct3D::CheckDeviceType(UINT adapter, D3DDEVTYPE, D3DFORMAT displayFor
 HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE resourceType,
                                     D3DFORMAT checkFormat) {
   if (adapter != 0) return D3DERR_INVALIDCALL;
+  {
+    std::lock_guard lock(hooks().lock);
+    if (hooks().refuseFormat && hooks().refuseFormat(checkFormat, usage)) return D3DERR_NOTAVAILABLE;
+  }
   if (usage & D3DUSAGE_DEPTHSTENCIL) return IsDepthFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
   if (resourceType != D3DRTYPE_TEXTURE && resourceType != D3DRTYPE_SURFACE) return D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_RENDERTARGET) return IsRenderTargetFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
@@ -1297,6 +1302,10 @@ namespace testing {
 void SetCapsOverride(std::function<void(D3DCAPS8&)> edit) {
   std::lock_guard lock(hooks().lock);
   hooks().capsOverride = std::move(edit);
+}
+void SetFormatRefusal(std::function<bool(D3DFORMAT, DWORD)> refuse) {
+  std::lock_guard lock(hooks().lock);
+  hooks().refuseFormat = std::move(refuse);
 }
 void SetDirect3DUnavailable(bool unavailable) {
   std::lock_guard lock(hooks().lock);

@@ -13,6 +13,9 @@ namespace platform::d3d8::testing {
 
 // Edits the capabilities every device reports (after the defaults are filled). nullptr restores the defaults.
 void SetCapsOverride(std::function<void(D3DCAPS8&)> edit);
+// Asked at each IDirect3D8::CheckDeviceFormat; returning true refuses the format with D3DERR_NOTAVAILABLE.
+// nullptr restores the device's own answers.
+void SetFormatRefusal(std::function<bool(D3DFORMAT format, DWORD usage)> refuse);
 // While true, Direct3DCreate8 returns null.
 void SetDirect3DUnavailable(bool unavailable);
 // Asked at each IDirect3D8::CreateDevice; returning true refuses it with D3DERR_NOTAVAILABLE.
