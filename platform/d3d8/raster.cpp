@@ -343,21 +343,23 @@ std::uint32_t BlendAlphaFor(DWORD op, std::uint32_t diffuse, std::uint32_t curre
 // ---------------------------------------------------------------------------------------------------------
 // Blending
 
-std::uint32_t Factor(DWORD f, bool alphaChannel, std::uint32_t s, std::uint32_t sa, std::uint32_t d,
-                     std::uint32_t da) {
+// The blend factor of every channel at once (one byte per channel, as the pixels): the colour factors apply
+// their alpha form to the alpha channel by themselves (SRCCOLOR is the source alpha there, and so on).
+std::uint32_t Factors(DWORD f, std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t sa = src >> 24, da = dst >> 24;
   switch (f) {
     case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return alphaChannel ? sa : s;
-    case D3DBLEND_INVSRCCOLOR: return 255 - (alphaChannel ? sa : s);
-    case D3DBLEND_SRCALPHA: return sa;
-    case D3DBLEND_INVSRCALPHA: return 255 - sa;
-    case D3DBLEND_DESTALPHA: return da;
-    case D3DBLEND_INVDESTALPHA: return 255 - da;
-    case D3DBLEND_DESTCOLOR: return alphaChannel ? da : d;
-    case D3DBLEND_INVDESTCOLOR: return 255 - (alphaChannel ? da : d);
-    case D3DBLEND_SRCALPHASAT: return alphaChannel ? 255 : std::min(sa, 255 - da);
-    default: return 255;
+    case D3DBLEND_ONE: return 0xFFFFFFFFu;
+    case D3DBLEND_SRCCOLOR: return src;
+    case D3DBLEND_INVSRCCOLOR: return ~src;
+    case D3DBLEND_SRCALPHA: return sa * 0x01010101u;
+    case D3DBLEND_INVSRCALPHA: return (255 - sa) * 0x01010101u;
+    case D3DBLEND_DESTALPHA: return da * 0x01010101u;
+    case D3DBLEND_INVDESTALPHA: return (255 - da) * 0x01010101u;
+    case D3DBLEND_DESTCOLOR: return dst;
+    case D3DBLEND_INVDESTCOLOR: return ~dst;
+    case D3DBLEND_SRCALPHASAT: return 0xFF000000u | std::min(sa, 255 - da) * 0x00010101u;
+    default: return 0xFFFFFFFFu;
   }
 }
 
@@ -367,6 +369,7 @@ struct BlendInfo {
   DWORD writeMask;  // D3DRS_COLORWRITEENABLE: 1 red, 2 green, 4 blue, 8 alpha
 };
 
+// out = round((src·fs + dst·fd) / 255) per channel (or the other blend operations), clamped to 0..255.
 std::uint32_t Blend(const BlendInfo& b, std::uint32_t src, std::uint32_t dst) {
   if (!b.enabled) return src;
   DWORD fsrc = b.src, fdst = b.dest;
@@ -377,22 +380,21 @@ std::uint32_t Blend(const BlendInfo& b, std::uint32_t src, std::uint32_t dst) {
     fsrc = D3DBLEND_INVSRCALPHA;
     fdst = D3DBLEND_SRCALPHA;
   }
-  const std::uint32_t sa = src >> 24, da = dst >> 24;
+  const std::uint32_t fs = Factors(fsrc, src, dst), fd = Factors(fdst, src, dst);
   std::uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    const bool alpha = shift == 24;
-    const std::uint32_t s = Ch(src, shift), d = Ch(dst, shift);
-    const std::int64_t ps = static_cast<std::int64_t>(s) * Factor(fsrc, alpha, s, sa, d, da);
-    const std::int64_t pd = static_cast<std::int64_t>(d) * Factor(fdst, alpha, s, sa, d, da);
-    std::int64_t v;
+    const std::uint32_t sc = Ch(src, shift), dc = Ch(dst, shift);
+    const std::int32_t ps = static_cast<std::int32_t>(sc * Ch(fs, shift));
+    const std::int32_t pd = static_cast<std::int32_t>(dc * Ch(fd, shift));
+    std::int32_t v;
     switch (b.op) {
       case D3DBLENDOP_SUBTRACT: v = ps - pd; break;
       case D3DBLENDOP_REVSUBTRACT: v = pd - ps; break;
-      case D3DBLENDOP_MIN: v = std::min(s, d) * 255; break;
-      case D3DBLENDOP_MAX: v = std::max(s, d) * 255; break;
+      case D3DBLENDOP_MIN: v = static_cast<std::int32_t>(std::min(sc, dc) * 255); break;
+      case D3DBLENDOP_MAX: v = static_cast<std::int32_t>(std::max(sc, dc) * 255); break;
       default: v = ps + pd; break;
     }
-    out |= Clamp255(v < 0 ? 0 : (v + 127) / 255) << shift;
+    out |= (v <= 0 ? 0u : std::min<std::uint32_t>(255, (static_cast<std::uint32_t>(v) + 127) / 255)) << shift;
   }
   return out;
 }
@@ -572,8 +574,9 @@ void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uin
 }
 
 // The fast span routine's variants: a single texture stage (A8R8G8B8 or X8R8G8B8) modulated by or
-// selecting a constant diffuse, no blending or SRCALPHA/INVSRCALPHA, into a 32-bit target.
-enum class FastBlend { None, SrcAlpha };
+// selecting a constant diffuse, into a 32-bit target, with no blending, SRCALPHA/INVSRCALPHA, or any other
+// blend (through Blend, pixel by pixel).
+enum class FastBlend { None, SrcAlpha, Other };
 
 class Draw {
  public:
@@ -683,7 +686,7 @@ void Draw::ChooseFastPath() {
   else if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD)
     fb = FastBlend::SrcAlpha;
   else
-    return;
+    fb = FastBlend::Other;
   const bool linear = st.magLinear;
   const bool ta = target == D3DFMT_A8R8G8B8;
   // The table of instantiated variants: [linear][blend][target alpha][modulate colour][modulate alpha].
@@ -692,13 +695,14 @@ void Draw::ChooseFastPath() {
   { {ORVANE_FAST(L, B, T, false, false), ORVANE_FAST(L, B, T, false, true)}, \
     {ORVANE_FAST(L, B, T, true, false), ORVANE_FAST(L, B, T, true, true)} }
 #define ORVANE_FAST_T(L, B) {ORVANE_FAST_CA(L, B, false), ORVANE_FAST_CA(L, B, true)}
-#define ORVANE_FAST_B(L) {ORVANE_FAST_T(L, FastBlend::None), ORVANE_FAST_T(L, FastBlend::SrcAlpha)}
-  static const FastFn table[2][2][2][2][2] = {ORVANE_FAST_B(false), ORVANE_FAST_B(true)};
+#define ORVANE_FAST_B(L) \
+  {ORVANE_FAST_T(L, FastBlend::None), ORVANE_FAST_T(L, FastBlend::SrcAlpha), ORVANE_FAST_T(L, FastBlend::Other)}
+  static const FastFn table[2][3][2][2][2] = {ORVANE_FAST_B(false), ORVANE_FAST_B(true)};
 #undef ORVANE_FAST_B
 #undef ORVANE_FAST_T
 #undef ORVANE_FAST_CA
 #undef ORVANE_FAST
-  fast_ = table[linear][fb == FastBlend::SrcAlpha][ta][modColour][modAlpha];
+  fast_ = table[linear][static_cast<int>(fb)][ta][modColour][modAlpha];
 }
 
 bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
@@ -849,6 +853,18 @@ void Draw::Store(int y, int x, int n, const std::uint32_t* colour, const bool* m
   std::uint8_t* row = target_.Row(static_cast<std::uint32_t>(y)) + static_cast<std::size_t>(x) * bpp;
   const std::uint32_t keep = ((blend_.writeMask & 1) ? 0 : 0x00FF0000u) | ((blend_.writeMask & 2) ? 0 : 0x0000FF00u) |
                              ((blend_.writeMask & 4) ? 0 : 0x000000FFu) | ((blend_.writeMask & 8) ? 0 : 0xFF000000u);
+  if (bpp == 4) {
+    // 32-bit targets: the pixel is the value; X8R8G8B8 reads alpha 255 and keeps its unused byte at ones.
+    auto* px = reinterpret_cast<std::uint32_t*>(row);
+    const std::uint32_t fill = target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    for (int i = 0; i < n; ++i) {
+      if (mask && !mask[i]) continue;
+      const std::uint32_t dst = px[i] | fill;
+      const std::uint32_t out = Blend(blend_, colour[i], dst);
+      px[i] = (out & ~keep) | (dst & keep) | fill;
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i, row += bpp) {
     if (mask && !mask[i]) continue;
     const std::uint32_t dst = DecodePixel(target_.format, row);
@@ -1055,8 +1071,10 @@ void Draw::FastBlock(int y, int x, int n) {
         const auto* texels = reinterpret_cast<const std::uint32_t*>(row) + ix[0];
         if constexpr (kBlend == FastBlend::None) {
           for (int i = 0; i < n; ++i) target[i] = texels[i] | kFill;
-        } else {
+        } else if constexpr (kBlend == FastBlend::SrcAlpha) {
           BlendSrcAlpha(texels, target, n, kFill);
+        } else {
+          for (int i = 0; i < n; ++i) target[i] = Blend(blend_, texels[i], target[i] | kFill) | kFill;
         }
         return;
       }
@@ -1089,8 +1107,10 @@ void Draw::FastBlock(int y, int x, int n) {
   }
   if constexpr (kBlend == FastBlend::None) {
     for (int i = 0; i < n; ++i) target[i] = tex[i] | kFill;
-  } else {
+  } else if constexpr (kBlend == FastBlend::SrcAlpha) {
     BlendSrcAlpha(tex, target, n, kFill);
+  } else {
+    for (int i = 0; i < n; ++i) target[i] = Blend(blend_, tex[i], target[i] | kFill) | kFill;
   }
 }
 

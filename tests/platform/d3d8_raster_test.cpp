@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/raster.h"
@@ -414,7 +415,9 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
     IDirect3DTexture8* x8 = MakeTexture(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, Pattern);
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
-        for (bool blend : {false, true}) {
+        for (const auto& blend : {std::pair<DWORD, DWORD>{0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                  {D3DBLEND_ONE, D3DBLEND_ONE}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
+                                  {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO}}) {
           std::vector<DWORD> results[3];
           for (int run = 0; run < 3; ++run) {
             // The fast routines with the processor's wide vectors, with the portable ones, then the generic.
@@ -425,7 +428,7 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
             ColourFromDiffuse();
             ASSERT_EQ(DrawColourQuad(-0.5f, -0.5f, 95.5f, 79.5f, 0x80306090), D3D_OK);  // background
             TextureStage(filter, address);
-            if (blend) Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+            if (blend.first) Blend(blend.first, blend.second);
             device_->SetTexture(0, t);
             ASSERT_EQ(DrawQuad(Quad(3.3f, 2.7f, 90.1f, 60.6f, -0.3f, 0.1f, 1.7f, 1.4f, 0xC0FF8040)), D3D_OK);
             std::vector<TexturedVertex> rotated = {{48, 4, 0, 1, 0xFFFFFFFF, 0, 0},
@@ -448,7 +451,7 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
               if (results[run][i] != results[2][i] && ++differ < 4)
                 ADD_FAILURE() << "pixel " << i % 96 << "," << i / 96 << " fast " << std::hex << results[run][i]
                               << " generic " << results[2][i] << std::dec << " wide " << (run == 0) << " target "
-                              << target << " filter " << filter << " address " << address << " blend " << blend;
+                              << target << " filter " << filter << " address " << address << " blend " << blend.first;
             EXPECT_EQ(differ, 0);
           }
         }
