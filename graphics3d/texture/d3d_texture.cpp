@@ -177,7 +177,7 @@ void CD3DTexture::Release() {
   if (CD3DDevice* device = GetDevice()) {
     ID3DTexture* self = this;
     for (DWORD stage = 0; stage < DWORD(CD3DDevice::kStageCount); ++stage)
-      if (device->GetStageTexture(stage) == self) device->SetTexture(stage, nullptr);
+      if (device->GetStageTexture(stage) == self) device->_SetTexture(stage, nullptr, nullptr);
   }
   if (m_pTexture != nullptr) {
     if (CD3DDeviceCaps* caps = GetDeviceCaps())
@@ -549,7 +549,7 @@ bool CD3DTexture::_DrawPrimitive(BlendGroup group, const void* vertices, UINT st
   device->DrawPrimitiveUP(type, count, vertices, stride);
   device->SetRenderState(D3DCULL_CCW);
   device->SetVertexShader(0);
-  device->SetTexture(0, nullptr);
+  device->_SetTexture(0, nullptr, nullptr);
   if (blend.invertAround) InvertColorRect(device, 0.0f, 0.0f, float(target.cx), float(target.cy));
   return true;
 }
