@@ -677,8 +677,8 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UI
   Surface* dst = AsSurface(dest);
   Image& si = src->image();
   Image& di = dst->image();
-  // Same format only, no depth surfaces, no conversion and no scaling.
-  if (si.format != di.format || !IsColourFormat(si.format) || si.bits.empty() || di.bits.empty())
+  // Same format only, no depth surfaces, no conversion and no scaling; neither side may be locked.
+  if (src->locked() || dst->locked() || si.format != di.format || !IsColourFormat(si.format) || si.bits.empty() || di.bits.empty())
     return D3DERR_INVALIDCALL;
   const RECT whole{0, 0, static_cast<LONG>(si.width), static_cast<LONG>(si.height)};
   if (!sourceRects) count = 1;

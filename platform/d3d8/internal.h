@@ -77,7 +77,7 @@ class Surface : public IDirect3DSurface8 {
   Kind kind() const { return kind_; }
   D3DPOOL pool() const;
   DWORD usage() const;
-  bool locked() const { return locked_; }
+  bool locked() const { return locked_; }  // texture levels too: the texture keeps the flag here
   Texture* owner() const { return owner_; }
   bool IsRenderTarget() const;
 

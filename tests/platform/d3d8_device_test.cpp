@@ -310,6 +310,10 @@ TEST_F(D3d8Device, CopyRectsSameFormatOnly) {
   const RECT beyond{6, 6, 9, 8};
   EXPECT_EQ(device_->CopyRects(src, &beyond, 1, dst, &at), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->CopyRects(src, nullptr, 0, src, nullptr), D3DERR_INVALIDCALL);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(dst->LockRect(&lr, nullptr, 0), D3D_OK);  // a locked side refuses the copy
+  EXPECT_EQ(device_->CopyRects(src, &rect, 1, dst, &at), D3DERR_INVALIDCALL);
+  ASSERT_EQ(dst->UnlockRect(), D3D_OK);
   // Render target to texture (a capture) in the display format.
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 0, 0);
   IDirect3DSurface8* back = nullptr;
