@@ -2,6 +2,8 @@
 // and the draws of the four blend groups, checked in the device's pixels.
 #include "base/app/app_base.h"
 #include "base/app/app_manager.h"
+#include "graphics2d/blit/blend_table.h"
+#include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/device_caps.h"
 #include "graphics3d/quad/quad.h"
@@ -365,6 +367,32 @@ TEST_F(TextureTest, CopiesBetweenTexturesSurfacesAndCpuSurfaces) {
   EXPECT_FALSE(b.CopyFromD3DTexture(&empty, 0, 0, 0, 0, 1, 1));
 }
 
+TEST_F(TextureTest, CopiesWithCpuSurfaces) {
+  G2::BuildBlendTables();
+  G2::CDIB picture;
+  ASSERT_TRUE(picture.Create(4, 4, false, false, Fmt::R8G8B8, false));
+  ASSERT_TRUE(picture.Fill(0xFF123456));
+  CD3DTexture texture;
+  ASSERT_TRUE(texture.Create(4, 4, Fmt::A8R8G8B8, D3DPOOL_DEFAULT, false));
+  ASSERT_TRUE(texture.Clear());
+  ASSERT_TRUE(texture.CopyFromSurface(&picture, 1, 1, 0, 0, 2, 2));
+  const std::vector<std::uint32_t> level = TextureLevel(&texture);
+  EXPECT_EQ(level[1 * 4 + 1], 0xFF123456u);
+  EXPECT_EQ(level[2 * 4 + 2], 0xFF123456u);
+  EXPECT_EQ(level[0], 0u);
+  EXPECT_EQ(level[3 * 4 + 3], 0u);
+
+  G2::CDIB readBack;
+  ASSERT_TRUE(readBack.Create(4, 4, false, false, Fmt::X8R8G8B8, false));
+  ASSERT_TRUE(CopyD3DTextureToSurface(&texture, &readBack, 2, 0, 1, 1, 2, 2));
+  EXPECT_EQ(readBack.GetPixel(2, 0) & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(readBack.GetPixel(3, 1) & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(readBack.GetPixel(0, 0) & 0xFFFFFF, 0u);
+  CD3DTexture empty;
+  EXPECT_FALSE(CopyD3DTextureToSurface(&empty, &readBack, 0, 0, 0, 0, 1, 1));
+  EXPECT_FALSE(empty.CopyFromSurface(&picture, 0, 0, 0, 0, 1, 1));
+}
+
 TEST_F(TextureTest, UnloadReloadAndDeviceResets) {
   const std::string path = (std::filesystem::temp_directory_path() / "orvane_texture_test.bmp").string();
   WriteBmp(path, 3, 2, 0x00FF00);
@@ -482,6 +510,26 @@ TEST_F(TextureDrawTest, EachBlendGroupInThePixels) {
     EXPECT_EQ(state.srcBlend, c.srcBlend);
     EXPECT_EQ(state.destBlend, c.destBlend);
   }
+}
+
+// The inversions around a subtracting draw cover the whole current target, also one larger than the screen.
+TEST_F(TextureDrawTest, SubtractOnARenderTextureLargerThanTheScreen) {
+  CD3DTexture target;
+  ASSERT_TRUE(target.Create(128, 64, Fmt::X8R8G8B8, D3DPOOL_DEFAULT, true));
+  ASSERT_TRUE(target.Fill(kBackground));
+  IDirect3DSurface8* level = target.GetSurface();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(device_->_SetRenderTarget(level, "test"));
+  ASSERT_TRUE(texture_.DrawSub(100, 50, 0xFFFFFFFF));
+  device_->DefaultRenderTargetAndZBuffer();
+  level->Release();
+  const std::vector<std::uint32_t> pixels = TextureLevel(&target);
+  ASSERT_EQ(pixels.size(), 128u * 64u);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const bool inside = x >= 100 && x < 116 && y >= 50 && y < 58;
+      ASSERT_EQ(pixels[std::size_t(y * 128 + x)] & 0xFFFFFF, inside ? 0u : (kBackground & 0xFFFFFF)) << x << "," << y;
+    }
 }
 
 TEST_F(TextureDrawTest, ClipsAndTheirViewport) {
