@@ -34,9 +34,10 @@ struct Hooks {
   bool envRead = false;
   std::uint64_t presented = 0;
 };
+// Never destroyed: devices and resources may still be released by other objects' destructors at exit.
 Hooks& hooks() {
-  static Hooks h;
-  return h;
+  static Hooks* h = new Hooks;
+  return *h;
 }
 
 // ORVANE_SNAPSHOT=<frame>:<file.bmp> (unless a test set the dump itself). A malformed value is ignored.
