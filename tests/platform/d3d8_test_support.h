@@ -66,6 +66,7 @@ class D3d8Device : public ::testing::Test {
     if (device_) device_->Release();
     if (d3d_) d3d_->Release();
     hooks::SetCapsOverride(nullptr);
+    hooks::SetFormatRefusal(nullptr);
     hooks::SetDirect3DUnavailable(false);
     hooks::SetCreateDeviceRefusal(nullptr);
     hooks::SetDeviceLoss(hooks::DeviceLoss::None);
