@@ -36,6 +36,14 @@ void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t re
 // returns true, or false to make the query fail. Pass nullptr to restore the real query.
 void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t* freeBytes)> hook);
 
+// Drives modal dialogs headlessly: called with the dialog after its WM_INITDIALOG (the driver clicks with
+// platform::dialog::Command and reads the controls); a dialog still open afterwards is closed. nullptr: none.
+void SetDialogDriver(std::function<void(HWND dialog)> driver);
+
+// Answers the folder chooser instead of showing it: gets the title and the initial folder, stores the chosen
+// folder and returns true, or returns false for Cancel. nullptr: none.
+void SetFolderChooser(std::function<bool(const std::string& title, const std::string& initial, std::string* chosen)>);
+
 // ---- GDI ----
 // Bits per pixel the screen reports (GetDeviceCaps BITSPIXEL of a screen context); 0 restores the default 32.
 void SetScreenBitsPerPixel(int bits);

@@ -1,0 +1,91 @@
+// Modal dialogs from templates kept in the program, over the window system: the dialog and each of its
+// controls are windows (SetWindowTextA, GetWindowTextA and SendMessageA work on them), the dialog procedure
+// gets WM_INITDIALOG and WM_COMMAND, and EndDialog ends the modal run with its result.
+//
+// A dialog runs on a host. The headless host (no display, or a test's driver) builds the windows without an
+// SDL window; a test drives the dialog through platform::testing::SetDialogDriver and ClickDialogButton, and
+// without a driver the dialog is closed at once, as by its close box. The SDL host shows the dialog in a
+// window of its own, drawn by the platform (static texts, buttons, check boxes, group boxes and the picture
+// in the dialog font), and turns clicks, Escape, Enter and the close box into commands.
+#pragma once
+
+#include "platform/win32/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using INT_PTR = std::intptr_t;
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
+constexpr UINT BCM_SETSHIELD = 0x160C;
+constexpr WPARAM IMAGE_BITMAP = 0;
+constexpr WPARAM BST_UNCHECKED = 0;
+constexpr WPARAM BST_CHECKED = 1;
+constexpr UINT LR_LOADFROMFILE = 0x10;
+
+namespace platform::dialog {
+
+enum class ControlKind { kButton, kDefaultButton, kText, kTextRight, kGroupBox, kPicture, kCheckBox };
+
+// One control of a template; position and size in dialog units. id -1: a control no code addresses.
+struct Control {
+  int id;
+  ControlKind kind;
+  std::string text;  // CP932
+  int x, y, width, height;
+};
+
+struct Template {
+  std::string caption;  // CP932
+  int width, height;    // dialog units
+  std::string fontFace;
+  int pointSize;
+  std::vector<Control> controls;  // in tab order
+};
+
+// Makes the template known under its resource id (a later registration replaces it).
+void RegisterTemplate(int id, const Template& dialogTemplate);
+
+// Headless: true when the control is a check box whose mark is set, the picture's bitmap, the shield mark.
+struct ControlState {
+  int id = 0;
+  ControlKind kind = ControlKind::kText;
+  bool checked = false;
+  bool shield = false;
+  HBITMAP image = nullptr;
+};
+// The state of a control window of a running dialog; false when hwnd is none.
+bool GetControlState(HWND control, ControlState* state);
+
+// Runs the dialog's command id as a click of that control would: ignored (false) when the control exists
+// and is disabled; a command without a control of that id is delivered too.
+bool Command(HWND dialog, int id);
+
+// The folder chooser: lets the user pick a folder, starting at initialFolder (system paths); false when
+// cancelled or when no chooser can be shown.
+bool ChooseFolder(HWND owner, const std::string& title, const std::string& initialFolder, std::string* chosen);
+
+}  // namespace platform::dialog
+
+// Runs the dialog of template id (MAKEINTRESOURCEA) modally; returns the EndDialog result, or -1 when the
+// template is unknown or the dialog cannot be made.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+// The control of that id; null when the dialog has none.
+HWND GetDlgItem(HWND dialog, int id);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// Returns whether the window was disabled before.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+
+// A bitmap file (IMAGE_BITMAP with LR_LOADFROMFILE) at its own size as a GDI bitmap; null when the file
+// cannot be read as a bitmap. DeleteObject frees it. (The system returns a general handle to be cast; here
+// the bitmap handle itself.)
+HBITMAP LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
