@@ -28,6 +28,8 @@ class CD3DTexturePool {
   std::uint32_t GetBudget() const { return m_Budget; }
   std::uint32_t GetUsedBytes() const { return m_Used; }
   std::size_t GetEntryCount() const { return m_Entries.size(); }
+  // References of a texture the pool holds; -1 for one it does not hold.
+  std::int32_t GetReferences(CD3DTexture* texture) const;
 
  private:
   PoolTextureEntry* _FindTexture(std::int32_t format, std::int32_t width, std::int32_t height);
