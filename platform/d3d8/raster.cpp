@@ -169,11 +169,37 @@ struct Sampler {
     LinearAxis(v, height, wrapV, &y0, &y1, &fy);
     const auto* top = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0)));
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
+    int x0[kBlock], x1[kBlock];
+    std::uint32_t fx[kBlock];
+    int lo = width, hi = -1;
     for (int i = 0; i < n; ++i) {
-      int x0, x1;
-      std::uint32_t fx;
-      LinearAxis(u[i], width, wrapU, &x0, &x1, &fx);
-      out[i] = Bilinear(top[x0] | force, top[x1] | force, bottom[x0] | force, bottom[x1] | force, fx, fy);
+      LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+      lo = std::min({lo, x0[i], x1[i]});
+      hi = std::max({hi, x0[i], x1[i]});
+    }
+    if (hi - lo + 1 > kBlock + 2) {  // a strongly reduced or wrapping span: texel by texel
+      for (int i = 0; i < n; ++i)
+        out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force, fx[i], fy);
+      return;
+    }
+    // The same sum in the other order: each column's two texels mixed by fy first (exact, no rounding), then
+    // neighbouring columns by fx. Two channels per 64-bit word in 32-bit lanes.
+    auto spread = [](std::uint32_t c, int shift) {
+      return (static_cast<std::uint64_t>((c >> (shift + 16)) & 0xFF) << 32) | ((c >> shift) & 0xFF);
+    };
+    std::uint64_t rb[kBlock + 2], ag[kBlock + 2];
+    for (int c = lo; c <= hi; ++c) {
+      const std::uint32_t t = top[c] | force, b = bottom[c] | force;
+      rb[c - lo] = spread(t, 0) * (256 - fy) + spread(b, 0) * fy;
+      ag[c - lo] = spread(t, 8) * (256 - fy) + spread(b, 8) * fy;
+    }
+    constexpr std::uint64_t kHalf = 0x0000800000008000ull;
+    for (int i = 0; i < n; ++i) {
+      const int a = x0[i] - lo, b = x1[i] - lo;
+      const std::uint64_t srb = rb[a] * (256 - fx[i]) + rb[b] * fx[i] + kHalf;
+      const std::uint64_t sag = ag[a] * (256 - fx[i]) + ag[b] * fx[i] + kHalf;
+      out[i] = static_cast<std::uint32_t>(((srb >> 16) & 0xFF) | (((srb >> 48) & 0xFF) << 16) |
+                                          (((sag >> 16) & 0xFF) << 8) | (((sag >> 48) & 0xFF) << 24));
     }
   }
 
