@@ -5,6 +5,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "support/temp_folder.h"
+#include "info_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,31 +24,8 @@ namespace {
 using VaduZiriZOV4er::Base::Auxiliary::CSetupHelper2;
 using VaduZiriZOV4er::Base::Auxiliary::SetupInstallInfo;
 
-struct Record {
-  std::string name, folder, presence, extra;
-  std::int32_t flag = 0;
-  bool terminated = true;  // false: the name field is filled to its end without a zero
-};
-
-std::string Le32(std::uint32_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-}
-
-std::string Field(const std::string& text) {
-  std::string f(CSetupHelper2::kTextSize, '\0');
-  std::memcpy(f.data(), text.data(), std::min<std::size_t>(text.size(), f.size()));
-  return f;
-}
-
-std::string MakeFile(std::uint32_t count, const std::vector<Record>& records) {
-  std::string bytes = Le32(count);
-  for (const Record& r : records) {
-    bytes += r.terminated ? Field(r.name) : std::string(CSetupHelper2::kTextSize, 'N');
-    bytes += Field(r.folder) + Field(r.presence) + Field(r.extra) + Le32(static_cast<std::uint32_t>(r.flag));
-  }
-  return bytes;
-}
+using setup_test::MakeInfoFile;
+using setup_test::Record;
 
 bool Exists(const std::string& native) {
   struct stat st {};
@@ -112,20 +90,20 @@ TEST_F(SetupHelperTest, LookupsInCraftedFiles) {
     const char* name;
     const char* folder;  // null: not registered
   } cases[] = {
-      {"count 2, first presence gone", MakeFile(2, {{"orvane", "D:\\first", gone, "", 1}, second}), "orvane",
+      {"count 2, first presence gone", MakeInfoFile(2, {{"orvane", "D:\\first", gone, "", 1}, second}), "orvane",
        "D:\\second"},
-      {"duplicates both present: first wins", MakeFile(2, {first, second}), "orvane", "D:\\first"},
-      {"case differs", MakeFile(1, {first}), "ORVANE", nullptr},
-      {"name not there", MakeFile(2, {first, second}), "other", nullptr},
-      {"unterminated field drops its record", MakeFile(2, {{"", "D:\\bad", here1, "", 0, false}, second}), "orvane",
+      {"duplicates both present: first wins", MakeInfoFile(2, {first, second}), "orvane", "D:\\first"},
+      {"case differs", MakeInfoFile(1, {first}), "ORVANE", nullptr},
+      {"name not there", MakeInfoFile(2, {first, second}), "other", nullptr},
+      {"unterminated field drops its record", MakeInfoFile(2, {{"", "D:\\bad", here1, "", 0, false}, second}), "orvane",
        "D:\\second"},
-      {"only record unterminated", MakeFile(1, {{"orvane", "D:\\bad", here1, "", 0, false}}), "orvane", nullptr},
-      {"count above the records present", MakeFile(1000, {first}), "orvane", "D:\\first"},
-      {"all-ones count, no whole record", MakeFile(0xFFFFFFFFu, {}) + std::string(500, 'z'), "orvane", nullptr},
-      {"record cut short", MakeFile(1, {first}).substr(0, 4 + 1000), "orvane", nullptr},
-      {"count 0 with records", MakeFile(0, {first}), "orvane", nullptr},
+      {"only record unterminated", MakeInfoFile(1, {{"orvane", "D:\\bad", here1, "", 0, false}}), "orvane", nullptr},
+      {"count above the records present", MakeInfoFile(1000, {first}), "orvane", "D:\\first"},
+      {"all-ones count, no whole record", MakeInfoFile(0xFFFFFFFFu, {}) + std::string(500, 'z'), "orvane", nullptr},
+      {"record cut short", MakeInfoFile(1, {first}).substr(0, 4 + 1000), "orvane", nullptr},
+      {"count 0 with records", MakeInfoFile(0, {first}), "orvane", nullptr},
       {"count cut short", std::string("\x01\x00", 2), "orvane", nullptr},
-      {"empty name in an empty-name record", MakeFile(1, {{"", "D:\\empty", here1, "", 0}}), "", "D:\\empty"},
+      {"empty name in an empty-name record", MakeInfoFile(1, {{"", "D:\\empty", here1, "", 0}}), "", "D:\\empty"},
   };
   for (const Case& c : cases) {
     WriteInfo(c.bytes);
@@ -140,7 +118,7 @@ TEST_F(SetupHelperTest, LookupsInCraftedFiles) {
     // The file is read, never changed.
     EXPECT_EQ(tmp.ReadNative("Dunmel/SetupInformation/Information.reg"), c.bytes) << c.what;
   }
-  WriteInfo(MakeFile(1, {first}));
+  WriteInfo(MakeInfoFile(1, {first}));
   CSetupHelper2 helper;
   SetupInstallInfo info;
   ASSERT_TRUE(helper.FindInstallInfo("orvane", &info));

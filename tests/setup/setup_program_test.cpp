@@ -6,6 +6,7 @@
 #include "platform/win32/path.h"
 #include "platform/win32/process.h"
 #include "support/temp_folder.h"
+#include "info_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,17 +29,6 @@ using VaduZiriZOV4er::Base::Thread::CMutex;
 bool Exists(const std::string& native) {
   struct stat st {};
   return stat(native.c_str(), &st) == 0;
-}
-
-std::string Le32(std::uint32_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-}
-
-std::string Field(const std::string& text) {
-  std::string f(260, '\0');
-  std::memcpy(f.data(), text.data(), text.size());
-  return f;
 }
 
 // A started `setup`: its process and the file its debugger output goes to.
@@ -84,8 +74,7 @@ class SetupProgramTest : public ::testing::Test {
     mkdir(tmp.Native("xdg/Dunmel").c_str(), 0755);
     mkdir(tmp.Native("xdg/Dunmel/SetupInformation").c_str(), 0755);
     tmp.WriteNative("xdg/Dunmel/SetupInformation/Information.reg",
-                    Le32(1) + Field(appName) + Field(installFolder) + Field(presence.empty() ? installFolder : presence) +
-                        Field("") + Le32(1));
+                    setup_test::MakeInfoFile(1, {{appName, installFolder, presence, "", 1}}));
   }
 
   SetupRun Start(const std::string& folder, const char* answer) {
