@@ -6,6 +6,7 @@
 #include "base/debug/debug_print.h"
 #include "base/thread/critical_section.h"
 #include "base/thread/thread.h"
+#include "graphics2d/blit/blend_table.h"
 #include "game/app/my_app_base.h"
 #include "platform/win32/codepage.h"
 #include "sound/directsound/direct_sound.h"
@@ -92,10 +93,16 @@ CMyAppBase* GetRunningApp() {
   return g_pRunningApp;
 }
 
+void RegisterStartupSteps() {
+  AppFrame::SetDebugListClearer([] { Auxiliary::CDebugWindow::GetInstance()->ClearList(); });
+  // The start-up object builds the 64 KiB blend product table of the software blitters.
+  AppFrame::SetBlendTableBuilder(&Graphics::Graphics2D::BuildBlendTables);
+}
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
   // The start-up object clears the debug list at the end of its construction; that first use builds the
   // debug window, which from then on receives every debug line.
-  AppFrame::SetDebugListClearer([] { Auxiliary::CDebugWindow::GetInstance()->ClearList(); });
+  RegisterStartupSteps();
   auto* initializer = new AppFrame::CAppInitializer(instance, previous, commandLine, showCommand);
   // The script-tool switch comes with the scripted scenes.
 

@@ -5,6 +5,9 @@
 
 #include "platform/win32/types.h"
 
+// Hands the start-up object the steps that belong to higher layers: clearing the debug list (which builds the
+// debug window) and building the blend product table.
+void RegisterStartupSteps();
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 int OrvaneMain(int argc, char** argv);
 
