@@ -1,0 +1,270 @@
+// The setup dialogs on the headless dialog host: what each shows after its start, and how its commands end.
+#include "setup/dialog/setup_dialogs.h"
+
+#include "base/util/utility.h"
+#include "platform/testing.h"
+#include "platform/win32/window.h"
+#include "setup/app/setup_main.h"
+#include "support/temp_folder.h"
+#include "info_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using setup_test::MakeInfoFile;
+using setup_test::Record;
+
+std::string Text(HWND hwnd) {
+  char buf[1024] = {};
+  GetWindowTextA(hwnd, buf, sizeof(buf));
+  return buf;
+}
+
+// A 2 x 2 24-bit bitmap file.
+std::string SmallBmp() {
+  auto le = [](std::uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  std::string pixels(16, '\x40');  // two rows of 6 bytes, each padded to 8
+  return "BM" + le(54 + 16, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(2, 4) + le(2, 4) + le(1, 2) + le(24, 2) +
+         le(0, 4) + le(16, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+}
+
+struct Box {
+  std::string text, caption;
+  HWND owner;
+};
+
+class SetupDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    hadOld_ = old != nullptr;
+    if (hadOld_) old_ = old;
+    setenv("XDG_DATA_HOME", tmp.Native().c_str(), 1);
+    RegisterSetupDialogs();
+    platform::testing::SetMessageBoxResponder([this](const std::string& text, const std::string& caption, UINT type) {
+      boxes.push_back({text, caption, nullptr});
+      EXPECT_EQ(type, MB_OK | MB_ICONERROR);
+      return IDOK;
+    });
+    g_szAppName = "X";
+    g_szInstallDirectory.clear();
+    g_szDiskDirectory.clear();
+    g_szDialogBitmap.clear();
+    g_szHighResName = g_szHighResFolder = g_szLowResName = g_szLowResFolder = "";
+  }
+  void TearDown() override {
+    platform::testing::SetDialogDriver(nullptr);
+    platform::testing::SetMessageBoxResponder(nullptr);
+    platform::testing::SetDiskFreeSpace(nullptr);
+    platform::testing::SetFolderChooser(nullptr);
+    if (hadOld_) {
+      setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+
+  // Runs the dialog with driver (null: nobody answers) and returns its result.
+  static INT_PTR Show(int id, DLGPROC proc, std::function<void(HWND)> driver) {
+    platform::testing::SetDialogDriver(std::move(driver));
+    return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(static_cast<WORD>(id)), nullptr, proc, 0);
+  }
+
+  void Register(const std::vector<Record>& records) {
+    mkdir(tmp.Native("Dunmel").c_str(), 0755);
+    mkdir(tmp.Native("Dunmel/SetupInformation").c_str(), 0755);
+    tmp.WriteNative("Dunmel/SetupInformation/Information.reg", MakeInfoFile(static_cast<std::uint32_t>(records.size()), records));
+  }
+
+  void FreeSpace(std::uint64_t bytes) {
+    platform::testing::SetDiskFreeSpace([bytes](const std::string&, std::uint64_t* out) {
+      *out = bytes;
+      return true;
+    });
+  }
+
+  orvane_test::TempFolder tmp;
+  std::vector<Box> boxes;
+
+ private:
+  bool hadOld_ = false;
+  std::string old_;
+};
+
+TEST_F(SetupDialogsTest, EditionRowsFollowTheInformationFile) {
+  mkdir(tmp.Native("high").c_str(), 0755);
+  mkdir(tmp.Native("low").c_str(), 0755);
+  tmp.WriteNative("low/voice2.pak", "v");
+  const std::string high = tmp.Path("high");
+  const std::string low = tmp.Path("low");
+  const Record brelHigh{"TesmoraBrel版(高解像度版)", high, "", ""};
+  const Record plainHigh{"Tesmora(高解像度版)", high, "", ""};
+  const Record plainLowAdded{"Tesmora(低解像度版)", low, "", ""};
+  const Record plainLowReady{"Tesmora(低解像度版)", high, "", ""};
+  struct Case {
+    const char* what;
+    std::vector<Record> records;
+    std::string highText;
+    bool highEnabled;
+    std::string lowText;
+    bool lowEnabled;
+    int click;  // then the dialog is closed when still open
+    INT_PTR result;
+    std::string appName, installDirectory;  // after the dialog
+  } cases[] = {
+      {"Brel edition wins", {plainHigh, brelHigh}, "すでにBrel版がインストールされています", false, "インストールされていません",
+       false, 1001, 0, "X", ""},
+      {"voice2.pak present", {plainLowAdded}, "インストールされていません", false, "すでに追加されています", false, 1003, 0,
+       "X", ""},
+      {"high ready", {plainHigh}, high, true, "インストールされていません", false, 1001, 1, "Tesmora(高解像度版)", high},
+      {"low ready", {plainLowReady}, "インストールされていません", false, high, true, 1003, 2, "Tesmora(低解像度版)", high},
+      {"nothing installed, back", {}, "インストールされていません", false, "インストールされていません", false, 1005, 4, "X", ""},
+  };
+  for (const Case& c : cases) {
+    Register(c.records);
+    g_szAppName = "X";
+    g_szInstallDirectory.clear();
+    INT_PTR result = Show(IDD_EDITION_SELECT, EditionSelectDialogProc, [&](HWND d) {
+      EXPECT_EQ(Text(GetDlgItem(d, 1025)), c.highText) << c.what;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 1001)), c.highEnabled) << c.what;
+      EXPECT_EQ(Text(GetDlgItem(d, 1026)), c.lowText) << c.what;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 1003)), c.lowEnabled) << c.what;
+      platform::dialog::Command(d, c.click);
+    });
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(g_szAppName, c.appName) << c.what;
+    EXPECT_EQ(g_szInstallDirectory, c.installDirectory) << c.what;
+  }
+}
+
+TEST_F(SetupDialogsTest, InstallFolderDialogShowsSizesFolderAndPicture) {
+  mkdir(tmp.Native("data").c_str(), 0755);
+  mkdir(tmp.Native("data/sub").c_str(), 0755);
+  tmp.WriteNative("data/a.pak", std::string(2 * 1024 * 1024, 'a'));
+  tmp.WriteNative("data/sub/b.pak", std::string(1024 * 1024 + 5, 'b'));
+  tmp.WriteNative("pic.bmp", SmallBmp());
+  g_szDiskDirectory = tmp.Path("data");
+  g_szInstallDirectory = tmp.Path("inst");
+  g_szDialogBitmap = tmp.Path("pic.bmp");
+  g_szAppName = "Tesmora";
+  FreeSpace((7ull << 20) + 3);
+  const int gdiBefore = platform::testing::LiveGdiObjects();
+  INT_PTR result = Show(IDD_INSTALL_FOLDER, InstallFolderDialogProc, [&](HWND d) {
+    EXPECT_EQ(Text(d), "Tesmoraへの追加");
+    EXPECT_EQ(Text(GetDlgItem(d, 1020)), tmp.Path("inst"));
+    EXPECT_EQ(Text(GetDlgItem(d, 1014)), "3 MB");
+    EXPECT_EQ(Text(GetDlgItem(d, 1015)), "7 MB");
+    platform::dialog::ControlState picture;
+    ASSERT_TRUE(platform::dialog::GetControlState(GetDlgItem(d, 1013), &picture));
+    EXPECT_NE(picture.image, nullptr);
+    EXPECT_EQ(picture.image, g_hFolderBitmap);
+    EXPECT_EQ(platform::testing::LiveGdiObjects(), gdiBefore + 1);
+    platform::dialog::Command(d, 1012);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(g_RequiredBytes, 3ull * 1024 * 1024 + 5);
+  EXPECT_EQ(g_hFolderBitmap, nullptr);
+  EXPECT_EQ(platform::testing::LiveGdiObjects(), gdiBefore);
+}
+
+TEST_F(SetupDialogsTest, StartChecksTheFolderBeforeEndingWithOne) {
+  mkdir(tmp.Native("data").c_str(), 0755);
+  tmp.WriteNative("data/a.pak", std::string(1000, 'a'));
+  g_szDiskDirectory = tmp.Path("data");
+  struct Case {
+    std::string folder;
+    std::uint64_t free;
+    const char* box;  // null: the dialog ends with 1
+  } cases[] = {
+      {"games\\X", 1ull << 40, "無効なフォルダが選択されています"},
+      {tmp.Path("inst"), 1000, "ドライブの容量が不足しています。\n別のドライブを指定してください。"},
+      {tmp.Path("inst"), 999, "ドライブの容量が不足しています。\n別のドライブを指定してください。"},
+      {tmp.Path("inst"), 1001, nullptr},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    g_szInstallDirectory = c.folder;
+    FreeSpace(c.free);
+    HWND shown = nullptr;
+    INT_PTR result = Show(IDD_INSTALL_FOLDER, InstallFolderDialogProc, [&](HWND d) {
+      shown = d;
+      platform::dialog::Command(d, 3);
+    });
+    EXPECT_EQ(result, c.box ? 0 : 1) << c.folder << " " << c.free;  // a refused start stays until closed
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u) << c.folder << " " << c.free;
+    if (c.box) {
+      EXPECT_EQ(boxes[0].text, c.box);
+      EXPECT_EQ(boxes[0].caption, "エラー");
+    }
+  }
+}
+
+TEST_F(SetupDialogsTest, BrowsingAppendsTheProductFolderAndShowsIt) {
+  g_szAppName = "X";
+  FreeSpace(1ull << 30);
+  struct Case {
+    const char* chosen;  // null: cancelled
+    std::string expected;
+  } cases[] = {{"D:\\Games", "D:\\Games\\DUNMEL\\X"}, {"D:\\", "D:\\DUNMEL\\X"}, {nullptr, "Z:\\old"}};
+  for (const Case& c : cases) {
+    g_szInstallDirectory = "Z:\\old";
+    std::string askedInitial, askedTitle;
+    platform::testing::SetFolderChooser([&](const std::string& title, const std::string& initial, std::string* out) {
+      askedTitle = title;
+      askedInitial = initial;
+      if (!c.chosen) return false;
+      *out = c.chosen;
+      return true;
+    });
+    Show(IDD_INSTALL_FOLDER, InstallFolderDialogProc, [&](HWND d) {
+      platform::dialog::Command(d, 1001);
+      EXPECT_EQ(Text(GetDlgItem(d, 1020)), c.expected);
+    });
+    EXPECT_EQ(g_szInstallDirectory, c.expected);
+    EXPECT_EQ(askedInitial, "Z:\\old");
+    EXPECT_EQ(askedTitle, "インストール先を選択してください");
+  }
+}
+
+TEST_F(SetupDialogsTest, MenuCommandsEndWithTheirResults) {
+  const std::map<int, INT_PTR> ends = {{2, 0}, {1001, 1}, {1003, 2}, {1004, 3}, {1007, 6}};
+  for (const auto& [id, expected] : ends) {
+    INT_PTR result = Show(IDD_SETUP_MENU, SetupMenuDialogProc, [&](HWND d) {
+      EXPECT_EQ(Text(d), "TesmoraBrel版 追加セットアップ");
+      platform::dialog::ControlState survey;
+      ASSERT_TRUE(platform::dialog::GetControlState(GetDlgItem(d, 1007), &survey));
+      EXPECT_EQ(survey.shield, VaduZiriZOV4er::Base::GetOSVersion() >= 11);
+      platform::dialog::Command(d, id);
+    });
+    EXPECT_EQ(result, expected) << id;
+  }
+  // The starts of missing installers fail quietly and the menu stays; an unknown command is not handled.
+  bool stayed = false;
+  INT_PTR result = Show(IDD_SETUP_MENU, SetupMenuDialogProc, [&](HWND d) {
+    for (int id : {1006, 1008, 1016, 9999}) platform::dialog::Command(d, id);
+    stayed = IsWindow(d);
+    platform::dialog::Command(d, 1003);
+  });
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(result, 2);
+  EXPECT_TRUE(boxes.empty());
+  // Nobody to answer: each dialog is closed as by its close box.
+  EXPECT_EQ(Show(IDD_SETUP_MENU, SetupMenuDialogProc, nullptr), 0);
+  EXPECT_EQ(Show(IDD_EDITION_SELECT, EditionSelectDialogProc, nullptr), 0);
+  EXPECT_EQ(Show(IDD_SETUP_DONE, SetupDoneDialogProc, nullptr), 0);
+  EXPECT_EQ(Show(IDD_SETUP_DONE, SetupDoneDialogProc, [](HWND d) { platform::dialog::Command(d, IDOK); }), 1);
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(555), nullptr, SetupMenuDialogProc, 0), -1);
+}
+
+}  // namespace
