@@ -329,6 +329,68 @@ TEST_F(D3d8Raster, TransformedQuadThroughProjection) {
   t->Release();
 }
 
+// Every vertex format the system uses: pre-transformed with colour and one or two coordinate sets, and
+// clip-space XYZ with one or two sets. Each draws the texture texel for pixel (the second set on stage 1).
+TEST_F(D3d8Raster, VertexFormats) {
+  IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+  const struct {
+    DWORD fvf;
+    UINT stride;
+  } formats[] = {{0x044, 20}, {0x144, 28}, {0x244, 36}, {0x204, 32}, {0x102, 20}, {0x202, 28}};
+  for (const auto& f : formats) {
+    const bool rhw = (f.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    const bool diffuse = (f.fvf & D3DFVF_DIFFUSE) != 0;
+    const int sets = static_cast<int>((f.fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    std::vector<float> data;
+    const float d = 1.0f / 64;
+    for (int corner = 0; corner < 4; ++corner) {
+      const float cu = static_cast<float>(corner & 1), cv = static_cast<float>(corner >> 1);
+      if (rhw) {
+        data.insert(data.end(), {cu * 64 - 0.5f, cv * 64 - 0.5f, 0.5f, 1.0f});
+      } else {
+        data.insert(data.end(), {cu * 2 - 1 - d, 1 + d - cv * 2, 0.5f});
+      }
+      if (diffuse) {
+        const DWORD colour = 0xFF336699;
+        float bits;
+        std::memcpy(&bits, &colour, 4);
+        data.push_back(bits);
+      }
+      for (int set = 0; set < sets; ++set) data.insert(data.end(), {cu, cv});
+    }
+    ASSERT_EQ(data.size() * 4, 4u * f.stride) << f.fvf;
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+    device_->SetTexture(0, sets ? t : nullptr);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, sets ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, sets ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
+    // With a second set, stage 1 multiplies by the same texture read through it: the result is the square.
+    device_->SetTexture(1, sets == 2 ? t : nullptr);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, sets == 2 ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device_->SetVertexShader(f.fvf);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, data.data(), f.stride), D3D_OK) << f.fvf;
+    const auto px = Target();
+    for (const auto& at : {std::pair<UINT, UINT>{0, 0}, {63, 63}, {17, 42}}) {
+      const DWORD texel = Pattern(at.first, at.second);
+      DWORD expected = sets ? texel : 0xFF336699u;
+      if (sets == 2) {
+        expected = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+          expected |= d3d8::Mul255((texel >> shift) & 0xFF, (texel >> shift) & 0xFF) << shift;
+      }
+      EXPECT_EQ(At(px, at.first, at.second), expected)
+          << std::hex << f.fvf << std::dec << " at " << at.first << "," << at.second;
+    }
+  }
+  device_->SetTexture(0, nullptr);
+  device_->SetTexture(1, nullptr);
+  t->Release();
+}
+
 // Vertices with a non-finite coordinate or rhw <= 0 drop the triangles that use them, nothing else.
 TEST_F(D3d8Raster, BadVerticesDropTheirTriangles) {
   ColourFromDiffuse();
