@@ -1,0 +1,337 @@
+// The default operations of ITexture: the tile walk behind the fills, the four draw groups and the copies.
+#include "graphics3d/texture/texture.h"
+
+#include "graphics2d/surface/pixel_format.h"
+#include "graphics3d/texture/d3d_surface.h"
+
+#include <algorithm>
+
+namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
+
+namespace {
+
+// Visits the tiles row by row, each row column by column, with the tile's origin and size; rows advance by the
+// height of the row's first tile. fn returns false for a part that failed; the walk goes on and reports it.
+template <class SizeFn, class Fn>
+bool WalkTiles(ITexture* texture, SizeFn size, Fn fn) {
+  const SIZE count = texture->GetTileCount();
+  bool ok = true;
+  int ty = 0;
+  for (int row = 0; row < count.cy; ++row) {
+    int tx = 0;
+    for (int column = 0; column < count.cx; ++column) {
+      const SIZE s = size(column, row);
+      if (!fn(texture->GetTile(column, row), tx, ty, s)) ok = false;
+      tx += s.cx;
+    }
+    ty += size(0, row).cy;
+  }
+  return ok;
+}
+
+// The part of an integer rectangle inside a tile, in picture coordinates; false when empty.
+bool TilePart(const RECT& r, int tx, int ty, SIZE s, RECT* part) {
+  part->left = std::max<LONG>(r.left, tx);
+  part->top = std::max<LONG>(r.top, ty);
+  part->right = std::min<LONG>(r.right, tx + s.cx);
+  part->bottom = std::min<LONG>(r.bottom, ty + s.cy);
+  return part->right > part->left && part->bottom > part->top;
+}
+
+using StretchFn = bool (CD3DTexture::*)(const RectF&, const RectF&, std::uint32_t);
+using MatrixCenterFn = bool (CD3DTexture::*)(const Math::Matrix4x4&, const RectF&, const RectF&, std::uint32_t,
+                                             float, float);
+constexpr StretchFn kStretch[] = {&CD3DTexture::DrawStretch, &CD3DTexture::DrawAddStretch,
+                                  &CD3DTexture::DrawSubStretch, &CD3DTexture::DrawReplaceStretch};
+constexpr MatrixCenterFn kMatrixCenter[] = {&CD3DTexture::DrawMatrixCenter, &CD3DTexture::DrawAddMatrixCenter,
+                                            &CD3DTexture::DrawSubMatrixCenter,
+                                            &CD3DTexture::DrawReplaceMatrixCenter};
+
+RectF At(float x, float y, const RectF& src) {
+  return RectF{x, y, x + (src.right - src.left), y + (src.bottom - src.top)};
+}
+
+}  // namespace
+
+void ITexture::_RegisterRestore() {
+  if (!IsManaged()) return;
+  if (auto* resource = dynamic_cast<IRestore3DResource*>(this)) CRestore3DResourceManager::Register(resource);
+}
+
+std::uint32_t ITexture::GetColorKey() {
+  return Graphics2D::QuantizeColorKey(static_cast<int>(GetFormat()), m_ColorKey);
+}
+
+RectF ITexture::_WholeSource() {
+  const SIZE s = GetSize();
+  return RectF{0.0f, 0.0f, static_cast<float>(s.cx), static_cast<float>(s.cy)};
+}
+
+// ---- fills ----
+
+bool ITexture::FillRect(std::uint32_t argb, const RECT& rect) {
+  if (!IsCreated()) return false;
+  return WalkTiles(this, [this](int c, int r) { return GetTileSize(c, r); },
+                   [&](CD3DTexture* tile, int tx, int ty, SIZE s) {
+                     RECT part;
+                     if (!tile || !TilePart(rect, tx, ty, s, &part)) return true;
+                     const RECT local{part.left - tx, part.top - ty, part.right - tx, part.bottom - ty};
+                     return tile->FillRect(argb, local);
+                   });
+}
+
+bool ITexture::Clear() { return Fill(0); }
+
+bool ITexture::Fill(std::uint32_t argb) {
+  const SIZE s = GetSize();
+  return FillRect(argb, RECT{0, 0, s.cx, s.cy});
+}
+
+// ---- drawing ----
+
+template <class DrawFn>
+bool ITexture::_Clipped(const RECT& clip, DrawFn draw) {
+  if (!IsCreated()) return false;
+  CD3DDevice* device = GetDevice();
+  if (!device) return false;
+  const CD3DViewport saved = device->GetViewport();
+  CD3DViewport viewport = saved;
+  viewport.X = static_cast<DWORD>(clip.left);
+  viewport.Y = static_cast<DWORD>(clip.top);
+  viewport.Width = static_cast<DWORD>(clip.right - clip.left);
+  viewport.Height = static_cast<DWORD>(clip.bottom - clip.top);
+  device->SetViewport(&viewport);
+  const bool drawn = draw();
+  device->SetViewport(&saved);
+  return drawn;
+}
+
+namespace {
+// The parts of a source rectangle in each tile (sizes from GetTileSize), each with its share of the
+// destination; fn(tile, destination part, source part in tile coordinates).
+template <class PartFn>
+bool WalkDrawParts(ITexture* texture, const RectF& dst, const RectF& src, PartFn fn) {
+  const float srcW = src.right - src.left, srcH = src.bottom - src.top;
+  if (!(srcW > 0.0f) || !(srcH > 0.0f)) return true;  // no parts, nothing divided by zero
+  const float kx = (dst.right - dst.left) / srcW, ky = (dst.bottom - dst.top) / srcH;
+  return WalkTiles(texture, [texture](int c, int r) { return texture->GetTileSize(c, r); },
+                   [&](CD3DTexture* tile, int tx, int ty, SIZE s) {
+                     const float fx = static_cast<float>(tx), fy = static_cast<float>(ty);
+                     const float left = std::max(fx, src.left);
+                     const float top = std::max(fy, src.top);
+                     const float right = std::min(fx + static_cast<float>(s.cx), src.right);
+                     const float bottom = std::min(fy + static_cast<float>(s.cy), src.bottom);
+                     if (!tile || !(right > left) || !(bottom > top)) return true;
+                     RectF part;
+                     part.left = dst.left + (left - src.left) * kx;
+                     part.top = dst.top + (top - src.top) * ky;
+                     part.right = part.left + (right - left) * kx;
+                     part.bottom = part.top + (bottom - top) * ky;
+                     return fn(tile, part, RectF{left - fx, top - fy, right - fx, bottom - fy});
+                   });
+}
+}  // namespace
+
+bool ITexture::_DrawStretch(BlendGroup group, const RectF& dst, const RectF& src, std::uint32_t argb) {
+  if (!IsCreated()) return false;
+  const StretchFn draw = kStretch[static_cast<int>(group)];
+  return WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF& part, const RectF& local) {
+    return (tile->*draw)(part, local, argb);
+  });
+}
+
+bool ITexture::_DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst,
+                                 const RectF& src, std::uint32_t argb, float centerX, float centerY) {
+  if (!IsCreated()) return false;
+  const MatrixCenterFn draw = kMatrixCenter[static_cast<int>(group)];
+  return WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF& part, const RectF& local) {
+    return (tile->*draw)(matrix, part, local, argb, centerX, centerY);
+  });
+}
+
+// The forms of each group, reduced to the group's stretch or centred matrix draw.
+#define ORVANE_G3D_DEFINE_DRAW_FORMS(G, kind)                                                                   \
+  bool ITexture::Draw##G##MatrixClip(const Math::Matrix4x4& m, const RectF& dst, const RectF& src,              \
+                                     const RECT& clip, std::uint32_t argb) {                                    \
+    return _Clipped(clip, [&] { return Draw##G##Matrix(m, dst, src, argb); });                                  \
+  }                                                                                                             \
+  bool ITexture::Draw##G##Matrix(const Math::Matrix4x4& m, const RectF& dst, const RectF& src,                  \
+                                 std::uint32_t argb) {                                                          \
+    const SIZE s = GetSize();                                                                                   \
+    return _DrawMatrixCenter(BlendGroup::kind, m, dst, src, argb, static_cast<float>(s.cx) * 0.5f,              \
+                             static_cast<float>(s.cy) * 0.5f);                                                  \
+  }                                                                                                             \
+  bool ITexture::Draw##G##MatrixRectAtClip(const Math::Matrix4x4& m, float x, float y, const RectF& src,        \
+                                           const RECT& clip, std::uint32_t argb) {                              \
+    return _Clipped(clip, [&] { return Draw##G##MatrixRectAt(m, x, y, src, argb); });                           \
+  }                                                                                                             \
+  bool ITexture::Draw##G##MatrixAtClip(const Math::Matrix4x4& m, float x, float y, const RECT& clip,            \
+                                       std::uint32_t argb) {                                                    \
+    return Draw##G##MatrixRectAtClip(m, x, y, _WholeSource(), clip, argb);                                      \
+  }                                                                                                             \
+  bool ITexture::Draw##G##MatrixRectAt(const Math::Matrix4x4& m, float x, float y, const RectF& src,            \
+                                       std::uint32_t argb) {                                                    \
+    return Draw##G##Matrix(m, At(x, y, src), src, argb);                                                        \
+  }                                                                                                             \
+  bool ITexture::Draw##G##MatrixAt(const Math::Matrix4x4& m, float x, float y, std::uint32_t argb) {            \
+    return Draw##G##MatrixRectAt(m, x, y, _WholeSource(), argb);                                                \
+  }                                                                                                             \
+  bool ITexture::Draw##G##StretchClip(const RectF& dst, const RectF& src, const RECT& clip, std::uint32_t argb) { \
+    return _Clipped(clip, [&] { return Draw##G##Stretch(dst, src, argb); });                                    \
+  }                                                                                                             \
+  bool ITexture::Draw##G##Stretch(const RectF& dst, const RectF& src, std::uint32_t argb) {                     \
+    return _DrawStretch(BlendGroup::kind, dst, src, argb);                                                      \
+  }                                                                                                             \
+  bool ITexture::Draw##G##RectClip(float x, float y, const RectF& src, const RECT& clip, std::uint32_t argb) {  \
+    return _Clipped(clip, [&] { return Draw##G##Rect(x, y, src, argb); });                                      \
+  }                                                                                                             \
+  bool ITexture::Draw##G##Clip(float x, float y, const RECT& clip, std::uint32_t argb) {                        \
+    return Draw##G##RectClip(x, y, _WholeSource(), clip, argb);                                                 \
+  }                                                                                                             \
+  bool ITexture::Draw##G##Rect(float x, float y, const RectF& src, std::uint32_t argb) {                        \
+    return Draw##G##Stretch(At(x, y, src), src, argb);                                                          \
+  }                                                                                                             \
+  bool ITexture::Draw##G(float x, float y, std::uint32_t argb) { return Draw##G##Rect(x, y, _WholeSource(), argb); }
+#define ORVANE_G3D_DEFINE_CENTRE_FORMS(G, kind)                                                                 \
+  bool ITexture::Draw##G##MatrixCenterClip(const Math::Matrix4x4& m, const RectF& dst, const RectF& src,        \
+                                           const RECT& clip, std::uint32_t argb, float cx, float cy) {          \
+    return _Clipped(clip, [&] { return Draw##G##MatrixCenter(m, dst, src, argb, cx, cy); });                    \
+  }                                                                                                             \
+  bool ITexture::Draw##G##MatrixCenter(const Math::Matrix4x4& m, const RectF& dst, const RectF& src,            \
+                                       std::uint32_t argb, float cx, float cy) {                                \
+    return _DrawMatrixCenter(BlendGroup::kind, m, dst, src, argb, cx, cy);                                      \
+  }
+ORVANE_G3D_DEFINE_CENTRE_FORMS(, kPlain)
+ORVANE_G3D_DEFINE_CENTRE_FORMS(Add, kAdd)
+ORVANE_G3D_DEFINE_CENTRE_FORMS(Sub, kSub)
+ORVANE_G3D_DEFINE_DRAW_FORMS(, kPlain)
+ORVANE_G3D_DEFINE_DRAW_FORMS(Add, kAdd)
+ORVANE_G3D_DEFINE_DRAW_FORMS(Sub, kSub)
+ORVANE_G3D_DEFINE_DRAW_FORMS(Replace, kReplace)
+#undef ORVANE_G3D_DEFINE_DRAW_FORMS
+#undef ORVANE_G3D_DEFINE_CENTRE_FORMS
+
+// ---- copies into the texture ----
+
+namespace {
+// Walks this texture's tiles (their own sizes) over (dstX, dstY, width x height) and hands each part, in tile
+// coordinates, with the matching source position to copy.
+template <class CopyFn>
+bool WalkCopyIn(ITexture* texture, int dstX, int dstY, int srcX, int srcY, int width, int height, CopyFn copy) {
+  const RECT r{dstX, dstY, dstX + width, dstY + height};
+  return WalkTiles(texture,
+                   [texture](int c, int row) {
+                     SIZE s{0, 0};
+                     if (CD3DTexture* tile = texture->GetTile(c, row)) tile->GetSize(&s);
+                     return s;
+                   },
+                   [&](CD3DTexture* tile, int tx, int ty, SIZE s) {
+                     RECT p;
+                     if (!tile || !TilePart(r, tx, ty, s, &p)) return true;
+                     return copy(tile, p.left - tx, p.top - ty, srcX + (p.left - dstX), srcY + (p.top - dstY),
+                                 p.right - p.left, p.bottom - p.top);
+                   });
+}
+}  // namespace
+
+bool ITexture::CopyFromD3DSurface(CD3DSurface* source, int dstX, int dstY, int srcX, int srcY, int width,
+                                  int height) {
+  if (!IsCreated() || !source) return false;
+  return WalkCopyIn(this, dstX, dstY, srcX, srcY, width, height,
+                    [source](CD3DTexture* tile, int x, int y, int sx, int sy, int w, int h) {
+                      return tile->CopyFromD3DSurface(source, x, y, sx, sy, w, h);
+                    });
+}
+
+bool ITexture::CopyFromSurface(Graphics2D::ISurface* source, int dstX, int dstY, int srcX, int srcY, int width,
+                               int height) {
+  if (!IsCreated() || !source) return false;
+  return WalkCopyIn(this, dstX, dstY, srcX, srcY, width, height,
+                    [source](CD3DTexture* tile, int x, int y, int sx, int sy, int w, int h) {
+                      return tile->CopyFromSurface(source, x, y, sx, sy, w, h);
+                    });
+}
+
+bool ITexture::CopyFromD3DTexture(ID3DTexture* source, int dstX, int dstY, int srcX, int srcY, int width,
+                                  int height) {
+  if (!IsCreated() || !source || !source->AttachSurface()) return false;
+  const bool copied = CopyFromD3DSurface(source->GetD3DSurface(), dstX, dstY, srcX, srcY, width, height);
+  source->DetachSurface();
+  return copied;
+}
+
+bool ITexture::CopyFromTexture(ITexture* source, int dstX, int dstY, int srcX, int srcY, int width, int height) {
+  if (!IsCreated() || !source) return false;
+  const RECT s{srcX, srcY, srcX + width, srcY + height};
+  return WalkTiles(source,
+                   [source](int c, int row) {
+                     SIZE size{0, 0};
+                     if (CD3DTexture* tile = source->GetTile(c, row)) tile->GetSize(&size);
+                     // Rows advance by the grid's own row height.
+                     if (c == 0) size.cy = source->GetTileSize(0, row).cy;
+                     return size;
+                   },
+                   [&](CD3DTexture* sourceTile, int sx, int sy, SIZE size) {
+                     RECT a;
+                     if (!sourceTile || !TilePart(s, sx, sy, size, &a)) return true;
+                     const int moveX = dstX - srcX, moveY = dstY - srcY;
+                     const RECT d{a.left + moveX, a.top + moveY, a.right + moveX, a.bottom + moveY};
+                     return WalkCopyIn(this, d.left, d.top, 0, 0, d.right - d.left, d.bottom - d.top,
+                                       [&](CD3DTexture* tile, int x, int y, int offX, int offY, int w, int h) {
+                                         return tile->CopyFromD3DTexture(sourceTile, x, y, (a.left - sx) + offX,
+                                                                         (a.top - sy) + offY, w, h);
+                                       });
+                   });
+}
+
+// ---- copies out and the pixel read ----
+
+namespace {
+template <class CopyFn>
+bool WalkCopyOut(ITexture* source, int srcX, int srcY, int width, int height, CopyFn copy) {
+  const RECT s{srcX, srcY, srcX + width, srcY + height};
+  return WalkTiles(source, [source](int c, int r) { return source->GetTileTextureSize(c, r); },
+                   [&](CD3DTexture* tile, int tx, int ty, SIZE size) {
+                     RECT a;
+                     if (!tile || !TilePart(s, tx, ty, size, &a)) return true;
+                     return copy(tile, a.left - srcX, a.top - srcY, a.left - tx, a.top - ty, a.right - a.left,
+                                 a.bottom - a.top);
+                   });
+}
+}  // namespace
+
+bool CopyTextureToSurface(ITexture* source, Graphics2D::ISurface* destination, int dstX, int dstY, int srcX,
+                          int srcY, int width, int height) {
+  if (!source || !destination || !source->IsCreated() || !destination->IsCreated()) return false;
+  return WalkCopyOut(source, srcX, srcY, width, height,
+                     [&](CD3DTexture* tile, int offX, int offY, int px, int py, int w, int h) {
+                       return CopyD3DTextureToSurface(tile, destination, dstX + offX, dstY + offY, px, py, w, h);
+                     });
+}
+
+bool CopyTextureToD3DTexture(ITexture* source, ID3DTexture* destination, int dstX, int dstY, int srcX, int srcY,
+                             int width, int height) {
+  if (!source || !destination || !source->IsCreated() || !destination->IsCreated()) return false;
+  return WalkCopyOut(source, srcX, srcY, width, height,
+                     [&](CD3DTexture* tile, int offX, int offY, int px, int py, int w, int h) {
+                       return destination->CopyFromD3DTexture(tile, dstX + offX, dstY + offY, px, py, w, h);
+                     });
+}
+
+std::uint32_t GetTexturePixel(POINT point, ITexture* texture) {
+  if (!texture || !texture->IsCreated()) return 0;
+  std::uint32_t colour = 0;
+  bool found = false;
+  WalkTiles(texture, [texture](int c, int r) { return texture->GetTileSize(c, r); },
+            [&](CD3DTexture* tile, int tx, int ty, SIZE s) {
+              if (found || !tile) return true;
+              if (point.x >= tx && point.x < tx + s.cx && point.y >= ty && point.y < ty + s.cy) {
+                colour = tile->GetPixel(point.x - tx, point.y - ty);
+                found = true;
+              }
+              return true;
+            });
+  return colour;
+}
+
+}  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D
