@@ -418,3 +418,36 @@ TEST_F(DeviceTest, DestroyingTheDeviceReleasesTheWindowsResources) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace orvane_test::d3d;
+
+class DevicePresentationTest : public DeviceFixture {};
+
+TEST_F(DevicePresentationTest, AColourDepthPicksTheFullScreenBackBufferFormat) {
+  G3D::CD3DDevice* device = MakeDevice();
+  ASSERT_NE(device, nullptr);
+  const struct {
+    int depth;
+    D3DFORMAT format;
+  } depths[] = {{15, D3DFMT_X1R5G5B5}, {16, D3DFMT_R5G6B5}, {32, D3DFMT_X8R8G8B8}, {8, D3DFMT_X8R8G8B8}};
+  for (const auto& d : depths) {
+    SCOPED_TRACE(d.depth);
+    ASSERT_TRUE(device->CreateDevice(1024, 768, d.depth));
+    EXPECT_EQ(device->GetPresentBackBufferFormat(), d.format);
+    EXPECT_EQ(device->GetColourDepth(), d.depth);
+    std::int32_t w = 0, h = 0;
+    device->GetBackBufferSize(&w, &h);
+    EXPECT_EQ(w, 1024) << "a full-screen device records the size it was given";
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(device->GetBackBufferFormat(), d.format);
+  }
+  ASSERT_TRUE(device->CreateDevice(0, 0, 0));
+  std::int32_t w = 0, h = 0;
+  device->GetBackBufferSize(&w, &h);
+  EXPECT_EQ(w, 640) << "0 x 0 takes the client size";
+  EXPECT_EQ(h, 480);
+}
+
+}  // namespace
