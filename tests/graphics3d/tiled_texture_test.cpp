@@ -91,6 +91,33 @@ class TiledTextureTest : public DeviceFixture {
     EXPECT_TRUE(device->EndScene());
     return Screen();
   }
+  // A 24-bit BMP file of the pattern in the test's folder; its name as the system writes paths.
+  std::string WriteBmp(int w, int h) {
+    const int pitch = (w * 3 + 3) & ~3;
+    const std::uint32_t pixels = static_cast<std::uint32_t>(pitch * h);
+    std::vector<std::uint8_t> file(54 + pixels, 0);
+    const auto put32 = [&file](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, pixels);
+    MemoryImage image(w, h);
+    std::copy(image.GetBits(), image.GetBits() + pixels, file.begin() + 54);
+    const std::filesystem::path path = dataHome_ / "picture.bmp";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    std::string name = "Z:" + path.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  }
   G3D::CD3DDevice* device = nullptr;
 };
 
@@ -264,14 +291,18 @@ TEST_F(TiledTextureTest, TexturesComeBackAfterAResetAndAnUnload) {
   ASSERT_TRUE(target.Create(800, 600, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, true));
   CTextureSingle single;
   ASSERT_TRUE(single.Create(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, false));
-  MemoryImage image(40, 30);
   CTextureSingle picture;
-  ASSERT_TRUE(picture.CreateFromImage(&image, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, false));
+  ASSERT_TRUE(picture.LoadFromFile(WriteBmp(40, 30).c_str(), D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, false));
   ASSERT_TRUE(device->Restore()) << "every default-pool texture released itself";
   ASSERT_TRUE(target.IsCreated());
   EXPECT_TRUE(target.GetTile(0, 0)->IsRenderTarget()) << "a render target comes back as one";
   EXPECT_EQ(target.GetTileCount().cx, 3);
   EXPECT_TRUE(single.IsCreated());
+  ASSERT_TRUE(picture.IsCreated()) << "a picture loaded into a default-pool texture is rebuilt too";
+  G2D::CDIB readBack;
+  ASSERT_TRUE(readBack.Create(40, 30, false, false, D3DFMT_A8R8G8B8, false));
+  ASSERT_TRUE(G3D::CopyTextureToSurface(&picture, &readBack, 0, 0, 0, 0, 40, 30));
+  EXPECT_EQ(readBack.GetPixel(7, 3) & 0xFFFFFFu, Pattern(7, 3) & 0xFFFFFFu);
 
   // An unloaded texture is left alone by a reset and comes back at its reload.
   target.Unload();
