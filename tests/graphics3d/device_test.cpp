@@ -363,10 +363,9 @@ TEST_F(DeviceTest, ARestoreWhileInactiveOrMinimisedFailsUntilTheWindowIsBack) {
 
   window.active = true;
   ShowWindow(window.GetHwnd(), SW_MINIMIZE);
-  if (IsIconic(window.GetHwnd())) {
-    EXPECT_FALSE(device->Restore()) << "minimised";
-    ShowWindow(window.GetHwnd(), SW_RESTORE);
-  }
+  ASSERT_TRUE(IsIconic(window.GetHwnd()));
+  EXPECT_FALSE(device->Restore()) << "minimised";
+  ShowWindow(window.GetHwnd(), SW_RESTORE);
   EXPECT_TRUE(device->Restore());
   EXPECT_FALSE(device->IsResetFailed());
   EXPECT_EQ(a.backups, 1);
