@@ -1,7 +1,10 @@
 #include "platform/win32/dialog.h"
 
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
 #include "platform/win32/window.h"
@@ -24,9 +27,19 @@ constexpr const char* kDialogClass = "OrvaneDialog";
 
 struct DialogRecord {
   DLGPROC proc = nullptr;
+  Template layout;
   std::map<int, HWND> controls;
+  std::vector<HWND> order;  // every control window, in template order
   bool ended = false;
   INT_PTR result = 0;
+  std::vector<std::uint32_t> picture;  // the last drawing, A8R8G8B8, width x height
+  int width = 0, height = 0;
+};
+
+// Pixels of the bitmaps LoadImageA made (for drawing them in picture controls).
+struct BitmapPixels {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
 };
 
 struct State {
@@ -34,6 +47,7 @@ struct State {
   std::map<int, Template> templates;
   std::map<HWND, std::shared_ptr<DialogRecord>> dialogs;
   std::map<HWND, ControlState> controls;
+  std::map<HBITMAP, BitmapPixels> bitmaps;
   std::function<void(HWND)> driver;
   std::function<bool(const std::string&, const std::string&, std::string*)> chooser;
   bool classesRegistered = false;
@@ -112,6 +126,225 @@ void RegisterClasses() {
 int UnitsX(int units) { return units * 6 / 4; }
 int UnitsY(int units) { return units * 13 / 8; }
 
+
+// ---- drawing ----
+
+constexpr std::uint32_t kFace = 0xFFF0F0F0;
+constexpr std::uint32_t kButtonFace = 0xFFE1E1E1;
+constexpr std::uint32_t kFrame = 0xFFADADAD;
+constexpr std::uint32_t kDark = 0xFF404040;
+
+struct Canvas {
+  std::vector<std::uint32_t>& px;
+  int width, height;
+  void Fill(int x, int y, int w, int h, std::uint32_t c) {
+    for (int yy = std::max(0, y); yy < std::min(height, y + h); ++yy) {
+      for (int xx = std::max(0, x); xx < std::min(width, x + w); ++xx) px[static_cast<std::size_t>(yy) * width + xx] = c;
+    }
+  }
+  void Frame(int x, int y, int w, int h, std::uint32_t c, int thickness = 1) {
+    Fill(x, y, w, thickness, c);
+    Fill(x, y + h - thickness, w, thickness, c);
+    Fill(x, y, thickness, h, c);
+    Fill(x + w - thickness, y, thickness, h, c);
+  }
+};
+
+// Length in bytes of the CP932 character at text[i].
+std::size_t CharLength(const std::string& text, std::size_t i) {
+  return platform::IsCp932LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// Lines of text that fit width (broken between characters; a long path wraps).
+std::vector<std::string> Wrap(HDC dc, const std::string& text, int width) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    if (text[i] == '\n') {
+      lines.emplace_back();
+    } else if (text[i] != '\r') {
+      std::string next = lines.back() + text.substr(i, n);
+      if (!lines.back().empty() && TextWidth(dc, next) > width) {
+        lines.push_back(text.substr(i, n));
+      } else {
+        lines.back() = std::move(next);
+      }
+    }
+    i += n;
+  }
+  return lines;
+}
+
+void DrawText(HDC dc, const std::string& text, int x, int y, int width, int height, bool right, bool centre) {
+  SIZE cell{};
+  GetTextExtentPoint32A(dc, "A", 1, &cell);
+  const int lineHeight = std::max<int>(1, cell.cy);
+  int line = 0;
+  for (const std::string& l : Wrap(dc, text, width)) {
+    const int top = centre ? y + (height - lineHeight) / 2 : y + line * lineHeight;
+    if (top + lineHeight > y + height + lineHeight / 2) break;
+    const int w = TextWidth(dc, l);
+    const int left = right ? x + width - w : centre ? x + (width - w) / 2 : x;
+    TextOutA(dc, left, top, l.c_str(), static_cast<int>(l.size()));
+    ++line;
+  }
+}
+
+// Draws the dialog's face and controls into the record's picture.
+void Paint(DialogRecord& d) {
+  const int W = UnitsX(d.layout.width);
+  const int H = UnitsY(d.layout.height);
+  d.width = W;
+  d.height = H;
+  d.picture.assign(static_cast<std::size_t>(W) * H, kFace);
+  Canvas canvas{d.picture, W, H};
+  HDC dc = platform::gdi::CreateContextOverMemory(d.picture.data(), W, H, W * 4, 32, 0xFF0000, 0xFF00, 0xFF);
+  if (dc == nullptr) return;
+  HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, d.layout.fontFace.c_str());
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  for (std::size_t i = 0; i < d.layout.controls.size() && i < d.order.size(); ++i) {
+    const platform::dialog::Control& c = d.layout.controls[i];
+    HWND hwnd = d.order[i];
+    char text[1024] = {};
+    GetWindowTextA(hwnd, text, sizeof(text));
+    ControlState state;
+    {
+      std::lock_guard<std::mutex> guard(S().lock);
+      state = S().controls[hwnd];
+    }
+    const bool enabled = IsWindowEnabled(hwnd);
+    const int x = UnitsX(c.x), y = UnitsY(c.y), w = UnitsX(c.width), h = UnitsY(c.height);
+    SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(0x90, 0x90, 0x90));
+    switch (c.kind) {
+      case ControlKind::kButton:
+      case ControlKind::kDefaultButton:
+        canvas.Fill(x, y, w, h, kButtonFace);
+        canvas.Frame(x, y, w, h, c.kind == ControlKind::kDefaultButton ? 0xFF0078D7 : kFrame,
+                     c.kind == ControlKind::kDefaultButton ? 2 : 1);
+        DrawText(dc, text, x, y, w, h, false, true);
+        break;
+      case ControlKind::kCheckBox:
+        canvas.Fill(x, y + 1, 11, 11, 0xFFFFFFFF);
+        canvas.Frame(x, y + 1, 11, 11, kDark);
+        if (state.checked) canvas.Fill(x + 3, y + 4, 5, 5, kDark);
+        DrawText(dc, text, x + 15, y, w - 15, h, false, false);
+        break;
+      case ControlKind::kGroupBox:
+        canvas.Frame(x, y + 6, w, h - 6, kFrame);
+        canvas.Fill(x + 6, y, TextWidth(dc, text) + 4, 13, kFace);
+        DrawText(dc, text, x + 8, y, w - 16, 13, false, false);
+        break;
+      case ControlKind::kPicture: {
+        BitmapPixels image;
+        {
+          std::lock_guard<std::mutex> guard(S().lock);
+          auto it = S().bitmaps.find(state.image);
+          if (state.image && it != S().bitmaps.end()) image = it->second;
+        }
+        if (image.pixels.empty()) {
+          canvas.Frame(x, y, w, h, kFrame);
+          break;
+        }
+        // Shown at the bitmap's own size from the control's corner.
+        for (int yy = 0; yy < image.height && y + yy < H; ++yy) {
+          for (int xx = 0; xx < image.width && x + xx < W; ++xx) {
+            d.picture[static_cast<std::size_t>(y + yy) * W + x + xx] = image.pixels[static_cast<std::size_t>(yy) * image.width + xx] | 0xFF000000;
+          }
+        }
+        break;
+      }
+      case ControlKind::kText:
+      case ControlKind::kTextRight:
+        DrawText(dc, text, x, y, w, h, c.kind == ControlKind::kTextRight, false);
+        break;
+    }
+  }
+  if (oldFont) SelectObject(dc, oldFont);
+  if (font) DeleteObject(font);
+  platform::gdi::DeleteContextOverMemory(dc);
+}
+
+// Copies the picture into the dialog's SDL window, when it has one.
+void Present(HWND dialog, DialogRecord& d) {
+  SDL_Window* window = platform::sdl::GetSdlWindow(dialog);
+  if (window == nullptr || !platform::sdl::IsVideoThread() || d.picture.empty()) return;
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(d.picture.data(), d.width, d.height, 32, d.width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (target && source) {
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(window);
+  }
+  if (source) SDL_FreeSurface(source);
+}
+
+// The button or check box under a point of the dialog's client area; 0 when none.
+int HitTest(const DialogRecord& d, int px, int py) {
+  for (std::size_t i = 0; i < d.layout.controls.size(); ++i) {
+    const platform::dialog::Control& c = d.layout.controls[i];
+    if (c.kind != ControlKind::kButton && c.kind != ControlKind::kDefaultButton && c.kind != ControlKind::kCheckBox) continue;
+    if (px >= UnitsX(c.x) && px < UnitsX(c.x + c.width) && py >= UnitsY(c.y) && py < UnitsY(c.y + c.height)) return c.id;
+  }
+  return 0;
+}
+
+// True when SDL shows windows somewhere a user can see them (not its dummy or off-screen drivers).
+bool OnRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+// The modal loop of a dialog in its SDL window: clicks on buttons, Escape (cancel), Enter (the default
+// button, else OK) and the close box become commands; the window is drawn after each message.
+void RunSdlDialog(HWND dialog, const std::shared_ptr<DialogRecord>& d) {
+  ShowWindow(dialog, SW_SHOW);
+  while (!d->ended) {
+    Paint(*d);
+    Present(dialog, *d);
+    MSG msg{};
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // left for the caller's own loop
+      break;
+    }
+    if (got < 0) break;
+    if (msg.hwnd == dialog && msg.message == WM_LBUTTONUP) {
+      const int id = HitTest(*d, GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam));
+      if (id != 0) {
+        HWND control = GetDlgItem(dialog, id);
+        std::lock_guard<std::mutex> guard(S().lock);
+        auto it = S().controls.find(control);
+        if (it != S().controls.end() && it->second.kind == ControlKind::kCheckBox && IsWindowEnabled(control)) {
+          it->second.checked = !it->second.checked;
+        }
+      }
+      if (id != 0) platform::dialog::Command(dialog, id);
+      continue;
+    }
+    if (msg.hwnd == dialog && msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
+      int id = IDCANCEL;
+      if (msg.wParam == VK_RETURN) {
+        id = IDOK;
+        for (const auto& c : d->layout.controls) {
+          if (c.kind == ControlKind::kDefaultButton) id = c.id;
+        }
+      }
+      platform::dialog::Command(dialog, id);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  ShowWindow(dialog, SW_HIDE);
+}
+
 }  // namespace
 
 namespace platform::dialog {
@@ -126,6 +359,16 @@ bool GetControlState(HWND control, ControlState* state) {
   auto it = S().controls.find(control);
   if (it == S().controls.end() || state == nullptr) return false;
   *state = it->second;
+  return true;
+}
+
+bool GetDialogPicture(HWND dialog, int* width, int* height, std::vector<std::uint32_t>* pixels) {
+  std::shared_ptr<DialogRecord> d = FindDialog(dialog);
+  if (!d) return false;
+  Paint(*d);
+  *width = d->width;
+  *height = d->height;
+  *pixels = d->picture;
   return true;
 }
 
@@ -185,6 +428,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   if (dialog == nullptr) return -1;
   auto record = std::make_shared<DialogRecord>();
   record->proc = proc;
+  record->layout = t;
   {
     std::lock_guard<std::mutex> guard(S().lock);
     S().dialogs[dialog] = record;
@@ -194,6 +438,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                                    UnitsX(c.width), UnitsY(c.height), dialog,
                                    reinterpret_cast<HMENU>(static_cast<std::intptr_t>(c.id)), instance, nullptr);
     if (control == nullptr) continue;
+    record->order.push_back(control);
     std::lock_guard<std::mutex> guard(S().lock);
     ControlState state;
     state.id = c.id;
@@ -202,13 +447,19 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     if (c.id != -1) record->controls[c.id] = control;
   }
   proc(dialog, WM_INITDIALOG, 0, param);
-  if (!record->ended && driver) driver(dialog);
+  if (!record->ended && driver) {
+    Paint(*record);
+    driver(dialog);
+  } else if (!record->ended && platform::sdl::GetSdlWindow(dialog) != nullptr && platform::sdl::IsVideoThread() &&
+             OnRealDisplay()) {
+    RunSdlDialog(dialog, record);
+  }
   // Nobody to answer: the dialog is closed as by its close box.
   if (!record->ended) SendMessageA(dialog, WM_CLOSE, 0, 0);
   const INT_PTR result = record->ended ? record->result : 0;
   {
     std::lock_guard<std::mutex> guard(S().lock);
-    for (const auto& [cid, control] : record->controls) S().controls.erase(control);
+    for (HWND control : record->order) S().controls.erase(control);
     S().dialogs.erase(dialog);
   }
   DestroyWindow(dialog);
@@ -271,6 +522,19 @@ HBITMAP LoadImageA(HINSTANCE, LPCSTR name, UINT type, int, int, UINT flags) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr && bits != nullptr) {
+    BitmapPixels copy;
+    copy.width = argb->w;
+    copy.height = argb->h;
+    copy.pixels.resize(static_cast<std::size_t>(argb->w) * argb->h);
+    for (int y = 0; y < argb->h; ++y) {
+      std::memcpy(copy.pixels.data() + static_cast<std::size_t>(y) * argb->w,
+                  static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch,
+                  static_cast<std::size_t>(argb->w) * 4);
+    }
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().bitmaps[bitmap] = std::move(copy);
+  }
   if (bitmap != nullptr && bits != nullptr) {
     for (int y = 0; y < argb->h; ++y) {
       std::memcpy(static_cast<std::uint8_t*>(bits) + static_cast<std::size_t>(y) * argb->w * 4,

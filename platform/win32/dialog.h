@@ -64,6 +64,9 @@ struct ControlState {
 // The state of a control window of a running dialog; false when hwnd is none.
 bool GetControlState(HWND control, ControlState* state);
 
+// Draws the dialog as its window shows it (A8R8G8B8, top row first); false when dialog is not running.
+bool GetDialogPicture(HWND dialog, int* width, int* height, std::vector<std::uint32_t>* pixels);
+
 // Runs the dialog's command id as a click of that control would: ignored (false) when the control exists
 // and is disabled; a command without a control of that id is delivered too.
 bool Command(HWND dialog, int id);

@@ -267,4 +267,40 @@ TEST_F(SetupDialogsTest, MenuCommandsEndWithTheirResults) {
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(555), nullptr, SetupMenuDialogProc, 0), -1);
 }
 
+// The drawing of dialog 106: the picture at the control's corner, the buttons' faces with their texts and
+// the static texts in the dialog font.
+TEST_F(SetupDialogsTest, InstallFolderDialogIsDrawnWithTextsButtonsAndPicture) {
+  tmp.WriteNative("pic.bmp", SmallBmp());
+  g_szDialogBitmap = tmp.Path("pic.bmp");
+  g_szInstallDirectory = tmp.Path("inst");
+  FreeSpace(1ull << 30);
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> px;
+  Show(IDD_INSTALL_FOLDER, InstallFolderDialogProc, [&](HWND d) {
+    ASSERT_TRUE(platform::dialog::GetDialogPicture(d, &width, &height, &px));
+  });
+  ASSERT_EQ(width, 346 * 6 / 4);
+  ASSERT_EQ(height, 225 * 13 / 8);
+  auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+  // Dark pixels (text) inside a rectangle given in dialog units.
+  auto inkIn = [&](int x, int y, int w, int h) {
+    int n = 0;
+    for (int yy = y * 13 / 8; yy < (y + h) * 13 / 8; ++yy) {
+      for (int xx = x * 6 / 4; xx < (x + w) * 6 / 4; ++xx) n += (at(xx, yy) & 0xFF) < 0x60 ? 1 : 0;
+    }
+    return n;
+  };
+  // The 2 x 2 bitmap at the picture control's corner (7, 7), the face beside it.
+  EXPECT_EQ(at(7 * 6 / 4, 7 * 13 / 8), 0x404040u);
+  EXPECT_EQ(at(7 * 6 / 4 + 1, 7 * 13 / 8 + 1), 0x404040u);
+  EXPECT_EQ(at(7 * 6 / 4 + 3, 7 * 13 / 8 + 3), 0xF0F0F0u);
+  // The start button: its face, a frame, and its text.
+  EXPECT_EQ(at(235 * 6 / 4, 205 * 13 / 8), 0xE1E1E1u);
+  EXPECT_GT(inkIn(234, 204, 66, 14), 20);
+  EXPECT_GT(inkIn(304, 204, 35, 14), 10);                 // "戻る"
+  EXPECT_GT(inkIn(168, 142, 62, 8), 20);                  // "必要なディスク容量"
+  EXPECT_GT(inkIn(161, 23, 171, 44), 20);                 // the folder
+  EXPECT_EQ(inkIn(200, 90, 100, 20), 0);                  // empty face between the groups
+}
+
 }  // namespace
