@@ -1,12 +1,22 @@
 // CApp: the game's frame object on the game thread. Its main loop is the game's frame loop: once per frame it
-// pumps the window messages and paces the frame; the scenes, input, sound and drawing join it as the game's
-// layers are built.
+// pumps the window messages, paces the frame and draws it through the draw frame (clear, scene, present); the
+// scenes, input and sound join it as the game's layers are built. With the setting "DebugMode" on, the debug
+// overlay is drawn over each drawn frame.
 #pragma once
 
 #include "base/app/app_frame.h"
 #include "base/timer/fps_timer.h"
 
+#include <memory>
+
 class CMyAppBase;
+
+namespace VaduZiriZOV4er::Base::Auxiliary {
+class CDebugStringLayer3D;
+}
+namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
+class CDirect3DDrawFrame;
+}
 
 class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame {
  public:
@@ -18,6 +28,11 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame {
   VaduZiriZOV4er::Base::Timer::CFPSTimer& GetFPSTimer() { return m_FPSTimer; }
 
  private:
+  // Draws one frame: clear, the scene (with the overlay over it), present.
+  void _DrawFrame();
+
   CMyAppBase* m_pOwner;
   VaduZiriZOV4er::Base::Timer::CFPSTimer m_FPSTimer;
+  std::unique_ptr<VaduZiriZOV4er::Base::Graphics::Graphics3D::CDirect3DDrawFrame> m_pDrawFrame;
+  std::unique_ptr<VaduZiriZOV4er::Base::Auxiliary::CDebugStringLayer3D> m_pDebugLayer;
 };
