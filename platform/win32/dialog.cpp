@@ -186,7 +186,10 @@ void DrawText(HDC dc, const std::string& text, int x, int y, int width, int heig
   GetTextExtentPoint32A(dc, "A", 1, &cell);
   const int lineHeight = std::max<int>(1, cell.cy);
   int line = 0;
-  for (const std::string& l : Wrap(dc, text, width)) {
+  // A text with room for one line only stays on that line (a long one runs past the control's end).
+  const std::vector<std::string> lines =
+      height < 2 * lineHeight ? std::vector<std::string>{text} : Wrap(dc, text, width);
+  for (const std::string& l : lines) {
     const int top = centre ? y + (height - lineHeight) / 2 : y + line * lineHeight;
     if (top + lineHeight > y + height + lineHeight / 2) break;
     const int w = TextWidth(dc, l);
@@ -206,7 +209,7 @@ void Paint(DialogRecord& d) {
   Canvas canvas{d.picture, W, H};
   HDC dc = platform::gdi::CreateContextOverMemory(d.picture.data(), W, H, W * 4, 32, 0xFF0000, 0xFF00, 0xFF);
   if (dc == nullptr) return;
-  HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, d.layout.fontFace.c_str());
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, d.layout.fontFace.c_str());
   HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   for (std::size_t i = 0; i < d.layout.controls.size() && i < d.order.size(); ++i) {
@@ -423,8 +426,12 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   }
   RegisterClasses();
   // The dialog is a pop-up window owned by owner; its controls are its child windows.
-  HWND dialog = CreateWindowExA(0, kDialogClass, t.caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                0, 0, UnitsX(t.width), UnitsY(t.height), owner, nullptr, instance, nullptr);
+  // The client area holds the template; the frame and caption come on top.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  RECT frame{0, 0, UnitsX(t.width), UnitsY(t.height)};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  HWND dialog = CreateWindowExA(0, kDialogClass, t.caption.c_str(), style, 0, 0, frame.right - frame.left,
+                                frame.bottom - frame.top, owner, nullptr, instance, nullptr);
   if (dialog == nullptr) return -1;
   auto record = std::make_shared<DialogRecord>();
   record->proc = proc;
