@@ -246,6 +246,12 @@ class CD3DDevice {
                    std::int32_t colourDepth);
   bool _SetState(D3DRENDERSTATETYPE state, DWORD value, const char* message);
   bool _SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value, const char* message);
+  // One render state or stage state set and, on success, recorded; false without a device call when the
+  // device is not ready (or the stage is outside 0-7).
+  template <class T>
+  bool _SetRecorded(D3DRENDERSTATETYPE state, T value, T* record, const char* message);
+  bool _SetStageRecorded(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value, DWORD StageState::*record,
+                         const char* message);
   bool _Fail(HRESULT hr, const char* message);
 
   Thread::CCriticalSection m_Lock;

@@ -9,6 +9,7 @@
 #include "platform/win32/window.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -41,6 +42,29 @@ bool CD3DDevice::_SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWOR
   return FAILED(hr) ? _Fail(hr, message) : true;
 }
 
+template <class T>
+bool CD3DDevice::_SetRecorded(D3DRENDERSTATETYPE state, T value, T* record, const char* message) {
+  Thread::CCriticalLock lock(&m_Lock);
+  if (!IsReady()) return false;
+  DWORD raw;
+  if constexpr (std::is_same_v<T, float>)
+    raw = FloatBits(value);
+  else
+    raw = static_cast<DWORD>(value);
+  if (!_SetState(state, raw, message)) return false;
+  if (record) *record = value;
+  return true;
+}
+
+bool CD3DDevice::_SetStageRecorded(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value,
+                                   DWORD StageState::*record, const char* message) {
+  Thread::CCriticalLock lock(&m_Lock);
+  if (!IsReady() || stage >= kStageCount) return false;
+  if (!_SetStageState(stage, type, value, message)) return false;
+  m_Stage[stage].*record = value;
+  return true;
+}
+
 void CD3DDevice::_ClearState() {
   m_VertexShader = 0;
   m_pVertexBuffer = nullptr;
@@ -53,155 +77,87 @@ void CD3DDevice::_ClearState() {
 
 bool CD3DDevice::EnableZBuffer(bool enable, bool write) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
   if (!m_bUseZBuffer) enable = write = false;
-  if (!_SetState(D3DRS_ZENABLE, enable, "CD3DDevice::EnableZBuffer() SetRenderState(D3DRS_ZENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.zEnable = enable;
-  if (!_SetState(D3DRS_ZWRITEENABLE, write,
-                 "CD3DDevice::EnableZBuffer() SetRenderState(D3DRS_ZWRITEENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.zWrite = write;
-  return true;
+  return _SetRecorded(D3DRS_ZENABLE, enable, &m_State.zEnable,
+                      "CD3DDevice::EnableZBuffer() SetRenderState(D3DRS_ZENABLE)に失敗[APIReturnValue:%s]") &&
+         _SetRecorded(D3DRS_ZWRITEENABLE, write, &m_State.zWrite,
+                      "CD3DDevice::EnableZBuffer() SetRenderState(D3DRS_ZWRITEENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetZBufferFunc() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !m_bUseZBuffer) return false;
-  if (!_SetState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL,
-                 "CD3DDevice::SetZBufferFunc() SetRenderState(D3DRS_ZFUNC)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.zFunc = D3DCMP_LESSEQUAL;
-  return true;
+  if (!m_bUseZBuffer) return false;
+  return _SetRecorded(D3DRS_ZFUNC, D3DCMP_LESSEQUAL, &m_State.zFunc,
+                      "CD3DDevice::SetZBufferFunc() SetRenderState(D3DRS_ZFUNC)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableStencil(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  return _SetState(D3DRS_STENCILENABLE, enable,
-                   "CD3DDevice::EnableStencil() SetRenderState(D3DRS_STENCILENABLE)に失敗[APIReturnValue:%s]");
+  return _SetRecorded<bool>(D3DRS_STENCILENABLE, enable, nullptr,
+                            "CD3DDevice::EnableStencil() SetRenderState(D3DRS_STENCILENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableDither(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_DITHERENABLE, enable,
-                 "CD3DDevice::EnableDither() SetRenderState(D3DRS_DITHERENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.dither = enable;
-  return true;
+  return _SetRecorded(D3DRS_DITHERENABLE, enable, &m_State.dither,
+                      "CD3DDevice::EnableDither() SetRenderState(D3DRS_DITHERENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableSpecular(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_SPECULARENABLE, enable,
-                 "CD3DDevice::EnableSpecular() SetRenderState(D3DRS_SPECULARENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.specular = enable;
-  return true;
+  return _SetRecorded(D3DRS_SPECULARENABLE, enable, &m_State.specular,
+                      "CD3DDevice::EnableSpecular() SetRenderState(D3DRS_SPECULARENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableAntialias(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_EDGEANTIALIAS, enable,
-                 "CD3DDevice::EnableAntialias() SetRenderState(D3DRS_EDGEANTIALIAS)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.edgeAntialias = enable;
-  return true;
+  return _SetRecorded(D3DRS_EDGEANTIALIAS, enable, &m_State.edgeAntialias,
+                      "CD3DDevice::EnableAntialias() SetRenderState(D3DRS_EDGEANTIALIAS)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetShadeMode() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD,
-                 "CD3DDevice::SetShadeMode() SetRenderState(D3DRS_SHADEMODE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.shadeMode = D3DSHADE_GOURAUD;
-  if (!_SetState(D3DRS_FILLMODE, D3DFILL_SOLID,
-                 "CD3DDevice::SetShadeMode() SetRenderState(D3DRS_FILLMODE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.fillMode = D3DFILL_SOLID;
-  return true;
+  return _SetRecorded(D3DRS_SHADEMODE, D3DSHADE_GOURAUD, &m_State.shadeMode,
+                      "CD3DDevice::SetShadeMode() SetRenderState(D3DRS_SHADEMODE)に失敗[APIReturnValue:%s]") &&
+         _SetRecorded(D3DRS_FILLMODE, D3DFILL_SOLID, &m_State.fillMode,
+                      "CD3DDevice::SetShadeMode() SetRenderState(D3DRS_FILLMODE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetRenderState(DWORD cull) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_CULLMODE, cull,
-                 "CD3DDevice::SetRenderState() SetRenderState(D3DRS_CULLMODE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.cullMode = cull;
-  return true;
+  return _SetRecorded(D3DRS_CULLMODE, cull, &m_State.cullMode,
+                      "CD3DDevice::SetRenderState() SetRenderState(D3DRS_CULLMODE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableAlphaBlend(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_ALPHABLENDENABLE, enable,
-                 "CD3DDevice::EnableAlphaBlend() SetRenderState(D3DRS_ALPHABLENDENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.alphaBlend = enable;
-  return true;
+  return _SetRecorded(D3DRS_ALPHABLENDENABLE, enable, &m_State.alphaBlend,
+                      "CD3DDevice::EnableAlphaBlend() SetRenderState(D3DRS_ALPHABLENDENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetAlphaBlendMode(DWORD src, DWORD dest) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_SRCBLEND, src,
-                 "CD3DDevice::SetAlphaBlendMode() SetRenderState(D3DRS_SRCBLEND)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.srcBlend = src;
-  if (!_SetState(D3DRS_DESTBLEND, dest,
-                 "CD3DDevice::SetAlphaBlendMode() SetRenderState(D3DRS_DESTBLEND)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.destBlend = dest;
-  return true;
+  return _SetRecorded(D3DRS_SRCBLEND, src, &m_State.srcBlend,
+                      "CD3DDevice::SetAlphaBlendMode() SetRenderState(D3DRS_SRCBLEND)に失敗[APIReturnValue:%s]") &&
+         _SetRecorded(D3DRS_DESTBLEND, dest, &m_State.destBlend,
+                      "CD3DDevice::SetAlphaBlendMode() SetRenderState(D3DRS_DESTBLEND)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableAlphaBlendTest(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_ALPHATESTENABLE, enable,
-                 "CD3DDevice::EnableAlphaBlendTest() SetRenderState(D3DRS_ALPHATESTENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.alphaTest = enable;
-  return true;
+  return _SetRecorded(D3DRS_ALPHATESTENABLE, enable, &m_State.alphaTest,
+                      "CD3DDevice::EnableAlphaBlendTest() SetRenderState(D3DRS_ALPHATESTENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetAlphaBlendTestFunc(DWORD func, std::uint8_t ref) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_ALPHAREF, ref,
-                 "CD3DDevice::SetAlphaBlendTestFunc() SetRenderState(D3DRS_ALPHAREF)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.alphaRef = ref;
-  if (!_SetState(D3DRS_ALPHAFUNC, func,
-                 "CD3DDevice::SetAlphaBlendTestFunc() SetRenderState(D3DRS_ALPHAFUNC)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.alphaFunc = func;
-  return true;
+  return _SetRecorded(D3DRS_ALPHAREF, ref, &m_State.alphaRef,
+                      "CD3DDevice::SetAlphaBlendTestFunc() SetRenderState(D3DRS_ALPHAREF)に失敗[APIReturnValue:%s]") &&
+         _SetRecorded(D3DRS_ALPHAFUNC, func, &m_State.alphaFunc,
+                      "CD3DDevice::SetAlphaBlendTestFunc() SetRenderState(D3DRS_ALPHAFUNC)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::EnableLight(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_LIGHTING, enable,
-                 "CD3DDevice::EnableLight() SetRenderState(D3DRS_LIGHTING)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.lighting = enable;
-  return true;
+  return _SetRecorded(D3DRS_LIGHTING, enable, &m_State.lighting,
+                      "CD3DDevice::EnableLight() SetRenderState(D3DRS_LIGHTING)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetLightAmbient(DWORD argb) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_AMBIENT, argb,
-                 "CD3DDevice::SetLightAmbient() SetRenderState(D3DRS_AMBIENT)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.ambient = argb;
-  return true;
+  return _SetRecorded(D3DRS_AMBIENT, argb, &m_State.ambient,
+                      "CD3DDevice::SetLightAmbient() SetRenderState(D3DRS_AMBIENT)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetMaterial() {
@@ -213,41 +169,23 @@ bool CD3DDevice::SetMaterial() {
 }
 
 bool CD3DDevice::EnableFog(bool enable) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_FOGENABLE, enable,
-                 "CD3DDevice::EnableFog() SetRenderState(D3DRS_FOGENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.fog = enable;
-  return true;
+  return _SetRecorded(D3DRS_FOGENABLE, enable, &m_State.fog,
+                      "CD3DDevice::EnableFog() SetRenderState(D3DRS_FOGENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetFogColor(DWORD argb) {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_FOGCOLOR, argb,
-                 "CD3DDevice::SetFogColor() SetRenderState(D3DRS_FOGCOLOR)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.fogColor = argb;
-  return true;
+  return _SetRecorded(D3DRS_FOGCOLOR, argb, &m_State.fogColor,
+                      "CD3DDevice::SetFogColor() SetRenderState(D3DRS_FOGCOLOR)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetFogRange(float start, float end) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
-  if (!_SetState(D3DRS_FOGSTART, FloatBits(start),
-                 "CD3DDevice::SetFogRange() SetRenderState(D3DRS_FOGSTART)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.fogStart = start;
-  if (!_SetState(D3DRS_FOGEND, FloatBits(end),
-                 "CD3DDevice::SetFogRange() SetRenderState(D3DRS_FOGEND)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.fogEnd = end;
-  if (!_SetState(D3DRS_RANGEFOGENABLE, FALSE,
-                 "CD3DDevice::SetFogRange() SetRenderState(D3DRS_RANGEFOGENABLE)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_State.rangeFog = false;
-  return true;
+  return _SetRecorded(D3DRS_FOGSTART, start, &m_State.fogStart,
+                      "CD3DDevice::SetFogRange() SetRenderState(D3DRS_FOGSTART)に失敗[APIReturnValue:%s]") &&
+         _SetRecorded(D3DRS_FOGEND, end, &m_State.fogEnd,
+                      "CD3DDevice::SetFogRange() SetRenderState(D3DRS_FOGEND)に失敗[APIReturnValue:%s]") &&
+         _SetRecorded(D3DRS_RANGEFOGENABLE, false, &m_State.rangeFog,
+                      "CD3DDevice::SetFogRange() SetRenderState(D3DRS_RANGEFOGENABLE)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetViewTransform(const Math::Matrix4x4& matrix) {
@@ -391,66 +329,38 @@ bool CD3DDevice::_SetTexture(DWORD stage, ID3DTexture* texture, IDirect3DTexture
 
 bool CD3DDevice::SetTextureAddressMode(DWORD stage, DWORD u, DWORD v) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || stage >= kStageCount) return false;
-  if (!_SetStageState(stage, D3DTSS_ADDRESSU, u,
-                      "CD3DDevice::SetTextureAddressMode() SetTextureStageState(D3DTSS_ADDRESSU)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].addressU = u;
-  if (!_SetStageState(stage, D3DTSS_ADDRESSV, v,
-                      "CD3DDevice::SetTextureAddressMode() SetTextureStageState(D3DTSS_ADDRESSV)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].addressV = v;
-  return true;
+  return _SetStageRecorded(stage, D3DTSS_ADDRESSU, u, &StageState::addressU,
+                           "CD3DDevice::SetTextureAddressMode() SetTextureStageState(D3DTSS_ADDRESSU)に失敗[APIReturnValue:%s]") &&
+         _SetStageRecorded(stage, D3DTSS_ADDRESSV, v, &StageState::addressV,
+                           "CD3DDevice::SetTextureAddressMode() SetTextureStageState(D3DTSS_ADDRESSV)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetTextureFilter(DWORD stage, DWORD minFilter, DWORD magFilter) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || stage >= kStageCount) return false;
-  if (!_SetStageState(stage, D3DTSS_MINFILTER, minFilter,
-                      "CD3DDevice::SetTextureFilter() SetTextureStageState(D3DTSS_MINFILTER)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].minFilter = minFilter;
-  if (!_SetStageState(stage, D3DTSS_MAGFILTER, magFilter,
-                      "CD3DDevice::SetTextureFilter() SetTextureStageState(D3DTSS_MAGFILTER)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].magFilter = magFilter;
-  return true;
+  return _SetStageRecorded(stage, D3DTSS_MINFILTER, minFilter, &StageState::minFilter,
+                           "CD3DDevice::SetTextureFilter() SetTextureStageState(D3DTSS_MINFILTER)に失敗[APIReturnValue:%s]") &&
+         _SetStageRecorded(stage, D3DTSS_MAGFILTER, magFilter, &StageState::magFilter,
+                           "CD3DDevice::SetTextureFilter() SetTextureStageState(D3DTSS_MAGFILTER)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetTextureColorBlendMode(DWORD stage, DWORD operation, DWORD argument1) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || stage >= kStageCount) return false;
-  if (!_SetStageState(stage, D3DTSS_COLOROP, operation,
-                      "CD3DDevice::SetTextureColorBlendMode() SetTextureStageState(D3DTSS_COLOROP)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].colorOp = operation;
-  if (!_SetStageState(stage, D3DTSS_COLORARG1, argument1,
-                      "CD3DDevice::SetTextureColorBlendMode() SetTextureStageState(D3DTSS_COLORARG1)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].colorArg1 = argument1;
-  if (!_SetStageState(stage, D3DTSS_COLORARG2, D3DTA_CURRENT,
-                      "CD3DDevice::SetTextureColorBlendMode() SetTextureStageState(D3DTSS_COLORARG2)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].colorArg2 = D3DTA_CURRENT;
-  return true;
+  return _SetStageRecorded(stage, D3DTSS_COLOROP, operation, &StageState::colorOp,
+                           "CD3DDevice::SetTextureColorBlendMode() SetTextureStageState(D3DTSS_COLOROP)に失敗[APIReturnValue:%s]") &&
+         _SetStageRecorded(stage, D3DTSS_COLORARG1, argument1, &StageState::colorArg1,
+                           "CD3DDevice::SetTextureColorBlendMode() SetTextureStageState(D3DTSS_COLORARG1)に失敗[APIReturnValue:%s]") &&
+         _SetStageRecorded(stage, D3DTSS_COLORARG2, D3DTA_CURRENT, &StageState::colorArg2,
+                           "CD3DDevice::SetTextureColorBlendMode() SetTextureStageState(D3DTSS_COLORARG2)に失敗[APIReturnValue:%s]");
 }
 
 bool CD3DDevice::SetTextureAlphaBlendMode(DWORD stage, DWORD operation, DWORD argument1, DWORD argument2) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || stage >= kStageCount) return false;
-  if (!_SetStageState(stage, D3DTSS_ALPHAOP, operation,
-                      "CD3DDevice::SetTextureAlphaBlendMode() SetTextureStageState(D3DTSS_ALPHAOP)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].alphaOp = operation;
-  if (!_SetStageState(stage, D3DTSS_ALPHAARG1, argument1,
-                      "CD3DDevice::SetTextureAlphaBlendMode() SetTextureStageState(D3DTSS_ALPHAARG1)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].alphaArg1 = argument1;
-  if (!_SetStageState(stage, D3DTSS_ALPHAARG2, argument2,
-                      "CD3DDevice::SetTextureAlphaBlendMode() SetTextureStageState(D3DTSS_ALPHAARG2)に失敗[APIReturnValue:%s]"))
-    return false;
-  m_Stage[stage].alphaArg2 = argument2;
-  return true;
+  return _SetStageRecorded(stage, D3DTSS_ALPHAOP, operation, &StageState::alphaOp,
+                           "CD3DDevice::SetTextureAlphaBlendMode() SetTextureStageState(D3DTSS_ALPHAOP)に失敗[APIReturnValue:%s]") &&
+         _SetStageRecorded(stage, D3DTSS_ALPHAARG1, argument1, &StageState::alphaArg1,
+                           "CD3DDevice::SetTextureAlphaBlendMode() SetTextureStageState(D3DTSS_ALPHAARG1)に失敗[APIReturnValue:%s]") &&
+         _SetStageRecorded(stage, D3DTSS_ALPHAARG2, argument2, &StageState::alphaArg2,
+                           "CD3DDevice::SetTextureAlphaBlendMode() SetTextureStageState(D3DTSS_ALPHAARG2)に失敗[APIReturnValue:%s]");
 }
 
 // ---- scenes, drawing and targets ----
