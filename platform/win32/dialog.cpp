@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
+#include "platform/win32/file.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
@@ -11,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -348,6 +350,96 @@ void RunSdlDialog(HWND dialog, const std::shared_ptr<DialogRecord>& d) {
   ShowWindow(dialog, SW_HIDE);
 }
 
+
+// ---- the folder chooser ----
+
+constexpr int kChooserId = 0x7F00;       // the template id the chooser uses for itself
+constexpr int kChooserOk = IDOK;
+constexpr int kChooserCancel = IDCANCEL;
+constexpr int kChooserUp = 0x7F01;
+constexpr int kChooserFirstFolder = 0x7F10;
+constexpr int kChooserFolders = 12;      // subfolders listed at once
+constexpr int kChooserMore = 0x7F02;     // the next page of subfolders
+
+// Subfolders of folder (system path), sorted by name.
+std::vector<std::string> Subfolders(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((folder + (folder.back() == '\\' ? "*" : "\\*")).c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != ".." && name[0] != '.') {
+      names.push_back(name);
+    }
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The parent of a system path ("Z:\a\b" -> "Z:\a", "Z:\a" -> "Z:\"); the root stays.
+std::string ParentFolder(const std::string& folder) {
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = 0; i < folder.size(); i += CharLength(folder, i)) {
+    if (folder[i] == '\\' && i + 1 < folder.size()) cut = i;
+  }
+  if (cut == std::string::npos) return folder;
+  return cut <= 2 ? folder.substr(0, cut + 1) : folder.substr(0, cut);
+}
+
+INT_PTR CALLBACK ChooserProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg != WM_COMMAND) return FALSE;
+  EndDialog(dialog, LOWORD(w));
+  return TRUE;
+}
+
+// Our own chooser, shown only on a real display: the folder at the top, its subfolders as buttons (a click
+// enters one), "..", the next page, OK (takes the folder shown) and Cancel.
+bool RunFolderChooser(HWND owner, const std::string& title, const std::string& initialFolder, std::string* chosen) {
+  if (!platform::sdl::AcquireVideo()) return false;
+  const bool real = OnRealDisplay();
+  platform::sdl::ReleaseVideoIfUnused();
+  if (!real) return false;
+  std::string folder = initialFolder;
+  while (!folder.empty() && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES && ParentFolder(folder) != folder) {
+    folder = ParentFolder(folder);
+  }
+  if (folder.empty() || GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) folder = "Z:\\";
+  std::size_t first = 0;
+  for (;;) {
+    const std::vector<std::string> names = Subfolders(folder);
+    if (first >= names.size()) first = 0;
+    Template t{title, 240, 250, "ＭＳ Ｐゴシック", 10, {}};
+    t.controls.push_back({-1, ControlKind::kText, folder, 7, 7, 226, 20});
+    t.controls.push_back({kChooserUp, ControlKind::kButton, "..", 7, 30, 226, 12});
+    for (int i = 0; i < kChooserFolders && first + i < names.size(); ++i) {
+      t.controls.push_back({kChooserFirstFolder + i, ControlKind::kButton, names[first + i], 7, 44 + 14 * i, 226, 12});
+    }
+    if (names.size() > kChooserFolders) t.controls.push_back({kChooserMore, ControlKind::kButton, "次へ", 7, 230, 50, 14});
+    t.controls.push_back({kChooserOk, ControlKind::kDefaultButton, "OK", 127, 230, 50, 14});
+    t.controls.push_back({kChooserCancel, ControlKind::kButton, "キャンセル", 183, 230, 50, 14});
+    platform::dialog::RegisterTemplate(kChooserId, t);
+    const INT_PTR id = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kChooserId), owner, ChooserProc, 0);
+    if (id == kChooserOk) {
+      *chosen = folder;
+      return true;
+    }
+    if (id == kChooserUp) {
+      folder = ParentFolder(folder);
+      first = 0;
+    } else if (id == kChooserMore) {
+      first += kChooserFolders;
+    } else if (id >= kChooserFirstFolder && id < kChooserFirstFolder + kChooserFolders) {
+      folder = (folder.back() == '\\' ? folder : folder + "\\") + names[first + (id - kChooserFirstFolder)];
+      first = 0;
+    } else {
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 namespace platform::dialog {
@@ -384,14 +476,18 @@ bool Command(HWND dialog, int id) {
   return true;
 }
 
-bool ChooseFolder(HWND, const std::string& title, const std::string& initialFolder, std::string* chosen) {
+bool ChooseFolder(HWND owner, const std::string& title, const std::string& initialFolder, std::string* chosen) {
   std::function<bool(const std::string&, const std::string&, std::string*)> chooser;
   {
     std::lock_guard<std::mutex> guard(S().lock);
     chooser = S().chooser;
   }
   std::string result;
-  if (!chooser || !chooser(title, initialFolder, &result) || result.empty()) return false;
+  if (chooser) {
+    if (!chooser(title, initialFolder, &result) || result.empty()) return false;
+  } else if (!RunFolderChooser(owner, title, initialFolder, &result)) {
+    return false;
+  }
   if (chosen) *chosen = result;
   return true;
 }
