@@ -10,6 +10,7 @@
 #include "base/input/mouse.h"
 #include "base/input/virtual_key.h"
 #include "base/window/game_window.h"
+#include "message_pump.h"
 #include "platform/testing.h"
 #include "platform/win32/input.h"
 
@@ -20,18 +21,7 @@ using Input::CKeyboard;
 using Input::CMouse;
 using Input::CVirtualKey;
 
-const bool kDummyVideo = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  return true;
-}();
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+using orvane_test::Pump;
 
 class InputTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "base/window/window.h"
 #include "platform/imm/imm.h"
 #include "platform/sdl/sdl_window.h"
+#include "message_pump.h"
 #include "platform/testing.h"
 #include "platform/win32/input.h"
 
@@ -17,18 +18,7 @@ namespace {
 
 using namespace VaduZiriZOV4er::Base::AppFrame;
 
-const bool kDummyVideo = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  return true;
-}();
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+using orvane_test::Pump;
 
 // Records the messages it sees and answers the ones it is told to.
 class RecordingHook : public IWinMsgHook {
