@@ -13,12 +13,8 @@ namespace {
 
 namespace tk = platform::d3dx::token;
 
-// The noise-smear pair exactly as the game passes it (lengths without a terminating zero).
-const char kNoiseVertexText[] = "vs.1.0\t\t\t\t\t\nmov\toPos, v0\t\t\nmov\toT0 , v1\t\t\nmov\toT1 , v2\t\t\n\n";
-const char kNoisePixelText[] =
-    "ps.1.4\t\t\t\t\t\t\t\t\t\ntexcrd\t\tr0.rgb , t0.xyz\t\t\t\t\ntexld\t\tr1 , t1\t\t\t\t\t\t\nmad\t\tr1.rgb , c0 , "
-    "r1_bx2 , r0\t\nsub\t\tr0.rgb , c1 , r1\t\t\t\nsub\t\tr2.rgb , c1 , c3\t\t\t\ncmp\t\tr1.rgb , r0 , r1 , "
-    "r2\t\t\ncmp\t\tr1.rgb , r1 , r1 , c2\t\t\nphase\t\t\t\t\t\t\t\t\t\ntexld\t\tr0 , r1\t\t\t\t\t\t\n\n";
+using d3dx_test::kNoisePixelText;
+using d3dx_test::kNoiseVertexText;
 
 std::vector<std::uint32_t> Code(const char* text, UINT length) {
   ID3DXBuffer* code = nullptr;

@@ -13,6 +13,11 @@
 namespace {
 
 using d3dx_test::Assemble;
+using d3dx_test::kFadePixelText;
+using d3dx_test::kFadeVertexText;
+using d3dx_test::kGaussPixelText;
+using d3dx_test::kGaussVertexText;
+using d3dx_test::kNoisePixelText;
 using d3dx_test::PointSampler;
 using d3dx_test::Texture;
 using platform::d3dx::PixelShaderRunner;
@@ -20,27 +25,6 @@ using platform::d3dx::PixelSpanInput;
 using platform::d3dx::RunVertexShader;
 using platform::d3dx::VertexShaderOutput;
 using platform::d3dx::kPixelSpan;
-
-const char kNoisePixelText[] =
-    "ps.1.4\t\t\t\t\t\t\t\t\t\ntexcrd\t\tr0.rgb , t0.xyz\t\t\t\t\ntexld\t\tr1 , t1\t\t\t\t\t\t\nmad\t\tr1.rgb , c0 , "
-    "r1_bx2 , r0\t\nsub\t\tr0.rgb , c1 , r1\t\t\t\nsub\t\tr2.rgb , c1 , c3\t\t\t\ncmp\t\tr1.rgb , r0 , r1 , "
-    "r2\t\t\ncmp\t\tr1.rgb , r1 , r1 , c2\t\t\nphase\t\t\t\t\t\t\t\t\t\ntexld\t\tr0 , r1\t\t\t\t\t\t\n\n";
-
-// The Gaussian pair: four taps v1 + ci clamped to [c4, c5]; weighted sum of the four samples.
-const char kGaussVertexText[] =
-    "vs.1.0\nmov oPos, v0\n"
-    "add r0, v1, c0\nmax r0, r0, c4\nmin oT0, r0, c5\n"
-    "add r0, v1, c1\nmax r0, r0, c4\nmin oT1, r0, c5\n"
-    "add r0, v1, c2\nmax r0, r0, c4\nmin oT2, r0, c5\n"
-    "add r0, v1, c3\nmax r0, r0, c4\nmin oT3, r0, c5\n";
-const char kGaussPixelText[] =
-    "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n"
-    "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0\n";
-
-// The bitmap fade: the old picture's colour, alpha 1 - saturate(2p - rule).
-const char kFadeVertexText[] = "vs.1.0\nmov oPos, v0\nmov oT0, v1\nmov oT1, v1\n";
-const char kFadePixelText[] =
-    "ps.1.0\ntex t0\ntex t1\nsub r1.a, c0.a, t1.a\nadd_sat r1.a, r1.a, c0.a\nmov r0.rgb, t0\n+mov r0.a, 1-r1.a\n";
 
 // A span whose pixel i has texture coordinates of its own for each set.
 struct Span {
