@@ -1,6 +1,7 @@
 #include "base/memory/allocator.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace VaduZiriZOV4er::Base::Allocator {
@@ -97,6 +98,12 @@ void CAllocatorManager::Free(void* p) {
     return;
   }
   m->_Free(p);
+}
+
+std::uint8_t* AllocZeroed(std::size_t size) {
+  auto* p = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
+  if (p != nullptr) std::memset(p, 0, size);
+  return p;
 }
 
 void CAllocatorManager::_Free(void* p) {

@@ -54,6 +54,9 @@ class CAllocatorManager {
   Thread::CCriticalSection m_Lock;
 };
 
+// A block from CAllocatorManager::Alloc with every byte zeroed; null when memory is exhausted.
+std::uint8_t* AllocZeroed(std::size_t size);
+
 // The live counter: while it is above 0 the manager lives. Counted static objects raise it when they are
 // constructed and lower it when they are destroyed at exit; the first deletion after it has reached 0
 // destroys the manager, and an allocation after that builds a fresh one.

@@ -2,8 +2,6 @@
 
 #include "base/memory/allocator.h"
 
-#include <cstring>
-
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
 namespace {
@@ -59,9 +57,8 @@ bool CBitmapFadeInfo::Create(ISurface* source, int width, int height) {
   const int w = width != 0 ? width : size.cx;
   const int h = height != 0 ? height : size.cy;
   const int pitch = (w + 3) & ~3;
-  m_pMask = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(std::size_t(pitch) * std::size_t(h)));
+  m_pMask = Base::Allocator::AllocZeroed(std::size_t(pitch) * std::size_t(h));
   if (m_pMask == nullptr) return false;
-  std::memset(m_pMask, 0, std::size_t(pitch) * std::size_t(h));
   m_Width = w, m_Height = h, m_Pitch = pitch;
 
   CSurfaceLocker lock(source);

@@ -10,13 +10,8 @@
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
 namespace {
+using Base::Allocator::AllocZeroed;
 using Base::Allocator::CAllocatorManager;
-
-std::uint8_t* AllocZeroed(std::size_t size) {
-  auto* p = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
-  if (p != nullptr) std::memset(p, 0, size);
-  return p;
-}
 
 void FreeBuffer(std::uint8_t*& p) {
   if (p != nullptr) CAllocatorManager::Free(p);

@@ -1,10 +1,7 @@
 #include "graphics2d/surface/dd_surface.h"
 
-#include "base/memory/allocator.h"
 #include "graphics2d/ddraw/direct_draw_surface.h"
 #include "platform/win32/gdi.h"
-
-#include <cstring>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
@@ -52,16 +49,9 @@ bool CDDSurface::Create(int width, int height, bool alphaPlane, bool colorKeyEna
   m_Format = format;
   m_bDisplayFormat = display;
   m_bColorKey = colorKeyEnabled;
-  if (alphaPlane) {
-    const std::size_t size = std::size_t(width) * std::size_t(height);
-    m_pAlpha = static_cast<std::uint8_t*>(Base::Allocator::CAllocatorManager::Alloc(size));
-    if (m_pAlpha == nullptr) {
-      Release();
-      return false;
-    }
-    std::memset(m_pAlpha, 0, size);
-    m_AlphaPitch = width;
-    m_bAlpha = true;
+  if (alphaPlane && !CreateAlphaPlane(width, height)) {
+    Release();
+    return false;
   }
   if (loading) {
     // The load converts into the pixels right after this: hold a lock for it, and fail without one.

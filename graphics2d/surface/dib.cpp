@@ -6,19 +6,11 @@
 #include "graphics2d/image/convert_dib.h"
 #include "graphics2d/image/image_file.h"
 
-#include <cstring>
-
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
 namespace {
+using Base::Allocator::AllocZeroed;
 using Base::Allocator::CAllocatorManager;
-
-// Zeroed storage from the system allocator; null when memory is exhausted.
-std::uint8_t* AllocZeroed(std::size_t size) {
-  auto* p = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
-  if (p != nullptr) std::memset(p, 0, size);
-  return p;
-}
 
 // Upper bound of one pixel or plane buffer; larger requests are refused rather than attempted.
 constexpr std::int64_t kMaxSurfaceBytes = std::int64_t(1) << 30;
@@ -76,14 +68,9 @@ bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKeyEnabled, 
   if (pitch * height > kMaxSurfaceBytes || std::int64_t(width) * height > kMaxSurfaceBytes) return false;
   m_pBits = AllocZeroed(std::size_t(pitch * height));
   if (m_pBits == nullptr) return false;
-  if (alphaPlane) {
-    m_pAlpha = AllocZeroed(std::size_t(width) * std::size_t(height));
-    if (m_pAlpha == nullptr) {
-      Release();
-      return false;
-    }
-    m_AlphaPitch = width;
-    m_bAlpha = true;
+  if (alphaPlane && !CreateAlphaPlane(width, height)) {
+    Release();
+    return false;
   }
   m_Width = width;
   m_Height = height;
@@ -92,6 +79,14 @@ bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKeyEnabled, 
   m_bColorKey = colorKeyEnabled;
   m_Pitch = int(pitch);
   CSurfaceManager::GetInstance()->Register(this);
+  return true;
+}
+
+bool CDIB::CreateAlphaPlane(int width, int height) {
+  m_pAlpha = AllocZeroed(std::size_t(width) * std::size_t(height));
+  if (m_pAlpha == nullptr) return false;
+  m_AlphaPitch = width;
+  m_bAlpha = true;
   return true;
 }
 

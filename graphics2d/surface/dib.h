@@ -54,6 +54,9 @@ class CDIB : public ISurfaceImage {
   const std::string& GetFileName() const { return m_FileName; }
 
  protected:
+  // A zeroed alpha plane of width x height (pitch = width); false when memory is exhausted.
+  bool CreateAlphaPlane(int width, int height);
+
   std::uint8_t* m_pBits = nullptr;
   std::uint8_t* m_pAlpha = nullptr;
   int m_Width = 0;

@@ -1,9 +1,6 @@
 #include "graphics2d/surface/dib_section.h"
 
-#include "base/memory/allocator.h"
 #include "platform/win32/gdi.h"
-
-#include <cstring>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
@@ -85,16 +82,9 @@ bool CDIBSection::Create(int width, int height, bool alphaPlane, bool colorKeyEn
     return false;
   }
   m_pBits = static_cast<std::uint8_t*>(bits);
-  if (alphaPlane) {
-    const std::size_t size = std::size_t(width) * std::size_t(height);
-    m_pAlpha = static_cast<std::uint8_t*>(Base::Allocator::CAllocatorManager::Alloc(size));
-    if (m_pAlpha == nullptr) {
-      Release();
-      return false;
-    }
-    std::memset(m_pAlpha, 0, size);
-    m_AlphaPitch = width;
-    m_bAlpha = true;
+  if (alphaPlane && !CreateAlphaPlane(width, height)) {
+    Release();
+    return false;
   }
   CSurfaceManager::GetInstance()->Register(this);
   return true;
