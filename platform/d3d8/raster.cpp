@@ -659,7 +659,7 @@ class Draw {
                      Sample sample) const;
   template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
   void FastBlock(int y, int x, int n);
-  void Store(int y, int x, int n, const std::uint32_t* colour, const bool* mask);
+  void Store(int y, int x, int n, const std::uint32_t* colour);
 
   const RasterState& s_;
   Image& target_;
@@ -874,7 +874,14 @@ void Draw::Span(int y, int x0, int x1) {
   }
 }
 
-void Draw::Store(int y, int x, int n, const std::uint32_t* colour, const bool* mask) {
+// Writes n pixels through the blend and the write mask; pixels that fail the alpha test are left as they are.
+void Draw::Store(int y, int x, int n, const std::uint32_t* colour) {
+  bool pass[kBlock];
+  const bool* mask = nullptr;
+  if (alphaTest_) {
+    for (int i = 0; i < n; ++i) pass[i] = AlphaPasses(alphaFunc_, colour[i] >> 24, alphaRef_);
+    mask = pass;
+  }
   const int bpp = BytesPerPixel(target_.format);
   std::uint8_t* row = target_.Row(static_cast<std::uint32_t>(y)) + static_cast<std::size_t>(x) * bpp;
   const std::uint32_t keep = ((blend_.writeMask & 1) ? 0 : 0x00FF0000u) | ((blend_.writeMask & 2) ? 0 : 0x0000FF00u) |
@@ -949,13 +956,7 @@ void Draw::ConstantBlock(int y, int x, int n) {
       return;
     }
   }
-  bool mask[kBlock];
-  const bool* m = nullptr;
-  if (alphaTest_) {
-    for (int i = 0; i < n; ++i) mask[i] = AlphaPasses(alphaFunc_, colour[i] >> 24, alphaRef_);
-    m = mask;
-  }
-  Store(y, x, n, colour, m);
+  Store(y, x, n, colour);
 }
 
 void Draw::GenericBlock(int y, int x, int n) {
@@ -981,13 +982,7 @@ void Draw::GenericBlock(int y, int x, int n) {
     }
     st.sampler.Block(n, u, v, tex);
   });
-  bool mask[kBlock];
-  const bool* m = nullptr;
-  if (alphaTest_) {
-    for (int i = 0; i < n; ++i) mask[i] = AlphaPasses(alphaFunc_, current[i] >> 24, alphaRef_);
-    m = mask;
-  }
-  Store(y, x, n, current, m);
+  Store(y, x, n, current);
 }
 
 void Draw::ShaderBlock(int y, int x, int n) {
@@ -1050,13 +1045,7 @@ void Draw::ShaderBlock(int y, int x, int n) {
     auto to8 = [](float f) { return RoundColour(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
     colour[i] = Pack(to8(outc[3][i]), to8(outc[0][i]), to8(outc[1][i]), to8(outc[2][i]));
   }
-  bool mask[kBlock];
-  const bool* m = nullptr;
-  if (alphaTest_) {
-    for (int i = 0; i < n; ++i) mask[i] = AlphaPasses(alphaFunc_, colour[i] >> 24, alphaRef_);
-    m = mask;
-  }
-  Store(y, x, n, colour, m);
+  Store(y, x, n, colour);
 }
 
 template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
