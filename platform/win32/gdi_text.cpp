@@ -271,19 +271,40 @@ bool Antialiased(const Font& font) {
   }
 }
 
+// A line of text at a font's scale: its glyphs, their advances and the whole width. The caller holds the
+// engine's lock for as long as it uses the face.
+struct TextRun {
+  Face* face = nullptr;
+  Scaled s;
+  std::vector<FT_UInt> glyphs;
+  std::vector<int> advances;
+  int width = 0;
+};
+
+// False when the font has no face or no scale.
+bool LayOut(Engine& engine, const Font& font, const char* text, int length, TextRun& run) {
+  run.face = engine.FaceFor(font.face);
+  if (run.face == nullptr || !engine.Scale(*run.face, font, run.s)) return false;
+  std::vector<char32_t> chars;
+  engine.Decode(text, length, chars);
+  for (char32_t c : chars) {
+    run.glyphs.push_back(engine.GlyphOf(*run.face, c));
+    run.advances.push_back(engine.Advance(*run.face, run.s, run.glyphs.back()));
+    run.width += run.advances.back();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MeasureText(const Font& font, const char* text, int length, TextExtent& extent) {
   Engine& engine = Engine::Get();
   std::lock_guard<std::mutex> guard(engine.Lock());
-  Face* face = engine.FaceFor(font.face);
-  Scaled s;
-  if (face == nullptr || !engine.Scale(*face, font, s)) return false;
-  std::vector<char32_t> chars;
-  engine.Decode(text, length, chars);
-  int width = 0;
-  for (char32_t c : chars) width += engine.Advance(*face, s, engine.GlyphOf(*face, c));
-  extent.width = width;
+  TextRun run;
+  if (!LayOut(engine, font, text, length, run)) return false;
+  const Face* face = run.face;
+  const Scaled& s = run.s;
+  extent.width = run.width;
   extent.ascent = s.ascent;
   extent.descent = s.descent;
   extent.height = s.ascent + s.descent;
@@ -296,19 +317,13 @@ bool DrawText(const Font& font, const PixelLayout& target, int x, int y, const c
               COLORREF color, bool opaque, COLORREF background) {
   Engine& engine = Engine::Get();
   std::lock_guard<std::mutex> guard(engine.Lock());
-  Face* face = engine.FaceFor(font.face);
-  Scaled s;
-  if (face == nullptr || !engine.Scale(*face, font, s)) return false;
-  std::vector<char32_t> chars;
-  engine.Decode(text, length, chars);
-  std::vector<FT_UInt> glyphs;
-  std::vector<int> advances;
-  int width = 0;
-  for (char32_t c : chars) {
-    glyphs.push_back(engine.GlyphOf(*face, c));
-    advances.push_back(engine.Advance(*face, s, glyphs.back()));
-    width += advances.back();
-  }
+  TextRun run;
+  if (!LayOut(engine, font, text, length, run)) return false;
+  Face* face = run.face;
+  const Scaled& s = run.s;
+  const std::vector<FT_UInt>& glyphs = run.glyphs;
+  const std::vector<int>& advances = run.advances;
+  const int width = run.width;
   const int cell = s.ascent + s.descent;
   if (opaque) FillRect(target, x, y, x + width, y + cell, background);
 
