@@ -7,70 +7,21 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d8/d3d8.h"
+#include "picture_scene.h"
 #include "platform/d3d8/testing.h"
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+using orvane_bench::kHeight;
+using orvane_bench::kWidth;
+using orvane_bench::Texel;
 
-struct Vertex {
-  float x, y, z, rhw;
-  DWORD diffuse;
-  float u, v;
-};
-
-// Premultiplied-free picture with a spread of alpha values (some 0, some 255, most in between).
-DWORD Texel(int x, int y) {
-  const DWORD alpha = (x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 7 == 0 ? 255 : (x * 9 + y * 5) & 0xFF);
-  return (alpha << 24) | ((x * 3 & 0xFF) << 16) | ((y * 5 & 0xFF) << 8) | ((x + y) & 0xFF);
-}
-
-class Scene {
+class Scene : public orvane_bench::PictureScene {
  public:
-  Scene() {
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device_);
-    device_->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_);
-    D3DLOCKED_RECT lr;
-    texture_->LockRect(0, &lr, nullptr, 0);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] = Texel(x, y);
-    texture_->UnlockRect(0);
-    device_->SetTexture(0, texture_);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 0, 0);
-  }
-  ~Scene() {
-    device_->SetTexture(0, nullptr);
-    texture_->Release();
-    device_->Release();
-    d3d_->Release();
-  }
   void Draw(DWORD filter) {
     device_->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
-    const float u = 800.0f / 1024, v = 600.0f / 1024;
-    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
-                            {799.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
-                            {-0.5f, 599.5f, 0, 1, 0xFFFFFFFF, 0, v},
-                            {799.5f, 599.5f, 0, 1, 0xFFFFFFFF, u, v}};
-    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    DrawPicture();
   }
   void Fade(DWORD colour) {
     struct ColourVertex {
@@ -85,11 +36,6 @@ class Scene {
     device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourVertex));
   }
-
- private:
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
-  IDirect3DTexture8* texture_ = nullptr;
 };
 
 void SetPixels(benchmark::State& state) {

@@ -10,13 +10,15 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d8/d3d8.h"
+#include "picture_scene.h"
 #include "platform/d3dx8/d3dx8.h"
 #include "platform/d3dx8/shader_program.h"
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600, kTex = 1024;
+using orvane_bench::kHeight;
+using orvane_bench::kTex;
+using orvane_bench::kWidth;
 
 const char kNoisePixelText[] =
     "ps.1.4\t\t\t\t\t\t\t\t\t\ntexcrd\t\tr0.rgb , t0.xyz\t\t\t\t\ntexld\t\tr1 , t1\t\t\t\t\t\t\nmad\t\tr1.rgb , c0 , "
@@ -110,40 +112,17 @@ void BM_InterpreterShader14Spans(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// Picture texel as in the rasteriser benchmark: a spread of alpha values (some 0, some 255, most in between).
-DWORD Texel(int x, int y) {
-  const DWORD alpha = (x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 7 == 0 ? 255 : (x * 9 + y * 5) & 0xFF);
-  return (alpha << 24) | ((x * 3 & 0xFF) << 16) | ((y * 5 & 0xFF) << 8) | ((x + y) & 0xFF);
-}
-
 struct ShaderVertex {  // XYZ | TEX2
   float x, y, z, u0, v0, u1, v1;
-};
-struct ScreenVertex {  // XYZRHW | DIFFUSE | TEX1
-  float x, y, z, rhw;
-  DWORD diffuse;
-  float u, v;
 };
 
 const char kNoiseVertexText[] = "vs.1.0\t\t\t\t\t\nmov\toPos, v0\t\t\nmov\toT0 , v1\t\t\nmov\toT1 , v2\t\t\n\n";
 
-class Scene {
+// The picture scene with the noise texture and the noise-smear shader pair.
+class Scene : public orvane_bench::PictureScene {
  public:
   Scene() {
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device_);
-    device_->CreateTexture(kTex, kTex, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture_);
     D3DLOCKED_RECT lr;
-    picture_->LockRect(0, &lr, nullptr, 0);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] = Texel(x, y);
-    picture_->UnlockRect(0);
     // The distortion noise: one step per texel in red around the neutral 0x80808080.
     device_->CreateTexture(kWidth, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &noise_);
     noise_->LockRect(0, &lr, nullptr, 0);
@@ -164,26 +143,15 @@ class Scene {
       device_->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
       device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     }
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 0, 0);
   }
   ~Scene() {
-    device_->SetTexture(0, nullptr);
     device_->SetTexture(1, nullptr);
     device_->SetVertexShader(0);
     device_->SetPixelShader(0);
     device_->DeleteVertexShader(vs_);
     device_->DeletePixelShader(ps_);
-    picture_->Release();
     noise_->Release();
-    device_->Release();
-    d3d_->Release();
   }
   bool Ready() const { return device_ && picture_ && noise_ && (vs_ & 1) && ps_; }
 
@@ -210,24 +178,7 @@ class Scene {
     device_->SetTexture(1, nullptr);
   }
 
-  // The rasteriser benchmark's quad: the picture 1:1, point-sampled, modulated and alpha-blended.
-  void DrawFixed() {
-    device_->SetTexture(0, picture_);
-    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    const float u = float(kWidth) / kTex, v = float(kHeight) / kTex;
-    const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
-                                  {kWidth - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
-                                  {-0.5f, kHeight - 0.5f, 0, 1, 0xFFFFFFFF, 0, v},
-                                  {kWidth - 0.5f, kHeight - 0.5f, 0, 1, 0xFFFFFFFF, u, v}};
-    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
-  }
-
  private:
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
-  IDirect3DTexture8* picture_ = nullptr;
   IDirect3DTexture8* noise_ = nullptr;
   DWORD vs_ = 0, ps_ = 0;
 };
@@ -248,7 +199,8 @@ void BM_DevicePointQuad(benchmark::State& state) {
     state.SkipWithError("device unavailable");
     return;
   }
-  for (auto _ : state) scene.DrawFixed();
+  // The rasteriser benchmark's quad: the picture 1:1, point-sampled, modulated and alpha-blended.
+  for (auto _ : state) scene.DrawPicture();
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
