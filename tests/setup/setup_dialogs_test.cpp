@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -174,6 +175,11 @@ TEST_F(SetupDialogsTest, InstallFolderDialogShowsSizesFolderAndPicture) {
   });
   EXPECT_EQ(result, 2);
   EXPECT_EQ(g_RequiredBytes, 3ull * 1024 * 1024 + 5);
+
+  // Sizes above 4 GiB count whole (a sparse file takes no room).
+  ASSERT_EQ(truncate(tmp.Native("data/sub/b.pak").c_str(), (5ll << 30) + 1), 0);
+  Show(IDD_INSTALL_FOLDER, InstallFolderDialogProc, [&](HWND d) { EXPECT_EQ(Text(GetDlgItem(d, 1014)), "5122 MB"); });
+  EXPECT_EQ(g_RequiredBytes, (2ull << 20) + (5ull << 30) + 1);
   EXPECT_EQ(g_hFolderBitmap, nullptr);
   EXPECT_EQ(platform::testing::LiveGdiObjects(), gdiBefore);
 }
