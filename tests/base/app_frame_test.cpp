@@ -188,16 +188,18 @@ TEST(AppFrameTest, FrameKnowsItsApplicationWindowAndFullScreenDepths) {
   EXPECT_EQ(app.confirmations.load(), 0);
 }
 
+// A worker's body that runs until its thread is told to stop.
+struct RunUntilStopped : Template::function_callback {
+  explicit RunUntilStopped(Thread::CThread* t) : thread(t) {}
+  void Invoke() override {
+    while (thread->IsRunning()) thread->WaitStop(5);
+  }
+  Thread::CThread* thread;
+};
+
 TEST(AppFrameTest, WithoutQuitOnExitTheEndOfTheLoopStopsNoOtherThread) {
   Thread::CThread worker;
-  struct Body : Template::function_callback {
-    explicit Body(Thread::CThread* t) : thread(t) {}
-    void Invoke() override {
-      while (thread->IsRunning()) thread->WaitStop(5);
-    }
-    Thread::CThread* thread;
-  };
-  ASSERT_TRUE(worker.Start(new Body(&worker), 0));
+  ASSERT_TRUE(worker.Start(new RunUntilStopped(&worker), 0));
   {
     TestApp app(false);
     ASSERT_TRUE(app.Run());
@@ -215,14 +217,7 @@ TEST(AppFrameTest, WithQuitOnExitTheEndOfTheLoopStopsEveryThread) {
   EXPECT_EXIT(
       {
         Thread::CThread worker;
-        struct Body : Template::function_callback {
-          explicit Body(Thread::CThread* t) : thread(t) {}
-          void Invoke() override {
-            while (thread->IsRunning()) thread->WaitStop(5);
-          }
-          Thread::CThread* thread;
-        };
-        worker.Start(new Body(&worker), 0);
+        worker.Start(new RunUntilStopped(&worker), 0);
         auto* app = new TestApp(true);
         if (!app->Run()) std::_Exit(2);
         app->Exit();
