@@ -110,6 +110,23 @@ bool LayoutFromInfo(const BITMAPINFO* info, PixelLayout& l, std::uint64_t& bytes
   return true;
 }
 
+// Sets one of a context's colours (its low 24 bits) and gives the one before; CLR_INVALID for an unknown context.
+COLORREF ExchangeColour(HDC handle, COLORREF Context::*colour, COLORREF value) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  Context* dc = FindContext(handle);
+  if (dc == nullptr) return CLR_INVALID;
+  const COLORREF previous = dc->*colour;
+  dc->*colour = value & 0x00FFFFFFu;
+  return previous;
+}
+
+// One of a context's colours; CLR_INVALID for an unknown context.
+COLORREF ColourOf(HDC handle, COLORREF Context::*colour) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  Context* dc = FindContext(handle);
+  return dc == nullptr ? CLR_INVALID : dc->*colour;
+}
+
 }  // namespace
 
 std::recursive_mutex& TableLock() {
@@ -548,35 +565,10 @@ BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
              : FALSE;
 }
 
-COLORREF SetTextColor(HDC handle, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  Context* dc = FindContext(handle);
-  if (dc == nullptr) return CLR_INVALID;
-  COLORREF previous = dc->textColor;
-  dc->textColor = color & 0x00FFFFFFu;
-  return previous;
-}
-
-COLORREF GetTextColor(HDC handle) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  Context* dc = FindContext(handle);
-  return dc == nullptr ? CLR_INVALID : dc->textColor;
-}
-
-COLORREF SetBkColor(HDC handle, COLORREF color) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  Context* dc = FindContext(handle);
-  if (dc == nullptr) return CLR_INVALID;
-  COLORREF previous = dc->bkColor;
-  dc->bkColor = color & 0x00FFFFFFu;
-  return previous;
-}
-
-COLORREF GetBkColor(HDC handle) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  Context* dc = FindContext(handle);
-  return dc == nullptr ? CLR_INVALID : dc->bkColor;
-}
+COLORREF SetTextColor(HDC handle, COLORREF color) { return ExchangeColour(handle, &Context::textColor, color); }
+COLORREF GetTextColor(HDC handle) { return ColourOf(handle, &Context::textColor); }
+COLORREF SetBkColor(HDC handle, COLORREF color) { return ExchangeColour(handle, &Context::bkColor, color); }
+COLORREF GetBkColor(HDC handle) { return ColourOf(handle, &Context::bkColor); }
 
 int SetBkMode(HDC handle, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
