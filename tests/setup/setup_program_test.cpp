@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -53,12 +54,13 @@ class SetupProgramTest : public ::testing::Test {
     chmod(tmp.Native("prog/installer.sh").c_str(), 0755);
   }
 
-  void MakeProgramFolder(const std::string& name) {
+  void MakeProgramFolder(const std::string& name, const char* program = ORVANE_SETUP_PROGRAM,
+                         const char* as = "setup") {
     mkdir(tmp.Native(name).c_str(), 0755);
     mkdir(tmp.Native(name + "/cfg").c_str(), 0755);
-    std::ifstream in(ORVANE_SETUP_PROGRAM, std::ios::binary);
-    std::ofstream(tmp.Native(name + "/setup"), std::ios::binary) << in.rdbuf();
-    chmod(tmp.Native(name + "/setup").c_str(), 0755);
+    std::ifstream in(program, std::ios::binary);
+    std::ofstream(tmp.Native(name + "/" + as), std::ios::binary) << in.rdbuf();
+    chmod(tmp.Native(name + "/" + as).c_str(), 0755);
     WriteSettings(name, "installer.sh");
   }
 
@@ -77,23 +79,24 @@ class SetupProgramTest : public ::testing::Test {
                     setup_test::MakeInfoFile(1, {{appName, installFolder, presence, "", 1}}));
   }
 
-  SetupRun Start(const std::string& folder, const char* answer) {
+  SetupRun Start(const std::string& folder, const char* answer, const char* as = "setup") {
     SetupRun run;
     run.errNative = tmp.Native(folder + "-stderr-" + std::to_string(++runs));
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*e, "ORVANE_MESSAGEBOX_ANSWER=", 25) != 0 &&
-          std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0) {
+          std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0) {
         env.push_back(*e);
       }
     }
     env.push_back("XDG_DATA_HOME=" + tmp.Native("xdg"));
     env.push_back(std::string("ORVANE_MESSAGEBOX_ANSWER=") + answer);
     env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = tmp.Native(folder + "/setup");
+    std::string program = tmp.Native(folder + "/" + as);
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -236,5 +239,40 @@ TEST_F(SetupProgramTest, InstallerThatCannotStartIsReported) {
         << installer << "\n" << out;
   }
 }
+
+#ifdef ORVANE_GAME_PROGRAM
+// The game and setup share the "AppName" lock: the game ends at once while setup runs, and setup refuses to
+// run while the game runs.
+TEST_F(SetupProgramTest, GameAndSetupKeepEachOtherOut) {
+  mkdir(tmp.Native("installed").c_str(), 0755);
+  tmp.WriteNative("installed/voice2.pak", "v");
+  Register(tmp.Path("installed"));
+  MakeProgramFolder("game", ORVANE_GAME_PROGRAM, "orvane");
+
+  SetupRun setup = Start("prog", "yes");
+  for (int i = 0; i < 20000 && !Exists(tmp.Native("args")); ++i) usleep(1000);
+  ASSERT_TRUE(Exists(tmp.Native("args"))) << Output(setup);
+  SetupRun refused = Start("game", "no", "orvane");
+  EXPECT_EQ(Wait(refused), 0);  // -1 would mean the game went on running
+  tmp.WriteNative("release", "");
+  EXPECT_EQ(Wait(setup), 0);
+
+  SetupRun game = Start("game", "no", "orvane");
+  // Wait until the game holds the lock (taking it here for a moment when it does not yet).
+  bool held = false;
+  for (int i = 0; i < 2000 && !held; ++i) {
+    CMutex probe;
+    held = probe.Create(appName.c_str()) == 2;
+    probe.Close();
+    if (!held) usleep(5000);
+  }
+  ASSERT_TRUE(held) << Output(game);
+  SetupRun blocked = Start("prog", "yes");
+  EXPECT_EQ(Wait(blocked), 0);
+  EXPECT_NE(Output(blocked).find(kGameRunning), std::string::npos) << Output(blocked);
+  kill(game.pid, SIGTERM);  // the game closes without asking
+  EXPECT_EQ(Wait(game), 0) << Output(game);
+}
+#endif
 
 }  // namespace
