@@ -88,31 +88,12 @@ bool CDirectDrawSurface::Create(int width, int height, int format, bool systemMe
     DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
     pf.dwSize = sizeof(DDPIXELFORMAT);
     pf.dwFlags = DDPF_RGB;
-    switch (format) {
-      case Fmt::R8G8B8:
-      case Fmt::A8R8G8B8:
-      case Fmt::X8R8G8B8:
-        pf.dwRGBBitCount = format == Fmt::R8G8B8 ? 24 : 32;
-        pf.dwRBitMask = 0xFF0000;
-        pf.dwGBitMask = 0xFF00;
-        pf.dwBBitMask = 0xFF;
-        break;
-      case Fmt::R5G6B5:
-        pf.dwRGBBitCount = 16;
-        pf.dwRBitMask = 0xF800;
-        pf.dwGBitMask = 0x7E0;
-        pf.dwBBitMask = 0x1F;
-        break;
-      case Fmt::X1R5G5B5:
-      case Fmt::A1R5G5B5:
-        pf.dwRGBBitCount = 16;
-        pf.dwRBitMask = 0x7C00;
-        pf.dwGBitMask = 0x3E0;
-        pf.dwBBitMask = 0x1F;
-        break;
-      default:
-        return false;
-    }
+    std::uint32_t masks[3];
+    if (!RgbMasksOf(format, masks)) return false;
+    pf.dwRGBBitCount = static_cast<DWORD>(FormatBytes(format) * 8);
+    pf.dwRBitMask = masks[0];
+    pf.dwGBitMask = masks[1];
+    pf.dwBBitMask = masks[2];
   }
   IDirectDraw7* directDraw = m_pOwner != nullptr ? m_pOwner->GetDirectDraw() : nullptr;
   if (directDraw == nullptr || FAILED(directDraw->CreateSurface(&desc, &m_pSurface, nullptr))) {

@@ -13,23 +13,7 @@ struct SectionInfo {
 
 // Colour masks of a format in a DIB section; zero masks for the formats GDI cannot hold.
 void MasksOf(int format, DWORD masks[3]) {
-  switch (format) {
-    case Fmt::A8R8G8B8:
-    case Fmt::X8R8G8B8:
-    case Fmt::R8G8B8:
-      masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
-      break;
-    case Fmt::R5G6B5:
-      masks[0] = 0xF800, masks[1] = 0x7E0, masks[2] = 0x1F;
-      break;
-    case Fmt::X1R5G5B5:
-    case Fmt::A1R5G5B5:
-      masks[0] = 0x7C00, masks[1] = 0x3E0, masks[2] = 0x1F;
-      break;
-    default:
-      masks[0] = masks[1] = masks[2] = 0;
-      break;
-  }
+  if (!RgbMasksOf(format, masks)) masks[0] = masks[1] = masks[2] = 0;
 }
 
 }  // namespace

@@ -80,6 +80,23 @@ constexpr int FormatBytes(int format) {
     default: return IsSurfaceFormat(format) ? 2 : 0;
   }
 }
+// Red, green and blue masks of the formats GDI and DirectDraw describe by masks alone (the 24- and 32-bit, 565
+// and 555 formats); false, with the masks untouched, for any other code.
+constexpr bool RgbMasksOf(int format, std::uint32_t masks[3]) {
+  switch (format) {
+    case Fmt::R8G8B8: case Fmt::A8R8G8B8: case Fmt::X8R8G8B8:
+      masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+      return true;
+    case Fmt::R5G6B5:
+      masks[0] = 0xF800, masks[1] = 0x7E0, masks[2] = 0x1F;
+      return true;
+    case Fmt::X1R5G5B5: case Fmt::A1R5G5B5:
+      masks[0] = 0x7C00, masks[1] = 0x3E0, masks[2] = 0x1F;
+      return true;
+    default:
+      return false;
+  }
+}
 
 // An unpacked colour: the memory order of an A8R8G8B8 pixel.
 struct Bgra {
