@@ -76,12 +76,7 @@ void LoadPicture(HWND dialog, const std::string& file, HBITMAP* bitmap) {
 
 std::string Megabytes(std::uint64_t bytes) { return FormatString("%" PRIu64 " MB", bytes / 1024 / 1024); }
 
-// The free space where the folder lies (measured at the folder, or its nearest existing parent).
-std::uint64_t FreeBytesAt(const std::string& folder) {
-  return File::GetDriveRoot(folder).empty() ? 0 : File::GetDiskFreeBytes(folder);
-}
-
-void ShowFreeSpace(HWND dialog) { SetDlgItemTextA(dialog, IDC_FREE, Megabytes(FreeBytesAt(g_szInstallDirectory)).c_str()); }
+void ShowFreeSpace(HWND dialog) { SetDlgItemTextA(dialog, IDC_FREE, Megabytes(File::GetInstallFolderFreeBytes(g_szInstallDirectory)).c_str()); }
 
 void ErrorBox(HWND owner, const char* text) { MessageBoxA(owner, text, "エラー", MB_OK | MB_ICONERROR); }
 
@@ -280,7 +275,7 @@ INT_PTR InstallFolderDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         ErrorBox(dialog, "無効なフォルダが選択されています");
       } else if (GetDriveTypeA(g_szInstallDirectory.c_str()) == DRIVE_CDROM) {
         ErrorBox(dialog, "読み取り専用のドライブが選択されています。\n別のドライブを指定してください。");
-      } else if (FreeBytesAt(g_szInstallDirectory) <= g_RequiredBytes) {
+      } else if (File::GetInstallFolderFreeBytes(g_szInstallDirectory) <= g_RequiredBytes) {
         ErrorBox(dialog, "ドライブの容量が不足しています。\n別のドライブを指定してください。");
       } else {
         DeleteBitmap(&g_hFolderBitmap);

@@ -50,4 +50,8 @@ std::uint64_t GetDiskFreeBytes(const std::string& path) {
   return freeToCaller.QuadPart;
 }
 
+std::uint64_t GetInstallFolderFreeBytes(const std::string& folder) {
+  return GetDriveRoot(folder).empty() ? 0 : GetDiskFreeBytes(folder);
+}
+
 }  // namespace VaduZiriZOV4er::Base::File

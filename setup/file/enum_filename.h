@@ -32,5 +32,8 @@ std::string GetDriveRoot(const std::string& path);
 // Bytes free to the user on the file system that holds path (a drive root, or any folder: the nearest
 // existing folder is measured); 0 when the query fails, for instance for an empty path.
 std::uint64_t GetDiskFreeBytes(const std::string& path);
+// The free space where an install folder lies: 0 (never enough) when the folder has no drive root, else
+// GetDiskFreeBytes of the folder itself (the file system that holds it, not the pseudo drive's root).
+std::uint64_t GetInstallFolderFreeBytes(const std::string& folder);
 
 }  // namespace VaduZiriZOV4er::Base::File

@@ -300,7 +300,7 @@ void CSetupHelper2::ThreadProc() {
     informationOpen = m_InformationFile.IsValid();
   }
   // The free space where the destination lies must exceed the total (equal is not enough).
-  if (File::GetDiskFreeBytes(destinationFolder) <= total) {
+  if (File::GetInstallFolderFreeBytes(destinationFolder) <= total) {
     MessageBoxA(owner,
                 "インストール先の容量が不足しています。\n十分な容量を確保してから再度インストールを試みてください。",
                 "容量不足", MB_OK | MB_ICONERROR);
