@@ -39,6 +39,9 @@ void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t*
 // Drives modal dialogs headlessly: called with the dialog after its WM_INITDIALOG (the driver clicks with
 // platform::dialog::Command and reads the controls); a dialog still open afterwards is closed. nullptr: none.
 void SetDialogDriver(std::function<void(HWND dialog)> driver);
+// With true, a dialog in an SDL window that its driver left open runs its window's message loop (also on
+// SDL's dummy driver), so that events the driver pushed reach it as clicks and keys.
+void SetDialogLoopAfterDriver(bool loop);
 
 // Answers the folder chooser instead of showing it: gets the title and the initial folder, stores the chosen
 // folder and returns true, or returns false for Cancel. nullptr: none.

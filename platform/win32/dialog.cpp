@@ -51,6 +51,7 @@ struct State {
   std::map<HWND, ControlState> controls;
   std::map<HBITMAP, BitmapPixels> bitmaps;
   std::function<void(HWND)> driver;
+  bool loopAfterDriver = false;
   std::function<bool(const std::string&, const std::string&, std::string*)> chooser;
   bool classesRegistered = false;
 };
@@ -496,6 +497,11 @@ bool ChooseFolder(HWND owner, const std::string& title, const std::string& initi
 
 namespace platform::testing {
 
+void SetDialogLoopAfterDriver(bool loop) {
+  std::lock_guard<std::mutex> guard(S().lock);
+  S().loopAfterDriver = loop;
+}
+
 void SetFolderChooser(std::function<bool(const std::string& title, const std::string& initial, std::string* chosen)> chooser) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().chooser = std::move(chooser);
@@ -550,11 +556,17 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     if (c.id != -1) record->controls[c.id] = control;
   }
   proc(dialog, WM_INITDIALOG, 0, param);
+  bool loopAfterDriver;
+  {
+    std::lock_guard<std::mutex> guard(S().lock);
+    loopAfterDriver = S().loopAfterDriver;
+  }
+  const bool sdl = platform::sdl::GetSdlWindow(dialog) != nullptr && platform::sdl::IsVideoThread();
   if (!record->ended && driver) {
     Paint(*record);
     driver(dialog);
-  } else if (!record->ended && platform::sdl::GetSdlWindow(dialog) != nullptr && platform::sdl::IsVideoThread() &&
-             OnRealDisplay()) {
+    if (!record->ended && sdl && loopAfterDriver) RunSdlDialog(dialog, record);
+  } else if (!record->ended && sdl && OnRealDisplay()) {
     RunSdlDialog(dialog, record);
   }
   // Nobody to answer: the dialog is closed as by its close box.

@@ -2,6 +2,7 @@
 #include "setup/dialog/setup_dialogs.h"
 
 #include "base/util/utility.h"
+#include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
 #include "setup/app/setup_main.h"
@@ -66,6 +67,7 @@ class SetupDialogsTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::testing::SetDialogDriver(nullptr);
+    platform::testing::SetDialogLoopAfterDriver(false);
     platform::testing::SetMessageBoxResponder(nullptr);
     platform::testing::SetDiskFreeSpace(nullptr);
     platform::testing::SetFolderChooser(nullptr);
@@ -307,6 +309,56 @@ TEST_F(SetupDialogsTest, InstallFolderDialogIsDrawnWithTextsButtonsAndPicture) {
   EXPECT_GT(inkIn(168, 142, 62, 8), 20);                  // "必要なディスク容量"
   EXPECT_GT(inkIn(161, 23, 171, 44), 20);                 // the folder
   EXPECT_EQ(inkIn(200, 90, 100, 20), 0);                  // empty face between the groups
+}
+
+// Clicks and keys that reach the dialog's SDL window become its commands.
+TEST_F(SetupDialogsTest, WindowEventsBecomeCommands) {
+  platform::testing::SetDialogLoopAfterDriver(true);
+  struct Case {
+    const char* what;
+    int dialogId;
+    DLGPROC proc;
+    std::function<void(HWND)> push;
+    INT_PTR result;
+  } cases[] = {
+      {"click on OK", IDD_SETUP_DONE, SetupDoneDialogProc,
+       [](HWND d) {
+         // OK at (228, 204) 50 x 14 dialog units.
+         platform::testing::PushMouseButton(d, 1, true, 250 * 6 / 4, 210 * 13 / 8);
+         platform::testing::PushMouseButton(d, 1, false, 250 * 6 / 4, 210 * 13 / 8);
+       },
+       1},
+      {"Enter takes the default button", IDD_SETUP_DONE, SetupDoneDialogProc,
+       [](HWND d) { platform::testing::PushKey(d, 40, true); }, 1},
+      {"Escape cancels", IDD_SETUP_DONE, SetupDoneDialogProc, [](HWND d) { platform::testing::PushKey(d, 41, true); },
+       0},
+      {"click on a menu button", IDD_SETUP_MENU, SetupMenuDialogProc,
+       [](HWND d) {
+         // "追加インストール" at (158, 28) 78 x 13.
+         platform::testing::PushMouseButton(d, 1, true, 190 * 6 / 4, 33 * 13 / 8);
+         platform::testing::PushMouseButton(d, 1, false, 190 * 6 / 4, 33 * 13 / 8);
+       },
+       2},
+      {"a click beside the buttons does nothing, then Escape", IDD_SETUP_MENU, SetupMenuDialogProc,
+       [](HWND d) {
+         platform::testing::PushMouseButton(d, 1, true, 20, 300);
+         platform::testing::PushMouseButton(d, 1, false, 20, 300);
+         platform::testing::PushKey(d, 41, true);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    bool pushed = true;
+    INT_PTR result = Show(c.dialogId, c.proc, [&](HWND d) {
+      if (!platform::sdl::GetSdlWindow(d)) {
+        pushed = false;
+        return;
+      }
+      c.push(d);
+    });
+    if (!pushed) GTEST_SKIP() << "no SDL video";
+    EXPECT_EQ(result, c.result) << c.what;
+  }
 }
 
 }  // namespace
