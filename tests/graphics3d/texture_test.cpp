@@ -1,7 +1,6 @@
 // Direct3D surfaces and textures on the software device: creation rules, uploads, fills, copies, rebuilding
 // and the draws of the four blend groups, checked in the device's pixels.
-#include "base/app/app_base.h"
-#include "base/app/app_manager.h"
+#include "device_test_support.h"
 #include "graphics2d/blit/blend_table.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
@@ -10,7 +9,6 @@
 #include "graphics3d/texture/d3d_surface.h"
 #include "graphics3d/texture/d3d_texture.h"
 #include "platform/d3d8/testing.h"
-#include "platform/win32/window.h"
 #include "support/debug_capture.h"
 
 #include <gtest/gtest.h>
@@ -28,29 +26,8 @@ namespace {
 using namespace VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace G2 = VaduZiriZOV4er::Base::Graphics::Graphics2D;
 namespace Fmt = G2::Fmt;
-namespace AppFrame = VaduZiriZOV4er::Base::AppFrame;
 namespace Math = VaduZiriZOV4er::Base::Math;
 namespace d3dtest = platform::d3d8::testing;
-
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
-
-// The application record of the test thread: only its window is asked for.
-class WindowOnlyApp : public AppFrame::IAppBase {
- public:
-  explicit WindowOnlyApp(HWND window) : window_(window) {}
-  void MainLoop() override {}
-  bool Run() override { return false; }
-  void Close() override {}
-  void Exit() override {}
-  bool PumpAndIsRunning() override { return false; }
-  void RequestStop() override {}
-  AppFrame::IWindow* GetWindow() override { return nullptr; }
-  HWND GetHwnd() override { return window_; }
-  VaduZiriZOV4er::Base::Timer::CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  HWND window_;
-};
 
 // A picture held in memory, bottom row first, with an optional alpha plane (top row first).
 class MemoryImage : public G2::IImageFile {
@@ -108,40 +85,28 @@ void WriteBmp(const std::string& path, int width, int height, std::uint32_t rgb)
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
-class TextureTest : public ::testing::Test {
+// The device of a 640 x 480 window owned by the test thread.
+class TextureTest : public orvane_test::d3d::DeviceFixture {
  protected:
-  static constexpr int kWidth = 64, kHeight = 48;
+  static constexpr int kWidth = 640, kHeight = 480;
 
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-    WNDCLASSEXA wc{};
-    if (!GetClassInfoExA(instance, "TextureTestWindow", &wc)) {
-      wc.cbSize = sizeof(wc);
-      wc.lpfnWndProc = &PlainProc;
-      wc.hInstance = instance;
-      wc.lpszClassName = "TextureTestWindow";
-      ASSERT_NE(RegisterClassExA(&wc), 0);
-    }
-    window_ = CreateWindowExA(0, "TextureTestWindow", "textures", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                              instance, nullptr);
-    ASSERT_NE(window_, nullptr);
-    app_ = new WindowOnlyApp(window_);
-    AppFrame::CAppManager::GetInstance()->RegisterApp(app_);
-    ASSERT_TRUE(CDirect3D8Manager::GetInstance()->Initialize(window_));
-    device_ = CD3DDeviceReference::GetDevice();
-    caps_ = CD3DDeviceReference::GetDeviceCaps();
+    DeviceFixture::SetUp();
+    device_ = MakeDevice();
     ASSERT_NE(device_, nullptr);
+    caps_ = CD3DDeviceReference::GetDeviceCaps();
     ASSERT_NE(caps_, nullptr);
     ASSERT_TRUE(device_->CreateDevice());
+    std::int32_t w = 0, h = 0;
+    device_->GetBackBufferSize(&w, &h);
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    window_ = window.GetHwnd();
   }
 
   void TearDown() override {
     d3dtest::SetFormatRefusal(nullptr);
-    if (window_ != nullptr) CDirect3D8Manager::GetInstance()->Release(window_);
-    if (app_ != nullptr) AppFrame::CAppManager::GetInstance()->UnregisterApp(app_);
-    delete app_;
-    if (window_ != nullptr) DestroyWindow(window_);
+    DeviceFixture::TearDown();
   }
 
   // The back buffer as A8R8G8B8 values.
@@ -163,10 +128,8 @@ class TextureTest : public ::testing::Test {
   }
 
   HWND window_ = nullptr;
-  WindowOnlyApp* app_ = nullptr;
   CD3DDevice* device_ = nullptr;
   CD3DDeviceCaps* caps_ = nullptr;
-  orvane_test::DebugCapture log_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -208,12 +171,12 @@ TEST_F(TextureTest, CreationSizesAndTheirLimits) {
     texture.Release();
     EXPECT_EQ(caps_->usedTextureBytes, usedBefore) << "released bytes are given back";
   }
-  EXPECT_FALSE(log_.Contains("CD3DTexture::Create() 対応しないテクスチャフォーマット"));
+  EXPECT_FALSE(log.Contains("CD3DTexture::Create() 対応しないテクスチャフォーマット"));
 
   caps_->caps.MaxTextureWidth = caps_->caps.MaxTextureHeight = 4096;
   CD3DTexture wide;
   EXPECT_FALSE(wide.Create(3000, 10, Fmt::A8R8G8B8, D3DPOOL_MANAGED, false));
-  EXPECT_TRUE(log_.Contains("CD3DTexture::Create() テクスチャサイズオーバー [作成サイズ:3000,10][最大サイズ:2048,2048]"));
+  EXPECT_TRUE(log.Contains("CD3DTexture::Create() テクスチャサイズオーバー [作成サイズ:3000,10][最大サイズ:2048,2048]"));
 }
 
 TEST_F(TextureTest, RefusedFormatsAndTheDisplayFormat) {
@@ -223,7 +186,7 @@ TEST_F(TextureTest, RefusedFormatsAndTheDisplayFormat) {
   EXPECT_EQ(texture.GetFormat(), Fmt::A4R4G4B4);
   EXPECT_FALSE(texture.Create(16, 16, Fmt::R8G8B8, D3DPOOL_MANAGED, false));
   EXPECT_FALSE(texture.IsCreated());
-  EXPECT_TRUE(log_.Contains("CD3DTexture::Create() 対応しないテクスチャフォーマット[20]"));
+  EXPECT_TRUE(log.Contains("CD3DTexture::Create() 対応しないテクスチャフォーマット[20]"));
 
   d3dtest::SetFormatRefusal(nullptr);
   ASSERT_TRUE(texture.Create(16, 16, Fmt::Display, D3DPOOL_MANAGED, false));
@@ -303,8 +266,9 @@ TEST_F(TextureTest, SurfaceLocksDoNotNest) {
   surface.GetSize(&size);
   EXPECT_EQ(size.cx, 0);
   EXPECT_EQ(surface.GetFormat(), 0);
+  const std::size_t lines = log.Lines().size();
   surface.Unlock();
-  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_EQ(log.Lines().size(), lines) << "nothing to unlock, nothing logged";
   ASSERT_TRUE(surface.Create(Fmt::A8R8G8B8, 4, 4));
   ASSERT_TRUE(surface.Lock());
   std::uint8_t* bits = surface.GetBits();
@@ -515,20 +479,20 @@ TEST_F(TextureDrawTest, EachBlendGroupInThePixels) {
 // The inversions around a subtracting draw cover the whole current target, also one larger than the screen.
 TEST_F(TextureDrawTest, SubtractOnARenderTextureLargerThanTheScreen) {
   CD3DTexture target;
-  ASSERT_TRUE(target.Create(128, 64, Fmt::X8R8G8B8, D3DPOOL_DEFAULT, true));
+  ASSERT_TRUE(target.Create(1024, 512, Fmt::X8R8G8B8, D3DPOOL_DEFAULT, true));
   ASSERT_TRUE(target.Fill(kBackground));
   IDirect3DSurface8* level = target.GetSurface();
   ASSERT_NE(level, nullptr);
   ASSERT_TRUE(device_->_SetRenderTarget(level, "test"));
-  ASSERT_TRUE(texture_.DrawSub(100, 50, 0xFFFFFFFF));
+  ASSERT_TRUE(texture_.DrawSub(900, 490, 0xFFFFFFFF));
   device_->DefaultRenderTargetAndZBuffer();
   level->Release();
   const std::vector<std::uint32_t> pixels = TextureLevel(&target);
-  ASSERT_EQ(pixels.size(), 128u * 64u);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 128; ++x) {
-      const bool inside = x >= 100 && x < 116 && y >= 50 && y < 58;
-      ASSERT_EQ(pixels[std::size_t(y * 128 + x)] & 0xFFFFFF, inside ? 0u : (kBackground & 0xFFFFFF)) << x << "," << y;
+  ASSERT_EQ(pixels.size(), 1024u * 512u);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const bool inside = x >= 900 && x < 916 && y >= 490 && y < 498;
+      ASSERT_EQ(pixels[std::size_t(y * 1024 + x)] & 0xFFFFFF, inside ? 0u : (kBackground & 0xFFFFFF)) << x << "," << y;
     }
 }
 
