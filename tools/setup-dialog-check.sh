@@ -32,22 +32,5 @@ sleep 1
 view=$!
 sleep 3
 DISPLAY="$display" xwd -root -silent > "$work/shot.xwd"
-# XWD (24- or 32-bit TrueColor) to PNG.
-python3 - "$work/shot.xwd" "$out" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-f = struct.unpack('>25I', data[:100])
-hsize, w, h, order, bpp, bpl, ncolors = f[0], f[4], f[5], f[7], f[11], f[12], f[19]
-off, step, rows = hsize + ncolors * 12, bpp // 8, []
-for y in range(h):
-    line = data[off + y * bpl: off + y * bpl + w * step]
-    out = bytearray(b'\x00')
-    for x in range(w):
-        px = line[x * step: x * step + step]
-        out += bytes((px[2], px[1], px[0]) if order == 0 else (px[-3], px[-2], px[-1]))
-    rows.append(bytes(out))
-def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-open(sys.argv[2], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
-                              chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b''))
-PY
+tools/xwd-to-png.py "$work/shot.xwd" "$out"
 echo "$out"
