@@ -225,6 +225,7 @@ TEST_F(WindowTest, PostedMessagesReachOnlyTheWindowsThread) {
 
 TEST_F(WindowTest, QuitComesAfterPostedMessagesAndFiltersApply) {
   HWND h = Make();
+  ASSERT_NE(h, nullptr);  // a null filter would take thread messages and the quit too
   PostMessageA(h, WM_USER + 2, 1, 0);
   PostMessageA(h, WM_USER + 3, 2, 0);
   PostQuitMessage(7);
