@@ -64,7 +64,7 @@ bool CFileWin32::IsValid() const { return ValidHandle(m_hFile); }
 
 bool CFileWin32::ReadAll(void* buffer, std::uint32_t n) {
   if (!IsValid()) return false;
-  const std::uint32_t start = Tell();
+  const std::uint64_t start = Tell64();
   auto* out = static_cast<std::uint8_t*>(buffer);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     DWORD got = 0;
@@ -73,7 +73,7 @@ bool CFileWin32::ReadAll(void* buffer, std::uint32_t n) {
       continue;
     }
     if (got == n) return true;
-    if (Tell() == GetSize()) {
+    if (AtEnd()) {
       SeekTo(start);
       return false;
     }
@@ -90,7 +90,7 @@ bool CFileWin32::ReadAll(void* buffer, std::uint32_t n) {
       done += more;
       if (done == n) return true;
       if (more == 0) return false;
-      if (Tell() == GetSize()) retry = true;
+      if (AtEnd()) retry = true;
     }
     SeekTo(start);
   }
@@ -100,7 +100,7 @@ bool CFileWin32::ReadAll(void* buffer, std::uint32_t n) {
 
 bool CFileWin32::WriteAll(const void* buffer, std::uint32_t n) {
   if (!IsValid()) return false;
-  const std::uint32_t start = Tell();
+  const std::uint64_t start = Tell64();
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::uint32_t done = 0;
@@ -135,13 +135,26 @@ bool CFileWin32::Seek(std::int32_t offset, int origin) {
   return SetFilePointer(m_hFile, offset, nullptr, method) != INVALID_SET_FILE_POINTER;
 }
 
-void CFileWin32::SeekTo(std::uint32_t position) {
-  // The position is unsigned: one above 2 GiB is given with a zero high part. The seek back after a failed
-  // transfer keeps that transfer's error code for the caller.
+void CFileWin32::SeekTo(std::uint64_t position) {
+  // The seek back after a failed transfer keeps that transfer's error code for the caller.
   const DWORD error = GetLastError();
-  LONG high = 0;
-  if (IsValid()) SetFilePointer(m_hFile, static_cast<LONG>(position), &high, FILE_BEGIN);
+  LONG high = static_cast<LONG>(position >> 32);
+  if (IsValid()) SetFilePointer(m_hFile, static_cast<LONG>(static_cast<std::uint32_t>(position)), &high, FILE_BEGIN);
   SetLastError(error);
+}
+
+std::uint64_t CFileWin32::Tell64() {
+  if (!IsValid()) return 0;
+  LONG high = 0;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD low = SetFilePointer(m_hFile, 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return 0;
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low;
+}
+
+bool CFileWin32::AtEnd() {
+  std::uint64_t size = 0;
+  return GetSize64(&size) && Tell64() == size;
 }
 
 std::uint32_t CFileWin32::Tell() {

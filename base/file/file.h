@@ -64,7 +64,11 @@ class CFileWin32 {
   bool Flush();
 
  private:
-  void SeekTo(std::uint32_t position);
+  // The retrying transfers remember and restore the position in 64 bits, so that a retry in a file larger
+  // than 4 GiB goes back to where it started.
+  void SeekTo(std::uint64_t position);
+  std::uint64_t Tell64();
+  bool AtEnd();
 
   HANDLE m_hFile = nullptr;
   bool m_bWriteThrough = false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -101,6 +102,38 @@ TEST(PlainFile, ClosedAndFailedOpens) {
   EXPECT_FALSE(f.IsOpen());
   ASSERT_EQ(capture.Lines().size(), 1u);
   EXPECT_EQ(capture.Lines()[0], "error：ファイルの作成に失敗しました。<" + bad + "> [CFileImpl::Create()]");
+}
+
+TEST(PlainFile, RetriesBeyondFourGiBGoBackToTheirStart) {
+  // A sparse file: the transfer starts 16 bytes past 4 GiB. A first attempt that moves two bytes and then
+  // fails must be retried from that position, not from the position cut to 32 bits.
+  TempFolder tmp;
+  CFileWin32 f;
+  ASSERT_TRUE(f.Create(tmp.Path("big.bin"), true));
+  ASSERT_TRUE(f.Seek(0x7FFFFFFF, 0));
+  ASSERT_TRUE(f.Seek(0x7FFFFFFF, 1));
+  ASSERT_TRUE(f.Seek(18, 1));  // 4 GiB + 16
+  {
+    std::atomic<int> calls{0};
+    ScopedTransferHook hook([&](bool write, std::uint32_t n) -> std::int64_t {
+      if (!write) return n;
+      const int call = calls++;
+      if (call == 0) return 2;
+      if (call == 1) return -1;
+      return n;
+    });
+    EXPECT_TRUE(f.WriteAll("WXYZ", 4));
+  }
+  f.Close();
+  std::ifstream in(tmp.Native("big.bin"), std::ios::binary);
+  in.seekg(0x100000010LL);
+  char got[5] = {};
+  in.read(got, 4);
+  EXPECT_EQ(std::string(got, 4), "WXYZ");
+  in.seekg(16);
+  char low[4] = {1, 1, 1, 1};
+  in.read(low, 4);
+  EXPECT_EQ(std::string(low, 4), std::string(4, '\0')) << "nothing written at the position cut to 32 bits";
 }
 
 TEST(PlainFile, ReadsAndWritesRetry) {
