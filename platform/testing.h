@@ -35,6 +35,9 @@ void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t re
 // Replaces the free-space query of GetDiskFreeSpaceExA: gets the path as given, stores the bytes free and
 // returns true, or false to make the query fail. Pass nullptr to restore the real query.
 void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t* freeBytes)> hook);
+// Decides, for GetDriveTypeA, whether the file system holding a native path is read-only (reported as a CD-ROM
+// drive) instead of the file system's own flag. Pass nullptr to restore the real query.
+void SetReadOnlyFileSystem(std::function<bool(const std::string& nativePath)> hook);
 
 // Drives modal dialogs headlessly: called with the dialog after its WM_INITDIALOG (the driver clicks with
 // platform::dialog::Command and reads the controls); a dialog still open afterwards is closed. nullptr: none.

@@ -16,6 +16,7 @@ namespace {
 
 std::mutex g_hookLock;
 std::function<bool(const std::string&, std::uint64_t*)> g_freeSpaceHook;
+std::function<bool(const std::string&)> g_readOnlyHook;
 
 // The native path of path, or its nearest existing parent folder; false when path names nothing.
 bool NearestExisting(LPCSTR path, std::string* native) {
@@ -45,6 +46,11 @@ namespace platform::testing {
 void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t* freeBytes)> hook) {
   std::lock_guard<std::mutex> guard(g_hookLock);
   g_freeSpaceHook = std::move(hook);
+}
+
+void SetReadOnlyFileSystem(std::function<bool(const std::string& nativePath)> hook) {
+  std::lock_guard<std::mutex> guard(g_hookLock);
+  g_readOnlyHook = std::move(hook);
 }
 
 }  // namespace platform::testing
@@ -85,7 +91,13 @@ UINT GetDriveTypeA(LPCSTR path) {
   if (!NearestExisting(path, &native)) return DRIVE_NO_ROOT_DIR;
   struct statvfs fs {};
   if (statvfs(native.c_str(), &fs) != 0) return DRIVE_NO_ROOT_DIR;
-  return (fs.f_flag & ST_RDONLY) ? DRIVE_CDROM : DRIVE_FIXED;
+  bool readOnly = (fs.f_flag & ST_RDONLY) != 0;
+  {
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    if (g_readOnlyHook) readOnly = g_readOnlyHook(native);
+  }
+  // A read-only file system stands for the CD-ROM drive that the system refuses to install on.
+  return readOnly ? DRIVE_CDROM : DRIVE_FIXED;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {

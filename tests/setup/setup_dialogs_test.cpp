@@ -70,6 +70,7 @@ class SetupDialogsTest : public ::testing::Test {
     platform::testing::SetDialogLoopAfterDriver(false);
     platform::testing::SetMessageBoxResponder(nullptr);
     platform::testing::SetDiskFreeSpace(nullptr);
+    platform::testing::SetReadOnlyFileSystem(nullptr);
     platform::testing::SetFolderChooser(nullptr);
     if (hadOld_) {
       setenv("XDG_DATA_HOME", old_.c_str(), 1);
@@ -190,12 +191,19 @@ TEST_F(SetupDialogsTest, StartChecksTheFolderBeforeEndingWithOne) {
   mkdir(tmp.Native("data").c_str(), 0755);
   tmp.WriteNative("data/a.pak", std::string(1000, 'a'));
   g_szDiskDirectory = tmp.Path("data");
+  // The folder "ro" stands on a read-only file system.
+  mkdir(tmp.Native("ro").c_str(), 0755);
+  const std::string readOnlyRoot = tmp.Native("ro");
+  platform::testing::SetReadOnlyFileSystem([readOnlyRoot](const std::string& native) {
+    return native.compare(0, readOnlyRoot.size(), readOnlyRoot) == 0;
+  });
   struct Case {
     std::string folder;
     std::uint64_t free;
     const char* box;  // null: the dialog ends with 1
   } cases[] = {
       {"games\\X", 1ull << 40, "無効なフォルダが選択されています"},
+      {tmp.Path("ro\\inst"), 1ull << 40, "読み取り専用のドライブが選択されています。\n別のドライブを指定してください。"},
       {tmp.Path("inst"), 1000, "ドライブの容量が不足しています。\n別のドライブを指定してください。"},
       {tmp.Path("inst"), 999, "ドライブの容量が不足しています。\n別のドライブを指定してください。"},
       {tmp.Path("inst"), 1001, nullptr},
