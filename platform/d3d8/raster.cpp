@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace platform::d3d8 {
 namespace {
 
@@ -510,37 +514,44 @@ inline void BlendFour(U32x4 s, std::uint32_t any, std::uint32_t all, std::uint32
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
 // The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
 // (chosen at run time; the results are identical).
+// round((s·a + d·(255 − a)) / 255) in 16-bit lanes, a taken from each pixel's alpha word.
+__attribute__((target("avx2"))) inline __m256i BlendWords(__m256i sw, __m256i dw, __m256i alphaWords) {
+  const __m256i a = _mm256_shuffle_epi8(sw, alphaWords);
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sw, a),
+                               _mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+  t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
 __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n,
                                                        std::uint32_t fill) {
-  using U8x16 = std::uint8_t __attribute__((vector_size(16)));
-  using U16x16 = std::uint16_t __attribute__((vector_size(32)));
-  const U32x4 fill4 = {fill, fill, fill, fill};
-  const U16x16 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
-  auto four = [&](int at) {
-    U32x4 s32, d32;
-    std::memcpy(&s32, src + at, 16);
-    std::memcpy(&d32, dst + at, 16);
-    d32 |= fill4;
-    U8x16 s8, d8;
-    std::memcpy(&s8, &s32, 16);
-    std::memcpy(&d8, &d32, 16);
-    const U16x16 s = __builtin_convertvector(s8, U16x16);
-    const U16x16 d = __builtin_convertvector(d8, U16x16);
-    const U16x16 a = __builtin_shuffle(s, alphaLanes);
-    U16x16 t = s * a + d * (255 - a) + 128;
-    t = (t + (t >> 8)) >> 8;
-    const U8x16 r = __builtin_convertvector(t, U8x16);
-    U32x4 out;
-    std::memcpy(&out, &r, 16);
-    out |= fill4;
-    std::memcpy(dst + at, &out, 16);
-  };
+  // Eight pixels per step: their bytes widened to 16-bit lanes in two halves (the unpacks and the pack work
+  // within each 128-bit lane, so the pack puts the pixels back in order). Eight transparent pixels leave the
+  // target as it is, eight opaque ones are copied; the arithmetic gives the same values in both cases.
+  const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    four(i);
-    four(i + 4);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i alphas = _mm256_and_si256(s, alphaBytes);
+    if (_mm256_testz_si256(alphas, alphas)) {
+      if (fill) _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(out), fill8));
+      continue;
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaBytes)) == -1) {
+      _mm256_storeu_si256(out, _mm256_or_si256(s, fill8));
+      continue;
+    }
+    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(out), fill8);
+    const __m256i lo = BlendWords(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alphaWords);
+    const __m256i hi = BlendWords(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), alphaWords);
+    _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), fill8));
   }
-  for (; i + 4 <= n; i += 4) four(i);
   return i;
 }
 // ClampedIndices, eight at a time, for processors with AVX2 (identical results); returns how many it did.
