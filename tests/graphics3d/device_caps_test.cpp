@@ -67,7 +67,7 @@ G3D::SystemReportFacts FixedFacts() {
 }
 
 TEST(SystemReport, MatchesTheGoldenFile) {
-  const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "info.txt";
+  const std::filesystem::path golden = std::filesystem::path(ORVANE_TEST_SOURCE_DIR) / "graphics3d" / "golden" / "info.txt";
   const std::string expected = ReadBytes(golden);
   const std::string actual = G3D::FormatSystemReport(FixedFacts());
   if (actual != expected) {
