@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dsound_test_support.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,16 +27,7 @@ namespace {
 
 using platform::testing::AudioOutput;
 
-WAVEFORMATEX Pcm(WORD channels, WORD bits, DWORD rate) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.wBitsPerSample = bits;
-  f.nSamplesPerSec = rate;
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
-}
+using dsound_test::Pcm;
 
 constexpr DWORD kControls = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY;
 
