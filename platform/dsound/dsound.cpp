@@ -211,6 +211,8 @@ class Buffer : public IDirectSoundBuffer {
     return DS_OK;
   }
   HRESULT Unlock(void* first, DWORD firstBytes, void* second, DWORD secondBytes) override {
+    // Taking the lock publishes the bytes written since Lock to the next mix pass.
+    std::lock_guard<std::mutex> guard(voice_.lock);
     auto inside = [this](void* p, DWORD n) {
       auto* b = static_cast<BYTE*>(p);
       return p == nullptr || (b >= data_.data() && n <= data_.size() && b + n <= data_.data() + data_.size());

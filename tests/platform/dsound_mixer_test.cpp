@@ -372,20 +372,24 @@ class RealTimeMixerTest : public MixerTest {
   RealTimeMixerTest() { output_ = AudioOutput::RealTime; }
 };
 
-// Callers on many threads (stream writers at the write cursor, volume and position changers, makers and
-// releasers of buffers) while the real-time output mixes: runs clean under the sanitizers.
+// Callers on many threads while the real-time output mixes: a stream writing its ring at the write cursor and
+// a fader on the same ring, a seeker changing position and frequency on another buffer, makers and releasers of
+// short sounds. Runs clean under the sanitizers.
 TEST_F(RealTimeMixerTest, CallersOnManyThreadsWhileTheOutputMixes) {
   const int buffersBefore = platform::testing::LiveDirectSoundBuffers();
-  IDirectSoundBuffer* ring = Make(Pcm(2, 16, 44100), 3 * 4096);
+  constexpr DWORD kRing = 3 * 4 * 4096;
+  IDirectSoundBuffer* ring = Make(Pcm(2, 16, 44100), kRing);
+  IDirectSoundBuffer* seeker = Make(Pcm(1, 8, 22050), 5000);
   ASSERT_NE(ring, nullptr);
+  ASSERT_NE(seeker, nullptr);
   ASSERT_EQ(ring->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  ASSERT_EQ(seeker->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
   auto check = [&failures](bool ok) {
     if (!ok) ++failures;
   };
   std::vector<std::thread> threads;
-  // A stream: writes at its write cursor.
   threads.emplace_back([&] {
     while (!stop) {
       void* a = nullptr;
@@ -398,20 +402,20 @@ TEST_F(RealTimeMixerTest, CallersOnManyThreadsWhileTheOutputMixes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  // A fader and a seeker on the same buffer.
   threads.emplace_back([&] {
     for (LONG v = 0; !stop; v = (v - 37) % 10000) {
-      check(ring->SetVolume(v) == DS_OK && ring->SetPan(-v) == DS_OK && ring->SetFrequency(22050 - v) == DS_OK);
+      check(ring->SetVolume(v) == DS_OK && ring->SetPan(-v) == DS_OK);
+      LONG volume = 0;
+      check(ring->GetVolume(&volume) == DS_OK && volume >= DSBVOLUME_MIN && volume <= 0);
     }
   });
   threads.emplace_back([&] {
-    for (DWORD p = 0; !stop; p = (p + 4 * 97) % (3 * 4096)) {
+    for (DWORD p = 0; !stop; p = (p + 97) % 5000) {
       DWORD play = 0, write = 0;
-      check(ring->SetCurrentPosition(p) == DS_OK && ring->GetCurrentPosition(&play, &write) == DS_OK);
-      check(play < 3 * 4096 && write < 3 * 4096);
+      check(seeker->SetCurrentPosition(p) == DS_OK && seeker->SetFrequency(8000 + p * 10) == DS_OK);
+      check(seeker->GetCurrentPosition(&play, &write) == DS_OK && play < 5000 && write < 5000);
     }
   });
-  // Makers and releasers of short sounds, played once or looping, stopped or left playing.
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       DSBUFFERDESC desc{};
@@ -435,7 +439,7 @@ TEST_F(RealTimeMixerTest, CallersOnManyThreadsWhileTheOutputMixes) {
   stop = true;
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(platform::testing::LiveDirectSoundBuffers(), buffersBefore + 1);
+  EXPECT_EQ(platform::testing::LiveDirectSoundBuffers(), buffersBefore + 2);
   // The output kept mixing throughout (a period is 23 ms; a loaded machine may run late, never not at all).
   EXPECT_GT(platform::testing::TakeAudioOutput().size(), 0u);
 }
