@@ -367,6 +367,24 @@ TEST_F(MixerTest, LostBuffersAreSilentAndRefuseToPlayUntilRestored) {
   }
 }
 
+TEST_F(MixerTest, TheOutputClosesWithTheLastDeviceAndABufferKeepsItsDeviceOpen) {
+  void* out = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound, &out), S_OK);
+  auto* second = static_cast<IDirectSound*>(out);
+  ASSERT_EQ(second->Initialize(nullptr), DS_OK);
+  IDirectSoundBuffer* b = MakeFilled(Pcm(2, 16, 44100), std::vector<std::int16_t>(400, 300));
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  ds_->Release();
+  ds_ = nullptr;
+  EXPECT_EQ(Advance(10)[0], 300);  // the buffer still plays on its released device
+  second->Release();
+  EXPECT_EQ(Advance(10)[0], 300);
+  b->Release();
+  buffers_.clear();
+  EXPECT_FALSE(platform::testing::AdvanceAudio(10));  // no device left: the output is closed
+}
+
 class RealTimeMixerTest : public MixerTest {
  protected:
   RealTimeMixerTest() { output_ = AudioOutput::RealTime; }
