@@ -150,7 +150,10 @@ class Buffer : public IDirectSoundBuffer {
     if (voice_.lost) return DSERR_BUFFERLOST;
     if (failing) return DSERR_GENERIC;
     const DWORD size = static_cast<DWORD>(data_.size());
-    if ((flags & DSBLOCK_FROMWRITECURSOR) != 0) offset = voice_.WriteCursor(period);
+    if ((flags & DSBLOCK_FROMWRITECURSOR) != 0) {
+      offset = voice_.WriteCursor(period);
+      if (offset >= size) offset = 0;  // a one-shot play that ended: its cursor is at the end
+    }
     if ((flags & DSBLOCK_ENTIREBUFFER) != 0) bytes = size;
     if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
     const DWORD head = std::min(bytes, size - offset);

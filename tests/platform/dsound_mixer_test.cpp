@@ -391,8 +391,8 @@ class RealTimeMixerTest : public MixerTest {
 };
 
 // Callers on many threads while the real-time output mixes: a stream writing its ring at the write cursor and
-// a fader on the same ring, a seeker changing position and frequency on another buffer, makers and releasers of
-// short sounds. Runs clean under the sanitizers.
+// a fader on the same ring, a seeker changing position and frequency on another buffer that a further thread
+// loses and restores, makers and releasers of short sounds. Runs clean under the sanitizers.
 TEST_F(RealTimeMixerTest, CallersOnManyThreadsWhileTheOutputMixes) {
   const int buffersBefore = platform::testing::LiveDirectSoundBuffers();
   constexpr DWORD kRing = 3 * 4 * 4096;
@@ -432,6 +432,14 @@ TEST_F(RealTimeMixerTest, CallersOnManyThreadsWhileTheOutputMixes) {
       DWORD play = 0, write = 0;
       check(seeker->SetCurrentPosition(p) == DS_OK && seeker->SetFrequency(8000 + p * 10) == DS_OK);
       check(seeker->GetCurrentPosition(&play, &write) == DS_OK && play < 5000 && write < 5000);
+    }
+  });
+  threads.emplace_back([&] {
+    while (!stop) {
+      platform::testing::LoseDirectSoundBuffer(seeker);
+      check(seeker->Play(0, 0, DSBPLAY_LOOPING) == DSERR_BUFFERLOST);
+      check(seeker->Restore() == DS_OK && seeker->Play(0, 0, DSBPLAY_LOOPING) == DS_OK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   for (int t = 0; t < 3; ++t) {
