@@ -243,7 +243,11 @@ void Mixer::RunRealTime() {
     }
     Mix(out.data(), kTestPeriodFrames);
     Keep(out.data(), out.size());
+    // Late periods are caught up, as a sound card's clock would; after a stall of more than a few periods
+    // (a stopped process, a debugger) the clock starts afresh instead of mixing them all at once.
     next += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - next > 8 * period) next = now;
   }
 }
 
