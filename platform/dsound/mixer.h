@@ -16,17 +16,20 @@
 // Lock order (a thread holding one of these takes only locks further down the list):
 //   0. Device::initLock_    one device's Initialize, which opens the output with the first device.
 //   1. Mixer::outputLock_   opening and closing the output. Held while SDL opens or closes its device and while
-//                           a test output's thread is joined, which waits for a running mix pass.
+//                           a test output's thread is joined, which waits for a running mix pass; the manual
+//                           test output mixes under it.
 //   2. the device registry  (dsound.cpp: faults, live devices and buffers).
 //   3. Mixer::voicesLock_   the list of voices. The mix pass holds it for one chunk of at most kChunkFrames
 //                           frames; callers hold it only to add or remove a voice.
 //   4. Voice::lock          one buffer's settings, cursor and play state. The mix pass holds it while it mixes
 //                           that voice's chunk; callers hold it only to read or change a few fields.
-//   5. Mixer::keptLock_     the kept test output (a leaf).
+//   5. Mixer::keptLock_     the kept test output (a leaf); Mixer::realTimeLock_ only ends the real-time test
+//                           output's wait (a leaf, never held while mixing).
 // The mix pass (SDL's audio thread or the test output) takes only 3, 4 and 5, and never waits for anything a
 // caller holds for long: no caller holds 3 or 4 across a sleep, an allocation of sample memory, a wait or a
 // call out of this layer. The sample bytes themselves are not locked: a buffer's owner writes them between Lock
-// and Unlock, at or after the write cursor, while the mixer reads before it.
+// and Unlock, at or after the write cursor, while the mixer reads before it; Unlock takes the voice's lock, so
+// the next mix pass sees what was written.
 #pragma once
 
 #include "platform/dsound/dsound.h"
