@@ -66,9 +66,13 @@ TEST_F(TexturePoolTest, TheColourKeySwitchMakesASecondTextureThatKeysOutGreen) {
   EXPECT_EQ(pool.GetEntryCount(), 3);
 }
 
-TEST_F(TexturePoolTest, AMissingFileGivesNullLeavesNoEntryAndIsTriedAgain) {
+TEST_F(TexturePoolTest, AMissingOrBrokenFileGivesNullLeavesNoEntryAndIsTriedAgain) {
   const std::string later = (dataHome_ / "later.bmp").string();
   EXPECT_EQ(pool.CreateTexture(later, false), nullptr);
+  EXPECT_EQ(pool.GetEntryCount(), 0);
+  std::ofstream(later, std::ios::binary) << "BM\x10\0\0\0 not a picture";
+  EXPECT_EQ(pool.CreateTexture(later, false), nullptr);
+  EXPECT_EQ(pool.CreateTexture("", false), nullptr);
   EXPECT_EQ(pool.GetEntryCount(), 0);
   WriteBmp("later.bmp", 4, 4, [](int, int) { return kRed; });
   G3D::ITexture* loaded = pool.CreateTexture(later, false);
