@@ -186,8 +186,15 @@ TEST_F(ButtonTest, ThePulseStartsWideAndFlatRelaxesInEightFramesAndRestartsOnEnt
   // The first frame over the button draws one step (of 8) into the pulse: scale 1 + 0.5 sin, 0.5 + 0.5 cos of
   // 7/32 of a turn about the cell's centre (220, 110).
   const float sx = 1.0f + 0.5f * Math::CSinTable::Sin(112), sy = 0.5f + 0.5f * Math::CSinTable::Cos(112);
+  orvane_test::d3d::DeviceProxy* proxy = G3D::CD3DDeviceTestAccess::InstallProxy(device);
   RECT pulse = frame(210);
   EXPECT_TRUE(b.IsPulsing());
+  // Drawn with linear filtering, and point filtering is put back.
+  std::vector<DWORD> filters;
+  for (const auto& call : proxy->calls) {
+    if (call.name == "SetTextureStageState" && call.a == 0 && call.b == D3DTSS_MINFILTER) filters.push_back(call.c);
+  }
+  EXPECT_EQ(filters, (std::vector<DWORD>{D3DTEXF_LINEAR, D3DTEXF_POINT}));
   EXPECT_NEAR(pulse.right - pulse.left, 40.0f * sx, 1.0f);
   EXPECT_NEAR(pulse.bottom - pulse.top, 20.0f * sy, 1.0f);
   EXPECT_NEAR((pulse.left + pulse.right) / 2.0f, 220.0f, 1.0f);
