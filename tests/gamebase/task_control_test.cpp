@@ -335,30 +335,34 @@ TEST(TaskControlTest, AContainerInAContainerPassesSuspensionDownAsARaisedCount) 
 }
 
 // Tasks add, remove, suspend, resume, stop and re-key each other (themselves included) from their Update and
-// Draw, for thousands of frames from a fixed seed. The log must satisfy the task contract throughout.
+// Draw, for thousands of frames from a fixed seed, in a container and in a container held by it, which they also
+// suspend and resume from inside its own walk. The log must satisfy the task contract throughout.
 TEST(TaskControlTest, SeededStressKeepsTheContract) {
+  constexpr int kInnerId = 1000;  // outside the ids the tasks pick
   CallLog log;
-  std::set<RecordingTask*> callerOwned;  // not owned by the container: deleted after it
+  std::set<RecordingTask*> callerOwned;  // not owned by a container: deleted after them
   std::mt19937 rng(0x5EED44u);
   auto roll = [&rng](uint32_t n) { return static_cast<int>(rng() % n); };
   int nextLabel = 1;
   int initialised = 0;
   {
     RecordingFactory factory(log);
-    CTaskControl control;
-    std::function<void(RecordingTask&)> arm;
-    auto act = [&](RecordingTask& self) {
-      // The container calls only live, running tasks of its own.
-      EXPECT_TRUE(control.IsExist(&self));
-      EXPECT_FALSE(control.IsSuspend(&self));
+    CTaskControl inner;
+    CTaskControl outer;
+    CTaskControl* creating = nullptr;  // the container a factory-made task is armed for
+    std::function<void(RecordingTask&, CTaskControl&)> arm;
+    auto act = [&](RecordingTask& self, CTaskControl& home) {
+      // A container calls only live, running tasks of its own.
+      EXPECT_TRUE(home.IsExist(&self));
+      EXPECT_FALSE(home.IsSuspend(&self));
       const int id = roll(40);
-      switch (roll(24)) {
+      switch (roll(26)) {
         case 0:
         case 1: {
           const bool owned = roll(4) != 0;
           auto* task = new RecordingTask(log, nextLabel++);
-          arm(*task);
-          if (!control.AddTask(task, id, owned)) {
+          arm(*task, home);
+          if (!home.AddTask(task, id, owned)) {
             delete task;
           } else if (!owned) {
             callerOwned.insert(task);
@@ -366,82 +370,98 @@ TEST(TaskControlTest, SeededStressKeepsTheContract) {
           break;
         }
         case 2:
-          control.AddTaskByFactory(roll(8) == 0 ? -1 : nextLabel++, id, &factory);
+          creating = &home;
+          home.AddTaskByFactory(roll(8) == 0 ? -1 : nextLabel++, id, &factory);
           break;
         case 3:
         case 4:
-          control.RemoveTaskById(id);
+          home.RemoveTaskById(id);
           break;
         case 5:
-          control.RemoveTask(&self);
+          home.RemoveTask(&self);
           break;
         case 6:
         case 7:
-          control.SuspendTaskById(id);
+          home.SuspendTaskById(id);
           break;
         case 8:
         case 9:
         case 10:
-          control.ResumeTaskById(id);
+          home.ResumeTaskById(id);
           break;
         case 11:
-          control.ChangeIdById(id, roll(40));
+          home.ChangeIdById(id, roll(40));
           break;
         case 12:
-          control.ChangeId(&self, id);
+          home.ChangeId(&self, id);
           break;
         case 13:
-          control.SetUpdateStopById(id, roll(2) == 0);
+          home.SetUpdateStopById(id, roll(2) == 0);
           break;
         case 14:
-          control.SetDrawStopById(id, roll(2) == 0);
+          home.SetDrawStopById(id, roll(2) == 0);
           break;
         case 15:
-          if (ITask* task = control.GetTaskById(id); task != nullptr && control.ReleaseOwnershipById(id)) {
+          if (ITask* task = home.GetTaskById(id); task != nullptr && home.ReleaseOwnershipById(id)) {
             callerOwned.insert(static_cast<RecordingTask*>(task));
           }
           break;
         case 16:
-          if (roll(50) == 0) control.RemoveAll();
+          if (roll(50) == 0) home.RemoveAll();
           break;
         case 17:
           if (const int r = roll(20); r == 0) {
-            control.SuspendAllTask();
+            home.SuspendAllTask();
           } else if (r == 1) {
-            control.ResumeAllTask();
+            home.ResumeAllTask();
           }
+          break;
+        case 18:
+          if (roll(8) == 0) outer.SuspendTaskById(kInnerId);
+          break;
+        case 19:
+          outer.ResumeTaskById(kInnerId);
           break;
         default:
           break;
       }
     };
-    arm = [&](RecordingTask& task) {
-      task.On(TaskCall::Update, [&act, &task] { act(task); });
-      task.On(TaskCall::Draw, [&act, &task] { act(task); });
+    arm = [&](RecordingTask& task, CTaskControl& home) {
+      task.On(TaskCall::Update, [&act, &task, &home] { act(task, home); });
+      task.On(TaskCall::Draw, [&act, &task, &home] { act(task, home); });
       task.On(TaskCall::Initialize, [&initialised] { ++initialised; });
     };
-    factory.onCreate = arm;
+    factory.onCreate = [&](RecordingTask& task) { arm(task, *creating); };
 
-    for (int frame = 0; frame < 4000; ++frame) {
-      while (control.GetCount() < 12) {
+    const auto fill = [&](CTaskControl& home, int count) {
+      while (home.GetCount() < count) {
         auto* task = new RecordingTask(log, nextLabel++);
-        arm(*task);
-        if (!control.AddTask(task, roll(40), true)) delete task;
+        arm(*task, home);
+        if (!home.AddTask(task, roll(40), true)) delete task;
       }
-      for (int i = 0; i < 4; ++i) control.ResumeTaskById(roll(40));
-      control.Update();
-      if (roll(3) != 0) control.Draw();
-      if (roll(100) == 0) control.DrawCapture();
-      if (roll(200) == 0) control.OnResetDevice();
-      if (roll(400) == 0) control.Suspend();
-      if (roll(400) == 0) control.Resume();
-
+    };
+    const auto checkIds = [](CTaskControl& home) {
       // Live ids are unique and the index query ends where the count does.
       std::set<int> ids;
-      const int count = control.GetCount();
-      for (int i = 0; i < count; ++i) ids.insert(control.GetIdAt(i));
-      ASSERT_EQ(static_cast<int>(ids.size()), count) << "frame " << frame;
-      ASSERT_EQ(control.GetIdAt(count), kNoTaskId);
+      const int count = home.GetCount();
+      for (int i = 0; i < count; ++i) ids.insert(home.GetIdAt(i));
+      return static_cast<int>(ids.size()) == count && home.GetIdAt(count) == kNoTaskId;
+    };
+    for (int frame = 0; frame < 4000; ++frame) {
+      if (!outer.IsExist(&inner)) outer.AddTask(&inner, kInnerId, false);
+      fill(outer, 12);
+      fill(inner, 6);
+      for (int i = 0; i < 4; ++i) outer.ResumeTaskById(roll(40));
+      for (int i = 0; i < 2; ++i) inner.ResumeTaskById(roll(40));
+      if (roll(4) == 0) outer.ResumeTaskById(kInnerId);
+      outer.Update();
+      if (roll(3) != 0) outer.Draw();
+      if (roll(100) == 0) outer.DrawCapture();
+      if (roll(200) == 0) outer.OnResetDevice();
+      if (roll(400) == 0) outer.Suspend();
+      if (roll(400) == 0) outer.Resume();
+      ASSERT_TRUE(checkIds(outer)) << "frame " << frame;
+      ASSERT_TRUE(checkIds(inner)) << "frame " << frame;
     }
   }
   for (RecordingTask* task : callerOwned) delete task;
