@@ -125,7 +125,9 @@ void PutU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
   PutU16(out, v >> 16);
 }
 
-void PutTag(std::vector<std::uint8_t>* out, const char (&tag)[5]) { out->insert(out->end(), tag, tag + 4); }
+void PutTag(std::vector<std::uint8_t>* out, const char (&tag)[5]) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(tag[i]));
+}
 
 void AppendPage(const ogg_page& page, std::vector<std::uint8_t>* file) {
   file->insert(file->end(), page.header, page.header + page.header_len);
