@@ -1,6 +1,7 @@
 // Decoding a 60-second 44.1 kHz stereo Ogg Vorbis file through the Ogg reader (CFile callbacks, 64 KiB
 // requests) beside a plain vorbisfile ov_read loop over the same file (stdio), each opening and decoding the
-// whole file per iteration. The file is made at start with the sound generator.
+// whole file per iteration. The file is made at start with the sound generator. Throughput is measured on the
+// process's CPU time (both sides run on one thread), which a shared, loaded machine disturbs least.
 #include "sound/audiofile/audio_file_ogg.h"
 
 #include "platform/win32/path.h"
@@ -79,7 +80,7 @@ void BM_PlainOvRead(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kDecodedBytes);
 }
-BENCHMARK(BM_PlainOvRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainOvRead)->Unit(benchmark::kMillisecond);
 
 void BM_AudioFileOGG(benchmark::State& state) {
   if (!Sample().ok()) return state.SkipWithError("no sample file");
@@ -96,7 +97,7 @@ void BM_AudioFileOGG(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kDecodedBytes);
 }
-BENCHMARK(BM_AudioFileOGG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AudioFileOGG)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
