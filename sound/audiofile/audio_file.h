@@ -6,8 +6,8 @@
 //
 // A reader has no lock: it belongs to one player, which serialises its use.
 //
-// A file that cannot be opened, is refused or turns out damaged gives one logged line naming the file and
-// the reason (at most one per Load), and a clean failure; the readers log nothing else.
+// A file that is refused or turns out damaged gives one logged line naming the file and the reason (at most
+// one per Load), and a clean failure; the readers log nothing else (a missing file is the caller's to report).
 #pragma once
 
 #include <cstdint>

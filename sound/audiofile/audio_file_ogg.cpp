@@ -66,7 +66,7 @@ bool CAudioFileOGG::Load(const std::string& name) {
   m_Report.Begin(name);
   m_pFile = new File::CFile();
   if (m_pFile->Load(name) != 1) {
-    m_Report.Report("CAudioFileOGG::Load()", "ファイルを開けませんでした。");
+    // A missing file is the caller's to report (the file layer reports damaged paks itself).
     Release();
     return false;
   }

@@ -333,10 +333,14 @@ TEST(AudioFile, BadFilesGiveOneLoggedLineAndACleanResult) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(tmp.Path(c.name)), std::string::npos) << lines[0];
   }
+  // A missing file fails quietly: its caller reports it.
   DebugCapture capture;
-  CAudioFile missing;
-  EXPECT_FALSE(missing.Load(tmp.Path("missing.ogg")));
-  EXPECT_EQ(capture.Lines().size(), 1u);
+  for (const char* name : {"missing.ogg", "missing.wav"}) {
+    CAudioFile missing;
+    EXPECT_FALSE(missing.Load(tmp.Path(name)));
+    EXPECT_FALSE(missing.IsOpen());
+  }
+  EXPECT_TRUE(capture.Lines().empty());
 }
 
 }  // namespace
