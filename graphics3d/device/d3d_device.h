@@ -7,6 +7,22 @@
 // ready, calls the device, records what it set and logs a failure with the Direct3D error's name.
 // CD3DDeviceReference is the base through which every Direct3D resource finds the device of the window its
 // calling thread belongs to; resources never store a device pointer.
+//
+// Lock order of the Direct3D layer. Every lock below is re-entrant; a thread that holds one may take only
+// those further down the list, never one further up:
+//   1. the device lock (CD3DDevice::GetLock): every device operation; Restore and the destructor hold it
+//      while the restore registry calls back into the resources;
+//   2. the restore registry's lock (CRestore3DResourceManager): registration and the three passes;
+//   3. a texture's own lock (CD3DTexture): every operation of the texture. An operation that may reach the
+//      device or the registry (creation, release, loads, copies, fills, rebuilding, drawing) takes the device
+//      lock of the calling thread's window first, so that a worker filling a texture and the game thread
+//      restoring the device never wait for each other crosswise. Two textures are held together (a copy
+//      between them) only under the device lock;
+//   4. leaves, which call nothing that locks: the capabilities' lock (CD3DDeviceCaps), the manager's list
+//      lock (look-ups only; it is held while a new Direct3D object is built, whose device lock no other
+//      thread can hold yet) and the software device's own locks.
+// The texture pool, surfaces, vertex buffers, shaders and the multi-piece textures have no lock of their own:
+// they run under the device lock or under the locks of the textures they hold.
 #pragma once
 
 #include "base/math/matrix.h"
@@ -238,6 +254,11 @@ class CD3DDevice {
   D3DPRESENT_PARAMETERS _BuildPresentParameters(std::int32_t width, std::int32_t height, std::int32_t colourDepth);
   // The four creation attempts; true when one succeeded.
   bool _CreateAttempts(D3DPRESENT_PARAMETERS* parameters);
+  // The device's own render target and depth-stencil surface, taken after every creation and reset, so that
+  // DefaultRenderTargetAndZBuffer always binds the surfaces of the device that exists now; a creation also
+  // takes the viewport again.
+  void _TakeTargets(bool viewport);
+  void _ReleaseTargets();
   // The client size of the owner's window (0, 0 when it cannot be read).
   void _ClientSize(std::int32_t* width, std::int32_t* height);
   // Records the back-buffer size of a successful creation or reset: for a windowed device the size the device

@@ -103,7 +103,7 @@ class ITexture : public CD3DDeviceReference {
   bool _DrawStretch(BlendGroup group, const RectF& dst, const RectF& src, std::uint32_t argb);
   bool _DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst, const RectF& src,
                          std::uint32_t argb, float centerX, float centerY);
-  // Runs draw inside a viewport of the clip rectangle and sets the caller's viewport again.
+  // Runs draw inside the clip rectangle (DrawInsideClip); false when the texture is not created.
   template <class DrawFn>
   bool _Clipped(const RECT& clip, DrawFn draw);
   RectF _WholeSource();

@@ -1,6 +1,6 @@
 // The program from start to end, each run in a child process (start-up and shut-down happen once per
-// process): start, paced frames and a confirmed close; a refused close and SIGTERM; a window that cannot be
-// made; the single-instance checks; the 24-bit desktop.
+// process): start, paced frames and a confirmed close; a refused close and SIGTERM; a lost device restored;
+// a window that cannot be made; the single-instance checks; the 24-bit desktop.
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
 
@@ -8,6 +8,7 @@
 #include "base/app/single_app.h"
 #include "base/thread/thread.h"
 #include "base/thread/critical_section.h"
+#include "platform/d3d8/testing.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
 
@@ -180,6 +181,40 @@ TEST_F(ProgramTest, ARefusedCloseKeepsRunningAndSigtermEndsWithoutAsking) {
                            kill(getpid(), SIGTERM);
                          }),
               ::testing::ExitedWithCode(0), "");
+}
+
+// Counts the lines of a log that equal line.
+int CountLines(const std::string& log, const std::string& line) {
+  int n = 0;
+  for (std::size_t at = log.find("\r\n" + line + "\r\n"); at != std::string::npos;
+       at = log.find("\r\n" + line + "\r\n", at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(ProgramTest, ALostDeviceIsRestoredAndPresentsAgain) {
+  using platform::d3d8::testing::DeviceLoss;
+  EXPECT_EXIT(RunProgram(IDOK, 0,
+                         [](CMyAppBase* app) {
+                           namespace d3d = platform::d3d8::testing;
+                           if (!WaitFrames(app, 5)) std::_Exit(81);
+                           d3d::SetDeviceLoss(DeviceLoss::Lost);
+                           if (!WaitFrames(app, 5)) std::_Exit(82);
+                           // Lost: nothing is drawn or presented, however many frames pass.
+                           const std::uint64_t presented = d3d::PresentedFrames();
+                           if (!WaitFrames(app, 20)) std::_Exit(83);
+                           if (d3d::PresentedFrames() != presented) std::_Exit(84);
+                           // The device can be reset again: the loop restores it and presents within a few frames.
+                           d3d::SetDeviceLoss(DeviceLoss::NotReset);
+                           for (int frame = 0; frame < 10 && d3d::PresentedFrames() == presented; ++frame)
+                             if (!WaitFrames(app, 1)) std::_Exit(85);
+                           if (d3d::PresentedFrames() == presented) std::_Exit(86);
+                           kill(getpid(), SIGTERM);
+                         }),
+              ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadFile(LogPath());
+  EXPECT_EQ(CountLines(log, "CDirect3DDrawFrame::IsLost() デバイスが失われました"), 1) << log;
+  EXPECT_EQ(CountLines(log, "CDirect3DDrawFrame::Restore() デバイスを復元しました"), 1) << log;
 }
 
 TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsTheProgram) {
