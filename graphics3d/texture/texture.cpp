@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -123,13 +124,18 @@ bool WalkDrawParts(ITexture* texture, const RectF& dst, const RectF& src, PartFn
 }  // namespace
 
 namespace {
-// The pixels a screen quad fills between two of its edges at a and b (either order): with the quads' -0.5
-// offset and the top-left rule, those whose centres c have lo - 0.5 <= c < hi - 0.5.
-void FilledPixels(double a, double b, LONG* first, LONG* end) {
+// A tile's share [first, end) of the pixels between the viewport's limits along one axis, from the screen
+// positions a and b of its part's two edges (either order): with the quads' -0.5 offset and the top-left rule,
+// the pixels whose centres c have lo - 0.5 <= c < hi - 0.5. An edge of the whole picture (outer) is left to
+// the quad itself, which the rasteriser places by its own rules.
+void TileShare(double a, bool aOuter, double b, bool bOuter, LONG limitLo, LONG limitHi, LONG* first, LONG* end) {
   constexpr double kFar = 1 << 30;  // far beyond any target; keeps the conversion defined
-  const double lo = std::clamp(std::min(a, b) - 0.5, -kFar, kFar), hi = std::clamp(std::max(a, b) - 0.5, -kFar, kFar);
-  *first = static_cast<LONG>(std::ceil(lo));
-  *end = static_cast<LONG>(std::ceil(hi));
+  if (b < a) {
+    std::swap(a, b);
+    std::swap(aOuter, bOuter);
+  }
+  *first = aOuter ? limitLo : std::max(limitLo, static_cast<LONG>(std::ceil(std::clamp(a - 0.5, -kFar, kFar))));
+  *end = bOuter ? limitHi : std::min(limitHi, static_cast<LONG>(std::ceil(std::clamp(b - 0.5, -kFar, kFar))));
 }
 }  // namespace
 
@@ -152,15 +158,14 @@ bool ITexture::_DrawStretch(BlendGroup group, const RectF& dst, const RectF& src
   const CD3DViewport saved = device->GetViewport();
   const bool drawn = WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF&, const RectF& local, float fx,
                                                        float fy) {
-    const auto atX = [&](float u) { return double(dst.left) + (double(u) + fx - src.left) * kx; };
-    const auto atY = [&](float v) { return double(dst.top) + (double(v) + fy - src.top) * ky; };
+    const RectF part{local.left + fx, local.top + fy, local.right + fx, local.bottom + fy};
+    const auto atX = [&](float u) { return double(dst.left) + (double(u) - src.left) * kx; };
+    const auto atY = [&](float v) { return double(dst.top) + (double(v) - src.top) * ky; };
     RECT pixels;
-    FilledPixels(atX(local.left), atX(local.right), &pixels.left, &pixels.right);
-    FilledPixels(atY(local.top), atY(local.bottom), &pixels.top, &pixels.bottom);
-    pixels.left = std::max<LONG>(pixels.left, static_cast<LONG>(saved.X));
-    pixels.top = std::max<LONG>(pixels.top, static_cast<LONG>(saved.Y));
-    pixels.right = std::min<LONG>(pixels.right, static_cast<LONG>(saved.X + saved.Width));
-    pixels.bottom = std::min<LONG>(pixels.bottom, static_cast<LONG>(saved.Y + saved.Height));
+    TileShare(atX(part.left), part.left <= src.left, atX(part.right), part.right >= src.right,
+              static_cast<LONG>(saved.X), static_cast<LONG>(saved.X + saved.Width), &pixels.left, &pixels.right);
+    TileShare(atY(part.top), part.top <= src.top, atY(part.bottom), part.bottom >= src.bottom,
+              static_cast<LONG>(saved.Y), static_cast<LONG>(saved.Y + saved.Height), &pixels.top, &pixels.bottom);
     if (pixels.right <= pixels.left || pixels.bottom <= pixels.top) return true;
     CD3DViewport viewport = saved;
     viewport.X = static_cast<DWORD>(pixels.left);
