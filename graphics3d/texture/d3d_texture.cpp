@@ -112,20 +112,27 @@ bool CD3DTexture::Create(int width, int height, int format, int pool, bool rende
 }
 
 bool CD3DTexture::_LoadImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey, bool alphaOnly) {
-  CDeviceFirstLock lock(this);
-  Release();
-  if (GetDevice() == nullptr || image == nullptr || !image->IsLoaded()) return false;
+  // The upload surface takes the stored key (this texture is released, so nothing quantised it).
+  std::uint32_t key = 0;
+  {
+    CDeviceFirstLock lock(this);
+    Release();
+    if (GetDevice() == nullptr || image == nullptr || !image->IsLoaded()) return false;
+    key = m_ColorKey;
+  }
   SIZE size{};
   image->GetSize(&size);
-
-  // The upload surface takes the stored key (this texture is released, so nothing quantised it).
   auto upload = [&](CD3DSurface* surface, int surfaceFormat) {
-    surface->SetColorKey(m_ColorKey);
+    surface->SetColorKey(key);
     return alphaOnly ? surface->CreateAlphaFromImage(image, surfaceFormat)
                      : surface->CreateFromImage(image, surfaceFormat, colourKey);
   };
+  // The picture is converted into the upload surface before the device lock is taken, so that a loader thread
+  // does not hold up the game thread's drawing for the length of a conversion.
   CD3DSurface temporary;
-  if (!upload(&temporary, format) || !Create(size.cx, size.cy, format, pool, false)) {
+  const bool uploaded = upload(&temporary, format);
+  CDeviceFirstLock lock(this);
+  if (!uploaded || !Create(size.cx, size.cy, format, pool, false)) {
     Release();
     return false;
   }
@@ -147,9 +154,12 @@ bool CD3DTexture::_LoadImage(Graphics2D::IImageFile* image, int format, int pool
 }
 
 bool CD3DTexture::_LoadFile(const char* fileName, int format, int pool, bool colourKey, bool alphaOnly) {
-  CDeviceFirstLock lock(this);
-  Release();
-  if (GetDevice() == nullptr || fileName == nullptr) return false;
+  {
+    CDeviceFirstLock lock(this);
+    Release();
+    if (GetDevice() == nullptr || fileName == nullptr) return false;
+  }
+  // Read and decoded with no lock held (see _LoadImage).
   Graphics2D::CImageFile image;
   if (!image.Load(fileName)) return false;
   if (_LoadImage(&image, format, pool, colourKey, alphaOnly)) return true;
@@ -360,10 +370,15 @@ bool CD3DTexture::CopyFromD3DTexture(ID3DTexture* source, int dstX, int dstY, in
 
 bool CD3DTexture::CopyFromSurface(Graphics2D::ISurface* source, int dstX, int dstY, int srcX, int srcY, int width,
                                   int height) {
-  CDeviceFirstLock lock(this);
-  if (m_pTexture == nullptr || source == nullptr || !source->IsCreated()) return false;
+  int format = 0;
+  {
+    CCriticalLock lock(&m_Lock);
+    if (m_pTexture == nullptr || source == nullptr || !source->IsCreated()) return false;
+    format = int(m_Format);
+  }
+  // Converted before the device lock is taken (see _LoadImage); the copy checks the texture again.
   CD3DSurface temporary;
-  if (!temporary.Create(int(m_Format), width, height) || temporary.GetFormat() != int(m_Format)) return false;
+  if (!temporary.Create(format, width, height) || temporary.GetFormat() != format) return false;
   if (!Graphics2D::ConvertBlit(&temporary, source, 0, 0, RECT{srcX, srcY, srcX + width, srcY + height}))
     return false;
   return CopyFromD3DSurface(&temporary, dstX, dstY, 0, 0, width, height);

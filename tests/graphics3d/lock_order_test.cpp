@@ -1,5 +1,5 @@
-// The lock order of the Direct3D layer under load: a worker thread fills and copies default-pool textures
-// while the game thread restores the device again and again. A run that locks crosswise never ends, so a
+// The lock order of the Direct3D layer under load: a worker thread fills, copies and makes default-pool
+// textures while the game thread restores the device again and again. A run that locks crosswise never ends, so a
 // watchdog ends the program with a message instead of letting the suite hang.
 #include "device_test_support.h"
 
@@ -53,7 +53,7 @@ class LockOrderTest : public DeviceFixture {};
 TEST_F(LockOrderTest, AWorkerFillingTexturesNeverWaitsCrosswiseWithRestores) {
   G3D::CD3DDevice* device = MakeDevice();
   ASSERT_NE(device, nullptr);
-  G3D::CD3DTexture filled, copied;
+  G3D::CD3DTexture filled, copied, remade;
   ASSERT_TRUE(filled.Create(64, 64, Fmt::A8R8G8B8, D3DPOOL_DEFAULT, false));
   ASSERT_TRUE(copied.Create(64, 64, Fmt::A8R8G8B8, D3DPOOL_DEFAULT, false));
   ASSERT_EQ(filled.GetPool(), D3DPOOL_DEFAULT);
@@ -69,6 +69,8 @@ TEST_F(LockOrderTest, AWorkerFillingTexturesNeverWaitsCrosswiseWithRestores) {
       filled.FillRect(0xFF000000u | colour, RECT{0, 0, 32, 32});
       copied.CopyFromD3DTexture(&filled, 8, 8, 0, 0, 16, 16);
       copied.Fill(colour);
+      // Made anew: released, created and registered again from this thread.
+      remade.Create(32, 32, Fmt::A8R8G8B8, D3DPOOL_DEFAULT, false);
       rounds.fetch_add(1);
     }
   });
