@@ -1,6 +1,8 @@
 // ITexture: the drawing interface of the system's textures. A texture is a grid of one or more CD3DTexture
 // tiles; every default operation cuts its rectangle at the tile borders and hands each part to the tile's own
-// operation, so that a picture drawn from several tiles looks exactly like the same picture drawn from one.
+// operation, so that a picture drawn from several tiles looks exactly like the same picture drawn from one (a
+// stretched draw lets each tile draw the whole picture's quad inside the pixels that sample it, so every pixel
+// samples the texel one texture would).
 // The implementations supply the grid: CTextureSingle (one owned texture), CTextureMulti (a picture cut into
 // power-of-two tiles) and CTextureSingleInD3DWrapperNonOwner (a borrowed texture).
 #pragma once
