@@ -21,15 +21,16 @@ CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
 CApp::~CApp() = default;
 
 void CApp::MainLoop() {
-  // The Direct3D object and device of the game window (this thread's window).
+  // The Direct3D object and device of the game window (this thread's window); the draw frame creates the
+  // device once, with its render target and viewport.
   m_pDrawFrame = std::make_unique<Graphics::Graphics3D::CDirect3DDrawFrame>();
   Graphics::Graphics3D::CD3DDevice* device = m_pDrawFrame->GetDevice();
-  if (device != nullptr) device->CreateDevice();
   if (device != nullptr && AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0)
     m_pDebugLayer = std::make_unique<Auxiliary::CDebugStringLayer3D>();
 
   while (PumpAndIsRunning()) {
     if (m_pDebugLayer) m_pDebugLayer->Start();
+    _RestoreLostDevice();
     m_FPSTimer.StartMeasure();
     m_FPSTimer.CheckOverrun();
     if (!m_FPSTimer.IsSkipFrame()) _DrawFrame();
@@ -42,14 +43,22 @@ void CApp::MainLoop() {
   m_pDrawFrame.reset();
 }
 
+void CApp::_RestoreLostDevice() {
+  if (!m_pDrawFrame || !m_pDrawFrame->IsLost()) return;
+  // Tried every frame; it fails while the device cannot be reset yet (or the window is inactive or minimised).
+  if (!m_pDrawFrame->Restore()) return;
+  // The tasks that own device resources react here (OnResetDevice) as they join the game.
+}
+
 void CApp::_DrawFrame() {
-  if (!m_pDrawFrame || m_pDrawFrame->GetDevice() == nullptr || !m_pDrawFrame->GetDevice()->IsReady()) return;
+  // A frame without a device, or with a lost one, is not drawn; without Direct3D BeginScene refuses.
+  if (!m_pDrawFrame || m_pDrawFrame->IsLost()) return;
   m_pDrawFrame->Clear(kClearColour);
-  if (m_pDrawFrame->BeginScene()) {
-    // The scenes draw here as they join the game.
-    if (m_pDebugLayer) m_pDebugLayer->Draw();
-    m_pDrawFrame->EndScene();
-  }
-  m_pDrawFrame->Present();
-  if (m_pDebugLayer) m_pDebugLayer->Measure();
+  // A failed scene start has already started the recovery when the device was lost: nothing to present.
+  if (!m_pDrawFrame->BeginScene()) return;
+  // The scenes draw here as they join the game.
+  if (m_pDebugLayer) m_pDebugLayer->Draw();
+  m_pDrawFrame->EndScene();
+  // Only a presented frame counts towards the overlay's frame rate.
+  if (m_pDrawFrame->Present() && m_pDebugLayer) m_pDebugLayer->Measure();
 }

@@ -28,7 +28,9 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame {
   VaduZiriZOV4er::Base::Timer::CFPSTimer& GetFPSTimer() { return m_FPSTimer; }
 
  private:
-  // Draws one frame: clear, the scene (with the overlay over it), present.
+  // At the top of every frame: a lost device is restored as soon as it can be reset.
+  void _RestoreLostDevice();
+  // Draws one frame: clear, the scene (with the overlay over it), present; nothing while the device is lost.
   void _DrawFrame();
 
   CMyAppBase* m_pOwner;

@@ -181,12 +181,10 @@ bool CD3DDevice::UseVSyncPresent(std::uint32_t refreshRate, std::uint32_t totalT
 CD3DDevice::CD3DDevice(CDirect3D8* owner) : m_pOwner(owner) {
   Thread::CCriticalLock lock(&m_Lock);
   _ClearState();
+  // The creation takes the render target, the depth-stencil surface and the viewport.
   CreateDevice();
   SetDefaultState();
   ResourceManagerDiscardBytes();
-  m_pRenderTarget = GetRenderTargetSurface();
-  m_pDepthStencil = GetRenderZBufferSurface();
-  m_Viewport = GetViewport();
   const CD3DDeviceCaps* caps = GetDeviceCaps();
   m_TexturePool.SetBudget(TexturePoolBudget(caps ? caps->totalTextureMemory : 0));
 }
@@ -197,15 +195,26 @@ CD3DDevice::~CD3DDevice() {
     if (CRestore3DResourceManager* registry = CRestore3DResourceManager::GetInstance())
       registry->RemoveWindow(m_pOwner->GetHwnd());
   }
-  if (m_pRenderTarget) m_pRenderTarget->Release();
-  m_pRenderTarget = nullptr;
-  if (m_pDepthStencil) m_pDepthStencil->Release();
-  m_pDepthStencil = nullptr;
+  _ReleaseTargets();
   SetDefaultState();
   ResourceManagerDiscardBytes();
   ReleaseDevice();
   // The pool's textures go with it while the device lock is still held.
   m_TexturePool._ReleaseAllTexture();
+}
+
+void CD3DDevice::_ReleaseTargets() {
+  if (m_pRenderTarget) m_pRenderTarget->Release();
+  m_pRenderTarget = nullptr;
+  if (m_pDepthStencil) m_pDepthStencil->Release();
+  m_pDepthStencil = nullptr;
+}
+
+void CD3DDevice::_TakeTargets(bool viewport) {
+  _ReleaseTargets();
+  m_pRenderTarget = GetRenderTargetSurface();
+  m_pDepthStencil = GetRenderZBufferSurface();
+  if (viewport) m_Viewport = GetViewport();
 }
 
 void CD3DDevice::_ClientSize(std::int32_t* width, std::int32_t* height) {
@@ -304,6 +313,7 @@ void CD3DDevice::_RecordSize(const D3DPRESENT_PARAMETERS& parameters, std::int32
 
 bool CD3DDevice::CreateDevice() {
   Thread::CCriticalLock lock(&m_Lock);
+  _ReleaseTargets();
   ReleaseDevice();
   if (!m_pOwner) return false;
   std::int32_t width = 0, height = 0;
@@ -312,11 +322,13 @@ bool CD3DDevice::CreateDevice() {
   if (!_CreateAttempts(&pp)) return false;
   _RecordSize(pp, width, height, 0);
   SetDefaultState();
+  _TakeTargets(true);
   return true;
 }
 
 bool CD3DDevice::CreateDevice(std::int32_t width, std::int32_t height, std::int32_t colourDepth) {
   Thread::CCriticalLock lock(&m_Lock);
+  _ReleaseTargets();
   if (m_pDevice) m_pDevice->Release();
   m_pDevice = nullptr;
   m_bInScene = false;
@@ -331,6 +343,7 @@ bool CD3DDevice::CreateDevice(std::int32_t width, std::int32_t height, std::int3
   if (!_CreateAttempts(&pp)) return false;
   _RecordSize(pp, width, height, colourDepth);
   SetDefaultState();
+  _TakeTargets(true);
   return true;
 }
 
@@ -364,17 +377,14 @@ bool CD3DDevice::Restore() {
   const HWND window = m_pOwner ? m_pOwner->GetHwnd() : AppFrame::GetCurrentHwnd();
   CRestore3DResourceManager* registry = CRestore3DResourceManager::GetInstance();
   if (!m_bResetFailed && registry) registry->ReleaseAll(window);
-  if (m_pRenderTarget) m_pRenderTarget->Release();
-  m_pRenderTarget = nullptr;
-  if (m_pDepthStencil) m_pDepthStencil->Release();
-  m_pDepthStencil = nullptr;
+  _ReleaseTargets();
   if (!ResetDevice(m_BackBufferWidth, m_BackBufferHeight, m_ColourDepth)) {
     m_bResetFailed = true;
     return false;
   }
   m_bResetFailed = false;
-  m_pRenderTarget = GetRenderTargetSurface();
-  m_pDepthStencil = GetRenderZBufferSurface();
+  // A reset keeps the viewport taken at the device's creation.
+  _TakeTargets(false);
   if (registry) registry->RestoreAll(window);
   return true;
 }

@@ -7,6 +7,25 @@
 // ready, calls the device, records what it set and logs a failure with the Direct3D error's name.
 // CD3DDeviceReference is the base through which every Direct3D resource finds the device of the window its
 // calling thread belongs to; resources never store a device pointer.
+//
+// Lock order of the Direct3D layer. Every lock here is re-entrant; a thread takes them in this order:
+//   1. the device lock (CD3DDevice::GetLock): held by every device operation, and by Restore and the destructor
+//      while the restore registry calls back into the resources of the window;
+//   2. the restore registry's lock (CRestore3DResourceManager) and the textures' own locks (CD3DTexture). The
+//      registry's passes take resources' locks (registry, then texture) and a texture registers and unregisters
+//      itself under its own lock (texture, then registry); both happen only under the device lock, which keeps
+//      them from meeting crosswise. So every texture operation that may reach the device or the registry
+//      (creation, release, loads, copies, fills, rebuilding, drawing) takes the device lock of the calling
+//      thread's window before its own, and a worker filling a texture never holds it while waiting for a
+//      restore that waits for the texture. Two textures are held together (a copy between them) only under the
+//      device lock. Textures are used on the game thread and on threads attached to its window (those find
+//      its device);
+//   3. leaves, which call nothing that locks: the capabilities' lock (CD3DDeviceCaps), the Direct3D manager's
+//      list lock (look-ups; it is also held while a new Direct3D object is built, whose device lock no other
+//      thread can hold yet), the application manager's lock (which window a thread belongs to) and the
+//      software device's own locks.
+// The texture pool, surfaces, vertex buffers, shaders and the tiled textures have no lock of their own: they
+// run under the device lock or under the locks of the textures they hold.
 #pragma once
 
 #include "base/math/matrix.h"
@@ -238,6 +257,11 @@ class CD3DDevice {
   D3DPRESENT_PARAMETERS _BuildPresentParameters(std::int32_t width, std::int32_t height, std::int32_t colourDepth);
   // The four creation attempts; true when one succeeded.
   bool _CreateAttempts(D3DPRESENT_PARAMETERS* parameters);
+  // The device's own render target and depth-stencil surface, taken after every creation and reset, so that
+  // DefaultRenderTargetAndZBuffer always binds the surfaces of the device that exists now; a creation also
+  // takes the viewport again.
+  void _TakeTargets(bool viewport);
+  void _ReleaseTargets();
   // The client size of the owner's window (0, 0 when it cannot be read).
   void _ClientSize(std::int32_t* width, std::int32_t* height);
   // Records the back-buffer size of a successful creation or reset: for a windowed device the size the device

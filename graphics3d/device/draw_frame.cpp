@@ -1,6 +1,7 @@
 #include "graphics3d/device/draw_frame.h"
 
 #include "base/app/app_manager.h"
+#include "base/debug/debug_print.h"
 #include "graphics3d/device/d3d_device.h"
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
@@ -58,12 +59,20 @@ bool CDirect3DDrawFrame::Present() {
 
 bool CDirect3DDrawFrame::IsLost() {
   CD3DDevice* device = GetDevice();
-  return device && device->IsLost();
+  const bool lost = device && device->IsLost();
+  if (lost && !m_bLostLogged) {
+    DebugPrintAlways("CDirect3DDrawFrame::IsLost() デバイスが失われました");
+    m_bLostLogged = true;
+  }
+  return lost;
 }
 
 bool CDirect3DDrawFrame::Restore() {
   CD3DDevice* device = GetDevice();
-  return device && device->Restore();
+  if (!device || !device->Restore()) return false;
+  if (m_bLostLogged) DebugPrintAlways("CDirect3DDrawFrame::Restore() デバイスを復元しました");
+  m_bLostLogged = false;
+  return true;
 }
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

@@ -36,6 +36,9 @@ class CDirect3DDrawFrame {
 
   HWND m_hWnd = nullptr;
   CDirect3D8* m_pDirect3D = nullptr;
+  // A loss was seen and logged; cleared, with a log line, by the restore that ends it. Each loss is logged
+  // once however many frames it lasts.
+  bool m_bLostLogged = false;
 };
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

@@ -2,7 +2,9 @@
 // refused while such resources exist, so every object owning device resources implements IRestore3DResource and
 // registers here with the window whose device it uses. The device lets the registry back up and release the
 // resources of its window before a reset, rebuild them after a successful one, and release them for good when
-// the device goes. Resources may register, unregister or re-register while a pass is calling them.
+// the device goes. Resources may register, unregister or re-register while a pass is calling them. The passes
+// run under the device lock and call the resources with the registry's lock held (the layer's lock order is
+// written down in d3d_device.h).
 #pragma once
 
 #include "base/thread/critical_section.h"

@@ -76,4 +76,16 @@ bool DrawColorRect(CD3DDevice* device, std::uint32_t argb, float left, float top
 // Replaces every pixel of the rectangle by its complement; the blend is left at ONE, ZERO. False without a device.
 bool InvertColorRect(CD3DDevice* device, float left, float top, float right, float bottom);
 
+// The size of the device's current render target (the back buffer's size when the target cannot be read).
+SIZE GetTargetSize(CD3DDevice* device);
+
+// Runs draw() with the viewport set to the clip rectangle, then sets the caller's viewport again. The clip is
+// first cut to the current render target (the device refuses a viewport reaching past it); a clip with no part
+// on the target draws nothing and succeeds. False without a device, else what draw() returns.
+bool DrawInsideClip(CD3DDevice* device, const RECT& clip, bool (*draw)(void* context), void* context);
+template <class DrawFn>
+bool DrawInsideClip(CD3DDevice* device, const RECT& clip, DrawFn& draw) {
+  return DrawInsideClip(device, clip, [](void* c) -> bool { return (*static_cast<DrawFn*>(c))(); }, &draw);
+}
+
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

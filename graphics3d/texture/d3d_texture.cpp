@@ -31,20 +31,21 @@ std::int64_t RoundUpPow2(std::int64_t n) {
 
 std::int64_t TextureBytes(std::int32_t width, std::int32_t height) { return std::int64_t(width) * height * 4; }
 
-// The size of the current render target (the back buffer's when the target cannot be read).
-SIZE TargetSize(CD3DDevice* device) {
-  SIZE size{};
-  CD3DSurface target;
-  if (target.Attach(device->GetRenderTargetSurface())) target.GetSize(&size);
-  if (size.cx <= 0 || size.cy <= 0) {
-    std::int32_t w = 0, h = 0;
-    device->GetBackBufferSize(&w, &h);
-    size = SIZE{w, h};
-  }
-  return size;
-}
-
 }  // namespace
+
+class CD3DTexture::CDeviceFirstLock {
+ public:
+  explicit CDeviceFirstLock(CD3DTexture* texture) : m_Device(DeviceLock()), m_Own(&texture->m_Lock) {}
+
+ private:
+  static Thread::ICriticalSection* DeviceLock() {
+    CD3DDevice* device = GetDevice();
+    return device != nullptr ? device->GetLock() : nullptr;
+  }
+  // Declared, and so taken, in the layer's order.
+  CCriticalLock m_Device;
+  CCriticalLock m_Own;
+};
 
 CD3DTexture::CD3DTexture() = default;
 
@@ -54,7 +55,7 @@ CD3DTexture::~CD3DTexture() { CD3DTexture::Release(); }
 // Creation
 
 bool CD3DTexture::Create(int width, int height, int format, int pool, bool renderTarget) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   Release();
   CD3DDevice* device = GetDevice();
   CD3DDeviceCaps* caps = GetDeviceCaps();
@@ -111,20 +112,27 @@ bool CD3DTexture::Create(int width, int height, int format, int pool, bool rende
 }
 
 bool CD3DTexture::_LoadImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey, bool alphaOnly) {
-  CCriticalLock lock(&m_Lock);
-  Release();
-  if (GetDevice() == nullptr || image == nullptr || !image->IsLoaded()) return false;
+  // The upload surface takes the stored key (this texture is released, so nothing quantised it).
+  std::uint32_t key = 0;
+  {
+    CDeviceFirstLock lock(this);
+    Release();
+    if (GetDevice() == nullptr || image == nullptr || !image->IsLoaded()) return false;
+    key = m_ColorKey;
+  }
   SIZE size{};
   image->GetSize(&size);
-
-  // The upload surface takes the stored key (this texture is released, so nothing quantised it).
   auto upload = [&](CD3DSurface* surface, int surfaceFormat) {
-    surface->SetColorKey(m_ColorKey);
+    surface->SetColorKey(key);
     return alphaOnly ? surface->CreateAlphaFromImage(image, surfaceFormat)
                      : surface->CreateFromImage(image, surfaceFormat, colourKey);
   };
+  // The picture is converted into the upload surface before the device lock is taken, so that a loader thread
+  // does not hold up the game thread's drawing for the length of a conversion.
   CD3DSurface temporary;
-  if (!upload(&temporary, format) || !Create(size.cx, size.cy, format, pool, false)) {
+  const bool uploaded = upload(&temporary, format);
+  CDeviceFirstLock lock(this);
+  if (!uploaded || !Create(size.cx, size.cy, format, pool, false)) {
     Release();
     return false;
   }
@@ -146,9 +154,12 @@ bool CD3DTexture::_LoadImage(Graphics2D::IImageFile* image, int format, int pool
 }
 
 bool CD3DTexture::_LoadFile(const char* fileName, int format, int pool, bool colourKey, bool alphaOnly) {
-  CCriticalLock lock(&m_Lock);
-  Release();
-  if (GetDevice() == nullptr || fileName == nullptr) return false;
+  {
+    CDeviceFirstLock lock(this);
+    Release();
+    if (GetDevice() == nullptr || fileName == nullptr) return false;
+  }
+  // Read and decoded with no lock held (see _LoadImage).
   Graphics2D::CImageFile image;
   if (!image.Load(fileName)) return false;
   if (_LoadImage(&image, format, pool, colourKey, alphaOnly)) return true;
@@ -170,7 +181,7 @@ bool CD3DTexture::LoadAlphaFromFile(const char* fileName, int format, int pool) 
 }
 
 void CD3DTexture::Release() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   CRestore3DResourceManager::Unregister(this);
   Unlock();
   DetachSurface();
@@ -337,7 +348,7 @@ void CD3DTexture::SetColorKey(std::uint32_t key) {
 
 bool CD3DTexture::CopyFromD3DSurface(CD3DSurface* source, int dstX, int dstY, int srcX, int srcY, int width,
                                      int height) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr || source == nullptr || !source->IsCreated()) return false;
   const bool attachedHere = AttachSurface();
   if (!m_bSurfaceAttached) return false;
@@ -348,7 +359,7 @@ bool CD3DTexture::CopyFromD3DSurface(CD3DSurface* source, int dstX, int dstY, in
 
 bool CD3DTexture::CopyFromD3DTexture(ID3DTexture* source, int dstX, int dstY, int srcX, int srcY, int width,
                                      int height) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr || source == nullptr || !source->IsCreated()) return false;
   const bool sourceAttachedHere = source->AttachSurface();
   if (!source->IsSurfaceAttached()) return false;
@@ -359,10 +370,15 @@ bool CD3DTexture::CopyFromD3DTexture(ID3DTexture* source, int dstX, int dstY, in
 
 bool CD3DTexture::CopyFromSurface(Graphics2D::ISurface* source, int dstX, int dstY, int srcX, int srcY, int width,
                                   int height) {
-  CCriticalLock lock(&m_Lock);
-  if (m_pTexture == nullptr || source == nullptr || !source->IsCreated()) return false;
+  int format = 0;
+  {
+    CCriticalLock lock(&m_Lock);
+    if (m_pTexture == nullptr || source == nullptr || !source->IsCreated()) return false;
+    format = int(m_Format);
+  }
+  // Converted before the device lock is taken (see _LoadImage); the copy checks the texture again.
   CD3DSurface temporary;
-  if (!temporary.Create(int(m_Format), width, height) || temporary.GetFormat() != int(m_Format)) return false;
+  if (!temporary.Create(format, width, height) || temporary.GetFormat() != format) return false;
   if (!Graphics2D::ConvertBlit(&temporary, source, 0, 0, RECT{srcX, srcY, srcX + width, srcY + height}))
     return false;
   return CopyFromD3DSurface(&temporary, dstX, dstY, 0, 0, width, height);
@@ -380,7 +396,7 @@ bool CopyD3DTextureToSurface(CD3DTexture* texture, Graphics2D::ISurface* destina
 }
 
 bool CD3DTexture::FillRect(std::uint32_t argb, const RECT& rect) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr) return false;
   const SIZE allocated{m_TextureWidth, m_TextureHeight};
   if (m_Pool != D3DPOOL_DEFAULT) {
@@ -402,7 +418,7 @@ bool CD3DTexture::FillRect(std::uint32_t argb, const RECT& rect) {
 }
 
 bool CD3DTexture::Fill(std::uint32_t argb) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   return FillRect(argb, RECT{0, 0, m_TextureWidth, m_TextureHeight});
 }
 
@@ -437,7 +453,7 @@ void CD3DTexture::_Rebuild(const TextureRestoreInfo& info) {
 }
 
 void CD3DTexture::BackupResource() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr && m_RestoreInfo.reloadAfterUnload) return;  // an unload keeps its own record
   TextureRestoreInfo info = _Record(true);
   Release();
@@ -445,7 +461,7 @@ void CD3DTexture::BackupResource() {
 }
 
 void CD3DTexture::RestoreResource() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (!m_RestoreInfo.restoreAfterReset || m_RestoreInfo.reloadAfterUnload) return;
   const TextureRestoreInfo info = m_RestoreInfo;
   Release();
@@ -453,12 +469,12 @@ void CD3DTexture::RestoreResource() {
 }
 
 void CD3DTexture::ReleaseResource() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   Release();
 }
 
 void CD3DTexture::Unload() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr) return;
   TextureRestoreInfo info = _Record(false);
   Release();
@@ -466,7 +482,7 @@ void CD3DTexture::Unload() {
 }
 
 void CD3DTexture::Reload() {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (!m_RestoreInfo.reloadAfterUnload) return;
   const TextureRestoreInfo info = m_RestoreInfo;
   Release();
@@ -490,24 +506,13 @@ RectF CD3DTexture::_WholeSource() { return RectF{0.0f, 0.0f, float(m_Width), flo
 
 template <class DrawFn>
 bool CD3DTexture::_Clipped(const RECT& clip, DrawFn draw) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr) return false;
-  CD3DDevice* device = GetDevice();
-  if (device == nullptr) return false;
-  const CD3DViewport saved = device->GetViewport();
-  CD3DViewport viewport = saved;
-  viewport.X = DWORD(clip.left);
-  viewport.Y = DWORD(clip.top);
-  viewport.Width = DWORD(clip.right - clip.left);
-  viewport.Height = DWORD(clip.bottom - clip.top);
-  device->SetViewport(&viewport);
-  const bool drawn = draw();
-  device->SetViewport(&saved);
-  return drawn;
+  return DrawInsideClip(GetDevice(), clip, draw);
 }
 
 bool CD3DTexture::_DrawStretch(BlendGroup group, const RectF& dst, const RectF& src, std::uint32_t argb) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr) return false;
   ScreenTexVertex quad[4];
   BuildStretchQuad(quad, dst, src, argb, float(m_TextureWidth), float(m_TextureHeight));
@@ -516,7 +521,7 @@ bool CD3DTexture::_DrawStretch(BlendGroup group, const RectF& dst, const RectF& 
 
 bool CD3DTexture::_DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst,
                                     const RectF& src, std::uint32_t argb, float centerX, float centerY) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr) return false;
   ScreenTexVertex quad[4];
   if (!BuildPerspectiveQuad(quad, matrix, dst, src, argb, centerX, centerY, float(m_TextureWidth),
@@ -527,7 +532,7 @@ bool CD3DTexture::_DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& mat
 
 bool CD3DTexture::_DrawPrimitive(BlendGroup group, const void* vertices, UINT stride, DWORD fvf,
                                  D3DPRIMITIVETYPE type, UINT count) {
-  CCriticalLock lock(&m_Lock);
+  CDeviceFirstLock lock(this);
   if (m_pTexture == nullptr) return false;
   CD3DDevice* device = GetDevice();
   if (device == nullptr) return false;
@@ -535,7 +540,7 @@ bool CD3DTexture::_DrawPrimitive(BlendGroup group, const void* vertices, UINT st
   SIZE target{};
   if (blend.invertAround) {
     // The whole current target, so a render texture larger than the back buffer is darkened everywhere alike.
-    target = TargetSize(device);
+    target = GetTargetSize(device);
     InvertColorRect(device, 0.0f, 0.0f, float(target.cx), float(target.cy));
   }
   device->_SetTexture(0, this, m_pTexture);

@@ -2,7 +2,8 @@
 // ISurface (lock and work on it with the 2D blitters), makes itself from a size, an image or an image file
 // (power-of-two sides, square when the device wants it, at most 2048, with format and pool fallbacks), copies
 // and fills, draws itself as one screen quad in four blend groups, and survives a device reset by recording how
-// to rebuild itself (IRestore3DResource). Every method takes the texture's own re-entrant lock.
+// to rebuild itself (IRestore3DResource). Every method takes the texture's own re-entrant lock, after the device
+// lock where it may reach the device (the layer's lock order is written down in d3d_device.h).
 #pragma once
 
 #include "base/math/matrix.h"
@@ -164,6 +165,11 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   bool IsAlphaOnly() const { return m_bAlphaOnly; }
 
  private:
+  // The locks of an operation that may reach the device or the restore registry, in the layer's order
+  // (d3d_device.h): the device lock of the calling thread's window, when it has one, then the texture's own.
+  // Operations that reach neither take only the texture's own lock.
+  class CDeviceFirstLock;
+
   bool _LoadImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey, bool alphaOnly);
   bool _LoadFile(const char* fileName, int format, int pool, bool colourKey, bool alphaOnly);
   TextureRestoreInfo _Record(bool afterReset);
@@ -174,7 +180,7 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
                          std::uint32_t argb, float centerX, float centerY);
   bool _DrawPrimitive(BlendGroup group, const void* vertices, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type,
                       UINT count);
-  // Runs draw inside a viewport of the clip rectangle and sets the caller's viewport again.
+  // Runs draw inside the clip rectangle (DrawInsideClip); false when the texture is not created.
   template <class DrawFn>
   bool _Clipped(const RECT& clip, DrawFn draw);
   RectF _WholeSource();

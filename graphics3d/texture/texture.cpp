@@ -5,6 +5,8 @@
 #include "graphics3d/texture/d3d_surface.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -92,23 +94,12 @@ bool ITexture::Fill(std::uint32_t argb) {
 template <class DrawFn>
 bool ITexture::_Clipped(const RECT& clip, DrawFn draw) {
   if (!IsCreated()) return false;
-  CD3DDevice* device = GetDevice();
-  if (!device) return false;
-  const CD3DViewport saved = device->GetViewport();
-  CD3DViewport viewport = saved;
-  viewport.X = static_cast<DWORD>(clip.left);
-  viewport.Y = static_cast<DWORD>(clip.top);
-  viewport.Width = static_cast<DWORD>(clip.right - clip.left);
-  viewport.Height = static_cast<DWORD>(clip.bottom - clip.top);
-  device->SetViewport(&viewport);
-  const bool drawn = draw();
-  device->SetViewport(&saved);
-  return drawn;
+  return DrawInsideClip(GetDevice(), clip, draw);
 }
 
 namespace {
 // The parts of a source rectangle in each tile (sizes from GetTileSize), each with its share of the
-// destination; fn(tile, destination part, source part in tile coordinates).
+// destination; fn(tile, destination part, source part in tile coordinates, tile origin x, y).
 template <class PartFn>
 bool WalkDrawParts(ITexture* texture, const RectF& dst, const RectF& src, PartFn fn) {
   const float srcW = src.right - src.left, srcH = src.bottom - src.top;
@@ -127,24 +118,72 @@ bool WalkDrawParts(ITexture* texture, const RectF& dst, const RectF& src, PartFn
                      part.top = dst.top + (top - src.top) * ky;
                      part.right = part.left + (right - left) * kx;
                      part.bottom = part.top + (bottom - top) * ky;
-                     return fn(tile, part, RectF{left - fx, top - fy, right - fx, bottom - fy});
+                     return fn(tile, part, RectF{left - fx, top - fy, right - fx, bottom - fy}, fx, fy);
                    });
+}
+}  // namespace
+
+namespace {
+// A tile's share [first, end) of the pixels between the viewport's limits along one axis, from the screen
+// positions a and b of its part's two edges (either order): with the quads' -0.5 offset and the top-left rule,
+// the pixels whose centres c have lo - 0.5 <= c < hi - 0.5. An edge of the whole picture (outer) is left to
+// the quad itself, which the rasteriser places by its own rules.
+void TileShare(double a, bool aOuter, double b, bool bOuter, LONG limitLo, LONG limitHi, LONG* first, LONG* end) {
+  constexpr double kFar = 1 << 30;  // far beyond any target; keeps the conversion defined
+  if (b < a) {
+    std::swap(a, b);
+    std::swap(aOuter, bOuter);
+  }
+  *first = aOuter ? limitLo : std::max(limitLo, static_cast<LONG>(std::ceil(std::clamp(a - 0.5, -kFar, kFar))));
+  *end = bOuter ? limitHi : std::min(limitHi, static_cast<LONG>(std::ceil(std::clamp(b - 0.5, -kFar, kFar))));
 }
 }  // namespace
 
 bool ITexture::_DrawStretch(BlendGroup group, const RectF& dst, const RectF& src, std::uint32_t argb) {
   if (!IsCreated()) return false;
   const StretchFn draw = kStretch[static_cast<int>(group)];
-  return WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF& part, const RectF& local) {
-    return (tile->*draw)(part, local, argb);
+  const SIZE count = GetTileCount();
+  CD3DDevice* device = GetDevice();
+  if (count.cx * count.cy <= 1 || device == nullptr) {
+    return WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF& part, const RectF& local, float, float) {
+      return (tile->*draw)(part, local, argb);
+    });
+  }
+  // Every tile draws the quad of the whole picture, its texture coordinates moved into the tile, inside a
+  // viewport of the pixels whose samples fall into the tile. Each pixel thus samples through the whole
+  // picture's mapping, as one texture would; a part placed at its own fractional position would be snapped
+  // by the rasteriser and sample a neighbouring texel now and then.
+  const double kx = (double(dst.right) - dst.left) / (double(src.right) - src.left);
+  const double ky = (double(dst.bottom) - dst.top) / (double(src.bottom) - src.top);
+  const CD3DViewport saved = device->GetViewport();
+  const bool drawn = WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF&, const RectF& local, float fx,
+                                                       float fy) {
+    const RectF part{local.left + fx, local.top + fy, local.right + fx, local.bottom + fy};
+    const auto atX = [&](float u) { return double(dst.left) + (double(u) - src.left) * kx; };
+    const auto atY = [&](float v) { return double(dst.top) + (double(v) - src.top) * ky; };
+    RECT pixels;
+    TileShare(atX(part.left), part.left <= src.left, atX(part.right), part.right >= src.right,
+              static_cast<LONG>(saved.X), static_cast<LONG>(saved.X + saved.Width), &pixels.left, &pixels.right);
+    TileShare(atY(part.top), part.top <= src.top, atY(part.bottom), part.bottom >= src.bottom,
+              static_cast<LONG>(saved.Y), static_cast<LONG>(saved.Y + saved.Height), &pixels.top, &pixels.bottom);
+    if (pixels.right <= pixels.left || pixels.bottom <= pixels.top) return true;
+    CD3DViewport viewport = saved;
+    viewport.X = static_cast<DWORD>(pixels.left);
+    viewport.Y = static_cast<DWORD>(pixels.top);
+    viewport.Width = static_cast<DWORD>(pixels.right - pixels.left);
+    viewport.Height = static_cast<DWORD>(pixels.bottom - pixels.top);
+    device->SetViewport(&viewport);
+    return (tile->*draw)(dst, RectF{src.left - fx, src.top - fy, src.right - fx, src.bottom - fy}, argb);
   });
+  device->SetViewport(&saved);
+  return drawn;
 }
 
 bool ITexture::_DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst,
                                  const RectF& src, std::uint32_t argb, float centerX, float centerY) {
   if (!IsCreated()) return false;
   const MatrixCenterFn draw = kMatrixCenter[static_cast<int>(group)];
-  return WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF& part, const RectF& local) {
+  return WalkDrawParts(this, dst, src, [&](CD3DTexture* tile, const RectF& part, const RectF& local, float, float) {
     return (tile->*draw)(matrix, part, local, argb, centerX, centerY);
   });
 }

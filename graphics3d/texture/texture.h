@@ -1,6 +1,8 @@
 // ITexture: the drawing interface of the system's textures. A texture is a grid of one or more CD3DTexture
 // tiles; every default operation cuts its rectangle at the tile borders and hands each part to the tile's own
-// operation, so that a picture drawn from several tiles looks exactly like the same picture drawn from one.
+// operation, so that a picture drawn from several tiles looks exactly like the same picture drawn from one (a
+// stretched draw lets each tile draw the whole picture's quad inside the pixels that sample it, so every pixel
+// samples the texel one texture would).
 // The implementations supply the grid: CTextureSingle (one owned texture), CTextureMulti (a picture cut into
 // power-of-two tiles) and CTextureSingleInD3DWrapperNonOwner (a borrowed texture).
 #pragma once
@@ -103,7 +105,7 @@ class ITexture : public CD3DDeviceReference {
   bool _DrawStretch(BlendGroup group, const RectF& dst, const RectF& src, std::uint32_t argb);
   bool _DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst, const RectF& src,
                          std::uint32_t argb, float centerX, float centerY);
-  // Runs draw inside a viewport of the clip rectangle and sets the caller's viewport again.
+  // Runs draw inside the clip rectangle (DrawInsideClip); false when the texture is not created.
   template <class DrawFn>
   bool _Clipped(const RECT& clip, DrawFn draw);
   RectF _WholeSource();

@@ -138,8 +138,10 @@ bool CTextureMulti::Create(int width, int height, int format, int pool, bool ren
 bool CTextureMulti::CreateFromImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey) {
   Release();
   if (!image || !GetDeviceCaps()) return false;
+  // The stored key (the texture is released, so no format quantised it).
+  const std::uint32_t key = GetColorKey();
   CD3DSurface picture;
-  picture.SetColorKey(GetColorKey());
+  picture.SetColorKey(key);
   if (!picture.CreateFromImage(image, format, colourKey)) return false;
   SIZE size{0, 0};
   image->GetSize(&size);
@@ -154,8 +156,14 @@ bool CTextureMulti::CreateFromImage(Graphics2D::IImageFile* image, int format, i
       const int ph = std::min(th, static_cast<int>(size.cy) - y);
       auto* tile = new CD3DTexture();
       tile->SetManaged(false);
-      const bool made = tile->Create(tw, th, format, pool, false) && tile->Fill(0) &&
-                        tile->CopyFromD3DSurface(&picture, 0, 0, x, y, pw, ph);
+      bool made = tile->Create(tw, th, format, pool, false);
+      // A tile in another format than asked for (the device refused it and the tile fell back): copies need
+      // one format, so the picture is uploaded again in the tile's before anything is copied.
+      if (made && tile->GetFormat() != picture.GetFormat()) {
+        picture.SetColorKey(key);
+        made = picture.CreateFromImage(image, tile->GetFormat(), colourKey);
+      }
+      made = made && tile->Fill(0) && tile->CopyFromD3DSurface(&picture, 0, 0, x, y, pw, ph);
       if (!made) {
         delete tile;
         Release();

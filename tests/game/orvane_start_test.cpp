@@ -1,6 +1,6 @@
 // The program from start to end, each run in a child process (start-up and shut-down happen once per
-// process): start, paced frames and a confirmed close; a refused close and SIGTERM; a window that cannot be
-// made; the single-instance checks; the 24-bit desktop.
+// process): start, paced frames and a confirmed close; a refused close and SIGTERM; a lost device restored and
+// a failed scene left unpresented; a window that cannot be made; the single-instance checks; the 24-bit desktop.
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
 
@@ -8,6 +8,8 @@
 #include "base/app/single_app.h"
 #include "base/thread/thread.h"
 #include "base/thread/critical_section.h"
+#include "graphics3d/device_test_support.h"
+#include "platform/d3d8/testing.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
@@ -30,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace VaduZiriZOV4er::Base;
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -205,6 +208,76 @@ TEST_F(ProgramTest, ARefusedCloseKeepsRunningAndSigtermEndsWithoutAsking) {
                          [](CMyAppBase* app) {
                            PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
                            if (!WaitFrames(app, 10)) std::_Exit(92);
+                           kill(getpid(), SIGTERM);
+                         }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// Counts the lines of a log that equal line.
+int CountLines(const std::string& log, const std::string& line) {
+  int n = 0;
+  for (std::size_t at = log.find("\r\n" + line + "\r\n"); at != std::string::npos;
+       at = log.find("\r\n" + line + "\r\n", at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(ProgramTest, ALostDeviceIsRestoredAndPresentsAgain) {
+  using platform::d3d8::testing::DeviceLoss;
+  EXPECT_EXIT(RunProgram(IDOK, 0,
+                         [](CMyAppBase* app) {
+                           namespace d3d = platform::d3d8::testing;
+                           if (!WaitFrames(app, 5)) std::_Exit(81);
+                           d3d::SetDeviceLoss(DeviceLoss::Lost);
+                           if (!WaitFrames(app, 5)) std::_Exit(82);
+                           // Lost: nothing is drawn or presented, however many frames pass.
+                           const std::uint64_t presented = d3d::PresentedFrames();
+                           if (!WaitFrames(app, 20)) std::_Exit(83);
+                           if (d3d::PresentedFrames() != presented) std::_Exit(84);
+                           // The device can be reset again: the loop restores it and presents within a few frames
+                           // (half a second at most, leaving room for frames a loaded machine skips).
+                           d3d::SetDeviceLoss(DeviceLoss::NotReset);
+                           for (int frame = 0; frame < 30 && d3d::PresentedFrames() == presented; ++frame)
+                             if (!WaitFrames(app, 1)) std::_Exit(85);
+                           if (d3d::PresentedFrames() == presented) std::_Exit(86);
+                           kill(getpid(), SIGTERM);
+                         }),
+              ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadFile(LogPath());
+  EXPECT_EQ(CountLines(log, "CDirect3DDrawFrame::IsLost() デバイスが失われました"), 1) << log;
+  EXPECT_EQ(CountLines(log, "CDirect3DDrawFrame::Restore() デバイスを復元しました"), 1) << log;
+}
+
+// A scene that cannot begin (the device refuses BeginScene without being lost) is neither presented nor counted;
+// once scenes begin again the frames are presented again.
+TEST_F(ProgramTest, AFrameWhoseSceneFailedIsNotPresented) {
+  EXPECT_EXIT(RunProgram(IDOK, 0,
+                         [](CMyAppBase* app) {
+                           namespace d3d = platform::d3d8::testing;
+                           if (!WaitFrames(app, 5)) std::_Exit(81);
+                           G3D::CDirect3D8* direct3D = G3D::CDirect3D8Manager::GetInstance()->Find(app->GetHwnd());
+                           if (direct3D == nullptr || direct3D->GetDevice() == nullptr) std::_Exit(82);
+                           G3D::CD3DDevice* device = direct3D->GetDevice();
+                           orvane_test::d3d::DeviceProxy* proxy = nullptr;
+                           {
+                             Thread::CCriticalLock lock(device->GetLock());
+                             proxy = G3D::CD3DDeviceTestAccess::InstallProxy(device);
+                             proxy->fail = [](const orvane_test::d3d::DeviceProxy::Call& call) {
+                               return call.name == "BeginScene" ? D3DERR_INVALIDCALL : D3D_OK;
+                             };
+                           }
+                           if (!WaitFrames(app, 2)) std::_Exit(83);
+                           const std::uint64_t presented = d3d::PresentedFrames();
+                           if (!WaitFrames(app, 10)) std::_Exit(84);
+                           if (d3d::PresentedFrames() != presented) std::_Exit(85);
+                           {
+                             Thread::CCriticalLock lock(device->GetLock());
+                             if (proxy->Count("BeginScene") == 0 || proxy->Count("Present") != 0) std::_Exit(86);
+                             proxy->fail = nullptr;
+                           }
+                           for (int frame = 0; frame < 30 && d3d::PresentedFrames() == presented; ++frame)
+                             if (!WaitFrames(app, 1)) std::_Exit(87);
+                           if (d3d::PresentedFrames() == presented) std::_Exit(88);
                            kill(getpid(), SIGTERM);
                          }),
               ::testing::ExitedWithCode(0), "");

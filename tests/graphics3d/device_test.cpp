@@ -4,6 +4,7 @@
 
 #include "graphics3d/device/device_caps.h"
 #include "graphics3d/device/restore.h"
+#include "graphics3d/texture/d3d_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -401,6 +402,44 @@ TEST_F(DeviceTest, TwentyFourBitColourIsRefusedWithoutEndingTheProcess) {
   EXPECT_TRUE(log.Contains("CD3DDevice::CreateDevice() ２４ビットカラーには対応しません。"));
   EXPECT_TRUE(device->CreateDevice()) << "the process goes on and a windowed device can be made again";
   EXPECT_TRUE(device->IsReady());
+}
+
+// After every renewal of the device, DefaultRenderTargetAndZBuffer binds the back buffer of the device that
+// exists now: a clear after a render-to-texture pass reaches what Present shows.
+TEST_F(DeviceTest, TheDefaultTargetIsTheBackBufferOfTheCurrentDevice) {
+  CD3DDevice* device = MakeDevice();
+  ASSERT_NE(device, nullptr);
+  const struct {
+    const char* what;
+    std::function<bool(CD3DDevice*)> renew;
+  } renewals[] = {
+      {"created again", [](CD3DDevice* d) { return d->CreateDevice(); }},
+      {"created again at the client size", [](CD3DDevice* d) { return d->CreateDevice(0, 0, 0); }},
+      {"restored after a loss",
+       [](CD3DDevice* d) {
+         platform::d3d8::testing::SetDeviceLoss(DeviceLoss::NotReset);
+         return d->Restore();
+       }},
+  };
+  for (const auto& r : renewals) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(r.renew(device));
+    G3D::CD3DTexture target;
+    ASSERT_TRUE(target.Create(64, 64, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, true));
+    ASSERT_TRUE(device->SetRenderTargetTexture(&target));
+    ASSERT_TRUE(device->ClearTarget(0xFF0000FFu));
+    ASSERT_TRUE(device->DefaultRenderTargetAndZBuffer());
+    ASSERT_TRUE(device->ClearTarget(0xFFFF0000u));
+    ASSERT_TRUE(device->Present());
+    IDirect3DSurface8* back = device->GetBackBuffer();
+    ASSERT_NE(back, nullptr);
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(platform::d3d8::testing::ReadSurface(back, &pixels, nullptr, nullptr));
+    back->Release();
+    ASSERT_EQ(pixels.size(), 640u * 480u);
+    EXPECT_EQ(pixels.front(), 0xFFFF0000u);
+    EXPECT_EQ(pixels.back(), 0xFFFF0000u);
+  }
 }
 
 TEST_F(DeviceTest, DestroyingTheDeviceReleasesTheWindowsResources) {

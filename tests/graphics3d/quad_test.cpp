@@ -1,8 +1,13 @@
-// Screen quads: vertex placement of the stretched and the perspective quad, the refused projections, the blend
-// states of the groups and the point transform.
+// Screen quads: vertex placement of the stretched and the perspective quad, the refused projections, the
+// blend groups by what they draw and the point transform.
+#include "device_test_support.h"
+
 #include "graphics3d/quad/quad.h"
+#include "graphics3d/texture/d3d_texture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -82,23 +87,48 @@ TEST(QuadTest, PerspectiveQuadRefusesProjectionsWithoutAPositiveDivisor) {
   }
 }
 
-TEST(QuadTest, BlendGroupStates) {
-  struct GroupCase {
-    BlendGroup group;
-    DWORD src, dest;
-    bool invert;
-  } cases[] = {
-      {BlendGroup::kPlain, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false},
-      {BlendGroup::kAdd, D3DBLEND_SRCCOLOR, D3DBLEND_ONE, false},
-      {BlendGroup::kSub, D3DBLEND_SRCCOLOR, D3DBLEND_ONE, true},
-      {BlendGroup::kReplace, D3DBLEND_SRCALPHA, D3DBLEND_ZERO, false},
+// The groups by what they draw: an opaque and a transparent texel of red 0x40, green 0xFF over a background
+// of red 0x60, green 0x30, blue 0x90. Plain blends by alpha, Add adds the colour weighted by itself whatever the
+// alpha, Sub takes away what Add adds, Replace writes colour x alpha.
+class QuadDrawTest : public orvane_test::d3d::DeviceFixture {};
+
+TEST_F(QuadDrawTest, EachBlendGroupByWhatItDraws) {
+  CD3DDevice* device = MakeDevice();
+  ASSERT_NE(device, nullptr);
+  CD3DTexture texels;
+  ASSERT_TRUE(texels.Create(2, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(texels.FillRect(0xFF40FF00u, RECT{0, 0, 1, 1}));
+  ASSERT_TRUE(texels.FillRect(0x0040FF00u, RECT{1, 0, 2, 1}));
+  constexpr std::uint32_t kBackground = 0xFF603090u;
+  const struct {
+    const char* what;
+    bool (CD3DTexture::*draw)(float, float, std::uint32_t);
+    std::uint32_t opaque, transparent;  // the two pixels drawn (RGB)
+  } groups[] = {
+      {"plain", &CD3DTexture::Draw, 0x40FF00, 0x603090},
+      // red 0x40 x 0x40 / 255 = 0x10 added to 0x60; green saturates
+      {"add", &CD3DTexture::DrawAdd, 0x70FF90, 0x70FF90},
+      // the same taken away: red 0x60 - 0x10, green 0x30 - 0xFF floors at 0
+      {"sub", &CD3DTexture::DrawSub, 0x500090, 0x500090},
+      {"replace", &CD3DTexture::DrawReplace, 0x40FF00, 0x000000},
   };
-  for (const GroupCase& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.group));
-    const BlendGroupState s = GetBlendGroupState(c.group);
-    EXPECT_EQ(s.srcBlend, c.src);
-    EXPECT_EQ(s.destBlend, c.dest);
-    EXPECT_EQ(s.invertAround, c.invert);
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.what);
+    ASSERT_TRUE(device->ClearTarget(kBackground));
+    ASSERT_TRUE(device->BeginScene());
+    ASSERT_TRUE((texels.*g.draw)(10, 10, 0xFFFFFFFFu));
+    ASSERT_TRUE(device->EndScene());
+    IDirect3DSurface8* back = device->GetBackBuffer();
+    std::vector<std::uint32_t> pixels;
+    UINT width = 0;
+    ASSERT_TRUE(platform::d3d8::testing::ReadSurface(back, &pixels, &width, nullptr));
+    back->Release();
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y) * width + std::size_t(x)] & 0xFFFFFFu; };
+    EXPECT_EQ(at(10, 10), g.opaque);
+    EXPECT_EQ(at(11, 10), g.transparent);
+    EXPECT_EQ(at(9, 10), kBackground & 0xFFFFFFu) << "nothing beside the quad";
+    EXPECT_EQ(at(12, 10), kBackground & 0xFFFFFFu);
+    EXPECT_EQ(at(10, 11), kBackground & 0xFFFFFFu);
   }
 }
 

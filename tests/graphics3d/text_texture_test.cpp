@@ -27,7 +27,6 @@ class TextTextureTest : public orvane_test::d3d::DeviceFixture {
     G2::BuildBlendTables();
     device_ = MakeDevice();
     ASSERT_NE(device_, nullptr);
-    ASSERT_TRUE(device_->CreateDevice());
     caps_ = CD3DDeviceReference::GetDeviceCaps();
     ASSERT_NE(caps_, nullptr);
   }

@@ -8,6 +8,7 @@
 #include "graphics3d/quad/quad.h"
 #include "graphics3d/texture/d3d_surface.h"
 #include "graphics3d/texture/d3d_texture.h"
+#include "graphics3d/texture/texture.h"
 #include "platform/d3d8/testing.h"
 #include "support/debug_capture.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -517,6 +519,48 @@ TEST_F(TextureDrawTest, ClipsAndTheirViewport) {
   CD3DTexture empty;
   EXPECT_FALSE(empty.Draw(0, 0, 0xFFFFFFFF));
   EXPECT_FALSE(empty.DrawSubStretch(kQuad, kQuad, 0xFFFFFFFF));
+}
+
+// Clip rectangles reaching past the screen draw exactly their part on it, and those wholly outside draw
+// nothing, without a refused viewport; the one-texture class and the tiled interface share the rule.
+TEST_F(TextureDrawTest, ClipsPastTheScreenDrawOnlyTheirPartOnIt) {
+  CD3DTexture screen;
+  ASSERT_TRUE(screen.Create(kWidth, kHeight, Fmt::A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(screen.Fill(0xFFFFFFFF));
+  CTextureSingle tiled;
+  ASSERT_TRUE(tiled.Create(kWidth, kHeight, Fmt::A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(tiled.Fill(0xFFFFFFFF));
+  const struct {
+    const char* what;
+    std::function<bool(const RECT&)> draw;
+  } draws[] = {
+      {"CD3DTexture", [&](const RECT& clip) { return screen.DrawClip(0, 0, clip, 0xFFFFFFFF); }},
+      {"ITexture", [&](const RECT& clip) { return tiled.DrawReplaceClip(0, 0, clip, 0xFFFFFFFF); }},
+  };
+  const RECT clips[] = {
+      {-10, -10, 50, 50},   {600, 440, 700, 500}, {-5, 100, 645, 120},     {100, -20, 120, 500},
+      {-100, -100, 900, 700}, {700, 500, 900, 700}, {-50, -50, -10, -10}, {10, 480, 50, 600},
+      {50, 50, 40, 40},
+  };
+  for (const auto& d : draws)
+    for (const RECT& clip : clips) {
+      SCOPED_TRACE(testing::Message() << d.what << " clip " << clip.left << "," << clip.top << "," << clip.right
+                                      << "," << clip.bottom);
+      ASSERT_TRUE(device_->ClearTarget(kBackground));
+      log.Clear();
+      EXPECT_TRUE(d.draw(clip));
+      EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+      const std::vector<std::uint32_t> pixels = BackBuffer();
+      ASSERT_EQ(pixels.size(), std::size_t(kWidth * kHeight));
+      int wrong = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+          wrong += (pixels[std::size_t(y * kWidth + x)] & 0xFFFFFF) != (inside ? 0xFFFFFFu : kBackground & 0xFFFFFF);
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(device_->GetViewport().Width, std::uint32_t(kWidth)) << "the caller's viewport is back";
+    }
 }
 
 TEST_F(TextureDrawTest, SolidAndInvertingRectangles) {

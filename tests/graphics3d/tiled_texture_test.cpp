@@ -193,6 +193,21 @@ TEST_F(TiledTextureTest, TilesDrawExactlyLikeOneTexture) {
       {"DrawAdd", [](G3D::ITexture* t) { return t->DrawAdd(-1000, -100, 0x80FFFFFFu); }},
       {"DrawReplaceStretch",
        [](G3D::ITexture* t) { return t->DrawReplaceStretch({0, 0, 800, 300}, {0, 0, 1600, 600}, 0xFFFFFFFFu); }},
+      // Ratios whose tile borders fall between pixels: every part still samples through the whole mapping.
+      {"DrawReplaceStretch to 790 wide",
+       [&](G3D::ITexture* t) { return t->DrawReplaceStretch({0, 0, 790, 296.25f}, whole, 0xFFFFFFFFu); }},
+      {"DrawReplaceStretch to 1210 wide",
+       [&](G3D::ITexture* t) { return t->DrawReplaceStretch({-205.5f, 3.25f, 1004.5f, 457}, whole, 0xFFFFFFFFu); }},
+      {"DrawStretch with edges between sixteenths of a pixel",
+       [&](G3D::ITexture* t) { return t->DrawStretch({0.52f, 0.27f, 790.3f, 296.9f}, whole, 0xFFFFFFFFu); }},
+      {"DrawStretch mirrored",
+       [&](G3D::ITexture* t) { return t->DrawStretch({790.5f, 10, 0.25f, 300}, whole, 0xFFFFFFFFu); }},
+      {"DrawStretch of a part to 790 wide",
+       [](G3D::ITexture* t) { return t->DrawStretch({0, 0, 790, 590}, {7.5f, 3, 1590, 597}, 0xFFFFFFFFu); }},
+      {"DrawSubStretch clipped",
+       [](G3D::ITexture* t) {
+         return t->DrawSubStretchClip({0, 0, 790, 300}, {0, 0, 1600, 600}, RECT{300, 20, 700, 200}, 0xFFFFFFFFu);
+       }},
   };
   for (const auto& d : draws) {
     SCOPED_TRACE(d.what);
@@ -274,6 +289,25 @@ TEST_F(TiledTextureTest, ALoadedPictureRepeatsItsLastRowOnce) {
   EXPECT_EQ(lower->GetPixel(3, 88), Pattern(3, 599)) << "the last row once more";
   EXPECT_EQ(lower->GetPixel(3, 89), 0u) << "transparent black below";
   EXPECT_EQ(multi.GetFileName(), "memory.bmp");
+}
+
+// A device that refuses A8R8G8B8 textures: the picture comes back in A4R4G4B4 with nothing reported but the
+// refusal itself, and holds what an A4R4G4B4 picture asked for directly holds.
+TEST_F(TiledTextureTest, ARefusedFormatFallsBackWithoutAFailure) {
+  MemoryImage image(800, 600);
+  CTextureMulti direct;
+  ASSERT_TRUE(direct.CreateFromImage(&image, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, false));
+  platform::d3d8::testing::SetFormatRefusal([](D3DFORMAT format, DWORD) { return format == D3DFMT_A8R8G8B8; });
+  log.Clear();
+  CTextureMulti multi;
+  const bool made = multi.CreateFromImage(&image, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  platform::d3d8::testing::SetFormatRefusal(nullptr);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(multi.GetFormat(), D3DFMT_A4R4G4B4);
+  for (const std::string& line : log.Lines())
+    EXPECT_EQ(line.rfind("CD3DDeviceCaps::IsTextureFormat() CheckDeviceFormat()に失敗", 0), 0u) << line;
+  for (const POINT p : {POINT{0, 0}, POINT{611, 333}, POINT{799, 599}})
+    EXPECT_EQ(G3D::GetTexturePixel(p, &multi), G3D::GetTexturePixel(p, &direct)) << p.x << "," << p.y;
 }
 
 TEST_F(TiledTextureTest, ColourKeysAsTheFormatHoldsThem) {

@@ -1,6 +1,8 @@
 // Upload of image rows into locked surfaces: row order, colour key, alpha plane and alpha masks.
 #include "graphics3d/upload/convert_dib_by_format.h"
 
+#include "graphics2d/image/convert_dib.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -121,19 +123,69 @@ TEST(UploadTest, AlphaMaskFromTheBlueChannel) {
   }
 }
 
-// Every one of the hundred pairs is served by all three dispatchers; codes outside the ten are refused on
-// either side and nothing is written then.
-TEST(UploadTest, EveryPairServedAndUnknownCodesRefused) {
+// One row of pixels through the 2D layer's converting copy (the image-load conversion).
+std::vector<std::uint8_t> Converted(int dstFormat, int srcFormat, const std::uint8_t* src, int pixels) {
+  std::vector<std::uint8_t> out(std::size_t(pixels * 4), 0);
+  EXPECT_TRUE(G2::ConvertDIB(out.data(), src, dstFormat, srcFormat, pixels * 4, pixels * 4, pixels, 1));
+  return out;
+}
+
+// Every one of the hundred pairs writes what the converting copy writes. A destination with alpha bits also
+// gets the alpha of its upload: the plane's byte, 0 where the colour is the key's, or the source's blue as
+// the alpha of a mask; its expected row is built in A8R8G8B8 (which holds every format's colour and alpha
+// exactly) and converted.
+TEST(UploadTest, EveryPairWritesWhatTheConvertingCopyWrites) {
   const int formats[] = {Fmt::R8G8B8,   Fmt::A8R8G8B8, Fmt::X8R8G8B8, Fmt::R5G6B5, Fmt::X1R5G5B5,
                          Fmt::A1R5G5B5, Fmt::A4R4G4B4, Fmt::R3G3B2,   Fmt::A8R3G3B2, Fmt::X4R4G4B4};
-  std::uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8}, dst[8] = {}, plane[2] = {9, 10};
+  constexpr int kPixels = 3;
+  const std::uint8_t src[16] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0,
+                                0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x87};
+  const std::uint8_t plane[kPixels] = {0x00, 0x7F, 0xFF};
   for (int d : formats)
     for (int s : formats) {
       SCOPED_TRACE(testing::Message() << d << " from " << s);
-      EXPECT_TRUE(ConvertDIBColorKeyByFormat(dst, 8, d, src, 8, s, plane, 2, 0xFF00FF00, 2, 1));
-      EXPECT_TRUE(ConvertDIBByFormat(dst, 8, d, src, 8, s, nullptr, 0, 2, 1));
-      EXPECT_TRUE(CopyDIBAlphaByFormat(dst, 8, d, src, 8, s, 2, 1));
+      const int bytes = G2::FormatBytes(d) * kPixels;
+      const bool alpha = d == Fmt::A8R8G8B8 || d == Fmt::A1R5G5B5 || d == Fmt::A4R4G4B4 || d == Fmt::A8R3G3B2;
+      // The source as A8R8G8B8 values; the key is its first pixel's colour.
+      const std::vector<std::uint8_t> wide = Converted(Fmt::A8R8G8B8, s, src, kPixels);
+      std::uint32_t argb[kPixels];
+      std::memcpy(argb, wide.data(), sizeof(argb));
+      const std::uint32_t key = argb[0];
+      const auto expect = [&](auto alphaOf) {
+        if (!alpha) return Converted(d, s, src, kPixels);
+        std::uint32_t with[kPixels];
+        for (int i = 0; i < kPixels; ++i) with[i] = (argb[i] & 0xFFFFFFu) | std::uint32_t(alphaOf(i)) << 24;
+        return Converted(d, Fmt::A8R8G8B8, reinterpret_cast<const std::uint8_t*>(with), kPixels);
+      };
+      const auto written = [&](const std::vector<std::uint8_t>& row) {
+        return std::vector<std::uint8_t>(row.begin(), row.begin() + bytes);
+      };
+
+      std::vector<std::uint8_t> dst(16, 0);
+      ASSERT_TRUE(ConvertDIBByFormat(dst.data(), 16, d, src, 16, s, plane, kPixels, kPixels, 1));
+      EXPECT_EQ(written(dst), written(expect([&](int i) { return plane[i]; }))) << "with the plane";
+      ASSERT_TRUE(ConvertDIBByFormat(dst.data(), 16, d, src, 16, s, nullptr, 0, kPixels, 1));
+      EXPECT_EQ(written(dst), written(expect([](int) { return 0xFF; }))) << "opaque without a plane";
+      ASSERT_TRUE(ConvertDIBColorKeyByFormat(dst.data(), 16, d, src, 16, s, plane, kPixels, key, kPixels, 1));
+      EXPECT_EQ(written(dst), written(expect([&](int i) {
+                  return ((argb[i] ^ key) & 0xFFFFFFu) == 0 ? 0 : plane[i];
+                }))) << "keyed";
+
+      // A mask keeps the destination's colour and gives it the source's blue as alpha.
+      // A destination without alpha bits is left as it is.
+      std::vector<std::uint8_t> before = Converted(d, Fmt::A8R8G8B8, src + 4, kPixels);
+      const std::vector<std::uint8_t> unchanged = before;
+      std::memcpy(argb, Converted(Fmt::A8R8G8B8, d, before.data(), kPixels).data(), sizeof(argb));
+      std::uint8_t blue[kPixels];
+      for (int i = 0; i < kPixels; ++i) blue[i] = wide[std::size_t(i * 4)];
+      ASSERT_TRUE(CopyDIBAlphaByFormat(before.data(), 16, d, src, 16, s, kPixels, 1));
+      EXPECT_EQ(written(before), written(alpha ? expect([&](int i) { return blue[i]; }) : unchanged)) << "alpha mask";
     }
+}
+
+// Codes outside the ten are refused on either side and nothing is written then.
+TEST(UploadTest, UnknownCodesAreRefused) {
+  std::uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int bad : {0, Fmt::A8, 31, Fmt::Display}) {
     SCOPED_TRACE(bad);
     std::uint8_t untouched[8] = {};
