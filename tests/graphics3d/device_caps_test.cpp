@@ -67,7 +67,10 @@ G3D::SystemReportFacts FixedFacts() {
 }
 
 TEST(SystemReport, MatchesTheGoldenFile) {
-  const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "info.txt";
+  // __FILE__ is relative to the build folder when the compiler is given relative paths (as ccache does); the
+  // tests run one folder below it.
+  std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "info.txt";
+  if (golden.is_relative() && !std::filesystem::exists(golden)) golden = std::filesystem::path("..") / golden;
   const std::string expected = ReadBytes(golden);
   const std::string actual = G3D::FormatSystemReport(FixedFacts());
   if (actual != expected) {
