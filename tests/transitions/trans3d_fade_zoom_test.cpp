@@ -13,40 +13,6 @@ namespace {
 using namespace orvane_test::trans;
 using SinTable = VaduZiriZOV4er::Base::Math::CSinTable;
 
-// A picture that records each draw it is asked for (with the filtering of stage 0 at that moment) and draws it.
-class RecordingPicture : public G3D::CTextureSingleInD3DWrapperNonOwner {
- public:
-  struct Call {
-    std::string kind;  // "Draw" or "DrawMatrixAt"
-    std::uint32_t argb;
-    float scale;                 // the matrix's x scale; 1 for Draw
-    float moveX, moveY;          // the matrix's translation
-    DWORD minFilter, magFilter;  // stage 0 during the draw
-  };
-  RecordingPicture(G3D::CD3DTexture* texture, G3D::CD3DDevice* device)
-      : CTextureSingleInD3DWrapperNonOwner(texture), device_(device) {}
-
-  bool Draw(float x, float y, std::uint32_t argb) override {
-    Record("Draw", argb, 1.0f, x, y);
-    return CTextureSingleInD3DWrapperNonOwner::Draw(x, y, argb);
-  }
-  bool DrawMatrixAt(const VaduZiriZOV4er::Base::Math::Matrix4x4& m, float x, float y, std::uint32_t argb) override {
-    EXPECT_FLOAT_EQ(m(0, 0), m(1, 1));  // scaled alike in both directions, nothing else
-    EXPECT_FLOAT_EQ(m(2, 2), 1.0f);
-    EXPECT_FLOAT_EQ(m(3, 3), 1.0f);
-    Record("DrawMatrixAt", argb, m(0, 0), m(3, 0) + x, m(3, 1) + y);
-    return CTextureSingleInD3DWrapperNonOwner::DrawMatrixAt(m, x, y, argb);
-  }
-  std::vector<Call> calls;
-
- private:
-  void Record(const char* kind, std::uint32_t argb, float scale, float moveX, float moveY) {
-    const auto stage = device_->GetStageState(0);
-    calls.push_back({kind, argb, scale, moveX, moveY, stage.minFilter, stage.magFilter});
-  }
-  G3D::CD3DDevice* device_;
-};
-
 class FadeZoomTest : public TransitionFixture {
  protected:
   void SetUp() override {
@@ -138,6 +104,12 @@ TEST_F(FadeZoomTest, EachTransitionDrawsItsPicturesAsListed) {
     // Everything between the ends goes through the centre of the 640 x 480 picture.
     for (const auto* recorded : {&oldView.calls, &newView.calls})
       for (const auto& call : *recorded) {
+        // Scaled alike in both directions, nothing turned.
+        EXPECT_FLOAT_EQ(call.m(1, 1), call.scale);
+        EXPECT_EQ(call.m(0, 1), 0.0f);
+        EXPECT_EQ(call.m(1, 0), 0.0f);
+        EXPECT_EQ(call.m(2, 2), 1.0f);
+        EXPECT_EQ(call.m(3, 3), 1.0f);
         EXPECT_NEAR(call.moveX, 320.0f * (1.0f - call.scale), 1e-3f);
         EXPECT_NEAR(call.moveY, 240.0f * (1.0f - call.scale), 1e-3f);
       }

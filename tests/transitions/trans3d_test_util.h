@@ -4,6 +4,7 @@
 
 #include "../graphics3d/device_test_support.h"
 
+#include "base/math/matrix.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/texture/texture.h"
 #include "transitions/trans3d/trans3d_base.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orvane_test::trans {
@@ -63,6 +65,72 @@ inline std::uint32_t OldPixel(int x, int y) {
 inline std::uint32_t NewPixel(int x, int y) {
   return 0xFF000000u | (static_cast<std::uint32_t>(x * 3) & 0x7F) << 8 | (0x80u | (static_cast<std::uint32_t>(y) & 0x7F));
 }
+
+// A picture that records each draw it is asked for, with the device state of that moment, and draws it.
+class RecordingPicture : public G3D::CTextureSingleInD3DWrapperNonOwner {
+ public:
+  struct Call {
+    std::string kind;  // "Draw", "DrawRect", "DrawStretch" or "DrawMatrixAt"
+    std::uint32_t argb;
+    G3D::RectF dst, src;                    // where to and from (the whole picture for Draw)
+    VaduZiriZOV4er::Base::Math::Matrix4x4 m;  // identity but for DrawMatrixAt
+    float scale;                            // m's x scale
+    float moveX, moveY;                     // m's translation plus the position
+    DWORD minFilter, magFilter, cull;       // stage 0 filters and the cull mode during the draw
+  };
+  RecordingPicture(G3D::CD3DTexture* texture, G3D::CD3DDevice* device)
+      : CTextureSingleInD3DWrapperNonOwner(texture), device_(device) {}
+
+  bool Draw(float x, float y, std::uint32_t argb) override {
+    const SIZE s = GetSize();
+    Record("Draw", argb, {x, y, x + s.cx, y + s.cy}, {0, 0, float(s.cx), float(s.cy)}, Identity(), x, y);
+    return Inner([&] { return CTextureSingleInD3DWrapperNonOwner::Draw(x, y, argb); });
+  }
+  bool DrawRect(float x, float y, const G3D::RectF& src, std::uint32_t argb) override {
+    Record("DrawRect", argb, {x, y, x + src.right - src.left, y + src.bottom - src.top}, src, Identity(), x, y);
+    return Inner([&] { return CTextureSingleInD3DWrapperNonOwner::DrawRect(x, y, src, argb); });
+  }
+  bool DrawStretch(const G3D::RectF& dst, const G3D::RectF& src, std::uint32_t argb) override {
+    Record("DrawStretch", argb, dst, src, Identity(), dst.left, dst.top);
+    return Inner([&] { return CTextureSingleInD3DWrapperNonOwner::DrawStretch(dst, src, argb); });
+  }
+  bool DrawMatrixAt(const VaduZiriZOV4er::Base::Math::Matrix4x4& m, float x, float y, std::uint32_t argb) override {
+    const SIZE s = GetSize();
+    Record("DrawMatrixAt", argb, {x, y, x + s.cx, y + s.cy}, {0, 0, float(s.cx), float(s.cy)}, m, m(3, 0) + x,
+           m(3, 1) + y);
+    return Inner([&] { return CTextureSingleInD3DWrapperNonOwner::DrawMatrixAt(m, x, y, argb); });
+  }
+  // Reports a format of the caller's choice instead of the texture's (0 keeps the texture's).
+  D3DFORMAT GetFormat() override {
+    return reportedFormat ? reportedFormat : CTextureSingleInD3DWrapperNonOwner::GetFormat();
+  }
+
+  std::vector<Call> calls;
+  D3DFORMAT reportedFormat = D3DFMT_UNKNOWN;
+
+ private:
+  static VaduZiriZOV4er::Base::Math::Matrix4x4 Identity() {
+    VaduZiriZOV4er::Base::Math::Matrix4x4 m;
+    return VaduZiriZOV4er::Base::Math::MatrixIdentity(m);
+  }
+  // Records the outermost call only (the default draws reach one another).
+  void Record(const char* kind, std::uint32_t argb, const G3D::RectF& dst, const G3D::RectF& src,
+              const VaduZiriZOV4er::Base::Math::Matrix4x4& m, float moveX, float moveY) {
+    if (depth_ > 0) return;
+    const auto stage = device_->GetStageState(0);
+    calls.push_back({kind, argb, dst, src, m, m(0, 0), moveX, moveY, stage.minFilter, stage.magFilter,
+                     device_->GetRenderState()});
+  }
+  template <class DrawFn>
+  bool Inner(DrawFn draw) {
+    ++depth_;
+    const bool drawn = draw();
+    --depth_;
+    return drawn;
+  }
+  G3D::CD3DDevice* device_;
+  int depth_ = 0;
+};
 
 class TransitionFixture : public DeviceFixture {
  protected:

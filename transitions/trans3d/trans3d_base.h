@@ -144,4 +144,10 @@ constexpr std::uint32_t Trans3DAlpha(int alpha) {
   return (static_cast<std::uint32_t>(alpha & 0xFF) << 24) | 0xFFFFFFu;
 }
 
+// The colour of a picture that fades with the transition: the new picture in with alpha p / 4, the old one
+// out with 255 - p / 4.
+constexpr std::uint32_t Trans3DFadeColor(bool newPicture, int progress) {
+  return Trans3DAlpha(newPicture ? progress >> 2 : 255 - (progress >> 2));
+}
+
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

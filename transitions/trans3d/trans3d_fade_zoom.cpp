@@ -1,10 +1,10 @@
 #include "transitions/trans3d/trans3d_fade_zoom.h"
 
-#include "base/math/matrix.h"
 #include "base/math/sin_table.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/quad/quad.h"
 #include "graphics3d/texture/texture.h"
+#include "transitions/trans3d/trans3d_matrix.h"
 
 #include <type_traits>
 
@@ -30,14 +30,9 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 // Tr(-w/2, -h/2) x Zs(s, w, h): the picture scaled by s about its centre.
 Math::Matrix4x4 ZoomMatrix(float scale, const SIZE& size) {
-  const float halfW = static_cast<float>(size.cx) / 2.0f, halfH = static_cast<float>(size.cy) / 2.0f;
-  Math::Matrix4x4 toCentre, zoom, out;
-  Math::MatrixTranslation(toCentre, -halfW, -halfH, 0.0f);
-  zoom.Set(scale, 0.0f, 0.0f, 0.0f,  //
-           0.0f, scale, 0.0f, 0.0f,  //
-           0.0f, 0.0f, 1.0f, 0.0f,   //
-           halfW, halfH, 0.0f, 1.0f);
-  return Math::MatrixMultiply(out, toCentre, zoom);
+  using namespace Trans3DMatrix;
+  const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+  return Tr(-w / 2.0f, -h / 2.0f) * Zs(scale, w, h);
 }
 
 bool DrawZoomed(ITexture* picture, float scale, const SIZE& size, std::uint32_t argb) {
@@ -65,7 +60,7 @@ bool CTrans3DFlushFade::Draw(CD3DDevice* device, int progress) {
 }
 
 bool CTrans3DFade::_DrawStep(CD3DDevice*, ITexture* oldPicture, int progress) {
-  return oldPicture->Draw(0.0f, 0.0f, Trans3DAlpha(255 - (progress >> 2)));
+  return oldPicture->Draw(0.0f, 0.0f, Trans3DFadeColor(false, progress));
 }
 
 template <class PictureBase, bool Fade>
@@ -73,8 +68,7 @@ bool CTrans3DZoomBase<PictureBase, Fade>::_DrawStep(CD3DDevice* device, ITexture
   constexpr bool kNewPicture = std::is_same_v<PictureBase, CTrans3DNewPictureBase>;
   // The new picture grows with the progress; the old one shrinks as the rest of it runs out.
   const float scale = Math::CSinTable::Sin(kNewPicture ? progress / 8 : (1024 - progress) / 8);
-  std::uint32_t argb = kWhite;
-  if (Fade) argb = Trans3DAlpha(kNewPicture ? progress >> 2 : 255 - (progress >> 2));
+  const std::uint32_t argb = Fade ? Trans3DFadeColor(kNewPicture, progress) : kWhite;
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
   DrawZoomed(picture, scale, picture->GetSize(), argb);
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
