@@ -3,9 +3,13 @@
 // draw at its family's heaviest progress; beside the plain frame that draws both pictures without a transition,
 // in one run. Each entry reports its milliseconds per frame and its share of the 16.7 ms frame budget.
 //
-// Families: fade/flush (the cross-fade at p 512, every pixel blended at half alpha; the flushes are a clear
-// and one blended rectangle) and zoom (Zoom3 at p 512: both pictures scaled past the screen and filtered
-// linearly, the new one blended). Later families add their entries here.
+// Families, each at its heaviest: fade/flush (the cross-fade at p 512, every pixel blended at half alpha; the
+// flushes are a clear and one blended rectangle), zoom (Zoom3 at p 512: both pictures scaled past the screen and
+// filtered linearly, the new one blended), rotate-zoom (RotateZoom2 at p 1: the old picture almost whole,
+// turned and filtered linearly), triangle-break (TriangleBreak1 at p 1: 260 single-triangle draws covering the
+// screen), blind (BlindFade1 at p 1000: 31 of every 32 rows blended at alpha 250), wave (Wave3 at p 511: a clear
+// and 2 x 150 strips, the new ones blended) and bit (Bit3 at p 512: read-back, kernel pass and upload every
+// frame).
 #include <benchmark/benchmark.h>
 
 #include "base/app/app_base.h"
@@ -15,7 +19,11 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/texture/texture.h"
 #include "transitions/driver/transiter3d.h"
+#include "transitions/trans3d/trans3d_bit.h"
+#include "transitions/trans3d/trans3d_blind.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
+#include "transitions/trans3d/trans3d_rotate_zoom.h"
+#include "transitions/trans3d/trans3d_wave.h"
 
 #include <chrono>
 #include <cstdint>
@@ -144,6 +152,11 @@ class BenchFactory : public G3D::ITrans3DFactory {
     switch (id) {
       case G3D::Trans_Fade: return new G3D::CTrans3DFade();
       case G3D::Trans_Zoom3: return new G3D::CTrans3DZoom3();
+      case G3D::Trans_RotateZoom2: return new G3D::CTrans3DRotateZoom2();
+      case G3D::Trans_TriangleBreak1: return new G3D::CTrans3DTriangleBreak1();
+      case G3D::Trans_BlindFade1: return new G3D::CTrans3DBlindFade1();
+      case G3D::Trans_Wave3: return new G3D::CTrans3DWave3();
+      case G3D::Trans_Bit3: return new G3D::CTrans3DBit3();
       default: return new G3D::CTrans3DNone();
     }
   }
@@ -196,10 +209,20 @@ void TransitionEntry(benchmark::State& state, G3D::Trans3DId id, int progress) {
 
 void BM_TransitionFadeFlush(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Fade, 512); }
 void BM_TransitionZoom(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Zoom3, 512); }
+void BM_TransitionRotateZoom(benchmark::State& state) { TransitionEntry(state, G3D::Trans_RotateZoom2, 1); }
+void BM_TransitionTriangleBreak(benchmark::State& state) { TransitionEntry(state, G3D::Trans_TriangleBreak1, 1); }
+void BM_TransitionBlind(benchmark::State& state) { TransitionEntry(state, G3D::Trans_BlindFade1, 1000); }
+void BM_TransitionWave(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Wave3, 511); }
+void BM_TransitionBit(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Bit3, 512); }
 
 BENCHMARK(BM_PlainFrameTwoPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionFadeFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionRotateZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionTriangleBreak)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBlind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionWave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
