@@ -9,20 +9,17 @@ namespace {
 using namespace orvane_test::trans;
 namespace d3dtest = platform::d3d8::testing;
 
-class BitTest : public TransitionFixture {
+class BitTest : public SceneFixture {
  protected:
   void SetUp() override {
-    TransitionFixture::SetUp();
-    ASSERT_NE(MakeDeviceWithLimit(0), nullptr);
+    SceneFixture::SetUp();
     oldPicture = Picture(OldPixel);
     newPicture = Picture(NewPixel);
-    ASSERT_TRUE(device->BeginScene());
   }
   void TearDown() override {
-    device->EndScene();
     oldPicture.reset();
     newPicture.reset();
-    TransitionFixture::TearDown();
+    SceneFixture::TearDown();
   }
   // The new picture, then the transition's old picture over it.
   std::vector<std::uint32_t> Frame(G3D::ITrans3DBase&& transition, G3D::ITexture* old, int progress,

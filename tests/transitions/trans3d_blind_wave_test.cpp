@@ -14,17 +14,8 @@ using namespace orvane_test::trans;
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-class StripTest : public TransitionFixture {
+class StripTest : public SceneFixture {
  protected:
-  void SetUp() override {
-    TransitionFixture::SetUp();
-    ASSERT_NE(MakeDeviceWithLimit(0), nullptr);
-    ASSERT_TRUE(device->BeginScene());
-  }
-  void TearDown() override {
-    device->EndScene();
-    TransitionFixture::TearDown();
-  }
   // A solid picture of the size.
   std::unique_ptr<G3D::CD3DTexture> Solid(int w, int h, std::uint32_t argb) {
     auto texture = std::make_unique<G3D::CD3DTexture>();
@@ -110,12 +101,9 @@ TEST_F(StripTest, BlindsOpenTheirStripsAsListed) {
       const Strip& e = c.strips[i];
       EXPECT_EQ(call.kind, "DrawRect");
       EXPECT_EQ(call.argb, c.argb);
-      EXPECT_EQ(call.src.left, e.left) << i;
-      EXPECT_EQ(call.src.top, e.top) << i;
-      EXPECT_EQ(call.src.right, e.right) << i;
-      EXPECT_EQ(call.src.bottom, e.bottom) << i;
-      EXPECT_EQ(call.dst.left, e.left) << i;
-      EXPECT_EQ(call.dst.top, e.top) << i;
+      const G3D::RectF strip{e.left, e.top, e.right, e.bottom};
+      ExpectRect(call.src, strip, int(i));
+      ExpectRect(call.dst, strip, int(i));
     }
   }
   // The end: the whole picture in white.
@@ -183,14 +171,8 @@ TEST_F(StripTest, WavesShiftWholeStripsAsListed) {
         const G3D::RectF dst = c.columns ? G3D::RectF{s, d, s + 4, h + d} : G3D::RectF{d, s, w + d, s + 4};
         EXPECT_EQ(call.kind, "DrawStretch");
         EXPECT_EQ(call.argb, argb);
-        EXPECT_EQ(call.src.left, src.left) << i;
-        EXPECT_EQ(call.src.top, src.top) << i;
-        EXPECT_EQ(call.src.right, src.right) << i;
-        EXPECT_EQ(call.src.bottom, src.bottom) << i;
-        EXPECT_EQ(call.dst.left, dst.left) << i;
-        EXPECT_EQ(call.dst.top, dst.top) << i;
-        EXPECT_EQ(call.dst.right, dst.right) << i;
-        EXPECT_EQ(call.dst.bottom, dst.bottom) << i;
+        ExpectRect(call.src, src, i);
+        ExpectRect(call.dst, dst, i);
       }
     }
     // Wave1 at 512: the strip at y = 0 stays, the one at y = 128 moves right by 128.

@@ -13,24 +13,21 @@ namespace {
 using namespace orvane_test::trans;
 using SinTable = VaduZiriZOV4er::Base::Math::CSinTable;
 
-class FadeZoomTest : public TransitionFixture {
+class FadeZoomTest : public SceneFixture {
  protected:
   void SetUp() override {
-    TransitionFixture::SetUp();
-    ASSERT_NE(MakeDeviceWithLimit(0), nullptr);
+    SceneFixture::SetUp();
     for (auto* texture : {&oldTexture, &newTexture})
       ASSERT_TRUE(texture->Create(640, 480, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
     ASSERT_TRUE(oldTexture.Fill(0xFFFF0000u));
     ASSERT_TRUE(newTexture.Fill(0xFF0000FFu));
-    ASSERT_TRUE(device->BeginScene());
   }
   void TearDown() override {
-    device->EndScene();
     G3D::FlushColor = 0xFFFFFFFFu;
     G3D::FlushFadeColor = G3D::Trans3DFlushFadeColor{};
     oldTexture.Release();
     newTexture.Release();
-    TransitionFixture::TearDown();
+    SceneFixture::TearDown();
   }
   G3D::CD3DTexture oldTexture, newTexture;
 };

@@ -17,18 +17,7 @@ using SinTable = VaduZiriZOV4er::Base::Math::CSinTable;
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-class GeometryTest : public TransitionFixture {
- protected:
-  void SetUp() override {
-    TransitionFixture::SetUp();
-    ASSERT_NE(MakeDeviceWithLimit(0), nullptr);
-    ASSERT_TRUE(device->BeginScene());
-  }
-  void TearDown() override {
-    device->EndScene();
-    TransitionFixture::TearDown();
-  }
-};
+using GeometryTest = SceneFixture;
 
 // ---- rotate-zoom ----
 

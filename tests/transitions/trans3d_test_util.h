@@ -176,4 +176,25 @@ class TransitionFixture : public DeviceFixture {
   G3D::CD3DDevice* device = nullptr;
 };
 
+// A 640 x 480 device inside a scene for the whole test.
+class SceneFixture : public TransitionFixture {
+ protected:
+  void SetUp() override {
+    TransitionFixture::SetUp();
+    ASSERT_NE(MakeDeviceWithLimit(0), nullptr);
+    ASSERT_TRUE(device->BeginScene());
+  }
+  void TearDown() override {
+    if (device) device->EndScene();
+    TransitionFixture::TearDown();
+  }
+};
+
+inline void ExpectRect(const G3D::RectF& actual, const G3D::RectF& expected, int index) {
+  EXPECT_EQ(actual.left, expected.left) << index;
+  EXPECT_EQ(actual.top, expected.top) << index;
+  EXPECT_EQ(actual.right, expected.right) << index;
+  EXPECT_EQ(actual.bottom, expected.bottom) << index;
+}
+
 }  // namespace orvane_test::trans
