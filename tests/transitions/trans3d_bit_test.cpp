@@ -2,6 +2,7 @@
 // random pattern every frame, a picture the kernels refuse, and nothing left behind by a draw.
 #include "trans3d_test_util.h"
 
+#include "transitions/driver/transiter3d.h"
 #include "transitions/trans3d/trans3d_bit.h"
 
 namespace {
@@ -111,6 +112,38 @@ TEST_F(BitTest, AFailedFrameShowsTheNewPictureAndNothingOutlivesADraw) {
   EXPECT_EQ(d3dtest::LiveResourceBytes(), before);
   EXPECT_FALSE(G3D::CTrans3DBit3().DrawOld(nullptr, oldPicture.get(), 300));
   EXPECT_FALSE(G3D::CTrans3DBit3().DrawOld(device, nullptr, 300));
+}
+
+}  // namespace
+
+namespace {
+
+// Through the driver the old picture is a pooled render texture (or, on small devices, tiles of the back
+// buffer's copy), which the read-back must take as it takes any picture.
+TEST_F(BitTest, TheDriversPicturesAreReadBack) {
+  struct Factory : G3D::ITrans3DFactory {
+    G3D::ITrans3DBase* Create(G3D::Trans3DId) override { return new G3D::CTrans3DBit1(); }
+    void Destroy(G3D::ITrans3DBase* transition) override { delete transition; }
+  } factory;
+  G3D::CTransiter3D driver;
+  ASSERT_NE(dynamic_cast<G3D::CTransiter3DInner2*>(driver.GetInner()), nullptr);
+  driver.SetFactory(&factory);
+  ASSERT_TRUE(driver.Create(G3D::Trans_Bit1));
+  for (int p : {1, 1022}) {
+    device->ClearTarget(0xFF000000u);
+    EXPECT_TRUE(driver.BeginOldScene());
+    device->ClearTarget(0xFF000000u);
+    oldPicture->Draw(0, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(driver.EndOldScene());
+    EXPECT_TRUE(driver.BeginNewScene());
+    device->ClearTarget(0xFF000000u);
+    newPicture->Draw(0, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(driver.EndNewScene());
+    EXPECT_TRUE(driver.Draw(p));
+    const std::vector<std::uint32_t> screen = Screen();
+    EXPECT_EQ(screen[240 * 640 + 320], p == 1 ? OldPixel(320, 240) : NewPixel(320, 240)) << p;
+    EXPECT_EQ(screen[479 * 640 + 639], p == 1 ? OldPixel(639, 479) : NewPixel(639, 479)) << p;
+  }
 }
 
 }  // namespace
