@@ -213,6 +213,17 @@ TEST_F(TriangleBreakTest, CellsPastThePictureEdgeAndTheEnds) {
   const auto screen = After(G3D::CTrans3DTriangleBreak1(), &tiled, 1);
   EXPECT_EQ(screen[129 * 640 + 100], 0xFF0000FFu);
   EXPECT_EQ(screen[131 * 640 + 100], 0xFF000000u);
+  // 544 wide, on the screen: tiles of 512 and 32 columns; the last cell (x = 512 .. 575) reads its 32-column
+  // tile clamped, so the part past the picture repeats the picture's last column, and nothing lies beyond.
+  G3D::CTextureMulti narrow;
+  narrow.SetManaged(false);
+  ASSERT_TRUE(narrow.Create(544, 130, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(narrow.Fill(0xFF0000FFu));
+  ASSERT_EQ(narrow.GetTileSize(1, 0).cx, 32);
+  const auto edge = After(G3D::CTrans3DTriangleBreak1(), &narrow, 1);
+  EXPECT_EQ(edge[10 * 640 + 520], 0xFF0000FFu);
+  EXPECT_EQ(edge[10 * 640 + 560], 0xFF0000FFu);
+  EXPECT_EQ(edge[10 * 640 + 600], 0xFF000000u);
   // The ends: TriangleBreak2 at 1023 draws the new picture whole, at 0 nothing; TriangleBreak3 at 1023 nothing.
   auto picture = Picture(NewPixel);
   device->ClearTarget(0xFF000000u);
