@@ -1,0 +1,38 @@
+#include "transitions/trans3d/trans3d_base.h"
+
+#include "graphics3d/texture/texture.h"
+
+namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
+
+namespace {
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+}  // namespace
+
+bool ITrans3DBase::Draw(CD3DDevice*, int) { return false; }
+bool ITrans3DBase::DrawOld(CD3DDevice*, ITexture*, int) { return false; }
+bool ITrans3DBase::DrawNew(CD3DDevice*, ITexture*, int) { return false; }
+bool ITrans3DBase::DrawOldNew(CD3DDevice*, ITexture*, ITexture*, int) { return false; }
+
+bool CTrans3DOldPictureBase::DrawOld(CD3DDevice* device, ITexture* oldPicture, int progress) {
+  if (!device || !oldPicture) return false;
+  if (progress < 1) return oldPicture->Draw(0.0f, 0.0f, kWhite);
+  if (progress >= kTrans3DProgressEnd) return true;
+  return _DrawStep(device, oldPicture, progress);
+}
+
+bool CTrans3DNewPictureBase::DrawNew(CD3DDevice* device, ITexture* newPicture, int progress) {
+  if (!device || !newPicture) return false;
+  if (progress <= 0) return true;
+  if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kWhite);
+  return _DrawStep(device, newPicture, progress);
+}
+
+bool CTrans3DOldNewPictureBase::DrawOldNew(CD3DDevice* device, ITexture* oldPicture, ITexture* newPicture,
+                                           int progress) {
+  if (!device || !oldPicture || !newPicture) return false;
+  if (progress <= 0) return oldPicture->Draw(0.0f, 0.0f, kWhite);
+  if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kWhite);
+  return _DrawStep(device, oldPicture, newPicture, progress);
+}
+
+}  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D
