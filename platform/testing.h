@@ -91,6 +91,9 @@ int LiveDirectDrawSurfaces();
 // Answers message boxes instead of showing them: gets the CP932 text, caption and MB_* type, returns the
 // button (IDOK, IDYES ...). Pass nullptr to remove. Without one, ORVANE_MESSAGEBOX_ANSWER is consulted.
 void SetMessageBoxResponder(std::function<int(const std::string& text, const std::string& caption, UINT type)>);
+// Asked before each attempt to show a box through SDL; true makes that attempt fail as SDL failing on a
+// display does (the box is then asked again, and at last drawn by the dialog host). nullptr ends it.
+void SetMessageBoxFailure(std::function<bool()> fail);
 // GetSystemMetrics(SM_SWAPBUTTON) reports swapped mouse buttons while set.
 void SetSwapMouseButtons(bool swapped);
 // Display modes the filter refuses fail ChangeDisplaySettingsA (also with CDS_TEST). nullptr: no filter.

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Shows the setup program's install-folder dialog in a real X11 window on a virtual screen (Xvfb), drawn by
-# the dialog host, and saves a screenshot of that screen. Needs xvfb and x11-apps.
-#   tools/setup-dialog-check.sh [screenshot.png]     (default: setup-dialog-check.png in the current folder)
+# Shows the setup program's four dialogs (101 menu, 104 edition choice, 106 install folder, 107 closing notice)
+# and its two message boxes in a row (the confirmation, answered with Enter, then an error box) in real X11
+# windows on a virtual screen (Xvfb), drawn by the dialog host and the message box path, and saves a screenshot
+# of each. Needs xvfb, x11-apps and xdotool.
+#   tools/setup-dialog-check.sh [folder]     (default: setup-dialog-check in the current folder)
+# Writes dialog-101.png, dialog-104.png, dialog-106.png, dialog-107.png, message-box-1.png, message-box-2.png.
 set -euo pipefail
-out=$(realpath -m "${1:-setup-dialog-check.png}")
+out=$(realpath -m "${1:-setup-dialog-check}")
+mkdir -p "$out"
 cd "$(dirname "$0")/.."
 build=${ORVANE_BUILD:-build}
-for tool in Xvfb xwd python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb x11-apps python3)" >&2; exit 1; }
+for tool in Xvfb xwd xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb x11-apps xdotool python3)" >&2; exit 1; }
 done
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target setup-dialog-view >/dev/null
+viewer=$PWD/$build/setup/setup-dialog-view
 work=$(mktemp -d)
-trap 'kill "$xvfb" "$view" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=""
+view=""
+trap '[ -n "$view" ] && kill "$view" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 # A sample picture (a colour ramp) and a data folder of 3 MB.
 python3 - "$work/picture.bmp" <<'PY'
 import struct, sys
@@ -28,9 +35,42 @@ display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 800x600x24 -wr >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-(cd "$work" && env -u SDL_VIDEODRIVER DISPLAY="$display" "$OLDPWD/$build/setup/setup-dialog-view" picture.bmp data) &
+export DISPLAY=$display
+shot() {
+  xwd -root -silent > "$work/shot.xwd"
+  tools/xwd-to-png.py "$work/shot.xwd" "$out/$1"
+  echo "$out/$1"
+}
+# Waits up to ten seconds for a window of the viewer to show.
+wait_window() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --pid "$view" >/dev/null 2>&1 && { sleep 1; return 0; }
+    xdotool search --onlyvisible --name . >/dev/null 2>&1 && { sleep 1; return 0; }
+    sleep 0.2
+  done
+  echo "no window appeared" >&2
+  return 1
+}
+for dialog in 101 104 106 107; do
+  (cd "$work" && exec env -u SDL_VIDEODRIVER "$viewer" --dialog "$dialog" picture.bmp data >/dev/null) &
+  view=$!
+  wait_window || true
+  shot "dialog-$dialog.png"
+  kill "$view" 2>/dev/null || true
+  wait "$view" 2>/dev/null || true
+  view=""
+  sleep 0.5
+done
+(cd "$work" && exec env -u SDL_VIDEODRIVER "$viewer" --message-boxes > "$work/answers.txt") &
 view=$!
-sleep 3
-DISPLAY="$display" xwd -root -silent > "$work/shot.xwd"
-tools/xwd-to-png.py "$work/shot.xwd" "$out"
-echo "$out"
+wait_window || true
+shot message-box-1.png
+xdotool key --clearmodifiers Return
+sleep 2
+shot message-box-2.png
+xdotool key --clearmodifiers Return
+sleep 1
+kill "$view" 2>/dev/null || true
+wait "$view" 2>/dev/null || true
+view=""
+echo "answers: $(tr '\n' ' ' < "$work/answers.txt")"

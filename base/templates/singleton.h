@@ -19,6 +19,8 @@ template <class T>
 class Singleton {
  public:
   static T* Get() {
+    // After exit has destroyed the instance its lock may be gone too: late users get null without touching it.
+    if (s_bDestroyed) return nullptr;
     Base::Thread::CCriticalSection* own = OwnLock();
     Base::Thread::CCriticalLock lock(own);
     if (s_pInstance == nullptr && !s_bDestroyed) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 namespace {
 
@@ -159,40 +161,38 @@ void SrcAlpha16(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::u
 }
 
 // Eight X8R8G8B8 pixels: every byte d + ((t * (s - d)) >> 8) with its pixel's weight t. The same value is
-// ((256 - t) * d + t * s) >> 8, whose terms are never negative and never exceed 16 bits, so four pixels are
-// worked at a time in sixteen unsigned 16-bit lanes, each pixel's weight repeated over its four lanes.
-using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
-using Quads4 = std::uint64_t __attribute__((vector_size(32)));
-using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
-
-inline void LerpQuad32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, int h) {
-  Bytes4 p;
-  std::memcpy(&p, plane, 4);
-  Ints4 t = __builtin_convertvector(p, Ints4) + (h - 255);
-  t = t > 0 ? t : 0;
-  t |= t << 16;                                    // each weight in both halves of its 32-bit lane
-  Quads4 spread = __builtin_convertvector(t, Quads4);
-  spread |= spread << 32;                          // and in all four 16-bit lanes of its 64-bit lane
-  const Lanes16 w = (Lanes16)spread;
-  Bytes16 db, sb;
-  std::memcpy(&db, d, 16);
-  std::memcpy(&sb, s, 16);
-  const Lanes16 r = (__builtin_convertvector(db, Lanes16) * (256 - w) + __builtin_convertvector(sb, Lanes16) * w) >> 8;
-  db = __builtin_convertvector(r, Bytes16);
-  std::memcpy(d, &db, 16);
+// ((256 - t) * d + t * s) >> 8, whose terms are never negative and whose sum never exceeds 16 bits, so two
+// pixels are worked at a time in eight unsigned 16-bit lanes, each pixel's weight repeated over its four lanes.
+// The weight max(p + h - 255, 0) is the saturating byte difference p - (255 - h).
+inline __m128i LerpPair32(__m128i d, __m128i s, __m128i w) {
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), w);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, w)), 8);
 }
 
-inline void LerpGroup32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, int h) {
-  LerpQuad32(d, s, plane, h);
-  LerpQuad32(d + 16, s + 16, plane + 4, h);
+inline void LerpQuad32(std::uint8_t* d, const std::uint8_t* s, __m128i weights) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i db = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i doubled = _mm_unpacklo_epi16(weights, weights);  // w0 w0 w1 w1 w2 w2 w3 w3
+  const __m128i lo = LerpPair32(_mm_unpacklo_epi8(db, zero), _mm_unpacklo_epi8(sb, zero),
+                                _mm_unpacklo_epi32(doubled, doubled));
+  const __m128i hi = LerpPair32(_mm_unpackhi_epi8(db, zero), _mm_unpackhi_epi8(sb, zero),
+                                _mm_unpackhi_epi32(doubled, doubled));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+
+inline void LerpGroup32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, __m128i threshold) {
+  const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane));
+  const __m128i t = _mm_unpacklo_epi8(_mm_subs_epu8(p, threshold), _mm_setzero_si128());  // eight 16-bit weights
+  LerpQuad32(d, s, t);
+  LerpQuad32(d + 16, s + 16, _mm_unpackhi_epi64(t, t));
 }
 
 template <bool Prefetch>
 void SrcAlphaX8(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::uint8_t* srcAlpha, int dstPitch,
                 int srcPitch, int srcAlphaPitch, int x, int y, const RECT& r, int h) {
   Rows rows = Start(dstBits, srcBits, srcAlpha, dstPitch, srcPitch, srcAlphaPitch, x, y, r, 4);
+  const __m128i threshold = _mm_set1_epi8(static_cast<char>(255 - h));
   for (int row = 0; row < rows.height; ++row, rows.d += dstPitch, rows.s += srcPitch, rows.a += srcAlphaPitch) {
     int i = 0;
     for (; i + 8 <= rows.width; i += 8) {
@@ -200,9 +200,9 @@ void SrcAlphaX8(std::uint8_t* dstBits, const std::uint8_t* srcBits, const std::u
       Ahead<Prefetch>(rows.d + i * 4);
       Ahead<Prefetch>(rows.a + i);
       if (AllZero(rows.a + i, 8)) continue;
-      // A pair whose plane bytes are both 0 has the weight 0 and keeps its bytes, so the whole group is
-      // computed at once.
-      LerpGroup32(rows.d + i * 4, rows.s + i * 4, rows.a + i, h);
+      // A pixel whose plane byte is 0 has the weight 0 and keeps its bytes, so the whole group is computed
+      // at once.
+      LerpGroup32(rows.d + i * 4, rows.s + i * 4, rows.a + i, threshold);
     }
     for (; i < rows.width; ++i) {
       const int t = SumWeight(rows.a[i], h);

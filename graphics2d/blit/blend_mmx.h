@@ -1,5 +1,6 @@
-// The same-format SIMD blend kernels of R8G8B8, X8R8G8B8, R5G6B5 and X1R5G5B5, in portable C++ with the
-// fixed-point arithmetic of the processor kernels they stand for: constant opacity, and source alpha plane with
+// The same-format SIMD blend kernels of R8G8B8, X8R8G8B8, R5G6B5 and X1R5G5B5, in portable C++ (the X8R8G8B8
+// source-alpha kernel in SSE2, which every x86-64 processor has) with the fixed-point arithmetic of the
+// processor kernels they stand for: constant opacity, and source alpha plane with
 // opacity, each in a plain form and a form that prefetches ahead (same results). Their rounding (and, for the
 // source alpha, their weight p + h - 255) differs from the per-pixel path. The rectangle and position are
 // already clipped; opacity is already clamped to 0..255.

@@ -1,5 +1,6 @@
 #include "graphics2d/image/image_file.h"
 
+#include "base/debug/debug_print.h"
 #include "base/file/file.h"
 #include "base/memory/allocator.h"
 #include "base/util/utility.h"
@@ -141,6 +142,24 @@ bool CImageFileBMP::LoadPixels(const char* path) {
   const std::int64_t pitch = GetPitchFor(bitCount == 8 ? 24 : bitCount, int(width));
   if (pitch * height > kMaxBytes) return false;
 
+  // Only plain rows are read: run-length and other encodings, and bit fields other than the plain 8-8-8
+  // layout of a 32-bit file, are refused rather than decoded as plain rows.
+  std::uint32_t maskBytes = 0;
+  if (info.biCompression == BI_BITFIELDS && bitCount == 32) {
+    // The red, green and blue masks: inside a longer header, or in the three words after a 40-byte one.
+    std::uint32_t masks[3] = {};
+    if (info.biSize < kInfoHeaderSize + sizeof(masks)) maskBytes = sizeof(masks);
+    if (!file.Seek(std::int32_t(kFileHeaderSize + kInfoHeaderSize), 0) ||
+        file.Read(masks, sizeof(masks), 1) != 1 || masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 ||
+        masks[2] != 0x000000FF) {
+      DebugPrintAlways("CImageFileBMP::Load() 対応していないビットフィールドです: %s", path);
+      return false;
+    }
+  } else if (info.biCompression != BI_RGB) {
+    DebugPrintAlways("CImageFileBMP::Load() 対応していない圧縮形式です(%u): %s", unsigned(info.biCompression), path);
+    return false;
+  }
+
   // The palette of an 8-bit file: biClrUsed entries (0 means 256) directly after the info header; entries the
   // file lacks, and indices beyond the palette, read as black.
   std::vector<RGBQUAD> palette;
@@ -156,9 +175,18 @@ bool CImageFileBMP::LoadPixels(const char* path) {
 
   // The pixel rows start at the file header's offset when that lies inside the file past the headers, else
   // directly after the headers (and the palette).
-  std::uint32_t offset = kFileHeaderSize + info.biSize + paletteBytes;
+  std::uint32_t offset = kFileHeaderSize + info.biSize + maskBytes + paletteBytes;
   if (m_FileHeader.bfOffBits >= kFileHeaderSize + kInfoHeaderSize && m_FileHeader.bfOffBits < fileSize)
     offset = m_FileHeader.bfOffBits;
+  // A file cut short reads its missing rows as zero, but one holding less than half the rows its header
+  // declares is refused before anything is allocated (a few bytes must not claim a gigabyte).
+  const std::int64_t declared = srcPitch * height;
+  const std::int64_t present = offset < fileSize ? std::int64_t(fileSize - offset) : 0;
+  if (present * 2 < declared) {
+    DebugPrintAlways("CImageFileBMP::Load() 画素データが足りません(%lld / %lld バイト): %s",
+                     static_cast<long long>(present), static_cast<long long>(declared), path);
+    return false;
+  }
 
   m_pBits = AllocZeroed(std::size_t(pitch * height));
   if (m_pBits == nullptr) return false;

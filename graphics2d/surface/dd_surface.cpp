@@ -14,7 +14,7 @@ CDDSurface::~CDDSurface() {
 }
 
 void CDDSurface::Release() {
-  CSurfaceManager::GetInstance()->Unregister(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Unregister(this);
   Unlock();
   ReleaseDC();
   m_pSurface->Release();
@@ -62,7 +62,7 @@ bool CDDSurface::Create(int width, int height, bool alphaPlane, bool colorKeyEna
     m_pBits = GetBits();
     m_Pitch = GetPitch();
   }
-  CSurfaceManager::GetInstance()->Register(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Register(this);
   return true;
 }
 

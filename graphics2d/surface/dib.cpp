@@ -36,7 +36,7 @@ CDIB::CDIB() = default;
 CDIB::~CDIB() { CDIB::Release(); }
 
 void CDIB::Release() {
-  CSurfaceManager::GetInstance()->Unregister(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Unregister(this);
   Unlock();
   ReleaseDC();
   if (m_pBits != nullptr) CAllocatorManager::Free(m_pBits);
@@ -78,7 +78,7 @@ bool CDIB::Create(int width, int height, bool alphaPlane, bool colorKeyEnabled, 
   m_bDisplayFormat = display;
   m_bColorKey = colorKeyEnabled;
   m_Pitch = int(pitch);
-  CSurfaceManager::GetInstance()->Register(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Register(this);
   return true;
 }
 

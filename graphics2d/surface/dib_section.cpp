@@ -21,7 +21,7 @@ void MasksOf(int format, DWORD masks[3]) {
 CDIBSection::~CDIBSection() { CDIBSection::Release(); }
 
 void CDIBSection::Release() {
-  CSurfaceManager::GetInstance()->Unregister(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Unregister(this);
   Unlock();
   ReleaseDC();
   if (m_hBitmap != nullptr) ::DeleteObject(m_hBitmap);
@@ -70,7 +70,7 @@ bool CDIBSection::Create(int width, int height, bool alphaPlane, bool colorKeyEn
     Release();
     return false;
   }
-  CSurfaceManager::GetInstance()->Register(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Register(this);
   return true;
 }
 

@@ -103,7 +103,8 @@ class CSurfaceLocker {
   bool locked;
 };
 
-// The process-wide registry of live managed surfaces.
+// The process-wide registry of live managed surfaces. It is destroyed at exit; a surface released after that
+// (one held by a static made before the registry) finds GetInstance null and skips it.
 class CSurfaceManager {
  public:
   struct Entry {

@@ -37,7 +37,7 @@ CTextSurface::CTextSurface() { m_Font.m_TextColor = kWhite; }
 CTextSurface::~CTextSurface() { CTextSurface::Release(); }
 
 void CTextSurface::Release() {
-  CSurfaceManager::GetInstance()->Unregister(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Unregister(this);
   m_Surface.Release();
   m_Style = 0;
   m_Variant = 0;
@@ -66,7 +66,7 @@ bool CTextSurface::Create(const std::string& text, int style, int variant, int f
   m_Variant = variant;
   m_Format = format;
   m_bUseDIBSection = useDIBSection;
-  CSurfaceManager::GetInstance()->Register(this);
+  if (CSurfaceManager* registry = CSurfaceManager::GetInstance()) registry->Register(this);
   return true;
 }
 
@@ -80,6 +80,9 @@ bool CTextSurface::_CreatePlain(const std::string& text, int variant, int format
   if (!rendering.Create(w * scale, h * scale, false, false, Fmt::R8G8B8, true)) return false;
   if (!m_Surface.Create(w, h, true, false, format, useDIBSection)) return false;
   m_EdgeMargin = POINT{0, 0};
+  // Every pixel takes the text colour and is itself opaque (the formats with alpha bits blend by them too);
+  // the plane alone carries the coverage.
+  if (!m_Surface.Fill(m_Font.m_TextColor | kOpaqueBlack)) return false;
   rendering.Fill(kOpaqueBlack);
   HDC dc = rendering.GetDC();
   if (dc == nullptr) return false;
@@ -113,8 +116,6 @@ bool CTextSurface::_CreatePlain(const std::string& text, int variant, int format
       }
     }
   }
-  // Every pixel takes the text colour; the plane keeps the coverage.
-  m_Surface.FillColor(m_Font.m_TextColor);
   return true;
 }
 

@@ -625,12 +625,29 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
   return D3D_OK;
 }
 
+namespace {
+// The largest side of a render target or image surface: the device's largest texture, or the back buffer
+// where that is larger (the system makes targets and capture surfaces the size of the screen).
+bool SurfaceSideAllowed(UINT width, UINT height, const D3DCAPS8& caps, const Image& backBuffer) {
+  return width <= std::max<UINT>(caps.MaxTextureWidth, backBuffer.width) &&
+         height <= std::max<UINT>(caps.MaxTextureHeight, backBuffer.height);
+}
+}  // namespace
+
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                    BOOL lockable, IDirect3DSurface8** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (!IsRenderTargetFormat(format) || multiSample != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
   std::lock_guard lock(core_->lock);
+  if (!SurfaceSideAllowed(width, height, DeviceCaps(creation_.DeviceType), backBuffer_->image()))
+    return D3DERR_INVALIDCALL;
+  {
+    // A render target lives in video memory, as a default-pool texture does.
+    std::lock_guard h(hooks().lock);
+    const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * BytesPerPixel(format);
+    if (LiveResourceBytes().load() + bytes > hooks().textureMemory) return D3DERR_OUTOFVIDEOMEMORY;
+  }
   auto* s = new Surface(core_, Surface::Kind::RenderTarget, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET, lockable != 0);
   if (!s->Allocate(format, width, height)) {
     s->Release();
@@ -661,6 +678,8 @@ HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, ID
   *surface = nullptr;
   if (!IsColourFormat(format)) return D3DERR_INVALIDCALL;
   std::lock_guard lock(core_->lock);
+  if (!SurfaceSideAllowed(width, height, DeviceCaps(creation_.DeviceType), backBuffer_->image()))
+    return D3DERR_INVALIDCALL;
   auto* s = new Surface(core_, Surface::Kind::Image, D3DPOOL_SYSTEMMEM, 0, true);
   if (!s->Allocate(format, width, height)) {
     s->Release();
@@ -1119,6 +1138,7 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  if (primitiveCount > DeviceCaps(creation_.DeviceType).MaxPrimitiveCount) return D3DERR_INVALIDCALL;
   std::lock_guard lock(core_->lock);
   if (!stream_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
   const auto& data = stream_->data();
@@ -1129,7 +1149,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
   std::lock_guard lock(core_->lock);
-  if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
+  // The caller's array is only as long as the count says: a count beyond the device's limit is refused
+  // before anything is read from it.
+  if (!vertices || stride == 0 || primitiveCount > DeviceCaps(creation_.DeviceType).MaxPrimitiveCount)
+    return D3DERR_INVALIDCALL;
   const std::uint64_t bytes = VertexCount(type, primitiveCount) * stride;
   const HRESULT hr = DrawVertices(type, primitiveCount, static_cast<const std::uint8_t*>(vertices),
                                   static_cast<std::size_t>(bytes), stride);

@@ -555,39 +555,17 @@ void PumpEvents() {
 int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type) {
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-  if ((driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0)) return -1;
-  struct Button {
-    int id;
-    const char* text;
-  };
-  std::vector<Button> buttons;
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-      break;
-    case MB_ABORTRETRYIGNORE:
-      buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-      break;
-    case MB_YESNOCANCEL:
-      buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-      break;
-    case MB_YESNO:
-      buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
-      break;
-    case MB_RETRYCANCEL:
-      buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-      break;
-    default:
-      buttons = {{IDOK, "OK"}};
-      break;
-  }
-  std::size_t defaultIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+  if ((driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0)) return 0;
+  const std::vector<detail::MessageBoxButton> buttons = detail::MessageBoxButtons(type);
+  const std::size_t defaultIndex = detail::DefaultButtonIndex(type);
+  std::vector<std::string> labels;
+  for (const detail::MessageBoxButton& b : buttons) labels.push_back(Cp932ToUtf8(b.label));
   std::vector<SDL_MessageBoxButtonData> data;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     Uint32 flags = 0;
     if (i == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     if (buttons[i].id == IDCANCEL || buttons[i].id == IDNO) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].text});
+    data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, labels[i].c_str()});
   }
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   switch (type & MB_ICONMASK) {

@@ -61,7 +61,8 @@ void UpdateTextInput();
 // into posted messages.
 void PumpEvents();
 
-// Shows an SDL message box on the calling (video) thread; -1 when no box can be shown.
+// Shows an SDL message box on the calling (video) thread: the button pressed; 0 when there is no display to show
+// it on (the dummy driver); -1 when SDL failed to show it.
 int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type);
 
 }  // namespace platform::sdl

@@ -9,6 +9,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
 #include "platform/win32/window.h"
+#include "platform/win32/window_internal.h"
 
 #include <SDL.h>
 
@@ -184,21 +185,87 @@ std::vector<std::string> Wrap(HDC dc, const std::string& text, int width) {
   return lines;
 }
 
-void DrawText(HDC dc, const std::string& text, int x, int y, int width, int height, bool right, bool centre) {
+// The dialog font: grey-level, grid-fitted glyphs; size in pixels.
+constexpr int kTextSize = 12;
+constexpr int kSmallestTextSize = 9;
+HFONT DialogFont(const std::string& face, int size) {
+  return CreateFontA(-size, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, face.c_str());
+}
+
+int LineHeight(HDC dc) {
   SIZE cell{};
   GetTextExtentPoint32A(dc, "A", 1, &cell);
-  const int lineHeight = std::max<int>(1, cell.cy);
-  int line = 0;
-  // A text with room for one line only stays on that line (a long one runs past the control's end).
-  const std::vector<std::string> lines =
-      height < 2 * lineHeight ? std::vector<std::string>{text} : Wrap(dc, text, width);
+  return std::max<int>(1, cell.cy);
+}
+
+// The lines a control shows: a control with room for one line only keeps its text on that line.
+std::vector<std::string> ControlLines(HDC dc, const std::string& text, int width, int height) {
+  return height < 2 * LineHeight(dc) ? std::vector<std::string>{text} : Wrap(dc, text, width);
+}
+
+bool Fits(HDC dc, const std::vector<std::string>& lines, int width, int height) {
+  if (static_cast<int>(lines.size()) * LineHeight(dc) > height + LineHeight(dc) / 2) return false;
   for (const std::string& l : lines) {
-    const int top = centre ? y + (height - lineHeight) / 2 : y + line * lineHeight;
-    if (top + lineHeight > y + height + lineHeight / 2) break;
+    if (TextWidth(dc, l) > width) return false;
+  }
+  return true;
+}
+
+// Draws a control's text into the picture, inside the control's rectangle only. A text too large for the
+// control at the dialog size is set smaller (down to kSmallestTextSize pixels), and what still does not fit is
+// cut at the rectangle, so no text runs over its neighbours or the dialog's frame. With a backdrop, the text's
+// own extent (and two pixels either side) is filled with it first.
+void DrawControlText(std::vector<std::uint32_t>& picture, int W, int H, const std::string& face,
+                     const std::string& text, RECT box, bool right, bool centre, COLORREF colour,
+                     std::uint32_t backdrop = 0) {
+  RECT clip{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0), std::min<LONG>(box.right, W),
+            std::min<LONG>(box.bottom, H)};
+  if (clip.left >= clip.right || clip.top >= clip.bottom || text.empty()) return;
+  const int cw = clip.right - clip.left, ch = clip.bottom - clip.top;
+  std::vector<std::uint32_t> scratch(static_cast<std::size_t>(cw) * ch);
+  for (int y = 0; y < ch; ++y) {
+    std::memcpy(&scratch[static_cast<std::size_t>(y) * cw], &picture[static_cast<std::size_t>(clip.top + y) * W + clip.left],
+                static_cast<std::size_t>(cw) * 4);
+  }
+  HDC dc = platform::gdi::CreateContextOverMemory(scratch.data(), cw, ch, cw * 4, 32, 0xFF0000, 0xFF00, 0xFF);
+  if (dc == nullptr) return;
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  HFONT font = nullptr;
+  HGDIOBJ original = nullptr;
+  std::vector<std::string> lines;
+  for (int size = kTextSize; size >= kSmallestTextSize; --size) {
+    HFONT next = DialogFont(face, size);
+    if (next == nullptr) break;
+    HGDIOBJ previous = SelectObject(dc, next);
+    if (original == nullptr) original = previous;
+    if (font) DeleteObject(font);
+    font = next;
+    lines = ControlLines(dc, text, width, height);
+    if (Fits(dc, lines, width, height)) break;
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  const int lineHeight = LineHeight(dc);
+  int line = 0;
+  for (const std::string& l : lines) {
+    const int top = (centre ? box.top + (height - lineHeight) / 2 : box.top + line * lineHeight) - clip.top;
+    if (top >= ch) break;
     const int w = TextWidth(dc, l);
-    const int left = right ? x + width - w : centre ? x + (width - w) / 2 : x;
+    const int left = (right ? box.right - w : centre ? box.left + (width - w) / 2 : box.left) - clip.left;
+    if (backdrop != 0) {
+      for (int y = std::max(0, top); y < std::min(ch, top + lineHeight); ++y) {
+        for (int x = std::max(0, left - 2); x < std::min(cw, left + w + 2); ++x) scratch[static_cast<std::size_t>(y) * cw + x] = backdrop;
+      }
+    }
     TextOutA(dc, left, top, l.c_str(), static_cast<int>(l.size()));
     ++line;
+  }
+  if (original) SelectObject(dc, original);
+  if (font) DeleteObject(font);
+  platform::gdi::DeleteContextOverMemory(dc);
+  for (int y = 0; y < ch; ++y) {
+    std::memcpy(&picture[static_cast<std::size_t>(clip.top + y) * W + clip.left], &scratch[static_cast<std::size_t>(y) * cw],
+                static_cast<std::size_t>(cw) * 4);
   }
 }
 
@@ -210,16 +277,16 @@ void Paint(DialogRecord& d) {
   d.height = H;
   d.picture.assign(static_cast<std::size_t>(W) * H, kFace);
   Canvas canvas{d.picture, W, H};
-  HDC dc = platform::gdi::CreateContextOverMemory(d.picture.data(), W, H, W * 4, 32, 0xFF0000, 0xFF00, 0xFF);
-  if (dc == nullptr) return;
-  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, d.layout.fontFace.c_str());
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
+  auto draw = [&](const std::string& t, int x, int y, int w, int h, bool right, bool centre, COLORREF colour,
+                  std::uint32_t backdrop = 0) {
+    DrawControlText(d.picture, W, H, d.layout.fontFace, t, RECT{x, y, x + w, y + h}, right, centre, colour, backdrop);
+  };
   for (std::size_t i = 0; i < d.layout.controls.size() && i < d.order.size(); ++i) {
     const platform::dialog::Control& c = d.layout.controls[i];
     HWND hwnd = d.order[i];
-    char text[1024] = {};
-    GetWindowTextA(hwnd, text, sizeof(text));
+    char buffer[1024] = {};
+    GetWindowTextA(hwnd, buffer, sizeof(buffer));
+    const std::string label = buffer;
     ControlState state;
     {
       std::lock_guard<std::mutex> guard(S().lock);
@@ -227,25 +294,25 @@ void Paint(DialogRecord& d) {
     }
     const bool enabled = IsWindowEnabled(hwnd);
     const int x = UnitsX(c.x), y = UnitsY(c.y), w = UnitsX(c.width), h = UnitsY(c.height);
-    SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(0x90, 0x90, 0x90));
+    const COLORREF ink = enabled ? RGB(0, 0, 0) : RGB(0x90, 0x90, 0x90);
     switch (c.kind) {
       case ControlKind::kButton:
       case ControlKind::kDefaultButton:
         canvas.Fill(x, y, w, h, kButtonFace);
         canvas.Frame(x, y, w, h, c.kind == ControlKind::kDefaultButton ? 0xFF0078D7 : kFrame,
                      c.kind == ControlKind::kDefaultButton ? 2 : 1);
-        DrawText(dc, text, x, y, w, h, false, true);
+        // Inside the frame, a little away from it.
+        draw(label, x + 3, y + 1, w - 6, h - 2, false, true, ink);
         break;
       case ControlKind::kCheckBox:
         canvas.Fill(x, y + 1, 11, 11, 0xFFFFFFFF);
         canvas.Frame(x, y + 1, 11, 11, kDark);
         if (state.checked) canvas.Fill(x + 3, y + 4, 5, 5, kDark);
-        DrawText(dc, text, x + 15, y, w - 15, h, false, false);
+        draw(label, x + 15, y, w - 15, h, false, false, ink);
         break;
       case ControlKind::kGroupBox:
         canvas.Frame(x, y + 6, w, h - 6, kFrame);
-        canvas.Fill(x + 6, y, TextWidth(dc, text) + 4, 13, kFace);
-        DrawText(dc, text, x + 8, y, w - 16, 13, false, false);
+        draw(label, x + 8, y, w - 16, 14, false, false, ink, kFace);
         break;
       case ControlKind::kPicture: {
         BitmapPixels image;
@@ -268,13 +335,10 @@ void Paint(DialogRecord& d) {
       }
       case ControlKind::kText:
       case ControlKind::kTextRight:
-        DrawText(dc, text, x, y, w, h, c.kind == ControlKind::kTextRight, false);
+        draw(label, x, y, w, h, c.kind == ControlKind::kTextRight, false, ink);
         break;
     }
   }
-  if (oldFont) SelectObject(dc, oldFont);
-  if (font) DeleteObject(font);
-  platform::gdi::DeleteContextOverMemory(dc);
 }
 
 // Copies the picture into the dialog's SDL window, when it has one.
@@ -282,8 +346,10 @@ void Present(HWND dialog, DialogRecord& d) {
   SDL_Window* window = platform::sdl::GetSdlWindow(dialog);
   if (window == nullptr || !platform::sdl::IsVideoThread() || d.picture.empty()) return;
   SDL_Surface* target = SDL_GetWindowSurface(window);
+  // The picture's top bytes are not alpha (text drawn through GDI leaves them 0): it is copied as it is, never
+  // blended over what the window showed before.
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(d.picture.data(), d.width, d.height, 32, d.width * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+                                                            SDL_PIXELFORMAT_RGB888);
   if (target && source) {
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(window);
@@ -441,9 +507,77 @@ bool RunFolderChooser(HWND owner, const std::string& title, const std::string& i
   }
 }
 
+
+// ---- the drawn message box ----
+
+constexpr int kMessageBoxId = 0x7F20;  // the template id the drawn message box uses for itself
+constexpr const char* kMessageBoxFont = "ＭＳ Ｐゴシック";
+
+INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg != WM_COMMAND) return FALSE;
+  // Closing a box without a Cancel button answers nothing (the caller takes the cautious answer).
+  const int id = LOWORD(w);
+  const UINT type = static_cast<UINT>(GetWindowLongA(dialog, GWLP_USERDATA));
+  bool button = false;
+  for (const auto& b : platform::win32::detail::MessageBoxButtons(type)) button = button || b.id == id;
+  EndDialog(dialog, button ? id : 0);
+  return TRUE;
+}
+
+// Pixels to dialog units, rounded up.
+int PixelsToUnitsX(int pixels) { return (pixels * 4 + 5) / 6; }
+int PixelsToUnitsY(int pixels) { return (pixels * 8 + 12) / 13; }
+
+// The box's template: the text (wrapped at about 480 pixels) above a row of 50 x 14 unit buttons at the right.
+Template MessageBoxTemplate(const std::string& text, const std::string& caption, UINT type) {
+  constexpr int kMaxTextWidth = 480;
+  std::vector<std::string> lines;
+  int widest = 0, lineHeight = 16;
+  std::vector<std::uint32_t> scratch(4);
+  if (HDC dc = platform::gdi::CreateContextOverMemory(scratch.data(), 1, 1, 4, 32, 0xFF0000, 0xFF00, 0xFF)) {
+    HFONT font = DialogFont(kMessageBoxFont, kTextSize);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    lines = Wrap(dc, text, kMaxTextWidth);
+    for (const std::string& l : lines) widest = std::max(widest, TextWidth(dc, l));
+    lineHeight = LineHeight(dc);
+    if (old) SelectObject(dc, old);
+    if (font) DeleteObject(font);
+    platform::gdi::DeleteContextOverMemory(dc);
+  }
+  const std::vector<platform::win32::detail::MessageBoxButton> buttons =
+      platform::win32::detail::MessageBoxButtons(type);
+  const std::size_t defaultIndex = platform::win32::detail::DefaultButtonIndex(type);
+  const int n = static_cast<int>(buttons.size());
+  const int textWidth = PixelsToUnitsX(widest) + 2;
+  const int textHeight = PixelsToUnitsY(lineHeight * static_cast<int>(std::max<std::size_t>(lines.size(), 1))) + 1;
+  const int width = std::max(textWidth + 24, n * 56 + 18);
+  const int buttonsTop = 14 + textHeight + 12;
+  Template t{caption, width, buttonsTop + 14 + 8, kMessageBoxFont, 9, {}};
+  t.controls.push_back({-1, ControlKind::kText, text, 12, 14, width - 24, textHeight});
+  for (int i = 0; i < n; ++i) {
+    const ControlKind kind = static_cast<std::size_t>(i) == defaultIndex ? ControlKind::kDefaultButton : ControlKind::kButton;
+    t.controls.push_back({buttons[i].id, kind, buttons[i].label, width - 8 - (n - i) * 56 + 6, buttonsTop, 50, 14});
+  }
+  return t;
+}
+
 }  // namespace
 
 namespace platform::dialog {
+
+int MessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  RegisterTemplate(kMessageBoxId, MessageBoxTemplate(text, caption, type));
+  struct TypeParam {
+    static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
+      if (msg == WM_INITDIALOG) SetWindowLongA(dialog, GWLP_USERDATA, static_cast<LONG>(l));
+      return MessageBoxProc(dialog, msg, w, l);
+    }
+  };
+  const INT_PTR pressed = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kMessageBoxId), owner, &TypeParam::Proc,
+                                          static_cast<LPARAM>(type));
+  return pressed > 0 ? static_cast<int>(pressed) : 0;
+}
 
 void RegisterTemplate(int id, const Template& dialogTemplate) {
   std::lock_guard<std::mutex> guard(S().lock);

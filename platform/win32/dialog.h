@@ -71,6 +71,10 @@ bool GetDialogPicture(HWND dialog, int* width, int* height, std::vector<std::uin
 // and is disabled; a command without a control of that id is delivered too.
 bool Command(HWND dialog, int id);
 
+// A message box drawn by the dialog host (its text, and the box's buttons labelled as MessageBoxA labels
+// them): the button pressed, 0 when the box was closed without one or nobody could answer it.
+int MessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type);
+
 // The folder chooser: lets the user pick a folder, starting at initialFolder (system paths); false when
 // cancelled or when no chooser can be shown.
 bool ChooseFolder(HWND owner, const std::string& title, const std::string& initialFolder, std::string* chosen);

@@ -8,6 +8,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/dialog.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_internal.h"
@@ -20,6 +21,7 @@ struct DisplayState {
   DisplayMode mode;  // changed: the mode in use; otherwise unused
   std::function<bool(DWORD, DWORD, DWORD)> filter;
   std::function<int(const std::string&, const std::string&, UINT)> responder;
+  std::function<bool()> boxFailure;
 };
 
 DisplayState& D() {
@@ -53,20 +55,10 @@ void SyncAll() {
 }
 
 bool HasButton(UINT type, int id) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      return id == IDOK || id == IDCANCEL;
-    case MB_ABORTRETRYIGNORE:
-      return id == IDABORT || id == IDRETRY || id == IDIGNORE;
-    case MB_YESNOCANCEL:
-      return id == IDYES || id == IDNO || id == IDCANCEL;
-    case MB_YESNO:
-      return id == IDYES || id == IDNO;
-    case MB_RETRYCANCEL:
-      return id == IDRETRY || id == IDCANCEL;
-    default:
-      return id == IDOK;
+  for (const MessageBoxButton& b : MessageBoxButtons(type)) {
+    if (b.id == id) return true;
   }
+  return false;
 }
 
 // The cautious choice of a box nobody answers: No, else Cancel, else OK.
@@ -97,6 +89,22 @@ int EnvironmentAnswer(UINT type) {
 
 }  // namespace
 
+std::vector<MessageBoxButton> MessageBoxButtons(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "中止"}, {IDRETRY, "再試行"}, {IDIGNORE, "無視"}};
+    case MB_YESNOCANCEL: return {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}};
+    case MB_YESNO: return {{IDYES, "はい"}, {IDNO, "いいえ"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "再試行"}, {IDCANCEL, "キャンセル"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+std::size_t DefaultButtonIndex(UINT type) {
+  const std::size_t index = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+  return index < MessageBoxButtons(type).size() ? index : 0;
+}
+
 DisplayMode CurrentDisplayMode() {
   {
     std::lock_guard<std::mutex> guard(D().lock);
@@ -118,6 +126,10 @@ void SetDisplayModeFilter(std::function<bool(DWORD, DWORD, DWORD)> accept) {
 void SetMessageBoxResponder(std::function<int(const std::string&, const std::string&, UINT)> responder) {
   std::lock_guard<std::mutex> guard(detail::D().lock);
   detail::D().responder = std::move(responder);
+}
+void SetMessageBoxFailure(std::function<bool()> fail) {
+  std::lock_guard<std::mutex> guard(detail::D().lock);
+  detail::D().boxFailure = std::move(fail);
 }
 }  // namespace platform::testing
 
@@ -208,17 +220,41 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   std::string textUtf8 = platform::Cp932ToUtf8(t);
   std::string captionUtf8 = platform::Cp932ToUtf8(c);
-  int pressed = -1;
+  std::function<bool()> failure;
+  {
+    std::lock_guard<std::mutex> guard(detail::D().lock);
+    failure = detail::D().boxFailure;
+  }
   // SDL's boxes belong to the video thread: a box asked for elsewhere is shown there while the caller waits.
   DWORD videoThread = 0;
   for (HWND hwnd : detail::SdlWindows()) {
     videoThread = GetWindowThreadProcessId(hwnd, nullptr);
     break;
   }
-  if (videoThread && videoThread != GetCurrentThreadId()) {
-    detail::RunOnThread(videoThread, [&] { pressed = platform::sdl::ShowMessageBox(owner, textUtf8, captionUtf8, type); });
-  } else {
-    pressed = platform::sdl::ShowMessageBox(owner, textUtf8, captionUtf8, type);
+  auto onVideoThread = [&](const std::function<void()>& show) {
+    if (videoThread && videoThread != GetCurrentThreadId()) {
+      detail::RunOnThread(videoThread, show);
+    } else {
+      show();
+    }
+  };
+  // SDL now and then fails to show a box on a display that is there: it is asked again, and then the box is
+  // drawn by the platform's own dialog host, so that a box is never skipped while a display exists.
+  constexpr int kSdlAttempts = 3;
+  constexpr DWORD kRetryPause = 50;
+  int pressed = 0;
+  for (int attempt = 0; attempt < kSdlAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kRetryPause);
+    if (failure && failure()) {
+      pressed = -1;
+      continue;
+    }
+    onVideoThread([&] { pressed = platform::sdl::ShowMessageBox(owner, textUtf8, captionUtf8, type); });
+    if (pressed >= 0) break;  // answered, or no display to show it on
+  }
+  if (pressed < 0) {
+    OutputDebugStringA(("MessageBoxA drawn by the dialog host: \"" + c + "\" " + t + "\n").c_str());
+    onVideoThread([&] { pressed = platform::dialog::MessageBoxDialog(owner, t, c, type); });
   }
   if (pressed > 0) return pressed;
   int answer = detail::CautiousAnswer(type);

@@ -11,9 +11,11 @@
 namespace platform::gdi {
 namespace {
 
+// The table and its lock are never destroyed: objects held by statics are deleted at exit, after any
+// function-local static made later would be gone.
 std::unordered_set<const Object*>& Table() {
-  static std::unordered_set<const Object*> table;
-  return table;
+  static auto* table = new std::unordered_set<const Object*>;
+  return *table;
 }
 
 std::atomic<int> g_screenBits{0};
@@ -130,8 +132,8 @@ COLORREF ColourOf(HDC handle, COLORREF Context::*colour) {
 }  // namespace
 
 std::recursive_mutex& TableLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 Object* Find(const void* handle, Object::Kind kind) {

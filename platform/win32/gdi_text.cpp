@@ -328,13 +328,17 @@ bool DrawText(const Font& font, const PixelLayout& target, int x, int y, const c
   if (opaque) FillRect(target, x, y, x + width, y + cell, background);
 
   const bool aa = Antialiased(font);
+  // ClearType quality is drawn in grey levels with the outlines fitted to the pixel grid vertically (the
+  // advances stay those of the unhinted outlines, so measuring is unchanged): small dense kanji keep their
+  // strokes apart. Every other quality draws the outlines as they are.
+  const FT_Int32 hinting = font.quality == CLEARTYPE_QUALITY ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
   const bool bold = font.weight >= FW_SEMIBOLD;
   const int baseline = y + s.ascent;
   FT_GlyphSlot slot = face->face->glyph;
   int pen = x;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const int advance = advances[i];
-    if (FT_Load_Glyph(face->face, glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+    if (FT_Load_Glyph(face->face, glyphs[i], FT_LOAD_NO_BITMAP | hinting) == 0 &&
         slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       if (bold) FT_Outline_EmboldenXY(&slot->outline, static_cast<FT_Pos>(s.ppem) * 64 / 20, 0);
       if (font.italic) {

@@ -89,4 +89,15 @@ struct DisplayMode {
 };
 DisplayMode CurrentDisplayMode();
 
+// One button of a message box: its command id and its label (CP932), as the system's Japanese platform
+// labels it.
+struct MessageBoxButton {
+  int id;
+  const char* label;
+};
+// The buttons of a box of that type (MB_OK ... MB_RETRYCANCEL), left to right.
+std::vector<MessageBoxButton> MessageBoxButtons(UINT type);
+// The index of the box's default button (MB_DEFBUTTON2/3, else the first), within its buttons.
+std::size_t DefaultButtonIndex(UINT type);
+
 }  // namespace platform::win32::detail

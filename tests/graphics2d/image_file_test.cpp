@@ -1,6 +1,7 @@
 // Image files, loading them into memory surfaces, the image-load conversion and the bitmap fade mask. The
 // pictures are written by the tests into a temporary folder.
 #include "g2d_test_util.h"
+#include "support/debug_capture.h"
 #include "support/temp_folder.h"
 
 #include "base/file/pak.h"
@@ -35,6 +36,8 @@ struct Bmp {
   std::vector<std::uint32_t> palette;  // BGRX words (8-bit files)
   std::uint32_t clrUsed = 0;
   std::uint32_t gap = 0;  // bytes between the headers (and palette) and the pixel rows, named by bfOffBits
+  std::uint32_t compression = 0;
+  std::vector<std::uint32_t> masks;  // written right after the 40-byte header
 
   std::string Bytes() const {
     std::string s(54, '\0');
@@ -44,7 +47,9 @@ struct Bmp {
     PutU32(s, 22, std::uint32_t(height));
     PutU16(s, 26, 1);
     PutU16(s, 28, std::uint16_t(bits));
+    PutU32(s, 30, compression);
     PutU32(s, 46, clrUsed);
+    for (std::uint32_t m : masks) s.append(reinterpret_cast<const char*>(&m), 4);
     for (std::uint32_t c : palette) s.append(reinterpret_cast<const char*>(&c), 4);
     s.append(gap, '\x77');
     PutU32(s, 10, std::uint32_t(s.size()));
@@ -184,12 +189,46 @@ TEST_F(ImageFiles, CorruptFilesFailCleanly) {
     EXPECT_FALSE(image.IsLoaded());
   }
 
-  // Loadable damage: what the file does not supply reads as zero; an offset outside the file falls back to the
-  // rows after the header.
+  // Encodings the reader does not decode, and files holding less than half their declared rows: refused with
+  // one logged line each, before the rows are allocated.
+  const auto coded = [](int bits, std::uint32_t compression, std::vector<std::uint32_t> masks = {}) {
+    Bmp b = Picture24();
+    b.bits = bits, b.compression = compression, b.masks = std::move(masks);
+    if (bits == 8) b.palette.assign(256, 0x00808080);
+    b.rows.assign(2, std::string(std::size_t(3 * bits / 8), '\x11'));
+    return b.Bytes();
+  };
+  std::string giant = good.substr(0, 54);
+  PutU32(giant, 18, 18918);
+  PutU32(giant, 22, 18918);
+  std::string halfMissing = good.substr(0, 54 + 11);
   Bmp pal8;
   pal8.bits = 8, pal8.width = 2, pal8.height = 1, pal8.clrUsed = 2;
-  pal8.palette = {0x00FFFFFF, 0x00FFFFFF};  // cut after two bytes of the first entry
+  pal8.palette = {0x00FFFFFF, 0x00FFFFFF};
   pal8.rows = {std::string("\x01\x01", 2)};
+  const Case logged[] = {
+      {"run-length 8", coded(8, 1)},
+      {"run-length 4", coded(8, 2)},
+      {"run-length 24", coded(24, 4)},
+      {"png inside", coded(32, 5)},
+      {"bit fields of 5-6-5", coded(32, 3, {0xF800, 0x07E0, 0x001F})},
+      {"bit fields swapped", coded(32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000})},
+      {"bit fields on 24 bits", coded(24, 3, {0x00FF0000, 0x0000FF00, 0x000000FF})},
+      {"a header claiming a gigabyte", giant},
+      {"less than half of the rows", halfMissing},
+      {"cut inside the palette", pal8.Bytes().substr(0, 54 + 2)},
+  };
+  for (const Case& c : logged) {
+    SCOPED_TRACE(c.name);
+    orvane_test::DebugCapture log;
+    CImageFile image;
+    EXPECT_FALSE(image.Load(Write("e.bmp", c.bytes).c_str()));
+    EXPECT_FALSE(image.IsLoaded());
+    EXPECT_EQ(log.Lines().size(), 1u);
+  }
+
+  // Loadable damage: what the file does not supply reads as zero; an offset outside the file falls back to the
+  // rows after the header.
   struct Loaded {
     const char* name;
     std::string bytes;
@@ -197,10 +236,11 @@ TEST_F(ImageFiles, CorruptFilesFailCleanly) {
   } loaded[] = {
       {"truncated rows", good.substr(0, 54 + 12 + 4),
        Picture24().rows[0] + std::string(3, '\0') + good.substr(54 + 12, 4) + std::string(8, '\0')},
-      {"truncated first row", good.substr(0, 54 + 5), Px24({0x102030}) + std::string("\x60\x50\0\0\0\0", 6)},
+      {"half of the rows", good.substr(0, 54 + 12), Picture24().rows[0]},
       {"offset beyond the file", with(10, 0x7FFFFFF0), Picture24().rows[0]},
       {"offset inside the header", with(10, 20), Picture24().rows[0]},
-      {"palette cut short", pal8.Bytes().substr(0, 54 + 2), std::string("\xFF\xFF\0\xFF\xFF\0", 6)},
+      {"plain bit fields", coded(32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}),
+       std::string(12, '\x11')},
   };
   for (const Loaded& c : loaded) {
     SCOPED_TRACE(c.name);

@@ -13,7 +13,7 @@ struct PackCase {
   std::uint32_t unpacked;  // expected ARGB read back
 };
 
-// The Part's edge list: no bit replication, truncation, the X bits of each format, A1 and A4 alpha.
+// Packing edges: no bit replication, truncation, the X bits of each format, A1 and A4 alpha.
 const PackCase kPackCases[] = {
     {Fmt::R8G8B8, 0x80102030, 0x102030, 0xFF102030},
     {Fmt::A8R8G8B8, 0x80102030, 0x80102030, 0x80102030},

@@ -3,12 +3,14 @@
 #include "graphics2d/surface/dd_surface.h"
 #include "graphics2d/surface/dib_section.h"
 #include "graphics2d/surface/surface_front.h"
+#include "graphics2d/text/text_surface.h"
 #include "platform/testing.h"
 #include "platform/win32/gdi.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -250,6 +252,29 @@ TEST_F(SurfaceLoad, DirectDrawSurfaceLoadsThroughALock) {
   EXPECT_FALSE(surface.Load(path_.c_str(), false, Fmt::R5G6B5, false));
   EXPECT_FALSE(surface.IsCreated());
   EXPECT_EQ(G2D::CSurfaceManager::GetInstance()->CountEntries(&surface), 0);
+}
+
+// Surfaces held by statics made before the registry are destroyed after it at exit: the program still ends
+// cleanly. Run in a fresh process, where this test makes the registry itself.
+TEST(SurfaceRegistryDeathTest, SurfacesOutlivingTheRegistryExitCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static CDIBSection released;
+        std::atexit([] { released.Release(); });  // released by hand after the registry is gone
+        static CDirectDraw directDraw(FakeWindow(9));
+        static CDDSurface dd(&directDraw);
+        static G2D::CDIB dib;
+        static CDIBSection section;
+        static G2D::CTextSurface text;
+        bool made = dd.Create(4, 4, true, false, Fmt::X8R8G8B8, false);
+        made = dib.Create(4, 4, true, false, Fmt::A8R8G8B8, false) && made;
+        made = section.Create(4, 4, false, false, Fmt::R8G8B8, true) && made;
+        made = text.Create("A", 1, 0, Fmt::A8R8G8B8, false) && made;
+        made = released.Create(4, 4, false, false, Fmt::R5G6B5, true) && made;
+        std::exit(made ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

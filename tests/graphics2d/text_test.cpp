@@ -1,3 +1,6 @@
+#include "g2d_test_util.h"
+
+#include "graphics2d/blit/blit.h"
 #include "graphics2d/surface/dib_section.h"
 #include "graphics2d/surface/pixel_format.h"
 #include "graphics2d/text/font.h"
@@ -7,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +42,16 @@ Plane PlaneOf(CTextSurface& s) {
     for (int x = 0; x < p.w; ++x) p.a.push_back(s.GetAlphaBits()[y * s.GetAlphaPitch() + x]);
   s.Unlock();
   return p;
+}
+
+// The colour channels of a created text surface as ARGB values, row by row.
+std::vector<std::uint32_t> PixelsOf(CTextSurface& s) {
+  SIZE size{};
+  s.GetSize(&size);
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) out.push_back(s.GetPixel(x, y));
+  return out;
 }
 
 TEST(Font, DefaultsFacesAndEquality) {
@@ -289,12 +304,65 @@ TEST_F(TextSurfaceTest, RefusalsAndRestore) {
 
   ASSERT_TRUE(text_.Create("Re漢", 2, 1, Fmt::A8R8G8B8, true));
   const Plane before = PlaneOf(text_);
+  const std::vector<std::uint32_t> pixels = PixelsOf(text_);
+  EXPECT_GT(std::count(before.a.begin(), before.a.end(), 255), 0) << "the outlined text is drawn";
+  // What the surface holds is lost (as with a lost device) and drawn again from the stored arguments.
+  text_.GetSurface().Fill(0);
   ASSERT_TRUE(text_.Restore());
   EXPECT_EQ(text_.GetText(), "Re漢");
   EXPECT_EQ(text_.GetStyle(), 2);
   EXPECT_EQ(text_.GetVariant(), 1);
   EXPECT_EQ(text_.GetSurface().GetSurface()->GetType(), G2D::kSurfaceDIBSection);
   EXPECT_EQ(PlaneOf(text_).a, before.a);
+  EXPECT_EQ(PixelsOf(text_), pixels);
+}
+
+// Every style in every format shows its ink when blended onto black, as the X8R8G8B8 text does, up to the
+// format's own colour depth.
+TEST_F(TextSurfaceTest, EveryFormatAndStyleBlendsVisibleInk) {
+  text_.SetTextColor(0xFFFFFFFF);
+  text_.SetEdgeColor(0xFF0000FF);
+  const auto blendOntoBlack = [&](int format, int style) {
+    EXPECT_TRUE(text_.Create("Ab", style, 0, format, false));
+    SIZE size{};
+    text_.GetSize(&size);
+    g2d_test::Surface canvas(size.cx, size.cy, Fmt::X8R8G8B8);
+    canvas.FillRaw(0);
+    EXPECT_TRUE(G2D::BlendBlit(&canvas, &text_, 255, 0, 0));
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x) out.push_back(canvas.RawAt(x, y) & 0xFFFFFF);
+    return out;
+  };
+  // The coarsest channel of each format: packing truncates, so each of the (up to three) blends an outlined
+  // pixel goes through may lose one step of it.
+  const struct {
+    int format;
+    int bits;
+  } formats[] = {{Fmt::R8G8B8, 8},   {Fmt::A8R8G8B8, 8}, {Fmt::R5G6B5, 5},   {Fmt::X1R5G5B5, 5},
+                 {Fmt::A1R5G5B5, 5}, {Fmt::A4R4G4B4, 4}, {Fmt::R3G3B2, 2},   {Fmt::A8R3G3B2, 2},
+                 {Fmt::X4R4G4B4, 4}};
+  for (int style = 0; style <= CTextSurface::kMaxStyle; ++style) {
+    const std::vector<std::uint32_t> reference = blendOntoBlack(Fmt::X8R8G8B8, style);
+    long referenceInk = 0;
+    for (std::uint32_t c : reference) referenceInk += (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+    ASSERT_GT(referenceInk, 0);
+    for (const auto& f : formats) {
+      SCOPED_TRACE(testing::Message() << "format " << f.format << " style " << style);
+      const std::vector<std::uint32_t> out = blendOntoBlack(f.format, style);
+      ASSERT_EQ(out.size(), reference.size());
+      const int tolerance = 3 * (256 >> f.bits) + 2;
+      long ink = 0;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+          const int got = int(out[i] >> shift & 0xFF), want = int(reference[i] >> shift & 0xFF);
+          ASSERT_LE(std::abs(got - want), tolerance) << "pixel " << i << " channel " << shift / 8;
+          ink += got;
+        }
+      }
+      EXPECT_GT(ink, referenceInk / 2);
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 namespace {
 
+using d3d8_test::ColourVertex;
 using d3d8_test::D3d8Device;
 using d3d8_test::TexturedVertex;
 namespace hooks = platform::d3d8::testing;
@@ -282,6 +283,79 @@ TEST_F(D3d8Device, VertexBufferLocks) {
   ASSERT_EQ(device_->GetStreamSource(0, &bound, &stride), D3D_OK);
   EXPECT_EQ(bound, nullptr);
   EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
+}
+
+// Counts beyond the device's limit are refused before a vertex is read: the caller's array is only as long as
+// the count says, and a stream large enough for the count still draws nothing.
+TEST_F(D3d8Device, PrimitiveCountsBeyondTheLimitAreRefused) {
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  device_->SetVertexShader(d3d8_test::kColourFvf);
+  const ColourVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF}, {64, 0, 0, 1, 0xFFFFFFFF}, {0, 64, 0, 1, 0xFFFFFFFF},
+                                {64, 64, 0, 1, 0xFFFFFFFF}};
+  for (UINT count : {caps.MaxPrimitiveCount + 1, 0x7FFFFFFFu, 0xFFFFFFFFu})
+    for (D3DPRIMITIVETYPE type : {D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLELIST, D3DPT_TRIANGLEFAN, D3DPT_POINTLIST})
+      EXPECT_EQ(device_->DrawPrimitiveUP(type, count, quad, sizeof(ColourVertex)), D3DERR_INVALIDCALL)
+          << type << " " << count;
+
+  const UINT vertices = caps.MaxPrimitiveCount + 3;
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(vertices * sizeof(ColourVertex), 0, d3d8_test::kColourFvf,
+                                        D3DPOOL_MANAGED, &vb),
+            D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+  // The quad, then one point repeated (degenerate triangles).
+  for (UINT i = 0; i < vertices; ++i) std::memcpy(data + i * sizeof(ColourVertex), &quad[i < 4 ? i : 0], sizeof(quad[0]));
+  ASSERT_EQ(vb->Unlock(), D3D_OK);
+  ASSERT_EQ(device_->SetStreamSource(0, vb, sizeof(ColourVertex)), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, caps.MaxPrimitiveCount + 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(Target()[0], 0xFF000000u) << "nothing drawn";
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_EQ(Target()[0], 0xFFFFFFFFu);
+  vb->Release();
+}
+
+// Render targets and image surfaces are at most the largest texture (or the screen where that is larger), and
+// render targets take video memory like default-pool textures.
+TEST_F(D3d8Device, SurfaceSidesAndRenderTargetMemory) {
+  Create(2560, 16, D3DFMT_X8R8G8B8);
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  const struct {
+    UINT w, h;
+    bool allowed;
+  } sides[] = {{caps.MaxTextureWidth, caps.MaxTextureHeight, true},
+               {2560, 16, true},  // the back buffer's own size
+               {2560, caps.MaxTextureHeight, true},
+               {2561, 16, false},
+               {16, caps.MaxTextureHeight + 1, false},
+               {16384, 16384, false}};
+  for (const auto& c : sides) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const HRESULT want = c.allowed ? D3D_OK : D3DERR_INVALIDCALL;
+    IDirect3DSurface8* s = nullptr;
+    EXPECT_EQ(device_->CreateImageSurface(c.w, c.h, D3DFMT_R5G6B5, &s), want);
+    EXPECT_EQ(s != nullptr, c.allowed);
+    if (s) s->Release();
+    s = nullptr;
+    EXPECT_EQ(device_->CreateRenderTarget(c.w, c.h, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, FALSE, &s), want);
+    EXPECT_EQ(s != nullptr, c.allowed);
+    if (s) s->Release();
+  }
+
+  hooks::SetTextureMemory(hooks::LiveResourceBytes() + 64 * 64 * 4);
+  IDirect3DSurface8* target = nullptr;
+  EXPECT_EQ(device_->CreateRenderTarget(64, 65, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &target),
+            D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(target, nullptr);
+  ASSERT_EQ(device_->CreateRenderTarget(64, 64, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &target), D3D_OK);
+  EXPECT_EQ(device_->GetAvailableTextureMem(), 0u);
+  IDirect3DTexture8* t = nullptr;
+  EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t), D3DERR_OUTOFVIDEOMEMORY);
+  target->Release();
+  EXPECT_EQ(device_->GetAvailableTextureMem(), 64u * 64 * 4);
 }
 
 TEST_F(D3d8Device, CopyRectsSameFormatOnly) {

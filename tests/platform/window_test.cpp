@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <utility>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/imm/imm.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
+#include "platform/win32/dialog.h"
 #include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
@@ -518,6 +521,62 @@ TEST_F(WindowTest, MessageBoxesAreAnsweredWithoutADisplay) {
   } else {
     unsetenv("ORVANE_MESSAGEBOX_ANSWER");
   }
+}
+
+// When SDL cannot show a box on a display, it is asked three times and the box is then drawn by the dialog host,
+// with the buttons labelled as the Japanese platform labels them; a box closed without a button gives the
+// cautious answer.
+TEST_F(WindowTest, BoxesSdlCannotShowAreDrawnByTheDialogHost) {
+  int attempts = 0;
+  platform::testing::SetMessageBoxFailure([&] {
+    ++attempts;
+    return true;
+  });
+  struct Case {
+    UINT type;
+    std::vector<std::pair<int, std::string>> buttons;  // left to right
+    int press;                                         // 0: close the box
+    int answer;
+  } cases[] = {
+      {MB_YESNO | MB_ICONINFORMATION, {{IDYES, "はい"}, {IDNO, "いいえ"}}, IDYES, IDYES},
+      {MB_YESNOCANCEL, {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}}, IDNO, IDNO},
+      {MB_OKCANCEL, {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}}, IDCANCEL, IDCANCEL},
+      {MB_OK | MB_ICONERROR, {{IDOK, "OK"}}, IDOK, IDOK},
+      {MB_RETRYCANCEL, {{IDRETRY, "再試行"}, {IDCANCEL, "キャンセル"}}, IDRETRY, IDRETRY},
+      {MB_ABORTRETRYIGNORE, {{IDABORT, "中止"}, {IDRETRY, "再試行"}, {IDIGNORE, "無視"}}, IDIGNORE, IDIGNORE},
+      {MB_YESNO, {{IDYES, "はい"}, {IDNO, "いいえ"}}, 0, IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    attempts = 0;
+    std::vector<std::pair<int, std::string>> seen;
+    std::string caption, text;
+    platform::testing::SetDialogDriver([&](HWND dialog) {
+      char buffer[256] = {};
+      GetWindowTextA(dialog, buffer, sizeof(buffer));
+      caption = buffer;
+      for (const auto& b : c.buttons) {
+        HWND button = GetDlgItem(dialog, b.first);
+        GetWindowTextA(button, buffer, sizeof(buffer));
+        seen.emplace_back(b.first, button ? buffer : "(none)");
+      }
+      int width = 0, height = 0;
+      std::vector<std::uint32_t> picture;
+      EXPECT_TRUE(platform::dialog::GetDialogPicture(dialog, &width, &height, &picture));
+      EXPECT_GT(width, 100);
+      if (c.press != 0) {
+        platform::dialog::Command(dialog, c.press);
+      } else {
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+      }
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "本当に終了しますか？", "確認", c.type), c.answer);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(caption, "確認");
+    EXPECT_EQ(seen, c.buttons);
+  }
+  platform::testing::SetDialogDriver(nullptr);
+  platform::testing::SetMessageBoxFailure(nullptr);
 }
 
 TEST_F(WindowTest, TakingTheInputContextOffTurnsTextInputOff) {

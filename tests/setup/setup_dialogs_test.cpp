@@ -319,6 +319,49 @@ TEST_F(SetupDialogsTest, InstallFolderDialogIsDrawnWithTextsButtonsAndPicture) {
   EXPECT_EQ(inkIn(200, 90, 100, 20), 0);                  // empty face between the groups
 }
 
+// The menu's texts stay inside their controls: the long button label inside its button, the rules inside the
+// dialog; and text is drawn in grey levels, not in two.
+TEST_F(SetupDialogsTest, MenuTextsStayInsideTheirControlsInGreyLevels) {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> px;
+  Show(IDD_SETUP_MENU, SetupMenuDialogProc, [&](HWND d) {
+    ASSERT_TRUE(platform::dialog::GetDialogPicture(d, &width, &height, &px));
+    EndDialog(d, 0);
+  });
+  ASSERT_EQ(width, 243 * 6 / 4);
+  auto blue = [&](int x, int y) { return px[static_cast<std::size_t>(y) * width + x] & 0xFF; };
+  // Pixels darker than the frames (text) in a rectangle of pixels.
+  auto ink = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += blue(x, y) < 0x90 ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    int x, y, w, h;  // dialog units
+  } cases[] = {
+      {"Speech5.1 インストール", 158, 151, 78, 13},
+      {"LangPackインストール", 158, 166, 78, 13},
+      {"first rule", 161, 127, 75, 8},
+      {"second rule", 161, 182, 75, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int left = c.x * 6 / 4, top = c.y * 13 / 8, right = (c.x + c.w) * 6 / 4, bottom = (c.y + c.h) * 13 / 8;
+    EXPECT_GT(ink(left, top, right, bottom), 20);
+    EXPECT_EQ(ink(right + 1, top, width, bottom), 0) << "nothing right of the control";
+    EXPECT_EQ(ink(0, top, left, bottom), 0) << "nothing left of it but the picture's frame";
+  }
+  int grey = 0, black = 0;
+  for (std::uint32_t p : px) {
+    const int b = p & 0xFF;
+    grey += b > 0x10 && b < 0x90;
+    black += b <= 0x10;
+  }
+  EXPECT_GT(grey, black / 4) << "antialiased edges";
+}
+
 // Clicks and keys that reach the dialog's SDL window become its commands.
 TEST_F(SetupDialogsTest, WindowEventsBecomeCommands) {
   platform::testing::SetDialogLoopAfterDriver(true);
