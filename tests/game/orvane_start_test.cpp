@@ -9,10 +9,12 @@
 #include "base/thread/thread.h"
 #include "base/thread/critical_section.h"
 #include "platform/testing.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
@@ -146,12 +148,32 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
   return app->GetFrameCount() >= target;
 }
 
+// In the child: a clock that moves only when the program sleeps, by the time it asks for, so that the frame
+// pacing is measured exactly whatever the machine's load.
+void UseSleepDrivenClock() {
+  static std::atomic<std::uint32_t> now{1000};
+  platform::testing::SetClock([] { return now.load(); });
+  platform::testing::SetSleep([](std::uint32_t ms) {
+    now += ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms == 0 ? 0 : 1));
+  });
+}
+
 TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
   // While the box is open, two more close requests arrive and the box pumps them: still one box.
-  EXPECT_EXIT(RunProgram(
+  EXPECT_EXIT({
+    UseSleepDrivenClock();
+    RunProgram(
                   IDYES, 1,
                   [](CMyAppBase* app) {
-                    if (!WaitFrames(app, 10)) std::_Exit(91);
+                    // At 60 frames a second each frame takes 16 or 17 ms; up to 15 frames may follow at once
+                    // when the loop was late (a lateness over 250 ms is forgiven rather than caught up).
+                    const std::uint32_t t0 = timeGetTime();
+                    const std::uint32_t f0 = app->GetFrameCount();
+                    if (!WaitFrames(app, 40)) std::_Exit(91);
+                    const std::uint32_t frames = app->GetFrameCount() - f0;
+                    const std::uint32_t elapsed = timeGetTime() - t0;
+                    if (frames * 16 > elapsed + 16 * 16 || elapsed > frames * 17 + 17) std::_Exit(93);
                     PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
                   },
                   [] {
@@ -163,7 +185,8 @@ TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
                     PostMessageA(hwnd, WM_CLOSE, 0, 0);
                     MSG msg;
                     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                  }),
+                  });
+  },
               ::testing::ExitedWithCode(0), "");
   const std::string log = ReadFile(LogPath());
   EXPECT_EQ(log.rfind("### --------------", 0), 0u) << log;

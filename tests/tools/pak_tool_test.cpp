@@ -3,9 +3,14 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,14 +22,22 @@ using VaduZiriZOV4er::Base::File::CFile;
 using orvane_test::TempFolder;
 
 #ifdef ORVANE_PAK_TOOL
-// Runs the pak tool with the arguments and returns its exit code.
-int RunTool(std::vector<std::string> args) {
+// Runs the pak tool with the arguments and returns its exit code; its error output goes to errNative when
+// given.
+int RunTool(std::vector<std::string> args, const std::string& errNative = "") {
   args.insert(args.begin(), ORVANE_PAK_TOOL);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errNative.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, errNative.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -60,6 +73,34 @@ TEST(PakTool, BuildsPaksTheGameReads) {
 
   EXPECT_EQ(RunTool({"dir", tmp.Native("no-such-folder")}), 1);
   EXPECT_EQ(RunTool({"unknown", "x"}), 2);
+}
+
+// A file larger than an entry can hold (the reader's limit, or beyond the format's 32-bit sizes) is refused
+// with a message naming it, and no pak (nor a temporary file) is left.
+TEST(PakTool, RefusesFilesAPakCannotHold) {
+  const struct {
+    const char* mode;
+    std::uint64_t size;
+  } cases[] = {{"file", (std::uint64_t{4} << 30) + 1}, {"dir", (std::uint64_t{1} << 30) + 1}};
+  for (const auto& c : cases) {
+    TempFolder tmp;
+    mkdir(tmp.Native("data").c_str(), 0755);
+    // Sparse: the size costs no disk space.
+    const std::string big = tmp.Native("data/huge.bin");
+    std::ofstream(big).close();
+    ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(c.size)), 0);
+    const std::string err = tmp.Native("stderr");
+    if (std::string(c.mode) == "file") {
+      EXPECT_EQ(RunTool({"file", big}, err), 1) << c.size;
+    } else {
+      EXPECT_EQ(RunTool({"dir", tmp.Native("data")}, err), 1) << c.size;
+    }
+    EXPECT_NE(tmp.ReadNative("stderr").find("huge.bin> is too large for a pak entry"), std::string::npos)
+        << tmp.ReadNative("stderr");
+    for (const char* left : {"data.pak", "data.pak.tmp", "data/huge98105110.pak", "data/huge98105110.pak.tmp"}) {
+      EXPECT_NE(access(tmp.Native(left).c_str(), F_OK), 0) << left;
+    }
+  }
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -111,6 +112,34 @@ TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   }
   EXPECT_EQ(args, hostile + "\n");
   EXPECT_FALSE(ShellOpen("print", hostile));
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(Folders, ShellOpenLeavesNoThreadBehindWhileTheOpenerRuns) {
+  TempFolder tmp;
+  // An opener that runs until told to end.
+  tmp.WriteNative("xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nwhile [ ! -e \"$d/go\" ]; do sleep 0.01; done\n"
+                              "touch \"$d/ended\"\n");
+  chmod(tmp.Native("xdg-open").c_str(), 0755);
+  std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (tmp.Native() + ":" + oldPath).c_str(), 1);
+  const std::size_t before = ThreadCount();
+  EXPECT_TRUE(ShellOpen("open", "http://example.invalid/"));
+  EXPECT_EQ(ThreadCount(), before);
+  tmp.WriteNative("go", "");
+  for (int i = 0; i < 400 && access(tmp.Native("ended").c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(access(tmp.Native("ended").c_str(), F_OK), 0);
+  // Without an opener the call fails.
+  setenv("PATH", tmp.Native("none").c_str(), 1);
+  EXPECT_FALSE(ShellOpen("open", "http://example.invalid/"));
   setenv("PATH", oldPath.c_str(), 1);
 }
 
