@@ -144,11 +144,12 @@ class SetupProgramTest : public ::testing::Test {
 
   std::string InfoNative() const { return tmp.Native("xdg/Dunmel/SetupInformation/Information.reg"); }
 
-  // True once the program holds the "AppName" lock as seen from a lock folder (a user's runtime folder).
-  bool HeldIn(const std::string& folderNative) {
+  // Waits until a program holds the "AppName" lock (taking it here for a moment when it does not yet), as seen
+  // from a lock folder (a user's runtime folder) when one is given; false after 10 seconds.
+  bool HeldIn(const std::string& folderNative = "") {
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = old != nullptr ? old : "";
-    setenv("XDG_RUNTIME_DIR", folderNative.c_str(), 1);
+    if (!folderNative.empty()) setenv("XDG_RUNTIME_DIR", folderNative.c_str(), 1);
     bool held = false;
     for (int i = 0; i < 2000 && !held; ++i) {
       CMutex probe;
@@ -279,15 +280,7 @@ TEST_F(SetupProgramTest, GameAndSetupKeepEachOtherOut) {
   EXPECT_EQ(Wait(setup), 0);
 
   SetupRun game = Start("game", "no", "orvane");
-  // Wait until the game holds the lock (taking it here for a moment when it does not yet).
-  bool held = false;
-  for (int i = 0; i < 2000 && !held; ++i) {
-    CMutex probe;
-    held = probe.Create(appName.c_str()) == 2;
-    probe.Close();
-    if (!held) usleep(5000);
-  }
-  ASSERT_TRUE(held) << Output(game);
+  ASSERT_TRUE(HeldIn()) << Output(game);
   SetupRun blocked = Start("prog", "yes");
   EXPECT_EQ(Wait(blocked), 0);
   EXPECT_NE(Output(blocked).find(kGameRunning), std::string::npos) << Output(blocked);

@@ -211,7 +211,7 @@ TEST(PakLookup, EntriesFarIntoLargePaksAreRead) {
       ASSERT_TRUE(WriteAt(tmp.Native(pakName), pak, 0));
       ASSERT_TRUE(WriteAt(tmp.Native(pakName), blob, at));
       DebugCapture capture;
-      EXPECT_EQ(LoadAll(tmp.Path(perFile ? "far.bin" : "d\\far.bin")), data) << at << " " << perFile;
+      EXPECT_TRUE(LoadAll(tmp.Path(perFile ? "far.bin" : "d\\far.bin")) == data) << at << " " << perFile;
       EXPECT_EQ(capture.Lines(), std::vector<std::string>{});
     }
   }

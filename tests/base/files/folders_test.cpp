@@ -95,14 +95,28 @@ TEST(Folders, ApplicationDataFolderFollowsTheEnvironment) {
   if (old != nullptr) setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
+// A stand-in "xdg-open" script in the folder, found first on the PATH until the object goes.
+class FakeOpener {
+ public:
+  FakeOpener(const TempFolder& tmp, const std::string& script)
+      : oldPath_(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "") {
+    tmp.WriteNative("xdg-open", "#!/bin/sh\n" + script);
+    chmod(tmp.Native("xdg-open").c_str(), 0755);
+    setenv("PATH", (tmp.Native() + ":" + oldPath_).c_str(), 1);
+  }
+  ~FakeOpener() { setenv("PATH", oldPath_.c_str(), 1); }
+  FakeOpener(const FakeOpener&) = delete;
+  FakeOpener& operator=(const FakeOpener&) = delete;
+
+ private:
+  std::string oldPath_;
+};
+
 TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   TempFolder tmp;
   // A stand-in opener that records its arguments.
-  tmp.WriteNative("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
-                              "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
-  chmod(tmp.Native("xdg-open").c_str(), 0755);
-  std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  setenv("PATH", (tmp.Native() + ":" + oldPath).c_str(), 1);
+  FakeOpener opener(tmp, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+                         "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
 
   const std::string hostile = "http://example.invalid/?a=1&b=$(touch x);`id` 'q'";
   EXPECT_TRUE(ShellOpen("open", hostile));
@@ -112,7 +126,6 @@ TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   }
   EXPECT_EQ(args, hostile + "\n");
   EXPECT_FALSE(ShellOpen("print", hostile));
-  setenv("PATH", oldPath.c_str(), 1);
 }
 
 std::size_t ThreadCount() {
@@ -124,11 +137,7 @@ std::size_t ThreadCount() {
 TEST(Folders, ShellOpenLeavesNoThreadBehindWhileTheOpenerRuns) {
   TempFolder tmp;
   // An opener that runs until told to end.
-  tmp.WriteNative("xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nwhile [ ! -e \"$d/go\" ]; do sleep 0.01; done\n"
-                              "touch \"$d/ended\"\n");
-  chmod(tmp.Native("xdg-open").c_str(), 0755);
-  std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  setenv("PATH", (tmp.Native() + ":" + oldPath).c_str(), 1);
+  FakeOpener opener(tmp, "d=\"$(dirname \"$0\")\"\nwhile [ ! -e \"$d/go\" ]; do sleep 0.01; done\ntouch \"$d/ended\"\n");
   const std::size_t before = ThreadCount();
   EXPECT_TRUE(ShellOpen("open", "http://example.invalid/"));
   EXPECT_EQ(ThreadCount(), before);
@@ -140,7 +149,6 @@ TEST(Folders, ShellOpenLeavesNoThreadBehindWhileTheOpenerRuns) {
   // Without an opener the call fails.
   setenv("PATH", tmp.Native("none").c_str(), 1);
   EXPECT_FALSE(ShellOpen("open", "http://example.invalid/"));
-  setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace
