@@ -148,14 +148,18 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
   return app->GetFrameCount() >= target;
 }
 
-// In the child: a clock that moves only when the program sleeps, by the time it asks for, so that the frame
-// pacing is measured exactly whatever the machine's load.
+// In the child: a clock that moves only when the game thread sleeps, by the time it asks for, so that the
+// frame pacing is measured exactly whatever the machine's load. Other threads sleep in real time.
 void UseSleepDrivenClock() {
   static std::atomic<std::uint32_t> now{1000};
   platform::testing::SetClock([] { return now.load(); });
   platform::testing::SetSleep([](std::uint32_t ms) {
-    now += ms;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms == 0 ? 0 : 1));
+    CMyAppBase* app = GetRunningApp();
+    if (app != nullptr && app->GetThreadId() == GetCurrentThreadId()) {
+      now += ms;
+      ms = ms == 0 ? 0 : 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   });
 }
 
@@ -167,13 +171,25 @@ TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
                   IDYES, 1,
                   [](CMyAppBase* app) {
                     // At 60 frames a second each frame takes 16 or 17 ms; up to 15 frames may follow at once
-                    // when the loop was late (a lateness over 250 ms is forgiven rather than caught up).
-                    const std::uint32_t t0 = timeGetTime();
-                    const std::uint32_t f0 = app->GetFrameCount();
+                    // when the loop was late (a lateness over 250 ms is forgiven rather than caught up). Each
+                    // reading is a frame count with a clock time that no finished frame came between; a
+                    // frame under way may have slept already (one frame more at each end).
+                    auto sample = [app](std::uint32_t* frames, std::uint32_t* time) {
+                      for (;;) {
+                        *frames = app->GetFrameCount();
+                        *time = timeGetTime();
+                        if (app->GetFrameCount() == *frames) return;
+                      }
+                    };
+                    // Measured once the loop runs: the start-up's own waits come before.
+                    if (!WaitFrames(app, 2)) std::_Exit(91);
+                    std::uint32_t f0, t0, f1, t1;
+                    sample(&f0, &t0);
                     if (!WaitFrames(app, 40)) std::_Exit(91);
-                    const std::uint32_t frames = app->GetFrameCount() - f0;
-                    const std::uint32_t elapsed = timeGetTime() - t0;
-                    if (frames * 16 > elapsed + 16 * 16 || elapsed > frames * 17 + 17) std::_Exit(93);
+                    sample(&f1, &t1);
+                    const std::uint32_t frames = f1 - f0;
+                    const std::uint32_t elapsed = t1 - t0;
+                    if (frames * 16 > elapsed + 17 * 16 || elapsed > (frames + 2) * 17) std::_Exit(93);
                     PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
                   },
                   [] {
