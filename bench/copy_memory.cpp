@@ -1,4 +1,5 @@
-// CopyMemoryFast against memcpy on the same buffers, for each size class of the block copy.
+// CopyMemoryFast against memcpy on the same buffers, for each size class of the block copy (on both sides of
+// each class boundary), with the destination aligned and misaligned; the SSE block copy beside them.
 #include "base/memory/copy_memory.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,10 @@
 namespace {
 
 using VaduZiriZOV4er::Base::CopyMemoryFast;
+
+void* Blocks(void* d, const void* s, std::size_t n) {
+  return VaduZiriZOV4er::Base::Auxiliary::CopyMemoryBlocks(d, s, n);
+}
 
 template <void* (*Copy)(void*, const void*, std::size_t)>
 void BM_Copy(benchmark::State& state) {
@@ -25,16 +30,19 @@ void BM_Copy(benchmark::State& state) {
 
 void* Memcpy(void* d, const void* s, std::size_t n) { return std::memcpy(d, s, n); }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  for (long n : {63L, 4096L, 40000L, 65536L, 131072L, 201728L, 1L << 20, 8L << 20, 32L << 20}) {
-    b->Args({n, 0});
-    b->Args({n, 1});
-  }
-}
-
-BENCHMARK(BM_Copy<CopyMemoryFast>)->Name("CopyMemoryFast")->Apply(Sizes);
-BENCHMARK(BM_Copy<Memcpy>)->Name("memcpy")->Apply(Sizes);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each size and alignment runs the three copies one after another, so that they meet the same machine load.
+int main(int argc, char** argv) {
+  for (long n : {63L, 4096L, 40000L, 65535L, 65536L, 131072L, 201727L, 201728L, 1L << 20, 8L << 20, 32L << 20}) {
+    for (long misalign : {0L, 1L}) {
+      benchmark::RegisterBenchmark("CopyMemoryFast", BM_Copy<CopyMemoryFast>)->Args({n, misalign});
+      benchmark::RegisterBenchmark("memcpy", BM_Copy<Memcpy>)->Args({n, misalign});
+      benchmark::RegisterBenchmark("CopyMemoryBlocks", BM_Copy<Blocks>)->Args({n, misalign});
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

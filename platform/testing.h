@@ -12,8 +12,13 @@
 
 class IDirectSound;
 class IDirectSoundBuffer;
+struct OSVERSIONINFOA;
 
 namespace platform::testing {
+
+// Replaces the version record of GetVersionExA: fill gets the record cleared but for its size field (148 or
+// 156 bytes) and returns false to refuse it. Pass nullptr to restore the platform's own record.
+void SetVersionQuery(std::function<bool(OSVERSIONINFOA* info)> fill);
 
 // Replaces the millisecond clock behind GetTickCount/timeGetTime. Pass nullptr to restore the real clock.
 void SetClock(std::function<std::uint32_t()> clock);

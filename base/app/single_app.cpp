@@ -1,5 +1,6 @@
 #include "base/app/single_app.h"
 
+#include "base/debug/debug_print.h"
 #include "platform/win32/file.h"
 #include "platform/win32/kernel.h"
 
@@ -38,6 +39,14 @@ bool CSingleApp::Check() {
   const std::string name = MakeMutexName(std::string(path, n <= MAX_PATH ? n : MAX_PATH));
   SetLastError(0);
   m_hMutex = CreateMutexA(nullptr, TRUE, name.c_str());
+  if (m_hMutex == nullptr) {
+    // A lock that cannot be made guards nothing: it ends the program as a failed named mutex does, rather than
+    // letting a second copy run unseen.
+    DebugPrintAlways("CSingleApp::Check() ミューテックスの作成に失敗しました。[%s][error:%u]", name.c_str(),
+                     static_cast<unsigned>(GetLastError()));
+    m_bSingle = false;
+    return false;
+  }
   m_bSingle = GetLastError() != ERROR_ALREADY_EXISTS;
   return m_bSingle;
 }

@@ -14,8 +14,9 @@ class CSingleApp {
   CSingleApp(const CSingleApp&) = delete;
   CSingleApp& operator=(const CSingleApp&) = delete;
 
-  // Takes the mutex named after the program's own path; true when no other copy holds it. The handle stays
-  // open until the object is destroyed.
+  // Takes the mutex named after the program's own path; true when no other copy holds it. A mutex that
+  // cannot be created is logged and gives false, as another copy would. The handle stays open until the
+  // object is destroyed.
   virtual bool Check();
   bool IsSingle() const { return m_bSingle; }
   void Close();

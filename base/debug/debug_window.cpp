@@ -178,6 +178,10 @@ void CDebugWindow::_DrainList() {
 void CDebugWindow::Shutdown() {
   Exit();
   RequestStop();
+  // The window's thread calls this object's virtual functions until it ends: it is gone when Shutdown
+  // returns, before any destructor (of a class derived from this one too) begins. From that thread itself
+  // the join only asks it to stop.
+  GetThread()->StopAndJoin();
 }
 
 void CDebugWindow::OpenLog() {

@@ -38,7 +38,8 @@ class CDebugWindow : public AppFrame::CAppBase {
   void OpenLog();
   void CloseLog();
   void ClearList();
-  // Closes the window (without asking) and stops its thread; the start-up object calls it at the end.
+  // Closes the window (without asking) and stops its thread, returning once the thread has ended; the start-up
+  // object calls it at the end.
   void Shutdown();
 
   const std::string& GetLogPath() const { return m_LogPath; }

@@ -135,6 +135,15 @@ bool CFileWin32::Seek(std::int32_t offset, int origin) {
   return SetFilePointer(m_hFile, offset, nullptr, method) != INVALID_SET_FILE_POINTER;
 }
 
+bool CFileWin32::SeekFromStart(std::uint64_t position) {
+  if (!IsValid() || position > 0x7FFFFFFFFFFFFFFFull) return false;
+  LONG high = static_cast<LONG>(position >> 32);
+  SetLastError(ERROR_SUCCESS);
+  const DWORD low =
+      SetFilePointer(m_hFile, static_cast<LONG>(static_cast<std::uint32_t>(position)), &high, FILE_BEGIN);
+  return low != INVALID_SET_FILE_POINTER || GetLastError() == ERROR_SUCCESS;
+}
+
 void CFileWin32::SeekTo(std::uint64_t position) {
   // The seek back after a failed transfer keeps that transfer's error code for the caller.
   const DWORD error = GetLastError();

@@ -61,6 +61,8 @@ class CFileWin32 {
   std::uint32_t GetSize();
   // The full 64-bit size; false when no handle is open or the size cannot be read.
   bool GetSize64(std::uint64_t* size);
+  // Moves to a position counted from the start in 64 bits (beyond the reach of Seek's signed offset).
+  bool SeekFromStart(std::uint64_t position);
   bool Flush();
 
  private:
@@ -92,6 +94,9 @@ class CNormalFile : public IFile {
   bool IsOpen() override;
   // Writes the file's data through to the disk.
   bool Flush();
+  // The 64-bit size and position of files larger than the 32-bit interface reaches.
+  bool GetSize64(std::uint64_t* size) { return m_File.GetSize64(size); }
+  bool SeekFromStart(std::uint64_t position) { return m_File.SeekFromStart(position); }
 
  private:
   CFileWin32 m_File;

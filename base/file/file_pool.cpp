@@ -12,14 +12,16 @@ CFilePool* CFilePool::GetInstance() { return Template::GetSingleton<CFilePool>()
 CFilePool::CFilePool() : m_CreatorThreadId(GetCurrentThreadId()) { Start(THREAD_PRIORITY_LOWEST); }
 
 CFilePool::~CFilePool() {
+  std::list<Entry> closing;
   {
     CCriticalLock lock(&m_Lock);
     RequestStop();
     m_Event.Set();
-    for (Entry& e : m_Entries) e.file.Close();
-    m_Entries.clear();
+    closing.swap(m_Entries);
+    ++m_Generation;
   }
   StopAndJoin();
+  closing.clear();
 }
 
 bool CFilePool::Request(const std::string& path) {
@@ -34,9 +36,14 @@ bool CFilePool::Request(const std::string& path) {
 }
 
 void CFilePool::Purge() {
-  CCriticalLock lock(&m_Lock);
-  for (Entry& e : m_Entries) e.file.Close();
-  m_Entries.clear();
+  std::list<Entry> closing;
+  {
+    CCriticalLock lock(&m_Lock);
+    closing.swap(m_Entries);
+    ++m_Generation;
+  }
+  // The files close (and their decoded data is freed) outside the lock.
+  closing.clear();
 }
 
 std::size_t CFilePool::GetEntryCount() {
@@ -60,23 +67,42 @@ void CFilePool::OnStop() { m_Event.Set(); }
 
 void CFilePool::Run() {
   AppFrame::AttachThreadToApp(m_CreatorThreadId);
+  auto pending = [](const Entry& e) { return !e.loaded && e.file == nullptr; };
   while (IsRunning()) {
+    // At most one open per pass; a file that fails to open counts as loaded and is not tried again.
+    std::string path;
+    std::uint32_t generation = 0;
     {
       CCriticalLock lock(&m_Lock);
-      // At most one open per pass; a file that fails to open counts as loaded and is not tried again.
-      bool opened = false;
-      bool waiting = false;
       for (Entry& e : m_Entries) {
-        if (e.loaded) continue;
-        if (opened) {
-          waiting = true;
-          break;
-        }
-        e.file.Load(e.path);
-        e.loaded = true;
-        ++m_OpenAttempts;
-        opened = true;
+        if (!pending(e)) continue;
+        path = e.path;
+        generation = m_Generation;
+        e.file = std::make_unique<CFileImpl>();  // marks the open as under way
+        break;
       }
+    }
+    if (!path.empty()) {
+      auto file = std::make_unique<CFileImpl>();
+      file->Load(path);
+      CCriticalLock lock(&m_Lock);
+      ++m_OpenAttempts;
+      if (generation == m_Generation) {
+        for (Entry& e : m_Entries) {
+          if (e.path == path && !e.loaded) {
+            e.file.swap(file);
+            e.loaded = true;
+            break;
+          }
+        }
+      }
+      lock.Leave();
+      file.reset();  // the placeholder, or the file when a purge came meanwhile: closed outside the lock
+    }
+    {
+      CCriticalLock lock(&m_Lock);
+      bool waiting = false;
+      for (const Entry& e : m_Entries) waiting = waiting || pending(e);
       if (IsRunning() && !waiting) m_Event.Reset();
     }
     m_Event.Wait(-1);

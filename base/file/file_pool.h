@@ -1,6 +1,9 @@
 // The read-ahead pool: a process-wide, lowest-priority thread that opens files before they are needed, so
 // that pak entries are found, read and decoded ahead of time. It hands nothing out: the game later opens the
 // same files through CFile as usual. Each requested file stays open until the next purge.
+//
+// Locking: the pool's lock guards only its list; files are opened, decoded and closed outside it, so a
+// Request or Purge of the game thread never waits behind a large pak entry.
 #pragma once
 
 #include "base/file/file.h"
@@ -9,6 +12,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 namespace VaduZiriZOV4er::Base::File {
@@ -37,12 +41,13 @@ class CFilePool : public Thread::CThread {
 
  private:
   struct Entry {
-    bool loaded = false;
+    bool loaded = false;  // the open was attempted (and has ended)
     std::string path;
-    CFileImpl file;
+    std::unique_ptr<CFileImpl> file;
   };
 
   std::list<Entry> m_Entries;
+  std::uint32_t m_Generation = 0;  // changes with every purge: an open finished later is dropped
   Thread::CCriticalSection m_Lock;
   Thread::CEventManual m_Event;
   std::uint32_t m_CreatorThreadId = 0;

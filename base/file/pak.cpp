@@ -19,7 +19,7 @@ namespace {
 
 // deflate never expands by more than this ratio; a blob claiming more is corrupt.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-constexpr std::uint64_t kMaxDecodedSize = 0x40000000u;  // 1 GiB: no entry of the game comes near
+constexpr std::uint64_t kMaxDecodedSize = Fmt::kMaxEntryBytes;
 
 // A raw buffer from the allocator manager, released on every way out.
 class RawBuffer {
@@ -53,7 +53,7 @@ struct PerFileHeader {
   CNormalFile pak;
   std::uint32_t nameBytes = 0;
   std::string fileName;
-  std::uint32_t pakSize = 0;
+  std::uint64_t pakSize = 0;
 };
 
 // 1 ready; 0 no pak of this kind (missing, short or another magic); -1 a header that does not fit (logged).
@@ -65,14 +65,13 @@ int OpenPerFilePak(const std::string& path, PerFileHeader* h) {
   h->fileName = StringToLower(name);
   const std::string pakPath = Fmt::PerFilePakPath(full);
   if (h->pak.Load(pakPath) != 1) return 0;
-  h->pakSize = h->pak.GetSize();
   std::uint8_t header[Fmt::kHeaderSize];
   if (h->pak.Read(header, 1, sizeof(header)) != sizeof(header) || !HasMagic(header, Fmt::kPerFileMagic)) return 0;
   h->nameBytes = Fmt::ReadU32(header + Fmt::kMagicSize);
-  if (h->nameBytes == 0 || h->nameBytes > Fmt::kMaxNameBytes ||
+  if (!h->pak.GetSize64(&h->pakSize) || h->nameBytes == 0 || h->nameBytes > Fmt::kMaxNameBytes ||
       Fmt::kHeaderSize + static_cast<std::uint64_t>(h->nameBytes) + 8 > h->pakSize) {
-    DebugPrintAlways("IsPerFilePak() パックファイルのヘッダが壊れています。[%s][name:%u][pak:%u]", pakPath.c_str(),
-                     h->nameBytes, h->pakSize);
+    DebugPrintAlways("IsPerFilePak() パックファイルのヘッダが壊れています。[%s][name:%u][pak:%llu]", pakPath.c_str(),
+                     h->nameBytes, static_cast<unsigned long long>(h->pakSize));
     return -1;
   }
   return 1;
@@ -251,20 +250,28 @@ bool CCompressFileBase::IsOpen() { return m_pData != nullptr; }
 
 bool CCompressFileBase::ReadBlob(CNormalFile& pak, std::uint32_t offset, std::uint32_t length,
                                  const char* allocFailure, const std::string& path) {
-  const std::uint64_t pakSize = pak.GetSize();
-  if (static_cast<std::uint64_t>(offset) + length > pakSize) {
-    DebugPrintAlways("CCompressFileBase::_Load() パックファイルの位置が不正です。[%s][offset:%u][size:%u][pak:%u]",
-                     path.c_str(), offset, length, static_cast<std::uint32_t>(pakSize));
+  // Offsets and lengths are unsigned 32-bit values; a blob may start anywhere below 4 GiB and end past it.
+  std::uint64_t pakSize = 0;
+  if (!pak.GetSize64(&pakSize) || static_cast<std::uint64_t>(offset) + length > pakSize) {
+    DebugPrintAlways("CCompressFileBase::_Load() パックファイルの位置が不正です。[%s][offset:%u][size:%u][pak:%llu]",
+                     path.c_str(), offset, length, static_cast<unsigned long long>(pakSize));
     return false;
   }
-  if (offset > 0x7FFFFFFFu || !pak.Seek(static_cast<std::int32_t>(offset), 0)) return false;
+  if (length == 0) {
+    DebugPrintAlways("CCompressFileBase::_Load() パックファイルのデータが空です。[%s][offset:%u]", path.c_str(), offset);
+    return false;
+  }
   RawBuffer blob(static_cast<std::uint64_t>(length) + 8);
   if (blob.get() == nullptr) {
     DebugPrintAlways(allocFailure, path.c_str(), static_cast<int>(length));
     Close();
     return false;
   }
-  if (pak.Read(blob.get(), 1, length) != length) return false;
+  if (!pak.SeekFromStart(offset) || pak.Read(blob.get(), 1, length) != length) {
+    DebugPrintAlways("CCompressFileBase::_Load() パックファイルの読み込みに失敗しました。[%s][offset:%u][size:%u]",
+                     path.c_str(), offset, length);
+    return false;
+  }
   m_Zip.SetCompressed(blob.get(), length);
   if (!m_Zip.Uncompress()) return false;
   m_pData = m_Zip.GetUncompressed();
@@ -297,22 +304,22 @@ int CZipArchiveFile::_Load(const std::string& path) {
 
   CNormalFile pak;
   if (pak.Load(pakPath) != 1) return 0;
-  const std::uint32_t pakSize = pak.GetSize();
+  std::uint64_t pakSize = 0;
   std::uint8_t header[Fmt::kHeaderSize];
-  if (pak.Read(header, 1, sizeof(header)) != sizeof(header)) {
-    DebugPrintAlways("CZipArchiveFile::_Load() パックファイルのヘッダが壊れています。[%s][pak:%u]", pakPath.c_str(),
-                     pakSize);
+  if (!pak.GetSize64(&pakSize) || pak.Read(header, 1, sizeof(header)) != sizeof(header)) {
+    DebugPrintAlways("CZipArchiveFile::_Load() パックファイルのヘッダが壊れています。[%s][pak:%llu]", pakPath.c_str(),
+                     static_cast<unsigned long long>(pakSize));
     return 0;
   }
   if (!HasMagic(header, Fmt::kDirectoryMagic)) return 0;
   const std::uint32_t indexSize = Fmt::ReadU32(header + Fmt::kMagicSize);
-  if (indexSize < 4 || indexSize > pakSize - Fmt::kHeaderSize) {
-    DebugPrintAlways("CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%u]",
-                     pakPath.c_str(), indexSize, pakSize);
+  const bool indexFits = indexSize >= 4 && indexSize <= pakSize - Fmt::kHeaderSize;
+  RawBuffer index(indexFits ? indexSize : 0);
+  if (!indexFits || index.get() == nullptr || pak.Read(index.get(), 1, indexSize) != indexSize) {
+    DebugPrintAlways("CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%llu]",
+                     pakPath.c_str(), indexSize, static_cast<unsigned long long>(pakSize));
     return 0;
   }
-  RawBuffer index(indexSize);
-  if (index.get() == nullptr || pak.Read(index.get(), 1, indexSize) != indexSize) return 0;
 
   // Walk the entries; every field is checked against what is left of the index.
   const std::uint8_t* p = index.get();
@@ -338,8 +345,8 @@ int CZipArchiveFile::_Load(const std::string& path) {
     p += 12 + n;
     left -= 12 + n;
   }
-  DebugPrintAlways("CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%u]",
-                   pakPath.c_str(), indexSize, pakSize);
+  DebugPrintAlways("CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%llu]",
+                   pakPath.c_str(), indexSize, static_cast<unsigned long long>(pakSize));
   return -1;
 }
 
@@ -349,9 +356,13 @@ int CZipSingleFile::_Load(const std::string& path) {
   PerFileHeader h;
   if (OpenPerFilePak(path, &h) != 1) return 0;
   RawBuffer rest(static_cast<std::uint64_t>(h.nameBytes) + 8);
-  if (rest.get() == nullptr || h.pak.Read(rest.get(), 1, h.nameBytes + 8) != h.nameBytes + 8) return 0;
   std::string name;
-  if (!StoredName(rest.get(), h.nameBytes, &name) || StringToLower(name) != h.fileName) return 0;
+  if (rest.get() == nullptr || h.pak.Read(rest.get(), 1, h.nameBytes + 8) != h.nameBytes + 8 ||
+      !StoredName(rest.get(), h.nameBytes, &name)) {
+    DebugPrintAlways("IsPerFilePak() パックファイルの名前が壊れています。[%s]", Fmt::PerFilePakPath(path).c_str());
+    return 0;
+  }
+  if (StringToLower(name) != h.fileName) return 0;  // the pak of another file: not this one's
   const std::uint32_t key = Fmt::NameKey(name);
   const std::uint32_t offset = Fmt::ReadU32(rest.get() + h.nameBytes) ^ key;
   const std::uint32_t length = Fmt::ReadU32(rest.get() + h.nameBytes + 4) ^ key;

@@ -9,7 +9,8 @@
 // Per-file pak: "RUDIDUVE4D", uint32 N, the file's name (with extension, no folder) and its zero, uint32
 // offset ^ key, uint32 length ^ key, then the blob anywhere.
 // The key of a name is the sum of its bytes taken as signed 8-bit values, with 32-bit wrap-around.
-// Offsets count from the start of the pak file; all integers are little-endian.
+// Offsets count from the start of the pak file; all integers are little-endian. Offsets and lengths are
+// unsigned: an entry may start anywhere below 4 GiB (and so end past it).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,8 @@ constexpr std::size_t kMagicSize = 10;
 constexpr std::size_t kHeaderSize = 14;  // magic + one uint32
 // Names fit the system's 260-byte path buffer, their zero included.
 constexpr std::uint32_t kMaxNameBytes = 260;
+// The largest entry the reader decodes (1 GiB: no entry of the game comes near); the tool stores no larger.
+constexpr std::uint64_t kMaxEntryBytes = 0x40000000u;
 
 // The head scramble of a blob.
 constexpr unsigned kScrambleLengthShift = 3;

@@ -1,8 +1,5 @@
 #include "base/memory/copy_memory.h"
 
-#include "base/util/utility.h"
-
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -134,7 +131,8 @@ void ChunkedBlocks(Byte*& d, const Byte*& s, std::size_t blocks) {
 
 namespace {
 
-__attribute__((noinline)) void* CopyLarge(Byte* d, const Byte* s, std::size_t n) {
+__attribute__((noinline)) void* CopyLarge(Byte* d, const Byte* s, std::size_t n, Auxiliary::CopyClass kind) {
+  using Auxiliary::CopyClass;
   void* dst = d;
 #ifdef ORVANE_SSE_COPY
   if (!(n > 32768 && n <= 65536)) {
@@ -144,22 +142,23 @@ __attribute__((noinline)) void* CopyLarge(Byte* d, const Byte* s, std::size_t n)
   }
   // The streamed classes store 16 bytes at a time without the cache: one more 8-byte move makes an 8-byte
   // aligned destination 16-byte aligned.
-  if (n / kBlock >= kStreamBlocks && (reinterpret_cast<std::uintptr_t>(d) & 15) == 8) {
+  if (kind != CopyClass::kCached && (reinterpret_cast<std::uintptr_t>(d) & 15) == 8) {
     std::memcpy(d, s, 8);
     d += 8;
     s += 8;
     n -= 8;
   }
+  // The class was fixed by the whole size: the alignment moves above never push a copy into a neighbour.
   std::size_t blocks = n / kBlock;
   std::size_t rest = n % kBlock;
   bool aligned16 = (reinterpret_cast<std::uintptr_t>(d) & 15) == 0;
-  if (blocks < kStreamBlocks) {
+  if (kind == CopyClass::kCached) {
     for (std::size_t i = 0; i < blocks; ++i) {
       CachedBlock(d, s);
       d += kBlock;
       s += kBlock;
     }
-  } else if (blocks < kChunkedBlocks) {
+  } else if (kind == CopyClass::kStreamed) {
     aligned16 ? StreamBlocks<true>(d, s, blocks) : StreamBlocks<false>(d, s, blocks);
   } else {
     aligned16 ? ChunkedBlocks<true>(d, s, blocks) : ChunkedBlocks<false>(d, s, blocks);
@@ -168,6 +167,7 @@ __attribute__((noinline)) void* CopyLarge(Byte* d, const Byte* s, std::size_t n)
   // Make the non-temporal stores visible before returning.
   _mm_sfence();
 #else
+  (void)kind;
   std::memcpy(d, s, n);
 #endif
   return dst;
@@ -177,27 +177,36 @@ __attribute__((noinline)) void* CopyLarge(Byte* d, const Byte* s, std::size_t n)
 
 namespace Auxiliary {
 
-void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n) {
+CopyClass ClassOfCopy(std::size_t n) {
+  const std::size_t blocks = n / kBlock;
+  if (blocks == 0) return CopyClass::kSmall;
+  if (blocks < kStreamBlocks) return CopyClass::kCached;
+  if (blocks < kChunkedBlocks) return CopyClass::kStreamed;
+  return CopyClass::kChunked;
+}
+
+void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n, CopyClass* taken) {
   auto* d = static_cast<Byte*>(dst);
   auto* s = static_cast<const Byte*>(src);
-  if (n < kBlock) {
+  const CopyClass kind = ClassOfCopy(n);
+  if (taken != nullptr) *taken = kind;
+  if (kind == CopyClass::kSmall) {
     CopySmall(d, s, n);
     return dst;
   }
-  return CopyLarge(d, s, n);
+  return CopyLarge(d, s, n, kind);
 }
 
 }  // namespace Auxiliary
 
 void* CopyMemoryFast(void* dst, const void* src, std::size_t n) {
-  // Small copies take plain moves whatever the processor has (memcpy's choice would be the same kind).
+  // Small copies take plain moves (inlined, no call); every larger class takes the C library's copy, which
+  // picks its own moves, alignment and non-temporal threshold for the processor and is at least as fast as
+  // the SSE block copy in each class (bench_copy_memory).
   if (n < kBlock) {
     CopySmall(static_cast<Byte*>(dst), static_cast<const Byte*>(src), n);
     return dst;
   }
-  // The processor question is asked once per process.
-  static const bool hasSse = CCPUID::GetInstance() != nullptr && CCPUID::GetInstance()->Has(CCPUID::kSSE);
-  if (hasSse) return Auxiliary::CopyMemoryBlocks(dst, src, n);
   return std::memcpy(dst, src, n);
 }
 

@@ -29,15 +29,19 @@ DWORD CThread::EntryPoint(LPVOID self) {
   CThreadManager* manager = CThreadManager::GetInstance();
   manager->Add(thread);
   thread->m_StartedEvent.Set();
-  Template::function_callback_obj runnable;
   {
-    CCriticalLock lock(&thread->m_Lock);
-    runnable = thread->m_Runnable;
-  }
-  if (!runnable.empty()) {
-    runnable.Invoke();
-  } else {
-    thread->Run();
+    Template::function_callback_obj runnable;
+    {
+      CCriticalLock lock(&thread->m_Lock);
+      runnable = thread->m_Runnable;
+    }
+    if (!runnable.empty()) {
+      runnable.Invoke();
+    } else {
+      thread->Run();
+    }
+    // The body's handle goes here, while the thread is still registered: a last reference frees the body
+    // before WaitAll can report the thread gone.
   }
   thread->RequestStop();
   // After Remove the owner may delete the object (WaitAll wakes): nothing below touches it.
@@ -76,7 +80,10 @@ bool CThread::Start(Template::function_callback* runnable, int priority) {
 
 void CThread::SetRunnable(Template::function_callback* runnable) {
   CCriticalLock lock(&m_Lock);
-  m_Runnable = runnable;
+  if (m_Runnable.get() == runnable) return;
+  // A fresh holder: a running body keeps its own handle on the old one, so replacing the body never frees
+  // the callback it is executing.
+  m_Runnable = Template::function_callback_obj(runnable);
 }
 
 void CThread::StopAndJoin() {

@@ -115,13 +115,16 @@ void CIntervalTimer::WaitRemoved(std::int32_t id) {
   for (;;) {
     {
       CCriticalLock lock(&m_Lock);
+      // Once the thread has ended no callback runs any more; its entries stay until the destructor.
+      if (m_bThreadEnded || GetThreadId() == 0 || GetThreadId() == kNoThreadId) return;
       bool found = false;
       for (std::vector<Entry*>* list : {&m_Active, &m_Pending}) {
         for (Entry* entry : *list) found = found || entry->id == id;
       }
       if (!found) return;
     }
-    Sleep(0);
+    // Each pass of the thread signals its end; the timeout covers a pass that another waiter took.
+    m_PassEvent.Wait(static_cast<std::int32_t>(kIdleWait));
   }
 }
 
@@ -189,8 +192,14 @@ void CIntervalTimer::_ThreadProc() {
       CCriticalLock lock(&m_Lock);
       wait = _Process();
     }
+    m_PassEvent.Set();
     m_WakeEvent.Wait(static_cast<std::int32_t>(wait));
   }
+  {
+    CCriticalLock lock(&m_Lock);
+    m_bThreadEnded = true;
+  }
+  m_PassEvent.Set();
 }
 
 }  // namespace VaduZiriZOV4er::Base::Timer

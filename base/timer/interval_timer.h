@@ -41,8 +41,9 @@ class CIntervalTimer : public IIntervalTimer, public Thread::CThread {
   void RemoveAll() override;
   void Pause(std::int32_t id) override;
   void Resume(std::int32_t id) override;
-  // Returns once no entry with this id is left: its callback is not running and will not run again. Must not
-  // be called from a callback of the same timer.
+  // Returns once no entry with this id is left, or once the timer's thread has ended (after a stop request):
+  // either way its callback is not running and will not run again. Waits without spinning. Must not be
+  // called from a callback of the same timer.
   void WaitRemoved(std::int32_t id) override;
 
   void OnStop() override;
@@ -75,6 +76,8 @@ class CIntervalTimer : public IIntervalTimer, public Thread::CThread {
   std::vector<Entry*> m_Pending;
   std::int32_t m_LastId = 1;
   Thread::CEvent m_WakeEvent;
+  Thread::CEvent m_PassEvent;  // set after each pass of the thread and when it ends
+  bool m_bThreadEnded = false;  // under m_Lock
   Thread::CCriticalSection m_Lock;
 };
 

@@ -75,9 +75,17 @@ constexpr KeyEntry kFixedKeys[] = {
     {SDL_SCANCODE_RSHIFT, VK_RSHIFT, 0x36, false},
     {SDL_SCANCODE_RALT, VK_RMENU, 0x38, true},
     {SDL_SCANCODE_RGUI, VK_RWIN, 0x5C, true},
+    // The keys of Japanese (and Korean) keyboards: ろ, かな, ¥, 変換, 無変換; 한/영 (the かな key of some
+    // keyboards), 한자 (英数), カタカナ, ひらがな, 半角/全角.
+    {SDL_SCANCODE_INTERNATIONAL1, VK_OEM_102, 0x73, false},
     {SDL_SCANCODE_INTERNATIONAL2, VK_KANA, 0x70, false},
+    {SDL_SCANCODE_INTERNATIONAL3, VK_OEM_5, 0x7D, false},
     {SDL_SCANCODE_INTERNATIONAL4, VK_CONVERT, 0x79, false},
     {SDL_SCANCODE_INTERNATIONAL5, VK_NONCONVERT, 0x7B, false},
+    {SDL_SCANCODE_LANG1, VK_HANGUL, 0x72, false},
+    {SDL_SCANCODE_LANG2, VK_HANJA, 0x71, false},
+    {SDL_SCANCODE_LANG3, VK_OEM_FINISH, 0x78, false},
+    {SDL_SCANCODE_LANG4, VK_OEM_COPY, 0x77, false},
     {SDL_SCANCODE_LANG5, VK_KANJI, 0x29, false},
 };
 

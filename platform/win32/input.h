@@ -21,7 +21,9 @@ constexpr int VK_MENU = 0x12;
 constexpr int VK_PAUSE = 0x13;
 constexpr int VK_CAPITAL = 0x14;
 constexpr int VK_KANA = 0x15;
+constexpr int VK_HANGUL = 0x15;
 constexpr int VK_KANJI = 0x19;
+constexpr int VK_HANJA = 0x19;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_CONVERT = 0x1C;
 constexpr int VK_NONCONVERT = 0x1D;
@@ -73,6 +75,8 @@ constexpr int VK_OEM_5 = 0xDC;
 constexpr int VK_OEM_6 = 0xDD;
 constexpr int VK_OEM_7 = 0xDE;
 constexpr int VK_OEM_102 = 0xE2;
+constexpr int VK_OEM_FINISH = 0xF1;  // the Katakana key of Japanese keyboards
+constexpr int VK_OEM_COPY = 0xF2;    // the Hiragana key of Japanese keyboards
 
 // Fills 256 bytes: bit 7 set while a key is down, bit 0 the toggle state.
 BOOL GetKeyboardState(BYTE* state);

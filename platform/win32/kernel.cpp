@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -170,15 +172,34 @@ int NiceForPriority(int priority) {
 
 class ThreadObject : public platform::KernelObject {
  public:
+  // Signalled once the thread is gone: its body has returned and the thread itself has ended (its
+  // thread-local objects destroyed), so nothing of it runs after a wait returns.
   DWORD WaitFor(DWORD ms) override {
-    std::unique_lock<std::mutex> lock(m_);
-    auto done = [this] { return finished_; };
-    if (ms == INFINITE) {
-      cv_.wait(lock, done);
-    } else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), done)) {
-      return WAIT_TIMEOUT;
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      auto done = [this] { return finished_; };
+      if (ms == INFINITE) {
+        cv_.wait(lock, done);
+      } else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), done)) {
+        return WAIT_TIMEOUT;
+      }
     }
+    Join();
     return WAIT_OBJECT_0;
+  }
+  ~ThreadObject() override {
+    // The last reference: either the thread's own (it ends right after) or a handle closed after the thread
+    // dropped its own, when only its return is left.
+    if (!started_ || joined_) return;
+    if (pthread_equal(pthread_self(), thread_)) {
+      pthread_detach(thread_);
+    } else {
+      pthread_join(thread_, nullptr);
+    }
+  }
+  void SetStarted(pthread_t thread) {
+    thread_ = thread;
+    started_ = true;
   }
   void Finish() {
     std::lock_guard<std::mutex> lock(m_);
@@ -222,8 +243,20 @@ class ThreadObject : public platform::KernelObject {
   bool suspended_ = false;
 
  private:
+  // After finished_ only the thread's exit is left; the first waiter joins it, later ones find it joined.
+  void Join() {
+    std::lock_guard<std::mutex> lock(joinLock_);
+    if (joined_ || pthread_equal(pthread_self(), thread_)) return;
+    pthread_join(thread_, nullptr);
+    joined_ = true;
+  }
+
   std::mutex m_;
   std::condition_variable cv_;
+  std::mutex joinLock_;
+  pthread_t thread_{};
+  bool started_ = false;
+  bool joined_ = false;
   bool finished_ = false;
   int priority_ = 0;
   pid_t tid_ = 0;
@@ -280,7 +313,8 @@ HANDLE CreateThread(void*, std::size_t stack, LPTHREAD_START_ROUTINE fn, LPVOID 
   std::size_t size = stack == 0 ? kDefaultStack : stack;
   if (size < kDefaultStack) size = kDefaultStack;
   pthread_attr_setstacksize(&attr, size);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // Joinable: a wait on the handle joins the thread, so it is truly gone when the wait returns (a thread
+  // only detached could still be running its last steps while the process tears down at exit).
   pthread_t th;
   int rc = pthread_create(&th, &attr, ThreadEntry, t);
   pthread_attr_destroy(&attr);
@@ -290,6 +324,7 @@ HANDLE CreateThread(void*, std::size_t stack, LPTHREAD_START_ROUTINE fn, LPVOID 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  t->SetStarted(th);
   if (id != nullptr) *id = t->id;
   return t;
 }
@@ -373,29 +408,57 @@ BOOL ResetEvent(HANDLE ev) {
 // ---- named mutexes ----
 namespace platform {
 
-const char* NamedObjectDirectory() {
+std::string NamedObjectDirectory() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir != nullptr && *dir != '\0' && access(dir, W_OK) == 0) return dir;
-  return "/tmp";
+  if (dir != nullptr && dir[0] == '/' && access(dir, W_OK) == 0) return dir;
+  // Without a runtime folder: a private folder of the user's below /tmp, which must be a real folder owned by
+  // the user and closed to everybody else (another user could otherwise make or read it first).
+  const uid_t uid = getuid();
+  const std::string folder = "/tmp/orvane-" + std::to_string(uid);
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) {
+    return std::string();
+  }
+  return folder;
 }
 
-std::string NamedObjectPath(const char* name) {
+std::string NamedObjectFileName(const char* name) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string path = NamedObjectDirectory();
-  path += "/orvane-mutex-";
+  std::string escaped;
   for (const char* p = name; *p != '\0'; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
     bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
                  c == '_' || c == '-';
     if (plain && !(c == '.' && p == name)) {
-      path += static_cast<char>(c);
+      escaped += static_cast<char>(c);
     } else {
-      path += '%';
-      path += kHex[c >> 4];
-      path += kHex[c & 15];
+      escaped += '%';
+      escaped += kHex[c >> 4];
+      escaped += kHex[c & 15];
     }
   }
-  return path;
+  if (escaped.size() > kNamedObjectEscapedMax) {
+    // Too long for a file name: a readable head, then "~" (never part of an escaped name) and the 128-bit
+    // FNV-1a digest of the whole name.
+    std::size_t head = kNamedObjectEscapedHead;
+    while (head > 0 && (escaped[head - 1] == '%' || (head > 1 && escaped[head - 2] == '%'))) --head;
+    unsigned __int128 hash = (static_cast<unsigned __int128>(0x6c62272e07bb0142ull) << 64) | 0x62b821756295c58dull;
+    const unsigned __int128 prime = (static_cast<unsigned __int128>(1) << 88) | 0x13Bu;
+    for (const char* p = name; *p != '\0'; ++p) {
+      hash ^= static_cast<unsigned char>(*p);
+      hash *= prime;
+    }
+    escaped.resize(head);
+    escaped += '~';
+    for (int shift = 124; shift >= 0; shift -= 4) escaped += kHex[static_cast<unsigned>(hash >> shift) & 15];
+  }
+  return "orvane-mutex-" + escaped;
+}
+
+std::string NamedObjectPath(const char* name) {
+  const std::string dir = NamedObjectDirectory();
+  return dir.empty() ? std::string() : dir + "/" + NamedObjectFileName(name);
 }
 
 }  // namespace platform
@@ -403,10 +466,14 @@ std::string NamedObjectPath(const char* name) {
 HANDLE CreateMutexA(void*, BOOL initialOwner, LPCSTR name) {
   int fd = -1;
   if (name != nullptr && *name != '\0') {
+    if (std::strlen(name) > MAX_PATH) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return nullptr;
+    }
     std::string path = platform::NamedObjectPath(name);
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-      SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      SetLastError(path.empty() || errno == EACCES || errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
       return nullptr;
     }
   }

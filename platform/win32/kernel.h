@@ -69,10 +69,13 @@ BOOL SetEvent(HANDLE ev);
 BOOL ResetEvent(HANDLE ev);
 
 // ---- named mutexes ----
-// Named mutexes are lock files under $XDG_RUNTIME_DIR (else /tmp), one per name, held with flock so every
-// process of the user sees them and a crashed holder releases its lock. With initialOwner, a name that another
-// holder (any process, or another handle in this process) owns gives an open, not-owned handle and
-// ERROR_ALREADY_EXISTS; a name nobody holds is taken and the last error is 0. An unnamed mutex is process-local.
+// Named mutexes are lock files, one per name, held with flock so every process of the user sees them and a
+// crashed holder releases its lock. The files live in a folder of the user's own (NamedObjectDirectory), so
+// the names of two users on one machine never meet, as the named objects of two logged-in users never do on
+// Windows. With initialOwner, a name that another holder (any process, or another handle in this process)
+// owns gives an open, not-owned handle and ERROR_ALREADY_EXISTS; a name nobody holds is taken and the last
+// error is 0. Names up to MAX_PATH bytes are accepted (longer: ERROR_FILENAME_EXCED_RANGE); a folder that
+// cannot be used gives a null handle with ERROR_ACCESS_DENIED. An unnamed mutex is process-local.
 // Unlike Windows, a second handle of the same name is not re-entrant for the thread that owns the first.
 HANDLE CreateMutexA(void* security, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
@@ -94,8 +97,17 @@ HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 
 namespace platform {
-// Directory of the named-mutex lock files.
-const char* NamedObjectDirectory();
-// The file name used for a named object (bytes outside [A-Za-z0-9._-] escaped as %XX).
+// Escaped names longer than this get a head of kNamedObjectEscapedHead bytes and a digest of the whole name.
+constexpr std::size_t kNamedObjectEscapedMax = 200;
+constexpr std::size_t kNamedObjectEscapedHead = 160;
+// Folder of this user's named-object files: $XDG_RUNTIME_DIR when it is usable, else "/tmp/orvane-<uid>"
+// (made with mode 0700; refused unless it is a folder of the user's closed to others). Empty when none can
+// be used.
+std::string NamedObjectDirectory();
+// The file name of a named object, without its folder: "orvane-mutex-" and the name with bytes outside
+// [A-Za-z0-9._-] escaped as %XX; a long name keeps a head and ends in "~" and a 128-bit digest (32 hex
+// digits), so every name of up to MAX_PATH bytes fits a file name.
+std::string NamedObjectFileName(const char* name);
+// Full path of a named object's file; empty when the folder cannot be used.
 std::string NamedObjectPath(const char* name);
 }  // namespace platform

@@ -16,10 +16,8 @@
 namespace {
 
 std::string ShmName(const char* name) {
-  // The named-object file name without its folder: one flat, escaped name per object.
-  std::string path = platform::NamedObjectPath(name);
-  std::size_t slash = path.rfind('/');
-  std::string flat = path.substr(slash + 1);
+  // The named-object file name: one flat, escaped name per object.
+  std::string flat = platform::NamedObjectFileName(name);
   flat.replace(0, std::string("orvane-mutex-").size(), "orvane-map-");
   return "/" + flat;
 }

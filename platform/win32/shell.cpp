@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 extern char** environ;
 
@@ -66,14 +65,20 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int
   } else {
     target = platform::Cp932ToUtf8(file);
   }
-  char program[] = "xdg-open";
-  char* argv[] = {program, target.data(), nullptr};
+  // A short-lived shell starts the opener in the background and ends at once, so the opener is never this
+  // process's child: nothing here has to wait for it (no thread outlives the call). The target reaches the
+  // opener as one argument, never as shell text.
+  char shell[] = "/bin/sh";
+  char dashC[] = "-c";
+  char script[] = "command -v xdg-open >/dev/null 2>&1 || exit 127; xdg-open \"$1\" </dev/null >/dev/null 2>&1 &";
+  char name[] = "orvane-open";
+  char* argv[] = {shell, dashC, script, name, target.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return code(ERROR_FILE_NOT_FOUND);
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  if (posix_spawn(&pid, shell, nullptr, nullptr, argv, environ) != 0) return code(ERROR_FILE_NOT_FOUND);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return code(ERROR_FILE_NOT_FOUND);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return code(ERROR_FILE_NOT_FOUND);
   return code(33);
 }

@@ -1,13 +1,11 @@
 // Shell services: the per-user special folders and "open a document or link".
 #pragma once
 
+#include "platform/win32/show_command.h"
 #include "platform/win32/types.h"
 
 constexpr int CSIDL_APPDATA = 0x001A;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOW = 5;
 constexpr int SE_ERR_NOASSOC = 31;
 
 // The per-user application-data folder: $XDG_DATA_HOME, else $HOME/.local/share, in the system's path form.

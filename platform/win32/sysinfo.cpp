@@ -1,7 +1,11 @@
 #include "platform/win32/sysinfo.h"
 
+#include "platform/testing.h"
+
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -9,18 +13,38 @@
 #define ORVANE_X86 1
 #endif
 
+namespace {
+std::mutex g_versionLock;
+std::function<bool(OSVERSIONINFOA*)> g_versionQuery;
+}  // namespace
+
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
   if (info == nullptr) return FALSE;
   DWORD size = info->dwOSVersionInfoSize;
   if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) return FALSE;
   std::memset(info, 0, size);
   info->dwOSVersionInfoSize = size;
+  std::function<bool(OSVERSIONINFOA*)> query;
+  {
+    std::lock_guard<std::mutex> lock(g_versionLock);
+    query = g_versionQuery;
+  }
+  if (query) return query(info) ? TRUE : FALSE;
   info->dwMajorVersion = 6;
   info->dwMinorVersion = 2;
   info->dwBuildNumber = 9200;
   info->dwPlatformId = VER_PLATFORM_WIN32_NT;
   return TRUE;
 }
+
+namespace platform::testing {
+
+void SetVersionQuery(std::function<bool(OSVERSIONINFOA* info)> fill) {
+  std::lock_guard<std::mutex> lock(g_versionLock);
+  g_versionQuery = std::move(fill);
+}
+
+}  // namespace platform::testing
 
 namespace platform {
 

@@ -6,10 +6,14 @@
 #include "base/app/app_manager.h"
 #include "base/app/single_app.h"
 #include "base/thread/thread.h"
+#include "platform/win32/file.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "support/debug_capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -252,6 +256,34 @@ TEST(AppFrameTest, SingleInstanceNameFollowsTheProgramPath) {
   first.Close();
   AppFrame::CSingleApp third;
   EXPECT_TRUE(third.Check());
+}
+
+// A single-instance lock that cannot be made is logged and keeps the program from going on, as another copy
+// would: the guard is never silently off.
+TEST(AppFrameTest, SingleInstanceLockThatCannotBeMadeIsNotASuccess) {
+  char pattern[] = "/tmp/orvane-locks-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_RUNTIME_DIR", pattern, 1);
+  char module[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const std::string name = AppFrame::CSingleApp::MakeMutexName(std::string(module, n));
+  // A folder where the lock file belongs: the lock cannot be made.
+  const std::string blocker = platform::NamedObjectPath(name.c_str());
+  ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+  {
+    orvane_test::DebugCapture log;
+    AppFrame::CSingleApp single;
+    EXPECT_FALSE(single.Check());
+    EXPECT_FALSE(single.IsSingle());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("CSingleApp::Check() ", 0), 0u) << log.Lines()[0];
+  }
+  rmdir(blocker.c_str());
+  rmdir(pattern);
+  if (old != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

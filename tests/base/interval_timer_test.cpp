@@ -193,6 +193,38 @@ TEST(IntervalTimerLifetimeTest, DestructionWaitsForARunningCallback) {
   releaser.join();
 }
 
+// At shut-down the thread is asked to stop with entries still registered: a wait for one of them returns
+// once the callback that is running has returned and the thread has ended.
+TEST(IntervalTimerLifetimeTest, WaitRemovedReturnsOnceTheStoppedThreadHasEnded) {
+  std::atomic<bool> entered{false}, release{false}, finished{false};
+  auto* timer = new CIntervalTimer;
+  const std::int32_t id = timer->Add(new Lambda([&] {
+                                       entered = true;
+                                       while (!release.load()) std::this_thread::yield();
+                                       finished = true;
+                                     }),
+                                     0, 1, 0);
+  ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+  timer->RequestStop();
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    timer->WaitRemoved(id);
+    EXPECT_TRUE(finished.load());
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(returned.load());
+  release = true;
+  const bool ended = Eventually([&] { return returned.load(); });
+  EXPECT_TRUE(ended) << "WaitRemoved did not return after the thread ended";
+  if (!ended) {
+    waiter.detach();  // still waiting: the timer stays alive for it
+    return;
+  }
+  waiter.join();
+  delete timer;
+}
+
 TEST_F(IntervalTimerTest, WaitRemovedFromItsOwnCallbackDoesNotHang) {
   std::atomic<int> calls{0};
   std::atomic<std::int32_t> id{0};

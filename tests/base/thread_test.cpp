@@ -7,6 +7,7 @@
 #include "support/debug_capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +209,67 @@ TEST(Thread, RunnableReplacesRunAndTakesEffectAtNextStart) {
   EXPECT_EQ(b.calls.load(), 1);
 }
 
+// A body that runs until its thread is asked to stop and records when it is freed; it touches itself after
+// the wait, so a body freed under it is also a use after free.
+class HeldBody : public function_callback {
+ public:
+  enum State { kIdle, kRunning, kReturned, kFreed };
+  HeldBody(CThread* thread, std::atomic<int>* state) : m_pThread(thread), m_pState(state) {}
+  ~HeldBody() override { m_pState->store(kFreed); }
+  void Invoke() override {
+    m_pState->store(kRunning);
+    while (m_pThread->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_pState->store(kReturned);
+  }
+
+ private:
+  CThread* m_pThread;
+  std::atomic<int>* m_pState;
+};
+
+TEST(Thread, ANewBodyNeverFreesTheRunningOne) {
+  for (bool viaStart : {false, true}) {
+    std::atomic<int> state{HeldBody::kIdle};
+    Counter next;
+    CThread t;
+    ASSERT_TRUE(t.Start(new HeldBody(&t, &state), 0));
+    while (state.load() != HeldBody::kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (viaStart) {
+      // Start stops and joins the running body before the new one runs.
+      ASSERT_TRUE(t.Start(bind_callback(&next, &Counter::Hit), 0));
+    } else {
+      t.SetRunnable(bind_callback(&next, &Counter::Hit));
+      EXPECT_EQ(state.load(), HeldBody::kRunning) << "the running body was freed";
+    }
+    t.StopAndJoin();
+    // The old body returned and was freed only then, once.
+    EXPECT_EQ(state.load(), HeldBody::kFreed) << viaStart;
+    EXPECT_EQ(next.calls.load(), viaStart ? 1 : 0);
+  }
+}
+
+// A thread-local object whose destruction, among the thread's very last steps, takes a while.
+struct SlowThreadExit {
+  std::atomic<bool>* done = nullptr;
+  ~SlowThreadExit() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (done != nullptr) done->store(true);
+  }
+};
+thread_local SlowThreadExit t_slowExit;
+
+TEST(Thread, AJoinReturnsOnlyOnceTheThreadIsGone) {
+  std::atomic<bool> done{false};
+  struct Body {
+    std::atomic<bool>* done;
+    void Run() { t_slowExit.done = done; }
+  } body{&done};
+  CThread t;
+  ASSERT_TRUE(t.Start(bind_callback(&body, &Body::Run), 0));
+  t.StopAndJoin();
+  EXPECT_TRUE(done.load());
+}
+
 TEST(Thread, WaitStopReturnsAtOnceFromOtherThreadsAndAfterAStop) {
   LoopThread t;
   auto start = std::chrono::steady_clock::now();
@@ -357,6 +419,74 @@ TEST(NamedMutex, NewNameIsCreatedAndOwned) {
   m.Close();
   EXPECT_FALSE(m.IsOpen());
   unlink(platform::NamedObjectPath(name.c_str()).c_str());
+}
+
+
+// Every name the platform accepts, however long once escaped, is a lock of its own.
+TEST(NamedMutex, EveryNameUpToTheLimitMapsToItsOwnLock) {
+  const std::string tag = "orvane-test-long-" + std::to_string(getpid());
+  std::string ascii = tag;
+  while (ascii.size() < MAX_PATH) ascii += "\\dir";
+  ascii.resize(MAX_PATH);
+  std::string other = ascii;
+  other.back() = other.back() == 'x' ? 'y' : 'x';  // differs only in its last byte
+  std::string japanese = tag + "\\";
+  while (japanese.size() + 2 <= MAX_PATH) japanese += "\x83\x51";  // a double-byte character
+  for (const std::string& name : {ascii, other, japanese}) {
+    EXPECT_LE(platform::NamedObjectFileName(name.c_str()).size(), 255u);
+  }
+  CMutex a, b, c;
+  EXPECT_EQ(a.Create(ascii.c_str()), 1);
+  EXPECT_EQ(b.Create(other.c_str()), 1);
+  EXPECT_EQ(c.Create(japanese.c_str()), 1);
+  CMutex again;
+  EXPECT_EQ(again.Create(ascii.c_str()), 2);
+  again.Close();
+  // Longer than the platform accepts: no lock.
+  EXPECT_EQ(again.Create((ascii + "z").c_str()), 0);
+  for (const std::string& name : {ascii, other, japanese}) unlink(platform::NamedObjectPath(name.c_str()).c_str());
+}
+
+// Two users on one machine: a lock of one user is never seen by the other. Run as root, the second user is
+// a real other uid with no runtime folder (its locks go to its own private folder); otherwise it is a
+// second lock folder, as a second login has.
+TEST(NamedMutex, AnotherUserNeverSeesTheLock) {
+  const std::string name = UniqueName("user");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = runtime != nullptr ? runtime : "";
+  const bool root = geteuid() == 0;
+  if (root) unsetenv("XDG_RUNTIME_DIR");
+  CMutex held;
+  ASSERT_EQ(held.Create(name.c_str()), 1);
+  char otherFolder[] = "/tmp/orvane-user-XXXXXX";
+  ASSERT_NE(mkdtemp(otherFolder), nullptr);
+  const uid_t otherUid = 65534;
+  pid_t child = fork();
+  if (child == 0) {
+    if (root) {
+      if (setgid(otherUid) != 0 || setuid(otherUid) != 0) _exit(3);
+    } else {
+      setenv("XDG_RUNTIME_DIR", otherFolder, 1);
+    }
+    HANDLE h = CreateMutexA(nullptr, TRUE, name.c_str());
+    const int code = h == nullptr ? 4 : GetLastError() == ERROR_ALREADY_EXISTS ? 5 : 0;
+    unlink(platform::NamedObjectPath(name.c_str()).c_str());
+    _exit(code);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no other uid, 4: no lock, 5: saw the other user's lock";
+  // The first user's lock is still held for its own processes.
+  CMutex mine;
+  EXPECT_EQ(mine.Create(name.c_str()), 2);
+  mine.Close();
+  held.Close();
+  unlink(platform::NamedObjectPath(name.c_str()).c_str());
+  rmdir(otherFolder);
+  if (root) rmdir(("/tmp/orvane-" + std::to_string(otherUid)).c_str());
+  if (runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include "graphics3d/device_test_support.h"
 #include "platform/d3d8/testing.h"
 #include "platform/testing.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
@@ -150,25 +152,63 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
   return app->GetFrameCount() >= target;
 }
 
+// In the child: a clock that moves only when the game thread sleeps, by the time it asks for, so that the
+// frame pacing is measured exactly whatever the machine's load. Other threads sleep in real time.
+void UseSleepDrivenClock() {
+  static std::atomic<std::uint32_t> now{1000};
+  platform::testing::SetClock([] { return now.load(); });
+  platform::testing::SetSleep([](std::uint32_t ms) {
+    CMyAppBase* app = GetRunningApp();
+    if (app != nullptr && app->GetThreadId() == GetCurrentThreadId()) {
+      now += ms;
+      ms = ms == 0 ? 0 : 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  });
+}
+
 TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
   // While the box is open, two more close requests arrive and the box pumps them: still one box.
-  EXPECT_EXIT(RunProgram(
-                  IDYES, 1,
-                  [](CMyAppBase* app) {
-                    if (!WaitFrames(app, 10)) std::_Exit(91);
-                    PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
-                  },
-                  [] {
-                    if (g_boxes.lastText != "ゲームを終了します。\nよろしいですか？" || g_boxes.lastCaption != "終了確認") {
-                      std::_Exit(96);
-                    }
-                    HWND hwnd = GetRunningApp()->GetHwnd();
-                    PostMessageA(hwnd, WM_CLOSE, 0, 0);
-                    PostMessageA(hwnd, WM_CLOSE, 0, 0);
-                    MSG msg;
-                    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                  }),
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        UseSleepDrivenClock();
+        RunProgram(
+            IDYES, 1,
+            [](CMyAppBase* app) {
+              // At 60 frames a second each frame takes 16 or 17 ms; up to 15 frames may follow at once
+              // when the loop was late (a lateness over 250 ms is forgiven rather than caught up). Each
+              // reading is a frame count with a clock time that no finished frame came between; a
+              // frame under way may have slept already (one frame more at each end).
+              auto sample = [app](std::uint32_t* frames, std::uint32_t* time) {
+                for (;;) {
+                  *frames = app->GetFrameCount();
+                  *time = timeGetTime();
+                  if (app->GetFrameCount() == *frames) return;
+                }
+              };
+              // Measured once the loop runs: the start-up's own waits come before.
+              if (!WaitFrames(app, 2)) std::_Exit(91);
+              std::uint32_t f0, t0, f1, t1;
+              sample(&f0, &t0);
+              if (!WaitFrames(app, 40)) std::_Exit(91);
+              sample(&f1, &t1);
+              const std::uint32_t frames = f1 - f0;
+              const std::uint32_t elapsed = t1 - t0;
+              if (frames * 16 > elapsed + 17 * 16 || elapsed > (frames + 2) * 17) std::_Exit(93);
+              PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
+            },
+            [] {
+              if (g_boxes.lastText != "ゲームを終了します。\nよろしいですか？" || g_boxes.lastCaption != "終了確認") {
+                std::_Exit(96);
+              }
+              HWND hwnd = GetRunningApp()->GetHwnd();
+              PostMessageA(hwnd, WM_CLOSE, 0, 0);
+              PostMessageA(hwnd, WM_CLOSE, 0, 0);
+              MSG msg;
+              while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            });
+      },
+      ::testing::ExitedWithCode(0), "");
   const std::string log = ReadFile(LogPath());
   EXPECT_EQ(log.rfind("### --------------", 0), 0u) << log;
   ASSERT_GE(log.size(), 4u);

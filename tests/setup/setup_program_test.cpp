@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -85,10 +86,12 @@ class SetupProgramTest : public ::testing::Test {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*e, "ORVANE_MESSAGEBOX_ANSWER=", 25) != 0 &&
-          std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0) {
+          std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0 &&
+          (runtimeDir.empty() || std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)) {
         env.push_back(*e);
       }
     }
+    if (!runtimeDir.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
     env.push_back("XDG_DATA_HOME=" + tmp.Native("xdg"));
     env.push_back(std::string("ORVANE_MESSAGEBOX_ANSWER=") + answer);
     env.push_back("SDL_VIDEODRIVER=dummy");
@@ -141,8 +144,27 @@ class SetupProgramTest : public ::testing::Test {
 
   std::string InfoNative() const { return tmp.Native("xdg/Dunmel/SetupInformation/Information.reg"); }
 
+  // Waits until a program holds the "AppName" lock (taking it here for a moment when it does not yet), as seen
+  // from a lock folder (a user's runtime folder) when one is given; false after 10 seconds.
+  bool HeldIn(const std::string& folderNative = "") {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    if (!folderNative.empty()) setenv("XDG_RUNTIME_DIR", folderNative.c_str(), 1);
+    bool held = false;
+    for (int i = 0; i < 2000 && !held; ++i) {
+      CMutex probe;
+      held = probe.Create(appName.c_str()) == 2;
+      probe.Close();
+      if (!held) usleep(5000);
+    }
+    if (old != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    return held;
+  }
+
   orvane_test::TempFolder tmp;
   std::string appName;
+  std::string runtimeDir;  // the started programs' lock folder when not empty
   int runs = 0;
 };
 
@@ -258,20 +280,42 @@ TEST_F(SetupProgramTest, GameAndSetupKeepEachOtherOut) {
   EXPECT_EQ(Wait(setup), 0);
 
   SetupRun game = Start("game", "no", "orvane");
-  // Wait until the game holds the lock (taking it here for a moment when it does not yet).
-  bool held = false;
-  for (int i = 0; i < 2000 && !held; ++i) {
-    CMutex probe;
-    held = probe.Create(appName.c_str()) == 2;
-    probe.Close();
-    if (!held) usleep(5000);
-  }
-  ASSERT_TRUE(held) << Output(game);
+  ASSERT_TRUE(HeldIn()) << Output(game);
   SetupRun blocked = Start("prog", "yes");
   EXPECT_EQ(Wait(blocked), 0);
   EXPECT_NE(Output(blocked).find(kGameRunning), std::string::npos) << Output(blocked);
   kill(game.pid, SIGTERM);  // the game closes without asking
   EXPECT_EQ(Wait(game), 0) << Output(game);
+}
+
+// Two users on one machine, each with a lock folder of their own, run the game and setup from the same
+// folders side by side: neither sees the other's locks.
+TEST_F(SetupProgramTest, TwoUsersRunGameAndSetupWithoutSeeingEachOther) {
+  mkdir(tmp.Native("installed").c_str(), 0755);
+  tmp.WriteNative("installed/voice2.pak", "v");
+  Register(tmp.Path("installed"));
+  MakeProgramFolder("game", ORVANE_GAME_PROGRAM, "orvane");
+  for (const char* user : {"user-a", "user-b"}) mkdir(tmp.Native(user).c_str(), 0700);
+
+  runtimeDir = tmp.Native("user-a");
+  SetupRun gameA = Start("game", "no", "orvane");
+  ASSERT_TRUE(HeldIn(tmp.Native("user-a"))) << Output(gameA);
+  // The other user's setup is not refused: its installer starts.
+  runtimeDir = tmp.Native("user-b");
+  SetupRun setupB = Start("prog", "yes");
+  for (int i = 0; i < 20000 && !Exists(tmp.Native("args")); ++i) usleep(1000);
+  EXPECT_TRUE(Exists(tmp.Native("args"))) << Output(setupB);
+  tmp.WriteNative("release", "");
+  EXPECT_EQ(Wait(setupB), 0);
+  EXPECT_EQ(Output(setupB).find(kGameRunning), std::string::npos) << Output(setupB);
+  // And the other user's game runs beside the first one's.
+  SetupRun gameB = Start("game", "no", "orvane");
+  EXPECT_TRUE(HeldIn(tmp.Native("user-b"))) << Output(gameB);
+  EXPECT_EQ(waitpid(gameA.pid, nullptr, WNOHANG), 0);
+  for (const SetupRun* game : {&gameA, &gameB}) {
+    kill(game->pid, SIGTERM);
+    EXPECT_EQ(Wait(*game), 0) << Output(*game);
+  }
 }
 #endif
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +173,50 @@ TEST(PakLookup, CompressedFilesAreReadOnlyAndBounded) {
                                  "CCompressFileBase::Create() 圧縮ファイルの作成には対応していません。"}));
 }
 
+// Writes bytes into a native file at a 64-bit position (the file stays sparse before it).
+bool WriteAt(const std::string& native, const std::vector<std::uint8_t>& bytes, std::uint64_t at) {
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) return false;
+  const bool ok = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
+                  static_cast<ssize_t>(bytes.size());
+  close(fd);
+  return ok;
+}
+
+// Entries may start anywhere an unsigned 32-bit offset reaches, also past 2 GiB and ending past 4 GiB.
+TEST(PakLookup, EntriesFarIntoLargePaksAreRead) {
+  const std::string data = Pattern(5000, 4);
+  CZip zip;
+  ASSERT_TRUE(zip.Compress(data.data(), static_cast<std::uint32_t>(data.size())));
+  const std::vector<std::uint8_t> blob(zip.GetCompressed(), zip.GetCompressed() + zip.GetCompressedSize());
+  for (std::uint32_t at : {0x80000000u, 0xFFFFFFF0u}) {
+    for (bool perFile : {false, true}) {
+      TempFolder tmp;
+      // The pak's own bytes with the entry's offset moved to at, then the blob there.
+      std::string error;
+      std::vector<std::uint8_t> pak;
+      std::size_t offPos;
+      std::uint32_t key;
+      if (perFile) {
+        ASSERT_TRUE(Tools::BuildPerFilePak("far.bin", data, &pak, &error)) << error;
+        key = Fmt::NameKey(std::string("far.bin"));
+        offPos = Fmt::kHeaderSize + 8;
+      } else {
+        pak = DirectoryPak({{"far.bin", data}});
+        key = Fmt::NameKey(std::string("far.bin"));
+        offPos = Fmt::kHeaderSize + 4 + 8;
+      }
+      Fmt::WriteU32(pak.data() + offPos, at ^ key);
+      const std::string pakName = perFile ? "far98105110.pak" : "d.pak";
+      ASSERT_TRUE(WriteAt(tmp.Native(pakName), pak, 0));
+      ASSERT_TRUE(WriteAt(tmp.Native(pakName), blob, at));
+      DebugCapture capture;
+      EXPECT_TRUE(LoadAll(tmp.Path(perFile ? "far.bin" : "d\\far.bin")) == data) << at << " " << perFile;
+      EXPECT_EQ(capture.Lines(), std::vector<std::string>{});
+    }
+  }
+}
+
 // Every corrupt input fails the open cleanly, with exactly one log line.
 TEST(PakLookup, CorruptInputFailsWithOneLine) {
   const std::string name = "entry.bin";
@@ -207,6 +254,10 @@ TEST(PakLookup, CorruptInputFailsWithOneLine) {
       {"length past the file",
        [](auto& p, std::uint32_t key, std::uint32_t, std::uint32_t len, std::size_t) {
          Fmt::WriteU32(p.data() + Fmt::kHeaderSize + 18, (len + 0xFFFFFFF0u) ^ key);
+       }},
+      {"stored length 0",
+       [](auto& p, std::uint32_t key, auto, auto, std::size_t) {
+         Fmt::WriteU32(p.data() + Fmt::kHeaderSize + 18, 0u ^ key);
        }},
       {"blob shorter than 4",
        [](auto& p, std::uint32_t key, auto, auto, std::size_t) {

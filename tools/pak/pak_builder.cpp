@@ -34,6 +34,15 @@ void AppendU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
   Append(out, b, 4);
 }
 
+bool CheckEntrySize(const std::string& what, std::uint64_t size, std::string* error) {
+  if (size > Fmt::kMaxEntryBytes) {
+    *error = "<" + what + "> is too large for a pak entry (" + std::to_string(size) + " bytes, at most " +
+             std::to_string(Fmt::kMaxEntryBytes) + ")";
+    return false;
+  }
+  return true;
+}
+
 bool Compress(const std::string& data, CZip* zip, std::string* error) {
   if (data.size() > 0xFFFFFFFFu || !zip->Compress(data.data(), static_cast<std::uint32_t>(data.size()))) {
     *error = "compression failed";
@@ -48,9 +57,14 @@ bool ReadPlainFile(const std::string& path, std::string* data, std::string* erro
     *error = "cannot open <" + path + ">";
     return false;
   }
-  std::uint32_t size = f.GetSize();
-  data->assign(size, '\0');
-  if (size > 0 && f.Read(data->data(), 1, size) != size) {
+  std::uint64_t size = 0;
+  if (!f.GetSize64(&size)) {
+    *error = "cannot read <" + path + ">";
+    return false;
+  }
+  if (!CheckEntrySize(path, size, error)) return false;
+  data->assign(static_cast<std::size_t>(size), '\0');
+  if (size > 0 && f.Read(data->data(), 1, static_cast<std::uint32_t>(size)) != size) {
     *error = "cannot read <" + path + ">";
     return false;
   }
@@ -62,7 +76,7 @@ bool ReadPlainFile(const std::string& path, std::string* data, std::string* erro
 bool BuildDirectoryPak(const std::vector<PakEntry>& entries, std::vector<std::uint8_t>* pak, std::string* error) {
   std::uint64_t indexSize = 4;
   for (const auto& e : entries) {
-    if (!CheckName(e.name, error)) return false;
+    if (!CheckName(e.name, error) || !CheckEntrySize(e.name, e.data.size(), error)) return false;
     indexSize += 4 + e.name.size() + 1 + 8;
   }
   std::vector<std::uint8_t> index;
@@ -94,7 +108,7 @@ bool BuildDirectoryPak(const std::vector<PakEntry>& entries, std::vector<std::ui
 
 bool BuildPerFilePak(const std::string& fileName, const std::string& data, std::vector<std::uint8_t>* pak,
                      std::string* error) {
-  if (!CheckName(fileName, error)) return false;
+  if (!CheckName(fileName, error) || !CheckEntrySize(fileName, data.size(), error)) return false;
   CZip zip;
   if (!Compress(data, &zip, error)) return false;
   const std::uint32_t n = static_cast<std::uint32_t>(fileName.size() + 1);

@@ -14,7 +14,8 @@ struct PakEntry {
 };
 
 // The bytes of a directory pak holding the entries in the given order. False (with the reason) when a name
-// is empty, holds a zero byte or does not fit 260 bytes with its zero, or when the pak would pass 4 GiB.
+// is empty, holds a zero byte or does not fit 260 bytes with its zero, when an entry is larger than the reader
+// decodes (PakFormat::kMaxEntryBytes), or when the pak would pass 4 GiB.
 bool BuildDirectoryPak(const std::vector<PakEntry>& entries, std::vector<std::uint8_t>* pak, std::string* error);
 // The bytes of a per-file pak storing fileName (no folder).
 bool BuildPerFilePak(const std::string& fileName, const std::string& data, std::vector<std::uint8_t>* pak,

@@ -7,6 +7,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -211,7 +212,7 @@ TEST(Archive, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(second.Save(tmp.Path("slot.sav")));
   platform::testing::SetFileTransferHook(nullptr);
   EXPECT_EQ(tmp.ReadNative("slot.sav"), before);
-  EXPECT_EQ(tmp.ReadNative("slot.sav.tmp"), "");  // no temporary file is left behind
+  EXPECT_NE(access(tmp.Native("slot.sav.tmp").c_str(), F_OK), 0);  // no temporary file is left behind
 
   // A name that is a folder cannot be saved over.
   CreateDirectoryA(tmp.Path("dir.sav").c_str(), nullptr);

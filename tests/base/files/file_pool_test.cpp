@@ -1,9 +1,14 @@
 #include "base/file/file_pool.h"
 
+#include "base/file/pak.h"
+#include "base/file/pak_format.h"
+#include "platform/testing.h"
+#include "platform/win32/kernel.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -53,6 +58,66 @@ TEST(FilePool, RequestsCollapseAndMissingFilesAreNotRetried) {
   EXPECT_EQ(pool.GetOpenAttempts(), 4u);
   EXPECT_TRUE(pool.Request(tmp.Path("a.txt")));  // requested anew after the purge: opened again
   ASSERT_TRUE(WaitFor([&] { return pool.GetOpenAttempts() == 5; }));
+}
+
+// A directory pak "<folder>.pak" holding one entry.
+void WriteDirectoryPak(const TempFolder& tmp, const std::string& folder, const std::string& name,
+                       const std::string& data) {
+  namespace Fmt = File::PakFormat;
+  File::CZip zip;
+  ASSERT_TRUE(zip.Compress(data.data(), static_cast<std::uint32_t>(data.size())));
+  const std::uint32_t n = static_cast<std::uint32_t>(name.size() + 1);
+  const std::uint32_t indexSize = 4 + n + 8 + 4;
+  const std::uint32_t key = Fmt::NameKey(name);
+  std::string pak(Fmt::kDirectoryMagic, Fmt::kMagicSize);
+  auto u32 = [&](std::uint32_t v) {
+    std::uint8_t b[4];
+    Fmt::WriteU32(b, v);
+    pak.append(reinterpret_cast<const char*>(b), 4);
+  };
+  u32(indexSize);
+  u32(n);
+  pak.append(name.c_str(), n);
+  u32(static_cast<std::uint32_t>(Fmt::kHeaderSize + indexSize) ^ key);
+  u32(zip.GetCompressedSize() ^ key);
+  u32(0);
+  pak.append(reinterpret_cast<const char*>(zip.GetCompressed()), zip.GetCompressedSize());
+  tmp.WriteNative(folder + ".pak", pak);
+}
+
+// The game thread's Request and Purge never wait for the pool's thread while it reads and decodes an entry.
+TEST(FilePool, RequestAndPurgeDoNotWaitForAnOpenUnderWay) {
+  TempFolder tmp;
+  WriteDirectoryPak(tmp, "d", "big.bin", std::string(100000, 'x'));
+  CFilePool pool;
+  // The pool's reads stop in the middle of the open until released.
+  std::atomic<bool> inside{false}, release{false};
+  const std::uint32_t poolThread = pool.GetThreadId();
+  platform::testing::SetFileTransferHook([&](bool write, std::uint32_t n) -> std::int64_t {
+    if (!write && GetCurrentThreadId() == poolThread) {
+      inside = true;
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return n;
+  });
+  EXPECT_TRUE(pool.Request(tmp.Path("d\\big.bin")));
+  const bool reading = WaitFor([&] { return inside.load(); });
+  EXPECT_TRUE(reading);
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    pool.Request(tmp.Path("other.bin"));
+    pool.Purge();
+    done = true;
+  });
+  EXPECT_TRUE(WaitFor([&] { return done.load(); })) << "the game thread waited for the open";
+  release = true;
+  game.join();
+  platform::testing::SetFileTransferHook(nullptr);
+  // The open finished after the purge is dropped; a new request opens the entry again.
+  EXPECT_EQ(pool.GetEntryCount(), 0u);
+  EXPECT_TRUE(pool.Request(tmp.Path("d\\big.bin")));
+  EXPECT_TRUE(WaitFor([&] { return pool.GetLoadedCount() == 1; }));
+  EXPECT_EQ(pool.GetEntryCount(), 1u);
 }
 
 TEST(FilePool, StopsWhenAskedAsAtShutDown) {

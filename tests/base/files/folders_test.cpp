@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -94,14 +95,28 @@ TEST(Folders, ApplicationDataFolderFollowsTheEnvironment) {
   if (old != nullptr) setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
+// A stand-in "xdg-open" script in the folder, found first on the PATH until the object goes.
+class FakeOpener {
+ public:
+  FakeOpener(const TempFolder& tmp, const std::string& script)
+      : oldPath_(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "") {
+    tmp.WriteNative("xdg-open", "#!/bin/sh\n" + script);
+    chmod(tmp.Native("xdg-open").c_str(), 0755);
+    setenv("PATH", (tmp.Native() + ":" + oldPath_).c_str(), 1);
+  }
+  ~FakeOpener() { setenv("PATH", oldPath_.c_str(), 1); }
+  FakeOpener(const FakeOpener&) = delete;
+  FakeOpener& operator=(const FakeOpener&) = delete;
+
+ private:
+  std::string oldPath_;
+};
+
 TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   TempFolder tmp;
   // A stand-in opener that records its arguments.
-  tmp.WriteNative("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
-                              "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
-  chmod(tmp.Native("xdg-open").c_str(), 0755);
-  std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  setenv("PATH", (tmp.Native() + ":" + oldPath).c_str(), 1);
+  FakeOpener opener(tmp, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+                         "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
 
   const std::string hostile = "http://example.invalid/?a=1&b=$(touch x);`id` 'q'";
   EXPECT_TRUE(ShellOpen("open", hostile));
@@ -111,7 +126,29 @@ TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   }
   EXPECT_EQ(args, hostile + "\n");
   EXPECT_FALSE(ShellOpen("print", hostile));
-  setenv("PATH", oldPath.c_str(), 1);
+}
+
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(Folders, ShellOpenLeavesNoThreadBehindWhileTheOpenerRuns) {
+  TempFolder tmp;
+  // An opener that runs until told to end.
+  FakeOpener opener(tmp, "d=\"$(dirname \"$0\")\"\nwhile [ ! -e \"$d/go\" ]; do sleep 0.01; done\ntouch \"$d/ended\"\n");
+  const std::size_t before = ThreadCount();
+  EXPECT_TRUE(ShellOpen("open", "http://example.invalid/"));
+  EXPECT_EQ(ThreadCount(), before);
+  tmp.WriteNative("go", "");
+  for (int i = 0; i < 400 && access(tmp.Native("ended").c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(access(tmp.Native("ended").c_str(), F_OK), 0);
+  // Without an opener the call fails.
+  setenv("PATH", tmp.Native("none").c_str(), 1);
+  EXPECT_FALSE(ShellOpen("open", "http://example.invalid/"));
 }
 
 }  // namespace

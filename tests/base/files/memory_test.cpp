@@ -19,7 +19,9 @@ void CheckCopy(std::size_t n, std::size_t misalign) {
   constexpr std::size_t kGuard = 64;
   std::vector<std::uint8_t> src(n + 1);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 131 + 7);
-  for (auto copy : {&Auxiliary::CopyMemoryBlocks, &CopyMemoryFast}) {
+  using Copy = void* (*)(void*, const void*, std::size_t);
+  const Copy blocks = [](void* d, const void* s, std::size_t n) { return Auxiliary::CopyMemoryBlocks(d, s, n); };
+  for (Copy copy : {blocks, &CopyMemoryFast}) {
     std::vector<std::uint8_t> dst(n + 2 * kGuard + 16, 0xA5);
     // Start from a 16-byte boundary so that the misalignment is exact.
     auto base = reinterpret_cast<std::uintptr_t>(dst.data() + kGuard);
@@ -38,9 +40,35 @@ TEST(CopyMemoryFast, ByteExactInEverySizeClass) {
   } cases[] = {
       {0, 0},      {1, 3},      {63, 1},     {64, 1},      {65, 7},       {40000, 1},     {40000, 0},
       {65536, 5},  {65537, 2},  {200000, 3}, {201727, 1},  {201728, 1},   {201728, 8},    {300000, 4},
-      {8 * 1024 * 1024 + 77, 1},
+      {65543, 7},  {201735, 7}, {8 * 1024 * 1024 + 77, 1},
   };
   for (const auto& c : cases) CheckCopy(c.n, c.misalign);
+}
+
+// The class of a block copy follows its size alone: at each boundary the destination's alignment changes
+// nothing.
+TEST(CopyMemoryFast, ClassesFollowTheSizeWhateverTheAlignment) {
+  using Auxiliary::CopyClass;
+  const struct {
+    std::size_t n;
+    CopyClass kind;
+  } cases[] = {
+      {63, CopyClass::kSmall},         {64, CopyClass::kCached},        {65535, CopyClass::kCached},
+      {65536, CopyClass::kStreamed},   {65543, CopyClass::kStreamed},   {201727, CopyClass::kStreamed},
+      {201728, CopyClass::kChunked},   {201735, CopyClass::kChunked},
+  };
+  std::vector<std::uint8_t> src(201735 + 16, 7);
+  std::vector<std::uint8_t> dst(201735 + 32);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Auxiliary::ClassOfCopy(c.n), c.kind) << c.n;
+    for (std::size_t misalign = 0; misalign < 16; ++misalign) {
+      auto base = reinterpret_cast<std::uintptr_t>(dst.data());
+      std::uint8_t* d = dst.data() + ((16 - (base & 15)) & 15) + misalign;
+      CopyClass taken = CopyClass::kSmall;
+      Auxiliary::CopyMemoryBlocks(d, src.data(), c.n, &taken);
+      EXPECT_EQ(taken, c.kind) << c.n << " misaligned by " << misalign;
+    }
+  }
 }
 
 TEST(Allocator, ManagerServesRawBuffersAndNew) {

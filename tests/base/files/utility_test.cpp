@@ -1,9 +1,12 @@
 #include "base/util/utility.h"
 
+#include "platform/testing.h"
+#include "platform/win32/sysinfo.h"
 #include "support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -108,6 +111,52 @@ TEST(PathHelpers, PointInRectIsHalfOpen) {
   EXPECT_FALSE(IsPointInRect(r, POINT{30, 20}));
   EXPECT_FALSE(IsPointInRect(r, POINT{10, 40}));
   EXPECT_FALSE(IsPointInRect(r, POINT{9, 39}));
+}
+
+// The version code of every row of the table, from the records a platform could report.
+TEST(SystemQueries, VersionCodeOfEveryPlatform) {
+  constexpr DWORD k9x = VER_PLATFORM_WIN32_WINDOWS;
+  constexpr DWORD kNT = VER_PLATFORM_WIN32_NT;
+  const struct {
+    DWORD platform, major, minor;
+    const char* csd;
+    WORD servicePack;
+    bool extendedRefused;
+    int code;
+  } cases[] = {
+      {VER_PLATFORM_WIN32s, 3, 10, "", 0, false, 1},
+      {k9x, 3, 0, "", 0, false, 1},       {k9x, 4, 20, "", 0, false, 1},       {k9x, 4, 0, " A", 0, false, 2},
+      {k9x, 4, 0, "", 0, false, 2},       {k9x, 4, 0, " B", 0, false, 3},      {k9x, 4, 0, " C", 0, false, 3},
+      {k9x, 4, 10, "", 0, false, 4},      {k9x, 4, 10, " A", 0, false, 5},     {k9x, 4, 90, "", 0, false, 6},
+      {k9x, 5, 0, "", 0, false, 13},      {kNT, 3, 51, "", 3, false, 7},       {kNT, 4, 0, "", 6, false, 7},
+      {kNT, 5, 0, "", 4, false, 8},       {kNT, 5, 1, "", 3, false, 9},        {kNT, 5, 2, "", 2, false, 10},
+      {kNT, 5, 3, "", 0, false, 13},      {kNT, 6, 0, "", 2, false, 11},       {kNT, 6, 1, "", 1, false, 12},
+      {kNT, 6, 2, "", 0, false, 13},      {kNT, 10, 0, "", 0, false, 13},      {3, 6, 1, "", 0, false, 0},
+      // Without the extended record the plain one serves, with no service-pack number.
+      {kNT, 5, 1, "", 3, true, 9},
+  };
+  for (const auto& c : cases) {
+    platform::testing::SetVersionQuery([&c](OSVERSIONINFOA* info) {
+      const bool extended = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
+      if (extended && c.extendedRefused) return false;
+      info->dwPlatformId = c.platform;
+      info->dwMajorVersion = c.major;
+      info->dwMinorVersion = c.minor;
+      std::strcpy(info->szCSDVersion, c.csd);
+      if (extended) reinterpret_cast<OSVERSIONINFOEXA*>(info)->wServicePackMajor = c.servicePack;
+      return true;
+    });
+    int sp = -1;
+    EXPECT_EQ(GetOSVersionCode(&sp), c.code) << c.platform << " " << c.major << "." << c.minor << c.csd;
+    EXPECT_EQ(sp, c.extendedRefused ? 0 : c.servicePack) << c.major << "." << c.minor;
+    EXPECT_EQ(GetOSVersion(), c.code);
+  }
+  // A platform that refuses both records gives 0 and leaves the service pack alone.
+  platform::testing::SetVersionQuery([](OSVERSIONINFOA*) { return false; });
+  int sp = -1;
+  EXPECT_EQ(GetOSVersionCode(&sp), 0);
+  EXPECT_EQ(sp, -1);
+  platform::testing::SetVersionQuery(nullptr);
 }
 
 TEST(SystemQueries, VersionAndProcessor) {
