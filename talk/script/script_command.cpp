@@ -143,6 +143,7 @@ CScriptCommandControl::~CScriptCommandControl() { Clear(); }
 void CScriptCommandControl::Clear() {
   for (SCRIPT_COMMAND* rec : m_Commands) delete rec;
   m_Commands.clear();
+  m_FirstOfId.clear();
   m_Position = npos;
   m_FileName.clear();
 }
@@ -175,6 +176,7 @@ bool CScriptCommandControl::Load(const std::string& path) {
       rec.line = static_cast<std::int32_t>(fresh);
       used.insert(fresh);
     }
+    m_FirstOfId.emplace(rec.line, m_Commands.size());
     m_Commands.push_back(new SCRIPT_COMMAND(std::move(rec)));
   }
   // Links to ids that no record has are cut.
@@ -190,9 +192,8 @@ bool CScriptCommandControl::Load(const std::string& path) {
 
 std::size_t CScriptCommandControl::_Find(std::int32_t id) const {
   if (id == 0) return npos;
-  for (std::size_t i = 0; i < m_Commands.size(); ++i)
-    if (m_Commands[i]->line == id) return i;
-  return npos;
+  const auto found = m_FirstOfId.find(id);
+  return found == m_FirstOfId.end() ? npos : found->second;
 }
 
 void CScriptCommandControl::Jump(std::int32_t id) { m_Position = _Find(id); }
@@ -218,7 +219,10 @@ std::int32_t CScriptCommandControl::_FreshId() const {
 std::int32_t CScriptCommandControl::GetCurrentId() {
   if (m_Position == npos) return 0;
   SCRIPT_COMMAND* rec = m_Commands[m_Position];
-  if (rec->line == 0) rec->line = _FreshId();
+  if (rec->line == 0) {
+    rec->line = _FreshId();
+    m_FirstOfId.emplace(rec->line, m_Position);
+  }
   return rec->line;
 }
 

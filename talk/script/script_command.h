@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace VaduZiriZOV4er::GameLibrary {
@@ -81,6 +82,7 @@ class CScriptCommandControl {
 
   IScriptTranslatorFactory* m_pFactory;
   std::vector<SCRIPT_COMMAND*> m_Commands;
+  std::unordered_map<std::int32_t, std::size_t> m_FirstOfId;  // id -> index of its first record
   std::size_t m_Position;  // index into m_Commands; npos at end
   std::string m_FileName;
 };
