@@ -8,6 +8,7 @@
 #include "base/thread/thread.h"
 #include "graphics2d/blit/blend_table.h"
 #include "game/app/my_app_base.h"
+#include "talk/script/script_tool.h"
 #include "platform/win32/codepage.h"
 #include "sound/directsound/direct_sound.h"
 #include "platform/win32/gdi.h"
@@ -104,7 +105,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   // debug window, which from then on receives every debug line.
   RegisterStartupSteps();
   auto* initializer = new AppFrame::CAppInitializer(instance, previous, commandLine, showCommand);
-  // The script-tool switch comes with the scripted scenes.
+  // The script-tool block is made on every start (the game is marked attached); the tool's switch on the
+  // command line turns tool mode on.
+  GameLibrary::CScriptToolHelper::GetInstance()->CheckCommandLine();
 
   AppFrame::CSingleApp single;
   if (!single.Check()) {

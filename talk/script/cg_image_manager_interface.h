@@ -1,0 +1,145 @@
+// What the talk engine asks of the talk picture manager: its layers, motions, transitions, effects, preloads
+// and layer descriptions. The picture manager of the talk images implements it; the commands and the common
+// step reach it only through this interface. Layers are addressed by integer ids; times are in frames.
+#pragma once
+
+#include "talk/data/talk_data.h"
+
+#include <cstdint>
+#include <string>
+
+struct D3DMATRIX;
+
+namespace VaduZiriZOV4er::GameBase {
+class ITask;
+}
+
+namespace VaduZiriZOV4er::GameLibrary {
+
+class ITalkCgImageManager {
+ public:
+  virtual ~ITalkCgImageManager() = default;
+
+  // Layer creation (a layer of the same id is replaced).
+  virtual void CreateCgImage(int layer, bool withTransition, const std::string& file) = 0;
+  virtual void CreateCgAnime(int layer, bool withTransition, const std::string& file, int value1, int value2,
+                             bool flag) = 0;
+  virtual void CreateCgAnime2(int layer, const std::string& animeText, int value, bool flag) = 0;
+  virtual void CreateCgColor(int layer, bool withTransition, std::uint32_t colour, int width, int height) = 0;
+  virtual void CreateCgNoise(int layer, bool withTransition, int width, int height) = 0;
+  virtual void CreateCgNoiseEx(int layer, bool withTransition, const std::string& file, int width, int height) = 0;
+  virtual void CreateCgScrollX(int layer, bool withTransition, const std::string& file, float speed) = 0;
+  virtual void CreateCgScrollY(int layer, bool withTransition, const std::string& file, float speed) = 0;
+  virtual void CreateCgSand(int layer, bool withTransition, int value1, int value2, int value3) = 0;
+  virtual void CreateCgRain(int layer, bool withTransition, int value1, int value2, int value3) = 0;
+  virtual void CreateCgRainEx(int layer, bool withTransition, int value1, int value2, int value3, int value4,
+                              int value5) = 0;
+  virtual void CreateCgAura(int layer, bool withTransition, const std::string& file, int value) = 0;
+  virtual void CreateCgZangeki(int value1, int value2, int value3) = 0;
+  virtual bool CreateCgMovie(int layer, bool withTransition, const std::string& file, int value) = 0;
+  virtual bool HasMovie(const std::string& file) = 0;
+  virtual void CreateCgText(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
+                            std::uint32_t shadowColour, int value1, int style, int zero, int value2) = 0;
+  virtual void CreateCgParticle1(int layer, bool withTransition, int value, const ParticleInitializeInfo& info) = 0;
+  virtual void CreateCgDivideSliderX(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
+                                     int v4, int v5, int v6) = 0;
+  virtual void CreateCgDivideSliderY(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
+                                     int v4, int v5, int v6) = 0;
+  virtual void DeleteLayer(int layer, bool immediate) = 0;
+  virtual void DeleteAllLayers(bool immediate) = 0;
+  virtual void Clear() = 0;
+  virtual GameBase::ITask* GetLayer(int layer) = 0;
+
+  // Layer setters and getters (each change is also recorded in the layer's description).
+  virtual void SetPos(int layer, float x, float y) = 0;
+  virtual void SetScale(int layer, float sx, float sy, float centreX, float centreY) = 0;
+  virtual void SetRotate(int layer, int angle, float centreX, float centreY) = 0;
+  virtual void SetMatrix(int layer, const D3DMATRIX& matrix) = 0;
+  virtual void SetBright(int layer, int value) = 0;
+  virtual void SetBlur(int layer, int value) = 0;
+  virtual void SetDrawMode(int layer, int mode) = 0;
+  virtual void GetSize(int layer, int* width, int* height) = 0;
+  virtual void SetWave(int layer, bool on) = 0;
+  virtual void SetWaveSpeed(int layer, int value) = 0;
+  virtual void SetWaveFrequency(int layer, int value) = 0;
+  virtual void SetWaveAmplitude(int layer, int value) = 0;
+
+  // Motions of a layer.
+  virtual void SetInMotion(int layer, int kind, int frames) = 0;
+  virtual void SetOutMotion(int layer, int kind, int frames) = 0;
+  virtual void BeginShow(int layer) = 0;
+  virtual void Show(int layer) = 0;
+  virtual void BeginHide(int layer) = 0;
+  virtual void Hide(int layer) = 0;
+
+  // Keyframe tracks.
+  virtual void AddInfoAnime3D(int layer, const std::string& spec) = 0;
+  virtual void StartInfoAnime(int layer, bool loop) = 0;
+  virtual void FinishInfoAnime(int layer) = 0;
+
+  // Transitions and effects of the whole layer set.
+  virtual void BeginTransition(int transitionId, int frames) = 0;
+  virtual void EndTransition() = 0;
+  virtual void BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) = 0;
+  virtual void BeginMotionBlur(int value) = 0;
+  virtual void EndMotionBlur(int value) = 0;
+  virtual void BeginShakePower(int kind, int power) = 0;
+  virtual void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) = 0;
+  virtual void EndShake(bool atCycleEnd) = 0;
+
+  // Background loads for the loader thread (a request already queued is not queued again).
+  virtual void PreloadCgImage(const std::string& file) = 0;
+  virtual void PreloadCgAnime(const std::string& file, int value1, int value2, bool flag) = 0;
+  virtual void PreloadCgAnime2(const std::string& file, int value, bool flag) = 0;
+  virtual void PreloadCgNoise(int width, int height) = 0;
+  virtual void PreloadCgNoiseEx(const std::string& file, int width, int height) = 0;
+  virtual void PreloadCgScrollX(const std::string& file, float speed) = 0;
+  virtual void PreloadCgScrollY(const std::string& file, float speed) = 0;
+  virtual void PreloadCgSand(int value1, int value2, int value3) = 0;
+  virtual void PreloadCgRain(int value1, int value2, int value3) = 0;
+  virtual void PreloadCgRainEx(int value1, int value2, int value3, int value4, int value5) = 0;
+  virtual void PreloadCgAura(const std::string& file, int value) = 0;
+  virtual void PreloadCgZangeki(int value1, int value2, int value3) = 0;
+  virtual void PreloadCgParticle1(int value, const ParticleInitializeInfo& info) = 0;
+  virtual void PreloadCgEye(const std::string& eyeText) = 0;
+  virtual void ClearPreloads() = 0;
+
+  // Descriptions only: the layer is recorded without building its task (the state restore builds it).
+  virtual void SetCgImageData(const std::string& file, int layer) = 0;
+  virtual void SetCgNoiseData(int width, int height) = 0;
+  virtual void SetCgNoiseExData(const std::string& file, int width, int height) = 0;
+  virtual void SetCgScrollXData(const std::string& file, int layer, float speed) = 0;
+  virtual void SetCgScrollYData(const std::string& file, int layer, float speed) = 0;
+  virtual void SetCgSandData(int value1, int value2, int value3) = 0;
+  virtual void SetCgRainData(int value1, int value2, int value3) = 0;
+  virtual void SetCgRainExData(int value1, int value2, int value3, int value4, int value5) = 0;
+  virtual void SetCgZangekiData(int value1, int value2, int value3) = 0;
+  virtual bool SetCgMovieData(const std::string& file, int value) = 0;
+  virtual void SetCgParticle1Data(const ParticleInitializeInfo& info, int layer, int value) = 0;
+  virtual void SetPosData(int layer, float x, float y) = 0;
+  virtual void SetScaleData(int layer, float sx, float sy, float centreX, float centreY) = 0;
+  virtual void SetRotateData(int layer, int angle, float centreX, float centreY) = 0;
+  virtual void SetMatrixData(int layer, const D3DMATRIX& matrix) = 0;
+  virtual void SetBrightData(int layer, int value) = 0;
+  virtual void SetBlurData(int layer, int value) = 0;
+  virtual void SetDrawModeData(int layer, int mode) = 0;
+  virtual void SetShownData(int layer, bool shown) = 0;
+  virtual void SetWaveData(int layer, bool on) = 0;
+  virtual void SetWaveSpeedData(int layer, int value) = 0;
+  virtual void SetWaveFrequencyData(int layer, int value) = 0;
+  virtual void SetWaveAmplitudeData(int layer, int value) = 0;
+  virtual void SetMotionBlurData(int value) = 0;
+  virtual void EndMotionBlurData() = 0;
+
+  // The watched movie layer (the movie command sets it to 104).
+  virtual void SetMovieLayer(int layer) = 0;
+  // The file of the event-image layer 102; empty without that layer.
+  virtual std::string GetCgName() = 0;
+  // State capture and rebuild.
+  virtual void GetData(TalkCgImageManagerData* data) = 0;
+  virtual void SetData(const TalkCgImageManagerData& data) = 0;
+  // The save thumbnail.
+  virtual void DrawThumbnail() = 0;
+};
+
+}  // namespace VaduZiriZOV4er::GameLibrary

@@ -1,0 +1,36 @@
+// The scenario writer: compiles a readable scenario source (UTF-8, see docs/scenario.md) into the records of a
+// compiled script, and dumps a compiled script back into a source that compiles to the same bytes.
+#pragma once
+
+#include "talk/script/script_command.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VaduZiriZOV4er::Tools {
+
+struct ScenarioError {
+  std::string file;
+  int line = 0;
+  int column = 0;  // characters from 1
+  std::string message;
+  // "file:line:column: message"
+  std::string Format() const;
+};
+
+// The first line of every source.
+extern const char* const kScenarioHeader;  // "orvane-scenario 1"
+
+bool CompileScenario(const std::string& source, const std::string& fileName,
+                     std::vector<GameLibrary::SCRIPT_COMMAND>* records, ScenarioError* error);
+// A source that compiles to exactly this image; false (with a message) for bytes the writer cannot make
+// again (a damaged image, bytes after the last record, strings stored with text after their terminator).
+bool DumpScenario(const std::vector<std::uint8_t>& image, std::string* source, std::string* error);
+
+// The tool's two operations on files (native paths). Compile writes nothing when the source has an error and
+// replaces the output atomically.
+bool CompileScenarioFile(const std::string& in, const std::string& out, std::string* error);
+bool DumpScenarioFile(const std::string& in, std::string* source, std::string* error);
+
+}  // namespace VaduZiriZOV4er::Tools
