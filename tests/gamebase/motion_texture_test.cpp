@@ -13,17 +13,8 @@
 
 #include <cmath>
 #include <memory>
-#include <ostream>
 #include <typeindex>
 #include <typeinfo>
-
-// Rectangles compared and printed whole.
-static bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-static void PrintTo(const RECT& r, std::ostream* out) {
-  *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
-}
 
 namespace {
 
