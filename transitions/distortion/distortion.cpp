@@ -52,17 +52,6 @@ bool CreateDistortionNoise(CD3DTexture* noise, int length, int amplitude, NoiseR
   return true;
 }
 
-ShaderZyami::ShaderZyami() {
-  using GameBase::Shader;
-  m_VertexShader.CreateShader(Shader::kVertexTextLength, Shader::kDeclaration, Shader::kVertexText);
-  m_PixelShader.CreateShader(Shader::kPixelTextLength, Shader::kPixelText);
-}
-
-ShaderZyami::~ShaderZyami() {
-  m_VertexShader.Release();
-  m_PixelShader.Release();
-}
-
 bool DrawDistortionPass(CD3DDevice* device, const DistortionPass& pass) {
   if (device == nullptr || pass.picture == nullptr || pass.noise == nullptr || pass.vertices == nullptr ||
       pass.pixelShader == 0) {

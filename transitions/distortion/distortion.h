@@ -39,18 +39,9 @@ void FillDistortionNoise(std::uint8_t* bits, int pitch, int length, int amplitud
 bool CreateDistortionNoise(CD3DTexture* noise, int length, int amplitude, NoiseRamp ramp, NoiseChannel channel,
                            Math::CRandom& random);
 
-// The shader pair of the distortion transitions: the declaration and both programs of GameBase::Shader, owned
-// by the transition object. The destructor releases the vertex shader, then the pixel shader.
-class ShaderZyami {
- public:
-  ShaderZyami();
-  virtual ~ShaderZyami();
-  ShaderZyami(const ShaderZyami&) = delete;
-  ShaderZyami& operator=(const ShaderZyami&) = delete;
-
-  CD3DVertexShader m_VertexShader;
-  CD3DPixelShader m_PixelShader;
-};
+// The shader pair of the distortion transitions, owned by the transition object: the same declaration, vs.1.0
+// program and ps.1.4 program as the motion textures' pair, so it is that class.
+using ShaderZyami = GameBase::Shader;
 
 // One distortion draw: the picture on stage 0, the noise on stage 1 (wrapped), the four vertices of the strip
 // in the buffer, the pixel shader with the constants c0-c3, blended source alpha over inverse source alpha
