@@ -44,24 +44,25 @@ void CMotionTextureBase::SetDivideTexture(ITexture* source, int cols, int rows, 
   m_DivideRows = rows;
   m_DivideCol = col;
   m_DivideRow = row;
-  _CopyCell();
+  const SIZE cell = _CopyCell();
   m_pTexture = &m_OwnTexture;
-  const SIZE cell = m_OwnTexture.GetSize();
   m_Rect = RECT{0, 0, cell.cx, cell.cy};
   Hide();
 }
 
-// The cell's copy made afresh from the stored source and grid. A failed creation leaves an empty private
-// texture, which draws nothing.
-void CMotionTextureBase::_CopyCell() {
+// The cell's copy made afresh from the stored source and grid; the cell's size. A failed creation leaves an
+// empty private texture, which draws nothing.
+SIZE CMotionTextureBase::_CopyCell() {
   CDivideTexture grid;
   grid.m_pTexture = m_pDivideSource;
   grid.m_Cols = m_DivideCols;
   grid.m_Rows = m_DivideRows;
   const SIZE cell = grid.GetCellSize();
   m_OwnTexture.Release();
-  if (!m_OwnTexture.Create(cell.cx, cell.cy, m_pDivideSource->GetFormat(), D3DPOOL_MANAGED, false)) return;
-  CopyCellToTexture(&m_OwnTexture, grid, m_DivideCol, m_DivideRow);
+  if (m_OwnTexture.Create(cell.cx, cell.cy, m_pDivideSource->GetFormat(), D3DPOOL_MANAGED, false)) {
+    CopyCellToTexture(&m_OwnTexture, grid, m_DivideCol, m_DivideRow);
+  }
+  return cell;
 }
 
 void CMotionTextureBase::OnResetDevice() {

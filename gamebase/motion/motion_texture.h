@@ -96,7 +96,7 @@ class CMotionTextureBase : public ITask {
   static Matrix4x4 _Placed(const Matrix4x4& matrix, float x, float y);
 
  private:
-  void _CopyCell();
+  SIZE _CopyCell();
 
   ITexture* m_pTexture = nullptr;
   Base::Graphics::Graphics3D::CTextureSingle m_OwnTexture;
