@@ -147,12 +147,17 @@ TEST_F(DistortionDrawTest, CornersWithDepthMeetThePlainDraw) {
   EXPECT_NEAR(distorted.bottom, drawn.bottom, 1);
 }
 
-// A device without pixel shader 1.4 smears a read-back copy on the CPU.
-class SoftwareDistortionTest : public DistortionDrawTest {
+// A device without pixel shader 1.4 (parameter 0) or with a single texture stage (parameter 1) smears a
+// read-back copy on the CPU.
+class SoftwareDistortionTest : public DistortionDrawTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     G2D::BuildBlendTables();  // the start-up object's work: the smear blends through the product table
-    platform::d3d8::testing::SetCapsOverride([](D3DCAPS8& caps) { caps.PixelShaderVersion = 0xFFFF0103u; });
+    if (GetParam() == 0) {
+      platform::d3d8::testing::SetCapsOverride([](D3DCAPS8& caps) { caps.PixelShaderVersion = 0xFFFF0103u; });
+    } else {
+      platform::d3d8::testing::SetCapsOverride([](D3DCAPS8& caps) { caps.MaxTextureBlendStages = 1; });
+    }
     DistortionDrawTest::SetUp();
   }
 
@@ -173,7 +178,7 @@ class SoftwareDistortionTest : public DistortionDrawTest {
   }
 };
 
-TEST_F(SoftwareDistortionTest, SmearsWithStrength768PlusTheCounter) {
+TEST_P(SoftwareDistortionTest, SmearsWithStrength768PlusTheCounter) {
   for (const int kind : {42, 43}) {
     auto m = At(kind, 1);
     const auto frame = Seeded(*m, 9);
@@ -188,5 +193,7 @@ TEST_F(SoftwareDistortionTest, SmearsWithStrength768PlusTheCounter) {
     EXPECT_EQ(Seeded(*late, 9), Smeared(kind, 1022, 9)) << kind;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LowerCapabilities, SoftwareDistortionTest, ::testing::Values(0, 1));
 
 }  // namespace
