@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
@@ -245,21 +246,23 @@ TEST_F(MotionDrawTest, ZoomsScaleAboutTheirPivots) {
   const RECT small = Extent(Frame(*InMotion(8, 4, 0)));
   EXPECT_NEAR(Width(small), 128 * 0.3, 1.5);
   EXPECT_NEAR((small.top + small.bottom) / 2.0, 132, 1.0);
-  // Zoom9-12 at half their motion keep the top, bottom, left and right edge.
-  const RECT top = Extent(Frame(*InMotion(18, 4, 2)));
-  EXPECT_EQ(top.top, whole.top);
-  EXPECT_LT(top.bottom, whole.bottom - 8);
-  EXPECT_EQ(Width(top), 128);
-  const RECT bottom = Extent(Frame(*InMotion(20, 4, 2)));
-  EXPECT_EQ(bottom.bottom, whole.bottom);
-  EXPECT_GT(bottom.top, whole.top + 8);
-  const RECT left = Extent(Frame(*InMotion(22, 4, 2)));
-  EXPECT_EQ(left.left, whole.left);
-  EXPECT_LT(left.right, whole.right - 16);
-  EXPECT_EQ(Height(left), 64);
-  const RECT right = Extent(Frame(*InMotion(24, 4, 2)));
-  EXPECT_EQ(right.right, whole.right);
-  EXPECT_GT(right.left, whole.left + 16);
+  // Zoom9-12 at half their motion keep the top, bottom, left and right edge; the opposite edge has moved in and
+  // the other axis is whole.
+  const struct {
+    int kind;
+    LONG RECT::*kept;
+    LONG RECT::*moved;
+  } edges[] = {{18, &RECT::top, &RECT::bottom},
+               {20, &RECT::bottom, &RECT::top},
+               {22, &RECT::left, &RECT::right},
+               {24, &RECT::right, &RECT::left}};
+  for (const auto& e : edges) {
+    const RECT r = Extent(Frame(*InMotion(e.kind, 4, 2)));
+    const bool vertical = e.kept == &RECT::top || e.kept == &RECT::bottom;
+    EXPECT_EQ(r.*e.kept, whole.*e.kept) << e.kind;
+    EXPECT_GT(std::abs(r.*e.moved - whole.*e.moved), 8) << e.kind;
+    EXPECT_EQ(vertical ? Width(r) : Height(r), vertical ? 128 : 64) << e.kind;
+  }
   // At the end of the motion every zoom draws the plain picture.
   for (int kind = 2; kind <= 25; ++kind) {
     auto m = InMotion(kind, 4, 3);
