@@ -1,10 +1,15 @@
 // The software rasteriser: triangle setup, spans, texture stages, blending. The rules are listed in raster.h.
 #include "platform/d3d8/raster.h"
 
+#include "platform/d3d8/row_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -99,6 +104,40 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
   for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, false);
 }
 
+// LinearAxis (CLAMP) for the values of a run, four at a time: the same float arithmetic lane by lane.
+// Returns how many it did (the rest go through LinearAxis).
+int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  const F32x4 lo = F32x4{} - kMaxTexel, hi = F32x4{} + kMaxTexel, scale = F32x4{} + static_cast<float>(size);
+  const I32x4 zero = {}, last = I32x4{} + (size - 1), one = I32x4{} + 1, top = I32x4{} + 255;
+  for (; i + 4 <= n; i += 4) {
+    F32x4 v;
+    std::memcpy(&v, t + i, 16);
+    F32x4 tt = v * scale - 0.5f;
+    F32x4 c = tt >= lo ? tt : lo;  // FloorIndex: limited to ±2^24, NaN to −2^24
+    c = c > hi ? hi : c;
+    I32x4 k = __builtin_convertvector(c, I32x4);
+    k -= (c < __builtin_convertvector(k, F32x4)) ? one : zero;
+    const F32x4 r = (tt - __builtin_convertvector(k, F32x4)) * 256.0f;
+    // r > 0: min(255, truncated r); otherwise (NaN too) 0. Limited to 256 first so the conversion is safe.
+    F32x4 rc = r > 0.0f ? r : F32x4{};
+    rc = rc < 256.0f ? rc : F32x4{} + 256.0f;
+    I32x4 fr = __builtin_convertvector(rc, I32x4);
+    fr = fr > top ? top : fr;
+    I32x4 a = k < zero ? zero : (k > last ? last : k);
+    const I32x4 k1 = k + one;
+    I32x4 b = k1 < zero ? zero : (k1 > last ? last : k1);
+    std::memcpy(i0 + i, &a, 16);
+    std::memcpy(i1 + i, &b, 16);
+    std::memcpy(f + i, &fr, 16);
+  }
+#else
+  (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f;
+#endif
+  return i;
+}
+
 // Whether ix[i] = ix[0] + i along the run.
 bool Consecutive(const int* ix, int n) {
   int i = 0;
@@ -176,8 +215,10 @@ struct Sampler {
     int x0[kBlock], x1[kBlock];
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
-    for (int i = 0; i < n; ++i) {
-      LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+    int i = 0;
+    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx);
+    for (; i < n; ++i) LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+    for (i = 0; i < n; ++i) {  // indices only grow along the run unless it wraps
       lo = std::min({lo, x0[i], x1[i]});
       hi = std::max({hi, x0[i], x1[i]});
     }
@@ -610,10 +651,197 @@ void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uin
   for (; i < n; ++i) dst[i] = BlendOne(src[i], dst[i] | fill) | fill;
 }
 
-// The fast span routine's variants: a single texture stage (A8R8G8B8 or X8R8G8B8) modulated by or
-// selecting a constant diffuse, into a 32-bit target, with no blending, SRCALPHA/INVSRCALPHA, or any other
-// blend (through Blend, pixel by pixel).
-enum class FastBlend { None, SrcAlpha, Other };
+// ---------------------------------------------------------------------------------------------------------
+// Specialised span routines
+//
+// A block of A8R8G8B8 words is also 4·n bytes, one per channel, so a stage operation or a blend that treats
+// every channel alike runs as one loop over bytes that the compiler vectorises. Each gives exactly what
+// Operate and Blend give channel by channel (tests compare them with the generic routine).
+
+using OperateBytesFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int);
+
+// out[i] = op(a[i], b[i]) over `count` bytes; `w` holds the blend alpha of the BLEND*ALPHA operations.
+// round(x / 255) for x up to 65025 in 16-bit arithmetic (the same values as Mul255), so byte loops use
+// 16-bit lanes.
+inline std::uint16_t Mul255w(std::uint16_t x) {
+  const std::uint16_t t = static_cast<std::uint16_t>(x + 128);
+  return static_cast<std::uint16_t>((t + (t >> 8)) >> 8);
+}
+
+template <DWORD kOp>
+[[gnu::always_inline]] inline void OperateBytesBody(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                                                    const std::uint8_t* __restrict w, std::uint8_t* __restrict out,
+                                                    int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t x = a[i], y = b[i];
+    std::uint16_t v;
+    if constexpr (kOp == D3DTOP_SELECTARG2) {
+      v = y;
+    } else if constexpr (kOp == D3DTOP_MODULATE) {
+      v = Mul255w(static_cast<std::uint16_t>(x * y));
+    } else if constexpr (kOp == D3DTOP_MODULATE2X || kOp == D3DTOP_MODULATE4X) {
+      const std::uint16_t m = static_cast<std::uint16_t>(Mul255w(static_cast<std::uint16_t>(x * y)) *
+                                                         (kOp == D3DTOP_MODULATE2X ? 2 : 4));
+      v = m < 255 ? m : 255;
+    } else if constexpr (kOp == D3DTOP_ADD) {
+      const std::uint16_t t = static_cast<std::uint16_t>(x + y);
+      v = t < 255 ? t : 255;
+    } else if constexpr (kOp == D3DTOP_ADDSIGNED || kOp == D3DTOP_ADDSIGNED2X) {
+      const int t = (static_cast<int>(x + y) - 128) * (kOp == D3DTOP_ADDSIGNED2X ? 2 : 1);
+      v = static_cast<std::uint16_t>(std::clamp(t, 0, 255));
+    } else if constexpr (kOp == D3DTOP_SUBTRACT) {
+      v = x > y ? x - y : 0;
+    } else if constexpr (kOp == D3DTOP_ADDSMOOTH) {
+      const std::uint16_t t = static_cast<std::uint16_t>(x + y - Mul255w(static_cast<std::uint16_t>(x * y)));
+      v = t < 255 ? t : 255;
+    } else if constexpr (kOp == D3DTOP_BLENDDIFFUSEALPHA) {  // and the other BLEND*ALPHA forms
+      v = Mul255w(static_cast<std::uint16_t>(x * w[i] + y * (255 - w[i])));
+    } else if constexpr (kOp == D3DTOP_BLENDTEXTUREALPHAPM) {
+      const std::uint16_t t = static_cast<std::uint16_t>(x + Mul255w(static_cast<std::uint16_t>(y * (255 - w[i]))));
+      v = t < 255 ? t : 255;
+    } else {
+      v = x;  // SELECTARG1
+    }
+    out[i] = static_cast<std::uint8_t>(v);
+  }
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+template <DWORD kOp>
+__attribute__((target("avx2"))) void OperateBytesWide(const std::uint8_t* a, const std::uint8_t* b,
+                                                      const std::uint8_t* w, std::uint8_t* out, int count) {
+  OperateBytesBody<kOp>(a, b, w, out, count);
+}
+#endif
+
+// out[i] = op(a[i], b[i]) over `count` bytes; `w` holds the blend alpha of the BLEND*ALPHA operations.
+template <DWORD kOp>
+void OperateBytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* w, std::uint8_t* out, int count) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return OperateBytesWide<kOp>(a, b, w, out, count);
+#endif
+  OperateBytesBody<kOp>(a, b, w, out, count);
+}
+
+// The byte form of an operation, or null for operations only the generic routine knows.
+OperateBytesFn OperateBytesFor(DWORD op) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return &OperateBytes<D3DTOP_SELECTARG1>;
+    case D3DTOP_SELECTARG2: return &OperateBytes<D3DTOP_SELECTARG2>;
+    case D3DTOP_MODULATE: return &OperateBytes<D3DTOP_MODULATE>;
+    case D3DTOP_MODULATE2X: return &OperateBytes<D3DTOP_MODULATE2X>;
+    case D3DTOP_MODULATE4X: return &OperateBytes<D3DTOP_MODULATE4X>;
+    case D3DTOP_ADD: return &OperateBytes<D3DTOP_ADD>;
+    case D3DTOP_ADDSIGNED: return &OperateBytes<D3DTOP_ADDSIGNED>;
+    case D3DTOP_ADDSIGNED2X: return &OperateBytes<D3DTOP_ADDSIGNED2X>;
+    case D3DTOP_SUBTRACT: return &OperateBytes<D3DTOP_SUBTRACT>;
+    case D3DTOP_ADDSMOOTH: return &OperateBytes<D3DTOP_ADDSMOOTH>;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: return &OperateBytes<D3DTOP_BLENDDIFFUSEALPHA>;
+    case D3DTOP_BLENDTEXTUREALPHAPM: return &OperateBytes<D3DTOP_BLENDTEXTUREALPHAPM>;
+    default: return nullptr;
+  }
+}
+
+// Blend factors a byte-wise blend can take (the colour factors are their alpha forms on the alpha byte).
+enum class Factor { Zero, One, SrcColor, SrcAlpha, DestColor, InvDestColor };
+
+template <Factor kF>
+inline std::uint16_t FactorByte(std::uint16_t s, std::uint16_t d, std::uint16_t sa) {
+  if constexpr (kF == Factor::SrcColor) return s;
+  if constexpr (kF == Factor::SrcAlpha) return sa;
+  if constexpr (kF == Factor::DestColor) return d;
+  if constexpr (kF == Factor::InvDestColor) return static_cast<std::uint16_t>(255 - d);
+  return 0;
+}
+// One side's share round(v·f / 255), where the other side's share is a whole value (ONE or ZERO), so the two
+// add up to round((s·fs + d·fd) / 255) exactly.
+template <Factor kF>
+inline std::uint16_t Share(std::uint16_t v, std::uint16_t s, std::uint16_t d, std::uint16_t sa) {
+  if constexpr (kF == Factor::Zero) return 0;
+  if constexpr (kF == Factor::One) return v;
+  return Mul255w(static_cast<std::uint16_t>(v * static_cast<std::uint16_t>(FactorByte<kF>(s, d, sa))));
+}
+
+template <Factor kSrc, Factor kDst>
+[[gnu::always_inline]] inline void BlendPairBody(const std::uint8_t* __restrict s8, const std::uint8_t* __restrict a8,
+                                                 std::uint8_t* __restrict d8, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t s = s8[i], d = d8[i], sa = a8 ? a8[i] : 0;
+    const std::uint16_t t = static_cast<std::uint16_t>(Share<kSrc>(s, s, d, sa) + Share<kDst>(d, s, d, sa));
+    d8[i] = static_cast<std::uint8_t>(t < 255 ? t : 255);
+  }
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+template <Factor kSrc, Factor kDst>
+__attribute__((target("avx2"))) void BlendPairWide(const std::uint8_t* s8, const std::uint8_t* a8, std::uint8_t* d8,
+                                                   int count) {
+  BlendPairBody<kSrc, kDst>(s8, a8, d8, count);
+}
+#endif
+
+// dst = blend(src, dst) over n pixels for a pair of factors of which one is ONE or ZERO.
+template <Factor kSrc, Factor kDst>
+void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n) {
+  static_assert(kSrc == Factor::Zero || kSrc == Factor::One || kDst == Factor::Zero || kDst == Factor::One);
+  std::uint32_t alpha[kBlock];
+  constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
+  if constexpr (kAlpha)
+    for (int i = 0; i < n; ++i) alpha[i] = (src[i] >> 24) * 0x01010101u;
+  const auto* s8 = reinterpret_cast<const std::uint8_t*>(src);
+  const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
+  auto* d8 = reinterpret_cast<std::uint8_t*>(dst);
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return BlendPairWide<kSrc, kDst>(s8, a8, d8, 4 * n);
+#endif
+  BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * n);
+}
+
+// The blends of the specialised store: none (or ONE/ZERO), SRCALPHA/INVSRCALPHA, and the pairs below.
+struct CopyBlend {
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { std::memcpy(dst, src, 4 * n); }
+};
+struct OverBlend {
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n);
+};
+template <Factor kSrc, Factor kDst>
+struct PairBlend {
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendPairBytes<kSrc, kDst>(src, dst, n); }
+};
+
+// Render-target pixels: read as A8R8G8B8 (alpha 255 without an alpha channel) and written back, with the
+// rules of DecodePixel and EncodePixel (bit replication in, rounding to nearest out, unused bits as ones).
+template <D3DFORMAT kFormat>
+struct TargetPixel {
+  using Word = std::uint32_t;
+  static constexpr std::uint32_t kFill = kFormat == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  static std::uint32_t Load(Word v) { return v | kFill; }
+  static Word Save(std::uint32_t argb) { return argb | kFill; }
+};
+template <int kRed, int kGreen, std::uint16_t kUnused>  // 5-bit red and blue around kGreen bits of green
+struct NarrowPixel {
+  using Word = std::uint16_t;
+  static constexpr std::uint32_t kFill = 0;
+  static constexpr int kGreenMax = (1 << kGreen) - 1;
+  static std::uint32_t Load(Word v) {
+    const std::uint32_t r = (v >> (kGreen + 5)) & 31, g = (v >> 5) & kGreenMax, b = v & 31;
+    const std::uint32_t gw = kGreen == 6 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (gw << 8) | ((b << 3) | (b >> 2));
+  }
+  static Word Save(std::uint32_t argb) {
+    const std::uint32_t r = (((argb >> 16) & 0xFF) * 31 + 127) / 255;
+    const std::uint32_t g = (((argb >> 8) & 0xFF) * kGreenMax + 127) / 255;
+    const std::uint32_t b = ((argb & 0xFF) * 31 + 127) / 255;
+    return static_cast<Word>(kUnused | (r << (kGreen + 5)) | (g << 5) | b);
+  }
+};
+template <>
+struct TargetPixel<D3DFMT_R5G6B5> : NarrowPixel<5, 6, 0> {};
+template <>
+struct TargetPixel<D3DFMT_X1R5G5B5> : NarrowPixel<5, 5, 0x8000> {};
 
 class Draw {
  public:
@@ -628,6 +856,7 @@ class Draw {
     flat_ = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     cull_ = rs[D3DRS_CULLMODE];
     shader_ = s.pixelShader != nullptr && s.interpreter != nullptr;
+    if (shader_ && s.interpreter->pixelInputs) shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
       StageInfo& st = stages_[i];
@@ -668,9 +897,17 @@ class Draw {
   template <typename Sample>
   void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                      Sample sample) const;
-  template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
-  void FastBlock(int y, int x, int n);
+  void SpanBlock(int y, int x, int n);
+  const std::uint32_t* SampleStage(const StageInfo& st, double px, double py, int n, const float* invQ,
+                                   std::uint32_t* storage) const;
+  void CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
+                   const std::uint32_t* const* tex) const;
+  void Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n, const float* invQ,
+               std::uint32_t* out) const;
   void Store(int y, int x, int n, const std::uint32_t* colour);
+  void AlphaTest(const std::uint32_t* colour, int n, bool* pass) const;
+  template <D3DFORMAT kFormat, class Blender>
+  void StoreFast(int y, int x, int n, const std::uint32_t* colour);
 
   const RasterState& s_;
   Image& target_;
@@ -681,9 +918,15 @@ class Draw {
   int activeStages_ = 0;
   bool ok_ = true;
 
-  // Fast path chosen per draw; usable for a triangle when its diffuse is constant.
-  using FastFn = void (Draw::*)(int, int, int);
-  FastFn fast_ = nullptr;
+  // Chosen per draw: whether the specialised routine serves the draw (its stage operations have byte forms),
+  // the store for the target format and blend, and the one-stage draws that give the texel as it is when the
+  // diffuse colour is white.
+  using StoreFn = void (Draw::*)(int, int, int, const std::uint32_t*);
+  bool fast_ = false;
+  StoreFn store_ = &Draw::Store;
+  bool texelOnWhite_ = false;
+  std::uint32_t shaderInputs_ = 0x3FF;  // what the pixel program reads (bit n: set tn, bit 8: v0, bit 9: v1)
+  OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
   Interp in_;
@@ -692,54 +935,72 @@ class Draw {
 };
 
 void Draw::ChooseFastPath() {
-  fast_ = nullptr;
-  if (s_.forceGeneric || shader_ || activeStages_ != 1 || alphaTest_ || blend_.writeMask != 0xF) return;
-  const StageInfo& st = stages_[0];
-  if (!st.sampler.image) return;
-  const D3DFORMAT tf = st.sampler.image->format;
-  if (tf != D3DFMT_A8R8G8B8 && tf != D3DFMT_X8R8G8B8) return;
-  if (st.magLinear != st.minLinear) return;
-  const D3DFORMAT target = target_.format;
-  if (target != D3DFMT_A8R8G8B8 && target != D3DFMT_X8R8G8B8) return;
-  auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
-  bool modColour, modAlpha;
-  if (st.colourOp == D3DTOP_SELECTARG1 && st.colourArg1 == D3DTA_TEXTURE)
-    modColour = false;
-  else if (st.colourOp == D3DTOP_MODULATE && ((st.colourArg1 == D3DTA_TEXTURE && isDiffuse(st.colourArg2)) ||
-                                              (st.colourArg2 == D3DTA_TEXTURE && isDiffuse(st.colourArg1))))
-    modColour = true;
-  else
+  fast_ = false;
+  store_ = &Draw::Store;
+  if (s_.forceGeneric || shader_) return;
+  // Stage operations: every active stage's colour and alpha operation needs its byte form.
+  auto knownArg = [](DWORD a) {
+    const DWORD sel = a & D3DTA_SELECTMASK;
+    return sel == D3DTA_DIFFUSE || sel == D3DTA_CURRENT || sel == D3DTA_TEXTURE || sel == D3DTA_TFACTOR ||
+           sel == D3DTA_SPECULAR || sel == D3DTA_TEMP;
+  };
+  for (int i = 0; i < activeStages_; ++i) {
+    const StageInfo& st = stages_[i];
+    colourOps_[i] = OperateBytesFor(st.colourOp);
+    alphaOps_[i] = st.alphaOp == D3DTOP_DISABLE ? nullptr : OperateBytesFor(st.alphaOp);
+    if (!colourOps_[i] || (st.alphaOp != D3DTOP_DISABLE && !alphaOps_[i])) return;
+    if (!knownArg(st.colourArg1) || !knownArg(st.colourArg2) || !knownArg(st.alphaArg1) || !knownArg(st.alphaArg2))
+      return;
+  }
+  fast_ = true;
+  {
+    const StageInfo& st = stages_[0];
+    auto texelAnd = [](DWORD op, DWORD a1, DWORD a2) {
+      auto white = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+      return (op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) || (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE) ||
+             (op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && white(a2)) || (a2 == D3DTA_TEXTURE && white(a1))));
+    };
+    texelOnWhite_ = activeStages_ == 1 && st.sampler.image && texelAnd(st.colourOp, st.colourArg1, st.colourArg2) &&
+                    texelAnd(st.alphaOp, st.alphaArg1, st.alphaArg2);
+  }
+  // The store: by target format and blend (write masks and other blends go through the generic store).
+  if (blend_.writeMask != 0xF) return;
+  int kind;  // 0 copy, 1 SRCALPHA/INVSRCALPHA, then the pairs
+  const DWORD src = blend_.src, dst = blend_.dest;
+  if (!blend_.enabled) {
+    kind = 0;
+  } else if (blend_.op != D3DBLENDOP_ADD) {
     return;
-  if (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_TEXTURE)
-    modAlpha = false;
-  else if (st.alphaOp == D3DTOP_MODULATE && ((st.alphaArg1 == D3DTA_TEXTURE && isDiffuse(st.alphaArg2)) ||
-                                             (st.alphaArg2 == D3DTA_TEXTURE && isDiffuse(st.alphaArg1))))
-    modAlpha = true;
-  else
-    return;
-  FastBlend fb;
-  if (!blend_.enabled || (blend_.src == D3DBLEND_ONE && blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD))
-    fb = FastBlend::None;
-  else if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD)
-    fb = FastBlend::SrcAlpha;
-  else
-    fb = FastBlend::Other;
-  const bool linear = st.magLinear;
-  const bool ta = target == D3DFMT_A8R8G8B8;
-  // The table of instantiated variants: [linear][blend][target alpha][modulate colour][modulate alpha].
-#define ORVANE_FAST(L, B, T, C, A) &Draw::FastBlock<L, B, T, C, A>
-#define ORVANE_FAST_CA(L, B, T) \
-  { {ORVANE_FAST(L, B, T, false, false), ORVANE_FAST(L, B, T, false, true)}, \
-    {ORVANE_FAST(L, B, T, true, false), ORVANE_FAST(L, B, T, true, true)} }
-#define ORVANE_FAST_T(L, B) {ORVANE_FAST_CA(L, B, false), ORVANE_FAST_CA(L, B, true)}
-#define ORVANE_FAST_B(L) \
-  {ORVANE_FAST_T(L, FastBlend::None), ORVANE_FAST_T(L, FastBlend::SrcAlpha), ORVANE_FAST_T(L, FastBlend::Other)}
-  static const FastFn table[2][3][2][2][2] = {ORVANE_FAST_B(false), ORVANE_FAST_B(true)};
-#undef ORVANE_FAST_B
-#undef ORVANE_FAST_T
-#undef ORVANE_FAST_CA
-#undef ORVANE_FAST
-  fast_ = table[linear][static_cast<int>(fb)][ta][modColour][modAlpha];
+  } else {
+    static constexpr DWORD kPairs[][2] = {{D3DBLEND_ONE, D3DBLEND_ZERO},       {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                          {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},    {D3DBLEND_SRCALPHA, D3DBLEND_ZERO},
+                                          {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO}, {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                                          {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},   {D3DBLEND_ONE, D3DBLEND_ONE},
+                                          {D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
+    kind = -1;
+    for (int k = 0; k < static_cast<int>(std::size(kPairs)); ++k)
+      if (kPairs[k][0] == src && kPairs[k][1] == dst) kind = k;
+    if (kind < 0) return;
+  }
+  int format;
+  switch (target_.format) {
+    case D3DFMT_A8R8G8B8: format = 0; break;
+    case D3DFMT_X8R8G8B8: format = 1; break;
+    case D3DFMT_R5G6B5: format = 2; break;
+    case D3DFMT_X1R5G5B5: format = 3; break;
+    default: return;
+  }
+  using F = Factor;
+#define ORVANE_STORES(T)                                                                                        \
+  {&Draw::StoreFast<T, CopyBlend>, &Draw::StoreFast<T, OverBlend>,                                             \
+   &Draw::StoreFast<T, PairBlend<F::SrcColor, F::One>>, &Draw::StoreFast<T, PairBlend<F::SrcAlpha, F::Zero>>,   \
+   &Draw::StoreFast<T, PairBlend<F::InvDestColor, F::Zero>>, &Draw::StoreFast<T, PairBlend<F::DestColor, F::Zero>>, \
+   &Draw::StoreFast<T, PairBlend<F::Zero, F::SrcColor>>, &Draw::StoreFast<T, PairBlend<F::One, F::One>>,         \
+   &Draw::StoreFast<T, PairBlend<F::SrcAlpha, F::One>>}
+  static const StoreFn table[4][9] = {ORVANE_STORES(D3DFMT_A8R8G8B8), ORVANE_STORES(D3DFMT_X8R8G8B8),
+                                      ORVANE_STORES(D3DFMT_R5G6B5), ORVANE_STORES(D3DFMT_X1R5G5B5)};
+#undef ORVANE_STORES
+  store_ = table[format][kind];
 }
 
 bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
@@ -878,8 +1139,8 @@ void Draw::Span(int y, int x0, int x1) {
       ShaderBlock(y, x, n);
     else if (constant_)
       ConstantBlock(y, x, n);
-    else if (fast_ && in_.diffuseConst)
-      (this->*fast_)(y, x, n);
+    else if (fast_)
+      SpanBlock(y, x, n);
     else
       GenericBlock(y, x, n);
   }
@@ -966,8 +1227,14 @@ void Draw::ConstantBlock(int y, int x, int n) {
       BlendSrcAlpha(colour, row, n, fill);
       return;
     }
+    // INVDESTCOLOR/ZERO with white (the inversion): round(255·(255 − d) / 255) = 255 − d in every channel.
+    if (constantColour_ == 0xFFFFFFFFu && blend_.enabled && blend_.src == D3DBLEND_INVDESTCOLOR &&
+        blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD) {
+      for (int i = 0; i < n; ++i) row[i] = ~(row[i] | fill) | fill;
+      return;
+    }
   }
-  Store(y, x, n, colour);
+  (this->*store_)(y, x, n, colour);
 }
 
 void Draw::GenericBlock(int y, int x, int n) {
@@ -975,17 +1242,8 @@ void Draw::GenericBlock(int y, int x, int n) {
   float invQStorage[kBlock], u[kBlock], v[kBlock];
   std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
-  auto colours = [&](bool isConst, std::uint32_t argb, const Plane* planes, std::uint32_t* out) {
-    if (isConst) {
-      std::fill(out, out + n, argb);
-      return;
-    }
-    float c[4][kBlock];
-    for (int k = 0; k < 4; ++k) EvalAttribute(planes[k], px, py, n, invQ, c[k]);
-    for (int i = 0; i < n; ++i) out[i] = Pack(RoundColour(c[3][i]), RoundColour(c[0][i]), RoundColour(c[1][i]), RoundColour(c[2][i]));
-  };
-  colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, diffuse);
-  colours(in_.specularConst, in_.specularArgb, in_.specular, specular);
+  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
+  Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
   CombineStages(n, diffuse, specular, current, [&](const StageInfo& st, std::uint32_t* tex) {
     if (st.sampler.image) {
       EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
@@ -1008,16 +1266,18 @@ void Draw::ShaderBlock(int y, int x, int n) {
   run.functionTokens = s_.pixelShaderTokens;
   run.constants = s_.pixelConstants;
   run.count = static_cast<std::size_t>(n);
+  // Only what the program reads (what it does not read may stay null).
   for (int set = 0; set < kTexCoordSets; ++set)
-    for (int k = 0; k < 4; ++k) {
-      EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
-      run.texcoord[set][k] = tc[set][k];
-    }
+    if (shaderInputs_ & (1u << set))
+      for (int k = 0; k < 4; ++k) {
+        EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
+        run.texcoord[set][k] = tc[set][k];
+      }
   const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
   const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
   const Plane* planes[2] = {in_.diffuse, in_.specular};
   for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && (shaderInputs_ & (0x100u << c)); ++k) {
       if (isConst[c]) {
         static constexpr int kShift[4] = {16, 8, 0, 24};
         std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
@@ -1059,85 +1319,208 @@ void Draw::ShaderBlock(int y, int x, int n) {
   Store(y, x, n, colour);
 }
 
-template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
-void Draw::FastBlock(int y, int x, int n) {
-  const double px = x, py = y;
-  const StageInfo& st = stages_[0];
-  float invQStorage[kBlock], u[kBlock], v[kBlock];
-  std::uint32_t tex[kBlock];
-  // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
-  const bool rowConstant = !in_.perspective && in_.tex[st.texCoordIndex][1].gx == 0.0;
-  std::uint32_t* target = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
-  constexpr std::uint32_t kFill = kTargetAlpha ? 0u : 0xFF000000u;
-  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
-  EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
-  EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, rowConstant ? 1 : n, invQ, v);
-  if constexpr (kLinear) {
-    if (rowConstant)
-      st.sampler.LinearRow32(n, u, v[0], st.sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u, tex);
-    else
-      for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
-  } else {
-    const Sampler& sm = st.sampler;
-    const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
-    const bool xrgb = sm.image->format == D3DFMT_X8R8G8B8;
-    const std::uint32_t force = xrgb ? 0xFF000000u : 0u;
-    const std::uint8_t* base = sm.image->bits.data();
-    const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
-    int ix[kBlock];
-    if (sm.wrapU)
-      for (int i = 0; i < n; ++i) ix[i] = AddressIndex(FloorIndex(u[i] * w), sm.width, true);
-    else
-      ClampedIndices(u, n, w, sm.width, ix);
-    if (rowConstant) {
-      // v is the same along the span (every upright quad): one texel row.
-      const std::uint8_t* row = base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV);
-      // Texels one after another (a 1:1 mapping, as most pictures are drawn): use the texture row itself.
-      if (force == 0 && (in_.diffuseArgb == 0xFFFFFFFFu || !(kModColour || kModAlpha)) && Consecutive(ix, n)) {
-        const auto* texels = reinterpret_cast<const std::uint32_t*>(row) + ix[0];
-        if constexpr (kBlend == FastBlend::None) {
-          for (int i = 0; i < n; ++i) target[i] = texels[i] | kFill;
-        } else if constexpr (kBlend == FastBlend::SrcAlpha) {
-          BlendSrcAlpha(texels, target, n, kFill);
-        } else {
-          for (int i = 0; i < n; ++i) target[i] = Blend(blend_, texels[i], target[i] | kFill) | kFill;
-        }
-        return;
-      }
-      for (int i = 0; i < n; ++i) {
-        std::uint32_t t;
-        std::memcpy(&t, row + static_cast<std::size_t>(ix[i]) * 4, 4);
-        tex[i] = t | force;
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const int iy = AddressIndex(FloorIndex(v[i] * h), sm.height, sm.wrapV);
-        std::uint32_t t;
-        std::memcpy(&t, base + pitch * iy + static_cast<std::size_t>(ix[i]) * 4, 4);
-        tex[i] = t | force;
-      }
+void OverBlend::Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendSrcAlpha(src, dst, n, 0); }
+
+// The specialised store: the target's pixels of the block read as A8R8G8B8, blended, written back where the
+// alpha test passes. Without the alpha test, 32-bit targets copy or blend SRCALPHA in place.
+template <D3DFORMAT kFormat, class Blender>
+void Draw::StoreFast(int y, int x, int n, const std::uint32_t* colour) {
+  using Px = TargetPixel<kFormat>;
+  using Word = typename Px::Word;
+  Word* row = reinterpret_cast<Word*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
+  if constexpr (sizeof(Word) == 4) {
+    if (!alphaTest_ && std::is_same_v<Blender, CopyBlend>) {
+      for (int i = 0; i < n; ++i) row[i] = colour[i] | Px::kFill;
+      return;
+    }
+    if (!alphaTest_ && std::is_same_v<Blender, OverBlend>) {
+      BlendSrcAlpha(colour, row, n, Px::kFill);
+      return;
     }
   }
-  const std::uint32_t d = in_.diffuseArgb;
-  if constexpr (kModColour || kModAlpha) {
-    const std::uint32_t dr = Ch(d, 16), dg = Ch(d, 8), db = Ch(d, 0), da = Ch(d, 24);
-    if (d != 0xFFFFFFFFu)  // modulating by 255 leaves a channel as it is
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t t = tex[i];
-        const std::uint32_t a = kModAlpha ? Mul255(Ch(t, 24), da) : Ch(t, 24);
-        if constexpr (kModColour)
-          tex[i] = Pack(a, Mul255(Ch(t, 16), dr), Mul255(Ch(t, 8), dg), Mul255(Ch(t, 0), db));
-        else
-          tex[i] = (t & 0x00FFFFFFu) | (a << 24);
+  std::uint32_t out[kBlock];
+  for (int i = 0; i < n; ++i) out[i] = Px::Load(row[i]);
+  Blender::Apply(colour, out, n);
+  if (!alphaTest_) {
+    for (int i = 0; i < n; ++i) row[i] = Px::Save(out[i]);
+    return;
+  }
+  bool pass[kBlock];
+  AlphaTest(colour, n, pass);
+  for (int i = 0; i < n; ++i) row[i] = pass[i] ? Px::Save(out[i]) : row[i];
+}
+
+// The alpha test of a block, the comparison chosen once for the block.
+void Draw::AlphaTest(const std::uint32_t* colour, int n, bool* pass) const {
+  const std::uint32_t ref = alphaRef_;
+  auto each = [&](auto compare) {
+    for (int i = 0; i < n; ++i) pass[i] = compare(colour[i] >> 24, ref);
+  };
+  switch (alphaFunc_) {
+    case D3DCMP_NEVER: std::fill(pass, pass + n, false); break;
+    case D3DCMP_LESS: each(std::less<>()); break;
+    case D3DCMP_EQUAL: each(std::equal_to<>()); break;
+    case D3DCMP_LESSEQUAL: each(std::less_equal<>()); break;
+    case D3DCMP_GREATER: each(std::greater<>()); break;
+    case D3DCMP_NOTEQUAL: each(std::not_equal_to<>()); break;
+    case D3DCMP_GREATEREQUAL: each(std::greater_equal<>()); break;
+    default: std::fill(pass, pass + n, true); break;
+  }
+}
+
+// Colours of a span, constant or from their planes (the same arithmetic in every routine).
+void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n,
+                   const float* invQ, std::uint32_t* out) const {
+  if (isConst) {
+    std::fill(out, out + n, argb);
+    return;
+  }
+  float c[kBlock];
+  static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
+  std::fill(out, out + n, 0u);
+  for (int k = 0; k < 4; ++k) {
+    EvalAttribute(planes[k], px, py, n, invQ, c);
+    // RoundColour without a branch: limited to 0..255 (NaN to 0), then v + 0.5 truncated (it is not negative).
+    for (int i = 0; i < n; ++i) {
+      float v = c[i] > 0.0f ? c[i] : 0.0f;
+      v = v < 255.0f ? v : 255.0f;
+      out[i] |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v + 0.5f)) << kShift[k];
+    }
+  }
+}
+
+// Texels of one stage over the span: 32-bit textures row by row where v is constant along the span, every
+// other format through the sampler. Returns `storage` filled, or the texture's own row when the span reads
+// consecutive A8R8G8B8 texels of one row (a picture drawn texel for pixel).
+const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py, int n, const float* invQ,
+                                       std::uint32_t* storage) const {
+  std::uint32_t* const out = storage;
+  const Sampler& sm = st.sampler;
+  if (!sm.image) {
+    std::fill(out, out + n, 0xFFFFFFFFu);
+    return out;
+  }
+  float u[kBlock], v[kBlock];
+  const Plane* planes = in_.tex[st.texCoordIndex];
+  const D3DFORMAT tf = sm.image->format;
+  const bool wide = tf == D3DFMT_A8R8G8B8 || tf == D3DFMT_X8R8G8B8;
+  // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
+  const bool rowConstant = wide && !in_.perspective && planes[1].gx == 0.0;
+  EvalAttribute(planes[0], px, py, n, invQ, u);
+  EvalAttribute(planes[1], px, py, rowConstant ? 1 : n, invQ, v);
+  if (!wide) {
+    sm.Block(n, u, v, out);
+    return out;
+  }
+  const std::uint32_t force = tf == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (sm.linear) {
+    if (rowConstant)
+      sm.LinearRow32(n, u, v[0], force, out);
+    else
+      for (int i = 0; i < n; ++i) out[i] = sm.Linear(u[i], v[i]);
+    return out;
+  }
+  const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
+  const std::uint8_t* base = sm.image->bits.data();
+  const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
+  int ix[kBlock];
+  if (sm.wrapU)
+    for (int i = 0; i < n; ++i) ix[i] = AddressIndex(FloorIndex(u[i] * w), sm.width, true);
+  else
+    ClampedIndices(u, n, w, sm.width, ix);
+  if (rowConstant) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV));
+    if (force == 0 && Consecutive(ix, n)) return row + ix[0];
+    for (int i = 0; i < n; ++i) out[i] = row[ix[i]] | force;
+    return out;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int iy = AddressIndex(FloorIndex(v[i] * h), sm.height, sm.wrapV);
+    std::uint32_t t;
+    std::memcpy(&t, base + pitch * iy + static_cast<std::size_t>(ix[i]) * 4, 4);
+    out[i] = t | force;
+  }
+  return out;
+}
+
+// The stages with the byte forms of their operations: the same results as CombineStages.
+void Draw::CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
+                       const std::uint32_t* const* tex) const {
+  std::uint32_t temp[kBlock], tfactor[kBlock], args[4][kBlock], weight[kBlock], colourOut[kBlock], alphaOut[kBlock];
+  std::fill(temp, temp + n, 0u);
+  bool tfactorFilled = false;
+  std::copy(diffuse, diffuse + n, current);
+  for (int s = 0; s < activeStages_; ++s) {
+    const StageInfo& st = stages_[s];
+    // An argument as an array: the register itself, or a modified copy in `scratch`.
+    auto argument = [&](DWORD arg, std::uint32_t* scratch) -> const std::uint32_t* {
+      const std::uint32_t* v;
+      switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: v = diffuse; break;
+        case D3DTA_TEXTURE: v = tex[s]; break;
+        case D3DTA_SPECULAR: v = specular; break;
+        case D3DTA_TEMP: v = temp; break;
+        case D3DTA_TFACTOR:
+          if (!tfactorFilled) std::fill(tfactor, tfactor + n, tfactor_);
+          tfactorFilled = true;
+          v = tfactor;
+          break;
+        default: v = current; break;
       }
+      if (arg & D3DTA_COMPLEMENT) {
+        for (int i = 0; i < n; ++i) scratch[i] = ~v[i];
+        v = scratch;
+      }
+      if (arg & D3DTA_ALPHAREPLICATE) {
+        for (int i = 0; i < n; ++i) scratch[i] = (v[i] >> 24) * 0x01010101u;
+        v = scratch;
+      }
+      return v;
+    };
+    auto weights = [&](DWORD op) -> const std::uint8_t* {
+      const std::uint32_t* from;
+      switch (op) {
+        case D3DTOP_BLENDDIFFUSEALPHA: from = diffuse; break;
+        case D3DTOP_BLENDTEXTUREALPHA:
+        case D3DTOP_BLENDTEXTUREALPHAPM: from = tex[s]; break;
+        case D3DTOP_BLENDFACTORALPHA: std::fill(weight, weight + n, (tfactor_ >> 24) * 0x01010101u); return reinterpret_cast<const std::uint8_t*>(weight);
+        case D3DTOP_BLENDCURRENTALPHA: from = current; break;
+        default: return nullptr;
+      }
+      for (int i = 0; i < n; ++i) weight[i] = (from[i] >> 24) * 0x01010101u;
+      return reinterpret_cast<const std::uint8_t*>(weight);
+    };
+    auto bytes = [](const std::uint32_t* p) { return reinterpret_cast<const std::uint8_t*>(p); };
+    colourOps_[s](bytes(argument(st.colourArg1, args[0])), bytes(argument(st.colourArg2, args[1])),
+                  weights(st.colourOp), reinterpret_cast<std::uint8_t*>(colourOut), 4 * n);
+    if (st.alphaOp == D3DTOP_DISABLE) {
+      for (int i = 0; i < n; ++i) current[i] = (colourOut[i] & 0x00FFFFFFu) | (current[i] & 0xFF000000u);
+      continue;
+    }
+    alphaOps_[s](bytes(argument(st.alphaArg1, args[2])), bytes(argument(st.alphaArg2, args[3])), weights(st.alphaOp),
+                 reinterpret_cast<std::uint8_t*>(alphaOut), 4 * n);
+    for (int i = 0; i < n; ++i) current[i] = (colourOut[i] & 0x00FFFFFFu) | (alphaOut[i] & 0xFF000000u);
   }
-  if constexpr (kBlend == FastBlend::None) {
-    for (int i = 0; i < n; ++i) target[i] = tex[i] | kFill;
-  } else if constexpr (kBlend == FastBlend::SrcAlpha) {
-    BlendSrcAlpha(tex, target, n, kFill);
-  } else {
-    for (int i = 0; i < n; ++i) target[i] = Blend(blend_, tex[i], target[i] | kFill) | kFill;
+}
+
+// The specialised routine: texels of each stage, the stages, the store chosen for the draw.
+void Draw::SpanBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQStorage[kBlock];
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  std::uint32_t storage[kStages][kBlock];
+  if (texelOnWhite_ && in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu) {
+    (this->*store_)(y, x, n, SampleStage(stages_[0], px, py, n, invQ, storage[0]));
+    return;
   }
+  const std::uint32_t* texels[kStages];
+  std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
+  for (int s = 0; s < activeStages_; ++s) texels[s] = SampleStage(stages_[s], px, py, n, invQ, storage[s]);
+  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
+  Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
+  CombineFast(n, diffuse, specular, current, texels);
+  (this->*store_)(y, x, n, current);
 }
 
 }  // namespace
@@ -1159,6 +1542,35 @@ void SetWideSpanVectors(bool allowed) {
 #endif
 }
 
+namespace {
+
+// Draws below this many pixels (of the clipped bounding box) stay on the calling thread: waking the workers
+// would cost more than it saves. Bands are at least kMinBandRows high.
+constexpr std::int64_t kMinBandedArea = 1 << 16;
+constexpr int kMinBandRows = 16;
+
+// How many bands a draw is split into.
+int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
+              const RasterTriangle* triangles, std::size_t triangleCount) {
+  if (s.bands > 0) return std::min(s.bands, static_cast<int>(s.clip.bottom - s.clip.top));
+  const int workers = RowWorkers();
+  if (workers <= 1) return 1;
+  double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
+  for (std::size_t i = 0; i < triangleCount; ++i)
+    for (std::uint32_t k : triangles[i].v) {
+      if (k >= vertexCount || !vertices[k].valid) continue;
+      const double x = vertices[k].x, y = vertices[k].y;
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
+  const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
+  if (!(w > 0 && h > 0) || w * h < static_cast<double>(kMinBandedArea)) return 1;
+  return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers);
+}
+
+}  // namespace
+
 bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
                    const RasterTriangle* triangles, std::size_t triangleCount) {
   if (!state.target || state.target->bits.empty()) return true;
@@ -1168,14 +1580,28 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
   s.clip.right = std::min<LONG>(s.clip.right, static_cast<LONG>(s.target->width));
   s.clip.bottom = std::min<LONG>(s.clip.bottom, static_cast<LONG>(s.target->height));
   if (s.clip.left >= s.clip.right || s.clip.top >= s.clip.bottom) return true;
-  Draw draw(s);
-  for (std::size_t i = 0; i < triangleCount; ++i) {
-    const RasterTriangle& t = triangles[i];
-    if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
-    draw.Triangle(vertices, t);
-    if (!draw.ok()) return false;
-  }
-  return true;
+  // Each band draws every triangle in order within its rows. Pixel values depend only on the pixel's own
+  // position (planes are evaluated from the triangle, spans start at the edges), never on where a band starts.
+  const int bands = BandCount(s, vertices, vertexCount, triangles, triangleCount);
+  const LONG top = s.clip.top, rows = s.clip.bottom - s.clip.top;
+  std::atomic<bool> ok{true};
+  RunBands(bands, [&](int band) {
+    RasterState b = s;
+    b.clip.top = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands);
+    b.clip.bottom = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
+    if (b.clip.top >= b.clip.bottom) return;
+    Draw draw(b);
+    for (std::size_t i = 0; i < triangleCount; ++i) {
+      const RasterTriangle& t = triangles[i];
+      if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
+      draw.Triangle(vertices, t);
+      if (!draw.ok()) {
+        ok = false;
+        return;
+      }
+    }
+  });
+  return ok;
 }
 
 void FillImage(Image& image, const RECT& rect, std::uint32_t argb) {

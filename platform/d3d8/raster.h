@@ -64,6 +64,9 @@ struct RasterState {
   std::size_t pixelShaderTokens = 0;
   const float (*pixelConstants)[4] = nullptr;
   bool forceGeneric = false;
+  // Bands of rows drawn at once on the row workers: 0 lets the draw's size decide (small draws stay on the
+  // calling thread); a positive number forces that many (tests compare splits). The picture is the same.
+  int bands = 0;
 };
 
 // Draws the triangles. Returns false only when the pixel shader interpreter refused to run.

@@ -59,6 +59,19 @@ bool ReadsOwnDestination(const ShaderInstruction& ins) {
 
 }  // namespace
 
+std::uint32_t PixelProgramInputs(const ShaderProgram& program) {
+  std::uint32_t inputs = 0;
+  for (const ShaderInstruction& ins : program.instructions) {
+    if (ins.opcode == token::kTex && ins.srcCount == 0) inputs |= 1u << ins.dst.index;  // tex tN before ps.1.4
+    for (int i = 0; i < ins.srcCount; ++i) {
+      const SrcOperand& s = ins.src[i];
+      if (s.type == token::kInput) inputs |= 0x100u << s.index;
+      if (s.type == token::kTexture && program.minor >= 4) inputs |= 1u << s.index;  // coordinates from ps.1.4 on
+    }
+  }
+  return inputs & 0x3FFu;
+}
+
 struct PixelShaderRunner::Registers {
   alignas(64) float temp[6][4][kPixelSpan];
   alignas(64) float texture[kTextureStages][4][kPixelSpan];  // t registers of ps.1.0-1.3

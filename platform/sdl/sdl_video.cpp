@@ -10,6 +10,7 @@
 
 #include "platform/imm/imm.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window_registry.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -434,6 +435,7 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
 
 void DestroySdlWindow(HWND hwnd, SDL_Window* window) {
   RegisterSdlWindow(hwnd, nullptr);
+  ForgetSdlPresenter(window);
   SDL_DestroyWindow(window);
 }
 
@@ -499,6 +501,9 @@ void EraseSdlWindow(HWND hwnd) {
     window = r->sdl;
     if (r->background && r->background == reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))) level = 255;
   }
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  if (FillPresentedSdlWindow(window, client.right - client.left, client.bottom - client.top, level)) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, level));
