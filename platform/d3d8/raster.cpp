@@ -1381,7 +1381,21 @@ void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double
   for (int k = 0; k < 4; ++k) {
     EvalAttribute(planes[k], px, py, n, invQ, c);
     // RoundColour without a branch: limited to 0..255 (NaN to 0), then v + 0.5 truncated (it is not negative).
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+    for (; i + 4 <= n; i += 4) {
+      F32x4 v;
+      std::memcpy(&v, c + i, 16);
+      v = v > 0.0f ? v : F32x4{};
+      v = v < 255.0f ? v : F32x4{} + 255.0f;
+      const I32x4 r = __builtin_convertvector(v + 0.5f, I32x4) << kShift[k];
+      I32x4 o;
+      std::memcpy(&o, out + i, 16);
+      o |= r;
+      std::memcpy(out + i, &o, 16);
+    }
+#endif
+    for (; i < n; ++i) {
       float v = c[i] > 0.0f ? c[i] : 0.0f;
       v = v < 255.0f ? v : 255.0f;
       out[i] |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v + 0.5f)) << kShift[k];

@@ -465,7 +465,16 @@ void SyncSdlWindow(HWND hwnd) {
                     copy.width == mode.width && copy.height == mode.height;
   Uint32 flags = SDL_GetWindowFlags(window);
   if (fullScreen) {
-    if (!(flags & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!(flags & SDL_WINDOW_FULLSCREEN)) {
+      // Cover the desktop first: without a window manager to act on the full-screen request the window
+      // would keep its size while SDL draws for the desktop's.
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+      }
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
   } else {
     if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
     int w = 0, h = 0, x = 0, y = 0;
