@@ -104,38 +104,126 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
   for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, false);
 }
 
-// LinearAxis (CLAMP) for the values of a run, four at a time: the same float arithmetic lane by lane.
+// LinearAxis (CLAMP) for the values of a run, a vector at a time: the same float arithmetic lane by lane.
 // Returns how many it did (the rest go through LinearAxis).
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline int LinearAxisBody(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel, scale = F{} + static_cast<float>(size);
+  const I zero = {}, last = I{} + (size - 1), one = I{} + 1, top = I{} + 255;
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    F v;
+    std::memcpy(&v, t + i, sizeof v);
+    F tt = v * scale - 0.5f;
+    F c = tt >= lo ? tt : lo;  // FloorIndex: limited to ±2^24, NaN to −2^24
+    c = c > hi ? hi : c;
+    I k = __builtin_convertvector(c, I);
+    k -= (c < __builtin_convertvector(k, F)) ? one : zero;
+    const F r = (tt - __builtin_convertvector(k, F)) * 256.0f;
+    // r > 0: min(255, truncated r); otherwise (NaN too) 0. Limited to 256 first so the conversion is safe.
+    F rc = r > 0.0f ? r : F{};
+    rc = rc < 256.0f ? rc : F{} + 256.0f;
+    I fr = __builtin_convertvector(rc, I);
+    fr = fr > top ? top : fr;
+    I a = k < zero ? zero : (k > last ? last : k);
+    const I k1 = k + one;
+    I b = k1 < zero ? zero : (k1 > last ? last : k1);
+    std::memcpy(i0 + i, &a, sizeof a);
+    std::memcpy(i1 + i, &b, sizeof b);
+    std::memcpy(f + i, &fr, sizeof fr);
+  }
+  return i;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) int LinearAxisWide(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return LinearAxisBody<F32x8, I32x8, 8>(t, n, size, i0, i1, f);
+}
+#endif
+
 int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
   int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = LinearAxisWide(t, n, size, i0, i1, f);
+#endif
 #ifdef ORVANE_VECTOR_SPANS
-  const F32x4 lo = F32x4{} - kMaxTexel, hi = F32x4{} + kMaxTexel, scale = F32x4{} + static_cast<float>(size);
-  const I32x4 zero = {}, last = I32x4{} + (size - 1), one = I32x4{} + 1, top = I32x4{} + 255;
-  for (; i + 4 <= n; i += 4) {
-    F32x4 v;
-    std::memcpy(&v, t + i, 16);
-    F32x4 tt = v * scale - 0.5f;
-    F32x4 c = tt >= lo ? tt : lo;  // FloorIndex: limited to ±2^24, NaN to −2^24
-    c = c > hi ? hi : c;
-    I32x4 k = __builtin_convertvector(c, I32x4);
-    k -= (c < __builtin_convertvector(k, F32x4)) ? one : zero;
-    const F32x4 r = (tt - __builtin_convertvector(k, F32x4)) * 256.0f;
-    // r > 0: min(255, truncated r); otherwise (NaN too) 0. Limited to 256 first so the conversion is safe.
-    F32x4 rc = r > 0.0f ? r : F32x4{};
-    rc = rc < 256.0f ? rc : F32x4{} + 256.0f;
-    I32x4 fr = __builtin_convertvector(rc, I32x4);
-    fr = fr > top ? top : fr;
-    I32x4 a = k < zero ? zero : (k > last ? last : k);
-    const I32x4 k1 = k + one;
-    I32x4 b = k1 < zero ? zero : (k1 > last ? last : k1);
-    std::memcpy(i0 + i, &a, 16);
-    std::memcpy(i1 + i, &b, 16);
-    std::memcpy(f + i, &fr, 16);
-  }
+  i += LinearAxisBody<F32x4, I32x4, 4>(t + i, n - i, size, i0 + i, i1 + i, f + i);
 #else
   (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f;
 #endif
   return i;
+}
+
+// The mixing of LinearRow32: columns lo..hi of two texel rows mixed by fy (c·(256 − fy) + c'·fy, exact), then
+// each pixel's two columns by its fx, + 32768, >> 16 per channel.
+void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, int lo, int hi, std::uint32_t force,
+                       std::uint32_t fy, const int* x0, const int* x1, const std::uint32_t* fx, int n,
+                       std::uint32_t* out) {
+  // Two channels per 64-bit word in 32-bit lanes.
+  auto spread = [](std::uint32_t c, int shift) {
+    return (static_cast<std::uint64_t>((c >> (shift + 16)) & 0xFF) << 32) | ((c >> shift) & 0xFF);
+  };
+  std::uint64_t rb[kBlock + 2], ag[kBlock + 2];
+  for (int c = lo; c <= hi; ++c) {
+    const std::uint32_t t = top[c] | force, b = bottom[c] | force;
+    rb[c - lo] = spread(t, 0) * (256 - fy) + spread(b, 0) * fy;
+    ag[c - lo] = spread(t, 8) * (256 - fy) + spread(b, 8) * fy;
+  }
+  constexpr std::uint64_t kHalf = 0x0000800000008000ull;
+  for (int i = 0; i < n; ++i) {
+    const int a = x0[i] - lo, b = x1[i] - lo;
+    const std::uint64_t srb = rb[a] * (256 - fx[i]) + rb[b] * fx[i] + kHalf;
+    const std::uint64_t sag = ag[a] * (256 - fx[i]) + ag[b] * fx[i] + kHalf;
+    out[i] = static_cast<std::uint32_t>(((srb >> 16) & 0xFF) | (((srb >> 48) & 0xFF) << 16) |
+                                        (((sag >> 16) & 0xFF) << 8) | (((sag >> 48) & 0xFF) << 24));
+  }
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// The same with one 32-bit lane per channel: a column in 128 bits, two pixels per 256-bit step.
+__attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
+                                                   int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
+                                                   const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
+  alignas(32) __m128i columns[kBlock + 2];
+  const __m128i wTop = _mm_set1_epi32(static_cast<int>(256 - fy)), wBottom = _mm_set1_epi32(static_cast<int>(fy));
+  for (int c = lo; c <= hi; ++c) {
+    const __m128i t = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(top[c] | force)));
+    const __m128i b = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bottom[c] | force)));
+    columns[c - lo] = _mm_add_epi32(_mm_mullo_epi32(t, wTop), _mm_mullo_epi32(b, wBottom));
+  }
+  const __m256i half = _mm256_set1_epi32(32768), w256 = _mm256_set1_epi32(256);
+  // Byte 2 of each lane (the result after >> 16) to bytes 0-3 of each 128-bit half.
+  const __m256i pick = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m256i a = _mm256_set_m128i(columns[x0[i + 1] - lo], columns[x0[i] - lo]);
+    const __m256i b = _mm256_set_m128i(columns[x1[i + 1] - lo], columns[x1[i] - lo]);
+    const __m256i f = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(fx[i + 1])), _mm_set1_epi32(static_cast<int>(fx[i])));
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(w256, f)), _mm256_mullo_epi32(b, f)), half);
+    const __m256i bytes = _mm256_shuffle_epi8(sum, pick);
+    out[i] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
+    out[i + 1] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  }
+  for (; i < n; ++i) {
+    const __m128i f = _mm_set1_epi32(static_cast<int>(fx[i]));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(columns[x0[i] - lo], _mm_sub_epi32(_mm_set1_epi32(256), f)),
+                                                    _mm_mullo_epi32(columns[x1[i] - lo], f)),
+                                      _mm_set1_epi32(32768));
+    out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(sum, _mm256_castsi256_si128(pick))));
+  }
+}
+#endif
+
+void LinearMix(const std::uint32_t* top, const std::uint32_t* bottom, int lo, int hi, std::uint32_t force,
+               std::uint32_t fy, const int* x0, const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return LinearMixWide(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
+#endif
+  LinearMixPortable(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
 }
 
 // Whether ix[i] = ix[0] + i along the run.
@@ -228,24 +316,8 @@ struct Sampler {
       return;
     }
     // The same sum in the other order: each column's two texels mixed by fy first (exact, no rounding), then
-    // neighbouring columns by fx. Two channels per 64-bit word in 32-bit lanes.
-    auto spread = [](std::uint32_t c, int shift) {
-      return (static_cast<std::uint64_t>((c >> (shift + 16)) & 0xFF) << 32) | ((c >> shift) & 0xFF);
-    };
-    std::uint64_t rb[kBlock + 2], ag[kBlock + 2];
-    for (int c = lo; c <= hi; ++c) {
-      const std::uint32_t t = top[c] | force, b = bottom[c] | force;
-      rb[c - lo] = spread(t, 0) * (256 - fy) + spread(b, 0) * fy;
-      ag[c - lo] = spread(t, 8) * (256 - fy) + spread(b, 8) * fy;
-    }
-    constexpr std::uint64_t kHalf = 0x0000800000008000ull;
-    for (int i = 0; i < n; ++i) {
-      const int a = x0[i] - lo, b = x1[i] - lo;
-      const std::uint64_t srb = rb[a] * (256 - fx[i]) + rb[b] * fx[i] + kHalf;
-      const std::uint64_t sag = ag[a] * (256 - fx[i]) + ag[b] * fx[i] + kHalf;
-      out[i] = static_cast<std::uint32_t>(((srb >> 16) & 0xFF) | (((srb >> 48) & 0xFF) << 16) |
-                                          (((sag >> 16) & 0xFF) << 8) | (((sag >> 48) & 0xFF) << 24));
-    }
+    // neighbouring columns by fx.
+    LinearMix(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
   }
 
   // (c00·(256−fx)(256−fy) + c10·fx(256−fy) + c01·(256−fx)fy + c11·fx·fy + 32768) >> 16 per channel, summed
