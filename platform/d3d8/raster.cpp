@@ -54,6 +54,7 @@ inline int FloorIndex(float t) {
 
 // One texel index along an axis from an integer position: WRAP takes it modulo the size, CLAMP clamps it.
 inline int AddressIndex(int i, int size, bool wrap) {
+  if (wrap && (size & (size - 1)) == 0) return i & (size - 1);  // the same as below for sizes 2^k
   if (wrap) {
     i %= size;
     if (i < 0) i += size;
@@ -244,6 +245,30 @@ bool Consecutive(const int* ix, int n) {
   return bad == 0;
 }
 
+// out[i] |= round(clamp(c[i], 0, hi)·scale) << shift, NaN reading 0: RoundColour's rounding (v + 0.5 truncated,
+// never negative here) without a branch, a vector at a time.
+void PackChannel(const float* c, int n, float hi, float scale, int shift, std::uint32_t* out) {
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  for (; i + 4 <= n; i += 4) {
+    F32x4 v;
+    std::memcpy(&v, c + i, 16);
+    v = v > 0.0f ? v : F32x4{};
+    v = v < hi ? v : F32x4{} + hi;
+    const I32x4 r = __builtin_convertvector(v * scale + 0.5f, I32x4) << shift;
+    I32x4 o;
+    std::memcpy(&o, out + i, 16);
+    o |= r;
+    std::memcpy(out + i, &o, 16);
+  }
+#endif
+  for (; i < n; ++i) {
+    float v = c[i] > 0.0f ? c[i] : 0.0f;
+    v = v < hi ? v : hi;
+    out[i] |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v * scale + 0.5f)) << shift;
+  }
+}
+
 struct Sampler {
   const Image* image = nullptr;  // null: opaque white
   int width = 1, height = 1;
@@ -336,6 +361,32 @@ struct Sampler {
              static_cast<std::uint32_t>(((sum >> 48) & 0xFF) << (shift + 16));
     }
     return out;
+  }
+
+  // Block, with POINT sampling of 32-bit textures done a run at a time (the same texels).
+  void Sample(int n, const float* u, const float* v, std::uint32_t* out) const {
+    const D3DFORMAT f = image ? image->format : D3DFMT_UNKNOWN;
+    if (linear || (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8)) return Block(n, u, v, out);
+    int ix[kBlock], iy[kBlock];
+    for (int done = 0; done < n; done += kBlock) {
+      const int m = std::min(kBlock, n - done);
+      auto indices = [m](const float* t, int size, bool wrap, int* k) {
+        if (wrap)
+          for (int i = 0; i < m; ++i) k[i] = AddressIndex(FloorIndex(t[i] * static_cast<float>(size)), size, true);
+        else
+          ClampedIndices(t, m, static_cast<float>(size), size, k);
+      };
+      indices(u + done, width, wrapU, ix);
+      indices(v + done, height, wrapV, iy);
+      const std::uint32_t force = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+      const std::uint8_t* base = image->bits.data();
+      const std::size_t pitch = static_cast<std::size_t>(image->pitch);
+      for (int i = 0; i < m; ++i) {
+        std::uint32_t t;
+        std::memcpy(&t, base + pitch * iy[i] + static_cast<std::size_t>(ix[i]) * 4, 4);
+        out[done + i] = t | force;
+      }
+    }
   }
 
   void Block(int n, const float* u, const float* v, std::uint32_t* out) const {
@@ -962,6 +1013,7 @@ class Draw {
 
  private:
   void ChooseFastPath();
+  void ChooseStore();
   void Span(int y, int x0, int x1);
   void GenericBlock(int y, int x, int n);
   void ConstantBlock(int y, int x, int n);
@@ -1009,7 +1061,9 @@ class Draw {
 void Draw::ChooseFastPath() {
   fast_ = false;
   store_ = &Draw::Store;
-  if (s_.forceGeneric || shader_) return;
+  if (s_.forceGeneric) return;
+  ChooseStore();
+  if (shader_) return;
   // Stage operations: every active stage's colour and alpha operation needs its byte form.
   auto knownArg = [](DWORD a) {
     const DWORD sel = a & D3DTA_SELECTMASK;
@@ -1035,7 +1089,10 @@ void Draw::ChooseFastPath() {
     texelOnWhite_ = activeStages_ == 1 && st.sampler.image && texelAnd(st.colourOp, st.colourArg1, st.colourArg2) &&
                     texelAnd(st.alphaOp, st.alphaArg1, st.alphaArg2);
   }
-  // The store: by target format and blend (write masks and other blends go through the generic store).
+}
+
+// The store: by target format and blend (write masks and other blends go through the generic store).
+void Draw::ChooseStore() {
   if (blend_.writeMask != 0xF) return;
   int kind;  // 0 copy, 1 SRCALPHA/INVSRCALPHA, then the pairs
   const DWORD src = blend_.src, dst = blend_.dest;
@@ -1363,8 +1420,10 @@ void Draw::ShaderBlock(int y, int x, int n) {
     std::uint32_t texel[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
       const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - done));
-      if (stage < static_cast<DWORD>(kStages))
+      if (stage < static_cast<DWORD>(kStages) && s_.forceGeneric)
         stages_[stage].sampler.Block(m, u + done, v + done, texel);
+      else if (stage < static_cast<DWORD>(kStages))
+        stages_[stage].sampler.Sample(m, u + done, v + done, texel);
       else
         std::fill(texel, texel + m, 0xFFFFFFFFu);
       for (int i = 0; i < m; ++i) {
@@ -1383,12 +1442,11 @@ void Draw::ShaderBlock(int y, int x, int n) {
     ok_ = false;
     return;
   }
-  std::uint32_t colour[kBlock];
-  for (int i = 0; i < n; ++i) {
-    auto to8 = [](float f) { return RoundColour(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
-    colour[i] = Pack(to8(outc[3][i]), to8(outc[0][i]), to8(outc[1][i]), to8(outc[2][i]));
-  }
-  Store(y, x, n, colour);
+  // round(clamp(c, 0, 1)·255) per channel (NaN reads 0), as RoundColour rounds.
+  std::uint32_t colour[kBlock] = {};
+  static constexpr int kShift[4] = {16, 8, 0, 24};
+  for (int k = 0; k < 4; ++k) PackChannel(outc[k], n, 1.0f, 255.0f, kShift[k], colour);
+  (this->*store_)(y, x, n, colour);
 }
 
 void OverBlend::Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendSrcAlpha(src, dst, n, 0); }
@@ -1452,26 +1510,7 @@ void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double
   std::fill(out, out + n, 0u);
   for (int k = 0; k < 4; ++k) {
     EvalAttribute(planes[k], px, py, n, invQ, c);
-    // RoundColour without a branch: limited to 0..255 (NaN to 0), then v + 0.5 truncated (it is not negative).
-    int i = 0;
-#ifdef ORVANE_VECTOR_SPANS
-    for (; i + 4 <= n; i += 4) {
-      F32x4 v;
-      std::memcpy(&v, c + i, 16);
-      v = v > 0.0f ? v : F32x4{};
-      v = v < 255.0f ? v : F32x4{} + 255.0f;
-      const I32x4 r = __builtin_convertvector(v + 0.5f, I32x4) << kShift[k];
-      I32x4 o;
-      std::memcpy(&o, out + i, 16);
-      o |= r;
-      std::memcpy(out + i, &o, 16);
-    }
-#endif
-    for (; i < n; ++i) {
-      float v = c[i] > 0.0f ? c[i] : 0.0f;
-      v = v < 255.0f ? v : 255.0f;
-      out[i] |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v + 0.5f)) << kShift[k];
-    }
+    PackChannel(c, n, 255.0f, 1.0f, kShift[k], out);
   }
 }
 
