@@ -10,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "picture_scene.h"
 #include "platform/d3d8/testing.h"
+#include "platform/win32/window.h"
 
 namespace {
 
@@ -114,6 +117,42 @@ void BM_GenericPointSrcAlpha(benchmark::State& state) {
   SetPixels(state);
 }
 BENCHMARK(BM_GenericPointSrcAlpha)->Unit(benchmark::kMicrosecond);
+
+LRESULT CALLBACK PlainProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
+
+// An empty game frame: clear and present into a 1280 x 720 window (SDL's dummy driver unless another is set).
+void BM_EmptyFramePresent(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &PlainProcedure;
+  wc.hInstance = instance;
+  wc.lpszClassName = "BenchEmptyFrame";
+  RegisterClassExA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                instance, nullptr);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (!window || !d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device) != D3D_OK) {
+    state.SkipWithError("no window or device");
+  } else {
+    for (auto _ : state) {
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    SetPixels(state);
+  }
+  if (device) device->Release();
+  if (d3d) d3d->Release();
+  if (window) DestroyWindow(window);
+  UnregisterClassA(wc.lpszClassName, instance);
+}
+BENCHMARK(BM_EmptyFramePresent)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint32_t> src(kWidth * kHeight, 0x80402010u), dst(kWidth * kHeight);

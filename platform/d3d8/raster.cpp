@@ -1734,6 +1734,16 @@ void FillImage(Image& image, const RECT& rect, std::uint32_t argb) {
   if (bpp == 0) return;
   std::uint8_t pixel[4] = {};
   EncodePixel(image.format, pixel, argb);
+  // Whole words for 32- and 16-bit pixels (the common clears), byte groups otherwise.
+  auto fill = [&](auto word) {
+    std::memcpy(&word, pixel, sizeof word);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+      auto* p = reinterpret_cast<decltype(word)*>(image.Row(static_cast<std::uint32_t>(y))) + rect.left;
+      std::fill(p, p + (rect.right - rect.left), word);
+    }
+  };
+  if (bpp == 4) return fill(std::uint32_t{});
+  if (bpp == 2) return fill(std::uint16_t{});
   for (LONG y = rect.top; y < rect.bottom; ++y) {
     std::uint8_t* p = image.Row(static_cast<std::uint32_t>(y)) + static_cast<std::size_t>(rect.left) * bpp;
     for (LONG x = rect.left; x < rect.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
