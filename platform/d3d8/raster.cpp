@@ -227,6 +227,60 @@ void LinearMix(const std::uint32_t* top, const std::uint32_t* bottom, int lo, in
   LinearMixPortable(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
 }
 
+// Whether the clamped POINT indices of a run of u values base + step·i (as EvalPlane gives them, scaled as
+// ClampedIndices scales them) are first, first + 1, ... along the whole run: the test of a picture drawn texel
+// for pixel, made without storing the coordinates or the indices.
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline bool ConsecutiveRunBody(float base, float step, float scale, int size, int first,
+                                                      int start, int n, int* done) {
+  F lane, offset;
+  I laneIndex;
+  for (int k = 0; k < kLanes; ++k) lane[k] = static_cast<float>(k), laneIndex[k] = k;
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
+  const I zero = {}, last = I{} + (size - 1), minusOne = I{} - 1;
+  I bad = {};
+  int i = start;
+  for (; i + kLanes <= n; i += kLanes) {
+    offset = lane + static_cast<float>(i);
+    F t = (base + step * offset) * scale;
+    t = t >= lo ? t : lo;  // NaN compares false: −2^24
+    t = t > hi ? hi : t;
+    I k = __builtin_convertvector(t, I);
+    k += (t < __builtin_convertvector(k, F)) ? minusOne : zero;
+    k = k < zero ? zero : k;
+    k = k > last ? last : k;
+    bad |= k - (laneIndex + (first + i));
+  }
+  *done = i;
+  for (int k = 0; k < kLanes; ++k)
+    if (bad[k]) return false;
+  return true;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) bool ConsecutiveRunWide(float base, float step, float scale, int size, int first,
+                                                        int n, int* done) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return ConsecutiveRunBody<F32x8, I32x8, 8>(base, step, scale, size, first, 0, n, done);
+}
+#endif
+
+// The lanes are base + step·(i + lane) with i + lane exact in float, the values EvalPlane gives.
+bool ConsecutiveRun(float base, float step, float scale, int size, int n, int* first) {
+  *first = AddressIndex(FloorIndex(base * scale), size, false);
+  int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors() && !ConsecutiveRunWide(base, step, scale, size, *first, n, &i)) return false;
+#endif
+#ifdef ORVANE_VECTOR_SPANS
+  if (!ConsecutiveRunBody<F32x4, I32x4, 4>(base, step, scale, size, *first, i, n, &i)) return false;
+#endif
+  for (; i < n; ++i)
+    if (AddressIndex(FloorIndex((base + step * static_cast<float>(i)) * scale), size, false) != *first + i) return false;
+  return true;
+}
+
 // Whether ix[i] = ix[0] + i along the run.
 bool Consecutive(const int* ix, int n) {
   int i = 0;
@@ -1531,8 +1585,18 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
   const bool wide = tf == D3DFMT_A8R8G8B8 || tf == D3DFMT_X8R8G8B8;
   // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
   const bool rowConstant = wide && !in_.perspective && planes[1].gx == 0.0;
-  EvalAttribute(planes[0], px, py, n, invQ, u);
   EvalAttribute(planes[1], px, py, rowConstant ? 1 : n, invQ, v);
+  // A picture drawn texel for pixel: when the span's texels are consecutive, the texture row itself.
+  if (rowConstant && !sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 &&
+      std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3) {
+    int first;
+    if (ConsecutiveRun(static_cast<float>(planes[0].At(px, py)), static_cast<float>(planes[0].gx),
+                       static_cast<float>(sm.width), sm.width, n, &first))
+      return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                 AddressIndex(FloorIndex(v[0] * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+             first;
+  }
+  EvalAttribute(planes[0], px, py, n, invQ, u);
   if (!wide) {
     sm.Block(n, u, v, out);
     return out;
