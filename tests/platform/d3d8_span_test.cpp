@@ -118,6 +118,12 @@ class D3d8Spans : public d3d8_test::D3d8Device {
                                     colour)),
                       D3D_OK);
           }
+    // Nearly texel for pixel: one texel in about 1400 is skipped, within the span of the wide target.
+    stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device_->SetTexture(0, picture_);
+    EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
+              D3D_OK);
     // A rotated perspective quad.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
