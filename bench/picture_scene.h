@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/d3d8/d3d8.h"
+#include "graphics3d/device/shader.h"
 #include "platform/d3dx8/d3dx8.h"
 
 namespace orvane_bench {
@@ -23,12 +24,7 @@ inline DWORD Texel(int x, int y) {
 // The second picture: opaque, another pattern.
 inline DWORD SecondTexel(int x, int y) { return 0xFF000000u | ((y * 3 & 0xFF) << 16) | ((x ^ y) & 0xFF) << 8 | (x & 0xFF); }
 
-// The system's shader texts as it hands them to the assembler.
-inline constexpr char kNoiseVertexText[] = "vs.1.0\t\t\t\t\t\nmov\toPos, v0\t\t\nmov\toT0 , v1\t\t\nmov\toT1 , v2\t\t\n\n";
-inline constexpr char kNoisePixelText[] =
-    "ps.1.4\t\t\t\t\t\t\t\t\t\ntexcrd\t\tr0.rgb , t0.xyz\t\t\t\t\ntexld\t\tr1 , t1\t\t\t\t\t\t\nmad\t\tr1.rgb , c0 , "
-    "r1_bx2 , r0\t\nsub\t\tr0.rgb , c1 , r1\t\t\t\nsub\t\tr2.rgb , c1 , c3\t\t\t\ncmp\t\tr1.rgb , r0 , r1 , "
-    "r2\t\t\ncmp\t\tr1.rgb , r1 , r1 , c2\t\t\nphase\t\t\t\t\t\t\t\t\t\ntexld\t\tr0 , r1\t\t\t\t\t\t\n\n";
+// The system's shader texts as it hands them to the assembler (the distortion pair is the game's own).
 inline constexpr char kFadeVertexText[] = "vs.1.0\nmov oPos, v0\nmov oT0, v1\nmov oT1, v1\n";
 inline constexpr char kFadePixelText[] =
     "ps.1.0\ntex t0\ntex t1\nsub r1.a, c0.a, t1.a\nadd_sat r1.a, r1.a, c0.a\nmov r0.rgb, t0\n+mov r0.a, 1-r1.a\n";
@@ -77,10 +73,10 @@ class PictureScene {
       for (int x = 0; x < kWidth; ++x)
         static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] = 0x80008080u | (96u + random() % 64u) << 16;
     noise_->UnlockRect(0);
-    static const DWORD twoSets[] = {0x20000000u, 0x40020000u, 0x40010001u, 0x40010002u, 0xFFFFFFFFu};
+    using Distortion = VaduZiriZOV4er::GameBase::Shader;
     static const DWORD oneSet[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
-    noiseVs_ = Shader(kNoiseVertexText, sizeof kNoiseVertexText - 1, twoSets);
-    noisePs_ = Shader(kNoisePixelText, sizeof kNoisePixelText - 1, nullptr);
+    noiseVs_ = Shader(Distortion::kVertexText, Distortion::kVertexTextLength, Distortion::kDeclaration);
+    noisePs_ = Shader(Distortion::kPixelText, Distortion::kPixelTextLength, nullptr);
     fadeVs_ = Shader(kFadeVertexText, sizeof kFadeVertexText - 1, oneSet);
     fadePs_ = Shader(kFadePixelText, sizeof kFadePixelText - 1, nullptr);
     gaussVs_ = Shader(kGaussVertexText, sizeof kGaussVertexText - 1, oneSet);

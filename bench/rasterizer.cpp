@@ -199,29 +199,17 @@ class PixmanScene {
   pixman_image_t* target_ = nullptr;
 };
 
-void BM_PixmanNearestOver(benchmark::State& state) {
+// pixman's NEAREST OVER (1:1), BILINEAR OVER (reduced as the LINEAR cases) and ADD of the same picture.
+void BM_Pixman(benchmark::State& state, pixman_filter_t filter, double scale, pixman_op_t op) {
   PixmanScene p;
-  p.Filter(PIXMAN_FILTER_NEAREST, 1.0);
-  for (auto _ : state) p.Composite(PIXMAN_OP_OVER);
+  p.Filter(filter, scale);
+  for (auto _ : state) p.Composite(op);
   SetPixels(state);
 }
-BENCHMARK(BM_PixmanNearestOver)->Unit(benchmark::kMicrosecond);
-
-void BM_PixmanBilinearOver(benchmark::State& state) {
-  PixmanScene p;
-  p.Filter(PIXMAN_FILTER_BILINEAR, kLinearScale);
-  for (auto _ : state) p.Composite(PIXMAN_OP_OVER);
-  SetPixels(state);
-}
-BENCHMARK(BM_PixmanBilinearOver)->Unit(benchmark::kMicrosecond);
-
-void BM_PixmanAdd(benchmark::State& state) {
-  PixmanScene p;
-  p.Filter(PIXMAN_FILTER_NEAREST, 1.0);
-  for (auto _ : state) p.Composite(PIXMAN_OP_ADD);
-  SetPixels(state);
-}
-BENCHMARK(BM_PixmanAdd)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, NearestOver, PIXMAN_FILTER_NEAREST, 1.0, PIXMAN_OP_OVER)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, BilinearOver, PIXMAN_FILTER_BILINEAR, double(kLinearScale), PIXMAN_OP_OVER)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, Add, PIXMAN_FILTER_NEAREST, 1.0, PIXMAN_OP_ADD)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -17,7 +17,6 @@
 namespace {
 
 using orvane_bench::kHeight;
-using orvane_bench::kNoisePixelText;
 using orvane_bench::kTexHeight;
 using orvane_bench::kTexWidth;
 using orvane_bench::kWidth;
@@ -66,7 +65,8 @@ class Sampler final : public platform::d3dx::ShaderSampler {
 // The interpreter alone over the same 1280 x 720 pixels, with a plain point sampler.
 void BM_InterpreterShader14Spans(benchmark::State& state) {
   ID3DXBuffer* code = nullptr;
-  if (FAILED(D3DXAssembleShader(kNoisePixelText, sizeof kNoisePixelText - 1, 0, nullptr, &code, nullptr))) {
+  using Distortion = VaduZiriZOV4er::GameBase::Shader;
+  if (FAILED(D3DXAssembleShader(Distortion::kPixelText, Distortion::kPixelTextLength, 0, nullptr, &code, nullptr))) {
     state.SkipWithError("assembly failed");
     return;
   }

@@ -76,6 +76,22 @@ int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out);
 int EvalPlaneWide(float base, float step, int n, float* out);
 #endif
 
+#ifdef ORVANE_VECTOR_SPANS
+// AddressIndex(FloorIndex(t), size, false) lane by lane, for t already scaled: t limited to ±2^24 (NaN to
+// −2^24), floored, clamped to 0..size−1.
+template <class F, class I>
+[[gnu::always_inline]] inline void ClampedLanes(const F& scaled, int size, I* out) {
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
+  const I zero = {}, last = I{} + (size - 1), minusOne = I{} - 1;
+  F t = scaled >= lo ? scaled : lo;  // NaN compares false: −2^24
+  t = t > hi ? hi : t;
+  I k = __builtin_convertvector(t, I);
+  k += (t < __builtin_convertvector(k, F)) ? minusOne : zero;
+  k = k < zero ? zero : k;
+  *out = k > last ? last : k;
+}
+#endif
+
 // Clamped texel indices floor(u[i]·scale) limited to 0..size−1 (CLAMP); the same results as
 // AddressIndex(FloorIndex(u[i]·scale), size, false), four at a time where the compiler allows.
 
@@ -85,20 +101,11 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
   if (HasWideVectors()) i = ClampedIndicesWide(u, n, scale, size, out);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
-  const F32x4 lo = {-kMaxTexel, -kMaxTexel, -kMaxTexel, -kMaxTexel};
-  const F32x4 hi = {kMaxTexel, kMaxTexel, kMaxTexel, kMaxTexel};
-  const I32x4 zero = {0, 0, 0, 0};
-  const I32x4 last = {size - 1, size - 1, size - 1, size - 1};
   for (; i + 4 <= n; i += 4) {
     F32x4 t;
     std::memcpy(&t, u + i, 16);
-    t *= scale;
-    t = t >= lo ? t : lo;  // NaN compares false: −2^24
-    t = t > hi ? hi : t;
-    I32x4 k = __builtin_convertvector(t, I32x4);
-    k += (t < __builtin_convertvector(k, F32x4)) ? I32x4{-1, -1, -1, -1} : zero;
-    k = k < zero ? zero : k;
-    k = k > last ? last : k;
+    I32x4 k;
+    ClampedLanes(F32x4(t * scale), size, &k);
     std::memcpy(out + i, &k, 16);
   }
 #endif
@@ -236,19 +243,12 @@ template <class F, class I, int kLanes>
   F lane, offset;
   I laneIndex;
   for (int k = 0; k < kLanes; ++k) lane[k] = static_cast<float>(k), laneIndex[k] = k;
-  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
-  const I zero = {}, last = I{} + (size - 1), minusOne = I{} - 1;
   I bad = {};
   int i = start;
   for (; i + kLanes <= n; i += kLanes) {
     offset = lane + static_cast<float>(i);
-    F t = (base + step * offset) * scale;
-    t = t >= lo ? t : lo;  // NaN compares false: −2^24
-    t = t > hi ? hi : t;
-    I k = __builtin_convertvector(t, I);
-    k += (t < __builtin_convertvector(k, F)) ? minusOne : zero;
-    k = k < zero ? zero : k;
-    k = k > last ? last : k;
+    I k;
+    ClampedLanes(F((base + step * offset) * scale), size, &k);
     bad |= k - (laneIndex + (first + i));
   }
   *done = i;
@@ -776,19 +776,12 @@ __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, 
 __attribute__((target("avx2"))) int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
-  const F32x8 lo = F32x8{} - kMaxTexel, hi = F32x8{} + kMaxTexel;
-  const I32x8 zero = {}, last = I32x8{} + (size - 1), minusOne = I32x8{} - 1;
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     F32x8 t;
     std::memcpy(&t, u + i, 32);
-    t *= scale;
-    t = t >= lo ? t : lo;  // NaN compares false: −2^24
-    t = t > hi ? hi : t;
-    I32x8 k = __builtin_convertvector(t, I32x8);
-    k += (t < __builtin_convertvector(k, F32x8)) ? minusOne : zero;
-    k = k < zero ? zero : k;
-    k = k > last ? last : k;
+    I32x8 k;
+    ClampedLanes(F32x8(t * scale), size, &k);
     std::memcpy(out + i, &k, 32);
   }
   return i;
