@@ -90,7 +90,22 @@ template <class F, class I>
   k = k < zero ? zero : k;
   *out = k > last ? last : k;
 }
+
+// AddressIndex(FloorIndex(t), size, true) lane by lane for a size 2^k (t already scaled).
+template <class F, class I>
+[[gnu::always_inline]] inline void WrappedLanes(const F& scaled, int size, I* out) {
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
+  const I zero = {}, minusOne = I{} - 1;
+  F t = scaled >= lo ? scaled : lo;  // NaN compares false: −2^24
+  t = t > hi ? hi : t;
+  I k = __builtin_convertvector(t, I);
+  k += (t < __builtin_convertvector(k, F)) ? minusOne : zero;
+  *out = k & (size - 1);
+}
 #endif
+
+// Texel indices of a run along one axis, with the stage's address mode (POINT sampling).
+void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* out);
 
 // Clamped texel indices floor(u[i]·scale) limited to 0..size−1 (CLAMP); the same results as
 // AddressIndex(FloorIndex(u[i]·scale), size, false), four at a time where the compiler allows.
@@ -162,6 +177,22 @@ int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::ui
   (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f;
 #endif
   return i;
+}
+
+void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* out) {
+  if (!wrap) return ClampedIndices(u, n, scale, size, out);
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  if ((size & (size - 1)) == 0)
+    for (; i + 4 <= n; i += 4) {
+      F32x4 t;
+      std::memcpy(&t, u + i, 16);
+      I32x4 k;
+      WrappedLanes(F32x4(t * scale), size, &k);
+      std::memcpy(out + i, &k, 16);
+    }
+#endif
+  for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, true);
 }
 
 // The mixing of LinearRow32: columns lo..hi of two texel rows mixed by fy (c·(256 − fy) + c'·fy, exact), then
@@ -424,14 +455,8 @@ struct Sampler {
     int ix[kBlock], iy[kBlock];
     for (int done = 0; done < n; done += kBlock) {
       const int m = std::min(kBlock, n - done);
-      auto indices = [m](const float* t, int size, bool wrap, int* k) {
-        if (wrap)
-          for (int i = 0; i < m; ++i) k[i] = AddressIndex(FloorIndex(t[i] * static_cast<float>(size)), size, true);
-        else
-          ClampedIndices(t, m, static_cast<float>(size), size, k);
-      };
-      indices(u + done, width, wrapU, ix);
-      indices(v + done, height, wrapV, iy);
+      AxisIndices(u + done, m, static_cast<float>(width), width, wrapU, ix);
+      AxisIndices(v + done, m, static_cast<float>(height), height, wrapV, iy);
       const std::uint32_t force = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
       const std::uint8_t* base = image->bits.data();
       const std::size_t pitch = static_cast<std::size_t>(image->pitch);
@@ -1606,10 +1631,7 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
   const std::uint8_t* base = sm.image->bits.data();
   const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
   int ix[kBlock];
-  if (sm.wrapU)
-    for (int i = 0; i < n; ++i) ix[i] = AddressIndex(FloorIndex(u[i] * w), sm.width, true);
-  else
-    ClampedIndices(u, n, w, sm.width, ix);
+  AxisIndices(u, n, w, sm.width, sm.wrapU, ix);
   if (rowConstant) {
     const auto* row =
         reinterpret_cast<const std::uint32_t*>(base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV));
@@ -1674,6 +1696,20 @@ void Draw::CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t*
       return reinterpret_cast<const std::uint8_t*>(weight);
     };
     auto bytes = [](const std::uint32_t* p) { return reinterpret_cast<const std::uint8_t*>(p); };
+    // The same operation on the same arguments for colour and alpha (stage 0's CURRENT is the diffuse colour):
+    // one pass gives the whole pixel.
+    auto same = [s](DWORD a, DWORD b) {
+      auto norm = [s](DWORD x) {
+        return s == 0 && (x & D3DTA_SELECTMASK) == D3DTA_CURRENT ? (x & ~D3DTA_SELECTMASK) | D3DTA_DIFFUSE : x;
+      };
+      return norm(a) == norm(b);
+    };
+    if (st.alphaOp == st.colourOp && same(st.alphaArg1, st.colourArg1) && same(st.alphaArg2, st.colourArg2)) {
+      colourOps_[s](bytes(argument(st.colourArg1, args[0])), bytes(argument(st.colourArg2, args[1])),
+                    weights(st.colourOp), reinterpret_cast<std::uint8_t*>(colourOut), 4 * n);
+      std::memcpy(current, colourOut, sizeof(std::uint32_t) * n);
+      continue;
+    }
     colourOps_[s](bytes(argument(st.colourArg1, args[0])), bytes(argument(st.colourArg2, args[1])),
                   weights(st.colourOp), reinterpret_cast<std::uint8_t*>(colourOut), 4 * n);
     if (st.alphaOp == D3DTOP_DISABLE) {
