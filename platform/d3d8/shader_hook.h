@@ -7,7 +7,8 @@
 // D3DERR_INVALIDCALL and draws nothing.
 //
 // Both entry points work on whole arrays (structure of arrays), so that the interpreter pays for decoding an
-// instruction once per array, not once per vertex or pixel.
+// instruction once per array, not once per vertex or pixel. runPixel (and pixelInputs) may be called from
+// several row workers at once for one draw (see row_pool.h): an interpreter keeps its per-run state per thread.
 #pragma once
 
 #include <cstddef>
