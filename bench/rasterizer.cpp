@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <SDL.h>
 
 #include "picture_scene.h"
+#include "platform/d3d8/row_pool.h"
 #include "platform/d3d8/testing.h"
 #include "platform/win32/window.h"
 
@@ -153,6 +155,14 @@ void BM_EmptyFramePresent(benchmark::State& state) {
   UnregisterClassA(wc.lpszClassName, instance);
 }
 BENCHMARK(BM_EmptyFramePresent)->Unit(benchmark::kMicrosecond);
+
+// The row workers' own cost: a draw's worth of bands that do nothing.
+void BM_RowPoolEmptyBands(benchmark::State& state) {
+  std::atomic<int> ran{0};
+  for (auto _ : state) platform::d3d8::RunBands(platform::d3d8::RowWorkers(), [&](int) { ran.fetch_add(1); });
+  benchmark::DoNotOptimize(ran.load());
+}
+BENCHMARK(BM_RowPoolEmptyBands)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint32_t> src(kWidth * kHeight, 0x80402010u), dst(kWidth * kHeight);
