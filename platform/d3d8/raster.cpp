@@ -298,7 +298,21 @@ __attribute__((target("avx2"))) bool ConsecutiveRunWide(float base, float step, 
 #endif
 
 // The lanes are base + step·(i + lane) with i + lane exact in float, the values EvalPlane gives.
+// First a test in closed form: the float steps (base + step·i, then ·scale) stay within 3·2^-24 of their
+// magnitude M of the exact line T(i) = base·scale + step·scale·i, so for M < 2^20 within 0.19 of it. When T
+// keeps at least 0.25 from the texel edges, floor(T(i)) − i stays the first index, and every lane's floor is
+// floor(T(0)) + i; otherwise the lanes are computed and compared.
 bool ConsecutiveRun(float base, float step, float scale, int size, int n, int* first) {
+  {
+    const double a = static_cast<double>(base) * scale, d = static_cast<double>(step) * scale;
+    const double end = a + (d - 1.0) * (n - 1);  // T(n−1) − (n−1)
+    const double k = std::floor(a);
+    if (std::fabs(a) + std::fabs(d) * n < 1048576.0 && std::min(a, end) >= k + 0.25 && std::max(a, end) <= k + 0.75 &&
+        k >= 0 && k + n <= size) {
+      *first = static_cast<int>(k);
+      return true;
+    }
+  }
   *first = AddressIndex(FloorIndex(base * scale), size, false);
   int i = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
