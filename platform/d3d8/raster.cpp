@@ -1553,6 +1553,14 @@ void Draw::StoreFast(int y, int x, int n, const std::uint32_t* colour) {
       BlendSrcAlpha(colour, row, n, Px::kFill);
       return;
     }
+    if (!alphaTest_ && !std::is_same_v<Blender, CopyBlend>) {
+      // In place: the pair blends work channel by channel, so the target's alpha byte (ones in X8R8G8B8)
+      // affects only the alpha result, which X8R8G8B8 then sets to ones again.
+      Blender::Apply(colour, row, n);
+      if constexpr (Px::kFill != 0)
+        for (int i = 0; i < n; ++i) row[i] |= Px::kFill;
+      return;
+    }
   }
   std::uint32_t out[kBlock];
   for (int i = 0; i < n; ++i) out[i] = Px::Load(row[i]);
