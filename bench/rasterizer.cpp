@@ -46,6 +46,8 @@ const std::vector<Case>& Cases() {
       {"PointSrcAlpha", Normal, [](PictureScene& s) { s.DrawPicture(); }},
       {"LinearSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
        [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, kLinearScale); }},
+      {"LinearOneToOneSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
+       [](PictureScene& s) { s.DrawPicture(); }},
       {"PointFadedSrcAlpha", Normal, [](PictureScene& s) { s.DrawPicture(nullptr, 0x80FFFFFF); }},
       {"PointCornerColours", Normal, [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, 1.0f, true); }},
       {"PointAdd", [](PictureScene& s) { s.Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE); },

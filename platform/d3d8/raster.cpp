@@ -439,6 +439,12 @@ struct Sampler {
         out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force, fx[i], fy);
       return;
     }
+    // Every pixel on a texel centre (a picture drawn texel for pixel): (c·65536 + 32768) >> 16 is the texel.
+    if (fy == 0 && n > 0 && Consecutive(x0, n) &&
+        std::all_of(fx, fx + n, [](std::uint32_t f) { return f == 0; })) {
+      for (int i = 0; i < n; ++i) out[i] = top[x0[0] + i] | force;
+      return;
+    }
     // The same sum in the other order: each column's two texels mixed by fy first (exact, no rounding), then
     // neighbouring columns by fx.
     LinearMix(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);

@@ -114,6 +114,9 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     device_->SetTexture(0, picture_);
     EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
               D3D_OK);
+    // Texel for pixel with LINEAR: every pixel on a texel centre.
+    stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(DrawQuad(d3d8_test::Quad(20.5f, 10.5f, 52.5f, 42.5f, 0, 0, 1, 1, 0xFFFFFFFFu)), D3D_OK);
     // A rotated perspective quad.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
