@@ -1141,6 +1141,7 @@ class Draw {
   bool fast_ = false;
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
+  bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint32_t shaderInputs_ = 0x3FF;  // what the pixel program reads (bit n: set tn, bit 8: v0, bit 9: v1)
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
@@ -1171,6 +1172,9 @@ void Draw::ChooseFastPath() {
       return;
   }
   fast_ = true;
+  for (int i = 0; i < activeStages_; ++i)
+    for (DWORD a : {stages_[i].colourArg1, stages_[i].colourArg2, stages_[i].alphaArg1, stages_[i].alphaArg2})
+      readsSpecular_ |= (a & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
   {
     const StageInfo& st = stages_[0];
     auto texelAnd = [](DWORD op, DWORD a1, DWORD a2) {
@@ -1690,6 +1694,7 @@ void Draw::CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t*
       const std::uint32_t* v;
       switch (arg & D3DTA_SELECTMASK) {
         case D3DTA_DIFFUSE: v = diffuse; break;
+        case D3DTA_CURRENT: v = s == 0 ? diffuse : current; break;  // stage 0 starts from the diffuse colour
         case D3DTA_TEXTURE: v = tex[s]; break;
         case D3DTA_SPECULAR: v = specular; break;
         case D3DTA_TEMP: v = temp; break;
@@ -1733,9 +1738,12 @@ void Draw::CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t*
       return norm(a) == norm(b);
     };
     if (st.alphaOp == st.colourOp && same(st.alphaArg1, st.colourArg1) && same(st.alphaArg2, st.colourArg2)) {
-      colourOps_[s](bytes(argument(st.colourArg1, args[0])), bytes(argument(st.colourArg2, args[1])),
-                    weights(st.colourOp), reinterpret_cast<std::uint8_t*>(colourOut), 4 * n);
-      std::memcpy(current, colourOut, sizeof(std::uint32_t) * n);
+      const std::uint32_t* a1 = argument(st.colourArg1, args[0]);
+      const std::uint32_t* a2 = argument(st.colourArg2, args[1]);
+      // Straight into `current` unless an argument is `current` itself.
+      std::uint32_t* to = a1 == current || a2 == current ? colourOut : current;
+      colourOps_[s](bytes(a1), bytes(a2), weights(st.colourOp), reinterpret_cast<std::uint8_t*>(to), 4 * n);
+      if (to != current) std::memcpy(current, colourOut, sizeof(std::uint32_t) * n);
       continue;
     }
     colourOps_[s](bytes(argument(st.colourArg1, args[0])), bytes(argument(st.colourArg2, args[1])),
@@ -1764,7 +1772,7 @@ void Draw::SpanBlock(int y, int x, int n) {
   std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
   for (int s = 0; s < activeStages_; ++s) texels[s] = SampleStage(stages_[s], px, py, n, invQ, storage[s]);
   Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
-  Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
+  if (readsSpecular_) Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
   CombineFast(n, diffuse, specular, current, texels);
   (this->*store_)(y, x, n, current);
 }
