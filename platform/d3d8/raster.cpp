@@ -91,16 +91,15 @@ template <class F, class I>
   *out = k > last ? last : k;
 }
 
-// AddressIndex(FloorIndex(t), size, true) lane by lane for a size 2^k (t already scaled).
+// FloorIndex lane by lane (t already scaled).
 template <class F, class I>
-[[gnu::always_inline]] inline void WrappedLanes(const F& scaled, int size, I* out) {
+[[gnu::always_inline]] inline void FloorLanes(const F& scaled, I* out) {
   const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
   const I zero = {}, minusOne = I{} - 1;
   F t = scaled >= lo ? scaled : lo;  // NaN compares false: −2^24
   t = t > hi ? hi : t;
   I k = __builtin_convertvector(t, I);
-  k += (t < __builtin_convertvector(k, F)) ? minusOne : zero;
-  *out = k & (size - 1);
+  *out = k + ((t < __builtin_convertvector(k, F)) ? minusOne : zero);
 }
 #endif
 
@@ -183,14 +182,34 @@ void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* o
   if (!wrap) return ClampedIndices(u, n, scale, size, out);
   int i = 0;
 #ifdef ORVANE_VECTOR_SPANS
-  if ((size & (size - 1)) == 0)
+  if ((size & (size - 1)) == 0) {
     for (; i + 4 <= n; i += 4) {
       F32x4 t;
       std::memcpy(&t, u + i, 16);
       I32x4 k;
-      WrappedLanes(F32x4(t * scale), size, &k);
+      FloorLanes(F32x4(t * scale), &k);  // for a size 2^k the remainder is the low bits
+      k &= size - 1;
       std::memcpy(out + i, &k, 16);
     }
+  } else {
+    // Any size: the floored index (within ±2^24, so exact in float) less size·trunc(index / size), which is
+    // within one size of the remainder, then brought into 0..size−1 (twice, to be safe).
+    const I32x4 zero = {}, sizes = I32x4{} + size;
+    const F32x4 fsize = F32x4{} + static_cast<float>(size);
+    for (; i + 4 <= n; i += 4) {
+      F32x4 t;
+      std::memcpy(&t, u + i, 16);
+      I32x4 k;
+      FloorLanes(F32x4(t * scale), &k);
+      const I32x4 q = __builtin_convertvector(__builtin_convertvector(k, F32x4) / fsize, I32x4);
+      I32x4 r = k - q * size;
+      for (int pass = 0; pass < 2; ++pass) {
+        r = r < zero ? r + sizes : r;
+        r = r >= sizes ? r - sizes : r;
+      }
+      std::memcpy(out + i, &r, 16);
+    }
+  }
 #endif
   for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, true);
 }

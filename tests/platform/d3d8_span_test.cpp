@@ -117,6 +117,11 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     // Texel for pixel with LINEAR: every pixel on a texel centre.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
     EXPECT_EQ(DrawQuad(d3d8_test::Quad(20.5f, 10.5f, 52.5f, 42.5f, 0, 0, 1, 1, 0xFFFFFFFFu)), D3D_OK);
+    // Wrapped far past the edges of a texture whose sizes are not powers of two.
+    stage0(D3DTEXF_POINT, D3DTADDRESS_WRAP);
+    device_->SetTexture(0, odd_);
+    EXPECT_EQ(DrawQuad(d3d8_test::Quad(2.5f, 2.5f, 70.5f, 50.5f, -2.3f, -1.7f, 3.1f, 2.2f, 0xFFFFFFFFu)), D3D_OK);
+    device_->SetTexture(0, picture_);
     // A rotated perspective quad.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -202,6 +207,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     Create(kWidth, kHeight, target);
     picture_ = RandomTexture(32, 32, D3DFMT_A8R8G8B8, 7);
     narrow_ = RandomTexture(16, 16, D3DFMT_A4R4G4B4, 8);
+    odd_ = RandomTexture(24, 20, D3DFMT_A8R8G8B8, 9);
     static const DWORD twoSets[] = {0x20000000u, 0x40020000u, 0x40010001u, 0x40010002u, 0xFFFFFFFFu};
     static const DWORD oneSet[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
     noiseVs_ = Shader(d3dx_test::kNoiseVertexText, sizeof d3dx_test::kNoiseVertexText - 1, twoSets);
@@ -217,6 +223,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     device_->DeletePixelShader(fadePs_);
     picture_->Release();
     narrow_->Release();
+    odd_->Release();
   }
 
   static int Differences(const std::vector<DWORD>& a, const std::vector<DWORD>& b, const char* what, D3DFORMAT f) {
@@ -230,6 +237,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
 
   IDirect3DTexture8* picture_ = nullptr;
   IDirect3DTexture8* narrow_ = nullptr;
+  IDirect3DTexture8* odd_ = nullptr;
   DWORD noiseVs_ = 0, noisePs_ = 0, fadeVs_ = 0, fadePs_ = 0;
 };
 
