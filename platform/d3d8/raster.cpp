@@ -4,6 +4,7 @@
 #include "platform/d3d8/row_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -1541,11 +1542,17 @@ void Draw::ShaderBlock(int y, int x, int n) {
         stages_[stage].sampler.Sample(m, u + done, v + done, texel);
       else
         std::fill(texel, texel + m, 0xFFFFFFFFu);
+      // c / 255 for every byte value, looked up (the same floats as dividing).
+      static const auto unit = [] {
+        std::array<float, 256> t{};
+        for (int c = 0; c < 256; ++c) t[c] = static_cast<float>(c) / 255.0f;
+        return t;
+      }();
       for (int i = 0; i < m; ++i) {
-        out[0][done + i] = static_cast<float>(Ch(texel[i], 16)) / 255.0f;
-        out[1][done + i] = static_cast<float>(Ch(texel[i], 8)) / 255.0f;
-        out[2][done + i] = static_cast<float>(Ch(texel[i], 0)) / 255.0f;
-        out[3][done + i] = static_cast<float>(Ch(texel[i], 24)) / 255.0f;
+        out[0][done + i] = unit[Ch(texel[i], 16)];
+        out[1][done + i] = unit[Ch(texel[i], 8)];
+        out[2][done + i] = unit[Ch(texel[i], 0)];
+        out[3][done + i] = unit[Ch(texel[i], 24)];
       }
     }
   };
