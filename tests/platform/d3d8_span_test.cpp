@@ -87,7 +87,9 @@ class D3d8Spans : public d3d8_test::D3d8Device {
                                 {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
                                 {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
                                 {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO},
-                                {D3DBLEND_ONE, D3DBLEND_ONE}};
+                                {D3DBLEND_ONE, D3DBLEND_ONE},
+                                {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                                {D3DBLEND_ONE, D3DBLEND_ZERO}};
     int k = 0;
     for (IDirect3DTexture8* texture : {picture_, narrow_})
       for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
@@ -131,12 +133,21 @@ class D3d8Spans : public d3d8_test::D3d8Device {
                         {4, 28, 0, 1, 0xFFFFFFFF, 0, 2},
                         {38, 54, 0, 0.5f, 0xFFFFFFFF, 2, 2}}),
               D3D_OK);
-    // Alpha test: texels whose alpha is at least 0x80 only.
+    // Alpha test: every comparison against 0x80, with the normal, add and no blend in turn.
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
-    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
     stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
-    EXPECT_EQ(DrawQuad(Quad(10.5f, 4.5f, 60.5f, 50.5f, 1, 1, false, 0xFFFFFFFFu)), D3D_OK);
+    for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
+      device_->SetRenderState(D3DRS_ALPHAFUNC, func);
+      if (func % 3 == 0)
+        Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      else if (func % 3 == 1)
+        Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+      else
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      const float x = static_cast<float>(func * 8);
+      EXPECT_EQ(DrawQuad(Quad(x - 0.5f, 4.5f, x + 23.5f, 50.5f, 1, 1, func % 2 == 0, 0xFFFFFFFFu)), D3D_OK);
+    }
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     // Two stages as the bitmap fade's mask path sets them: colour from the diffuse, alpha from stage 0's texture,
     // then stage 1's texture modulating the colour.
