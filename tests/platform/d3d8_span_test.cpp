@@ -165,6 +165,23 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     for (bool gouraud : {false, true})
       EXPECT_EQ(DrawQuad(Quad(gouraud ? 30.5f : 2.5f, 8.5f, gouraud ? 70.5f : 40.5f, 40.5f, 1, 1, gouraud, 0xFF80FF40u)),
                 D3D_OK);
+    // Every stage operation the specialised stages know, on stage 1 over the system's stage 0, with
+    // complemented, alpha-replicated and factor arguments in turn.
+    TextureStage();
+    device_->SetTexture(0, picture_);
+    device_->SetTexture(1, odd_);
+    device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x9C5A3C7E);
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_BLENDCURRENTALPHA; ++op) {
+      const DWORD modifier = op % 3 == 0 ? D3DTA_COMPLEMENT : (op % 3 == 1 ? D3DTA_ALPHAREPLICATE : 0);
+      device_->SetTextureStageState(1, D3DTSS_COLOROP, op);
+      device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE | modifier);
+      device_->SetTextureStageState(1, D3DTSS_COLORARG2, op % 2 ? D3DTA_CURRENT : D3DTA_TFACTOR);
+      device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_BLENDCURRENTALPHA + D3DTOP_SELECTARG1 - op);
+      device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+      device_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+      const float x = static_cast<float>(op * 4);
+      EXPECT_EQ(DrawQuad(Quad(x - 0.5f, 20.5f, x + 11.5f, 35.5f, 1, 1, op % 2 == 0, 0xC0FF8040u)), D3D_OK);
+    }
     device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     device_->SetTexture(1, nullptr);
