@@ -1162,7 +1162,7 @@ class Draw {
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
-  std::uint32_t shaderInputs_ = 0x3FF;  // what the pixel program reads (bit n: set tn, bit 8: v0, bit 9: v1)
+  std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
@@ -1513,8 +1513,8 @@ void Draw::ShaderBlock(int y, int x, int n) {
   run.count = static_cast<std::size_t>(n);
   // Only what the program reads (what it does not read may stay null).
   for (int set = 0; set < kTexCoordSets; ++set)
-    if (shaderInputs_ & (1u << set))
-      for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k)
+      if (shaderInputs_ & (std::uint64_t{1} << (4 * set + k))) {
         EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
         run.texcoord[set][k] = tc[set][k];
       }
@@ -1522,7 +1522,7 @@ void Draw::ShaderBlock(int y, int x, int n) {
   const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
   const Plane* planes[2] = {in_.diffuse, in_.specular};
   for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 4 && (shaderInputs_ & (0x100u << c)); ++k) {
+    for (int k = 0; k < 4 && (shaderInputs_ & (std::uint64_t{1} << (32 + c))); ++k) {
       if (isConst[c]) {
         static constexpr int kShift[4] = {16, 8, 0, 24};
         std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);

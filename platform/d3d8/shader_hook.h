@@ -68,9 +68,9 @@ struct ShaderInterpreter {
   // Run a program; false makes the draw fail with D3DERR_INVALIDCALL.
   std::function<bool(const VertexProgramRun& run)> runVertex;
   std::function<bool(const PixelProgramRun& run)> runPixel;
-  // Optional: the inputs a pixel program reads (bit n: texture-coordinate set n, bit 8: v0, bit 9: v1), so that
-  // the device interpolates only those; absent (or for code it cannot read), every input is provided.
-  std::function<std::uint32_t(const DWORD* function, std::size_t tokens)> pixelInputs;
+  // Optional: the inputs a pixel program reads (bit 4·n + c: component c of texture-coordinate set n; bit 32:
+  // v0; bit 33: v1), so that the device interpolates only those; absent, every input is provided.
+  std::function<std::uint64_t(const DWORD* function, std::size_t tokens)> pixelInputs;
 };
 
 // Installs the interpreter (a copy is kept); an empty interpreter removes it. Thread-safe.

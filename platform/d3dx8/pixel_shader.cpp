@@ -59,17 +59,24 @@ bool ReadsOwnDestination(const ShaderInstruction& ins) {
 
 }  // namespace
 
-std::uint32_t PixelProgramInputs(const ShaderProgram& program) {
-  std::uint32_t inputs = 0;
+std::uint64_t PixelProgramInputs(const ShaderProgram& program) {
+  std::uint64_t inputs = 0;
+  auto component = [&](int set, int c) { inputs |= std::uint64_t{1} << (4 * set + c); };
   for (const ShaderInstruction& ins : program.instructions) {
-    if (ins.opcode == token::kTex && ins.srcCount == 0) inputs |= 1u << ins.dst.index;  // tex tN before ps.1.4
+    if (ins.opcode == token::kTex && ins.srcCount == 0) {  // tex tN before ps.1.4: u and v of set N
+      component(ins.dst.index, 0);
+      component(ins.dst.index, 1);
+    }
     for (int i = 0; i < ins.srcCount; ++i) {
       const SrcOperand& s = ins.src[i];
-      if (s.type == token::kInput) inputs |= 0x100u << s.index;
-      if (s.type == token::kTexture && program.minor >= 4) inputs |= 1u << s.index;  // coordinates from ps.1.4 on
+      if (s.type == token::kInput) inputs |= std::uint64_t{1} << (32 + s.index);
+      if (s.type != token::kTexture || program.minor < 4) continue;  // coordinates from ps.1.4 on
+      // A sample reads the first two coordinates; an arithmetic instruction the components it writes.
+      for (int c = 0; c < 4; ++c)
+        if (ins.opcode == token::kTex ? c < 2 : (ins.dst.mask & (1 << c)) != 0) component(s.index, s.swizzle[c]);
     }
   }
-  return inputs & 0x3FFu;
+  return inputs;
 }
 
 struct PixelShaderRunner::Registers {
