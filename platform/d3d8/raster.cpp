@@ -1828,6 +1828,7 @@ namespace {
 // would cost more than it saves. Bands are at least kMinBandRows high.
 constexpr std::int64_t kMinBandedArea = 1 << 16;
 constexpr int kMinBandRows = 16;
+constexpr int kBandsPerWorker = 4;
 
 // How many bands a draw is split into.
 int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
@@ -1846,7 +1847,9 @@ int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t ve
   const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
   const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
   if (!(w > 0 && h > 0) || w * h < static_cast<double>(kMinBandedArea)) return 1;
-  return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers);
+  // Several bands per worker: a worker the system leaves waiting on a busy machine then holds back only a
+  // small share of the draw, which the others (and the drawing thread) take over.
+  return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers * kBandsPerWorker);
 }
 
 }  // namespace
