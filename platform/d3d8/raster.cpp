@@ -1672,6 +1672,19 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
                  AddressIndex(FloorIndex(v[0] * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
              first;
   }
+  // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
+  // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
+  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0) {
+    const float b = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
+    const double a = static_cast<double>(b) * sm.width - 0.5;
+    int y0, y1;
+    std::uint32_t fy;
+    Sampler::LinearAxis(v[0], sm.height, sm.wrapV, &y0, &y1, &fy);
+    if (fy == 0 && static_cast<double>(step) * sm.width == 1.0 && a == std::floor(a) && a >= 0 &&
+        a + n <= sm.width && a + n < 4194304.0)
+      return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(y0))) +
+             static_cast<int>(a);
+  }
   EvalAttribute(planes[0], px, py, n, invQ, u);
   if (!wide) {
     sm.Block(n, u, v, out);
