@@ -65,8 +65,10 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     return quad;
   }
 
-  // The whole scene into the current target; returns its pixels.
+  // The whole scene into the current target; returns the target after every draw, one after another (a later
+  // draw may cover an earlier one).
   std::vector<DWORD> DrawScene() {
+    shots_.clear();
     auto stage0 = [&](DWORD filter, DWORD address) { TextureStage(filter, address); };
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
@@ -75,6 +77,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     device_->SetTexture(0, nullptr);
     stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
     EXPECT_EQ(DrawQuad(Quad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 1, 1, true, 0xFF808080u)), D3D_OK);
+    Snap();
 
     struct BlendPair {
       DWORD src, dest;
@@ -109,6 +112,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
             EXPECT_EQ(DrawQuad(Quad(x - 0.5f, y - 0.5f, x + 29.5f, y + 21.5f, size * 30 / 32, size * 22 / 32, gouraud,
                                     colour)),
                       D3D_OK);
+            Snap();
           }
     // Nearly texel for pixel: one texel in about 1400 is skipped, within the span of the wide target.
     stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
@@ -116,13 +120,16 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     device_->SetTexture(0, picture_);
     EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
               D3D_OK);
+    Snap();
     // Texel for pixel with LINEAR: every pixel on a texel centre.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
     EXPECT_EQ(DrawQuad(d3d8_test::Quad(20.5f, 10.5f, 52.5f, 42.5f, 0, 0, 1, 1, 0xFFFFFFFFu)), D3D_OK);
+    Snap();
     // Wrapped far past the edges of a texture whose sizes are not powers of two.
     stage0(D3DTEXF_POINT, D3DTADDRESS_WRAP);
     device_->SetTexture(0, odd_);
     EXPECT_EQ(DrawQuad(d3d8_test::Quad(2.5f, 2.5f, 70.5f, 50.5f, -2.3f, -1.7f, 3.1f, 2.2f, 0xFFFFFFFFu)), D3D_OK);
+    Snap();
     device_->SetTexture(0, picture_);
     // A rotated perspective quad.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
@@ -133,6 +140,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
                         {4, 28, 0, 1, 0xFFFFFFFF, 0, 2},
                         {38, 54, 0, 0.5f, 0xFFFFFFFF, 2, 2}}),
               D3D_OK);
+    Snap();
     // Alpha test: every comparison against 0x80, with the normal, add and no blend in turn.
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
@@ -147,6 +155,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
       const float x = static_cast<float>(func * 8);
       EXPECT_EQ(DrawQuad(Quad(x - 0.5f, 4.5f, x + 23.5f, 50.5f, 1, 1, func % 2 == 0, 0xFFFFFFFFu)), D3D_OK);
+      Snap();
     }
     device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     // Two stages as the bitmap fade's mask path sets them: colour from the diffuse, alpha from stage 0's texture,
@@ -162,9 +171,11 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
     device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
     device_->SetTexture(1, narrow_);
-    for (bool gouraud : {false, true})
+    for (bool gouraud : {false, true}) {
       EXPECT_EQ(DrawQuad(Quad(gouraud ? 30.5f : 2.5f, 8.5f, gouraud ? 70.5f : 40.5f, 40.5f, 1, 1, gouraud, 0xFF80FF40u)),
                 D3D_OK);
+      Snap();
+    }
     // Every stage operation the specialised stages know, on stage 1 over the system's stage 0, with
     // complemented, alpha-replicated and factor arguments in turn.
     TextureStage();
@@ -181,6 +192,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
       device_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
       const float x = static_cast<float>(op * 4);
       EXPECT_EQ(DrawQuad(Quad(x - 0.5f, 20.5f, x + 11.5f, 35.5f, 1, 1, op % 2 == 0, 0xC0FF8040u)), D3D_OK);
+      Snap();
     }
     device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -190,13 +202,16 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     TextureStage();
     Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     EXPECT_EQ(DrawColourQuad(5.5f, 30.5f, 50.5f, 52.5f, 0x90C02060u), D3D_OK);
+    Snap();
     Blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO);
     EXPECT_EQ(DrawColourQuad(20.5f, 10.5f, 71.5f, 33.5f, 0xFFFFFFFFu), D3D_OK);
+    Snap();
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     EXPECT_EQ(DrawColourQuad(60.5f, 40.5f, 70.5f, 55.5f, 0x20A0B0C0u), D3D_OK);
+    Snap();
     // The distortion program (dependent read) and the bitmap-fade program, over parts of the target.
     DrawShaders();
-    return Target();
+    return shots_;
   }
 
   void DrawShaders() {
@@ -216,6 +231,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     const ShaderVertex quad[4] = {{-1, -1, 0, 0, 1, 0, 3}, {-1, 0.2f, 0, 0, 0, 0, 0}, {0.3f, -1, 0, 1, 1, 2, 3},
                                   {0.3f, 0.2f, 0, 1, 0, 2, 0}};
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ShaderVertex)), D3D_OK);
+    Snap();
     const float fade[1][4] = {{0, 0, 0, 0.4f}};
     device_->SetPixelShaderConstant(0, fade, 1);
     device_->SetVertexShader(fadeVs_);
@@ -224,6 +240,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     const ShaderVertex half[4] = {{0, -0.5f, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 0, 0}, {1, -0.5f, 0, 1, 1, 0, 0},
                                   {1, 1, 0, 1, 0, 0, 0}};
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, half, sizeof(ShaderVertex)), D3D_OK);
+    Snap();
     device_->SetPixelShader(0);
     device_->SetVertexShader(0);
     device_->SetTexture(1, nullptr);
@@ -258,11 +275,17 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     int differ = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
       if (a[i] != b[i] && ++differ < 4)
-        ADD_FAILURE() << what << ": pixel " << i % kWidth << "," << i / kWidth << std::hex << " " << a[i] << " vs "
-                      << b[i] << std::dec << " target " << f;
+        ADD_FAILURE() << what << ": draw " << i / (kWidth * kHeight) << " pixel " << i % kWidth << ","
+                      << i / kWidth % kHeight << std::hex << " " << a[i] << " vs " << b[i] << std::dec << " target " << f;
     return differ;
   }
 
+  void Snap() {
+    const std::vector<DWORD> now = Target();
+    shots_.insert(shots_.end(), now.begin(), now.end());
+  }
+
+  std::vector<DWORD> shots_;
   IDirect3DTexture8* picture_ = nullptr;
   IDirect3DTexture8* narrow_ = nullptr;
   IDirect3DTexture8* odd_ = nullptr;
