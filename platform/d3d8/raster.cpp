@@ -1785,15 +1785,23 @@ void Draw::CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t*
       if (to != current) std::memcpy(current, colourOut, sizeof(std::uint32_t) * n);
       continue;
     }
-    colourOps_[s](bytes(argument(st.colourArg1, args[0])), bytes(argument(st.colourArg2, args[1])),
-                  weights(st.colourOp), reinterpret_cast<std::uint8_t*>(colourOut), 4 * n);
-    if (st.alphaOp == D3DTOP_DISABLE) {
-      for (int i = 0; i < n; ++i) current[i] = (colourOut[i] & 0x00FFFFFFu) | (current[i] & 0xFF000000u);
-      continue;
-    }
-    alphaOps_[s](bytes(argument(st.alphaArg1, args[2])), bytes(argument(st.alphaArg2, args[3])), weights(st.alphaOp),
-                 reinterpret_cast<std::uint8_t*>(alphaOut), 4 * n);
-    for (int i = 0; i < n; ++i) current[i] = (colourOut[i] & 0x00FFFFFFu) | (alphaOut[i] & 0xFF000000u);
+    // Colour and alpha apart; a selection is its argument as it is, without a pass over the bytes.
+    auto result = [&](DWORD op, OperateBytesFn fn, DWORD arg1, DWORD arg2, std::uint32_t* scratch1,
+                      std::uint32_t* scratch2, std::uint32_t* out) -> const std::uint32_t* {
+      if (op == D3DTOP_SELECTARG1) return argument(arg1, scratch1);
+      if (op == D3DTOP_SELECTARG2) return argument(arg2, scratch2);
+      fn(bytes(argument(arg1, scratch1)), bytes(argument(arg2, scratch2)), weights(op),
+         reinterpret_cast<std::uint8_t*>(out), 4 * n);
+      return out;
+    };
+    const std::uint32_t* colour =
+        result(st.colourOp, colourOps_[s], st.colourArg1, st.colourArg2, args[0], args[1], colourOut);
+    const std::uint32_t* alpha =
+        st.alphaOp == D3DTOP_DISABLE
+            ? current
+            : result(st.alphaOp, alphaOps_[s], st.alphaArg1, st.alphaArg2, args[2], args[3], alphaOut);
+    // Element by element, so `colour` or `alpha` may be `current` itself.
+    for (int i = 0; i < n; ++i) current[i] = (colour[i] & 0x00FFFFFFu) | (alpha[i] & 0xFF000000u);
   }
 }
 
