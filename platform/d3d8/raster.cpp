@@ -366,20 +366,40 @@ bool Consecutive(const int* ix, int n) {
 
 // out[i] |= round(clamp(c[i], 0, hi)·scale) << shift, NaN reading 0: RoundColour's rounding (v + 0.5 truncated,
 // never negative here) without a branch, a vector at a time.
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline int PackChannelBody(const float* c, int n, float hi, float scale, int shift,
+                                                  std::uint32_t* out) {
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    F v;
+    std::memcpy(&v, c + i, sizeof v);
+    v = v > 0.0f ? v : F{};
+    v = v < hi ? v : F{} + hi;
+    const I r = __builtin_convertvector(v * scale + 0.5f, I) << shift;
+    I o;
+    std::memcpy(&o, out + i, sizeof o);
+    o |= r;
+    std::memcpy(out + i, &o, sizeof o);
+  }
+  return i;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) int PackChannelWide(const float* c, int n, float hi, float scale, int shift,
+                                                    std::uint32_t* out) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return PackChannelBody<F32x8, I32x8, 8>(c, n, hi, scale, shift, out);
+}
+#endif
+
 void PackChannel(const float* c, int n, float hi, float scale, int shift, std::uint32_t* out) {
   int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = PackChannelWide(c, n, hi, scale, shift, out);
+#endif
 #ifdef ORVANE_VECTOR_SPANS
-  for (; i + 4 <= n; i += 4) {
-    F32x4 v;
-    std::memcpy(&v, c + i, 16);
-    v = v > 0.0f ? v : F32x4{};
-    v = v < hi ? v : F32x4{} + hi;
-    const I32x4 r = __builtin_convertvector(v * scale + 0.5f, I32x4) << shift;
-    I32x4 o;
-    std::memcpy(&o, out + i, 16);
-    o |= r;
-    std::memcpy(out + i, &o, 16);
-  }
+  i += PackChannelBody<F32x4, I32x4, 4>(c + i, n - i, hi, scale, shift, out + i);
 #endif
   for (; i < n; ++i) {
     float v = c[i] > 0.0f ? c[i] : 0.0f;
