@@ -1,78 +1,170 @@
-// The software Direct3D device drawing a full-screen 800×600 textured, alpha-blended quad (POINT and LINEAR),
-// beside memcpy of the frame and pixman's OVER composite of the same picture.
+// The software Direct3D device drawing every kind of full-screen draw the game makes at 1280 x 720, on one
+// thread (bands:1) and on all row workers (bands:0, the automatic split), beside pixman's NEAREST OVER,
+// BILINEAR OVER and ADD composites of the same pictures and memcpy of the frame, in one run.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "picture_scene.h"
+#include "platform/d3d8/row_pool.h"
 #include "platform/d3d8/testing.h"
+#include "platform/win32/window.h"
 
 namespace {
 
 using orvane_bench::kHeight;
 using orvane_bench::kWidth;
+using orvane_bench::PictureScene;
 using orvane_bench::Texel;
-
-class Scene : public orvane_bench::PictureScene {
- public:
-  void Draw(DWORD filter) {
-    device_->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
-    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
-    DrawPicture();
-  }
-  void Fade(DWORD colour) {
-    struct ColourVertex {
-      float x, y, z, rhw;
-      DWORD diffuse;
-    };
-    const ColourVertex quad[4] = {{-0.5f, -0.5f, 0, 1, colour},
-                                  {799.5f, -0.5f, 0, 1, colour},
-                                  {-0.5f, 599.5f, 0, 1, colour},
-                                  {799.5f, 599.5f, 0, 1, colour}};
-    device_->SetTexture(0, nullptr);
-    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourVertex));
-  }
-};
 
 void SetPixels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
-void BM_DevicePointQuad(benchmark::State& state) {
-  Scene scene;
-  for (auto _ : state) scene.Draw(D3DTEXF_POINT);
+// LINEAR quads are drawn slightly reduced, so that every pixel mixes four texels (as pixman's scaled one).
+constexpr float kLinearScale = 1.001f;
+
+struct Case {
+  const char* name;
+  std::function<void(PictureScene&)> prepare;  // once, before timing
+  std::function<void(PictureScene&)> draw;
+};
+
+void Normal(PictureScene& s) { s.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA); }
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"PointSrcAlpha", Normal, [](PictureScene& s) { s.DrawPicture(); }},
+      {"LinearSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
+       [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, kLinearScale); }},
+      {"LinearOneToOneSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
+       [](PictureScene& s) { s.DrawPicture(); }},
+      {"PointFadedSrcAlpha", Normal, [](PictureScene& s) { s.DrawPicture(nullptr, 0x80FFFFFF); }},
+      {"PointCornerColours", Normal, [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, 1.0f, true); }},
+      {"PointAdd", [](PictureScene& s) { s.Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE); },
+       [](PictureScene& s) { s.DrawPicture(); }},
+      {"LinearAdd", [](PictureScene& s) { s.Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE), s.Stage0(D3DTEXF_LINEAR); },
+       [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, kLinearScale); }},
+      {"PointReplace", [](PictureScene& s) { s.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ZERO); },
+       [](PictureScene& s) { s.DrawPicture(); }},
+      {"PointMultiply", [](PictureScene& s) { s.Blend(D3DBLEND_DESTCOLOR, D3DBLEND_ZERO); },
+       [](PictureScene& s) { s.DrawPicture(); }},
+      // The subtract group: the whole target inverted, the picture added, the whole target inverted again.
+      {"PointSubtract", nullptr,
+       [](PictureScene& s) {
+         s.Blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO);
+         s.DrawColour(0xFFFFFFFF);
+         s.Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+         s.DrawPicture();
+         s.Blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO);
+         s.DrawColour(0xFFFFFFFF);
+       }},
+      {"PointAlphaTest",
+       [](PictureScene& s) {
+         Normal(s);
+         s.device()->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+         s.device()->SetRenderState(D3DRS_ALPHAREF, 0x40);
+         s.device()->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+       },
+       [](PictureScene& s) { s.DrawPicture(); }},
+      {"TwoStages", Normal, [](PictureScene& s) { s.DrawTwoStages(); }},
+      {"ColourFill", Normal, [](PictureScene& s) { s.DrawColour(0x80204060); }},
+      {"ColourInversion", [](PictureScene& s) { s.Blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO); },
+       [](PictureScene& s) { s.DrawColour(0xFFFFFFFF); }},
+      // A transition's frame: clear, the old picture, the new one over it at half alpha.
+      {"TwoPictureFadeFrame", Normal,
+       [](PictureScene& s) {
+         s.device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+         s.DrawPicture(s.second());
+         s.DrawPicture(nullptr, 0x80FFFFFF);
+       }},
+      {"ShaderBitmapFade", Normal, [](PictureScene& s) { s.DrawFadeProgram(); }},
+      {"ShaderGauss", [](PictureScene& s) { s.device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE); },
+       [](PictureScene& s) { s.DrawGaussProgram(); }},
+      {"ShaderDistortion", [](PictureScene& s) { s.device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE); },
+       [](PictureScene& s) { s.DrawDistortion(); }},
+  };
+  return cases;
+}
+
+// range(0): 1 draws on the calling thread only, 0 lets large draws use every row worker.
+void RunCase(benchmark::State& state, const Case& c) {
+  PictureScene scene;
+  if (!scene.Ready()) {
+    state.SkipWithError("device or shaders unavailable");
+    return;
+  }
+  if (c.prepare) c.prepare(scene);
+  platform::d3d8::testing::SetDrawBands(static_cast<int>(state.range(0)));
+  for (auto _ : state) c.draw(scene);
+  platform::d3d8::testing::SetDrawBands(0);
   SetPixels(state);
 }
-BENCHMARK(BM_DevicePointQuad)->Unit(benchmark::kMicrosecond);
 
-void BM_DeviceLinearQuad(benchmark::State& state) {
-  Scene scene;
-  for (auto _ : state) scene.Draw(D3DTEXF_LINEAR);
-  SetPixels(state);
-}
-BENCHMARK(BM_DeviceLinearQuad)->Unit(benchmark::kMicrosecond);
-
-void BM_DeviceGenericPointQuad(benchmark::State& state) {
-  Scene scene;
+// The same case through the generic span routine, one thread: how much the specialised ones gain.
+void BM_GenericPointSrcAlpha(benchmark::State& state) {
+  PictureScene scene;
   platform::d3d8::testing::SetForceGenericPath(true);
-  for (auto _ : state) scene.Draw(D3DTEXF_POINT);
+  platform::d3d8::testing::SetDrawBands(1);
+  for (auto _ : state) scene.DrawPicture();
+  platform::d3d8::testing::SetDrawBands(0);
   platform::d3d8::testing::SetForceGenericPath(false);
   SetPixels(state);
 }
-BENCHMARK(BM_DeviceGenericPointQuad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GenericPointSrcAlpha)->Unit(benchmark::kMicrosecond);
 
-// A full-screen fade: an untextured quad of one colour, alpha-blended (the system's colour rectangles).
-void BM_DeviceColourFade(benchmark::State& state) {
-  Scene scene;
-  for (auto _ : state) scene.Fade(0x80204060);
-  SetPixels(state);
+LRESULT CALLBACK PlainProcedure(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
+
+// An empty game frame: clear and present into a 1280 x 720 window (SDL's dummy driver unless another is set).
+void BM_EmptyFramePresent(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &PlainProcedure;
+  wc.hInstance = instance;
+  wc.lpszClassName = "BenchEmptyFrame";
+  RegisterClassExA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                instance, nullptr);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (!window || !d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device) != D3D_OK) {
+    state.SkipWithError("no window or device");
+  } else {
+    for (auto _ : state) {
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    SetPixels(state);
+  }
+  if (device) device->Release();
+  if (d3d) d3d->Release();
+  if (window) DestroyWindow(window);
+  UnregisterClassA(wc.lpszClassName, instance);
 }
-BENCHMARK(BM_DeviceColourFade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFramePresent)->Unit(benchmark::kMicrosecond);
+
+// The row workers' own cost: a draw's worth of bands that do nothing.
+void BM_RowPoolEmptyBands(benchmark::State& state) {
+  std::atomic<int> ran{0};
+  for (auto _ : state) platform::d3d8::RunBands(platform::d3d8::RowWorkers(), [&](int) { ran.fetch_add(1); });
+  benchmark::DoNotOptimize(ran.load());
+}
+BENCHMARK(BM_RowPoolEmptyBands)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<std::uint32_t> src(kWidth * kHeight, 0x80402010u), dst(kWidth * kHeight);
@@ -84,27 +176,67 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_PixmanOver(benchmark::State& state) {
-  std::vector<std::uint32_t> src(kWidth * kHeight), dst(kWidth * kHeight, 0xFF336699u);
-  // pixman's OVER takes premultiplied colour.
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const DWORD t = Texel(x, y), a = t >> 24;
-      auto pm = [a](DWORD c) { return (c * a + 127) / 255; };
-      src[y * kWidth + x] = (a << 24) | (pm((t >> 16) & 0xFF) << 16) | (pm((t >> 8) & 0xFF) << 8) | pm(t & 0xFF);
-    }
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
-  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+// pixman composites of the same picture onto an X8R8G8B8 frame (pixman's OVER takes premultiplied colour).
+class PixmanScene {
+ public:
+  PixmanScene() : src_(kWidth * kHeight), dst_(kWidth * kHeight, 0xFF336699u) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const DWORD t = Texel(x, y), a = t >> 24;
+        auto pm = [a](DWORD c) { return (c * a + 127) / 255; };
+        src_[y * kWidth + x] = (a << 24) | (pm((t >> 16) & 0xFF) << 16) | (pm((t >> 8) & 0xFF) << 8) | pm(t & 0xFF);
+      }
+    source_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src_.data(), kWidth * 4);
+    target_ = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst_.data(), kWidth * 4);
+  }
+  ~PixmanScene() {
+    pixman_image_unref(source_);
+    pixman_image_unref(target_);
+  }
+  void Filter(pixman_filter_t filter, double scale) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale));
+    pixman_image_set_transform(source_, &t);
+    pixman_image_set_filter(source_, filter, nullptr, 0);
+    pixman_image_set_repeat(source_, PIXMAN_REPEAT_PAD);
+  }
+  void Composite(pixman_op_t op) {
+    pixman_image_composite32(op, source_, nullptr, target_, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::ClobberMemory();
   }
-  pixman_image_unref(s);
-  pixman_image_unref(d);
+
+ private:
+  std::vector<std::uint32_t> src_, dst_;
+  pixman_image_t* source_ = nullptr;
+  pixman_image_t* target_ = nullptr;
+};
+
+// pixman's NEAREST OVER (1:1), BILINEAR OVER (reduced as the LINEAR cases) and ADD of the same picture.
+void BM_Pixman(benchmark::State& state, pixman_filter_t filter, double scale, pixman_op_t op) {
+  PixmanScene p;
+  p.Filter(filter, scale);
+  for (auto _ : state) p.Composite(op);
   SetPixels(state);
 }
-BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, NearestOver, PIXMAN_FILTER_NEAREST, 1.0, PIXMAN_OP_OVER)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, BilinearOver, PIXMAN_FILTER_BILINEAR, double(kLinearScale), PIXMAN_OP_OVER)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Pixman, Add, PIXMAN_FILTER_NEAREST, 1.0, PIXMAN_OP_ADD)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const Case& c : Cases())
+    benchmark::RegisterBenchmark((std::string("BM_Device") + c.name).c_str(),
+                                 [&c](benchmark::State& state) { RunCase(state, c); })
+        ->ArgName("bands")
+        ->Arg(1)
+        ->Arg(0)
+        ->UseRealTime()  // the workers' time is not the calling thread's
+        ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

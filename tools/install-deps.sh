@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev
   clang
+  xvfb x11-apps x11-utils
 )
 
 missing=()

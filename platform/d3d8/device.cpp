@@ -27,6 +27,7 @@ struct Hooks {
   bool unavailable = false;
   bool strictReset = false;
   bool forceGeneric = false;
+  int bands = 0;
   testing::DeviceLoss loss = testing::DeviceLoss::None;
   std::uint64_t textureMemory = 256ull << 20;
   std::uint64_t dumpFrame = 0;
@@ -537,11 +538,11 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
   const Image& image = backBuffer_->image();
   RECT src{0, 0, static_cast<LONG>(image.width), static_cast<LONG>(image.height)};
   if (source) {
-    src.left = std::max<LONG>(source->left, 0);
-    src.top = std::max<LONG>(source->top, 0);
-    src.right = std::min<LONG>(source->right, src.right);
-    src.bottom = std::min<LONG>(source->bottom, src.bottom);
-    if (src.left >= src.right || src.top >= src.bottom) return D3DERR_INVALIDCALL;
+    // Kept as asked (the destination follows the part of it inside the back buffer); nothing inside is an error.
+    src = *source;
+    if (std::max<LONG>(src.left, 0) >= std::min<LONG>(src.right, static_cast<LONG>(image.width)) ||
+        std::max<LONG>(src.top, 0) >= std::min<LONG>(src.bottom, static_cast<LONG>(image.height)))
+      return D3DERR_INVALIDCALL;
   }
   ++presentedFrames_;
   std::uint64_t frame;
@@ -554,15 +555,10 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
   }
   if (!dumpPath.empty()) WriteBmp(image, dumpPath.c_str());
   const HWND window = destWindow ? destWindow : (params_.hDeviceWindow ? params_.hDeviceWindow : creation_.hFocusWindow);
-  PresentToWindow(window, image, src, dest);
-  if (params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC && window && platform::sdl::GetSdlWindow(window)) {
-    // Wait for the next refresh of a 60 Hz display (only when asked for, and never headless).
-    const DWORD period = 1000 / 60;
-    const DWORD now = timeGetTime();
-    const DWORD next = lastVsync_ + period;
-    if (lastVsync_ != 0 && static_cast<std::int32_t>(next - now) > 0) Sleep(next - now);
-    lastVsync_ = timeGetTime();
-  }
+  const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
+  const bool waited = PresentToWindow(window, image, src, dest, vsync);
+  // Asked to wait for the refresh of a window the renderer could not wait for: keep to the refresh schedule.
+  if (vsync && !waited && window && platform::sdl::GetSdlWindow(window)) pacer_.Wait();
   return D3D_OK;
 }
 
@@ -1123,6 +1119,7 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
   {
     std::lock_guard h(hooks().lock);
     s.forceGeneric = hooks().forceGeneric;
+    s.bands = hooks().bands;
   }
   std::shared_ptr<const ShaderInterpreter> interpreter;
   if (pixelShader_ != 0) {
@@ -1362,6 +1359,11 @@ std::uint64_t LiveResourceBytes() { return platform::d3d8::LiveResourceBytes().l
 void SetForceGenericPath(bool force) {
   std::lock_guard lock(hooks().lock);
   hooks().forceGeneric = force;
+}
+
+void SetDrawBands(int bands) {
+  std::lock_guard h(hooks().lock);
+  hooks().bands = bands < 0 ? 0 : bands;
 }
 void SetFrameDump(std::uint64_t frame, const std::string& path) {
   std::lock_guard lock(hooks().lock);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/d3d8/frame_pacer.h"
 #include "platform/d3d8/internal.h"
 #include "platform/d3d8/raster.h"
 
@@ -131,7 +132,7 @@ class Device : public IDirect3DDevice8 {
   UINT streamStride_ = 0;
   bool inScene_ = false;
   std::uint64_t presentedFrames_ = 0;
-  std::uint32_t lastVsync_ = 0;
+  FramePacer pacer_;  // D3DSWAPEFFECT_COPY_VSYNC presents when the renderer cannot wait for the refresh
 };
 
 class Direct3D : public IDirect3D8 {
@@ -155,9 +156,11 @@ class Direct3D : public IDirect3D8 {
   std::atomic<ULONG> refs_{1};
 };
 
-// Presenting: copies the back-buffer rectangle into the SDL window behind `window` (nothing when headless),
-// onto `dest`, or stretched over the whole client area when `dest` is null.
-void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest);
+// Presenting: shows the back-buffer rectangle in the SDL window behind `window` (nothing when headless), in
+// `dest` of its client area, or scaled over the whole client area when `dest` is null. A source partly outside
+// the back buffer is clipped, and the destination with it by the same share. `vsync`: wait for the display's
+// refresh if the renderer can; returns whether it did.
+bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest, bool vsync);
 // Writes the image as a 24-bit BMP; false on any failure (the file is written atomically).
 bool WriteBmp(const Image& image, const char* path);
 

@@ -5,41 +5,57 @@
 #include <string>
 
 #include "platform/d3d8/device.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/d3d8/frame_pacer.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/win32/kernel.h"
 
 namespace platform::d3d8 {
 
-void PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest) {
-  if (!window || backBuffer.bits.empty()) return;
-  SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
-  if (!sdlWindow) return;  // headless or not an SDL-backed window: nowhere to present
-  SDL_Surface* windowSurface = SDL_GetWindowSurface(sdlWindow);
-  if (!windowSurface) return;
+bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest, bool vsync) {
+  if (!window || backBuffer.bits.empty()) return false;
   Uint32 format;
   switch (backBuffer.format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8: format = SDL_PIXELFORMAT_ARGB8888; break;
     case D3DFMT_R5G6B5: format = SDL_PIXELFORMAT_RGB565; break;
     case D3DFMT_X1R5G5B5: format = SDL_PIXELFORMAT_RGB555; break;
-    default: return;
+    default: return false;
   }
-  SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint8_t*>(backBuffer.bits.data()), static_cast<int>(backBuffer.width),
-      static_cast<int>(backBuffer.height), SDL_BITSPERPIXEL(format), backBuffer.pitch, format);
-  if (!image) return;
-  // The back buffer's alpha is not a window property: copy, never blend.
-  SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
-  SDL_Rect src{source.left, source.top, source.right - source.left, source.bottom - source.top};
-  // No destination rectangle: the whole client area, stretched as on the platform.
-  SDL_Rect dst = dest ? SDL_Rect{dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top}
-                      : SDL_Rect{0, 0, windowSurface->w, windowSurface->h};
-  if (src.w == dst.w && src.h == dst.h)
-    SDL_BlitSurface(image, &src, windowSurface, &dst);
-  else
-    SDL_BlitScaled(image, &src, windowSurface, &dst);
-  SDL_FreeSurface(image);
-  SDL_Rect update = dst;
-  if (SDL_IntersectRect(&dst, &windowSurface->clip_rect, &update)) SDL_UpdateWindowSurfaceRects(sdlWindow, &update, 1);
+  // The back buffer's alpha is not a window property: the texture copies, never blends.
+  const platform::sdl::PresentPicture picture{backBuffer.bits.data(), static_cast<int>(backBuffer.width),
+                                              static_cast<int>(backBuffer.height), backBuffer.pitch, format};
+  const platform::sdl::PresentRect src{source.left, source.top, source.right - source.left, source.bottom - source.top};
+  platform::sdl::PresentRect dst;
+  if (dest) dst = {dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top};
+  return platform::sdl::PresentToSdlWindow(window, picture, src, dest ? &dst : nullptr, vsync);
+}
+
+FramePacer::FramePacer(std::uint32_t hertz) : period_((1000ull << 16) / (hertz ? hertz : 60)) {}
+
+std::uint64_t FramePacer::Now() {
+  const std::uint32_t now = timeGetTime();
+  if (!started_) {
+    started_ = true;
+    last_ = now;
+  }
+  clock_ += static_cast<std::uint64_t>(now - last_) << 16;  // the 32-bit clock may wrap between calls
+  last_ = now;
+  return clock_;
+}
+
+void FramePacer::Wait() {
+  const bool first = !started_;
+  const std::uint64_t now = Now();
+  if (first) {
+    next_ = now + period_;
+    return;
+  }
+  if (now < next_) {
+    Sleep(static_cast<DWORD>((next_ - now + 0xFFFF) >> 16));
+    next_ += period_;
+    return;
+  }
+  next_ += ((now - next_) / period_ + 1) * period_;  // late: on to the first slot after now
 }
 
 bool WriteBmp(const Image& image, const char* path) {

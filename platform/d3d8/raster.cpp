@@ -1,10 +1,16 @@
 // The software rasteriser: triangle setup, spans, texture stages, blending. The rules are listed in raster.h.
 #include "platform/d3d8/raster.h"
 
+#include "platform/d3d8/row_pool.h"
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -49,6 +55,7 @@ inline int FloorIndex(float t) {
 
 // One texel index along an axis from an integer position: WRAP takes it modulo the size, CLAMP clamps it.
 inline int AddressIndex(int i, int size, bool wrap) {
+  if (wrap && (size & (size - 1)) == 0) return i & (size - 1);  // the same as below for sizes 2^k
   if (wrap) {
     i %= size;
     if (i < 0) i += size;
@@ -70,6 +77,36 @@ int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out);
 int EvalPlaneWide(float base, float step, int n, float* out);
 #endif
 
+#ifdef ORVANE_VECTOR_SPANS
+// AddressIndex(FloorIndex(t), size, false) lane by lane, for t already scaled: t limited to ±2^24 (NaN to
+// −2^24), floored, clamped to 0..size−1.
+template <class F, class I>
+[[gnu::always_inline]] inline void ClampedLanes(const F& scaled, int size, I* out) {
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
+  const I zero = {}, last = I{} + (size - 1), minusOne = I{} - 1;
+  F t = scaled >= lo ? scaled : lo;  // NaN compares false: −2^24
+  t = t > hi ? hi : t;
+  I k = __builtin_convertvector(t, I);
+  k += (t < __builtin_convertvector(k, F)) ? minusOne : zero;
+  k = k < zero ? zero : k;
+  *out = k > last ? last : k;
+}
+
+// FloorIndex lane by lane (t already scaled).
+template <class F, class I>
+[[gnu::always_inline]] inline void FloorLanes(const F& scaled, I* out) {
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel;
+  const I zero = {}, minusOne = I{} - 1;
+  F t = scaled >= lo ? scaled : lo;  // NaN compares false: −2^24
+  t = t > hi ? hi : t;
+  I k = __builtin_convertvector(t, I);
+  *out = k + ((t < __builtin_convertvector(k, F)) ? minusOne : zero);
+}
+#endif
+
+// Texel indices of a run along one axis, with the stage's address mode (POINT sampling).
+void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* out);
+
 // Clamped texel indices floor(u[i]·scale) limited to 0..size−1 (CLAMP); the same results as
 // AddressIndex(FloorIndex(u[i]·scale), size, false), four at a time where the compiler allows.
 
@@ -79,24 +116,234 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
   if (HasWideVectors()) i = ClampedIndicesWide(u, n, scale, size, out);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
-  const F32x4 lo = {-kMaxTexel, -kMaxTexel, -kMaxTexel, -kMaxTexel};
-  const F32x4 hi = {kMaxTexel, kMaxTexel, kMaxTexel, kMaxTexel};
-  const I32x4 zero = {0, 0, 0, 0};
-  const I32x4 last = {size - 1, size - 1, size - 1, size - 1};
   for (; i + 4 <= n; i += 4) {
     F32x4 t;
     std::memcpy(&t, u + i, 16);
-    t *= scale;
-    t = t >= lo ? t : lo;  // NaN compares false: −2^24
-    t = t > hi ? hi : t;
-    I32x4 k = __builtin_convertvector(t, I32x4);
-    k += (t < __builtin_convertvector(k, F32x4)) ? I32x4{-1, -1, -1, -1} : zero;
-    k = k < zero ? zero : k;
-    k = k > last ? last : k;
+    I32x4 k;
+    ClampedLanes(F32x4(t * scale), size, &k);
     std::memcpy(out + i, &k, 16);
   }
 #endif
   for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, false);
+}
+
+// LinearAxis (CLAMP) for the values of a run, a vector at a time: the same float arithmetic lane by lane.
+// Returns how many it did (the rest go through LinearAxis).
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline int LinearAxisBody(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+  const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel, scale = F{} + static_cast<float>(size);
+  const I zero = {}, last = I{} + (size - 1), one = I{} + 1, top = I{} + 255;
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    F v;
+    std::memcpy(&v, t + i, sizeof v);
+    F tt = v * scale - 0.5f;
+    F c = tt >= lo ? tt : lo;  // FloorIndex: limited to ±2^24, NaN to −2^24
+    c = c > hi ? hi : c;
+    I k = __builtin_convertvector(c, I);
+    k -= (c < __builtin_convertvector(k, F)) ? one : zero;
+    const F r = (tt - __builtin_convertvector(k, F)) * 256.0f;
+    // r > 0: min(255, truncated r); otherwise (NaN too) 0. Limited to 256 first so the conversion is safe.
+    F rc = r > 0.0f ? r : F{};
+    rc = rc < 256.0f ? rc : F{} + 256.0f;
+    I fr = __builtin_convertvector(rc, I);
+    fr = fr > top ? top : fr;
+    I a = k < zero ? zero : (k > last ? last : k);
+    const I k1 = k + one;
+    I b = k1 < zero ? zero : (k1 > last ? last : k1);
+    std::memcpy(i0 + i, &a, sizeof a);
+    std::memcpy(i1 + i, &b, sizeof b);
+    std::memcpy(f + i, &fr, sizeof fr);
+  }
+  return i;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) int LinearAxisWide(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return LinearAxisBody<F32x8, I32x8, 8>(t, n, size, i0, i1, f);
+}
+#endif
+
+int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+  int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = LinearAxisWide(t, n, size, i0, i1, f);
+#endif
+#ifdef ORVANE_VECTOR_SPANS
+  i += LinearAxisBody<F32x4, I32x4, 4>(t + i, n - i, size, i0 + i, i1 + i, f + i);
+#else
+  (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f;
+#endif
+  return i;
+}
+
+void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* out) {
+  if (!wrap) return ClampedIndices(u, n, scale, size, out);
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  if ((size & (size - 1)) == 0) {
+    for (; i + 4 <= n; i += 4) {
+      F32x4 t;
+      std::memcpy(&t, u + i, 16);
+      I32x4 k;
+      FloorLanes(F32x4(t * scale), &k);  // for a size 2^k the remainder is the low bits
+      k &= size - 1;
+      std::memcpy(out + i, &k, 16);
+    }
+  } else {
+    // Any size: the floored index (within ±2^24, so exact in float) less size·trunc(index / size), which is
+    // within one size of the remainder, then brought into 0..size−1 (twice, to be safe).
+    const I32x4 zero = {}, sizes = I32x4{} + size;
+    const F32x4 fsize = F32x4{} + static_cast<float>(size);
+    for (; i + 4 <= n; i += 4) {
+      F32x4 t;
+      std::memcpy(&t, u + i, 16);
+      I32x4 k;
+      FloorLanes(F32x4(t * scale), &k);
+      const I32x4 q = __builtin_convertvector(__builtin_convertvector(k, F32x4) / fsize, I32x4);
+      I32x4 r = k - q * size;
+      for (int pass = 0; pass < 2; ++pass) {
+        r = r < zero ? r + sizes : r;
+        r = r >= sizes ? r - sizes : r;
+      }
+      std::memcpy(out + i, &r, 16);
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, true);
+}
+
+// The mixing of LinearRow32: columns lo..hi of two texel rows mixed by fy (c·(256 − fy) + c'·fy, exact), then
+// each pixel's two columns by its fx, + 32768, >> 16 per channel.
+void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, int lo, int hi, std::uint32_t force,
+                       std::uint32_t fy, const int* x0, const int* x1, const std::uint32_t* fx, int n,
+                       std::uint32_t* out) {
+  // Two channels per 64-bit word in 32-bit lanes.
+  auto spread = [](std::uint32_t c, int shift) {
+    return (static_cast<std::uint64_t>((c >> (shift + 16)) & 0xFF) << 32) | ((c >> shift) & 0xFF);
+  };
+  std::uint64_t rb[kBlock + 2], ag[kBlock + 2];
+  for (int c = lo; c <= hi; ++c) {
+    const std::uint32_t t = top[c] | force, b = bottom[c] | force;
+    rb[c - lo] = spread(t, 0) * (256 - fy) + spread(b, 0) * fy;
+    ag[c - lo] = spread(t, 8) * (256 - fy) + spread(b, 8) * fy;
+  }
+  constexpr std::uint64_t kHalf = 0x0000800000008000ull;
+  for (int i = 0; i < n; ++i) {
+    const int a = x0[i] - lo, b = x1[i] - lo;
+    const std::uint64_t srb = rb[a] * (256 - fx[i]) + rb[b] * fx[i] + kHalf;
+    const std::uint64_t sag = ag[a] * (256 - fx[i]) + ag[b] * fx[i] + kHalf;
+    out[i] = static_cast<std::uint32_t>(((srb >> 16) & 0xFF) | (((srb >> 48) & 0xFF) << 16) |
+                                        (((sag >> 16) & 0xFF) << 8) | (((sag >> 48) & 0xFF) << 24));
+  }
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// The same with one 32-bit lane per channel: a column in 128 bits, two pixels per 256-bit step.
+__attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
+                                                   int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
+                                                   const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
+  alignas(32) __m128i columns[kBlock + 2];
+  const __m128i wTop = _mm_set1_epi32(static_cast<int>(256 - fy)), wBottom = _mm_set1_epi32(static_cast<int>(fy));
+  for (int c = lo; c <= hi; ++c) {
+    const __m128i t = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(top[c] | force)));
+    const __m128i b = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bottom[c] | force)));
+    columns[c - lo] = _mm_add_epi32(_mm_mullo_epi32(t, wTop), _mm_mullo_epi32(b, wBottom));
+  }
+  const __m256i half = _mm256_set1_epi32(32768), w256 = _mm256_set1_epi32(256);
+  // Byte 2 of each lane (the result after >> 16) to bytes 0-3 of each 128-bit half.
+  const __m256i pick = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m256i a = _mm256_set_m128i(columns[x0[i + 1] - lo], columns[x0[i] - lo]);
+    const __m256i b = _mm256_set_m128i(columns[x1[i + 1] - lo], columns[x1[i] - lo]);
+    const __m256i f = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(fx[i + 1])), _mm_set1_epi32(static_cast<int>(fx[i])));
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(w256, f)), _mm256_mullo_epi32(b, f)), half);
+    const __m256i bytes = _mm256_shuffle_epi8(sum, pick);
+    out[i] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
+    out[i + 1] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  }
+  for (; i < n; ++i) {
+    const __m128i f = _mm_set1_epi32(static_cast<int>(fx[i]));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(columns[x0[i] - lo], _mm_sub_epi32(_mm_set1_epi32(256), f)),
+                                                    _mm_mullo_epi32(columns[x1[i] - lo], f)),
+                                      _mm_set1_epi32(32768));
+    out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(sum, _mm256_castsi256_si128(pick))));
+  }
+}
+#endif
+
+void LinearMix(const std::uint32_t* top, const std::uint32_t* bottom, int lo, int hi, std::uint32_t force,
+               std::uint32_t fy, const int* x0, const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return LinearMixWide(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
+#endif
+  LinearMixPortable(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
+}
+
+// Whether the clamped POINT indices of a run of u values base + step·i (as EvalPlane gives them, scaled as
+// ClampedIndices scales them) are first, first + 1, ... along the whole run: the test of a picture drawn texel
+// for pixel, made without storing the coordinates or the indices.
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline bool ConsecutiveRunBody(float base, float step, float scale, int size, int first,
+                                                      int start, int n, int* done) {
+  F lane, offset;
+  I laneIndex;
+  for (int k = 0; k < kLanes; ++k) lane[k] = static_cast<float>(k), laneIndex[k] = k;
+  I bad = {};
+  int i = start;
+  for (; i + kLanes <= n; i += kLanes) {
+    offset = lane + static_cast<float>(i);
+    I k;
+    ClampedLanes(F((base + step * offset) * scale), size, &k);
+    bad |= k - (laneIndex + (first + i));
+  }
+  *done = i;
+  for (int k = 0; k < kLanes; ++k)
+    if (bad[k]) return false;
+  return true;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) bool ConsecutiveRunWide(float base, float step, float scale, int size, int first,
+                                                        int n, int* done) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return ConsecutiveRunBody<F32x8, I32x8, 8>(base, step, scale, size, first, 0, n, done);
+}
+#endif
+
+// The lanes are base + step·(i + lane) with i + lane exact in float, the values EvalPlane gives.
+// First a test in closed form: the float steps (base + step·i, then ·scale) stay within 3·2^-24 of their
+// magnitude M of the exact line T(i) = base·scale + step·scale·i, so for M < 2^20 within 0.19 of it. When T
+// keeps at least 0.25 from the texel edges, floor(T(i)) − i stays the first index, and every lane's floor is
+// floor(T(0)) + i; otherwise the lanes are computed and compared.
+bool ConsecutiveRun(float base, float step, float scale, int size, int n, int* first) {
+  {
+    const double a = static_cast<double>(base) * scale, d = static_cast<double>(step) * scale;
+    const double end = a + (d - 1.0) * (n - 1);  // T(n−1) − (n−1)
+    const double k = std::floor(a);
+    if (std::fabs(a) + std::fabs(d) * n < 1048576.0 && std::min(a, end) >= k + 0.25 && std::max(a, end) <= k + 0.75 &&
+        k >= 0 && k + n <= size) {
+      *first = static_cast<int>(k);
+      return true;
+    }
+  }
+  *first = AddressIndex(FloorIndex(base * scale), size, false);
+  int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors() && !ConsecutiveRunWide(base, step, scale, size, *first, n, &i)) return false;
+#endif
+#ifdef ORVANE_VECTOR_SPANS
+  if (!ConsecutiveRunBody<F32x4, I32x4, 4>(base, step, scale, size, *first, i, n, &i)) return false;
+#endif
+  for (; i < n; ++i)
+    if (AddressIndex(FloorIndex((base + step * static_cast<float>(i)) * scale), size, false) != *first + i) return false;
+  return true;
 }
 
 // Whether ix[i] = ix[0] + i along the run.
@@ -115,6 +362,50 @@ bool Consecutive(const int* ix, int n) {
 #endif
   for (; i < n; ++i) bad |= ix[i] - i - ix[0];
   return bad == 0;
+}
+
+// out[i] |= round(clamp(c[i], 0, hi)·scale) << shift, NaN reading 0: RoundColour's rounding (v + 0.5 truncated,
+// never negative here) without a branch, a vector at a time.
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline int PackChannelBody(const float* c, int n, float hi, float scale, int shift,
+                                                  std::uint32_t* out) {
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    F v;
+    std::memcpy(&v, c + i, sizeof v);
+    v = v > 0.0f ? v : F{};
+    v = v < hi ? v : F{} + hi;
+    const I r = __builtin_convertvector(v * scale + 0.5f, I) << shift;
+    I o;
+    std::memcpy(&o, out + i, sizeof o);
+    o |= r;
+    std::memcpy(out + i, &o, sizeof o);
+  }
+  return i;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) int PackChannelWide(const float* c, int n, float hi, float scale, int shift,
+                                                    std::uint32_t* out) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return PackChannelBody<F32x8, I32x8, 8>(c, n, hi, scale, shift, out);
+}
+#endif
+
+void PackChannel(const float* c, int n, float hi, float scale, int shift, std::uint32_t* out) {
+  int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) i = PackChannelWide(c, n, hi, scale, shift, out);
+#endif
+#ifdef ORVANE_VECTOR_SPANS
+  i += PackChannelBody<F32x4, I32x4, 4>(c + i, n - i, hi, scale, shift, out + i);
+#endif
+  for (; i < n; ++i) {
+    float v = c[i] > 0.0f ? c[i] : 0.0f;
+    v = v < hi ? v : hi;
+    out[i] |= static_cast<std::uint32_t>(static_cast<std::int32_t>(v * scale + 0.5f)) << shift;
+  }
 }
 
 struct Sampler {
@@ -176,8 +467,10 @@ struct Sampler {
     int x0[kBlock], x1[kBlock];
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
-    for (int i = 0; i < n; ++i) {
-      LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+    int i = 0;
+    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx);
+    for (; i < n; ++i) LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+    for (i = 0; i < n; ++i) {  // indices only grow along the run unless it wraps
       lo = std::min({lo, x0[i], x1[i]});
       hi = std::max({hi, x0[i], x1[i]});
     }
@@ -186,25 +479,15 @@ struct Sampler {
         out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force, fx[i], fy);
       return;
     }
+    // Every pixel on a texel centre (a picture drawn texel for pixel): (c·65536 + 32768) >> 16 is the texel.
+    if (fy == 0 && n > 0 && Consecutive(x0, n) &&
+        std::all_of(fx, fx + n, [](std::uint32_t f) { return f == 0; })) {
+      for (int i = 0; i < n; ++i) out[i] = top[x0[0] + i] | force;
+      return;
+    }
     // The same sum in the other order: each column's two texels mixed by fy first (exact, no rounding), then
-    // neighbouring columns by fx. Two channels per 64-bit word in 32-bit lanes.
-    auto spread = [](std::uint32_t c, int shift) {
-      return (static_cast<std::uint64_t>((c >> (shift + 16)) & 0xFF) << 32) | ((c >> shift) & 0xFF);
-    };
-    std::uint64_t rb[kBlock + 2], ag[kBlock + 2];
-    for (int c = lo; c <= hi; ++c) {
-      const std::uint32_t t = top[c] | force, b = bottom[c] | force;
-      rb[c - lo] = spread(t, 0) * (256 - fy) + spread(b, 0) * fy;
-      ag[c - lo] = spread(t, 8) * (256 - fy) + spread(b, 8) * fy;
-    }
-    constexpr std::uint64_t kHalf = 0x0000800000008000ull;
-    for (int i = 0; i < n; ++i) {
-      const int a = x0[i] - lo, b = x1[i] - lo;
-      const std::uint64_t srb = rb[a] * (256 - fx[i]) + rb[b] * fx[i] + kHalf;
-      const std::uint64_t sag = ag[a] * (256 - fx[i]) + ag[b] * fx[i] + kHalf;
-      out[i] = static_cast<std::uint32_t>(((srb >> 16) & 0xFF) | (((srb >> 48) & 0xFF) << 16) |
-                                          (((sag >> 16) & 0xFF) << 8) | (((sag >> 48) & 0xFF) << 24));
-    }
+    // neighbouring columns by fx.
+    LinearMix(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
   }
 
   // (c00·(256−fx)(256−fy) + c10·fx(256−fy) + c01·(256−fx)fy + c11·fx·fy + 32768) >> 16 per channel, summed
@@ -223,6 +506,26 @@ struct Sampler {
              static_cast<std::uint32_t>(((sum >> 48) & 0xFF) << (shift + 16));
     }
     return out;
+  }
+
+  // Block, with POINT sampling of 32-bit textures done a run at a time (the same texels).
+  void Sample(int n, const float* u, const float* v, std::uint32_t* out) const {
+    const D3DFORMAT f = image ? image->format : D3DFMT_UNKNOWN;
+    if (linear || (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8)) return Block(n, u, v, out);
+    int ix[kBlock], iy[kBlock];
+    for (int done = 0; done < n; done += kBlock) {
+      const int m = std::min(kBlock, n - done);
+      AxisIndices(u + done, m, static_cast<float>(width), width, wrapU, ix);
+      AxisIndices(v + done, m, static_cast<float>(height), height, wrapV, iy);
+      const std::uint32_t force = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+      const std::uint8_t* base = image->bits.data();
+      const std::size_t pitch = static_cast<std::size_t>(image->pitch);
+      for (int i = 0; i < m; ++i) {
+        std::uint32_t t;
+        std::memcpy(&t, base + pitch * iy[i] + static_cast<std::size_t>(ix[i]) * 4, 4);
+        out[done + i] = t | force;
+      }
+    }
   }
 
   void Block(int n, const float* u, const float* v, std::uint32_t* out) const {
@@ -558,19 +861,12 @@ __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, 
 __attribute__((target("avx2"))) int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
-  const F32x8 lo = F32x8{} - kMaxTexel, hi = F32x8{} + kMaxTexel;
-  const I32x8 zero = {}, last = I32x8{} + (size - 1), minusOne = I32x8{} - 1;
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     F32x8 t;
     std::memcpy(&t, u + i, 32);
-    t *= scale;
-    t = t >= lo ? t : lo;  // NaN compares false: −2^24
-    t = t > hi ? hi : t;
-    I32x8 k = __builtin_convertvector(t, I32x8);
-    k += (t < __builtin_convertvector(k, F32x8)) ? minusOne : zero;
-    k = k < zero ? zero : k;
-    k = k > last ? last : k;
+    I32x8 k;
+    ClampedLanes(F32x8(t * scale), size, &k);
     std::memcpy(out + i, &k, 32);
   }
   return i;
@@ -610,10 +906,197 @@ void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uin
   for (; i < n; ++i) dst[i] = BlendOne(src[i], dst[i] | fill) | fill;
 }
 
-// The fast span routine's variants: a single texture stage (A8R8G8B8 or X8R8G8B8) modulated by or
-// selecting a constant diffuse, into a 32-bit target, with no blending, SRCALPHA/INVSRCALPHA, or any other
-// blend (through Blend, pixel by pixel).
-enum class FastBlend { None, SrcAlpha, Other };
+// ---------------------------------------------------------------------------------------------------------
+// Specialised span routines
+//
+// A block of A8R8G8B8 words is also 4·n bytes, one per channel, so a stage operation or a blend that treats
+// every channel alike runs as one loop over bytes that the compiler vectorises. Each gives exactly what
+// Operate and Blend give channel by channel (tests compare them with the generic routine).
+
+using OperateBytesFn = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int);
+
+// out[i] = op(a[i], b[i]) over `count` bytes; `w` holds the blend alpha of the BLEND*ALPHA operations.
+// round(x / 255) for x up to 65025 in 16-bit arithmetic (the same values as Mul255), so byte loops use
+// 16-bit lanes.
+inline std::uint16_t Mul255w(std::uint16_t x) {
+  const std::uint16_t t = static_cast<std::uint16_t>(x + 128);
+  return static_cast<std::uint16_t>((t + (t >> 8)) >> 8);
+}
+
+template <DWORD kOp>
+[[gnu::always_inline]] inline void OperateBytesBody(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
+                                                    const std::uint8_t* __restrict w, std::uint8_t* __restrict out,
+                                                    int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t x = a[i], y = b[i];
+    std::uint16_t v;
+    if constexpr (kOp == D3DTOP_SELECTARG2) {
+      v = y;
+    } else if constexpr (kOp == D3DTOP_MODULATE) {
+      v = Mul255w(static_cast<std::uint16_t>(x * y));
+    } else if constexpr (kOp == D3DTOP_MODULATE2X || kOp == D3DTOP_MODULATE4X) {
+      const std::uint16_t m = static_cast<std::uint16_t>(Mul255w(static_cast<std::uint16_t>(x * y)) *
+                                                         (kOp == D3DTOP_MODULATE2X ? 2 : 4));
+      v = m < 255 ? m : 255;
+    } else if constexpr (kOp == D3DTOP_ADD) {
+      const std::uint16_t t = static_cast<std::uint16_t>(x + y);
+      v = t < 255 ? t : 255;
+    } else if constexpr (kOp == D3DTOP_ADDSIGNED || kOp == D3DTOP_ADDSIGNED2X) {
+      const int t = (static_cast<int>(x + y) - 128) * (kOp == D3DTOP_ADDSIGNED2X ? 2 : 1);
+      v = static_cast<std::uint16_t>(std::clamp(t, 0, 255));
+    } else if constexpr (kOp == D3DTOP_SUBTRACT) {
+      v = x > y ? x - y : 0;
+    } else if constexpr (kOp == D3DTOP_ADDSMOOTH) {
+      const std::uint16_t t = static_cast<std::uint16_t>(x + y - Mul255w(static_cast<std::uint16_t>(x * y)));
+      v = t < 255 ? t : 255;
+    } else if constexpr (kOp == D3DTOP_BLENDDIFFUSEALPHA) {  // and the other BLEND*ALPHA forms
+      v = Mul255w(static_cast<std::uint16_t>(x * w[i] + y * (255 - w[i])));
+    } else if constexpr (kOp == D3DTOP_BLENDTEXTUREALPHAPM) {
+      const std::uint16_t t = static_cast<std::uint16_t>(x + Mul255w(static_cast<std::uint16_t>(y * (255 - w[i]))));
+      v = t < 255 ? t : 255;
+    } else {
+      v = x;  // SELECTARG1
+    }
+    out[i] = static_cast<std::uint8_t>(v);
+  }
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+template <DWORD kOp>
+__attribute__((target("avx2"))) void OperateBytesWide(const std::uint8_t* a, const std::uint8_t* b,
+                                                      const std::uint8_t* w, std::uint8_t* out, int count) {
+  OperateBytesBody<kOp>(a, b, w, out, count);
+}
+#endif
+
+// out[i] = op(a[i], b[i]) over `count` bytes; `w` holds the blend alpha of the BLEND*ALPHA operations.
+template <DWORD kOp>
+void OperateBytes(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* w, std::uint8_t* out, int count) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return OperateBytesWide<kOp>(a, b, w, out, count);
+#endif
+  OperateBytesBody<kOp>(a, b, w, out, count);
+}
+
+// The byte form of an operation, or null for operations only the generic routine knows.
+OperateBytesFn OperateBytesFor(DWORD op) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return &OperateBytes<D3DTOP_SELECTARG1>;
+    case D3DTOP_SELECTARG2: return &OperateBytes<D3DTOP_SELECTARG2>;
+    case D3DTOP_MODULATE: return &OperateBytes<D3DTOP_MODULATE>;
+    case D3DTOP_MODULATE2X: return &OperateBytes<D3DTOP_MODULATE2X>;
+    case D3DTOP_MODULATE4X: return &OperateBytes<D3DTOP_MODULATE4X>;
+    case D3DTOP_ADD: return &OperateBytes<D3DTOP_ADD>;
+    case D3DTOP_ADDSIGNED: return &OperateBytes<D3DTOP_ADDSIGNED>;
+    case D3DTOP_ADDSIGNED2X: return &OperateBytes<D3DTOP_ADDSIGNED2X>;
+    case D3DTOP_SUBTRACT: return &OperateBytes<D3DTOP_SUBTRACT>;
+    case D3DTOP_ADDSMOOTH: return &OperateBytes<D3DTOP_ADDSMOOTH>;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: return &OperateBytes<D3DTOP_BLENDDIFFUSEALPHA>;
+    case D3DTOP_BLENDTEXTUREALPHAPM: return &OperateBytes<D3DTOP_BLENDTEXTUREALPHAPM>;
+    default: return nullptr;
+  }
+}
+
+// Blend factors a byte-wise blend can take (the colour factors are their alpha forms on the alpha byte).
+enum class Factor { Zero, One, SrcColor, SrcAlpha, DestColor, InvDestColor };
+
+template <Factor kF>
+inline std::uint16_t FactorByte(std::uint16_t s, std::uint16_t d, std::uint16_t sa) {
+  if constexpr (kF == Factor::SrcColor) return s;
+  if constexpr (kF == Factor::SrcAlpha) return sa;
+  if constexpr (kF == Factor::DestColor) return d;
+  if constexpr (kF == Factor::InvDestColor) return static_cast<std::uint16_t>(255 - d);
+  return 0;
+}
+// One side's share round(v·f / 255), where the other side's share is a whole value (ONE or ZERO), so the two
+// add up to round((s·fs + d·fd) / 255) exactly.
+template <Factor kF>
+inline std::uint16_t Share(std::uint16_t v, std::uint16_t s, std::uint16_t d, std::uint16_t sa) {
+  if constexpr (kF == Factor::Zero) return 0;
+  if constexpr (kF == Factor::One) return v;
+  return Mul255w(static_cast<std::uint16_t>(v * static_cast<std::uint16_t>(FactorByte<kF>(s, d, sa))));
+}
+
+template <Factor kSrc, Factor kDst>
+[[gnu::always_inline]] inline void BlendPairBody(const std::uint8_t* __restrict s8, const std::uint8_t* __restrict a8,
+                                                 std::uint8_t* __restrict d8, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t s = s8[i], d = d8[i], sa = a8 ? a8[i] : 0;
+    const std::uint16_t t = static_cast<std::uint16_t>(Share<kSrc>(s, s, d, sa) + Share<kDst>(d, s, d, sa));
+    d8[i] = static_cast<std::uint8_t>(t < 255 ? t : 255);
+  }
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+template <Factor kSrc, Factor kDst>
+__attribute__((target("avx2"))) void BlendPairWide(const std::uint8_t* s8, const std::uint8_t* a8, std::uint8_t* d8,
+                                                   int count) {
+  BlendPairBody<kSrc, kDst>(s8, a8, d8, count);
+}
+#endif
+
+// dst = blend(src, dst) over n pixels for a pair of factors of which one is ONE or ZERO.
+template <Factor kSrc, Factor kDst>
+void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n) {
+  static_assert(kSrc == Factor::Zero || kSrc == Factor::One || kDst == Factor::Zero || kDst == Factor::One);
+  std::uint32_t alpha[kBlock];
+  constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
+  if constexpr (kAlpha)
+    for (int i = 0; i < n; ++i) alpha[i] = (src[i] >> 24) * 0x01010101u;
+  const auto* s8 = reinterpret_cast<const std::uint8_t*>(src);
+  const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
+  auto* d8 = reinterpret_cast<std::uint8_t*>(dst);
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return BlendPairWide<kSrc, kDst>(s8, a8, d8, 4 * n);
+#endif
+  BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * n);
+}
+
+// The blends of the specialised store: none (or ONE/ZERO), SRCALPHA/INVSRCALPHA, and the pairs below.
+struct CopyBlend {
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { std::memcpy(dst, src, 4 * n); }
+};
+struct OverBlend {
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n);
+};
+template <Factor kSrc, Factor kDst>
+struct PairBlend {
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendPairBytes<kSrc, kDst>(src, dst, n); }
+};
+
+// Render-target pixels: read as A8R8G8B8 (alpha 255 without an alpha channel) and written back, with the
+// rules of DecodePixel and EncodePixel (bit replication in, rounding to nearest out, unused bits as ones).
+template <D3DFORMAT kFormat>
+struct TargetPixel {
+  using Word = std::uint32_t;
+  static constexpr std::uint32_t kFill = kFormat == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  static std::uint32_t Load(Word v) { return v | kFill; }
+  static Word Save(std::uint32_t argb) { return argb | kFill; }
+};
+template <int kRed, int kGreen, std::uint16_t kUnused>  // 5-bit red and blue around kGreen bits of green
+struct NarrowPixel {
+  using Word = std::uint16_t;
+  static constexpr std::uint32_t kFill = 0;
+  static constexpr int kGreenMax = (1 << kGreen) - 1;
+  static std::uint32_t Load(Word v) {
+    const std::uint32_t r = (v >> (kGreen + 5)) & 31, g = (v >> 5) & kGreenMax, b = v & 31;
+    const std::uint32_t gw = kGreen == 6 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (gw << 8) | ((b << 3) | (b >> 2));
+  }
+  static Word Save(std::uint32_t argb) {
+    const std::uint32_t r = (((argb >> 16) & 0xFF) * 31 + 127) / 255;
+    const std::uint32_t g = (((argb >> 8) & 0xFF) * kGreenMax + 127) / 255;
+    const std::uint32_t b = ((argb & 0xFF) * 31 + 127) / 255;
+    return static_cast<Word>(kUnused | (r << (kGreen + 5)) | (g << 5) | b);
+  }
+};
+template <>
+struct TargetPixel<D3DFMT_R5G6B5> : NarrowPixel<5, 6, 0> {};
+template <>
+struct TargetPixel<D3DFMT_X1R5G5B5> : NarrowPixel<5, 5, 0x8000> {};
 
 class Draw {
  public:
@@ -628,6 +1111,7 @@ class Draw {
     flat_ = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     cull_ = rs[D3DRS_CULLMODE];
     shader_ = s.pixelShader != nullptr && s.interpreter != nullptr;
+    if (shader_ && s.interpreter->pixelInputs) shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
       StageInfo& st = stages_[i];
@@ -661,6 +1145,7 @@ class Draw {
 
  private:
   void ChooseFastPath();
+  void ChooseStore();
   void Span(int y, int x0, int x1);
   void GenericBlock(int y, int x, int n);
   void ConstantBlock(int y, int x, int n);
@@ -668,9 +1153,17 @@ class Draw {
   template <typename Sample>
   void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                      Sample sample) const;
-  template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
-  void FastBlock(int y, int x, int n);
+  void SpanBlock(int y, int x, int n);
+  const std::uint32_t* SampleStage(const StageInfo& st, double px, double py, int n, const float* invQ,
+                                   std::uint32_t* storage) const;
+  void CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
+                   const std::uint32_t* const* tex) const;
+  void Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n, const float* invQ,
+               std::uint32_t* out) const;
   void Store(int y, int x, int n, const std::uint32_t* colour);
+  void AlphaTest(const std::uint32_t* colour, int n, bool* pass) const;
+  template <D3DFORMAT kFormat, class Blender>
+  void StoreFast(int y, int x, int n, const std::uint32_t* colour);
 
   const RasterState& s_;
   Image& target_;
@@ -681,9 +1174,16 @@ class Draw {
   int activeStages_ = 0;
   bool ok_ = true;
 
-  // Fast path chosen per draw; usable for a triangle when its diffuse is constant.
-  using FastFn = void (Draw::*)(int, int, int);
-  FastFn fast_ = nullptr;
+  // Chosen per draw: whether the specialised routine serves the draw (its stage operations have byte forms),
+  // the store for the target format and blend, and the one-stage draws that give the texel as it is when the
+  // diffuse colour is white.
+  using StoreFn = void (Draw::*)(int, int, int, const std::uint32_t*);
+  bool fast_ = false;
+  StoreFn store_ = &Draw::Store;
+  bool texelOnWhite_ = false;
+  bool readsSpecular_ = false;  // some active stage's argument is the specular colour
+  std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
+  OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
   Interp in_;
@@ -692,54 +1192,80 @@ class Draw {
 };
 
 void Draw::ChooseFastPath() {
-  fast_ = nullptr;
-  if (s_.forceGeneric || shader_ || activeStages_ != 1 || alphaTest_ || blend_.writeMask != 0xF) return;
-  const StageInfo& st = stages_[0];
-  if (!st.sampler.image) return;
-  const D3DFORMAT tf = st.sampler.image->format;
-  if (tf != D3DFMT_A8R8G8B8 && tf != D3DFMT_X8R8G8B8) return;
-  if (st.magLinear != st.minLinear) return;
-  const D3DFORMAT target = target_.format;
-  if (target != D3DFMT_A8R8G8B8 && target != D3DFMT_X8R8G8B8) return;
-  auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
-  bool modColour, modAlpha;
-  if (st.colourOp == D3DTOP_SELECTARG1 && st.colourArg1 == D3DTA_TEXTURE)
-    modColour = false;
-  else if (st.colourOp == D3DTOP_MODULATE && ((st.colourArg1 == D3DTA_TEXTURE && isDiffuse(st.colourArg2)) ||
-                                              (st.colourArg2 == D3DTA_TEXTURE && isDiffuse(st.colourArg1))))
-    modColour = true;
-  else
+  fast_ = false;
+  store_ = &Draw::Store;
+  if (s_.forceGeneric) return;
+  ChooseStore();
+  if (shader_) return;
+  // Stage operations: every active stage's colour and alpha operation needs its byte form.
+  auto knownArg = [](DWORD a) {
+    const DWORD sel = a & D3DTA_SELECTMASK;
+    return sel == D3DTA_DIFFUSE || sel == D3DTA_CURRENT || sel == D3DTA_TEXTURE || sel == D3DTA_TFACTOR ||
+           sel == D3DTA_SPECULAR || sel == D3DTA_TEMP;
+  };
+  for (int i = 0; i < activeStages_; ++i) {
+    const StageInfo& st = stages_[i];
+    colourOps_[i] = OperateBytesFor(st.colourOp);
+    alphaOps_[i] = st.alphaOp == D3DTOP_DISABLE ? nullptr : OperateBytesFor(st.alphaOp);
+    if (!colourOps_[i] || (st.alphaOp != D3DTOP_DISABLE && !alphaOps_[i])) return;
+    if (!knownArg(st.colourArg1) || !knownArg(st.colourArg2) || !knownArg(st.alphaArg1) || !knownArg(st.alphaArg2))
+      return;
+  }
+  fast_ = true;
+  for (int i = 0; i < activeStages_; ++i)
+    for (DWORD a : {stages_[i].colourArg1, stages_[i].colourArg2, stages_[i].alphaArg1, stages_[i].alphaArg2})
+      readsSpecular_ |= (a & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
+  {
+    const StageInfo& st = stages_[0];
+    auto texelAnd = [](DWORD op, DWORD a1, DWORD a2) {
+      auto white = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+      return (op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) || (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE) ||
+             (op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && white(a2)) || (a2 == D3DTA_TEXTURE && white(a1))));
+    };
+    texelOnWhite_ = activeStages_ == 1 && st.sampler.image && texelAnd(st.colourOp, st.colourArg1, st.colourArg2) &&
+                    texelAnd(st.alphaOp, st.alphaArg1, st.alphaArg2);
+  }
+}
+
+// The store: by target format and blend (write masks and other blends go through the generic store).
+void Draw::ChooseStore() {
+  if (blend_.writeMask != 0xF) return;
+  int kind;  // 0 copy, 1 SRCALPHA/INVSRCALPHA, then the pairs
+  const DWORD src = blend_.src, dst = blend_.dest;
+  if (!blend_.enabled) {
+    kind = 0;
+  } else if (blend_.op != D3DBLENDOP_ADD) {
     return;
-  if (st.alphaOp == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_TEXTURE)
-    modAlpha = false;
-  else if (st.alphaOp == D3DTOP_MODULATE && ((st.alphaArg1 == D3DTA_TEXTURE && isDiffuse(st.alphaArg2)) ||
-                                             (st.alphaArg2 == D3DTA_TEXTURE && isDiffuse(st.alphaArg1))))
-    modAlpha = true;
-  else
-    return;
-  FastBlend fb;
-  if (!blend_.enabled || (blend_.src == D3DBLEND_ONE && blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD))
-    fb = FastBlend::None;
-  else if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD)
-    fb = FastBlend::SrcAlpha;
-  else
-    fb = FastBlend::Other;
-  const bool linear = st.magLinear;
-  const bool ta = target == D3DFMT_A8R8G8B8;
-  // The table of instantiated variants: [linear][blend][target alpha][modulate colour][modulate alpha].
-#define ORVANE_FAST(L, B, T, C, A) &Draw::FastBlock<L, B, T, C, A>
-#define ORVANE_FAST_CA(L, B, T) \
-  { {ORVANE_FAST(L, B, T, false, false), ORVANE_FAST(L, B, T, false, true)}, \
-    {ORVANE_FAST(L, B, T, true, false), ORVANE_FAST(L, B, T, true, true)} }
-#define ORVANE_FAST_T(L, B) {ORVANE_FAST_CA(L, B, false), ORVANE_FAST_CA(L, B, true)}
-#define ORVANE_FAST_B(L) \
-  {ORVANE_FAST_T(L, FastBlend::None), ORVANE_FAST_T(L, FastBlend::SrcAlpha), ORVANE_FAST_T(L, FastBlend::Other)}
-  static const FastFn table[2][3][2][2][2] = {ORVANE_FAST_B(false), ORVANE_FAST_B(true)};
-#undef ORVANE_FAST_B
-#undef ORVANE_FAST_T
-#undef ORVANE_FAST_CA
-#undef ORVANE_FAST
-  fast_ = table[linear][static_cast<int>(fb)][ta][modColour][modAlpha];
+  } else {
+    static constexpr DWORD kPairs[][2] = {{D3DBLEND_ONE, D3DBLEND_ZERO},       {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                          {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},    {D3DBLEND_SRCALPHA, D3DBLEND_ZERO},
+                                          {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO}, {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                                          {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},   {D3DBLEND_ONE, D3DBLEND_ONE},
+                                          {D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
+    kind = -1;
+    for (int k = 0; k < static_cast<int>(std::size(kPairs)); ++k)
+      if (kPairs[k][0] == src && kPairs[k][1] == dst) kind = k;
+    if (kind < 0) return;
+  }
+  int format;
+  switch (target_.format) {
+    case D3DFMT_A8R8G8B8: format = 0; break;
+    case D3DFMT_X8R8G8B8: format = 1; break;
+    case D3DFMT_R5G6B5: format = 2; break;
+    case D3DFMT_X1R5G5B5: format = 3; break;
+    default: return;
+  }
+  using F = Factor;
+#define ORVANE_STORES(T)                                                                                        \
+  {&Draw::StoreFast<T, CopyBlend>, &Draw::StoreFast<T, OverBlend>,                                             \
+   &Draw::StoreFast<T, PairBlend<F::SrcColor, F::One>>, &Draw::StoreFast<T, PairBlend<F::SrcAlpha, F::Zero>>,   \
+   &Draw::StoreFast<T, PairBlend<F::InvDestColor, F::Zero>>, &Draw::StoreFast<T, PairBlend<F::DestColor, F::Zero>>, \
+   &Draw::StoreFast<T, PairBlend<F::Zero, F::SrcColor>>, &Draw::StoreFast<T, PairBlend<F::One, F::One>>,         \
+   &Draw::StoreFast<T, PairBlend<F::SrcAlpha, F::One>>}
+  static const StoreFn table[4][9] = {ORVANE_STORES(D3DFMT_A8R8G8B8), ORVANE_STORES(D3DFMT_X8R8G8B8),
+                                      ORVANE_STORES(D3DFMT_R5G6B5), ORVANE_STORES(D3DFMT_X1R5G5B5)};
+#undef ORVANE_STORES
+  store_ = table[format][kind];
 }
 
 bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
@@ -878,8 +1404,8 @@ void Draw::Span(int y, int x0, int x1) {
       ShaderBlock(y, x, n);
     else if (constant_)
       ConstantBlock(y, x, n);
-    else if (fast_ && in_.diffuseConst)
-      (this->*fast_)(y, x, n);
+    else if (fast_)
+      SpanBlock(y, x, n);
     else
       GenericBlock(y, x, n);
   }
@@ -966,8 +1492,14 @@ void Draw::ConstantBlock(int y, int x, int n) {
       BlendSrcAlpha(colour, row, n, fill);
       return;
     }
+    // INVDESTCOLOR/ZERO with white (the inversion): round(255·(255 − d) / 255) = 255 − d in every channel.
+    if (constantColour_ == 0xFFFFFFFFu && blend_.enabled && blend_.src == D3DBLEND_INVDESTCOLOR &&
+        blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD) {
+      for (int i = 0; i < n; ++i) row[i] = ~(row[i] | fill) | fill;
+      return;
+    }
   }
-  Store(y, x, n, colour);
+  (this->*store_)(y, x, n, colour);
 }
 
 void Draw::GenericBlock(int y, int x, int n) {
@@ -975,17 +1507,8 @@ void Draw::GenericBlock(int y, int x, int n) {
   float invQStorage[kBlock], u[kBlock], v[kBlock];
   std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
-  auto colours = [&](bool isConst, std::uint32_t argb, const Plane* planes, std::uint32_t* out) {
-    if (isConst) {
-      std::fill(out, out + n, argb);
-      return;
-    }
-    float c[4][kBlock];
-    for (int k = 0; k < 4; ++k) EvalAttribute(planes[k], px, py, n, invQ, c[k]);
-    for (int i = 0; i < n; ++i) out[i] = Pack(RoundColour(c[3][i]), RoundColour(c[0][i]), RoundColour(c[1][i]), RoundColour(c[2][i]));
-  };
-  colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, diffuse);
-  colours(in_.specularConst, in_.specularArgb, in_.specular, specular);
+  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
+  Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
   CombineStages(n, diffuse, specular, current, [&](const StageInfo& st, std::uint32_t* tex) {
     if (st.sampler.image) {
       EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
@@ -1008,16 +1531,18 @@ void Draw::ShaderBlock(int y, int x, int n) {
   run.functionTokens = s_.pixelShaderTokens;
   run.constants = s_.pixelConstants;
   run.count = static_cast<std::size_t>(n);
+  // Only what the program reads (what it does not read may stay null).
   for (int set = 0; set < kTexCoordSets; ++set)
-    for (int k = 0; k < 4; ++k) {
-      EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
-      run.texcoord[set][k] = tc[set][k];
-    }
+    for (int k = 0; k < 4; ++k)
+      if (shaderInputs_ & (std::uint64_t{1} << (4 * set + k))) {
+        EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
+        run.texcoord[set][k] = tc[set][k];
+      }
   const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
   const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
   const Plane* planes[2] = {in_.diffuse, in_.specular};
   for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4 && (shaderInputs_ & (std::uint64_t{1} << (32 + c))); ++k) {
       if (isConst[c]) {
         static constexpr int kShift[4] = {16, 8, 0, 24};
         std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
@@ -1031,15 +1556,23 @@ void Draw::ShaderBlock(int y, int x, int n) {
     std::uint32_t texel[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
       const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - done));
-      if (stage < static_cast<DWORD>(kStages))
+      if (stage < static_cast<DWORD>(kStages) && s_.forceGeneric)
         stages_[stage].sampler.Block(m, u + done, v + done, texel);
+      else if (stage < static_cast<DWORD>(kStages))
+        stages_[stage].sampler.Sample(m, u + done, v + done, texel);
       else
         std::fill(texel, texel + m, 0xFFFFFFFFu);
+      // c / 255 for every byte value, looked up (the same floats as dividing).
+      static const auto unit = [] {
+        std::array<float, 256> t{};
+        for (int c = 0; c < 256; ++c) t[c] = static_cast<float>(c) / 255.0f;
+        return t;
+      }();
       for (int i = 0; i < m; ++i) {
-        out[0][done + i] = static_cast<float>(Ch(texel[i], 16)) / 255.0f;
-        out[1][done + i] = static_cast<float>(Ch(texel[i], 8)) / 255.0f;
-        out[2][done + i] = static_cast<float>(Ch(texel[i], 0)) / 255.0f;
-        out[3][done + i] = static_cast<float>(Ch(texel[i], 24)) / 255.0f;
+        out[0][done + i] = unit[Ch(texel[i], 16)];
+        out[1][done + i] = unit[Ch(texel[i], 8)];
+        out[2][done + i] = unit[Ch(texel[i], 0)];
+        out[3][done + i] = unit[Ch(texel[i], 24)];
       }
     }
   };
@@ -1051,93 +1584,264 @@ void Draw::ShaderBlock(int y, int x, int n) {
     ok_ = false;
     return;
   }
-  std::uint32_t colour[kBlock];
-  for (int i = 0; i < n; ++i) {
-    auto to8 = [](float f) { return RoundColour(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
-    colour[i] = Pack(to8(outc[3][i]), to8(outc[0][i]), to8(outc[1][i]), to8(outc[2][i]));
-  }
-  Store(y, x, n, colour);
+  // round(clamp(c, 0, 1)·255) per channel (NaN reads 0), as RoundColour rounds.
+  std::uint32_t colour[kBlock] = {};
+  static constexpr int kShift[4] = {16, 8, 0, 24};
+  for (int k = 0; k < 4; ++k) PackChannel(outc[k], n, 1.0f, 255.0f, kShift[k], colour);
+  (this->*store_)(y, x, n, colour);
 }
 
-template <bool kLinear, FastBlend kBlend, bool kTargetAlpha, bool kModColour, bool kModAlpha>
-void Draw::FastBlock(int y, int x, int n) {
-  const double px = x, py = y;
-  const StageInfo& st = stages_[0];
-  float invQStorage[kBlock], u[kBlock], v[kBlock];
-  std::uint32_t tex[kBlock];
-  // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
-  const bool rowConstant = !in_.perspective && in_.tex[st.texCoordIndex][1].gx == 0.0;
-  std::uint32_t* target = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
-  constexpr std::uint32_t kFill = kTargetAlpha ? 0u : 0xFF000000u;
-  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
-  EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
-  EvalAttribute(in_.tex[st.texCoordIndex][1], px, py, rowConstant ? 1 : n, invQ, v);
-  if constexpr (kLinear) {
-    if (rowConstant)
-      st.sampler.LinearRow32(n, u, v[0], st.sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u, tex);
-    else
-      for (int i = 0; i < n; ++i) tex[i] = st.sampler.Linear(u[i], v[i]);
-  } else {
-    const Sampler& sm = st.sampler;
-    const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
-    const bool xrgb = sm.image->format == D3DFMT_X8R8G8B8;
-    const std::uint32_t force = xrgb ? 0xFF000000u : 0u;
-    const std::uint8_t* base = sm.image->bits.data();
-    const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
-    int ix[kBlock];
-    if (sm.wrapU)
-      for (int i = 0; i < n; ++i) ix[i] = AddressIndex(FloorIndex(u[i] * w), sm.width, true);
-    else
-      ClampedIndices(u, n, w, sm.width, ix);
-    if (rowConstant) {
-      // v is the same along the span (every upright quad): one texel row.
-      const std::uint8_t* row = base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV);
-      // Texels one after another (a 1:1 mapping, as most pictures are drawn): use the texture row itself.
-      if (force == 0 && (in_.diffuseArgb == 0xFFFFFFFFu || !(kModColour || kModAlpha)) && Consecutive(ix, n)) {
-        const auto* texels = reinterpret_cast<const std::uint32_t*>(row) + ix[0];
-        if constexpr (kBlend == FastBlend::None) {
-          for (int i = 0; i < n; ++i) target[i] = texels[i] | kFill;
-        } else if constexpr (kBlend == FastBlend::SrcAlpha) {
-          BlendSrcAlpha(texels, target, n, kFill);
-        } else {
-          for (int i = 0; i < n; ++i) target[i] = Blend(blend_, texels[i], target[i] | kFill) | kFill;
-        }
-        return;
-      }
-      for (int i = 0; i < n; ++i) {
-        std::uint32_t t;
-        std::memcpy(&t, row + static_cast<std::size_t>(ix[i]) * 4, 4);
-        tex[i] = t | force;
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const int iy = AddressIndex(FloorIndex(v[i] * h), sm.height, sm.wrapV);
-        std::uint32_t t;
-        std::memcpy(&t, base + pitch * iy + static_cast<std::size_t>(ix[i]) * 4, 4);
-        tex[i] = t | force;
-      }
+void OverBlend::Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendSrcAlpha(src, dst, n, 0); }
+
+// The specialised store: the target's pixels of the block read as A8R8G8B8, blended, written back where the
+// alpha test passes. Without the alpha test, 32-bit targets copy or blend SRCALPHA in place.
+template <D3DFORMAT kFormat, class Blender>
+void Draw::StoreFast(int y, int x, int n, const std::uint32_t* colour) {
+  using Px = TargetPixel<kFormat>;
+  using Word = typename Px::Word;
+  Word* row = reinterpret_cast<Word*>(target_.Row(static_cast<std::uint32_t>(y))) + x;
+  if constexpr (sizeof(Word) == 4) {
+    if (!alphaTest_ && std::is_same_v<Blender, CopyBlend>) {
+      for (int i = 0; i < n; ++i) row[i] = colour[i] | Px::kFill;
+      return;
+    }
+    if (!alphaTest_ && std::is_same_v<Blender, OverBlend>) {
+      BlendSrcAlpha(colour, row, n, Px::kFill);
+      return;
+    }
+    if (!alphaTest_ && !std::is_same_v<Blender, CopyBlend>) {
+      // In place: the pair blends work channel by channel, so the target's alpha byte (ones in X8R8G8B8)
+      // affects only the alpha result, which X8R8G8B8 then sets to ones again.
+      Blender::Apply(colour, row, n);
+      if constexpr (Px::kFill != 0)
+        for (int i = 0; i < n; ++i) row[i] |= Px::kFill;
+      return;
     }
   }
-  const std::uint32_t d = in_.diffuseArgb;
-  if constexpr (kModColour || kModAlpha) {
-    const std::uint32_t dr = Ch(d, 16), dg = Ch(d, 8), db = Ch(d, 0), da = Ch(d, 24);
-    if (d != 0xFFFFFFFFu)  // modulating by 255 leaves a channel as it is
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t t = tex[i];
-        const std::uint32_t a = kModAlpha ? Mul255(Ch(t, 24), da) : Ch(t, 24);
-        if constexpr (kModColour)
-          tex[i] = Pack(a, Mul255(Ch(t, 16), dr), Mul255(Ch(t, 8), dg), Mul255(Ch(t, 0), db));
-        else
-          tex[i] = (t & 0x00FFFFFFu) | (a << 24);
+  std::uint32_t out[kBlock];
+  for (int i = 0; i < n; ++i) out[i] = Px::Load(row[i]);
+  Blender::Apply(colour, out, n);
+  if (!alphaTest_) {
+    for (int i = 0; i < n; ++i) row[i] = Px::Save(out[i]);
+    return;
+  }
+  bool pass[kBlock];
+  AlphaTest(colour, n, pass);
+  for (int i = 0; i < n; ++i) row[i] = pass[i] ? Px::Save(out[i]) : row[i];
+}
+
+// The alpha test of a block, the comparison chosen once for the block.
+void Draw::AlphaTest(const std::uint32_t* colour, int n, bool* pass) const {
+  const std::uint32_t ref = alphaRef_;
+  auto each = [&](auto compare) {
+    for (int i = 0; i < n; ++i) pass[i] = compare(colour[i] >> 24, ref);
+  };
+  switch (alphaFunc_) {
+    case D3DCMP_NEVER: std::fill(pass, pass + n, false); break;
+    case D3DCMP_LESS: each(std::less<>()); break;
+    case D3DCMP_EQUAL: each(std::equal_to<>()); break;
+    case D3DCMP_LESSEQUAL: each(std::less_equal<>()); break;
+    case D3DCMP_GREATER: each(std::greater<>()); break;
+    case D3DCMP_NOTEQUAL: each(std::not_equal_to<>()); break;
+    case D3DCMP_GREATEREQUAL: each(std::greater_equal<>()); break;
+    default: std::fill(pass, pass + n, true); break;
+  }
+}
+
+// Colours of a span, constant or from their planes (the same arithmetic in every routine).
+void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n,
+                   const float* invQ, std::uint32_t* out) const {
+  if (isConst) {
+    std::fill(out, out + n, argb);
+    return;
+  }
+  float c[kBlock];
+  static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
+  std::fill(out, out + n, 0u);
+  for (int k = 0; k < 4; ++k) {
+    EvalAttribute(planes[k], px, py, n, invQ, c);
+    PackChannel(c, n, 255.0f, 1.0f, kShift[k], out);
+  }
+}
+
+// Texels of one stage over the span: 32-bit textures row by row where v is constant along the span, every
+// other format through the sampler. Returns `storage` filled, or the texture's own row when the span reads
+// consecutive A8R8G8B8 texels of one row (a picture drawn texel for pixel).
+const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py, int n, const float* invQ,
+                                       std::uint32_t* storage) const {
+  std::uint32_t* const out = storage;
+  const Sampler& sm = st.sampler;
+  if (!sm.image) {
+    std::fill(out, out + n, 0xFFFFFFFFu);
+    return out;
+  }
+  float u[kBlock], v[kBlock];
+  const Plane* planes = in_.tex[st.texCoordIndex];
+  const D3DFORMAT tf = sm.image->format;
+  const bool wide = tf == D3DFMT_A8R8G8B8 || tf == D3DFMT_X8R8G8B8;
+  // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
+  const bool rowConstant = wide && !in_.perspective && planes[1].gx == 0.0;
+  EvalAttribute(planes[1], px, py, rowConstant ? 1 : n, invQ, v);
+  // A picture drawn texel for pixel: when the span's texels are consecutive, the texture row itself.
+  if (rowConstant && !sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 &&
+      std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3) {
+    int first;
+    if (ConsecutiveRun(static_cast<float>(planes[0].At(px, py)), static_cast<float>(planes[0].gx),
+                       static_cast<float>(sm.width), sm.width, n, &first))
+      return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                 AddressIndex(FloorIndex(v[0] * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+             first;
+  }
+  // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
+  // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
+  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0) {
+    const float b = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
+    const double a = static_cast<double>(b) * sm.width - 0.5;
+    int y0, y1;
+    std::uint32_t fy;
+    Sampler::LinearAxis(v[0], sm.height, sm.wrapV, &y0, &y1, &fy);
+    if (fy == 0 && static_cast<double>(step) * sm.width == 1.0 && a == std::floor(a) && a >= 0 &&
+        a + n <= sm.width && a + n < 4194304.0)
+      return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(y0))) +
+             static_cast<int>(a);
+  }
+  EvalAttribute(planes[0], px, py, n, invQ, u);
+  if (!wide) {
+    sm.Block(n, u, v, out);
+    return out;
+  }
+  const std::uint32_t force = tf == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (sm.linear) {
+    if (rowConstant)
+      sm.LinearRow32(n, u, v[0], force, out);
+    else
+      for (int i = 0; i < n; ++i) out[i] = sm.Linear(u[i], v[i]);
+    return out;
+  }
+  const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);
+  const std::uint8_t* base = sm.image->bits.data();
+  const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
+  int ix[kBlock];
+  AxisIndices(u, n, w, sm.width, sm.wrapU, ix);
+  if (rowConstant) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(base + pitch * AddressIndex(FloorIndex(v[0] * h), sm.height, sm.wrapV));
+    if (force == 0 && Consecutive(ix, n)) return row + ix[0];
+    for (int i = 0; i < n; ++i) out[i] = row[ix[i]] | force;
+    return out;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int iy = AddressIndex(FloorIndex(v[i] * h), sm.height, sm.wrapV);
+    std::uint32_t t;
+    std::memcpy(&t, base + pitch * iy + static_cast<std::size_t>(ix[i]) * 4, 4);
+    out[i] = t | force;
+  }
+  return out;
+}
+
+// The stages with the byte forms of their operations: the same results as CombineStages.
+void Draw::CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
+                       const std::uint32_t* const* tex) const {
+  std::uint32_t temp[kBlock], tfactor[kBlock], args[4][kBlock], weight[kBlock], colourOut[kBlock], alphaOut[kBlock];
+  std::fill(temp, temp + n, 0u);
+  bool tfactorFilled = false;
+  std::copy(diffuse, diffuse + n, current);
+  for (int s = 0; s < activeStages_; ++s) {
+    const StageInfo& st = stages_[s];
+    // An argument as an array: the register itself, or a modified copy in `scratch`.
+    auto argument = [&](DWORD arg, std::uint32_t* scratch) -> const std::uint32_t* {
+      const std::uint32_t* v;
+      switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: v = diffuse; break;
+        case D3DTA_CURRENT: v = s == 0 ? diffuse : current; break;  // stage 0 starts from the diffuse colour
+        case D3DTA_TEXTURE: v = tex[s]; break;
+        case D3DTA_SPECULAR: v = specular; break;
+        case D3DTA_TEMP: v = temp; break;
+        case D3DTA_TFACTOR:
+          if (!tfactorFilled) std::fill(tfactor, tfactor + n, tfactor_);
+          tfactorFilled = true;
+          v = tfactor;
+          break;
+        default: v = current; break;
       }
+      if (arg & D3DTA_COMPLEMENT) {
+        for (int i = 0; i < n; ++i) scratch[i] = ~v[i];
+        v = scratch;
+      }
+      if (arg & D3DTA_ALPHAREPLICATE) {
+        for (int i = 0; i < n; ++i) scratch[i] = (v[i] >> 24) * 0x01010101u;
+        v = scratch;
+      }
+      return v;
+    };
+    auto weights = [&](DWORD op) -> const std::uint8_t* {
+      const std::uint32_t* from;
+      switch (op) {
+        case D3DTOP_BLENDDIFFUSEALPHA: from = diffuse; break;
+        case D3DTOP_BLENDTEXTUREALPHA:
+        case D3DTOP_BLENDTEXTUREALPHAPM: from = tex[s]; break;
+        case D3DTOP_BLENDFACTORALPHA: std::fill(weight, weight + n, (tfactor_ >> 24) * 0x01010101u); return reinterpret_cast<const std::uint8_t*>(weight);
+        case D3DTOP_BLENDCURRENTALPHA: from = current; break;
+        default: return nullptr;
+      }
+      for (int i = 0; i < n; ++i) weight[i] = (from[i] >> 24) * 0x01010101u;
+      return reinterpret_cast<const std::uint8_t*>(weight);
+    };
+    auto bytes = [](const std::uint32_t* p) { return reinterpret_cast<const std::uint8_t*>(p); };
+    // The same operation on the same arguments for colour and alpha (stage 0's CURRENT is the diffuse colour):
+    // one pass gives the whole pixel.
+    auto same = [s](DWORD a, DWORD b) {
+      auto norm = [s](DWORD x) {
+        return s == 0 && (x & D3DTA_SELECTMASK) == D3DTA_CURRENT ? (x & ~D3DTA_SELECTMASK) | D3DTA_DIFFUSE : x;
+      };
+      return norm(a) == norm(b);
+    };
+    if (st.alphaOp == st.colourOp && same(st.alphaArg1, st.colourArg1) && same(st.alphaArg2, st.colourArg2)) {
+      const std::uint32_t* a1 = argument(st.colourArg1, args[0]);
+      const std::uint32_t* a2 = argument(st.colourArg2, args[1]);
+      // Straight into `current` unless an argument is `current` itself.
+      std::uint32_t* to = a1 == current || a2 == current ? colourOut : current;
+      colourOps_[s](bytes(a1), bytes(a2), weights(st.colourOp), reinterpret_cast<std::uint8_t*>(to), 4 * n);
+      if (to != current) std::memcpy(current, colourOut, sizeof(std::uint32_t) * n);
+      continue;
+    }
+    // Colour and alpha apart; a selection is its argument as it is, without a pass over the bytes.
+    auto result = [&](DWORD op, OperateBytesFn fn, DWORD arg1, DWORD arg2, std::uint32_t* scratch1,
+                      std::uint32_t* scratch2, std::uint32_t* out) -> const std::uint32_t* {
+      if (op == D3DTOP_SELECTARG1) return argument(arg1, scratch1);
+      if (op == D3DTOP_SELECTARG2) return argument(arg2, scratch2);
+      fn(bytes(argument(arg1, scratch1)), bytes(argument(arg2, scratch2)), weights(op),
+         reinterpret_cast<std::uint8_t*>(out), 4 * n);
+      return out;
+    };
+    const std::uint32_t* colour =
+        result(st.colourOp, colourOps_[s], st.colourArg1, st.colourArg2, args[0], args[1], colourOut);
+    const std::uint32_t* alpha =
+        st.alphaOp == D3DTOP_DISABLE
+            ? current
+            : result(st.alphaOp, alphaOps_[s], st.alphaArg1, st.alphaArg2, args[2], args[3], alphaOut);
+    // Element by element, so `colour` or `alpha` may be `current` itself.
+    for (int i = 0; i < n; ++i) current[i] = (colour[i] & 0x00FFFFFFu) | (alpha[i] & 0xFF000000u);
   }
-  if constexpr (kBlend == FastBlend::None) {
-    for (int i = 0; i < n; ++i) target[i] = tex[i] | kFill;
-  } else if constexpr (kBlend == FastBlend::SrcAlpha) {
-    BlendSrcAlpha(tex, target, n, kFill);
-  } else {
-    for (int i = 0; i < n; ++i) target[i] = Blend(blend_, tex[i], target[i] | kFill) | kFill;
+}
+
+// The specialised routine: texels of each stage, the stages, the store chosen for the draw.
+void Draw::SpanBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQStorage[kBlock];
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  std::uint32_t storage[kStages][kBlock];
+  if (texelOnWhite_ && in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu) {
+    (this->*store_)(y, x, n, SampleStage(stages_[0], px, py, n, invQ, storage[0]));
+    return;
   }
+  const std::uint32_t* texels[kStages];
+  std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
+  for (int s = 0; s < activeStages_; ++s) texels[s] = SampleStage(stages_[s], px, py, n, invQ, storage[s]);
+  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
+  if (readsSpecular_) Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
+  CombineFast(n, diffuse, specular, current, texels);
+  (this->*store_)(y, x, n, current);
 }
 
 }  // namespace
@@ -1159,6 +1863,38 @@ void SetWideSpanVectors(bool allowed) {
 #endif
 }
 
+namespace {
+
+// Draws below this many pixels (of the clipped bounding box) stay on the calling thread: waking the workers
+// would cost more than it saves. Bands are at least kMinBandRows high.
+constexpr std::int64_t kMinBandedArea = 1 << 16;
+constexpr int kMinBandRows = 16;
+constexpr int kBandsPerWorker = 4;
+
+// How many bands a draw is split into.
+int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
+              const RasterTriangle* triangles, std::size_t triangleCount) {
+  if (s.bands > 0) return std::min(s.bands, static_cast<int>(s.clip.bottom - s.clip.top));
+  const int workers = RowWorkers();
+  if (workers <= 1) return 1;
+  double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
+  for (std::size_t i = 0; i < triangleCount; ++i)
+    for (std::uint32_t k : triangles[i].v) {
+      if (k >= vertexCount || !vertices[k].valid) continue;
+      const double x = vertices[k].x, y = vertices[k].y;
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
+  const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
+  if (!(w > 0 && h > 0) || w * h < static_cast<double>(kMinBandedArea)) return 1;
+  // Several bands per worker: a worker the system leaves waiting on a busy machine then holds back only a
+  // small share of the draw, which the others (and the drawing thread) take over.
+  return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers * kBandsPerWorker);
+}
+
+}  // namespace
+
 bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
                    const RasterTriangle* triangles, std::size_t triangleCount) {
   if (!state.target || state.target->bits.empty()) return true;
@@ -1168,14 +1904,28 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
   s.clip.right = std::min<LONG>(s.clip.right, static_cast<LONG>(s.target->width));
   s.clip.bottom = std::min<LONG>(s.clip.bottom, static_cast<LONG>(s.target->height));
   if (s.clip.left >= s.clip.right || s.clip.top >= s.clip.bottom) return true;
-  Draw draw(s);
-  for (std::size_t i = 0; i < triangleCount; ++i) {
-    const RasterTriangle& t = triangles[i];
-    if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
-    draw.Triangle(vertices, t);
-    if (!draw.ok()) return false;
-  }
-  return true;
+  // Each band draws every triangle in order within its rows. Pixel values depend only on the pixel's own
+  // position (planes are evaluated from the triangle, spans start at the edges), never on where a band starts.
+  const int bands = BandCount(s, vertices, vertexCount, triangles, triangleCount);
+  const LONG top = s.clip.top, rows = s.clip.bottom - s.clip.top;
+  std::atomic<bool> ok{true};
+  RunBands(bands, [&](int band) {
+    RasterState b = s;
+    b.clip.top = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands);
+    b.clip.bottom = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
+    if (b.clip.top >= b.clip.bottom) return;
+    Draw draw(b);
+    for (std::size_t i = 0; i < triangleCount; ++i) {
+      const RasterTriangle& t = triangles[i];
+      if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
+      draw.Triangle(vertices, t);
+      if (!draw.ok()) {
+        ok = false;
+        return;
+      }
+    }
+  });
+  return ok;
 }
 
 void FillImage(Image& image, const RECT& rect, std::uint32_t argb) {
@@ -1183,6 +1933,16 @@ void FillImage(Image& image, const RECT& rect, std::uint32_t argb) {
   if (bpp == 0) return;
   std::uint8_t pixel[4] = {};
   EncodePixel(image.format, pixel, argb);
+  // Whole words for 32- and 16-bit pixels (the common clears), byte groups otherwise.
+  auto fill = [&](auto word) {
+    std::memcpy(&word, pixel, sizeof word);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+      auto* p = reinterpret_cast<decltype(word)*>(image.Row(static_cast<std::uint32_t>(y))) + rect.left;
+      std::fill(p, p + (rect.right - rect.left), word);
+    }
+  };
+  if (bpp == 4) return fill(std::uint32_t{});
+  if (bpp == 2) return fill(std::uint16_t{});
   for (LONG y = rect.top; y < rect.bottom; ++y) {
     std::uint8_t* p = image.Row(static_cast<std::uint32_t>(y)) + static_cast<std::size_t>(rect.left) * bpp;
     for (LONG x = rect.left; x < rect.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);

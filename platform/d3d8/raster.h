@@ -25,6 +25,11 @@
 //   channel, so INVDESTCOLOR/ZERO applied twice with a white source is the identity). The alpha channel of
 //   an A8R8G8B8 target blends with the same factors; targets without alpha read alpha 255. No dithering;
 //   narrow targets store channels rounded to nearest.
+// - Every draw picks its span routines once from its state: specialised ones (byte-wise stage operations,
+//   stores per target format and blend, runs of texels) where the state allows, the generic routine otherwise
+//   (and always under testing::SetForceGenericPath). Both give the same pixels.
+// - Large draws are split into bands of rows drawn at once on the row workers (row_pool.h); every band draws
+//   every triangle within its rows, so the picture does not depend on the split.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +69,9 @@ struct RasterState {
   std::size_t pixelShaderTokens = 0;
   const float (*pixelConstants)[4] = nullptr;
   bool forceGeneric = false;
+  // Bands of rows drawn at once on the row workers: 0 lets the draw's size decide (small draws stay on the
+  // calling thread); a positive number forces that many (tests compare splits). The picture is the same.
+  int bands = 0;
 };
 
 // Draws the triangles. Returns false only when the pixel shader interpreter refused to run.

@@ -7,10 +7,12 @@
 // D3DERR_INVALIDCALL and draws nothing.
 //
 // Both entry points work on whole arrays (structure of arrays), so that the interpreter pays for decoding an
-// instruction once per array, not once per vertex or pixel.
+// instruction once per array, not once per vertex or pixel. runPixel (and pixelInputs) may be called from
+// several row workers at once for one draw (see row_pool.h): an interpreter keeps its per-run state per thread.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "platform/d3d8/d3d8.h"
@@ -66,6 +68,9 @@ struct ShaderInterpreter {
   // Run a program; false makes the draw fail with D3DERR_INVALIDCALL.
   std::function<bool(const VertexProgramRun& run)> runVertex;
   std::function<bool(const PixelProgramRun& run)> runPixel;
+  // Optional: the inputs a pixel program reads (bit 4·n + c: component c of texture-coordinate set n; bit 32:
+  // v0; bit 33: v1), so that the device interpolates only those; absent, every input is provided.
+  std::function<std::uint64_t(const DWORD* function, std::size_t tokens)> pixelInputs;
 };
 
 // Installs the interpreter (a copy is kept); an empty interpreter removes it. Thread-safe.

@@ -42,6 +42,10 @@ std::uint64_t LiveResourceBytes();
 // Forces every draw through the generic span routine (to compare the fast paths with it).
 void SetForceGenericPath(bool force);
 
+// Splits every draw into this many bands of rows on the row workers, whatever its size; 0 restores the
+// automatic choice (large draws only).
+void SetDrawBands(int bands);
+
 // Writes the back buffer of presented frame `frame` (1 = the first Present) to `path` as a BMP; the same as
 // the environment variable ORVANE_SNAPSHOT=<frame>:<file.bmp>. An empty path hands the choice back to
 // the environment variable (read at each Present).

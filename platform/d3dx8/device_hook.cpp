@@ -133,6 +133,10 @@ d3d8::ShaderInterpreter MakeShaderInterpreter() {
   interpreter.validatePixel = [](const DWORD* f, std::size_t n) { return Validate(f, n, true); };
   interpreter.runVertex = RunVertex;
   interpreter.runPixel = RunPixel;
+  interpreter.pixelInputs = [](const DWORD* f, std::size_t n) -> std::uint64_t {
+    const CachedProgram* cached = Lookup(f, n, true);
+    return cached ? PixelProgramInputs(*cached->program) : ~std::uint64_t{0};
+  };
   return interpreter;
 }
 

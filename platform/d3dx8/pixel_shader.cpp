@@ -59,6 +59,26 @@ bool ReadsOwnDestination(const ShaderInstruction& ins) {
 
 }  // namespace
 
+std::uint64_t PixelProgramInputs(const ShaderProgram& program) {
+  std::uint64_t inputs = 0;
+  auto component = [&](int set, int c) { inputs |= std::uint64_t{1} << (4 * set + c); };
+  for (const ShaderInstruction& ins : program.instructions) {
+    if (ins.opcode == token::kTex && ins.srcCount == 0) {  // tex tN before ps.1.4: u and v of set N
+      component(ins.dst.index, 0);
+      component(ins.dst.index, 1);
+    }
+    for (int i = 0; i < ins.srcCount; ++i) {
+      const SrcOperand& s = ins.src[i];
+      if (s.type == token::kInput) inputs |= std::uint64_t{1} << (32 + s.index);
+      if (s.type != token::kTexture || program.minor < 4) continue;  // coordinates from ps.1.4 on
+      // A sample reads the first two coordinates; an arithmetic instruction the components it writes.
+      for (int c = 0; c < 4; ++c)
+        if (ins.opcode == token::kTex ? c < 2 : (ins.dst.mask & (1 << c)) != 0) component(s.index, s.swizzle[c]);
+    }
+  }
+  return inputs;
+}
+
 struct PixelShaderRunner::Registers {
   alignas(64) float temp[6][4][kPixelSpan];
   alignas(64) float texture[kTextureStages][4][kPixelSpan];  // t registers of ps.1.0-1.3

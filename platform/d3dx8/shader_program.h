@@ -80,6 +80,11 @@ class ShaderSampler {
   virtual void Sample(int stage, int count, const float* const coord[4], float* const rgba[4]) = 0;
 };
 
+// The inputs a pixel program reads: bit 4·n + c (c = 0..3 for u, v, w, q) a component of texture-coordinate
+// set n, bit 32 the diffuse colour (v0), bit 33 the specular colour (v1). Inputs it does not read need not be
+// provided.
+std::uint64_t PixelProgramInputs(const ShaderProgram& program);
+
 // Runs one pixel program with one set of constants. Build it once per draw; it is not thread-safe (it owns the
 // register file), use one per thread.
 class PixelShaderRunner {

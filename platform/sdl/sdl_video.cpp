@@ -10,6 +10,7 @@
 
 #include "platform/imm/imm.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window_registry.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -434,6 +435,7 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
 
 void DestroySdlWindow(HWND hwnd, SDL_Window* window) {
   RegisterSdlWindow(hwnd, nullptr);
+  ForgetSdlPresenter(window);
   SDL_DestroyWindow(window);
 }
 
@@ -463,7 +465,16 @@ void SyncSdlWindow(HWND hwnd) {
                     copy.width == mode.width && copy.height == mode.height;
   Uint32 flags = SDL_GetWindowFlags(window);
   if (fullScreen) {
-    if (!(flags & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!(flags & SDL_WINDOW_FULLSCREEN)) {
+      // Cover the desktop first: without a window manager to act on the full-screen request the window
+      // would keep its size while SDL draws for the desktop's.
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+      }
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
   } else {
     if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
     int w = 0, h = 0, x = 0, y = 0;
@@ -499,6 +510,9 @@ void EraseSdlWindow(HWND hwnd) {
     window = r->sdl;
     if (r->background && r->background == reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))) level = 255;
   }
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  if (FillPresentedSdlWindow(window, client.right - client.left, client.bottom - client.top, level)) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, level));

@@ -12,7 +12,9 @@
 #include <cstdlib>
 
 #include "d3d8_test_support.h"
+#include "platform/d3d8/frame_pacer.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/testing.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -573,53 +575,78 @@ TEST(D3d8Present, IntoTheSdlWindow) {
   GetClientRect(window, &client);
   EXPECT_EQ(pp.BackBufferWidth, static_cast<UINT>(client.right));
   EXPECT_EQ(pp.BackBufferHeight, static_cast<UINT>(client.bottom));
+  // What the window shows, read back through its renderer (SDL's software renderer on the dummy driver).
+  auto shown = [&](int x, int y) {
+    SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+    Uint32 pixel = 0;
+    const SDL_Rect at{x, y, 1, 1};
+    EXPECT_TRUE(renderer && SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0);
+    return pixel & 0xFFFFFFu;
+  };
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF20A040, 0, 0);
   ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
-  ASSERT_NE(surface, nullptr);
-  ASSERT_EQ(SDL_LockSurface(surface), 0);
-  Uint32 pixel = 0;
-  std::memcpy(&pixel, static_cast<Uint8*>(surface->pixels) + surface->pitch * 5 + 4 * surface->format->BytesPerPixel,
-              surface->format->BytesPerPixel);
-  SDL_UnlockSurface(surface);
-  Uint8 r = 0, g = 0, b = 0;
-  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-  EXPECT_EQ(r, 0x20);
-  EXPECT_EQ(g, 0xA0);
-  EXPECT_EQ(b, 0x40);
+  EXPECT_EQ(shown(4, 5), 0x20A040u);
   // A sub-rectangle presents onto the same place only.
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
   const RECT part{0, 0, 2, 2};
   ASSERT_EQ(device->Present(&part, &part, nullptr, nullptr), D3D_OK);
-  ASSERT_EQ(SDL_LockSurface(surface), 0);
-  std::memcpy(&pixel, static_cast<Uint8*>(surface->pixels) + surface->pitch * 5 + 4 * surface->format->BytesPerPixel,
-              surface->format->BytesPerPixel);
-  Uint32 corner = 0;
-  std::memcpy(&corner, surface->pixels, surface->format->BytesPerPixel);
-  SDL_UnlockSurface(surface);
-  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
-  EXPECT_EQ(g, 0xA0);  // outside the rectangle: unchanged
-  SDL_GetRGB(corner, surface->format, &r, &g, &b);
-  EXPECT_EQ(g, 0x00);
-  // A smaller back buffer is stretched over the whole client area.
+  EXPECT_EQ(shown(4, 5), 0x20A040u);  // outside the rectangle: unchanged
+  EXPECT_EQ(shown(0, 0), 0u);
+  // A source partly outside the back buffer: the inside part lands where it would have landed, unstretched.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 0, 0);
+  const RECT beyond{40, 0, 56, 16}, onto{0, 16, 16, 32};
+  ASSERT_EQ(device->Present(&beyond, &onto, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(shown(0, 20), 0xFF0000u);
+  EXPECT_EQ(shown(7, 31), 0xFF0000u);
+  EXPECT_EQ(shown(8, 20), 0x20A040u);  // the part of the destination beyond the back buffer is left alone
+  EXPECT_EQ(shown(15, 31), 0x20A040u);
+  const RECT outside{48, 0, 60, 10};
+  EXPECT_EQ(device->Present(&outside, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+  // A smaller back buffer is scaled over the whole client area.
   pp.BackBufferWidth = 12;
   pp.BackBufferHeight = 8;
   ASSERT_EQ(device->Reset(&pp), D3D_OK);
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 0, 0);
   ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  surface = SDL_GetWindowSurface(sdlWindow);
-  ASSERT_EQ(SDL_LockSurface(surface), 0);
-  std::memcpy(&corner,
-              static_cast<Uint8*>(surface->pixels) + surface->pitch * (surface->h - 1) +
-                  (surface->w - 1) * surface->format->BytesPerPixel,
-              surface->format->BytesPerPixel);
-  SDL_UnlockSurface(surface);
-  SDL_GetRGB(corner, surface->format, &r, &g, &b);
-  EXPECT_EQ(b, 0xFF);
-  EXPECT_EQ(g, 0x00);
+  EXPECT_EQ(shown(47, 31), 0x0000FFu);
+  // A drawable of another shape than the client area (full screen on a wider desktop): the picture keeps its
+  // shape, centred between black bars.
+  SDL_SetWindowSize(sdlWindow, 96, 32);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+  ASSERT_NE(renderer, nullptr);
+  std::vector<Uint32> row(96);
+  SDL_RenderSetLogicalSize(renderer, 0, 0);  // read in drawable pixels
+  const SDL_Rect line{0, 16, 96, 1};
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, &line, SDL_PIXELFORMAT_ARGB8888, row.data(), 96 * 4), 0);
+  EXPECT_EQ(row[23] & 0xFFFFFF, 0u);
+  EXPECT_EQ(row[24] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(row[71] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(row[72] & 0xFFFFFF, 0u);
   device->Release();
   d3d->Release();
   DestroyWindow(window);
+}
+
+// Presents that wait for the refresh, where the renderer cannot: slots 1000/60 ms apart from the first present,
+// a present before its slot sleeps until it, a late one skips to the next slot instead of shifting the schedule.
+TEST(D3d8Present, PacerKeepsToTheRefreshSchedule) {
+  std::uint32_t now = 1000;
+  std::vector<std::uint32_t> woke;
+  platform::testing::SetClock([&] { return now; });
+  platform::testing::SetSleep([&](std::uint32_t ms) { now += ms; });
+  platform::d3d8::FramePacer pacer;
+  pacer.Wait();
+  for (std::uint32_t work : {5u, 5u, 40u, 5u, 12u, 5u, 5u}) {
+    now += work;
+    pacer.Wait();
+    woke.push_back(now - 1000);
+  }
+  platform::testing::SetClock(nullptr);
+  platform::testing::SetSleep(nullptr);
+  // Slots at 16.7, 33.3, 50, 66.7, 83.3, 100 ... ms, each woken at its millisecond or the next; the 40 ms frame
+  // misses the slot at 50 (and 66.7): it does not wait, and the next present keeps the slot at 83.3.
+  EXPECT_EQ(woke, (std::vector<std::uint32_t>{17, 34, 74, 84, 100, 117, 134}));
 }
 
 }  // namespace

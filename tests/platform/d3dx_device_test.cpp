@@ -38,17 +38,7 @@ class D3dxDevice : public d3d8_test::D3d8Device {
   }
 
   DWORD Assemble(const char* text, std::size_t length, const DWORD* declaration) {
-    ID3DXBuffer* code = nullptr;
-    EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(length), 0, nullptr, &code, nullptr), S_OK);
-    if (!code) return 0;
-    DWORD handle = 0;
-    const auto* function = static_cast<const DWORD*>(code->GetBufferPointer());
-    if (declaration)
-      EXPECT_EQ(device_->CreateVertexShader(declaration, function, &handle, 0), D3D_OK);
-    else
-      EXPECT_EQ(device_->CreatePixelShader(function, &handle), D3D_OK);
-    code->Release();
-    return handle;
+    return d3dx_test::CreateShader(device_, text, length, declaration);
   }
 
   void Sampling(DWORD stage, DWORD address) {

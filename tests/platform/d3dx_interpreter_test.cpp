@@ -294,4 +294,23 @@ TEST(D3dxInterpreter, VertexOutputsGoToTheirRegisters) {
   EXPECT_EQ(out.texcoordWritten, 0x80);
 }
 
+// The inputs a program reads: the components of the coordinate sets it samples or computes with, and colours.
+TEST(D3dxInterpreter, ProgramInputsAreWhatItReads) {
+  const struct {
+    std::string text;
+    std::uint64_t inputs;
+  } cases[] = {
+      {kNoisePixelText, 0x37},                // texcrd r0.rgb, t0.xyz; texld r1, t1 (u, v)
+      {kFadePixelText, 0x33},                 // tex t0, tex t1
+      {kGaussPixelText, 0x3333},              // tex t0..t3
+      {"ps.1.1\nmov r0, v0\n", 1ull << 32},    // the diffuse colour only
+      {"ps.1.4\ntexcrd r0.rg, t2.zwzw\nadd r0, r0, v1\n", 0xC00ull | (1ull << 33)},
+  };
+  for (const auto& c : cases) {
+    const auto program = Assemble(c.text);
+    ASSERT_NE(program, nullptr) << c.text;
+    EXPECT_EQ(platform::d3dx::PixelProgramInputs(*program), c.inputs) << c.text;
+  }
+}
+
 }  // namespace

@@ -55,6 +55,22 @@ inline std::unique_ptr<platform::d3dx::ShaderProgram> Assemble(const std::string
   return program;
 }
 
+// Assembles a shader text (its exact bytes) and creates it on the device: a vertex shader with the declaration,
+// a pixel shader without one. Returns the handle, 0 on failure (with a test failure).
+inline DWORD CreateShader(IDirect3DDevice8* device, const char* text, std::size_t length, const DWORD* declaration) {
+  ID3DXBuffer* code = nullptr;
+  EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(length), 0, nullptr, &code, nullptr), S_OK);
+  if (!code) return 0;
+  DWORD handle = 0;
+  const auto* function = static_cast<const DWORD*>(code->GetBufferPointer());
+  if (declaration)
+    EXPECT_EQ(device->CreateVertexShader(declaration, function, &handle, 0), D3D_OK);
+  else
+    EXPECT_EQ(device->CreatePixelShader(function, &handle), D3D_OK);
+  code->Release();
+  return handle;
+}
+
 struct Texture {
   int width = 0, height = 0;
   bool wrap = false;  // else clamp

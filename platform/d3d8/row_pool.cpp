@@ -1,0 +1,116 @@
+// The band worker pool (see row_pool.h for the rules and the lock order).
+#include "platform/d3d8/row_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::d3d8 {
+namespace {
+
+int WorkersFromEnvironment() {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  int workers = static_cast<int>(std::min<unsigned>(hardware, kMaxRowWorkers));
+  if (const char* value = std::getenv("ORVANE_RENDER_THREADS")) {
+    char* end = nullptr;
+    const long asked = std::strtol(value, &end, 10);
+    if (end != value && *end == '\0' && asked >= 1) workers = std::min<int>(workers, static_cast<int>(asked));
+  }
+  return workers;
+}
+
+class Pool {
+ public:
+  explicit Pool(int helpers) {
+    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+
+  void Run(int count, const std::function<void(int)>& band) {
+    std::unique_lock run(runLock_, std::try_to_lock);
+    if (!run.owns_lock() || threads_.empty()) {
+      for (int i = 0; i < count; ++i) band(i);
+      return;
+    }
+    {
+      std::lock_guard state(stateLock_);
+      band_ = &band;
+      count_ = count;
+      next_.store(0);
+      done_ = 0;
+      ++generation_;
+    }
+    wake_.notify_all();
+    const int mine = Take(band);
+    std::unique_lock state(stateLock_);
+    done_ += mine;
+    // Also until every worker that joined this job has left it, so none runs a band of the next job with this
+    // job's function.
+    finished_.wait(state, [this] { return done_ == count_ && active_ == 0; });
+    band_ = nullptr;
+  }
+
+ private:
+  // Runs bands until none is left; returns how many it ran.
+  int Take(const std::function<void(int)>& band) {
+    int ran = 0;
+    for (int i; (i = next_.fetch_add(1)) < count_; ++ran) band(i);
+    return ran;
+  }
+
+  void Work() {
+    std::uint64_t seen = 0;
+    std::unique_lock state(stateLock_);
+    for (;;) {
+      wake_.wait(state, [&] { return generation_ != seen; });
+      seen = generation_;
+      const std::function<void(int)>* band = band_;
+      if (!band) continue;
+      ++active_;
+      state.unlock();
+      const int ran = Take(*band);
+      state.lock();
+      --active_;
+      done_ += ran;
+      if (done_ == count_ && active_ == 0) finished_.notify_all();
+    }
+  }
+
+  std::mutex runLock_;    // one draw at a time uses the workers
+  std::mutex stateLock_;  // the job below
+  std::condition_variable wake_, finished_;
+  const std::function<void(int)>* band_ = nullptr;
+  int count_ = 0;
+  int done_ = 0;
+  int active_ = 0;  // workers inside the current job
+  std::atomic<int> next_{0};
+  std::uint64_t generation_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+// Made on first use and never destroyed: its workers wait for work until the process ends.
+Pool& ThePool() {
+  static Pool* pool = new Pool(RowWorkers() - 1);
+  return *pool;
+}
+
+}  // namespace
+
+int RowWorkers() {
+  static const int workers = WorkersFromEnvironment();
+  return workers;
+}
+
+void RunBands(int count, const std::function<void(int band)>& band) {
+  if (count <= 1 || RowWorkers() == 1) {
+    for (int i = 0; i < count; ++i) band(i);
+    return;
+  }
+  ThePool().Run(count, band);
+}
+
+}  // namespace platform::d3d8

@@ -1,0 +1,29 @@
+// The worker pool that draws bands of rows of one large draw at the same time.
+//
+// A band is a range of rows of the render target; every band draws all triangles of the draw in their order,
+// limited to its rows. Rows do not depend on each other (blending reads only the pixel it writes), so the
+// picture is the same whatever the split: the split only decides which thread writes which rows.
+//
+// Workers: as many threads as the processor has hardware threads, at most kMaxRowWorkers, counting the
+// drawing thread itself (it takes bands too). ORVANE_RENDER_THREADS=<n> (read once) limits them; 1 draws
+// everything on the calling thread.
+//
+// Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
+// pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw
+// holds the pool (two devices drawing at once), the later one draws its bands itself, one after another.
+#pragma once
+
+#include <functional>
+
+namespace platform::d3d8 {
+
+constexpr int kMaxRowWorkers = 8;
+
+// Threads that draw bands: 1 .. kMaxRowWorkers.
+int RowWorkers();
+
+// Runs band(0) .. band(count − 1), each once, on the pool's workers and the calling thread; returns when all
+// are done. Bands must not depend on each other.
+void RunBands(int count, const std::function<void(int band)>& band);
+
+}  // namespace platform::d3d8

@@ -1,0 +1,175 @@
+// Presenting through an SDL renderer and a streaming texture (see sdl_present.h).
+#include "platform/sdl/sdl_present.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/win32/window.h"
+
+namespace platform::sdl {
+namespace {
+
+struct Presenter {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;  // the texture: the client area
+  std::uint32_t format = 0;
+  bool software = false;
+  int vsync = -1;  // as last set: -1 unknown, 0 off, 1 on
+  bool vsyncOffered = false;
+};
+
+// Renderers of the video thread's windows (only the video thread presents, so no lock).
+std::map<SDL_Window*, Presenter>& Presenters() {
+  static std::map<SDL_Window*, Presenter> presenters;
+  return presenters;
+}
+
+Presenter* PresenterFor(SDL_Window* window) {
+  Presenter& p = Presenters()[window];
+  if (p.renderer) return &p;
+  // Linear filtering for the texture scaled to the drawable.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (!p.renderer) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!p.renderer) {
+    Presenters().erase(window);
+    return nullptr;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(p.renderer, &info) == 0) p.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  return &p;
+}
+
+// The texture of the client area's size in the format; black when it is new.
+bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
+  if (p.texture && p.width == width && p.height == height && p.format == format) return true;
+  if (p.texture) SDL_DestroyTexture(p.texture);
+  p.texture = SDL_CreateTexture(p.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!p.texture) return false;
+  p.width = width;
+  p.height = height;
+  p.format = format;
+  SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
+  std::vector<std::uint8_t> black(static_cast<std::size_t>(width) * SDL_BYTESPERPIXEL(format) * height, 0);
+  SDL_UpdateTexture(p.texture, nullptr, black.data(), width * SDL_BYTESPERPIXEL(format));
+  // The client area keeps its shape on any drawable: black bars where the shapes differ.
+  SDL_RenderSetLogicalSize(p.renderer, width, height);
+  return true;
+}
+
+void Show(Presenter& p) {
+  SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(p.renderer);
+  SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
+  SDL_RenderPresent(p.renderer);
+}
+
+int Scale(int v, int num, int den) {  // round(v·num / den) for den > 0
+  const std::int64_t t = static_cast<std::int64_t>(v) * num;
+  return static_cast<int>(t >= 0 ? (t + den / 2) / den : -((-t + den / 2) / den));
+}
+
+}  // namespace
+
+bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
+                        bool vsync) {
+  SDL_Window* window = IsVideoThread() ? GetSdlWindow(hwnd) : nullptr;
+  if (!window || !picture.pixels || picture.width <= 0 || picture.height <= 0) return false;
+  RECT client{};
+  int cw = 0, ch = 0;
+  if (GetClientRect(hwnd, &client)) {
+    cw = client.right - client.left;
+    ch = client.bottom - client.top;
+  }
+  if (cw <= 0 || ch <= 0) SDL_GetWindowSize(window, &cw, &ch);
+  if (cw <= 0 || ch <= 0 || source.w <= 0 || source.h <= 0) return false;
+  PresentRect to = dest ? *dest : PresentRect{0, 0, cw, ch};
+  if (to.w <= 0 || to.h <= 0) return false;
+  // Clip the source to the picture and the destination by the same share of the source.
+  const int sx0 = std::max(source.x, 0), sy0 = std::max(source.y, 0);
+  const int sx1 = std::min(source.x + source.w, picture.width), sy1 = std::min(source.y + source.h, picture.height);
+  if (sx0 >= sx1 || sy0 >= sy1) return false;
+  const int dx0 = to.x + Scale(sx0 - source.x, to.w, source.w), dx1 = to.x + Scale(sx1 - source.x, to.w, source.w);
+  const int dy0 = to.y + Scale(sy0 - source.y, to.h, source.h), dy1 = to.y + Scale(sy1 - source.y, to.h, source.h);
+  SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+  SDL_Rect dst{dx0, dy0, dx1 - dx0, dy1 - dy0};
+  // Then both to the client area.
+  const SDL_Rect area{0, 0, cw, ch};
+  SDL_Rect shown;
+  if (dst.w <= 0 || dst.h <= 0 || !SDL_IntersectRect(&dst, &area, &shown)) return false;
+
+  Presenter* p = PresenterFor(window);
+  if (!p || !EnsureTexture(*p, cw, ch, picture.format)) return false;
+  const int bpp = SDL_BYTESPERPIXEL(picture.format);
+  if (src.w == dst.w && src.h == dst.h) {
+    // Unscaled: straight from the picture's rows into the texture.
+    const auto* from = static_cast<const std::uint8_t*>(picture.pixels) +
+                       static_cast<std::size_t>(src.y + shown.y - dst.y) * picture.pitch +
+                       static_cast<std::size_t>(src.x + shown.x - dst.x) * bpp;
+    SDL_UpdateTexture(p->texture, &shown, from, picture.pitch);
+  } else {
+    // Scaled by the caller's rectangles: through a surface of the destination's size.
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
+                                                            picture.height, SDL_BITSPERPIXEL(picture.format),
+                                                            picture.pitch, picture.format);
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, SDL_BITSPERPIXEL(picture.format),
+                                                         picture.format);
+    if (image && scaled) {
+      SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
+      SDL_BlitScaled(image, &src, scaled, nullptr);
+      const auto* from = static_cast<const std::uint8_t*>(scaled->pixels) +
+                         static_cast<std::size_t>(shown.y - dst.y) * scaled->pitch +
+                         static_cast<std::size_t>(shown.x - dst.x) * bpp;
+      SDL_UpdateTexture(p->texture, &shown, from, scaled->pitch);
+    }
+    if (image) SDL_FreeSurface(image);
+    if (scaled) SDL_FreeSurface(scaled);
+  }
+  const int want = vsync ? 1 : 0;
+  if (p->vsync != want) {
+    p->vsyncOffered = SDL_RenderSetVSync(p->renderer, want) == 0 && want == 1;
+    p->vsync = want;
+  }
+  Show(*p);
+  return vsync && p->vsyncOffered && !p->software;
+}
+
+bool FillPresentedSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level) {
+  const auto it = Presenters().find(window);
+  if (it == Presenters().end()) return false;
+  Presenter* p = &it->second;
+  int w = clientWidth, h = clientHeight;
+  if (w <= 0 || h <= 0) SDL_GetWindowSize(window, &w, &h);
+  const std::uint32_t format = p->texture ? p->format : static_cast<std::uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+  if (w <= 0 || h <= 0 || !EnsureTexture(*p, w, h, format)) return true;
+  SDL_PixelFormat* pf = SDL_AllocFormat(format);
+  if (!pf) return true;
+  const std::uint32_t value = SDL_MapRGB(pf, level, level, level);
+  SDL_FreeFormat(pf);
+  const int bpp = SDL_BYTESPERPIXEL(format);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * bpp);
+  for (int x = 0; x < w; ++x) SDL_memcpy(&row[static_cast<std::size_t>(x) * bpp], &value, bpp);
+  std::vector<std::uint8_t> all;
+  all.reserve(row.size() * h);
+  for (int y = 0; y < h; ++y) all.insert(all.end(), row.begin(), row.end());
+  SDL_UpdateTexture(p->texture, nullptr, all.data(), w * bpp);
+  Show(*p);
+  return true;
+}
+
+void ForgetSdlPresenter(SDL_Window* window) {
+  auto it = Presenters().find(window);
+  if (it == Presenters().end()) return;
+  if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+  if (it->second.renderer) SDL_DestroyRenderer(it->second.renderer);
+  Presenters().erase(it);
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,46 @@
+// Presenting pictures into SDL windows through an SDL renderer (video thread only).
+//
+// Each SDL window gets one renderer (GPU-accelerated where the desktop has one, SDL's software renderer
+// otherwise) and one streaming texture the size of the window's client area, in the picture's pixel format.
+// A present writes the picture into its destination rectangle of that texture (so a present of part of the
+// client area keeps the rest) and shows the whole texture. The texture is scaled to the window's drawable
+// with linear filtering and its aspect ratio kept: in full screen (the window covering a desktop larger than
+// its client area) the client area is centred with black bars where the shapes differ, never stretched.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/types.h"
+
+struct SDL_Window;
+
+namespace platform::sdl {
+
+// A picture in memory: rows of `pitch` bytes in an SDL pixel format (SDL_PIXELFORMAT_ARGB8888, RGB565, RGB555).
+struct PresentPicture {
+  const void* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0;
+  std::uint32_t format = 0;
+};
+
+struct PresentRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Shows `source` of the picture in `dest` of the window's client area (the whole client area when dest is
+// null). The source is clipped to the picture and the destination by the same share, so a source partly
+// outside the picture shows its inside part where it would have landed, unscaled by the clipping. `vsync`
+// asks the renderer to wait for the display's refresh; the return value says whether it did (false: the
+// renderer offers no vsync, or nothing was shown).
+bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
+                        bool vsync);
+
+// Fills the client area of a window that presents through a renderer with a grey level (the class
+// background) and shows it; false, doing nothing, for a window that has not presented (it uses its window
+// surface until then).
+bool FillPresentedSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level);
+
+// Forgets the renderer and texture of a window that is being destroyed.
+void ForgetSdlPresenter(SDL_Window* window);
+
+}  // namespace platform::sdl

@@ -1,0 +1,323 @@
+// One scene of every kind of draw the system makes (blend groups, filters, constant and interpolated diffuse,
+// one and two stages, the alpha test, colour fills and inversions, a ps.1.4 and a ps.1.0 program), drawn into
+// each render-target format over random pictures with random alpha: the specialised span routines must give
+// the generic routine's pixels, and splitting a draw into bands of rows must not change a pixel.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "d3d8_test_support.h"
+#include "d3dx_shader_support.h"
+#include "platform/d3d8/raster.h"
+#include "platform/d3dx8/d3dx8.h"
+
+namespace {
+
+using d3d8_test::TexturedVertex;
+namespace hooks = platform::d3d8::testing;
+
+constexpr UINT kWidth = 72, kHeight = 56;
+constexpr D3DFORMAT kTargets[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5};
+
+struct ShaderVertex {  // XYZ | TEX2
+  float x, y, z, u0, v0, u1, v1;
+};
+
+class D3d8Spans : public d3d8_test::D3d8Device {
+ protected:
+  void SetUp() override {
+    D3d8Device::SetUp();
+    platform::d3dx::InstallShaderInterpreter();
+  }
+  void TearDown() override {
+    hooks::SetDrawBands(0);
+    platform::d3d8::SetWideSpanVectors(true);
+    D3d8Device::TearDown();
+  }
+
+  // Random texels; one picture in four of its texels fully transparent, one in four opaque.
+  IDirect3DTexture8* RandomTexture(UINT w, UINT h, D3DFORMAT format, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<DWORD> texels(static_cast<std::size_t>(w) * h);
+    for (DWORD& t : texels) {
+      t = static_cast<DWORD>(random());
+      const DWORD kind = random() % 4;
+      if (kind == 0) t &= 0x00FFFFFFu;
+      if (kind == 1) t |= 0xFF000000u;
+    }
+    return MakeTexture(w, h, format, D3DPOOL_MANAGED, [&](UINT x, UINT y) { return texels[y * w + x]; });
+  }
+
+  DWORD Shader(const char* text, std::size_t length, const DWORD* declaration) {
+    return d3dx_test::CreateShader(device_, text, length, declaration);
+  }
+
+  // Quad with a colour per corner (interpolated diffuse) or one colour.
+  static std::vector<TexturedVertex> Quad(float x0, float y0, float x1, float y1, float u1, float v1, bool gouraud,
+                                          DWORD colour) {
+    auto quad = d3d8_test::Quad(x0, y0, x1, y1, -0.2f, 0.1f, u1, v1, colour);
+    if (gouraud) {
+      quad[1].diffuse = 0x40FF2080u;
+      quad[2].diffuse = 0xFF10E040u;
+      quad[3].diffuse = 0x9060A0FFu;
+    }
+    return quad;
+  }
+
+  // The whole scene into the current target; returns the target after every draw, one after another (a later
+  // draw may cover an earlier one).
+  std::vector<DWORD> DrawScene() {
+    shots_.clear();
+    auto stage0 = [&](DWORD filter, DWORD address) { TextureStage(filter, address); };
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+    // Background: interpolated colour, no texture.
+    device_->SetTexture(0, nullptr);
+    stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(DrawQuad(Quad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 1, 1, true, 0xFF808080u)), D3D_OK);
+    Snap();
+
+    struct BlendPair {
+      DWORD src, dest;
+    };
+    // Off, normal, add, replace, multiply (both ways), inversion, ONE/ONE.
+    const BlendPair blends[] = {{0, 0},
+                                {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
+                                {D3DBLEND_SRCALPHA, D3DBLEND_ZERO},
+                                {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                                {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+                                {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO},
+                                {D3DBLEND_ONE, D3DBLEND_ONE},
+                                {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                                {D3DBLEND_ONE, D3DBLEND_ZERO}};
+    int k = 0;
+    for (IDirect3DTexture8* texture : {picture_, narrow_})
+      for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (const BlendPair& b : blends)
+          for (bool gouraud : {false, true}) {
+            ++k;
+            stage0(filter, k % 3 == 0 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+            if (b.src)
+              Blend(b.src, b.dest);
+            else
+              device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            device_->SetTexture(0, texture);
+            const float x = static_cast<float>(k * 7 % 40), y = static_cast<float>(k * 5 % 30);
+            // 1:1, magnified and reduced in turn.
+            const float size = k % 3 == 0 ? 1.0f : (k % 3 == 1 ? 1.6f : 0.6f);
+            const DWORD colour = k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u;
+            EXPECT_EQ(DrawQuad(Quad(x - 0.5f, y - 0.5f, x + 29.5f, y + 21.5f, size * 30 / 32, size * 22 / 32, gouraud,
+                                    colour)),
+                      D3D_OK);
+            Snap();
+          }
+    // Nearly texel for pixel: one texel in about 1400 is skipped, within the span of the wide target.
+    stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device_->SetTexture(0, picture_);
+    EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
+              D3D_OK);
+    Snap();
+    // Texel for pixel with LINEAR: every pixel on a texel centre.
+    stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(DrawQuad(d3d8_test::Quad(20.5f, 10.5f, 52.5f, 42.5f, 0, 0, 1, 1, 0xFFFFFFFFu)), D3D_OK);
+    Snap();
+    // Wrapped far past the edges of a texture whose sizes are not powers of two.
+    stage0(D3DTEXF_POINT, D3DTADDRESS_WRAP);
+    device_->SetTexture(0, odd_);
+    EXPECT_EQ(DrawQuad(d3d8_test::Quad(2.5f, 2.5f, 70.5f, 50.5f, -2.3f, -1.7f, 3.1f, 2.2f, 0xFFFFFFFFu)), D3D_OK);
+    Snap();
+    device_->SetTexture(0, picture_);
+    // A rotated perspective quad.
+    stage0(D3DTEXF_LINEAR, D3DTADDRESS_WRAP);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device_->SetTexture(0, picture_);
+    EXPECT_EQ(DrawQuad({{36, 2, 0, 1, 0xFFFFFFFF, 0, 0},
+                        {70, 28, 0, 1, 0xFFFFFFFF, 2, 0},
+                        {4, 28, 0, 1, 0xFFFFFFFF, 0, 2},
+                        {38, 54, 0, 0.5f, 0xFFFFFFFF, 2, 2}}),
+              D3D_OK);
+    Snap();
+    // Alpha test: every comparison against 0x80, with the normal, add and no blend in turn.
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    stage0(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
+      device_->SetRenderState(D3DRS_ALPHAFUNC, func);
+      if (func % 3 == 0)
+        Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      else if (func % 3 == 1)
+        Blend(D3DBLEND_SRCCOLOR, D3DBLEND_ONE);
+      else
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      const float x = static_cast<float>(func * 8);
+      EXPECT_EQ(DrawQuad(Quad(x - 0.5f, 4.5f, x + 23.5f, 50.5f, 1, 1, func % 2 == 0, 0xFFFFFFFFu)), D3D_OK);
+      Snap();
+    }
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    // Two stages as the bitmap fade's mask path sets them: colour from the diffuse, alpha from stage 0's texture,
+    // then stage 1's texture modulating the colour.
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    device_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTexture(1, narrow_);
+    for (bool gouraud : {false, true}) {
+      EXPECT_EQ(DrawQuad(Quad(gouraud ? 30.5f : 2.5f, 8.5f, gouraud ? 70.5f : 40.5f, 40.5f, 1, 1, gouraud, 0xFF80FF40u)),
+                D3D_OK);
+      Snap();
+    }
+    // Every stage operation the specialised stages know, on stage 1 over the system's stage 0, with
+    // complemented, alpha-replicated and factor arguments in turn.
+    TextureStage();
+    device_->SetTexture(0, picture_);
+    device_->SetTexture(1, odd_);
+    device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x9C5A3C7E);
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_BLENDCURRENTALPHA; ++op) {
+      const DWORD modifier = op % 3 == 0 ? D3DTA_COMPLEMENT : (op % 3 == 1 ? D3DTA_ALPHAREPLICATE : 0);
+      device_->SetTextureStageState(1, D3DTSS_COLOROP, op);
+      device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE | modifier);
+      device_->SetTextureStageState(1, D3DTSS_COLORARG2, op % 2 ? D3DTA_CURRENT : D3DTA_TFACTOR);
+      device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_BLENDCURRENTALPHA + D3DTOP_SELECTARG1 - op);
+      device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+      device_->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+      const float x = static_cast<float>(op * 4);
+      EXPECT_EQ(DrawQuad(Quad(x - 0.5f, 20.5f, x + 11.5f, 35.5f, 1, 1, op % 2 == 0, 0xC0FF8040u)), D3D_OK);
+      Snap();
+    }
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device_->SetTexture(1, nullptr);
+    // Colour fills and an inversion, as the colour rectangles draw them.
+    device_->SetTexture(0, nullptr);
+    TextureStage();
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    EXPECT_EQ(DrawColourQuad(5.5f, 30.5f, 50.5f, 52.5f, 0x90C02060u), D3D_OK);
+    Snap();
+    Blend(D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO);
+    EXPECT_EQ(DrawColourQuad(20.5f, 10.5f, 71.5f, 33.5f, 0xFFFFFFFFu), D3D_OK);
+    Snap();
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    EXPECT_EQ(DrawColourQuad(60.5f, 40.5f, 70.5f, 55.5f, 0x20A0B0C0u), D3D_OK);
+    Snap();
+    // The distortion program (dependent read) and the bitmap-fade program, over parts of the target.
+    DrawShaders();
+    return shots_;
+  }
+
+  void DrawShaders() {
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    for (DWORD stage = 0; stage < 2; ++stage) {
+      device_->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+      device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+      device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, stage ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+      device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, stage ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+    }
+    device_->SetTexture(0, picture_);
+    device_->SetTexture(1, narrow_);
+    const float noise[4][4] = {{0.1f, 0.1f, 0.1f, 0.1f}, {0.8f, 0.7f, 0, 0}, {0, 0, 0, 0}, {1 / 32.0f, 1 / 32.0f, 0, 0}};
+    device_->SetPixelShaderConstant(0, noise, 4);
+    device_->SetVertexShader(noiseVs_);
+    device_->SetPixelShader(noisePs_);
+    const ShaderVertex quad[4] = {{-1, -1, 0, 0, 1, 0, 3}, {-1, 0.2f, 0, 0, 0, 0, 0}, {0.3f, -1, 0, 1, 1, 2, 3},
+                                  {0.3f, 0.2f, 0, 1, 0, 2, 0}};
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ShaderVertex)), D3D_OK);
+    Snap();
+    const float fade[1][4] = {{0, 0, 0, 0.4f}};
+    device_->SetPixelShaderConstant(0, fade, 1);
+    device_->SetVertexShader(fadeVs_);
+    device_->SetPixelShader(fadePs_);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    const ShaderVertex half[4] = {{0, -0.5f, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 0, 0}, {1, -0.5f, 0, 1, 1, 0, 0},
+                                  {1, 1, 0, 1, 0, 0, 0}};
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, half, sizeof(ShaderVertex)), D3D_OK);
+    Snap();
+    device_->SetPixelShader(0);
+    device_->SetVertexShader(0);
+    device_->SetTexture(1, nullptr);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  }
+
+  // A device of the format with the scene's pictures and programs.
+  void Prepare(D3DFORMAT target) {
+    Create(kWidth, kHeight, target);
+    picture_ = RandomTexture(32, 32, D3DFMT_A8R8G8B8, 7);
+    narrow_ = RandomTexture(16, 16, D3DFMT_A4R4G4B4, 8);
+    odd_ = RandomTexture(24, 20, D3DFMT_A8R8G8B8, 9);
+    static const DWORD twoSets[] = {0x20000000u, 0x40020000u, 0x40010001u, 0x40010002u, 0xFFFFFFFFu};
+    static const DWORD oneSet[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
+    noiseVs_ = Shader(d3dx_test::kNoiseVertexText, sizeof d3dx_test::kNoiseVertexText - 1, twoSets);
+    noisePs_ = Shader(d3dx_test::kNoisePixelText, sizeof d3dx_test::kNoisePixelText - 1, nullptr);
+    fadeVs_ = Shader(d3dx_test::kFadeVertexText, sizeof d3dx_test::kFadeVertexText - 1, oneSet);
+    fadePs_ = Shader(d3dx_test::kFadePixelText, sizeof d3dx_test::kFadePixelText - 1, nullptr);
+  }
+  void Finish() {
+    device_->SetTexture(0, nullptr);
+    device_->DeleteVertexShader(noiseVs_);
+    device_->DeletePixelShader(noisePs_);
+    device_->DeleteVertexShader(fadeVs_);
+    device_->DeletePixelShader(fadePs_);
+    picture_->Release();
+    narrow_->Release();
+    odd_->Release();
+  }
+
+  static int Differences(const std::vector<DWORD>& a, const std::vector<DWORD>& b, const char* what, D3DFORMAT f) {
+    int differ = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      if (a[i] != b[i] && ++differ < 4)
+        ADD_FAILURE() << what << ": draw " << i / (kWidth * kHeight) << " pixel " << i % kWidth << ","
+                      << i / kWidth % kHeight << std::hex << " " << a[i] << " vs " << b[i] << std::dec << " target " << f;
+    return differ;
+  }
+
+  void Snap() {
+    const std::vector<DWORD> now = Target();
+    shots_.insert(shots_.end(), now.begin(), now.end());
+  }
+
+  std::vector<DWORD> shots_;
+  IDirect3DTexture8* picture_ = nullptr;
+  IDirect3DTexture8* narrow_ = nullptr;
+  IDirect3DTexture8* odd_ = nullptr;
+  DWORD noiseVs_ = 0, noisePs_ = 0, fadeVs_ = 0, fadePs_ = 0;
+};
+
+TEST_F(D3d8Spans, BandsOfRowsGiveTheSamePicture) {
+  for (D3DFORMAT target : kTargets) {
+    Prepare(target);
+    hooks::SetDrawBands(1);
+    const std::vector<DWORD> single = DrawScene();
+    for (int bands : {2, 3, 8}) {
+      hooks::SetDrawBands(bands);
+      EXPECT_EQ(Differences(DrawScene(), single, "bands", target), 0) << bands << " bands";
+    }
+    hooks::SetDrawBands(0);
+    Finish();
+  }
+}
+
+TEST_F(D3d8Spans, SpecialisedRoutinesMatchTheGenericOne) {
+  for (D3DFORMAT target : kTargets) {
+    Prepare(target);
+    hooks::SetForceGenericPath(true);
+    const std::vector<DWORD> generic = DrawScene();
+    hooks::SetForceGenericPath(false);
+    for (bool wide : {true, false}) {
+      platform::d3d8::SetWideSpanVectors(wide);
+      EXPECT_EQ(Differences(DrawScene(), generic, wide ? "fast, wide vectors" : "fast", target), 0);
+    }
+    Finish();
+  }
+}
+
+}  // namespace
