@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
+
+class IDirectSound;
+class IDirectSoundBuffer;
 
 namespace platform::testing {
 
@@ -128,6 +132,29 @@ void SetDirectSoundFaults(const DirectSoundFaults& faults);
 void SetDirectSoundCaps(std::uint32_t flags, std::uint32_t maxHwMixingAllBuffers);
 // Every live buffer reports itself lost until it is restored.
 void LoseDirectSoundBuffers();
+// One buffer reports itself lost (and stops) until it is restored.
+void LoseDirectSoundBuffer(IDirectSoundBuffer* buffer);
+// With true: every buffer of the device is lost, buffers made on it start lost, and Restore fails with
+// DSERR_BUFFERLOST (Play and Lock keep failing) until the loss is lifted with false.
+void SetDirectSoundDeviceLost(IDirectSound* device, bool lost);
+
+// Where the DirectSound mixer plays. The choice takes effect when the output opens, with the first initialised
+// device (so set it while no device is initialised).
+enum class AudioOutput {
+  Sdl,       // SDL's audio device (the default)
+  Manual,    // a test output that mixes only when AdvanceAudio is called, and keeps what it mixed
+  RealTime,  // a test output that mixes one period per period of real time on a thread of its own, and keeps
+             // what it mixed (up to a minute)
+  None,      // no driver at all: Initialize fails with DSERR_NODRIVER
+};
+void SetAudioOutput(AudioOutput output);
+// Frames of one output period (1024 on the test outputs). A playing buffer's write cursor leads its play cursor
+// by the source bytes of one period: ceil(period x frequency / 44100) frames, wrapped.
+std::uint32_t AudioPeriodFrames();
+// The manual output mixes exactly frames frames (44.1 kHz stereo) now and keeps them; false when it is not open.
+bool AdvanceAudio(std::uint32_t frames);
+// Hands over and clears what the test output kept: 16-bit samples, left and right interleaved.
+std::vector<std::int16_t> TakeAudioOutput();
 int LiveDirectSoundDevices();
 int LiveDirectSoundBuffers();
 

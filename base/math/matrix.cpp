@@ -52,6 +52,13 @@ Matrix4x4& MatrixMultiply(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b
   return out;
 }
 
+bool MatrixEquals(const Matrix4x4& a, const Matrix4x4& b) {
+  for (int i = 0; i < 16; ++i) {
+    if (a.m[i] != b.m[i]) return false;
+  }
+  return true;
+}
+
 namespace {
 // Translation (-cx, -cy, 0) x middle x Translation (cx, cy, 0).
 Matrix4x4& AroundPoint(Matrix4x4& out, const Matrix4x4& middle, float cx, float cy) {

@@ -31,6 +31,8 @@ Matrix4x4& MatrixScaling(Matrix4x4& out, float sx, float sy, float sz);
 Matrix4x4& MatrixRotation(Matrix4x4& out, float ax, float ay, float az);
 // out = a x b, summed in float in the order k = 0..3. out must be neither a nor b.
 Matrix4x4& MatrixMultiply(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b);
+// Element for element in exact float comparison (so -0 equals 0 and a NaN equals nothing).
+bool MatrixEquals(const Matrix4x4& a, const Matrix4x4& b);
 // Scaling about the centre of a width x height area.
 Matrix4x4& MatrixScalingAtCenter(Matrix4x4& out, float sx, float sy, float sz, int width, int height);
 Matrix4x4& MatrixScalingAtPoint(Matrix4x4& out, float sx, float sy, float sz, float cx, float cy);

@@ -1,6 +1,7 @@
 // ITask: the unit of per-frame work. Every scene, layer, sprite, text block, manager and widget is a task, and
 // every container of tasks is a task too, so the running game is one tree under the application's scene
 // task control. ITaskFactory makes tasks from an integer kind; TaskEntry is a container's record of a task.
+// Every container draws a task with a larger id after, and so over, a task with a smaller id.
 #pragma once
 
 namespace VaduZiriZOV4er::GameBase {
@@ -17,6 +18,17 @@ class ITask {
   // Drawing into a screen capture: the same as drawing on screen unless a task says otherwise.
   virtual void DrawCapture();
   virtual ~ITask() = default;
+};
+
+// The one shared empty body: a task with nothing to do on Initialize, OnResetDevice, Suspend, Resume or Finalize
+// derives from CTaskBase and overrides only the operations it needs.
+class CTaskBase : public ITask {
+ public:
+  void Initialize() override;
+  void OnResetDevice() override;
+  void Suspend() override;
+  void Resume() override;
+  void Finalize() override;
 };
 
 class ITaskFactory {

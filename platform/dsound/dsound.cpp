@@ -1,11 +1,14 @@
 #include "platform/dsound/dsound.h"
 
+#include "platform/dsound/mixer.h"
 #include "platform/testing.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -66,13 +69,7 @@ class Notify : public IDirectSoundNotify {
 
 class Buffer : public IDirectSoundBuffer {
  public:
-  Buffer(bool primary, DWORD flags, DWORD bytes, const WAVEFORMATEX* format, Device* device)
-      : primary_(primary), flags_(flags), data_(bytes, 0), device_(device), notify_(this) {
-    if (format != nullptr) format_ = *format;
-    frequency_ = format_.nSamplesPerSec;
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().buffers.insert(this);
-  }
+  Buffer(bool primary, DWORD flags, DWORD bytes, const WAVEFORMATEX* format, Device* device);
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -96,13 +93,14 @@ class Buffer : public IDirectSoundBuffer {
     return left;
   }
   HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (play != nullptr) *play = position_;
-    if (write != nullptr) *write = position_;
+    const std::uint32_t period = Mixer::Get().PeriodFrames();
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    if (play != nullptr) *play = voice_.PlayCursor();
+    if (write != nullptr) *write = voice_.WriteCursor(period);
     return DS_OK;
   }
   HRESULT GetFormat(WAVEFORMATEX* format, DWORD size, DWORD* written) override {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(voice_.lock);
     if (format == nullptr) {
       if (written == nullptr) return DSERR_INVALIDPARAM;
       *written = sizeof(WAVEFORMATEX);
@@ -116,38 +114,46 @@ class Buffer : public IDirectSoundBuffer {
   HRESULT GetVolume(LONG* volume) override {
     if (volume == nullptr) return DSERR_INVALIDPARAM;
     if ((flags_ & DSBCAPS_CTRLVOLUME) == 0) return DSERR_CONTROLUNAVAIL;
-    *volume = volume_.load();
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    *volume = voice_.volume;
     return DS_OK;
   }
   HRESULT GetPan(LONG* pan) override {
     if (pan == nullptr) return DSERR_INVALIDPARAM;
     if ((flags_ & DSBCAPS_CTRLPAN) == 0) return DSERR_CONTROLUNAVAIL;
-    *pan = pan_.load();
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    *pan = voice_.pan;
     return DS_OK;
   }
   HRESULT GetFrequency(DWORD* frequency) override {
     if (frequency == nullptr) return DSERR_INVALIDPARAM;
     if ((flags_ & DSBCAPS_CTRLFREQUENCY) == 0) return DSERR_CONTROLUNAVAIL;
-    *frequency = frequency_.load();
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    *frequency = voice_.frequency;
     return DS_OK;
   }
   HRESULT GetStatus(DWORD* status) override {
     if (status == nullptr) return DSERR_INVALIDPARAM;
-    std::lock_guard<std::mutex> guard(lock_);
-    *status = (playing_ ? DSBSTATUS_PLAYING : 0) | (playing_ && looping_ ? DSBSTATUS_LOOPING : 0) |
-              (lost_ ? DSBSTATUS_BUFFERLOST : 0);
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    const bool playing = voice_.playing && !voice_.lost;
+    *status = (playing ? DSBSTATUS_PLAYING : 0) | (playing && voice_.looping ? DSBSTATUS_LOOPING : 0) |
+              (voice_.lost ? DSBSTATUS_BUFFERLOST : 0);
     return DS_OK;
   }
   HRESULT Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes, void** second, DWORD* secondBytes,
                DWORD flags) override {
     if (first == nullptr || firstBytes == nullptr) return DSERR_INVALIDPARAM;
     const bool failing = Faults().lock;
-    std::lock_guard<std::mutex> guard(lock_);
+    const std::uint32_t period = Mixer::Get().PeriodFrames();
+    std::lock_guard<std::mutex> guard(voice_.lock);
     if (primary_) return DSERR_PRIOLEVELNEEDED;  // only the write-primary level may lock the primary buffer
-    if (lost_) return DSERR_BUFFERLOST;
+    if (voice_.lost) return DSERR_BUFFERLOST;
     if (failing) return DSERR_GENERIC;
     const DWORD size = static_cast<DWORD>(data_.size());
-    if ((flags & DSBLOCK_FROMWRITECURSOR) != 0) offset = position_;
+    if ((flags & DSBLOCK_FROMWRITECURSOR) != 0) {
+      offset = voice_.WriteCursor(period);
+      if (offset >= size) offset = 0;  // a one-shot play that ended: its cursor is at the end
+    }
     if ((flags & DSBLOCK_ENTIREBUFFER) != 0) bytes = size;
     if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
     const DWORD head = std::min(bytes, size - offset);
@@ -161,86 +167,82 @@ class Buffer : public IDirectSoundBuffer {
   }
   HRESULT Play(DWORD, DWORD, DWORD flags) override {
     const bool failing = primary_ && Faults().primaryPlay;
-    std::lock_guard<std::mutex> guard(lock_);
-    if (lost_) return DSERR_BUFFERLOST;
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    if (voice_.lost) return DSERR_BUFFERLOST;
     if (failing) return DSERR_GENERIC;
-    playing_ = true;
-    looping_ = (flags & DSBPLAY_LOOPING) != 0;
+    // A one-shot play that ended left the cursor at the end: playing again starts from the beginning.
+    if ((voice_.position >> 32) >= voice_.frames) voice_.position = 0;
+    voice_.playing = true;
+    voice_.looping = (flags & DSBPLAY_LOOPING) != 0;
     return DS_OK;
   }
   HRESULT SetCurrentPosition(DWORD position) override {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(voice_.lock);
     if (primary_) return DSERR_INVALIDCALL;
     if (position >= data_.size()) return DSERR_INVALIDPARAM;
-    position_ = position;
+    voice_.position = std::uint64_t{std::min(position / voice_.blockAlign, voice_.frames)} << 32;
     return DS_OK;
   }
   HRESULT SetFormat(const WAVEFORMATEX* format) override;
   HRESULT SetVolume(LONG volume) override {
     if ((flags_ & DSBCAPS_CTRLVOLUME) == 0) return DSERR_CONTROLUNAVAIL;
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
-    volume_ = volume;
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    voice_.volume = volume;
+    voice_.UpdateGains();
     return DS_OK;
   }
   HRESULT SetPan(LONG pan) override {
     if ((flags_ & DSBCAPS_CTRLPAN) == 0) return DSERR_CONTROLUNAVAIL;
     if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
-    pan_ = pan;
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    voice_.pan = pan;
+    voice_.UpdateGains();
     return DS_OK;
   }
   HRESULT SetFrequency(DWORD frequency) override {
     if ((flags_ & DSBCAPS_CTRLFREQUENCY) == 0) return DSERR_CONTROLUNAVAIL;
+    std::lock_guard<std::mutex> guard(voice_.lock);
     if (frequency == 0) frequency = format_.nSamplesPerSec;  // 0 restores the format's rate
     if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX) return DSERR_INVALIDPARAM;
-    frequency_ = frequency;
+    voice_.frequency = frequency;
     return DS_OK;
   }
   HRESULT Stop() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    playing_ = false;
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    voice_.playing = false;
     return DS_OK;
   }
   HRESULT Unlock(void* first, DWORD firstBytes, void* second, DWORD secondBytes) override {
-    std::lock_guard<std::mutex> guard(lock_);
+    // Taking the lock publishes the bytes written since Lock to the next mix pass.
+    std::lock_guard<std::mutex> guard(voice_.lock);
     auto inside = [this](void* p, DWORD n) {
       auto* b = static_cast<BYTE*>(p);
-      return p == nullptr || (b >= data_.data() && b + n <= data_.data() + data_.size());
+      return p == nullptr || (b >= data_.data() && n <= data_.size() && b + n <= data_.data() + data_.size());
     };
     return inside(first, firstBytes) && inside(second, secondBytes) ? DS_OK : DSERR_INVALIDPARAM;
   }
-  HRESULT Restore() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    lost_ = false;
-    return DS_OK;
-  }
+  HRESULT Restore() override;
 
+  // Lost: stops, and Play and Lock fail until Restore.
   void Lose() {
-    std::lock_guard<std::mutex> guard(lock_);
-    lost_ = true;
-    playing_ = false;
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    voice_.lost = true;
+    voice_.playing = false;
   }
+  Device* Owner() const { return device_; }
 
  private:
-  ~Buffer() override {
-    std::lock_guard<std::mutex> guard(S().lock);
-    S().buffers.erase(this);
-  }
+  ~Buffer() override;
 
   const bool primary_;
   const DWORD flags_;
-  std::mutex lock_;
-  std::vector<BYTE> data_;
-  WAVEFORMATEX format_{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+  std::vector<BYTE> data_;  // never resized: the mixer reads it without a lock
+  WAVEFORMATEX format_;  // under voice_.lock
   Device* device_;
   Notify notify_;
   std::atomic<ULONG> refs_{1};
-  std::atomic<LONG> volume_{0};
-  std::atomic<LONG> pan_{0};
-  std::atomic<DWORD> frequency_{0};
-  DWORD position_ = 0;
-  bool playing_ = false;
-  bool looping_ = false;
-  bool lost_ = false;
+  Voice voice_;
 };
 
 class Device : public IDirectSound {
@@ -270,16 +272,24 @@ class Device : public IDirectSound {
     if (!initialized_) return DSERR_UNINITIALIZED;
     if (desc == nullptr || desc->dwSize < sizeof(DSBUFFERDESC)) return DSERR_INVALIDPARAM;
     const testing::DirectSoundFaults faults = Faults();
+    Buffer* buffer = nullptr;
     if ((desc->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0) {
       if (desc->dwBufferBytes != 0 || desc->lpwfxFormat != nullptr) return DSERR_INVALIDPARAM;
       if (faults.primaryBuffer) return DSERR_GENERIC;
-      *out = new Buffer(true, desc->dwFlags, 0, nullptr, this);
-      return DS_OK;
+      buffer = new Buffer(true, desc->dwFlags, 0, nullptr, this);
+    } else {
+      if (faults.secondaryBuffer) return DSERR_OUTOFMEMORY;
+      if (desc->lpwfxFormat == nullptr || !ValidPcm(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
+      if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
+      try {
+        buffer = new Buffer(false, desc->dwFlags, desc->dwBufferBytes, desc->lpwfxFormat, this);
+      } catch (const std::bad_alloc&) {
+        return DSERR_OUTOFMEMORY;
+      }
     }
-    if (faults.secondaryBuffer) return DSERR_OUTOFMEMORY;
-    if (desc->lpwfxFormat == nullptr || !ValidPcm(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
-    if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
-    *out = new Buffer(false, desc->dwFlags, desc->dwBufferBytes, desc->lpwfxFormat, this);
+    // While the device is lost, new buffers are lost too.
+    if (lost_) buffer->Lose();
+    *out = buffer;
     return DS_OK;
   }
   HRESULT GetCaps(DSCAPS* caps) override {
@@ -309,22 +319,62 @@ class Device : public IDirectSound {
     return DS_OK;
   }
   HRESULT Initialize(const GUID*) override {
+    std::lock_guard<std::mutex> guard(initLock_);
     if (initialized_) return DSERR_ALREADYINITIALIZED;
     if (Faults().initialize) return DSERR_NODRIVER;
+    // The first device opens the output; without one there is no sound card to drive.
+    if (!Mixer::Get().Attach()) return DSERR_NODRIVER;
     initialized_ = true;
     return DS_OK;
   }
   DWORD Level() const { return level_.load(); }
+  bool Lost() const { return lost_.load(); }
+  void SetLost(bool lost) { lost_ = lost; }
 
  private:
   ~Device() {
+    if (initialized_) Mixer::Get().Detach();
     std::lock_guard<std::mutex> guard(S().lock);
     --S().devices;
   }
   std::atomic<ULONG> refs_{1};
+  std::mutex initLock_;
   std::atomic<bool> initialized_{false};
   std::atomic<DWORD> level_{0};
+  std::atomic<bool> lost_{false};
 };
+
+Buffer::Buffer(bool primary, DWORD flags, DWORD bytes, const WAVEFORMATEX* format, Device* device)
+    : primary_(primary),
+      flags_(flags),
+      data_(bytes, 0),
+      format_(format != nullptr ? *format : WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0}),
+      device_(device),
+      notify_(this),
+      voice_(data_.data(), bytes, format_) {
+  device_->AddRef();  // a buffer keeps its device (and so the output) alive
+  {
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().buffers.insert(this);
+  }
+  if (!primary_) Mixer::Get().Add(&voice_);
+}
+
+Buffer::~Buffer() {
+  if (!primary_) Mixer::Get().Remove(&voice_);  // waits for a mix pass that reads this voice
+  {
+    std::lock_guard<std::mutex> guard(S().lock);
+    S().buffers.erase(this);
+  }
+  device_->Release();
+}
+
+HRESULT Buffer::Restore() {
+  std::lock_guard<std::mutex> guard(voice_.lock);
+  if (device_->Lost()) return DSERR_BUFFERLOST;
+  voice_.lost = false;
+  return DS_OK;
+}
 
 HRESULT Buffer::SetFormat(const WAVEFORMATEX* format) {
   if (format == nullptr) return DSERR_INVALIDPARAM;
@@ -332,7 +382,7 @@ HRESULT Buffer::SetFormat(const WAVEFORMATEX* format) {
   if (device_->Level() < DSSCL_PRIORITY) return DSERR_PRIOLEVELNEEDED;
   if (!ValidPcm(*format)) return DSERR_BADFORMAT;
   if (Faults().primarySetFormat) return DSERR_GENERIC;
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<std::mutex> guard(voice_.lock);
   format_ = *format;
   return DS_OK;
 }
@@ -369,6 +419,35 @@ void LoseDirectSoundBuffers() {
   std::lock_guard<std::mutex> guard(dsound::S().lock);
   for (dsound::Buffer* b : dsound::S().buffers) b->Lose();
 }
+
+void LoseDirectSoundBuffer(IDirectSoundBuffer* buffer) {
+  std::lock_guard<std::mutex> guard(dsound::S().lock);
+  for (dsound::Buffer* b : dsound::S().buffers) {
+    if (static_cast<IDirectSoundBuffer*>(b) == buffer) b->Lose();
+  }
+}
+
+void SetDirectSoundDeviceLost(IDirectSound* device, bool lost) {
+  std::lock_guard<std::mutex> guard(dsound::S().lock);
+  auto* owner = static_cast<dsound::Device*>(device);
+  owner->SetLost(lost);
+  if (!lost) return;
+  for (dsound::Buffer* b : dsound::S().buffers) {
+    if (b->Owner() == owner) b->Lose();
+  }
+}
+
+void SetAudioOutput(AudioOutput output) {
+  using Output = dsound::Mixer::Output;
+  constexpr Output kinds[] = {Output::Sdl, Output::Manual, Output::RealTime, Output::None};
+  dsound::Mixer::Get().SetOutput(kinds[static_cast<int>(output)]);
+}
+
+std::uint32_t AudioPeriodFrames() { return dsound::Mixer::Get().PeriodFrames(); }
+
+bool AdvanceAudio(std::uint32_t frames) { return dsound::Mixer::Get().Advance(frames); }
+
+std::vector<std::int16_t> TakeAudioOutput() { return dsound::Mixer::Get().TakeKept(); }
 
 int LiveDirectSoundDevices() {
   std::lock_guard<std::mutex> guard(dsound::S().lock);

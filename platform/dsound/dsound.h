@@ -2,8 +2,10 @@
 // capabilities and cooperative level, primary and secondary buffers with their format, volume, pan,
 // frequency, cursors, locks, play state and loss, and the position-notify interface.
 //
-// The device keeps every buffer in memory and plays nothing yet: a playing buffer reports that it plays, but
-// its cursors do not move. The mixer that feeds the sound card joins behind this same interface.
+// Every playing secondary buffer of every device is mixed into one output (platform/dsound/mixer.h: formats,
+// gains, cursors and the lock order). The output opens with the first initialised device; when it cannot be
+// opened, Initialize fails with DSERR_NODRIVER and the program runs silent. The primary buffer keeps its
+// format; its Play and Stop change nothing audible. Calls may come from any thread while the output mixes.
 #pragma once
 
 #include "platform/win32/com.h"

@@ -228,6 +228,23 @@ TEST(MatrixTest, BasicTransformsAndProducts) {
   ExpectNear(product, t, 0.0f);
 }
 
+TEST(MatrixTest, EqualsComparesEveryElementExactly) {
+  Matrix4x4 identity, t, product, nudged;
+  MatrixIdentity(identity);
+  MatrixTranslation(t, 10, 20, 0);
+  MatrixMultiply(product, identity, t);
+  EXPECT_TRUE(MatrixEquals(product, t));
+  EXPECT_FALSE(MatrixEquals(identity, t));
+  for (int i = 0; i < 16; ++i) {
+    nudged = t;
+    nudged.m[i] = std::nextafter(nudged.m[i], 2.0f);
+    EXPECT_FALSE(MatrixEquals(nudged, t)) << "element " << i;
+  }
+  nudged = t;
+  nudged.m[14] = -0.0f;
+  EXPECT_TRUE(MatrixEquals(nudged, t));
+}
+
 TEST(MatrixTest, ScalingAndRotationAboutAPointKeepThatPoint) {
   Matrix4x4 m;
   MatrixScalingAtCenter(m, 2, 3, 1, 800, 600);

@@ -10,6 +10,7 @@
 #include "base/thread/critical_section.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
+#include "sound/directsound/direct_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,33 @@ TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
   ASSERT_GE(log.size(), 4u);
   EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(ProgramTest, RunsWithSoundOnTheDummyAudioDriverAndSilentWithoutAnyDriver) {
+  struct Case {
+    const char* name;
+    const char* driver;
+    bool sound;
+  };
+  const Case cases[] = {{"dummy driver", "dummy", true}, {"no audio driver at all", "no-such-driver", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          setenv("SDL_AUDIODRIVER", c.driver, 1);
+          const bool sound = c.sound;
+          RunProgram(IDYES, 1, [sound](CMyAppBase* app) {
+            if (!WaitFrames(app, 10)) std::_Exit(91);
+            Sound::CDirectSound* device = Sound::CDirectSoundManager::GetInstance()->Find(app->GetHwnd());
+            if (device == nullptr || device->IsInitialised() != sound) std::_Exit(93);
+            PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
+          });
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = ReadFile(LogPath());
+    EXPECT_EQ(log.find("CDirectSound::_Initialize() Initializeに失敗しました") != std::string::npos, !c.sound) << log;
+    EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos) << log;
+  }
 }
 
 TEST_F(ProgramTest, ARefusedCloseKeepsRunningAndSigtermEndsWithoutAsking) {

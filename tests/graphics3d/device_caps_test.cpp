@@ -67,10 +67,7 @@ G3D::SystemReportFacts FixedFacts() {
 }
 
 TEST(SystemReport, MatchesTheGoldenFile) {
-  // __FILE__ is relative to the build folder when the compiler is given relative paths (as ccache does); the
-  // tests run one folder below it.
-  std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "info.txt";
-  if (golden.is_relative() && !std::filesystem::exists(golden)) golden = std::filesystem::path("..") / golden;
+  const std::filesystem::path golden = std::filesystem::path(ORVANE_TEST_SOURCE_DIR) / "graphics3d" / "golden" / "info.txt";
   const std::string expected = ReadBytes(golden);
   const std::string actual = G3D::FormatSystemReport(FixedFacts());
   if (actual != expected) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dsound_test_support.h"
+
 namespace {
 
 struct ComScope {
@@ -22,16 +24,7 @@ IDirectSound* NewDevice() {
   return static_cast<IDirectSound*>(out);
 }
 
-WAVEFORMATEX Pcm(WORD channels, WORD bits, DWORD rate) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.wBitsPerSample = bits;
-  f.nSamplesPerSec = rate;
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
-}
+using dsound_test::Pcm;
 
 IDirectSoundBuffer* NewBuffer(IDirectSound* ds, DWORD flags, DWORD bytes, WAVEFORMATEX format) {
   DSBUFFERDESC desc{};

@@ -1,0 +1,215 @@
+#include "talk/data/game_data.h"
+
+#include "base/util/utility.h"
+#include "platform/testing.h"
+#include "support/debug_capture.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace VaduZiriZOV4er::GameLibrary;
+using VaduZiriZOV4er::Base::File::CArchive;
+using orvane_test::DebugCapture;
+using orvane_test::TempFolder;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kFixedPart = 128805;  // items 1-7 of a record whose strings are empty
+
+Bytes Store(CGameData& record) {
+  CArchive ar(true);
+  record.Serialize(ar);
+  return ar.GetBuffer();
+}
+
+void LoadInto(CGameData& record, const Bytes& bytes) {
+  CArchive ar(true);
+  ar.SerializeBytes(const_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+  ar.SetStoring(false);
+  record.Serialize(ar);
+}
+
+std::int32_t Int32At(const Bytes& bytes, std::size_t offset) {
+  std::int32_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+TEST(GameData, AFreshRecordHasItsFixedLayout) {
+  auto g = std::make_unique<CGameData>();
+  Bytes bytes = Store(*g);
+  ASSERT_EQ(bytes.size(), 137409u);  // 128,805 + two cleared talk states of 4,300 + the stack count
+  EXPECT_EQ(bytes.size(), kFixedPart + 2 * 4300 + 4);
+
+  // The second integer table is stored before the first; the last flag's order ends the fixed part.
+  g->m_IntB[0] = 2026;
+  g->m_IntA[0] = 7;
+  g->m_Flag[599] = {3, 0x12345678};
+  bytes = Store(*g);
+  EXPECT_EQ(Int32At(bytes, 1 + 4 + 11000 * 4), 2026);
+  EXPECT_EQ(Int32At(bytes, 1 + 4 + 11000 * 4 + 40000), 7);
+  EXPECT_EQ(Int32At(bytes, kFixedPart - 8), 3);
+  EXPECT_EQ(Int32At(bytes, kFixedPart - 4), 0x12345678);
+
+  auto back = std::make_unique<CGameData>();
+  back->m_String[5] = "left over";
+  back->PushCallStack({0, "a.nut", "f"});
+  LoadInto(*back, bytes);
+  EXPECT_EQ(Store(*back), bytes);
+  EXPECT_TRUE(back->m_String[5].empty());
+  EXPECT_EQ(back->GetCallStackTop(), nullptr);
+}
+
+TEST(GameData, FlagsCarryTheirOrderAcrossASaveAndLoad) {
+  TempFolder tmp;
+  auto g = std::make_unique<CGameData>();
+  g->m_IntA[4001] = 10;
+  {
+    DebugCapture log;
+    g->SetFlag(5, 1);
+    g->SetFlag(7, 2);
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"▼フラグ5＿...1", "▼フラグ7＿...2"}));
+  }
+  EXPECT_EQ(g->m_Flag[5].order, 10);
+  EXPECT_EQ(g->m_Flag[7].order, 11);
+  EXPECT_EQ(g->m_IntA[4001], 12);
+  {
+    DebugCapture log;
+    g->SetFlag(600, 9);
+    g->SetFlag(-1, 9);
+    EXPECT_EQ(log.Lines().size(), 2u);
+  }
+  EXPECT_EQ(g->m_IntA[4001], 12);
+
+  ASSERT_TRUE(g->Save(tmp.Path("save\\save001.sav"), false));
+  auto back = std::make_unique<CGameData>();
+  ASSERT_TRUE(back->Load(tmp.Path("save\\save001.sav")));
+  EXPECT_TRUE(back->m_Valid);
+  back->SetFlag(9, 3);
+  EXPECT_EQ(back->m_Flag[9].order, 12);
+  EXPECT_EQ(back->m_Flag[7].value, 2);
+}
+
+TEST(GameData, SavingStampsTheLocalTimeOnlyWhenAsked) {
+  TempFolder tmp;
+  auto g = std::make_unique<CGameData>();
+  for (int i = 0; i < 6; ++i) g->m_IntB[i] = -1;
+  ASSERT_TRUE(g->Save(tmp.Path("a.sav"), false));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g->m_IntB[i], -1);
+
+  int before[6];
+  ASSERT_TRUE(VaduZiriZOV4er::Base::GetLocalDateTime(&before[0], &before[1], &before[2], &before[3], &before[4],
+                                                      &before[5]));
+  ASSERT_TRUE(g->Save(tmp.Path("b.sav"), true));
+  int after[6];
+  VaduZiriZOV4er::Base::GetLocalDateTime(&after[0], &after[1], &after[2], &after[3], &after[4], &after[5]);
+  const std::vector<int> stamp(g->m_IntB.begin(), g->m_IntB.begin() + 6);
+  EXPECT_GE(stamp, std::vector<int>(before, before + 6));
+  EXPECT_LE(stamp, std::vector<int>(after, after + 6));
+
+  auto back = std::make_unique<CGameData>();
+  ASSERT_TRUE(back->Load(tmp.Path("b.sav")));
+  EXPECT_EQ(std::vector<int>(back->m_IntB.begin(), back->m_IntB.begin() + 6), stamp);
+}
+
+TEST(GameData, CallStack) {
+  auto g = std::make_unique<CGameData>();
+  EXPECT_EQ(g->GetCallStackTop(), nullptr);
+  g->PopCallStack();  // nothing to pop
+  g->SetCallStackTop({0, "main.nut", "start"});
+  ASSERT_NE(g->GetCallStackTop(), nullptr);
+  EXPECT_EQ(g->m_CallStack.size(), 1u);
+  g->PushCallStack({0, "sub.nut", "a"});
+  g->SetCallStackTop({0, "sub.nut", "b"});
+  EXPECT_EQ(g->m_CallStack.size(), 2u);
+  EXPECT_EQ(g->GetCallStackTop()->function, "b");
+  EXPECT_EQ(g->m_CallStack.front().function, "start");
+
+  // A file with a longer stack replaces the whole stack, bottom first.
+  auto other = std::make_unique<CGameData>();
+  for (const char* f : {"x", "y", "z"}) other->PushCallStack({0, "o.nut", f});
+  LoadInto(*g, Store(*other));
+  ASSERT_EQ(g->m_CallStack.size(), 3u);
+  EXPECT_EQ(g->m_CallStack.front().function, "x");
+  EXPECT_EQ(g->GetCallStackTop()->function, "z");
+  g->PopCallStack();
+  EXPECT_EQ(g->GetCallStackTop()->function, "y");
+}
+
+TEST(GameData, CopyIsDeepAndCopyOfItselfChangesNothing) {
+  auto g = std::make_unique<CGameData>();
+  g->m_Comment = "コメント";
+  g->m_StringEx[9999] = "last";
+  g->m_pTalkData->ScriptFile = "scr\\a.txt";
+  g->m_pTalkData2->WaitFrames = 4;
+  g->PushCallStack({0, "a", "b"});
+  const Bytes bytes = Store(*g);
+  g->Copy(*g);
+  EXPECT_EQ(Store(*g), bytes);
+
+  auto copy = std::make_unique<CGameData>();
+  copy->PushCallStack({0, "old", "old"});
+  copy->Copy(*g);
+  EXPECT_EQ(Store(*copy), bytes);
+  g->m_pTalkData->ScriptFile = "changed";
+  EXPECT_EQ(copy->m_pTalkData->ScriptFile, "scr\\a.txt");
+}
+
+TEST(GameData, MissingDamagedAndUnwritableFiles) {
+  TempFolder tmp;
+  auto g = std::make_unique<CGameData>();
+  g->m_IntA[1] = 5;
+  g->PushCallStack({0, "a", "b"});
+  EXPECT_FALSE(g->Load(tmp.Path("none.sav")));
+  EXPECT_EQ(g->m_IntA[1], 0);
+  EXPECT_TRUE(g->m_CallStack.empty());
+
+  // A stream cut at any point loads what it holds, the rest zero-filled, without a line.
+  auto full = std::make_unique<CGameData>();
+  full->m_Comment = "c";
+  full->m_IntA.back() = 99;
+  full->m_Flag[0] = {1, 2};
+  full->m_pTalkData2->ResumeId = 3;
+  const Bytes bytes = Store(*full);
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{50000}, kFixedPart, kFixedPart + 4300,
+                          bytes.size() - 1}) {
+    DebugCapture log;
+    auto back = std::make_unique<CGameData>();
+    back->m_IntA.back() = -1;
+    LoadInto(*back, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    EXPECT_TRUE(log.Lines().empty()) << cut;
+    EXPECT_EQ(back->m_IntA.back(), cut >= kFixedPart - 4800 ? 99 : 0) << cut;
+    EXPECT_EQ(back->m_pTalkData2->ResumeId, cut == bytes.size() - 1 ? 3u : 0u) << cut;
+  }
+
+  // A stack count of 0x7FFFFFFF with nothing after it: one line, an empty stack, at once.
+  Bytes huge = bytes;
+  const std::int32_t count = 0x7FFFFFFF;
+  std::memcpy(huge.data() + huge.size() - 4, &count, 4);
+  {
+    DebugCapture log;
+    auto back = std::make_unique<CGameData>();
+    LoadInto(*back, huge);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(back->m_CallStack.empty());
+  }
+
+  // A save that cannot be written gives false and leaves the slot on disk as it was.
+  ASSERT_TRUE(full->Save(tmp.Path("save\\save002.sav"), true));
+  const std::string before = tmp.ReadNative("save/save002.sav");
+  g->m_Comment = "never lands";
+  platform::testing::SetFileTransferHook(
+      [](bool write, std::uint32_t n) -> std::int64_t { return write ? std::int64_t{-1} : n; });
+  EXPECT_FALSE(g->Save(tmp.Path("save\\save002.sav"), false));
+  platform::testing::SetFileTransferHook(nullptr);
+  EXPECT_TRUE(g->m_Valid);
+  EXPECT_EQ(tmp.ReadNative("save/save002.sav"), before);
+}
+
+}  // namespace
