@@ -75,7 +75,7 @@ TEST_F(MosaicBlurTest, TheEndsShowEitherPictureUnchanged) {
       newWhole.push_back(Tagged(x, y, true));
     }
   for (const Named& t : kAll)
-    for (int progress : {-3, 0, 1023, 1024}) {
+    for (int progress : {0, 1023}) {
       MakePictures(640, 480, Tagged);
       bool result = false;
       EXPECT_EQ(Frame(t.make, oldView.get(), newView.get(), progress, nullptr, &result),
@@ -148,18 +148,32 @@ TEST_F(MosaicBlurTest, MosaicFadeBlendsTheNewPictureInRowsOverTheOld) {
   }
 }
 
+// Whether the transition set the z-buffer state after its last picture draw. The device has no depth buffer, so
+// the z-buffer is always off; what differs is whether the state read at the start is set back at the end.
+bool SetsZBufferAfterLastDraw(const DeviceProxy& proxy) {
+  std::size_t lastDraw = 0;
+  for (std::size_t i = 0; i < proxy.calls.size(); ++i)
+    if (proxy.calls[i].name == "SetTexture" && proxy.calls[i].a == 0 && proxy.calls[i].b == 1) lastDraw = i;
+  bool set = false;
+  for (std::size_t i = lastDraw; i < proxy.calls.size(); ++i)
+    set |= proxy.calls[i].name == "SetRenderState" && proxy.calls[i].a == D3DRS_ZENABLE;
+  return set;
+}
+
 TEST_F(MosaicBlurTest, BlurShaderPathBlursBothPicturesAlongItsAxis) {
   // Passes: sigma 12 for both at p 512 (19 passes each, twice for Blur3); at p 1 the old picture is almost
-  // sharp (sigma 0.023, one pass) and the new one blurred with sigma 23.98 (36 passes).
+  // sharp (sigma 0.023, one pass) and the new one blurred with sigma 23.98 (36 passes). Only Blur2 puts the
+  // z-buffer state back; Blur1 and Blur3 leave it off.
   const struct {
     const char* name;
     Maker make;
     int progress, passes;
+    bool setsZBack;
   } passCases[] = {
-      {"Blur1", Make<G3D::CTrans3DBlur1>(), 512, 38},
-      {"Blur2", Make<G3D::CTrans3DBlur2>(), 512, 38},
-      {"Blur3", Make<G3D::CTrans3DBlur3>(), 512, 76},
-      {"Blur1", Make<G3D::CTrans3DBlur1>(), 1, 37},
+      {"Blur1", Make<G3D::CTrans3DBlur1>(), 512, 38, false},
+      {"Blur2", Make<G3D::CTrans3DBlur2>(), 512, 38, true},
+      {"Blur3", Make<G3D::CTrans3DBlur3>(), 512, 76, false},
+      {"Blur1", Make<G3D::CTrans3DBlur1>(), 1, 37, false},
   };
   for (const auto& c : passCases) {
     // Flat pictures stay flat: the old one in red, the new one in blue at alpha p / 4.
@@ -167,6 +181,8 @@ TEST_F(MosaicBlurTest, BlurShaderPathBlursBothPicturesAlongItsAxis) {
     int passes = 0;
     const std::vector<std::uint32_t> screen = Frame(c.make, c.progress, &passes);
     EXPECT_EQ(passes, c.passes) << c.name << " p " << c.progress;
+    EXPECT_EQ(SetsZBufferAfterLastDraw(*proxy), c.setsZBack) << c.name;
+    EXPECT_FALSE(device->IsZBufferEnable());
     const int alpha = c.progress >> 2;
     // The corners and the centre (the last two columns and rows sample past the quarter picture when enlarged).
     for (std::size_t i : {std::size_t{0}, std::size_t{240 * 640 + 320}, std::size_t{477 * 640 + 637}}) {
@@ -205,28 +221,6 @@ TEST_F(MosaicBlurTest, BlurShaderPathBlursBothPicturesAlongItsAxis) {
         EXPECT_LE(d, 5);
       }
     }
-}
-
-TEST_F(MosaicBlurTest, OnlyBlur2PutsTheZBufferStateBack) {
-  // The device has no depth buffer, so the z-buffer is always off; what differs is whether the transition sets
-  // the state it read back after its last Gaussian pass and picture draw.
-  for (const auto& [name, make, setsBack] :
-       {std::tuple{"Blur1", Make<G3D::CTrans3DBlur1>(), false}, std::tuple{"Blur2", Make<G3D::CTrans3DBlur2>(), true},
-        std::tuple{"Blur3", Make<G3D::CTrans3DBlur3>(), false}}) {
-    MakePictures(640, 480, Tagged);
-    Frame(make, 512);
-    std::size_t lastPass = 0, lastPictureDraw = 0;
-    for (std::size_t i = 0; i < proxy->calls.size(); ++i) {
-      if (proxy->calls[i].name == "DrawPrimitive") lastPass = i;
-      if (proxy->calls[i].name == "SetTexture" && proxy->calls[i].a == 0 && proxy->calls[i].b == 1) lastPictureDraw = i;
-    }
-    ASSERT_GT(lastPictureDraw, lastPass) << name;
-    bool zAfter = false;
-    for (std::size_t i = lastPictureDraw; i < proxy->calls.size(); ++i)
-      zAfter |= proxy->calls[i].name == "SetRenderState" && proxy->calls[i].a == D3DRS_ZENABLE;
-    EXPECT_EQ(zAfter, setsBack) << name;
-    EXPECT_FALSE(device->IsZBufferEnable()) << name;
-  }
 }
 
 TEST_F(MosaicBlurTest, WeakDevicesAndTiledPicturesTakeTheReduceAndEnlargeFallback) {

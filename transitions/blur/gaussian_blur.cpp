@@ -9,6 +9,7 @@
 #include "graphics3d/texture/d3d_texture.h"
 #include "graphics3d/texture/texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -145,21 +146,41 @@ struct SavedState {
   DWORD cull;
 };
 
-// The quad over the whole destination (clip space, shifted by half a pixel so that texels fall on pixels),
-// cut across the pass's axis into three strips: the edge strips as wide as the taps reach (reach, in texture
-// coordinates) and the inner strip between them. The vertex program clamps the taps per vertex; a clamp at a
-// vertex would bend the interpolation over the whole triangle, so the strips keep it to the edges and the taps
-// inside are exact offsets. Triangle-strip order: the two ends of each cut, from the top-left corner.
-constexpr int kQuadVertices = 8;
-void BuildQuad(BlurVertex out[kQuadVertices], int direction, float fx, float fy, float reach,
-               const SIZE& destinationAllocated) {
+// The quad over the whole destination (clip space, shifted by half a pixel so that texels fall on pixels), cut
+// across the pass's axis wherever one of its taps reaches the clamp range. The vertex program clamps the taps
+// per vertex; a tap clamped at one corner of a quad and free at the other would bend its interpolation over the
+// whole quad (no offset at one edge, the full offset at the other). Between two cuts each tap is either free at
+// both ends or clamped at both, so every pixel reads exactly its taps, clamped to the edge texels near the edges.
+// Triangle-strip order: the two ends of each cut in turn.
+constexpr int kMaxCuts = 2 + 2 * kTaps;
+constexpr int kMaxVertices = 2 * kMaxCuts;
+
+// The vertices for the taps with these offsets (texture coordinates along the axis); their count.
+int BuildQuad(BlurVertex out[kMaxVertices], int direction, float fx, float fy, const float offsets[kTaps],
+              float low, float high, const SIZE& destinationAllocated) {
+  const float used = direction == 0 ? fx : fy;
+  float cuts[kMaxCuts];
+  int count = 0;
+  cuts[count++] = 0.0f;
+  cuts[count++] = 1.0f;
+  if (used > 0.0f) {
+    for (int j = 0; j < kTaps; ++j)
+      for (float limit : {low, high}) {
+        const float t = (limit - offsets[j]) / used;  // where u + offset meets the limit
+        if (t > 0.0f && t < 1.0f) cuts[count++] = t;
+      }
+  }
+  // In order, each once (a handful of values).
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j) std::swap(cuts[j - 1], cuts[j]);
+  int distinct = 1;
+  for (int i = 1; i < count; ++i)
+    if (cuts[i] != cuts[distinct - 1]) cuts[distinct++] = cuts[i];
+  count = distinct;
   const float hx = 1.0f / static_cast<float>(destinationAllocated.cx);
   const float hy = 1.0f / static_cast<float>(destinationAllocated.cy);
   const float left = -1.0f - hx, right = 1.0f - hx, top = 1.0f + hy, bottom = hy - 1.0f;
-  const float used = direction == 0 ? fx : fy;
-  const float edge = used > 0.0f ? std::fmin(reach / used, 0.5f) : 0.0f;
-  const float cuts[4] = {0.0f, edge, 1.0f - edge, 1.0f};
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < count; ++i) {
     const float t = cuts[i];
     if (direction == 0) {
       const float x = left + (right - left) * t;
@@ -171,13 +192,14 @@ void BuildQuad(BlurVertex out[kQuadVertices], int direction, float fx, float fy,
       out[2 * i + 1] = {right, y, 0.0f, fx, fy * t};
     }
   }
+  return 2 * count;
 }
 
-// The six triangles of the quad from the bound vertex buffer (the device wrapper's own draw takes two).
-void DrawQuad(CD3DDevice* device) {
+// The strip of the bound vertex buffer (the device wrapper's own draw takes two triangles).
+void DrawQuad(CD3DDevice* device, int vertices) {
   Thread::CCriticalLock lock(device->GetLock());
   if (!device->IsReady() || !device->GetVertexBuffer()) return;
-  device->GetD3DDevice()->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, kQuadVertices - 2);
+  device->GetD3DDevice()->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, static_cast<UINT>(vertices - 2));
 }
 
 bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, double sigma) {
@@ -199,21 +221,14 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
                                     : 1.0f / static_cast<float>(sourceAllocated.cy);
   const std::vector<float> w = Weights(sigma);
   const int radius = static_cast<int>(w.size()) - 1;
-  BlurVertex quad[kQuadVertices];
-  BuildQuad(quad, direction, fx, fy, (static_cast<float>(radius) + 0.5f) * step, destinationAllocated);
   CD3DVertexBuffer buffer;
-  buffer.SetManaged(false);  // made and released within this call
-  if (!buffer.Create(D3DPOOL_DEFAULT, sizeof(BlurVertex), kBlurFVF, kQuadVertices, true, false) || !buffer.Lock())
+  buffer.SetManaged(false);  // made and released within this call, filled for each pass
+  if (!buffer.Create(D3DPOOL_DEFAULT, sizeof(BlurVertex), kBlurFVF, kMaxVertices, true, false) || !buffer.Lock())
     return false;
-  std::memcpy(buffer.GetData(), quad, sizeof quad);
   buffer.Unlock();
 
   SavedState saved(device);
-  device->SetRenderTargetTexture(destination);
-  CD3DViewport viewport;
-  viewport.Width = static_cast<DWORD>(destinationSize.cx);
-  viewport.Height = static_cast<DWORD>(destinationSize.cy);
-  device->SetViewport(&viewport);
+  RenderIntoTexture(device, destination, destinationSize.cx, destinationSize.cy);
   device->EnableZBuffer(false, false);
   device->EnableLight(false);
   device->EnableAlphaBlend(true);
@@ -223,14 +238,15 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
   device->SetPixelShader(info->PixelShader());
   device->SetVertexBuffer(&buffer);
 
-  // The clamp range: the centres of the first and the last texel of the used part. (Clamped to the used part's
-  // far border itself, a tap would sample the texel just past the picture, which holds whatever the texture held
-  // before, and darken or stain the right and bottom edges.)
+  // The clamp range: the used part, along the axis from the centre of its first texel to that of its last.
+  // (Clamped to the used part's far border itself, a tap would sample the texel just past the picture, which holds
+  // whatever the texture held before, and darken or stain the right and bottom edges.) Across the axis the
+  // coordinates never leave the used part, so its borders leave them alone.
   float vertexConstants[6][4] = {};
-  vertexConstants[4][0] = 0.5f / static_cast<float>(sourceAllocated.cx);
-  vertexConstants[4][1] = 0.5f / static_cast<float>(sourceAllocated.cy);
-  vertexConstants[5][0] = fx - vertexConstants[4][0];
-  vertexConstants[5][1] = fy - vertexConstants[4][1];
+  vertexConstants[5][0] = fx;
+  vertexConstants[5][1] = fy;
+  vertexConstants[4][direction] = 0.5f * step;
+  vertexConstants[5][direction] -= 0.5f * step;
   float pixelConstants[kTaps][4] = {};
   bool first = true;
   for (int k = -radius; k <= radius;) {
@@ -246,10 +262,18 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
       const float weight = std::abs(tap) <= radius ? w[static_cast<std::size_t>(std::abs(tap))] : 0.0f;
       for (float& c : pixelConstants[j]) c = weight;
     }
+    const float offsets[kTaps] = {vertexConstants[0][direction], vertexConstants[1][direction],
+                                  vertexConstants[2][direction], vertexConstants[3][direction]};
+    BlurVertex quad[kMaxVertices];
+    const int vertices = BuildQuad(quad, direction, fx, fy, offsets, vertexConstants[4][direction],
+                                   vertexConstants[5][direction], destinationAllocated);
+    if (!buffer.Lock()) break;
+    std::memcpy(buffer.GetData(), quad, sizeof(BlurVertex) * static_cast<std::size_t>(vertices));
+    buffer.Unlock();
     device->SetVertexShaderConstant(vertexConstants);
     device->SetPixelShaderConstant(pixelConstants, kTaps);
     device->SetAlphaBlendMode(D3DBLEND_ONE, first ? D3DBLEND_ZERO : D3DBLEND_ONE);
-    DrawQuad(device);
+    DrawQuad(device, vertices);
     first = false;
     k += kTaps;
   }
@@ -286,11 +310,7 @@ bool GaussianBlurHorizontalFromTexture(CD3DDevice* device, ID3DTexture* destinat
                                                      size.cy);
   if (!temporary) return false;
   SavedState saved(device);
-  device->SetRenderTargetTexture(temporary);
-  CD3DViewport viewport;
-  viewport.Width = static_cast<DWORD>(size.cx);
-  viewport.Height = static_cast<DWORD>(size.cy);
-  device->SetViewport(&viewport);
+  RenderIntoTexture(device, temporary, size.cx, size.cy);
   device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   const SIZE sourceSize = source->GetSize();
   source->DrawReplaceStretch(RectF{0.0f, 0.0f, static_cast<float>(size.cx), static_cast<float>(size.cy)},
@@ -301,6 +321,14 @@ bool GaussianBlurHorizontalFromTexture(CD3DDevice* device, ID3DTexture* destinat
   saved.RestoreTarget();
   device->ReleasePoolTexture(temporary);
   return blurred;
+}
+
+void RenderIntoTexture(CD3DDevice* device, ID3DTexture* texture, int width, int height) {
+  device->SetRenderTargetTexture(texture);
+  CD3DViewport viewport;
+  viewport.Width = static_cast<DWORD>(width);
+  viewport.Height = static_cast<DWORD>(height);
+  device->SetViewport(&viewport);
 }
 
 int GaussianBlurShaderPairCount() { return (g_pInfo[0] ? 1 : 0) + (g_pInfo[1] ? 1 : 0); }

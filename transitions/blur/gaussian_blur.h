@@ -32,6 +32,9 @@ bool GaussianBlurVertical(CD3DDevice* device, ID3DTexture* destination, ID3DText
 // the source's format, then blurred horizontally from there.
 bool GaussianBlurHorizontalFromTexture(CD3DDevice* device, ID3DTexture* destination, double sigma, ITexture* source);
 
+// Renders into the texture's level 0 from here on, over the viewport (0, 0, width, height), depth 0 to 1.
+void RenderIntoTexture(CD3DDevice* device, ID3DTexture* texture, int width, int height);
+
 // How many of the two shader pairs exist now (0 before the first blur and after their device went).
 int GaussianBlurShaderPairCount();
 

@@ -58,11 +58,7 @@ void BlurPicture(CD3DDevice* device, ITexture* picture, double sigma, std::uint3
   keptTarget.Attach(device->GetRenderTargetSurface());
   keptDepth.Attach(device->GetRenderZBufferSurface());
   const CD3DViewport keptViewport = device->GetViewport();
-  device->SetRenderTargetTexture(b);
-  CD3DViewport viewport;
-  viewport.Width = static_cast<DWORD>(tw);
-  viewport.Height = static_cast<DWORD>(th);
-  device->SetViewport(&viewport);
+  RenderIntoTexture(device, b, tw, th);
   device->EnableZBuffer(false, false);
   device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
   picture->DrawStretch(Rect(tw, th), Rect(bw, bh), kWhite);
