@@ -7,10 +7,10 @@
 // overwrites (ONE, ZERO), the later ones add (ONE, ONE), so 2R + 1 taps take ceil((2R + 1) / 4) passes. The
 // blend factors stay at ONE, ONE afterwards; every other state a pass changes is put back.
 //
-// The vertex program keeps every tap inside the used part of the source by clamping it per vertex. Drawn as one
-// quad, a clamped corner would squeeze the taps of the whole picture (no offset at one edge, the full offset at
-// the other); so each pass is drawn as three strips across its axis, the outer ones as wide as the taps reach:
-// inside, every tap is the exact offset, and only pixels within reach of an edge see clamped taps.
+// The vertex program keeps every tap inside the used part of the source (between the centres of its edge texels)
+// by clamping it per vertex. Drawn as one quad, a clamped corner would squeeze the taps of the whole picture (no
+// offset at one edge, the full offset at the other); so each pass's quad is cut across its axis wherever a tap
+// meets the clamp, and every pixel reads exactly its taps, the edge texels standing in past the edges.
 //
 // The shader pair of each direction is built on first use and released with the device that it was built on
 // (through the restore registry), so nothing of it outlives the device. Game thread only.
