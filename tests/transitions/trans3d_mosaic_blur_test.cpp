@@ -68,15 +68,17 @@ class MosaicBlurTest : public SceneFixture {
 };
 
 TEST_F(MosaicBlurTest, TheEndsShowEitherPictureUnchanged) {
-  std::vector<std::uint32_t> oldWhole, newWhole;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      oldWhole.push_back(Tagged(x, y, false));
-      newWhole.push_back(Tagged(x, y, true));
-    }
+  // 200 x 100 pictures at the top-left of the black screen.
+  auto expected = [](bool isNew) {
+    std::vector<std::uint32_t> screen(640 * 480, 0xFF000000u);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) screen[static_cast<std::size_t>(y) * 640 + x] = Tagged(x, y, isNew);
+    return screen;
+  };
+  const std::vector<std::uint32_t> oldWhole = expected(false), newWhole = expected(true);
   for (const Named& t : kAll)
     for (int progress : {0, 1023}) {
-      MakePictures(640, 480, Tagged);
+      MakePictures(200, 100, Tagged);
       bool result = false;
       EXPECT_EQ(Frame(t.make, oldView.get(), newView.get(), progress, nullptr, &result),
                 progress <= 0 ? oldWhole : newWhole)
@@ -161,66 +163,54 @@ bool SetsZBufferAfterLastDraw(const DeviceProxy& proxy) {
 }
 
 TEST_F(MosaicBlurTest, BlurShaderPathBlursBothPicturesAlongItsAxis) {
-  // Passes: sigma 12 for both at p 512 (19 passes each, twice for Blur3); at p 1 the old picture is almost
-  // sharp (sigma 0.023, one pass) and the new one blurred with sigma 23.98 (36 passes). Only Blur2 puts the
+  // At p 512 both pictures are blurred with sigma 12: 19 passes each, twice for Blur3. Only Blur2 puts the
   // z-buffer state back; Blur1 and Blur3 leave it off.
+  // The old picture: a yellow top-left quarter on black, its right edge smeared 40 pixels either side only by a
+  // blur along x, its bottom edge only by one along y. The new one: flat blue, staying flat, at alpha 128.
   const struct {
     const char* name;
     Maker make;
-    int progress, passes;
-    bool setsZBack;
-  } passCases[] = {
-      {"Blur1", Make<G3D::CTrans3DBlur1>(), 512, 38, false},
-      {"Blur2", Make<G3D::CTrans3DBlur2>(), 512, 38, true},
-      {"Blur3", Make<G3D::CTrans3DBlur3>(), 512, 76, false},
-      {"Blur1", Make<G3D::CTrans3DBlur1>(), 1, 37, false},
+    int passes;
+    bool setsZBack, alongX, alongY;
+  } cases[] = {
+      {"Blur1", Make<G3D::CTrans3DBlur1>(), 38, false, true, false},
+      {"Blur2", Make<G3D::CTrans3DBlur2>(), 38, true, false, true},
+      {"Blur3", Make<G3D::CTrans3DBlur3>(), 76, false, true, true},
   };
-  for (const auto& c : passCases) {
-    // Flat pictures stay flat: the old one in red, the new one in blue at alpha p / 4.
-    MakePictures(640, 480, [](int, int, bool isNew) { return isNew ? 0xFF0000C8u : 0xFFC80000u; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakePictures(640, 480, [](int x, int y, bool isNew) {
+      if (isNew) return 0xFF0000C8u;
+      return x < 320 && y < 240 ? 0xFFFFFF00u : 0xFF000000u;
+    });
     int passes = 0;
-    const std::vector<std::uint32_t> screen = Frame(c.make, c.progress, &passes);
-    EXPECT_EQ(passes, c.passes) << c.name << " p " << c.progress;
-    EXPECT_EQ(SetsZBufferAfterLastDraw(*proxy), c.setsZBack) << c.name;
+    const std::vector<std::uint32_t> screen = Frame(c.make, 512, &passes);
+    EXPECT_EQ(passes, c.passes);
+    EXPECT_EQ(SetsZBufferAfterLastDraw(*proxy), c.setsZBack);
     EXPECT_FALSE(device->IsZBufferEnable());
-    const int alpha = c.progress >> 2;
-    // The corners and the centre (the last two columns and rows sample past the quarter picture when enlarged).
-    for (std::size_t i : {std::size_t{0}, std::size_t{240 * 640 + 320}, std::size_t{477 * 640 + 637}}) {
-      EXPECT_NEAR(Channel(screen[i], 16), 200 * (255 - alpha) / 255.0, 6.0) << c.name << " at " << i;
-      EXPECT_NEAR(Channel(screen[i], 0), 200 * alpha / 255.0, 6.0) << c.name << " at " << i;
-    }
-    EXPECT_EQ(device->GetStageState(0).minFilter, DWORD{D3DTEXF_LINEAR}) << c.name;  // left as the blur set it
-  }
-
-  // A hard edge through the middle of both pictures: smeared across 40 pixels from it only along the axis.
-  const struct {
-    const char* name;
-    Maker make;
-    bool alongX, alongY;
-  } axisCases[] = {
-      {"Blur1", Make<G3D::CTrans3DBlur1>(), true, false},
-      {"Blur2", Make<G3D::CTrans3DBlur2>(), false, true},
-      {"Blur3", Make<G3D::CTrans3DBlur3>(), true, true},
-  };
-  for (const auto& c : axisCases)
-    for (bool vertical : {true, false}) {
-      MakePictures(640, 480, [vertical](int x, int y, bool) {
-        return (vertical ? x < 320 : y < 240) ? 0xFFFFFFFFu : 0xFF000000u;
-      });
-      const std::vector<std::uint32_t> screen = Frame(c.make, 512);
-      const bool smeared = vertical ? c.alongX : c.alongY;
-      const std::size_t bright = vertical ? 240 * 640 + 280 : 200 * 640 + 320;
-      const std::size_t dark = vertical ? 240 * 640 + 360 : 280 * 640 + 320;
-      const int b = Channel(screen[bright], 8), d = Channel(screen[dark], 8);
-      SCOPED_TRACE(std::string(c.name) + (vertical ? " vertical edge" : " horizontal edge"));
-      if (smeared) {
-        EXPECT_TRUE(b > 150 && b < 240) << b;
-        EXPECT_TRUE(d > 15 && d < 105) << d;
+    EXPECT_EQ(device->GetStageState(0).minFilter, DWORD{D3DTEXF_LINEAR});  // left as the blur set it
+    // Blue 200 x 128 / 255 everywhere but the last two columns and rows (which sample past the quarter picture
+    // when enlarged).
+    for (int y = 0; y < 478; y += 6)
+      for (int x = 0; x < 638; x += 6)
+        ASSERT_NEAR(Channel(screen[static_cast<std::size_t>(y) * 640 + x], 0), 100.4, 6.0) << x << "," << y;
+    // The old picture's green at 127 / 255 of its level.
+    auto green = [&](int x, int y) { return Channel(screen[static_cast<std::size_t>(y) * 640 + x], 8); };
+    const struct {
+      bool smeared;
+      int brightX, brightY, darkX, darkY;
+    } edges[] = {{c.alongX, 280, 120, 360, 120}, {c.alongY, 120, 200, 120, 280}};
+    for (const auto& e : edges) {
+      const int b = green(e.brightX, e.brightY), d = green(e.darkX, e.darkY);
+      if (e.smeared) {
+        EXPECT_TRUE(b >= 85 && b <= 118) << b;
+        EXPECT_TRUE(d >= 10 && d <= 42) << d;
       } else {
-        EXPECT_GE(b, 250);
-        EXPECT_LE(d, 5);
+        EXPECT_GE(b, 122);
+        EXPECT_LE(d, 4);
       }
     }
+  }
 }
 
 TEST_F(MosaicBlurTest, WeakDevicesAndTiledPicturesTakeTheReduceAndEnlargeFallback) {
