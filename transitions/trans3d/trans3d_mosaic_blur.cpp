@@ -30,6 +30,8 @@ template <int Axis>
 Reduced Reduce(ITexture* picture, int n, const SIZE& size, CD3DSurface* target) {
   const int w = static_cast<int>(size.cx), h = static_cast<int>(size.cy);
   Reduced r{picture, w, h, Axis == 2 ? w : w / n, Axis == 1 ? h : h / n};
+  // Reduced by 1 the (opaque) picture would be drawn and copied back unchanged: it already is its reduction.
+  if (n == 1) return r;
   picture->DrawStretch(Rect(r.cornerWidth, r.cornerHeight), Rect(w, h), kWhite);
   picture->CopyFromD3DSurface(target, 0, 0, 0, 0, r.cornerWidth, r.cornerHeight);
   return r;
