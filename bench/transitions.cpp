@@ -9,8 +9,9 @@
 // turned and filtered linearly), triangle-break (TriangleBreak1 at p 1: 260 single-triangle draws covering the
 // screen), blind (BlindFade1 at p 1000: 31 of every 32 rows blended at alpha 250), wave (Wave3 at p 511: a clear
 // and 2 x 150 strips, the new ones blended), bit (Bit3 at p 512: read-back, kernel pass and upload every
-// frame), mosaic (Mosaic3 at p 1, 16 and 24: the old picture drawn once at block size 1, then reduced by 2 and 3, copied back and enlarged), mosaic fade (MosaicFade3 at p 16, 32 and 48: both pictures
-// reduced, copied and enlarged, the new one blended; at p 16 the old one needs no reduction) and blur
+// frame), mosaic (Mosaic3 at p 1, 16 and 24: the old picture drawn once at block size 1, then reduced by 2 and
+// 3, copied back and enlarged), mosaic fade (MosaicFade3 at p 16, 32 and 48: both pictures reduced, copied and
+// enlarged, the new one blended; at p 16 the old one needs no reduction) and blur
 // (Blur3 at p 512: the shader path with sigma 12 for both pictures, 2 x 2 x 19 four-tap passes at quarter size;
 // beside it Blur1 at p 512 through the reduce-and-enlarge fallback of a device with three texture stages).
 // Last, the Gaussian blur alone (800 x 600 at sigma 8, both directions) beside a plain separable C++ blur.
@@ -229,7 +230,9 @@ void BM_TransitionTriangleBreak(benchmark::State& state) { TransitionEntry(state
 void BM_TransitionBlind(benchmark::State& state) { TransitionEntry(state, G3D::Trans_BlindFade1, 1000); }
 void BM_TransitionWave(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Wave3, 511); }
 void BM_TransitionBit(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Bit3, 512); }
-void BM_TransitionMosaic(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Mosaic3, static_cast<int>(state.range(0))); }
+void BM_TransitionMosaic(benchmark::State& state) {
+  TransitionEntry(state, G3D::Trans_Mosaic3, static_cast<int>(state.range(0)));
+}
 void BM_TransitionMosaicFade(benchmark::State& state) {
   TransitionEntry(state, G3D::Trans_MosaicFade3, static_cast<int>(state.range(0)));
 }
