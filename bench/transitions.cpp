@@ -251,6 +251,47 @@ void BM_TransitionBlurFallback(benchmark::State& state) {
 // with the same weights over the same pixels (edges clamped, as the shaders clamp their taps).
 constexpr double kSigma = 8.0;
 
+// The plain blur: every pixel the weighted sum of its taps along one direction, per channel, rounded; edges
+// clamped.
+class PlainGaussianBlur {
+ public:
+  PlainGaussianBlur() : radius_(static_cast<int>(kSigma * 3)), w_(static_cast<std::size_t>(radius_) + 1) {
+    float total = 0.0f;
+    for (int i = 0; i <= radius_; ++i) {
+      w_[static_cast<std::size_t>(i)] = std::exp(-static_cast<float>(i * i) / static_cast<float>(2 * kSigma * kSigma));
+      total += (i ? 2.0f : 1.0f) * w_[static_cast<std::size_t>(i)];
+    }
+    for (float& x : w_) x /= total;
+  }
+  void Pass(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, int dx, int dy) const {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = -radius_; k <= radius_; ++k) {
+          const int sx = std::clamp(x + k * dx, 0, kWidth - 1), sy = std::clamp(y + k * dy, 0, kHeight - 1);
+          const std::uint32_t p = in[static_cast<std::size_t>(sy) * kWidth + sx];
+          const float weight = w_[static_cast<std::size_t>(std::abs(k))];
+          for (int c = 0; c < 4; ++c) sum[c] += weight * static_cast<float>((p >> (8 * c)) & 0xFF);
+        }
+        std::uint32_t q = 0;
+        for (int c = 0; c < 4; ++c) q |= static_cast<std::uint32_t>(std::min(255.0f, sum[c] + 0.5f)) << (8 * c);
+        out[static_cast<std::size_t>(y) * kWidth + x] = q;
+      }
+  }
+
+ private:
+  int radius_;
+  std::vector<float> w_;
+};
+
+std::vector<std::uint32_t> OldPicturePixels() {
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) picture[static_cast<std::size_t>(y) * kWidth + x] = OldPixel(x, y);
+  return picture;
+}
+
+// Also reports the largest channel difference between the device's result and the plain blur's.
 void BM_GaussianBlurDevice(benchmark::State& state) {
   Scene& scene = TheScene();
   G3D::CD3DTexture across, result;
@@ -267,41 +308,34 @@ void BM_GaussianBlurDevice(benchmark::State& state) {
     G3D::GaussianBlurVertical(device, &result, &across, kSigma);
     device->EndScene();
   });
+  const PlainGaussianBlur plain;
+  const std::vector<std::uint32_t> original = OldPicturePixels();
+  std::vector<std::uint32_t> plainAcross(original.size()), plainResult(original.size());
+  plain.Pass(original, plainAcross, 1, 0);
+  plain.Pass(plainAcross, plainResult, 0, 1);
+  G2D::CDIB read;
+  int worst = -1;
+  if (read.Create(kWidth, kHeight, false, false, D3DFMT_A8R8G8B8, false) &&
+      G3D::CopyD3DTextureToSurface(&result, &read, 0, 0, 0, 0, kWidth, kHeight)) {
+    worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int a = static_cast<int>((read.GetPixel(x, y) >> (8 * c)) & 0xFF);
+          const int b = static_cast<int>((plainResult[static_cast<std::size_t>(y) * kWidth + x] >> (8 * c)) & 0xFF);
+          worst = std::max(worst, std::abs(a - b));
+        }
+  }
+  state.counters["maxDiff"] = worst;
 }
 
 void BM_GaussianBlurPlainCpp(benchmark::State& state) {
-  const int radius = static_cast<int>(kSigma * 3);
-  std::vector<float> w(static_cast<std::size_t>(radius) + 1);
-  float total = 0.0f;
-  for (int i = 0; i <= radius; ++i) {
-    w[static_cast<std::size_t>(i)] = std::exp(-static_cast<float>(i * i) / static_cast<float>(2 * kSigma * kSigma));
-    total += (i ? 2.0f : 1.0f) * w[static_cast<std::size_t>(i)];
-  }
-  for (float& x : w) x /= total;
-  std::vector<std::uint32_t> picture(static_cast<std::size_t>(kWidth) * kHeight), across(picture.size()),
-      result(picture.size());
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) picture[static_cast<std::size_t>(y) * kWidth + x] = OldPixel(x, y);
-  // One direction: every pixel the weighted sum of its taps, per channel, rounded.
-  auto pass = [&](const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, int dx, int dy) {
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        float sum[4] = {0, 0, 0, 0};
-        for (int k = -radius; k <= radius; ++k) {
-          const int sx = std::clamp(x + k * dx, 0, kWidth - 1), sy = std::clamp(y + k * dy, 0, kHeight - 1);
-          const std::uint32_t p = in[static_cast<std::size_t>(sy) * kWidth + sx];
-          const float weight = w[static_cast<std::size_t>(std::abs(k))];
-          for (int c = 0; c < 4; ++c) sum[c] += weight * static_cast<float>((p >> (8 * c)) & 0xFF);
-        }
-        std::uint32_t q = 0;
-        for (int c = 0; c < 4; ++c)
-          q |= static_cast<std::uint32_t>(std::min(255.0f, sum[c] + 0.5f)) << (8 * c);
-        out[static_cast<std::size_t>(y) * kWidth + x] = q;
-      }
-  };
+  const PlainGaussianBlur plain;
+  const std::vector<std::uint32_t> picture = OldPicturePixels();
+  std::vector<std::uint32_t> across(picture.size()), result(picture.size());
   Measure(state, [&] {
-    pass(picture, across, 1, 0);
-    pass(across, result, 0, 1);
+    plain.Pass(picture, across, 1, 0);
+    plain.Pass(across, result, 0, 1);
     benchmark::DoNotOptimize(result.data());
   });
 }
