@@ -8,8 +8,13 @@
 // filtered linearly, the new one blended), rotate-zoom (RotateZoom2 at p 1: the old picture almost whole,
 // turned and filtered linearly), triangle-break (TriangleBreak1 at p 1: 260 single-triangle draws covering the
 // screen), blind (BlindFade1 at p 1000: 31 of every 32 rows blended at alpha 250), wave (Wave3 at p 511: a clear
-// and 2 x 150 strips, the new ones blended) and bit (Bit3 at p 512: read-back, kernel pass and upload every
-// frame).
+// and 2 x 150 strips, the new ones blended), bit (Bit3 at p 512: read-back, kernel pass and upload every
+// frame), mosaic (Mosaic3 at p 1, 16 and 24: the old picture drawn once at block size 1, then reduced by 2 and
+// 3, copied back and enlarged), mosaic fade (MosaicFade3 at p 16, 32 and 48: both pictures reduced, copied and
+// enlarged, the new one blended; at p 16 the old one needs no reduction) and blur
+// (Blur3 at p 512: the shader path with sigma 12 for both pictures, 2 x 2 x 19 four-tap passes at quarter size;
+// beside it Blur1 at p 512 through the reduce-and-enlarge fallback of a device with three texture stages).
+// Last, the Gaussian blur alone (800 x 600 at sigma 8, both directions) beside a plain separable C++ blur.
 #include <benchmark/benchmark.h>
 
 #include "base/app/app_base.h"
@@ -17,19 +22,25 @@
 #include "base/window/window.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
+#include "graphics3d/device/device_caps.h"
 #include "graphics3d/texture/texture.h"
+#include "transitions/blur/gaussian_blur.h"
 #include "transitions/driver/transiter3d.h"
 #include "transitions/trans3d/trans3d_bit.h"
 #include "transitions/trans3d/trans3d_blind.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
+#include "transitions/trans3d/trans3d_mosaic_blur.h"
 #include "transitions/trans3d/trans3d_rotate_zoom.h"
 #include "transitions/trans3d/trans3d_wave.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +111,7 @@ class Scene {
 
   bool Ready() const { return device_ && old_ && new_; }
   G3D::CD3DDevice* Device() { return device_; }
+  G3D::CTextureSingle* OldPicture() { return old_.get(); }
 
   // The frame without a transition: both pictures drawn over a cleared target.
   void PlainFrame() {
@@ -157,6 +169,10 @@ class BenchFactory : public G3D::ITrans3DFactory {
       case G3D::Trans_BlindFade1: return new G3D::CTrans3DBlindFade1();
       case G3D::Trans_Wave3: return new G3D::CTrans3DWave3();
       case G3D::Trans_Bit3: return new G3D::CTrans3DBit3();
+      case G3D::Trans_Mosaic3: return new G3D::CTrans3DMosaic3();
+      case G3D::Trans_MosaicFade3: return new G3D::CTrans3DMosaicFade3();
+      case G3D::Trans_Blur1: return new G3D::CTrans3DBlur1();
+      case G3D::Trans_Blur3: return new G3D::CTrans3DBlur3();
       default: return new G3D::CTrans3DNone();
     }
   }
@@ -214,6 +230,115 @@ void BM_TransitionTriangleBreak(benchmark::State& state) { TransitionEntry(state
 void BM_TransitionBlind(benchmark::State& state) { TransitionEntry(state, G3D::Trans_BlindFade1, 1000); }
 void BM_TransitionWave(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Wave3, 511); }
 void BM_TransitionBit(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Bit3, 512); }
+void BM_TransitionMosaic(benchmark::State& state) {
+  TransitionEntry(state, G3D::Trans_Mosaic3, static_cast<int>(state.range(0)));
+}
+void BM_TransitionMosaicFade(benchmark::State& state) {
+  TransitionEntry(state, G3D::Trans_MosaicFade3, static_cast<int>(state.range(0)));
+}
+void BM_TransitionBlur(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Blur3, 512); }
+// The blur on a device with three texture stages: the reduce-and-enlarge fallback.
+void BM_TransitionBlurFallback(benchmark::State& state) {
+  G3D::CD3DDeviceCaps* caps = TheScene().Ready() ? TheScene().Device()->GetDeviceCaps() : nullptr;
+  const DWORD stages = caps ? caps->caps.MaxTextureBlendStages : 0;
+  if (caps) caps->caps.MaxTextureBlendStages = 3;
+  TransitionEntry(state, G3D::Trans_Blur1, 512);
+  if (caps) caps->caps.MaxTextureBlendStages = stages;
+}
+
+// The Gaussian blur of the 800 x 600 old picture at sigma 8 (R = 24, 13 passes a direction): horizontally into
+// one render texture, then vertically into another, through the device; beside a plain separable blur in C++
+// with the same weights over the same pixels (edges clamped, as the shaders clamp their taps).
+constexpr double kSigma = 8.0;
+
+// The plain blur: every pixel the weighted sum of its taps along one direction, per channel, rounded; edges
+// clamped.
+class PlainGaussianBlur {
+ public:
+  PlainGaussianBlur() : radius_(static_cast<int>(kSigma * 3)), w_(static_cast<std::size_t>(radius_) + 1) {
+    float total = 0.0f;
+    for (int i = 0; i <= radius_; ++i) {
+      w_[static_cast<std::size_t>(i)] = std::exp(-static_cast<float>(i * i) / static_cast<float>(2 * kSigma * kSigma));
+      total += (i ? 2.0f : 1.0f) * w_[static_cast<std::size_t>(i)];
+    }
+    for (float& x : w_) x /= total;
+  }
+  void Pass(const std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, int dx, int dy) const {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = -radius_; k <= radius_; ++k) {
+          const int sx = std::clamp(x + k * dx, 0, kWidth - 1), sy = std::clamp(y + k * dy, 0, kHeight - 1);
+          const std::uint32_t p = in[static_cast<std::size_t>(sy) * kWidth + sx];
+          const float weight = w_[static_cast<std::size_t>(std::abs(k))];
+          for (int c = 0; c < 4; ++c) sum[c] += weight * static_cast<float>((p >> (8 * c)) & 0xFF);
+        }
+        std::uint32_t q = 0;
+        for (int c = 0; c < 4; ++c) q |= static_cast<std::uint32_t>(std::min(255.0f, sum[c] + 0.5f)) << (8 * c);
+        out[static_cast<std::size_t>(y) * kWidth + x] = q;
+      }
+  }
+
+ private:
+  int radius_;
+  std::vector<float> w_;
+};
+
+std::vector<std::uint32_t> OldPicturePixels() {
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) picture[static_cast<std::size_t>(y) * kWidth + x] = OldPixel(x, y);
+  return picture;
+}
+
+// Also reports the largest channel difference between the device's result and the plain blur's.
+void BM_GaussianBlurDevice(benchmark::State& state) {
+  Scene& scene = TheScene();
+  G3D::CD3DTexture across, result;
+  if (!scene.Ready() || !across.Create(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true) ||
+      !result.Create(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true)) {
+    state.SkipWithError("no device");
+    return;
+  }
+  G3D::CD3DDevice* device = scene.Device();
+  G3D::CD3DTexture* picture = scene.OldPicture()->GetTile(0, 0);
+  Measure(state, [&] {
+    device->BeginScene();
+    G3D::GaussianBlurHorizontal(device, &across, picture, kSigma);
+    G3D::GaussianBlurVertical(device, &result, &across, kSigma);
+    device->EndScene();
+  });
+  const PlainGaussianBlur plain;
+  const std::vector<std::uint32_t> original = OldPicturePixels();
+  std::vector<std::uint32_t> plainAcross(original.size()), plainResult(original.size());
+  plain.Pass(original, plainAcross, 1, 0);
+  plain.Pass(plainAcross, plainResult, 0, 1);
+  G2D::CDIB read;
+  int worst = -1;
+  if (read.Create(kWidth, kHeight, false, false, D3DFMT_A8R8G8B8, false) &&
+      G3D::CopyD3DTextureToSurface(&result, &read, 0, 0, 0, 0, kWidth, kHeight)) {
+    worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int a = static_cast<int>((read.GetPixel(x, y) >> (8 * c)) & 0xFF);
+          const int b = static_cast<int>((plainResult[static_cast<std::size_t>(y) * kWidth + x] >> (8 * c)) & 0xFF);
+          worst = std::max(worst, std::abs(a - b));
+        }
+  }
+  state.counters["maxDiff"] = worst;
+}
+
+void BM_GaussianBlurPlainCpp(benchmark::State& state) {
+  const PlainGaussianBlur plain;
+  const std::vector<std::uint32_t> picture = OldPicturePixels();
+  std::vector<std::uint32_t> across(picture.size()), result(picture.size());
+  Measure(state, [&] {
+    plain.Pass(picture, across, 1, 0);
+    plain.Pass(across, result, 0, 1);
+    benchmark::DoNotOptimize(result.data());
+  });
+}
 
 BENCHMARK(BM_PlainFrameTwoPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionFadeFlush)->Unit(benchmark::kMillisecond);
@@ -223,6 +348,12 @@ BENCHMARK(BM_TransitionTriangleBreak)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBlind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionWave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionMosaic)->Arg(1)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionMosaicFade)->Arg(16)->Arg(32)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBlurFallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlurDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlurPlainCpp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
