@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/app/app_base.h"
+#include "bench_app.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "graphics2d/surface/dib.h"
@@ -52,23 +53,7 @@ constexpr int kWidth = 800, kHeight = 600;
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 constexpr std::uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 
-// The application of the benchmark thread: only its window is asked for.
-class BenchApp : public AF::IAppBase {
- public:
-  explicit BenchApp(AF::CWindow* window) : window_(window) {}
-  void MainLoop() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void Exit() override {}
-  bool PumpAndIsRunning() override { return true; }
-  void RequestStop() override {}
-  AF::IWindow* GetWindow() override { return window_; }
-  HWND GetHwnd() override { return window_->GetHwnd(); }
-  VaduZiriZOV4er::Base::Timer::CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  AF::CWindow* window_;
-};
+using orvane_bench::BenchApp;
 
 // Opaque pictures with a pattern that changes every pixel (backgrounds are opaque).
 std::uint32_t OldPixel(int x, int y) {
