@@ -1,15 +1,12 @@
 #include "base/file/file.h"
 #include "platform/win32/file.h"
+#include "support/run_program.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -20,14 +17,7 @@ using orvane_test::TempFolder;
 // Runs the pak tool with the arguments and returns its exit code.
 int RunTool(std::vector<std::string> args) {
   args.insert(args.begin(), ORVANE_PAK_TOOL);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return orvane_test::RunProgram(std::move(args));
 }
 
 std::string Load(const std::string& path) {

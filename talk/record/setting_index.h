@@ -1,0 +1,47 @@
+// The named entries of the settings block (CConfigData, 1,000 int32 values): entry n is the n-th value.
+// Every caller names settings through this list.
+#pragma once
+
+namespace VaduZiriZOV4er::GameLibrary::Setting {
+
+enum Index : int {
+  kScreenMode = 0,         // 0 window; 16 or 32 full screen at that colour depth
+  kEffects = 1,            // 1: in-motions, animations, transitions and motion blur play; 0: changes are immediate
+  kWait = 2,               // 0: the scripts' waits are dropped unless fixed
+  kTextSpeed = 4,          // 0-100
+  kAutoSpeed = 5,          // 0-100; 100 = no wait after a message
+  kWindowOpacity = 6,      // message window opacity in percent
+  kSkipStopsAtUnread = 7,  // 1: skipping stops at text not read yet
+  kCancelAction = 8,       // 0 default, 1 settings screen, 2 skip while held, 3 save screen, 4 load screen
+  kEffectSpeed = 9,        // percent, 0-200
+  kHelpCaptions = 10,      // button help captions shown
+  kConfirm = 11,           // 1: confirmation windows are asked; 0: they answer yes at once
+  kReserved12 = 12,        // kept through save and load, read by no one here
+  kVoiceCut = 13,          // the message voice stops when the reader moves on
+  kLeavingForTitle = 14,   // set while the talk scene leaves for the title screen (cuts the voice as kVoiceCut)
+  kKeySwap = 15,           // 0: Space on logical key 0 and Return on key 1; 1: swapped
+  kSafeDisplay = 16,       // 1: the next start falls back to the safe display
+  kMovie = 19,             // 0: movie layers are recorded by name instead of played
+  kMasterVolume = 20,      // 0-100
+  kCategoryVolume = 21,    // + category 0-4 (music, effects, effects 2, voices, voices 2): 0-100
+  kMusicRoomVolume = 26,   // 0-100
+  kReserved27 = 27,
+  kReserved30 = 30,
+  kCategorySwitch = 31,  // + category 0-4: on/off
+  kMasterSwitch = 36,    // on/off, multiplied into every volume
+  kKeepRunningInactive = 42,
+  kCgVariant = 43,   // costume variant of gallery images, 0-4
+  kWindowType = 50,  // see CConfigData::UpdateScreenSize; -1 not chosen yet
+  kWindowType2 = 51,
+  kAltMessageLayout = 52,  // 1: the alternative message-window layout
+  kWidthClass = 53,        // 0: 1280, 1: 1024, 2: 800 pixels wide
+  kVoiceSwitch = 100,      // + voice type 0-99: that type's voices on/off
+  kVoiceSwitchEnd = 200,
+};
+
+// The volume and switch of a sound category 0-4.
+constexpr int CategoryVolume(int category) { return kCategoryVolume + category; }
+constexpr int CategorySwitch(int category) { return kCategorySwitch + category; }
+constexpr int kCategoryCount = 5;
+
+}  // namespace VaduZiriZOV4er::GameLibrary::Setting
