@@ -464,37 +464,36 @@ CWaveSoundDSStream::Step CWaveSoundDSStream::_Refill(bool* ended) {
 }
 
 CWaveSoundDSStream::Step CWaveSoundDSStream::_EndWatch(Thread::CCriticalLock& lock) {
-  DWORD play = 0;
-  DWORD write = 0;
-  if (!_IsLoaded() || _Format() == nullptr || !m_pRing->GetCurrentPosition(&play, &write)) return Step::kStop;
-  const std::uint32_t average = _Format()->nAvgBytesPerSec;
+  const WAVEFORMATEX* format = _Format();
+  if (!_IsLoaded() || format == nullptr) return Step::kStop;
+  const std::uint32_t average = format->nAvgBytesPerSec;
   const std::uint32_t ring = _RingBytes();
-  // Data that ends beyond the ring's end is reached after the play cursor wraps.
-  bool waitWrap = play >= m_DataEnd;
-  DWORD previous = play;
   for (;;) {
+    DWORD play = 0;
+    DWORD write = 0;
     if (!IsRunning() || !_IsLoaded() || !m_pRing->GetCurrentPosition(&play, &write)) return Step::kStop;
+    // A ring lost while its last audio plays is rebuilt and primed again from the position heard.
+    DWORD status = 0;
+    if (m_pRing->GetStatus(&status) == -1) return _RestoreInnerThread() ? Step::kRetry : Step::kStop;
     play %= ring;
     write %= ring;
     // Silence, not old audio, follows the end.
     const std::uint32_t ahead = (m_Next + ring - write) % ring;
     if (ahead <= average) {
-      const std::uint32_t fill = 2 * average - ahead;
+      const std::uint32_t fill = 2 * average - ahead;  // at least A
       _WriteBufferZero(m_Next, fill);
       m_Next = (m_Next + fill) % ring;
     }
-    if (waitWrap) {
-      if (play < previous) {
-        waitWrap = false;
-        previous = play;
-        continue;
-      }
-    } else if (play >= m_DataEnd || play < previous) {
+    // The data's end lies between the play cursor and `next` while it is still to be heard; once the play
+    // cursor has passed it, it lies behind (a whole turn of the ring ahead). This holds however late the
+    // watch begins, as long as it looks at least once a second.
+    const std::uint32_t toEnd = (m_DataEnd + ring - play) % ring;
+    const std::uint32_t toNext = (m_Next + ring - play) % ring;
+    if (toEnd == 0 || toEnd > toNext) {
       m_pRing->Stop();
       _ResetToStart();
       return Step::kStop;
     }
-    previous = play;
     lock.Leave();
     _Wait(kEndWatchMilliseconds);
     lock.Enter();
@@ -525,7 +524,9 @@ void CWaveSoundDSStream::Run() {
       case Step::kStarted:
         lock.Leave();
         m_StartedEvent.Set();
-        _Wait(kRefillMilliseconds);
+        // A file that already ended is watched from now on, so that a short rest is not played out before
+        // the watch begins (it would then wait for a whole turn of the ring).
+        _Wait(ended ? kEndWatchMilliseconds : kRefillMilliseconds);
         lock.Enter();
         step = ended ? Step::kEndWatch : Step::kRefill;
         break;

@@ -523,6 +523,32 @@ TEST_F(WaveSoundTest, OneShotStreamEndsInSilenceWithItsReaderAtTheStart) {
   EXPECT_EQ(Advance(Frames(2.0)), Silence(Frames(2.0)));
 }
 
+TEST_F(WaveSoundTest, OneShotStreamLostInItsLastSecondsPlaysItsTailOnce) {
+  CDirectSound* device = OpenDevice(AudioOutput::Manual);
+  const Fixture f = Chirp("tail.wav", 3.2);
+  StreamGate gate;
+  CWaveSoundDS sound(device);
+  ASSERT_TRUE(sound.Load(f.path));
+  ASSERT_TRUE(sound.Play(false, 0.0));
+  for (int i = 0; i < 2; ++i) {
+    gate.WaitParked();
+    Advance(Frames(1.0));
+    gate.Step();  // the second refill reaches the end: the thread watches the end
+  }
+  log_.Clear();
+  platform::testing::LoseDirectSoundBuffers();
+  // The watch rebuilds the ring and primes it from the position heard, 2 s: the last 1.2 s, then silence.
+  ASSERT_TRUE(Eventually([&] { return log_.Contains("CWaveSoundDSStream::_RestoreInnerThread()"); }));
+  ASSERT_TRUE(Eventually([&] { return sound.IsPlay(); }));
+  const Samples tail = Advance(Frames(1.5));
+  const std::size_t at = FindInFile(f, tail);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(static_cast<double>(at), static_cast<double>(Frames(2.0)), 100.0);
+  EXPECT_EQ(tail, Expected(f, at, Frames(1.5), false));
+  ASSERT_TRUE(Eventually([&] { return !sound.IsPlay(); }));
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>{"CWaveSoundDSStream::_RestoreInnerThread()"});
+}
+
 TEST_F(WaveSoundTest, StreamPauseAndReplayResumeWithTheLoopFlag) {
   CDirectSound* device = OpenDevice(AudioOutput::Manual);
   const Fixture f = Chirp("resume.wav", 3.2);
