@@ -2,6 +2,7 @@
 
 #include "sound/audiofile/audio_file.h"
 #include "sound/directsound/direct_sound.h"
+#include "sound/wavesound/buffer_settings.h"
 #include "sound/wavesound/scoped_flag.h"
 #include "sound/wavesound/stop_ramp.h"
 
@@ -18,6 +19,8 @@ CWaveSoundDSStatic::CWaveSoundDSStatic(CDirectSound* device) : m_pDevice(device)
 CWaveSoundDSStatic::~CWaveSoundDSStatic() { CWaveSoundDSStatic::Release(); }
 
 bool CWaveSoundDSStatic::_HasBuffer() const { return m_pDevice != nullptr && m_pBuffer != nullptr; }
+
+IDSoundBuffer* CWaveSoundDSStatic::_Buffer() const { return _HasBuffer() ? m_pBuffer.get() : nullptr; }
 
 bool CWaveSoundDSStatic::Load(const std::string& name) {
   Release();
@@ -141,28 +144,12 @@ double CWaveSoundDSStatic::GetCurrentPos() {
   return static_cast<double>(play) / m_AvgBytesPerSec;
 }
 
-bool CWaveSoundDSStatic::SetVolume(int volume) { return _HasBuffer() && m_pBuffer->SetVolume(volume); }
-
-int CWaveSoundDSStatic::GetVolume() {
-  LONG volume = 0;
-  return _HasBuffer() && m_pBuffer->GetVolume(&volume) ? volume : 0;
-}
-
-bool CWaveSoundDSStatic::SetPan(int pan) { return _HasBuffer() && m_pBuffer->SetPan(pan); }
-
-int CWaveSoundDSStatic::GetPan() {
-  LONG pan = 0;
-  return _HasBuffer() && m_pBuffer->GetPan(&pan) ? pan : 0;
-}
-
-bool CWaveSoundDSStatic::SetFrequency(int samplesPerSecond) {
-  return _HasBuffer() && samplesPerSecond >= 0 && m_pBuffer->SetFrequency(static_cast<DWORD>(samplesPerSecond));
-}
-
-int CWaveSoundDSStatic::GetFrequency() {
-  DWORD frequency = 0;
-  return _HasBuffer() && m_pBuffer->GetFrequency(&frequency) ? static_cast<int>(frequency) : 0;
-}
+bool CWaveSoundDSStatic::SetVolume(int volume) { return SetBufferVolume(_Buffer(), volume); }
+int CWaveSoundDSStatic::GetVolume() { return GetBufferVolume(_Buffer()); }
+bool CWaveSoundDSStatic::SetPan(int pan) { return SetBufferPan(_Buffer(), pan); }
+int CWaveSoundDSStatic::GetPan() { return GetBufferPan(_Buffer()); }
+bool CWaveSoundDSStatic::SetFrequency(int samplesPerSecond) { return SetBufferFrequency(_Buffer(), samplesPerSecond); }
+int CWaveSoundDSStatic::GetFrequency() { return GetBufferFrequency(_Buffer()); }
 
 bool CWaveSoundDSStatic::_IsPlayNoRestore() {
   if (!_HasBuffer()) return false;
@@ -202,20 +189,16 @@ bool CWaveSoundDSStatic::Restore() {
   if (m_pBuffer->GetStatus(&status) == 1) return true;
   CScopedFlag restoring(&m_bRestoring);
   m_pBuffer->Restore();
-  const CDirectSoundConfig::_InnerConfig* config = CDirectSoundConfig::GetInnerConfig();
   const std::string name = m_FileName;
-  const int volume = GetVolume();
-  const int pan = config->CtrlPan != 0 ? GetPan() : 0;
-  const int frequency = config->CtrlFrequency != 0 ? GetFrequency() : 0;
+  CBufferSettings settings;
+  settings.Save(m_pBuffer.get());
   const double position = GetCurrentPos();
   const bool paused = m_bPaused;
   const bool loop = m_bLoop;
   const bool wasPlaying = _WasPlaying();
   if (!Load(name) || !_HasBuffer()) return false;
   SetCurrentPos(position);
-  SetVolume(volume);
-  if (config->CtrlPan != 0) SetPan(pan);
-  if (config->CtrlFrequency != 0) SetFrequency(frequency);
+  settings.Apply(m_pBuffer.get());
   m_bLoop = loop;
   if (wasPlaying) {
     m_bStarted = m_pBuffer->Play(m_bLoop) == 1;

@@ -16,6 +16,7 @@ namespace VaduZiriZOV4er::Base::Sound {
 
 class CDirectSound;
 class CDirectSoundBuffer;
+class IDSoundBuffer;
 
 class CWaveSoundDSStatic : public IWaveSoundDSBase {
  public:
@@ -48,6 +49,8 @@ class CWaveSoundDSStatic : public IWaveSoundDSBase {
 
  private:
   bool _HasBuffer() const;
+  // The buffer when there is one to use, else null.
+  IDSoundBuffer* _Buffer() const;
   // Buffer Play with one restore and retry when the buffer is lost; true only when it plays.
   bool _PlayBuffer(bool loop);
   // The buffer's status alone: a lost buffer is not playing, and nothing is restored.

@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "sound/directsound/direct_sound.h"
+#include "sound/wavesound/buffer_settings.h"
 #include "sound/wavesound/scoped_flag.h"
 #include "sound/wavesound/stop_ramp.h"
 
@@ -16,16 +17,6 @@ constexpr DWORD kPlayingBits = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING;
 std::atomic<CWaveSoundDSStream::WaitHook> g_waitHook{nullptr};
 
 
-// What a rebuilt ring gets back: its settings, the position heard and the flags.
-struct SavedState {
-  LONG volume = 0;
-  LONG pan = 0;
-  DWORD frequency = 0;
-  double position = 0.0;
-  double pausedPos = 0.0;
-  bool paused = false;
-  bool loop = false;
-};
 
 }  // namespace
 
@@ -38,6 +29,8 @@ void CWaveSoundDSStream::SetWaitHook(WaitHook hook) { g_waitHook = hook; }
 // ---- state helpers (lock held) ----
 
 bool CWaveSoundDSStream::_IsLoaded() const { return m_pDevice != nullptr && m_pRing != nullptr; }
+
+IDSoundBuffer* CWaveSoundDSStream::_Ring() const { return _IsLoaded() ? m_pRing.get() : nullptr; }
 
 const WAVEFORMATEX* CWaveSoundDSStream::_Format() {
   const WAVEFORMATEX* format = m_File.GetFormat();
@@ -239,35 +232,32 @@ double CWaveSoundDSStream::GetCurrentPos() {
 
 bool CWaveSoundDSStream::SetVolume(int volume) {
   Thread::CCriticalLock lock(&m_Lock);
-  return _IsLoaded() && m_pRing->SetVolume(volume);
+  return SetBufferVolume(_Ring(), volume);
 }
 
 int CWaveSoundDSStream::GetVolume() {
   Thread::CCriticalLock lock(&m_Lock);
-  LONG volume = 0;
-  return _IsLoaded() && m_pRing->GetVolume(&volume) ? volume : 0;
+  return GetBufferVolume(_Ring());
 }
 
 bool CWaveSoundDSStream::SetPan(int pan) {
   Thread::CCriticalLock lock(&m_Lock);
-  return _IsLoaded() && m_pRing->SetPan(pan);
+  return SetBufferPan(_Ring(), pan);
 }
 
 int CWaveSoundDSStream::GetPan() {
   Thread::CCriticalLock lock(&m_Lock);
-  LONG pan = 0;
-  return _IsLoaded() && m_pRing->GetPan(&pan) ? pan : 0;
+  return GetBufferPan(_Ring());
 }
 
 bool CWaveSoundDSStream::SetFrequency(int samplesPerSecond) {
   Thread::CCriticalLock lock(&m_Lock);
-  return _IsLoaded() && samplesPerSecond >= 0 && m_pRing->SetFrequency(static_cast<DWORD>(samplesPerSecond));
+  return SetBufferFrequency(_Ring(), samplesPerSecond);
 }
 
 int CWaveSoundDSStream::GetFrequency() {
   Thread::CCriticalLock lock(&m_Lock);
-  DWORD frequency = 0;
-  return _IsLoaded() && m_pRing->GetFrequency(&frequency) ? static_cast<int>(frequency) : 0;
+  return GetBufferFrequency(_Ring());
 }
 
 bool CWaveSoundDSStream::IsPlay() {
@@ -298,24 +288,13 @@ std::string CWaveSoundDSStream::GetFileName() {
 // ---- restoring a lost ring ----
 
 bool CWaveSoundDSStream::_Rebuild() {
-  const CDirectSoundConfig::_InnerConfig* config = CDirectSoundConfig::GetInnerConfig();
-  SavedState saved;
-  m_pRing->GetVolume(&saved.volume);
-  if (config->CtrlPan != 0) m_pRing->GetPan(&saved.pan);
-  if (config->CtrlFrequency != 0) m_pRing->GetFrequency(&saved.frequency);
-  saved.position = _GetCurrentPos();
-  saved.pausedPos = m_dPausedPos;
-  saved.paused = m_bPaused;
-  saved.loop = m_bLoop;
+  CBufferSettings settings;
+  settings.Save(m_pRing.get());
+  const double position = _GetCurrentPos();
   if (!_CreateRing()) return false;
-  m_File.SetCurrentPos(saved.position);
+  m_File.SetCurrentPos(position);
   m_pRing->SetCurrentPosition(0);
-  m_pRing->SetVolume(saved.volume);
-  if (config->CtrlPan != 0) m_pRing->SetPan(saved.pan);
-  if (config->CtrlFrequency != 0) m_pRing->SetFrequency(saved.frequency);
-  m_dPausedPos = saved.pausedPos;
-  m_bPaused = saved.paused;
-  m_bLoop = saved.loop;
+  settings.Apply(m_pRing.get());
   m_bStarted = false;
   m_DataEnd = 0;
   return true;

@@ -31,6 +31,7 @@ namespace VaduZiriZOV4er::Base::Sound {
 
 class CDirectSound;
 class CDirectSoundBuffer;
+class IDSoundBuffer;
 
 class CWaveSoundDSStream : public IWaveSoundDSBase, public Thread::CThread {
  public:
@@ -81,6 +82,8 @@ class CWaveSoundDSStream : public IWaveSoundDSBase, public Thread::CThread {
   enum class Step { kStop, kPrime, kPlay, kStarted, kWait, kRefill, kEndWatch, kRetry };
 
   bool _IsLoaded() const;
+  // The ring when the stream is loaded, else null.
+  IDSoundBuffer* _Ring() const;
   const WAVEFORMATEX* _Format();
   std::uint32_t _RingBytes();
   bool _CreateRing();
@@ -95,8 +98,8 @@ class CWaveSoundDSStream : public IWaveSoundDSBase, public Thread::CThread {
   // Play and Replay: starts a run of the thread from start and waits for it (lock released).
   bool _Start(Thread::CCriticalLock& lock, bool loop, double start, const char* failureLine);
   bool _Restore(Thread::CCriticalLock& lock);
-  // A new ring for a lost one, with the old one's settings, the position heard (the reader seeks there)
-  // and the flags; the thread's data and start flag cleared. False when no ring could be made.
+  // A new ring for a lost one, with the old one's settings and the position heard (the reader seeks there);
+  // the flags stay, the thread's data and start flag are cleared. False when no ring could be made.
   bool _Rebuild();
   double _GetCurrentPos();
 
