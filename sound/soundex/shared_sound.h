@@ -37,6 +37,7 @@ class CSharedSound : public CSound {
 
  protected:
   bool _HasSoundLocked();
+  bool _HasWaveSound() override { return _HasSoundLocked(); }
 
  private:
   Thread::CCriticalSection m_SharedLock;

@@ -37,7 +37,9 @@ int CSound::GetVolume() { return m_pSound != nullptr ? m_Volume : 0; }
 void CSound::SetHwnd(HWND hwnd) { m_hWnd = hwnd; }
 
 LRESULT CSound::WinMsgProc(HWND, UINT msg, WPARAM, LPARAM) {
-  if ((msg == WM_ACTIVATE || msg == WM_ACTIVATEAPP) && m_pSound != nullptr) SetVolume(m_Volume);
+  // Through the virtual calls, so that a shared sound reads and sets under its locks and a fading one ends
+  // its volume fade first.
+  if ((msg == WM_ACTIVATE || msg == WM_ACTIVATEAPP) && _HasWaveSound()) SetVolume(GetVolume());
   return 0;
 }
 

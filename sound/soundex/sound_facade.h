@@ -53,6 +53,8 @@ class CSound : public ISound, public AppFrame::IWinMsgHook {
 
  protected:
   bool _HasSound() const { return m_pSound != nullptr; }
+  // Whether a wave sound exists, as the object's own calls see it (CSharedSound asks under its lock).
+  virtual bool _HasWaveSound() { return _HasSound(); }
 
  private:
   HWND m_hWnd;

@@ -4,6 +4,13 @@
 // with its device, so that a device's teardown reaches every sound on it first.
 //
 // Lock order of the sound layer (a thread holding one of these takes only locks further down the list):
+//   a. CSoundEx::m_ExLock           one fading sound (soundex/sound_ex.h); held while it adds, removes, pauses
+//                                   and resumes its interval-timer entries (the timer's lock is a leaf: the
+//                                   timer calls the steps without it).
+//   b. CSharedSound::m_SharedLock   one shared sound's calls.
+//   c. the wave sound registry      (wave_sound.cpp) construction, destruction, mute walks, and the changes of
+//                                   a CWaveSound's inner sound and volume. Never held together with 1 or 2;
+//                                   under it only 3 (and below) is taken.
 //   1. CDirectSoundManager::m_Lock  the device list; held by Release(hwnd) across the release walk below.
 //   2. CWaveSoundDSManager::m_Lock  the list of wave sounds; held across ReleaseAll, which takes 3 of every
 //                                   sound of the device. A release may, on the same thread, create or destroy

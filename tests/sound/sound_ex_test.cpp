@@ -216,6 +216,22 @@ TEST_F(SoundExTest, FadeInRisesToTheRememberedLevel) {
   EXPECT_EQ(sound.GetVolume(), -500);
 }
 
+TEST_F(SoundExTest, ActivationGivesTheStoredVolumeBack) {
+  CSoundEx sound;
+  ASSERT_TRUE(sound.Load(Tone("active.wav", 2.0)));
+  ASSERT_TRUE(sound.Play(true, 0.0));
+  sound.FadeVolume(0, 3000);
+  ASSERT_TRUE(Eventually([&] { return sound.GetVolume() < -100; }));
+  // Other messages change nothing; an activation sets the volume the sound holds now, which ends the fade.
+  EXPECT_EQ(sound.WinMsgProc(reinterpret_cast<HWND>(kWindow), WM_PAINT, 0, 0), 0);
+  ASSERT_TRUE(Eventually([&] { return sound.GetVolume() < -300; }));
+  EXPECT_EQ(sound.WinMsgProc(reinterpret_cast<HWND>(kWindow), WM_ACTIVATE, WA_ACTIVE, 0), 0);
+  const int held = sound.GetVolume();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(sound.GetVolume(), held);
+  EXPECT_GT(held, -10000);
+}
+
 TEST_F(SoundExTest, PauseFreezesAFadeAndReplayContinuesIt) {
   CSoundEx sound;
   ASSERT_TRUE(sound.Load(Tone("freeze.wav", 2.0)));
