@@ -81,8 +81,8 @@ CSoundEx::~CSoundEx() {
     std::int32_t entries[3];
     {
       Thread::CCriticalLock lock(&m_ExLock);
-      entries[0] = m_VolumeEntry;
-      entries[1] = m_PanEntry;
+      entries[0] = m_VolumeFade.entry;
+      entries[1] = m_PanFade.entry;
       entries[2] = m_RepeatEntry;
       _EndVolumeFade();
       _EndPanFade();
@@ -100,7 +100,7 @@ CSoundEx::~CSoundEx() {
 
 Timer::CIntervalTimer* CSoundEx::_Timer() { return m_pApp != nullptr ? m_pApp->GetIntervalTimer() : nullptr; }
 
-std::int32_t CSoundEx::_AddEntry(void (CSoundEx::*step)(), std::uint32_t delay, std::uint32_t period) {
+std::int32_t CSoundEx::_AddEntry(Step step, std::uint32_t delay, std::uint32_t period) {
   Timer::CIntervalTimer* timer = _Timer();
   return timer != nullptr ? timer->Add(Template::bind_callback(this, step), delay, period, 0) : 0;
 }
@@ -148,7 +148,7 @@ bool CSoundEx::Stop() {
 bool CSoundEx::Pause() {
   Thread::CCriticalLock lock(&m_ExLock);
   if (Timer::CIntervalTimer* timer = _Timer()) {
-    for (std::int32_t id : {m_VolumeEntry, m_PanEntry, m_RepeatEntry}) {
+    for (std::int32_t id : {m_VolumeFade.entry, m_PanFade.entry, m_RepeatEntry}) {
       if (id != 0) timer->Pause(id);
     }
   }
@@ -158,7 +158,7 @@ bool CSoundEx::Pause() {
 bool CSoundEx::Replay() {
   Thread::CCriticalLock lock(&m_ExLock);
   if (Timer::CIntervalTimer* timer = _Timer()) {
-    for (std::int32_t id : {m_VolumeEntry, m_PanEntry, m_RepeatEntry}) {
+    for (std::int32_t id : {m_VolumeFade.entry, m_PanFade.entry, m_RepeatEntry}) {
       if (id != 0) timer->Resume(id);
     }
   }
@@ -259,65 +259,65 @@ void CSoundEx::FadePan(int level, int ms) {
   if (_HasSoundLocked()) _StartPanFade(level, ms);
 }
 
+void CSoundEx::_ApplyVolumeLevel(int level) { CSharedSound::SetVolume(VolumeOfLevel(level)); }
+
+void CSoundEx::_ApplyPanLevel(int level) { CSharedSound::SetPan(PanOfLevel(level)); }
+
+void CSoundEx::_StartFade(Fade* fade, int from, int to, int ms, Step step) {
+  fade->counter.Set(from, to, static_cast<std::int32_t>(static_cast<std::uint32_t>(ms) / kFadePeriod));
+  fade->active = true;
+  fade->entry = _AddEntry(step, kFadeFirstDelay, kFadePeriod);
+}
+
+void CSoundEx::_StepFade(Fade* fade, LevelSetter apply) {
+  if (!fade->active) return;
+  (this->*apply)(fade->counter.GetValue());
+  if (fade->counter.IsEnd()) {
+    _EndFade(fade, apply);
+  } else {
+    fade->counter.Next();
+  }
+}
+
+void CSoundEx::_EndFade(Fade* fade, LevelSetter apply) {
+  if (!fade->active) return;
+  fade->active = false;
+  if (fade == &m_VolumeFade && m_bStopAfterFade) {
+    m_bStopAfterFade = false;
+    _Stop();
+  }
+  _RemoveEntry(&fade->entry);
+  // A finished or interrupted fade leaves its target.
+  (this->*apply)(fade->counter.GetEnd());
+}
+
 void CSoundEx::_StartVolumeFade(int target, int ms, bool stopAfter) {
   _EndVolumeFade();
-  m_VolumeCounter.Set(LevelOfVolume(CSharedSound::GetVolume()), ClampLevel(target),
-                      static_cast<std::int32_t>(static_cast<std::uint32_t>(ms) / kFadePeriod));
   m_bStopAfterFade = stopAfter;
-  m_bVolumeFading = true;
-  m_VolumeEntry = _AddEntry(&CSoundEx::_VolumeStep, kFadeFirstDelay, kFadePeriod);
-  if (m_VolumeEntry == 0) _EndVolumeFade();  // no timer: the target at once
+  _StartFade(&m_VolumeFade, LevelOfVolume(CSharedSound::GetVolume()), ClampLevel(target), ms, &CSoundEx::_VolumeStep);
+  if (m_VolumeFade.entry == 0) _EndVolumeFade();  // no timer: the target at once
 }
 
 void CSoundEx::_VolumeStep() {
   Thread::CCriticalLock lock(&m_ExLock);
-  if (!m_bVolumeFading) return;
-  CSharedSound::SetVolume(VolumeOfLevel(m_VolumeCounter.GetValue()));
-  if (m_VolumeCounter.IsEnd()) {
-    _EndVolumeFade();
-  } else {
-    m_VolumeCounter.Next();
-  }
+  _StepFade(&m_VolumeFade, &CSoundEx::_ApplyVolumeLevel);
 }
 
-void CSoundEx::_EndVolumeFade() {
-  if (!m_bVolumeFading) return;
-  m_bVolumeFading = false;
-  if (m_bStopAfterFade) {
-    m_bStopAfterFade = false;
-    _Stop();
-  }
-  _RemoveEntry(&m_VolumeEntry);
-  CSharedSound::SetVolume(VolumeOfLevel(m_VolumeCounter.GetEnd()));
-}
+void CSoundEx::_EndVolumeFade() { _EndFade(&m_VolumeFade, &CSoundEx::_ApplyVolumeLevel); }
 
 void CSoundEx::_StartPanFade(int target, int ms) {
   _EndPanFade();
-  const int level = std::clamp(target, -kLevels, kLevels);
-  m_PanCounter.Set(LevelOfPan(CSharedSound::GetPan()), level,
-                   static_cast<std::int32_t>(static_cast<std::uint32_t>(ms) / kFadePeriod));
-  m_bPanFading = true;
-  m_PanEntry = _AddEntry(&CSoundEx::_PanStep, kFadeFirstDelay, kFadePeriod);
-  if (m_PanEntry == 0) _EndPanFade();
+  _StartFade(&m_PanFade, LevelOfPan(CSharedSound::GetPan()), std::clamp(target, -kLevels, kLevels), ms,
+             &CSoundEx::_PanStep);
+  if (m_PanFade.entry == 0) _EndPanFade();
 }
 
 void CSoundEx::_PanStep() {
   Thread::CCriticalLock lock(&m_ExLock);
-  if (!m_bPanFading) return;
-  CSharedSound::SetPan(PanOfLevel(m_PanCounter.GetValue()));
-  if (m_PanCounter.IsEnd()) {
-    _EndPanFade();
-  } else {
-    m_PanCounter.Next();
-  }
+  _StepFade(&m_PanFade, &CSoundEx::_ApplyPanLevel);
 }
 
-void CSoundEx::_EndPanFade() {
-  if (!m_bPanFading) return;
-  m_bPanFading = false;
-  _RemoveEntry(&m_PanEntry);
-  CSharedSound::SetPan(PanOfLevel(m_PanCounter.GetEnd()));
-}
+void CSoundEx::_EndPanFade() { _EndFade(&m_PanFade, &CSoundEx::_ApplyPanLevel); }
 
 void CSoundEx::_StartRepeat(int count, double start) {
   _EndRepeat();

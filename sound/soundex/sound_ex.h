@@ -75,8 +75,23 @@ class CSoundEx : public CSharedSound {
   static int LevelOfPan(int pan);
 
  private:
+  // One timed fade: a counter over levels, run by a timer entry, applied through one setter.
+  struct Fade {
+    Math::CLinearCounter counter;
+    bool active = false;
+    std::int32_t entry = 0;
+  };
+  using LevelSetter = void (CSoundEx::*)(int level);
+  using Step = void (CSoundEx::*)();
+
   Timer::CIntervalTimer* _Timer();
   bool _Stop();
+  // The fade steps (own lock held by the callers).
+  void _StartFade(Fade* fade, int from, int to, int ms, Step step);
+  void _StepFade(Fade* fade, LevelSetter apply);
+  void _EndFade(Fade* fade, LevelSetter apply);
+  void _ApplyVolumeLevel(int level);
+  void _ApplyPanLevel(int level);
   void _StartVolumeFade(int target, int ms, bool stopAfter);
   void _EndVolumeFade();
   void _VolumeStep();
@@ -87,19 +102,15 @@ class CSoundEx : public CSharedSound {
   void _EndRepeat();
   void _RepeatStep();
   // A timer entry for a step of this sound.
-  std::int32_t _AddEntry(void (CSoundEx::*step)(), std::uint32_t delay, std::uint32_t period);
+  std::int32_t _AddEntry(Step step, std::uint32_t delay, std::uint32_t period);
   void _RemoveEntry(std::int32_t* id);
 
   AppFrame::IAppBase* m_pApp;
-  Math::CLinearCounter m_VolumeCounter;
-  Math::CLinearCounter m_PanCounter;
-  bool m_bVolumeFading = false;
+  Fade m_VolumeFade;
+  Fade m_PanFade;
   bool m_bStopAfterFade = false;
-  bool m_bPanFading = false;
   bool m_bRepeating = false;
   int m_RepeatsLeft = 0;
-  std::int32_t m_VolumeEntry = 0;
-  std::int32_t m_PanEntry = 0;
   std::int32_t m_RepeatEntry = 0;
   Thread::CCriticalSection m_ExLock;
 };

@@ -8,6 +8,7 @@
 #include "platform/testing.h"
 #include "sound/directsound/direct_sound.h"
 #include "sound/wavesound/wave_sound.h"
+#include "support/eventually.h"
 #include "support/temp_folder.h"
 #include "tools/soundgen/sound_gen.h"
 
@@ -26,6 +27,7 @@ using namespace VaduZiriZOV4er::Base;
 using namespace VaduZiriZOV4er::Base::Sound;
 namespace Tools = VaduZiriZOV4er::Tools;
 using Samples = std::vector<std::int16_t>;
+using orvane_test::Eventually;
 
 constexpr std::uintptr_t kWindow = 0x4600;
 
@@ -45,15 +47,6 @@ class TestApp : public AppFrame::IAppBase {
  private:
   Timer::CIntervalTimer m_Timer;
 };
-
-template <class F>
-bool Eventually(F condition) {
-  for (int i = 0; i < 20000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 class SoundExTest : public ::testing::Test {
  protected:

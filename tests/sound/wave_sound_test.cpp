@@ -8,6 +8,7 @@
 #include "sound/wavesound/wave_sound_ds_static.h"
 #include "sound/wavesound/wave_sound_ds_stream.h"
 #include "support/debug_capture.h"
+#include "support/eventually.h"
 #include "support/temp_folder.h"
 #include "tools/soundgen/sound_gen.h"
 
@@ -28,6 +29,7 @@ namespace {
 using namespace VaduZiriZOV4er::Base::Sound;
 namespace Tools = VaduZiriZOV4er::Tools;
 using Samples = std::vector<std::int16_t>;
+using orvane_test::Eventually;
 using platform::testing::AudioOutput;
 
 constexpr std::uint32_t kRate = 44100;  // every fixture: 44.1 kHz, stereo, 16 bits, mixed bit-exact
@@ -123,16 +125,6 @@ class StreamGate {
   int grants_ = 0;
   bool parked_ = false;
 };
-
-// Polls a condition for up to 20 s of real time.
-template <class F>
-bool Eventually(F condition) {
-  for (int i = 0; i < 20000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 class WaveSoundTest : public ::testing::Test {
  protected:
