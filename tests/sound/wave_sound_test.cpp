@@ -4,6 +4,7 @@
 #include "sound/wavesound/wave_sound_ds.h"
 
 #include "platform/testing.h"
+#include "sound/audiofile/audio_file.h"
 #include "sound/directsound/direct_sound.h"
 #include "sound/wavesound/wave_sound_ds_static.h"
 #include "sound/wavesound/wave_sound_ds_stream.h"
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -717,6 +721,56 @@ TEST_F(WaveSoundTest, StopOnAStreamThatIsNotPlaying) {
   EXPECT_DOUBLE_EQ(stream.GetLength(), 3.2);
   ASSERT_TRUE(stream.SetCurrentPos(1.25));
   EXPECT_DOUBLE_EQ(stream.GetCurrentPos(), 1.25);
+}
+
+TEST_F(WaveSoundTest, SampleMusicLoopJoinsItsStartWithoutAGap) {
+  CDirectSound* device = OpenDevice(AudioOutput::Manual);
+  // The build's own description of the sample loop, made into Ogg Vorbis as the build does.
+  std::ifstream in(std::string(ORVANE_TEST_SOURCE_DIR) + "/../data/sound/bgm/loop01.sound", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(Tools::MakeSoundFile(text, true, &bytes, &error)) << error;
+  tmp_.WriteNative("loop01.ogg", std::string(bytes.begin(), bytes.end()));
+  const std::string path = tmp_.Path("loop01.ogg");
+  // What the reader decodes for 9 s of looping from the start.
+  const std::size_t total = Frames(9.0);
+  CAudioFile reader;
+  ASSERT_TRUE(reader.Load(path));
+  const double length = reader.GetLength();
+  Samples decoded(2 * total);
+  ASSERT_EQ(reader.Read(decoded.data(), static_cast<std::uint32_t>(4 * total), true, nullptr), 4 * total);
+
+  StreamGate gate;
+  CWaveSoundDS sound(device);
+  ASSERT_TRUE(sound.Load(path));
+  ASSERT_NE(dynamic_cast<CWaveSoundDSStream*>(sound.GetPlayer()), nullptr);
+  ASSERT_TRUE(sound.Play(true, 0.0));
+  Samples heard;
+  for (int i = 0; i < 9; ++i) {
+    gate.WaitParked();
+    const Samples part = Advance(Frames(1.0));
+    heard.insert(heard.end(), part.begin(), part.end());
+    gate.Step();
+  }
+  ASSERT_EQ(heard.size(), decoded.size());
+  EXPECT_TRUE(heard == decoded);
+  // At the loop point the wave goes on as smoothly as anywhere inside the loop: no gap, no step.
+  const std::size_t join = Frames(length);
+  auto largestStep = [&](std::size_t from, std::size_t to) {
+    int largest = 0;
+    for (std::size_t i = from; i + 1 < to; ++i) largest = std::max(largest, std::abs(heard[2 * i + 2] - heard[2 * i]));
+    return largest;
+  };
+  EXPECT_LE(largestStep(join - 441, join + 441), largestStep(Frames(0.5), Frames(7.5)));
+  std::size_t silentRun = 0;
+  std::size_t longest = 0;
+  for (std::size_t i = join - 441; i < join + 441; ++i) {
+    silentRun = heard[2 * i] == 0 ? silentRun + 1 : 0;
+    longest = std::max(longest, silentRun);
+  }
+  EXPECT_LT(longest, 4u);
 }
 
 // ---- streams in real time ----
