@@ -166,9 +166,13 @@ TEST_F(SoundExTest, MutingKeepsEachSoundsOwnVolume) {
   CWaveSound::UnmuteAll();
   facade.Release();
   EXPECT_EQ(facade.GetVolume(), 0);
-  // Without a device for the window nothing loads.
+  // Without a device for the window nothing loads; the facade loads for the window it was given last.
   CWaveSound elsewhere(reinterpret_cast<HWND>(0x9999));
   EXPECT_FALSE(elsewhere.Load(file));
+  facade.SetHwnd(reinterpret_cast<HWND>(0x9999));
+  EXPECT_FALSE(facade.Load(file));
+  facade.SetHwnd(reinterpret_cast<HWND>(kWindow));
+  EXPECT_TRUE(facade.Load(file));
 }
 
 TEST_F(SoundExTest, FadeOutEndsSilentAndStopped) {
