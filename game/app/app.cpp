@@ -1,16 +1,56 @@
 #include "game/app/app.h"
 
 #include "base/app/initializer.h"
+#include "base/debug/debug_print.h"
+#include "base/thread/critical_section.h"
+#include "base/util/utility.h"
 #include "game/app/my_app_base.h"
 #include "graphics3d/debug/debug_string_layer.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/draw_frame.h"
+#include "sound/soundex/sound_ex.h"
+
+#include <algorithm>
 
 using namespace VaduZiriZOV4er::Base;
 
 namespace {
 constexpr std::uint32_t kClearColour = 0xFF000000;
+constexpr int kSoundFadeInMilliseconds = 1000;
+
+Thread::CCriticalSection& SoundFileLock() {
+  static Thread::CCriticalSection lock;
+  return lock;
+}
+std::string& SoundFile() {
+  static std::string file;
+  return file;
+}
+
+// The sound of the authors' switch, playing on the game window's device (null when none was asked for).
+std::unique_ptr<Sound::CSoundEx> StartSound() {
+  std::string file;
+  {
+    Thread::CCriticalLock lock(&SoundFileLock());
+    file = SoundFile();
+  }
+  if (file.empty()) return nullptr;
+  std::replace(file.begin(), file.end(), '/', '\\');
+  const std::string path = GetModuleDirectory() + "\\" + file;
+  auto sound = std::make_unique<Sound::CSoundEx>();
+  if (!sound->Load(path)) {
+    VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() サウンドを読み込めません : %s", path.c_str());
+    return nullptr;
+  }
+  sound->FadeIn(0, kSoundFadeInMilliseconds, 0.0);
+  return sound;
+}
 }  // namespace
+
+void CApp::SetSoundFile(const std::string& file) {
+  Thread::CCriticalLock lock(&SoundFileLock());
+  SoundFile() = file;
+}
 
 CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
   // "FPS" of the settings; 0 (missing or empty) keeps the default of 60 frames per second.
@@ -27,6 +67,7 @@ void CApp::MainLoop() {
   Graphics::Graphics3D::CD3DDevice* device = m_pDrawFrame->GetDevice();
   if (device != nullptr && AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0)
     m_pDebugLayer = std::make_unique<Auxiliary::CDebugStringLayer3D>();
+  std::unique_ptr<Sound::CSoundEx> sound = StartSound();
 
   while (PumpAndIsRunning()) {
     if (m_pDebugLayer) m_pDebugLayer->Start();
@@ -38,7 +79,8 @@ void CApp::MainLoop() {
     if (m_pOwner != nullptr) m_pOwner->CountFrame();
   }
 
-  // The overlay's textures go before the device they live on.
+  // The sound goes before the window's sound device, the overlay's textures before the device they live on.
+  sound.reset();
   m_pDebugLayer.reset();
   m_pDrawFrame.reset();
 }

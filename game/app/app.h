@@ -8,6 +8,7 @@
 #include "base/timer/fps_timer.h"
 
 #include <memory>
+#include <string>
 
 class CMyAppBase;
 
@@ -26,6 +27,10 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame {
   void MainLoop() override;
 
   VaduZiriZOV4er::Base::Timer::CFPSTimer& GetFPSTimer() { return m_FPSTimer; }
+
+  // An authors' tool: the sound file (relative to the program folder, "\" or "/") that the frame loop plays
+  // looping, with a 1 s fade-in, until the window closes. Empty: none.
+  static void SetSoundFile(const std::string& file);
 
  private:
   // At the top of every frame: a lost device is restored as soon as it can be reset.

@@ -7,6 +7,7 @@
 #include "base/thread/critical_section.h"
 #include "base/thread/thread.h"
 #include "graphics2d/blit/blend_table.h"
+#include "game/app/app.h"
 #include "game/app/my_app_base.h"
 #include "talk/script/script_tool.h"
 #include "platform/win32/codepage.h"
@@ -168,6 +169,10 @@ int OrvaneMain(int argc, char** argv) {
   CExitSignalThread signalThread;
   signalThread.Start(0);
 
+  // "--sound <file>": play one sound file in the game window (an authors' tool).
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--sound") CApp::SetSoundFile(platform::Utf8ToCp932(argv[i + 1]));
+  }
   std::string commandLine = JoinArguments(argc, argv);
   const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
 

@@ -101,6 +101,7 @@ std::vector<CDirectSound*> g_released;
 void RecordRelease(CDirectSound* device) { g_released.push_back(device); }
 
 TEST_F(DirectSoundDeviceTest, OneDevicePerWindowAndTheFrameReleasesIt) {
+  g_released.clear();
   CDirectSoundManager* manager = CDirectSoundManager::GetInstance();
   const HWND hwnd = Window(0x5200);
   ASSERT_TRUE(manager->Initialize(hwnd));

@@ -1,0 +1,127 @@
+// The authors' switch "--sound <file>": the built program plays the sample music loop in its window with
+// SDL's disk audio driver, and what SDL wrote carries the loop's first chord once the fade-in is over; SIGTERM
+// closes it cleanly.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORVANE_GAME_PROGRAM
+
+// The strength of one frequency in a stretch of samples (Goertzel), as an amplitude.
+double Amplitude(const std::vector<std::int16_t>& s, double frequency) {
+  const double w = 2.0 * M_PI * frequency / 44100.0;
+  const double c = 2.0 * std::cos(w);
+  double s1 = 0.0;
+  double s2 = 0.0;
+  for (std::int16_t x : s) {
+    const double s0 = x + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / static_cast<double>(s.size());
+}
+
+// The left channel of a raw 44.1 kHz 16-bit stereo file.
+std::vector<std::int16_t> LeftChannel(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> left;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                             static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+  }
+  return left;
+}
+
+TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
+  const fs::path program = ORVANE_GAME_PROGRAM;
+  ASSERT_TRUE(fs::exists(program.parent_path() / "bgm" / "loop01.ogg"));
+  std::string pattern = (fs::temp_directory_path() / "orvane-sound-XXXXXX").string();
+  const fs::path root = mkdtemp(pattern.data());
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "run");
+  const fs::path raw = root / "out.raw";
+
+  // The environment of the test, with the drivers and folders of this run in place of its own.
+  auto replaced = [](const std::string& v) {
+    for (const char* name : {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "SDL_DISKAUDIOFILE=", "XDG_DATA_HOME=",
+                             "XDG_RUNTIME_DIR="}) {
+      if (v.rfind(name, 0) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!replaced(*e)) env.push_back(*e);
+  }
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  env.push_back("SDL_AUDIODRIVER=disk");
+  env.push_back("SDL_DISKAUDIOFILE=" + raw.string());
+  env.push_back("XDG_DATA_HOME=" + (root / "data").string());
+  env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string path = program.string();
+  std::string flag = "--sound";
+  std::string file = "bgm/loop01.ogg";
+  char* argv[] = {path.data(), flag.data(), file.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The settings file "cfg\init.ini" is read from the folder current at start: the program's own.
+  posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Until SDL has written about 2.5 s of sound (the disk driver writes at the pace of real time).
+  const std::uintmax_t wanted = 44100u * 4u * 5u / 2u;
+  for (int i = 0; i < 3000; ++i) {
+    std::error_code error;
+    if (fs::exists(raw) && fs::file_size(raw, error) >= wanted) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const std::vector<std::int16_t> left = LeftChannel(raw);
+  std::size_t onset = 0;
+  while (onset < left.size() && left[onset] == 0) ++onset;
+  ASSERT_GE(left.size(), onset + 44100 * 2);
+  // 1.2 s to 1.8 s into the loop: past the fade-in, inside the first chord (C, E, G).
+  const std::vector<std::int16_t> part(left.begin() + onset + 52920, left.begin() + onset + 79380);
+  const double quiet = std::max({Amplitude(part, 220.0), Amplitude(part, 300.0), Amplitude(part, 500.0)});
+  for (double f : {262.0, 330.0, 392.0}) {
+    EXPECT_GT(Amplitude(part, f), 2000.0) << f;
+    EXPECT_GT(Amplitude(part, f), 20.0 * quiet) << f;
+  }
+  fs::remove_all(root);
+}
+
+#endif
+
+}  // namespace
