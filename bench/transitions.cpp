@@ -9,17 +9,21 @@
 // turned and filtered linearly), triangle-break (TriangleBreak1 at p 1: 260 single-triangle draws covering the
 // screen), blind (BlindFade1 at p 1000: 31 of every 32 rows blended at alpha 250), wave (Wave3 at p 511: a clear
 // and 2 x 150 strips, the new ones blended) and bit (Bit3 at p 512: read-back, kernel pass and upload every
-// frame).
+// frame), bitmap fade (at p 512: the shader path's one pass with the rule texture at softness 255, and the CPU
+// path's half-resolution mask written through the table, uploaded and drawn with two stages at softness 254).
 #include <benchmark/benchmark.h>
 
 #include "base/app/app_base.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
+#include "graphics2d/blit/fill.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/texture/texture.h"
 #include "transitions/driver/transiter3d.h"
+#include "transitions/trans3d/bitmap_fade_rule.h"
 #include "transitions/trans3d/trans3d_bit.h"
+#include "transitions/trans3d/trans3d_bitmap_fade.h"
 #include "transitions/trans3d/trans3d_blind.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
 #include "transitions/trans3d/trans3d_rotate_zoom.h"
@@ -157,6 +161,7 @@ class BenchFactory : public G3D::ITrans3DFactory {
       case G3D::Trans_BlindFade1: return new G3D::CTrans3DBlindFade1();
       case G3D::Trans_Wave3: return new G3D::CTrans3DWave3();
       case G3D::Trans_Bit3: return new G3D::CTrans3DBit3();
+      case G3D::Trans_BitmapFade: return new G3D::CTrans3DBitmapFade();
       default: return new G3D::CTrans3DNone();
     }
   }
@@ -215,6 +220,33 @@ void BM_TransitionBlind(benchmark::State& state) { TransitionEntry(state, G3D::T
 void BM_TransitionWave(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Wave3, 511); }
 void BM_TransitionBit(benchmark::State& state) { TransitionEntry(state, G3D::Trans_Bit3, 512); }
 
+// A screen-sized rule (diagonal bands) in the cache, at the softness that picks the path.
+bool LoadBenchRule(int softness) {
+  G2D::CDIB dib;
+  if (!dib.Create(kWidth, kHeight, false, false, D3DFMT_R8G8B8, false)) return false;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) dib.SetPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>((x + y) & 0xFF));
+  const std::string file = "/tmp/orvane-bench-transitions/rule.bmp";
+  std::string path = "Z:" + file;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  if (!G2D::SaveSurfaceAsBMP(&dib, path.c_str()) || !G3D::LoadBitmapFadeRule(path.c_str(), kWidth, kHeight))
+    return false;
+  G2D::CBitmapFadeInfo::GetInstance()->SetFadeParam(softness);
+  return true;
+}
+void BitmapFadeEntry(benchmark::State& state, int softness) {
+  if (!TheScene().Ready() || !LoadBenchRule(softness)) {
+    state.SkipWithError("no rule");
+    return;
+  }
+  TransitionEntry(state, G3D::Trans_BitmapFade, 512);
+  G3D::ClearBitmapFadeRule();
+  G3D::GetBitmapFadeRuleTexture()->Release();  // before the scene's device goes at exit
+  G2D::CBitmapFadeInfo::GetInstance()->SetFadeParam(255);
+}
+void BM_TransitionBitmapFadeShader(benchmark::State& state) { BitmapFadeEntry(state, 255); }
+void BM_TransitionBitmapFadeMask(benchmark::State& state) { BitmapFadeEntry(state, 254); }
+
 BENCHMARK(BM_PlainFrameTwoPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionFadeFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionZoom)->Unit(benchmark::kMillisecond);
@@ -223,6 +255,8 @@ BENCHMARK(BM_TransitionTriangleBreak)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBlind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionWave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBitmapFadeShader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBitmapFadeMask)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
