@@ -10,7 +10,10 @@
 // screen), blind (BlindFade1 at p 1000: 31 of every 32 rows blended at alpha 250), wave (Wave3 at p 511: a clear
 // and 2 x 150 strips, the new ones blended) and bit (Bit3 at p 512: read-back, kernel pass and upload every
 // frame), bitmap fade (at p 512: the shader path's one pass with the rule texture at softness 255, and the CPU
-// path's half-resolution mask written through the table, uploaded and drawn with two stages at softness 254).
+// path's half-resolution mask written through the table, uploaded and drawn with two stages at softness 254) and
+// distortion (ZyamiZyami1 at p 511, amplitude 126: the shader path's 800 x 256 = 204,800 noise texels filled,
+// uploaded and read by the ps.1.4 pass, and the software path on pixel shader 1.3 caps: read-back, row smear of
+// run range 255 and upload).
 #include <benchmark/benchmark.h>
 
 #include "base/app/app_base.h"
@@ -19,11 +22,13 @@
 #include "graphics2d/blit/fill.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
+#include "graphics3d/device/device_caps.h"
 #include "graphics3d/texture/texture.h"
 #include "transitions/driver/transiter3d.h"
 #include "transitions/trans3d/bitmap_fade_rule.h"
 #include "transitions/trans3d/trans3d_bit.h"
 #include "transitions/trans3d/trans3d_bitmap_fade.h"
+#include "transitions/trans3d/trans3d_distortion.h"
 #include "transitions/trans3d/trans3d_blind.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
 #include "transitions/trans3d/trans3d_rotate_zoom.h"
@@ -162,6 +167,7 @@ class BenchFactory : public G3D::ITrans3DFactory {
       case G3D::Trans_Wave3: return new G3D::CTrans3DWave3();
       case G3D::Trans_Bit3: return new G3D::CTrans3DBit3();
       case G3D::Trans_BitmapFade: return new G3D::CTrans3DBitmapFade();
+      case G3D::Trans_ZyamiZyami1: return new G3D::CTrans3DZyamiZyami1();
       default: return new G3D::CTrans3DNone();
     }
   }
@@ -247,6 +253,21 @@ void BitmapFadeEntry(benchmark::State& state, int softness) {
 void BM_TransitionBitmapFadeShader(benchmark::State& state) { BitmapFadeEntry(state, 255); }
 void BM_TransitionBitmapFadeMask(benchmark::State& state) { BitmapFadeEntry(state, 254); }
 
+// The distortion at its strongest on the old picture; pixelShader picks the path.
+void DistortionEntry(benchmark::State& state, DWORD pixelShader) {
+  if (!TheScene().Ready()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  D3DCAPS8& caps = TheScene().Device()->GetDeviceCaps()->caps;
+  const DWORD kept = caps.PixelShaderVersion;
+  caps.PixelShaderVersion = pixelShader;
+  TransitionEntry(state, G3D::Trans_ZyamiZyami1, 511);
+  caps.PixelShaderVersion = kept;
+}
+void BM_TransitionDistortionShader(benchmark::State& state) { DistortionEntry(state, D3DPS_VERSION(1, 4)); }
+void BM_TransitionDistortionSmear(benchmark::State& state) { DistortionEntry(state, D3DPS_VERSION(1, 3)); }
+
 BENCHMARK(BM_PlainFrameTwoPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionFadeFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionZoom)->Unit(benchmark::kMillisecond);
@@ -257,6 +278,8 @@ BENCHMARK(BM_TransitionWave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBitmapFadeShader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBitmapFadeMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionDistortionShader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionDistortionSmear)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
