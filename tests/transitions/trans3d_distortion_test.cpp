@@ -37,8 +37,8 @@ class DistortionTest : public SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    oldPicture = Single(Coded);
-    newPicture = Single(CodedNew);
+    oldPicture = Picture<G3D::CTextureSingle>(Coded);
+    newPicture = Picture<G3D::CTextureSingle>(CodedNew);
     rows = std::make_unique<G3D::CTrans3DZyamiZyami1>();
     columns = std::make_unique<G3D::CTrans3DZyamiZyami2>();
   }
@@ -48,18 +48,6 @@ class DistortionTest : public SceneFixture {
     oldPicture.reset();
     newPicture.reset();
     SceneFixture::TearDown();
-  }
-  // A one-texture picture of the screen's size.
-  std::unique_ptr<G3D::ITexture> Single(std::uint32_t (*pixel)(int, int)) {
-    G2D::CDIB dib;
-    EXPECT_TRUE(dib.Create(kW, kH, false, false, D3DFMT_A8R8G8B8, false));
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) dib.SetPixel(x, y, pixel(x, y));
-    auto texture = std::make_unique<G3D::CTextureSingle>();
-    texture->SetManaged(false);
-    EXPECT_TRUE(texture->Create(kW, kH, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
-    EXPECT_TRUE(texture->CopyFromSurface(&dib, 0, 0, 0, 0, kW, kH));
-    return texture;
   }
   std::vector<std::uint32_t> Frame(G3D::ITrans3DBase& transition, int progress, G3D::ITexture* old = nullptr,
                                    bool* result = nullptr) {

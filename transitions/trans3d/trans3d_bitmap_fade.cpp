@@ -85,11 +85,7 @@ bool CTrans3DBitmapFade::_DrawShader(CD3DDevice* device, ITexture* oldPicture, i
                                  {1.0f - 1.0f / tw, -1.0f + 1.0f / th, 0.0f, w / tw, h / th},
                                  {1.0f - 1.0f / tw, 1.0f + 1.0f / th, 0.0f, w / tw, 0.0f}};
   CD3DVertexBuffer buffer;
-  buffer.SetManaged(false);  // lives for this draw only
-  if (!buffer.Create(D3DPOOL_DEFAULT, sizeof(ClipTexVertex), kClipTexFVF, 4, true, false) || !buffer.Lock())
-    return false;
-  std::memcpy(buffer.GetData(), quad, sizeof quad);
-  buffer.Unlock();
+  if (!Trans3DFillStrip(&buffer, quad, sizeof(ClipTexVertex), kClipTexFVF)) return false;
 
   const float p = float(progress) * 0.0009765625f;
   const float constant[4] = {p, p, p, p};

@@ -104,11 +104,7 @@ bool CTrans3DZyamiZyamiBase<Axis>::_DrawShader(CD3DDevice* device, ITexture* pic
     quad[3] = {1.0f, 1.0f, 0.0f, w / tw, 0.0f, 0.0f, nv};
   }
   CD3DVertexBuffer buffer;
-  buffer.SetManaged(false);  // lives for this draw only
-  if (!buffer.Create(D3DPOOL_DEFAULT, sizeof(ClipTex2Vertex), kClipTex2FVF, 4, true, false) || !buffer.Lock())
-    return false;
-  std::memcpy(buffer.GetData(), quad, sizeof quad);
-  buffer.Unlock();
+  if (!Trans3DFillStrip(&buffer, quad, sizeof(ClipTex2Vertex), kClipTex2FVF)) return false;
 
   // c0: the displacement per noise step, scaled to the old picture's side along the tear; c1: the picture's far
   // edge; c2: zero; c3: one texel.
