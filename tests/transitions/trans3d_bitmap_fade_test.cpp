@@ -5,6 +5,7 @@
 
 #include "graphics2d/blit/fill.h"
 #include "graphics3d/device/device_caps.h"
+#include "transitions/driver/transiter3d.h"
 #include "transitions/trans3d/bitmap_fade_rule.h"
 #include "transitions/trans3d/trans3d_bitmap_fade.h"
 
@@ -123,6 +124,38 @@ TEST_F(BitmapFadeTest, AtSoftness255TheAlphaIsTheRuleOnBothPaths) {
   const std::vector<int> cpu = Row(512);
   EXPECT_TRUE(PairsEqual(cpu));
   for (int x = 0; x < kW; ++x) EXPECT_NEAR(cpu[x], shader[x & ~1], 2) << x;
+}
+
+// Through the driver the old picture is a pooled render texture of the screen's size; the rule lines up with it
+// pixel for pixel on the shader path and at half resolution on the mask path.
+TEST_F(BitmapFadeTest, TheDriversCaptureLinesUpWithTheRule) {
+  Start();
+  ASSERT_TRUE(G3D::LoadBitmapFadeRule(WriteRule(kW, kH, Gradient).c_str(), kW, kH));
+  struct Factory : G3D::ITrans3DFactory {
+    G3D::ITrans3DBase* Create(G3D::Trans3DId) override { return new G3D::CTrans3DBitmapFade(); }
+    void Destroy(G3D::ITrans3DBase* transition) override { delete transition; }
+  } factory;
+  G3D::CTransiter3D driver;
+  ASSERT_NE(dynamic_cast<G3D::CTransiter3DInner2*>(driver.GetInner()), nullptr);
+  driver.SetFactory(&factory);
+  ASSERT_TRUE(driver.Create(G3D::Trans_BitmapFade));
+  for (DWORD shader : {D3DPS_VERSION(1, 4), D3DPS_VERSION(1, 1)}) {
+    Caps().PixelShaderVersion = shader;
+    device->ClearTarget(0xFF000000u);
+    EXPECT_TRUE(driver.BeginOldScene());
+    oldPicture->Draw(0, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(driver.EndOldScene());
+    EXPECT_TRUE(driver.BeginNewScene());
+    newPicture->Draw(0, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(driver.EndNewScene());
+    EXPECT_TRUE(driver.Draw(512));
+    const std::vector<std::uint32_t> screen = Screen();
+    for (int x = 0; x < kW; ++x) {
+      const int expected = Gradient(shader == D3DPS_VERSION(1, 4) ? x : x & ~1, 0);
+      ASSERT_NEAR(static_cast<int>(screen[static_cast<std::size_t>(200) * kW + x] >> 16 & 0xFF), expected, 2)
+          << shader << " x " << x;
+    }
+  }
 }
 
 TEST_F(BitmapFadeTest, SoftnessBelow255TakesTheMaskAndZeroGivesAHardEdge) {
