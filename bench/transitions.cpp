@@ -15,19 +15,28 @@
 // (Blur3 at p 512: the shader path with sigma 12 for both pictures, 2 x 2 x 19 four-tap passes at quarter size;
 // beside it Blur1 at p 512 through the reduce-and-enlarge fallback of a device with three texture stages).
 // Last, the Gaussian blur alone (800 x 600 at sigma 8, both directions) beside a plain separable C++ blur.
+// Also the bitmap fade (at p 512: the shader path's one pass with the rule texture at softness 255, and the CPU
+// path's half-resolution mask written through the table, uploaded and drawn with two stages at softness 254) and
+// distortion (ZyamiZyami1 at p 511, amplitude 126: the shader path's 800 x 256 = 204,800 noise texels filled,
+// uploaded and read by the ps.1.4 pass, and the software path on pixel shader 1.3 caps: read-back, row smear of
+// run range 255 and upload).
 #include <benchmark/benchmark.h>
 
 #include "base/app/app_base.h"
 #include "bench_app.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
+#include "graphics2d/blit/fill.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/device_caps.h"
 #include "graphics3d/texture/texture.h"
 #include "transitions/blur/gaussian_blur.h"
 #include "transitions/driver/transiter3d.h"
+#include "transitions/trans3d/bitmap_fade_rule.h"
 #include "transitions/trans3d/trans3d_bit.h"
+#include "transitions/trans3d/trans3d_bitmap_fade.h"
+#include "transitions/trans3d/trans3d_distortion.h"
 #include "transitions/trans3d/trans3d_blind.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
 #include "transitions/trans3d/trans3d_mosaic_blur.h"
@@ -158,6 +167,8 @@ class BenchFactory : public G3D::ITrans3DFactory {
       case G3D::Trans_MosaicFade3: return new G3D::CTrans3DMosaicFade3();
       case G3D::Trans_Blur1: return new G3D::CTrans3DBlur1();
       case G3D::Trans_Blur3: return new G3D::CTrans3DBlur3();
+      case G3D::Trans_BitmapFade: return new G3D::CTrans3DBitmapFade();
+      case G3D::Trans_ZyamiZyami1: return new G3D::CTrans3DZyamiZyami1();
       default: return new G3D::CTrans3DNone();
     }
   }
@@ -325,6 +336,48 @@ void BM_GaussianBlurPlainCpp(benchmark::State& state) {
   });
 }
 
+// A screen-sized rule (diagonal bands) in the cache, at the softness that picks the path.
+bool LoadBenchRule(int softness) {
+  G2D::CDIB dib;
+  if (!dib.Create(kWidth, kHeight, false, false, D3DFMT_R8G8B8, false)) return false;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) dib.SetPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>((x + y) & 0xFF));
+  const std::string file = "/tmp/orvane-bench-transitions/rule.bmp";
+  std::string path = "Z:" + file;
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  if (!G2D::SaveSurfaceAsBMP(&dib, path.c_str()) || !G3D::LoadBitmapFadeRule(path.c_str(), kWidth, kHeight))
+    return false;
+  G2D::CBitmapFadeInfo::GetInstance()->SetFadeParam(softness);
+  return true;
+}
+void BitmapFadeEntry(benchmark::State& state, int softness) {
+  if (!TheScene().Ready() || !LoadBenchRule(softness)) {
+    state.SkipWithError("no rule");
+    return;
+  }
+  TransitionEntry(state, G3D::Trans_BitmapFade, 512);
+  G3D::ClearBitmapFadeRule();
+  G3D::GetBitmapFadeRuleTexture()->Release();  // before the scene's device goes at exit
+  G2D::CBitmapFadeInfo::GetInstance()->SetFadeParam(255);
+}
+void BM_TransitionBitmapFadeShader(benchmark::State& state) { BitmapFadeEntry(state, 255); }
+void BM_TransitionBitmapFadeMask(benchmark::State& state) { BitmapFadeEntry(state, 254); }
+
+// The distortion at its strongest on the old picture; pixelShader picks the path.
+void DistortionEntry(benchmark::State& state, DWORD pixelShader) {
+  if (!TheScene().Ready()) {
+    state.SkipWithError("no device");
+    return;
+  }
+  D3DCAPS8& caps = TheScene().Device()->GetDeviceCaps()->caps;
+  const DWORD kept = caps.PixelShaderVersion;
+  caps.PixelShaderVersion = pixelShader;
+  TransitionEntry(state, G3D::Trans_ZyamiZyami1, 511);
+  caps.PixelShaderVersion = kept;
+}
+void BM_TransitionDistortionShader(benchmark::State& state) { DistortionEntry(state, D3DPS_VERSION(1, 4)); }
+void BM_TransitionDistortionSmear(benchmark::State& state) { DistortionEntry(state, D3DPS_VERSION(1, 3)); }
+
 BENCHMARK(BM_PlainFrameTwoPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionFadeFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionZoom)->Unit(benchmark::kMillisecond);
@@ -339,6 +392,10 @@ BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransitionBlurFallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussianBlurDevice)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussianBlurPlainCpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBitmapFadeShader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionBitmapFadeMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionDistortionShader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionDistortionSmear)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,10 @@ class CBitmapFadeInfo {
   CBitmapFadeInfo(const CBitmapFadeInfo&) = delete;
   CBitmapFadeInfo& operator=(const CBitmapFadeInfo&) = delete;
 
+  // The process-wide instance. The screen transitions own it and define this accessor; this layer never calls
+  // it.
+  static CBitmapFadeInfo* GetInstance();
+
   // Builds the mask from the source's blue channel; a width or height of 0 takes the source's. A larger mask
   // repeats the source as tiles, a smaller one takes its top-left part. False, with the mask empty, for a null,
   // empty or unlockable source or a source of no surface format.

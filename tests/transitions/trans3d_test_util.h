@@ -148,14 +148,16 @@ class TransitionFixture : public DeviceFixture {
 
   // A picture of the back buffer's size holding pixel(x, y), in tiles where the device needs them; in the
   // managed pool and kept through a device reset (not rebuilt blank, as a picture without a file would be).
-  std::unique_ptr<G3D::CTextureMulti> Picture(std::uint32_t (*pixel)(int, int)) {
+  // Texture = CTextureSingle gives one texture whatever the size.
+  template <class Texture = G3D::CTextureMulti>
+  std::unique_ptr<Texture> Picture(std::uint32_t (*pixel)(int, int)) {
     std::int32_t w = 0, h = 0;
     device->GetBackBufferSize(&w, &h);
     G2D::CDIB dib;
     EXPECT_TRUE(dib.Create(w, h, false, false, D3DFMT_A8R8G8B8, false));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) dib.SetPixel(x, y, pixel(x, y));
-    auto texture = std::make_unique<G3D::CTextureMulti>();
+    auto texture = std::make_unique<Texture>();
     texture->SetManaged(false);
     EXPECT_TRUE(texture->Create(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
     EXPECT_TRUE(texture->CopyFromSurface(&dib, 0, 0, 0, 0, w, h));

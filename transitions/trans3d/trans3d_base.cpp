@@ -1,6 +1,9 @@
 #include "transitions/trans3d/trans3d_base.h"
 
+#include "graphics3d/device/vertex_buffer.h"
 #include "graphics3d/texture/texture.h"
+
+#include <cstring>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -33,6 +36,14 @@ bool CTrans3DOldNewPictureBase::DrawOldNew(CD3DDevice* device, ITexture* oldPict
   if (progress <= 0) return oldPicture->Draw(0.0f, 0.0f, kWhite);
   if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kWhite);
   return _DrawStep(device, oldPicture, newPicture, progress);
+}
+
+bool Trans3DFillStrip(CD3DVertexBuffer* buffer, const void* vertices, std::uint32_t stride, std::uint32_t fvf) {
+  buffer->SetManaged(false);
+  if (!buffer->Create(D3DPOOL_DEFAULT, stride, fvf, 4, true, false) || !buffer->Lock()) return false;
+  std::memcpy(buffer->GetData(), vertices, std::size_t(stride) * 4);
+  buffer->Unlock();
+  return true;
 }
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

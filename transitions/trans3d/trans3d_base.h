@@ -13,6 +13,7 @@
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
 class CD3DDevice;
+class CD3DVertexBuffer;
 class ITexture;
 
 // The transition ids; ids outside -1..56 are made as Trans_None.
@@ -138,6 +139,10 @@ class CTrans3DOldNewPictureBase : public ITrans3DBase {
  protected:
   virtual bool _DrawStep(CD3DDevice* device, ITexture* oldPicture, ITexture* newPicture, int progress) = 0;
 };
+
+// Fills buffer with the four vertices of a strip (dynamic, default pool, made for one draw and not rebuilt after
+// a device reset). False when it cannot be made or locked.
+bool Trans3DFillStrip(CD3DVertexBuffer* buffer, const void* vertices, std::uint32_t stride, std::uint32_t fvf);
 
 // A white colour with the alpha: (alpha << 24) | 0xFFFFFF.
 constexpr std::uint32_t Trans3DAlpha(int alpha) {

@@ -7,19 +7,23 @@
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
-template <Trans3DDissolveFn Dissolve>
-bool CTrans3DBitBase<Dissolve>::_DrawStep(CD3DDevice*, ITexture* oldPicture, int progress) {
-  const SIZE size = oldPicture->GetSize();
+bool Trans3DDrawDissolved(ITexture* picture, Trans3DDissolveFn dissolve, int progress, int textureFormat) {
+  const SIZE size = picture->GetSize();
   // Both live for this frame only and go on every path.
   CD3DSurface readBack;
-  if (!readBack.Create(static_cast<int>(oldPicture->GetFormat()), size.cx, size.cy)) return false;
+  if (!readBack.Create(static_cast<int>(picture->GetFormat()), size.cx, size.cy)) return false;
   CD3DTexture shown;
   shown.SetManaged(false);  // never outlives the frame, so it needs no rebuilding after a reset
-  if (!shown.Create(size.cx, size.cy, Graphics2D::Fmt::A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
-  if (!CopyTextureToSurface(oldPicture, &readBack, 0, 0, 0, 0, size.cx, size.cy)) return false;
+  if (!shown.Create(size.cx, size.cy, textureFormat, D3DPOOL_MANAGED, false)) return false;
+  if (!CopyTextureToSurface(picture, &readBack, 0, 0, 0, 0, size.cx, size.cy)) return false;
   if (!shown.Clear()) return false;
-  if (!Dissolve(&readBack, &shown, false, 1024 - progress, 0, 0)) return false;
+  if (!dissolve(&readBack, &shown, false, progress, 0, 0)) return false;
   return shown.Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+}
+
+template <Trans3DDissolveFn Dissolve>
+bool CTrans3DBitBase<Dissolve>::_DrawStep(CD3DDevice*, ITexture* oldPicture, int progress) {
+  return Trans3DDrawDissolved(oldPicture, Dissolve, 1024 - progress, Graphics2D::Fmt::A8R8G8B8);
 }
 
 template class CTrans3DBitBase<&Graphics2D::DissolveBit1>;

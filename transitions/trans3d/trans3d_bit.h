@@ -14,6 +14,11 @@ namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 using Trans3DDissolveFn = bool (*)(Graphics2D::ISurface* src, Graphics2D::ISurface* dst, bool flag, int progress,
                                    int x, int y);
 
+// One software frame of a picture: read back into a surface of its format, dissolve into a fresh cleared texture
+// of textureFormat at the progress, and draw that texture at (0, 0) in white. The surface and the texture live
+// for this call only; any failure gives false with nothing drawn.
+bool Trans3DDrawDissolved(ITexture* picture, Trans3DDissolveFn dissolve, int progress, int textureFormat);
+
 template <Trans3DDissolveFn Dissolve>
 class CTrans3DBitBase : public CTrans3DOldPictureBase {
  protected:
