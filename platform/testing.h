@@ -166,4 +166,9 @@ std::vector<std::int16_t> TakeAudioOutput();
 int LiveDirectSoundDevices();
 int LiveDirectSoundBuffers();
 
+// ---- DirectShow ----
+// With true, source filters opened from now on offer one pin "Output" carrying both streams instead of one pin
+// per stream (the sound's first).
+void SetMovieSourceSinglePin(bool single);
+
 }  // namespace platform::testing

@@ -60,17 +60,21 @@ int Encode(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, AVFram
   }
 }
 
-void FillColour(AVFrame* frame, std::uint32_t rgb) {
+void FillColour(AVFrame* frame, std::uint32_t rgb, int blackTopRows) {
   const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   // BT.601 limited range, as the decoders' default conversion reads it back.
   const int y = static_cast<int>(std::lround(16 + 0.257 * r + 0.504 * g + 0.098 * b));
   const int u = static_cast<int>(std::lround(128 - 0.148 * r - 0.291 * g + 0.439 * b));
   const int v = static_cast<int>(std::lround(128 + 0.439 * r - 0.368 * g - 0.071 * b));
   for (int row = 0; row < frame->height; ++row)
-    std::fill_n(frame->data[0] + row * frame->linesize[0], frame->width, static_cast<std::uint8_t>(y));
+    std::fill_n(frame->data[0] + row * frame->linesize[0], frame->width,
+                static_cast<std::uint8_t>(row < blackTopRows ? 16 : y));
   for (int row = 0; row < (frame->height + 1) / 2; ++row) {
-    std::fill_n(frame->data[1] + row * frame->linesize[1], (frame->width + 1) / 2, static_cast<std::uint8_t>(u));
-    std::fill_n(frame->data[2] + row * frame->linesize[2], (frame->width + 1) / 2, static_cast<std::uint8_t>(v));
+    const bool black = row * 2 < blackTopRows;
+    std::fill_n(frame->data[1] + row * frame->linesize[1], (frame->width + 1) / 2,
+                static_cast<std::uint8_t>(black ? 128 : u));
+    std::fill_n(frame->data[2] + row * frame->linesize[2], (frame->width + 1) / 2,
+                static_cast<std::uint8_t>(black ? 128 : v));
   }
 }
 
@@ -159,7 +163,7 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
                             nextFrame * spec.sampleRate <= nextSample * spec.framesPerSecond);
     if (videoNext) {
       if ((result = av_frame_make_writable(picture.get())) < 0) return ErrorText("frame", result);
-      FillColour(picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond));
+      FillColour(picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond), spec.blackTopRows);
       picture->pts = nextFrame++;
       if ((result = Encode(out.context, video.get(), videoStream, picture.get(), packet.get())) < 0)
         return ErrorText("video", result);

@@ -20,6 +20,8 @@ struct MovieSpec {
   // The sound: a sine of this frequency at half volume; 0 makes a movie without sound.
   double toneHz = 440.0;
   int sampleRate = 22050;
+  // Rows of the top of the picture drawn black, so that a reader can tell up from down.
+  int blackTopRows = 0;
   std::string format = "asf";
   std::string videoCodec = "wmv2";
   std::string audioCodec = "wmav2";
