@@ -309,9 +309,26 @@ constexpr DWORD kAudioRate = 44100;
 constexpr DWORD kAudioFrameBytes = 4;
 constexpr DWORD kAudioBufferBytes = kAudioRate * kAudioFrameBytes;  // one second
 
+class AudioRenderer;
+// The live audio renderers, for the test hook that reports their queued sound.
+std::mutex gAudioRenderersLock;
+std::vector<AudioRenderer*> gAudioRenderers;
+
 class AudioRenderer : public FilterBase, public IBasicAudio {
  public:
-  AudioRenderer() { pins_.push_back(std::make_unique<PinBase>(this, PINDIR_INPUT, "Audio Input pin (rendered)")); }
+  AudioRenderer() {
+    pins_.push_back(std::make_unique<PinBase>(this, PINDIR_INPUT, "Audio Input pin (rendered)"));
+    std::lock_guard<std::mutex> hold(gAudioRenderersLock);
+    gAudioRenderers.push_back(this);
+  }
+
+  // Bytes written and not yet played.
+  std::uint64_t Queued() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!buffer_) return 0;
+    UpdatePlayedLocked();
+    return written_ - played_;
+  }
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out && iid == IID_IBasicAudio) {
@@ -425,6 +442,10 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
 
  private:
   ~AudioRenderer() override {
+    {
+      std::lock_guard<std::mutex> hold(gAudioRenderersLock);
+      gAudioRenderers.erase(std::find(gAudioRenderers.begin(), gAudioRenderers.end(), this));
+    }
     if (buffer_) {
       buffer_->Stop();
       buffer_->Release();
@@ -1155,6 +1176,17 @@ HRESULT CreateAudioRenderer(REFIID iid, void** out) {
 
 namespace platform::testing {
 void SetMovieSourceSinglePin(bool single) { gSinglePinSource = single; }
+std::uint32_t MovieSoundQueuedBytes() {
+  std::lock_guard<std::mutex> hold(platform::dshow::gAudioRenderersLock);
+  std::uint64_t least = 0;
+  bool first = true;
+  for (auto* renderer : platform::dshow::gAudioRenderers) {
+    const std::uint64_t queued = renderer->Queued();
+    if (first || queued < least) least = queued;
+    first = false;
+  }
+  return static_cast<std::uint32_t>(least);
+}
 }  // namespace platform::testing
 
 // ---- the video renderer base ----

@@ -333,6 +333,8 @@ TEST_F(DShowTest, SoundPlaysThroughTheMixerAndReleaseIsPrompt) {
   // Mix until the tone has arrived, then count its zero crossings over a tenth of a second.
   std::vector<std::int16_t> mixed;
   ASSERT_TRUE(WaitFor([&] {
+    // Mix only what the graph has queued, so that a slow decoding thread leaves no gap.
+    if (platform::testing::MovieSoundQueuedBytes() < 441 * 4 * 2) return false;
     platform::testing::AdvanceAudio(441);
     auto more = platform::testing::TakeAudioOutput();
     for (std::size_t i = 0; i < more.size(); i += 2)
