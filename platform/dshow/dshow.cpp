@@ -927,7 +927,8 @@ void Graph::Run_() {
   auto convertVideo = [&](AVFrame* f) -> bool {
     if (f->width <= 0 || f->height <= 0) return false;
     const int stride = (f->width * 3 + 3) & ~3;
-    picture.assign(static_cast<std::size_t>(stride) * f->height, 0);
+    // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
+    picture.resize(static_cast<std::size_t>(stride) * f->height);
     scaler = sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                   f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler) return false;
