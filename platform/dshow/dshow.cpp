@@ -1114,19 +1114,9 @@ void Graph::Run_() {
       }
       if (demuxEnded && !got) drained = true;
     }
-    // The end: everything shown and the time reached.
-    if (drained && !haveFrame && (sound.empty() || !audioOn)) {
-      if (audioOn) audioOut->Write(nullptr, 0);
-      std::lock_guard<std::mutex> hold(lock_);
-      if (!seekPending_ && PositionLocked() >= EndLocked() && !ended_) {
-        ended_ = true;
-        events_.push_back(EC_COMPLETE);
-        changed_.notify_all();
-        continue;
-      }
-    }
-    if (haveFrame && frameTime > end + 0.001) {
-      // Past the stop time: keep it for a later seek, show nothing more.
+    // The end: everything shown (or the next frame past the stop time, kept for a later seek) and the time
+    // reached.
+    if ((drained && !haveFrame && (sound.empty() || !audioOn)) || (haveFrame && frameTime > end + 0.001)) {
       std::lock_guard<std::mutex> hold(lock_);
       if (!seekPending_ && PositionLocked() >= EndLocked() && !ended_) {
         ended_ = true;

@@ -5,6 +5,7 @@
 #include "platform/testing.h"
 #include "platform/win32/kernel.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "tools/moviegen/movie_gen.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,7 @@ namespace {
 using VaduZiriZOV4er::Tools::MakeMovie;
 using VaduZiriZOV4er::Tools::MovieSpec;
 
-// Waits (in real time, for at most a few seconds) until done() holds.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using orvane_test::WaitFor;
 
 class RecordingRenderer : public CBaseVideoRenderer {
  public:

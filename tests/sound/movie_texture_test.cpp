@@ -8,6 +8,7 @@
 #include "sound/directsound/direct_sound.h"
 #include "sound/level/volume_level.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "tools/moviegen/movie_gen.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,7 @@ TEST(VolumeLevelTest, LevelsMapLogarithmicallyToHundredthsOfDecibel) {
     EXPECT_EQ(VaduZiriZOV4er::Base::Sound::VolumeLevelToHundredthsOfDecibel(c.level), c.expected) << c.level;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using orvane_test::WaitFor;
 
 // ARGB of a texel of a texture (x from the left, y from the top).
 std::uint32_t Texel(G3D::CD3DTexture* texture, int x, int y) {
