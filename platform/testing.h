@@ -166,4 +166,12 @@ std::vector<std::int16_t> TakeAudioOutput();
 int LiveDirectSoundDevices();
 int LiveDirectSoundBuffers();
 
+// ---- DirectShow ----
+// With true, source filters opened from now on offer one pin "Output" carrying both streams instead of one pin
+// per stream (the sound's first).
+void SetMovieSourceSinglePin(bool single);
+// Bytes of sound (44.1 kHz, 16-bit stereo) that movie graphs have queued in the mixer and not yet played (the
+// least over the live audio renderers; 0 without one).
+std::uint32_t MovieSoundQueuedBytes();
+
 }  // namespace platform::testing

@@ -6,6 +6,7 @@
 #include "base/timer/interval_timer.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -40,7 +41,7 @@ const LevelTables& Tables() {
   return tables;
 }
 
-int ClampLevel(int level) { return std::min(std::abs(level), kLevels); }
+int ClampLevel(int level) { return level == std::numeric_limits<int>::min() ? kLevels : std::min(std::abs(level), kLevels); }
 
 // A delay before a repeat poll: the length in whole milliseconds less a margin, never below 0.
 std::uint32_t RepeatDelay(double length, int margin) {

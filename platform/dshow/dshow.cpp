@@ -1,0 +1,1224 @@
+#include "platform/dshow/dshow.h"
+
+#include "platform/dsound/dsound.h"
+#include "platform/testing.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/path.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+// ---- ids ----
+const CLSID CLSID_FilterGraph = {0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const CLSID CLSID_DSoundRender = {0x79376820, 0x07D0, 0x11CF, {0xA2, 0x4D, 0x00, 0x20, 0xAF, 0xD7, 0x97, 0x67}};
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IGraphBuilder = {0x56A868A9, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IFilterGraph = {0x56A8689F, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaControl = {0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaPosition = {0x56A868B2, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IMediaEvent = {0x56A868B6, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IBasicAudio = {0x56A868B3, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IBaseFilter = {0x56A86895, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const IID IID_IPin = {0x56A86891, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID MEDIATYPE_Video = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID MEDIATYPE_Audio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID MEDIASUBTYPE_RGB24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID MEDIASUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID FORMAT_VideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+const GUID FORMAT_WaveFormatEx = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+namespace {
+
+std::u16string Utf8ToUtf16(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t code = c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra) code = c & (0x3F >> extra);
+    ++i;
+    for (; extra > 0 && i < utf8.size(); --extra, ++i) code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(const WCHAR* text) {
+  std::string out;
+  for (; text && *text; ++text) {
+    std::uint32_t code = *text;
+    if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[1] - 0xDC00);
+      ++text;
+    }
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool SameName(const WCHAR* a, const char* b) {
+  if (!a) return false;
+  for (; *a && *b; ++a, ++b)
+    if (*a != static_cast<unsigned char>(*b)) return false;
+  return *a == 0 && *b == 0;
+}
+
+HRESULT CopyName(const char* name, WCHAR* out, int capacity) {
+  if (!out || capacity <= 0) return E_POINTER;
+  const int length = static_cast<int>(std::strlen(name));
+  if (length + 1 > capacity) return E_INVALIDARG;
+  for (int i = 0; i <= length; ++i) out[i] = static_cast<unsigned char>(name[i]);
+  return S_OK;
+}
+
+std::atomic<bool> gSinglePinSource{false};
+
+}  // namespace
+
+int MultiByteToWideChar(UINT, DWORD, const char* text, int length, WCHAR* out, int capacity) {
+  if (!text) return 0;
+  const std::string cp932 = length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+  const std::u16string wide = Utf8ToUtf16(platform::Cp932ToUtf8(cp932));
+  if (!out || static_cast<int>(wide.size()) + 1 > capacity) return 0;
+  std::copy(wide.begin(), wide.end(), out);
+  out[wide.size()] = 0;
+  return static_cast<int>(wide.size()) + 1;
+}
+
+// ---- media type ----
+CMediaType::CMediaType() : AM_MEDIA_TYPE{} {}
+CMediaType::CMediaType(const CMediaType& other) : AM_MEDIA_TYPE(other) {
+  pbFormat = nullptr;
+  cbFormat = 0;
+  SetFormat(other.pbFormat, other.cbFormat);
+}
+CMediaType& CMediaType::operator=(const CMediaType& other) {
+  if (this != &other) {
+    BYTE* keep = pbFormat;
+    static_cast<AM_MEDIA_TYPE&>(*this) = other;
+    pbFormat = keep;
+    SetFormat(other.pbFormat, other.cbFormat);
+  }
+  return *this;
+}
+CMediaType::~CMediaType() { delete[] pbFormat; }
+bool CMediaType::SetFormat(const BYTE* bytes, ULONG length) {
+  delete[] pbFormat;
+  pbFormat = nullptr;
+  cbFormat = 0;
+  if (!bytes || length == 0) return true;
+  pbFormat = new BYTE[length];
+  std::memcpy(pbFormat, bytes, length);
+  cbFormat = length;
+  return true;
+}
+
+namespace platform::dshow {
+
+class Graph;
+class SourceFilter;
+class AudioRenderer;
+
+// Pins are owned by their filter and count their references with it.
+class PinBase : public IPin {
+ public:
+  PinBase(IBaseFilter* owner, PIN_DIRECTION direction, std::string name)
+      : owner_(owner), direction_(direction), name_(std::move(name)) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IPin || iid == IID_IUnknown) {
+      AddRef();
+      *out = static_cast<IPin*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return owner_->AddRef(); }
+  ULONG Release() override { return owner_->Release(); }
+  HRESULT ConnectedTo(IPin** pin) override {
+    if (!pin) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    *pin = peer_;
+    if (!peer_) return VFW_E_NOT_CONNECTED;
+    peer_->AddRef();
+    return S_OK;
+  }
+  HRESULT QueryDirection(PIN_DIRECTION* direction) override {
+    if (!direction) return E_POINTER;
+    *direction = direction_;
+    return S_OK;
+  }
+  HRESULT QueryId(WCHAR* name, int capacity) override { return CopyName(name_.c_str(), name, capacity); }
+
+  const std::string& Name() const { return name_; }
+  IBaseFilter* Owner() const { return owner_; }
+  PinBase* Peer() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return peer_;
+  }
+  // Links two pins (no references: both belong to filters the graph holds).
+  static void Link(PinBase* a, PinBase* b) {
+    a->SetPeer(b);
+    b->SetPeer(a);
+  }
+  void SetPeer(PinBase* peer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    peer_ = peer;
+  }
+
+ private:
+  IBaseFilter* owner_;
+  PIN_DIRECTION direction_;
+  std::string name_;
+  std::mutex lock_;
+  PinBase* peer_ = nullptr;
+};
+
+class PinEnumerator : public IEnumPins {
+ public:
+  explicit PinEnumerator(std::vector<IPin*> pins) : pins_(std::move(pins)) {
+    for (IPin* p : pins_) p->AddRef();
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT Next(ULONG count, IPin** pins, ULONG* fetched) override {
+    if (!pins) return E_POINTER;
+    ULONG n = 0;
+    for (; n < count && next_ < pins_.size(); ++n, ++next_) {
+      pins[n] = pins_[next_];
+      pins[n]->AddRef();
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    next_ = std::min<std::size_t>(pins_.size(), next_ + count);
+    return next_ < pins_.size() ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  ~PinEnumerator() override {
+    for (IPin* p : pins_) p->Release();
+  }
+  std::vector<IPin*> pins_;
+  std::size_t next_ = 0;
+  std::atomic<ULONG> references_{1};
+};
+
+// A filter's plain reference count and the IBaseFilter/IUnknown answers.
+class FilterBase : public IBaseFilter {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IBaseFilter || iid == IID_IUnknown) {
+      AddRef();
+      *out = static_cast<IBaseFilter*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT EnumPins(IEnumPins** pins) override {
+    if (!pins) return E_POINTER;
+    std::vector<IPin*> list;
+    for (auto& p : pins_) list.push_back(p.get());
+    *pins = new PinEnumerator(std::move(list));
+    return S_OK;
+  }
+  HRESULT FindPin(const WCHAR* id, IPin** pin) override {
+    if (!pin) return E_POINTER;
+    *pin = nullptr;
+    for (auto& p : pins_)
+      if (SameName(id, p->Name().c_str())) {
+        p->AddRef();
+        *pin = p.get();
+        return S_OK;
+      }
+    return VFW_E_NOT_FOUND;
+  }
+
+ protected:
+  std::vector<std::unique_ptr<PinBase>> pins_;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// ---- the audio renderer: a streaming buffer of the DirectSound mixer ----
+constexpr DWORD kAudioRate = 44100;
+constexpr DWORD kAudioFrameBytes = 4;
+constexpr DWORD kAudioBufferBytes = kAudioRate * kAudioFrameBytes;  // one second
+
+class AudioRenderer;
+// The live audio renderers, for the test hook that reports their queued sound.
+std::mutex gAudioRenderersLock;
+std::vector<AudioRenderer*> gAudioRenderers;
+
+class AudioRenderer : public FilterBase, public IBasicAudio {
+ public:
+  AudioRenderer() {
+    pins_.push_back(std::make_unique<PinBase>(this, PINDIR_INPUT, "Audio Input pin (rendered)"));
+    std::lock_guard<std::mutex> hold(gAudioRenderersLock);
+    gAudioRenderers.push_back(this);
+  }
+
+  // Bytes written and not yet played.
+  std::uint64_t Queued() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!buffer_) return 0;
+    UpdatePlayedLocked();
+    return written_ - played_;
+  }
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == IID_IBasicAudio) {
+      AddRef();
+      *out = static_cast<IBasicAudio*>(this);
+      return S_OK;
+    }
+    return FilterBase::QueryInterface(iid, out);
+  }
+  ULONG AddRef() override { return FilterBase::AddRef(); }
+  ULONG Release() override { return FilterBase::Release(); }
+
+  HRESULT put_Volume(long volume) override {
+    if (volume < -10000 || volume > 0) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(lock_);
+    volume_ = volume;
+    if (buffer_) buffer_->SetVolume(volume);
+    return S_OK;
+  }
+  HRESULT get_Volume(long* volume) override {
+    if (!volume) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    *volume = volume_;
+    return S_OK;
+  }
+  HRESULT put_Balance(long balance) override {
+    if (balance < -10000 || balance > 10000) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(lock_);
+    balance_ = balance;
+    if (buffer_) buffer_->SetPan(balance);
+    return S_OK;
+  }
+  HRESULT get_Balance(long* balance) override {
+    if (!balance) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    *balance = balance_;
+    return S_OK;
+  }
+
+  PinBase* InputPin() { return pins_[0].get(); }
+
+  // The streaming buffer, made on first use (on a thread with COM); false when there is no sound output.
+  bool Open() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (buffer_) return true;
+    if (failed_) return false;
+    failed_ = true;
+    if (FAILED(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound,
+                                reinterpret_cast<void**>(&device_))))
+      return false;
+    if (FAILED(device_->Initialize(nullptr)) || FAILED(device_->SetCooperativeLevel(nullptr, DSSCL_NORMAL))) {
+      device_->Release();
+      device_ = nullptr;
+      return false;
+    }
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, kAudioRate, kAudioRate * kAudioFrameBytes, kAudioFrameBytes, 16, 0};
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC),
+                      DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS,
+                      kAudioBufferBytes, 0, &format, GUID_NULL};
+    if (FAILED(device_->CreateSoundBuffer(&desc, &buffer_, nullptr))) {
+      buffer_ = nullptr;
+      device_->Release();
+      device_ = nullptr;
+      return false;
+    }
+    buffer_->SetVolume(volume_);
+    buffer_->SetPan(balance_);
+    failed_ = false;
+    return true;
+  }
+
+  // Starts or stops the buffer.
+  void SetPlaying(bool playing) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!buffer_) return;
+    if (playing) {
+      buffer_->Play(0, 0, DSBPLAY_LOOPING);
+    } else {
+      buffer_->Stop();
+    }
+  }
+
+  // Empties the buffer (after a seek): silence everywhere, cursors at the start.
+  void Flush() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!buffer_) return;
+    buffer_->Stop();
+    buffer_->SetCurrentPosition(0);
+    WriteLocked(0, nullptr, kAudioBufferBytes);
+    written_ = 0;
+    lastPlay_ = 0;
+    played_ = 0;
+  }
+
+  // Writes as much of bytes (44.1 kHz, 16-bit, stereo; null for silence) as fits ahead of the play cursor,
+  // keeping at most half the buffer queued; returns the bytes taken.
+  std::size_t Write(const std::uint8_t* bytes, std::size_t count) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!buffer_) return count;  // no output: the sound is dropped
+    UpdatePlayedLocked();
+    const std::uint64_t queued = written_ - played_;
+    const std::uint64_t room = queued >= kAudioBufferBytes / 2 ? 0 : kAudioBufferBytes / 2 - queued;
+    const auto take = static_cast<DWORD>(std::min<std::uint64_t>(room, count) / kAudioFrameBytes * kAudioFrameBytes);
+    if (take == 0) return 0;
+    WriteLocked(static_cast<DWORD>(written_ % kAudioBufferBytes), bytes, take);
+    written_ += take;
+    // Silence after the data, so that a starved buffer never plays old sound again.
+    WriteLocked(static_cast<DWORD>(written_ % kAudioBufferBytes), nullptr, kAudioBufferBytes / 4);
+    return take;
+  }
+
+ private:
+  ~AudioRenderer() override {
+    {
+      std::lock_guard<std::mutex> hold(gAudioRenderersLock);
+      gAudioRenderers.erase(std::find(gAudioRenderers.begin(), gAudioRenderers.end(), this));
+    }
+    if (buffer_) {
+      buffer_->Stop();
+      buffer_->Release();
+    }
+    if (device_) device_->Release();
+  }
+
+  void UpdatePlayedLocked() {
+    DWORD play = 0, write = 0;
+    if (FAILED(buffer_->GetCurrentPosition(&play, &write))) return;
+    played_ += (play + kAudioBufferBytes - lastPlay_) % kAudioBufferBytes;
+    lastPlay_ = play;
+    if (played_ > written_) played_ = written_;
+  }
+
+  void WriteLocked(DWORD offset, const std::uint8_t* bytes, DWORD count) {
+    void* first = nullptr;
+    void* second = nullptr;
+    DWORD firstBytes = 0, secondBytes = 0;
+    if (FAILED(buffer_->Lock(offset, count, &first, &firstBytes, &second, &secondBytes, 0))) return;
+    if (bytes) {
+      std::memcpy(first, bytes, firstBytes);
+      if (second) std::memcpy(second, bytes + firstBytes, secondBytes);
+    } else {
+      std::memset(first, 0, firstBytes);
+      if (second) std::memset(second, 0, secondBytes);
+    }
+    buffer_->Unlock(first, firstBytes, second, secondBytes);
+  }
+
+  std::mutex lock_;
+  IDirectSound* device_ = nullptr;
+  IDirectSoundBuffer* buffer_ = nullptr;
+  bool failed_ = false;
+  long volume_ = 0;
+  long balance_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t played_ = 0;
+  DWORD lastPlay_ = 0;
+};
+
+// ---- the video renderer's input pin ----
+class VideoInputPin : public PinBase {
+ public:
+  explicit VideoInputPin(CBaseVideoRenderer* owner) : PinBase(owner, PINDIR_INPUT, "In"), renderer(owner) {}
+  CBaseVideoRenderer* const renderer;
+};
+
+// ---- the source filter: one demultiplexed file ----
+enum class StreamKind { kAudio, kVideo, kBoth };
+
+class SourcePin : public PinBase {
+ public:
+  SourcePin(IBaseFilter* owner, std::string name, StreamKind kind)
+      : PinBase(owner, PINDIR_OUTPUT, std::move(name)), kind(kind) {}
+  const StreamKind kind;
+  // With a single "Output" pin, the second connection (the sound's) is held here.
+  PinBase* audioPeer = nullptr;
+};
+
+class SourceFilter : public FilterBase {
+ public:
+  ~SourceFilter() override {
+    if (format) avformat_close_input(&format);
+  }
+
+  // Opens the file; false (with nothing kept) when it is missing or holds no stream FFmpeg decodes.
+  HRESULT Open(const std::string& nativePath) {
+    if (avformat_open_input(&format, nativePath.c_str(), nullptr, nullptr) < 0) {
+      format = nullptr;
+      return VFW_E_UNKNOWN_FILE_TYPE;
+    }
+    if (avformat_find_stream_info(format, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (audioIndex >= 0 && !avcodec_find_decoder(format->streams[audioIndex]->codecpar->codec_id)) audioIndex = -1;
+    if (videoIndex >= 0 && !avcodec_find_decoder(format->streams[videoIndex]->codecpar->codec_id)) videoIndex = -1;
+    if (videoIndex >= 0 && (format->streams[videoIndex]->codecpar->width <= 0 ||
+                            format->streams[videoIndex]->codecpar->height <= 0))
+      videoIndex = -1;
+    if (audioIndex < 0 && videoIndex < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (format->duration > 0) duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+    if (gSinglePinSource) {
+      pins_.push_back(std::make_unique<SourcePin>(this, "Output", StreamKind::kBoth));
+    } else {
+      // The sound's pin before the picture's.
+      if (audioIndex >= 0) pins_.push_back(std::make_unique<SourcePin>(this, "Audio", StreamKind::kAudio));
+      if (videoIndex >= 0) pins_.push_back(std::make_unique<SourcePin>(this, "Video", StreamKind::kVideo));
+    }
+    return S_OK;
+  }
+
+  SourcePin* Pin(std::size_t i) { return i < pins_.size() ? static_cast<SourcePin*>(pins_[i].get()) : nullptr; }
+  std::size_t PinCount() const { return pins_.size(); }
+
+  AVFormatContext* format = nullptr;
+  int audioIndex = -1;
+  int videoIndex = -1;
+  double duration = 0.0;
+};
+
+// A frame handed to a renderer.
+class Sample : public IMediaSample {
+ public:
+  Sample(BYTE* bytes, long size, REFERENCE_TIME start) : bytes_(bytes), size_(size), start_(start) {}
+  HRESULT QueryInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetPointer(BYTE** buffer) override {
+    if (!buffer) return E_POINTER;
+    *buffer = bytes_;
+    return S_OK;
+  }
+  long GetSize() override { return size_; }
+  long GetActualDataLength() override { return size_; }
+  HRESULT GetTime(REFERENCE_TIME* start, REFERENCE_TIME* end) override {
+    if (start) *start = start_;
+    if (end) *end = start_;
+    return S_OK;
+  }
+
+ private:
+  BYTE* bytes_;
+  long size_;
+  REFERENCE_TIME start_;
+};
+
+// ---- the graph ----
+class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition, public IMediaEvent, public IBasicAudio {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IGraphBuilder || iid == IID_IFilterGraph || iid == IID_IUnknown)
+      *out = static_cast<IGraphBuilder*>(this);
+    else if (iid == IID_IMediaControl)
+      *out = static_cast<IMediaControl*>(this);
+    else if (iid == IID_IMediaPosition)
+      *out = static_cast<IMediaPosition*>(this);
+    else if (iid == IID_IMediaEvent)
+      *out = static_cast<IMediaEvent*>(this);
+    else if (iid == IID_IBasicAudio)
+      *out = static_cast<IBasicAudio*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // IGraphBuilder.
+  HRESULT AddFilter(IBaseFilter* filter, const WCHAR*) override {
+    if (!filter) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    filter->AddRef();
+    filters_.push_back(filter);
+    if (auto* audio = dynamic_cast<AudioRenderer*>(filter); audio && !audio_) audio_ = audio;
+    if (auto* video = dynamic_cast<CBaseVideoRenderer*>(filter); video && !video_) video_ = video;
+    return S_OK;
+  }
+  HRESULT RemoveFilter(IBaseFilter* filter) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = std::find(filters_.begin(), filters_.end(), filter);
+    if (it == filters_.end()) return VFW_E_NOT_FOUND;
+    if (state_ != State_Stopped) return E_FAIL;
+    if (filter == static_cast<IBaseFilter*>(audio_)) audio_ = nullptr;
+    if (filter == static_cast<IBaseFilter*>(video_)) video_ = nullptr;
+    filters_.erase(it);
+    filter->Release();
+    return S_OK;
+  }
+  HRESULT AddSourceFilter(const WCHAR* fileName, const WCHAR*, IBaseFilter** filter) override {
+    if (!fileName || !filter) return E_POINTER;
+    *filter = nullptr;
+    std::string native;
+    if (!platform::ToNativePath(platform::Utf8ToCp932(Utf16ToUtf8(fileName)), &native)) return E_INVALIDARG;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (source_) return E_FAIL;  // one movie per graph
+    }
+    auto* source = new SourceFilter();
+    const HRESULT opened = source->Open(native);
+    if (FAILED(opened)) {
+      source->Release();
+      return opened;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    source_ = source;
+    filters_.push_back(source);  // the graph's reference
+    duration_ = source->duration;
+    source->AddRef();
+    *filter = source;
+    thread_ = std::thread([this] { Run_(); });
+    return S_OK;
+  }
+  HRESULT Connect(IPin* out, IPin* in) override {
+    auto* from = dynamic_cast<SourcePin*>(out);
+    auto* to = dynamic_cast<PinBase*>(in);
+    if (!from || !to) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (state_ != State_Stopped) return E_FAIL;
+    if (to->Peer()) return VFW_E_ALREADY_CONNECTED;
+    if (auto* video = dynamic_cast<VideoInputPin*>(to)) {
+      if (from->Peer() || from->kind == StreamKind::kAudio) return VFW_E_CANNOT_CONNECT;
+      if (FAILED(SetVideoTypeLocked(video->renderer))) return VFW_E_CANNOT_CONNECT;
+      PinBase::Link(from, to);
+      return S_OK;
+    }
+    if (auto* audio = dynamic_cast<AudioRenderer*>(to->Owner())) {
+      if (from->kind == StreamKind::kVideo || source_->audioIndex < 0) return VFW_E_CANNOT_CONNECT;
+      // The mixer's buffer is made here, on a thread with COM (the decoding thread has none).
+      audio->Open();
+      if (from->kind == StreamKind::kAudio) {
+        if (from->Peer()) return VFW_E_ALREADY_CONNECTED;
+        PinBase::Link(from, to);
+      } else {
+        if (from->audioPeer) return VFW_E_ALREADY_CONNECTED;
+        from->audioPeer = to;
+        to->SetPeer(from);
+      }
+      return S_OK;
+    }
+    return VFW_E_CANNOT_CONNECT;
+  }
+  HRESULT Render(IPin* out) override {
+    auto* from = dynamic_cast<SourcePin*>(out);
+    if (!from) return E_INVALIDARG;
+    VideoInputPin* videoIn = nullptr;
+    PinBase* audioIn = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (video_) videoIn = video_->pin_;
+      if (audio_) audioIn = audio_->InputPin();
+    }
+    bool any = false;
+    if (from->kind != StreamKind::kAudio && videoIn && SUCCEEDED(Connect(out, videoIn))) any = true;
+    if (from->kind != StreamKind::kVideo && audioIn && SUCCEEDED(Connect(out, audioIn))) any = true;
+    return any ? S_OK : VFW_E_CANNOT_RENDER;
+  }
+
+  // IMediaControl.
+  HRESULT Run() override { return SetState(State_Running); }
+  HRESULT Pause() override { return SetState(State_Paused); }
+  HRESULT Stop() override { return SetState(State_Stopped); }
+  HRESULT GetState(long, OAFilterState* state) override {
+    if (!state) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    *state = state_;
+    return S_OK;
+  }
+
+  // IMediaPosition.
+  HRESULT get_Duration(REFTIME* length) override {
+    if (!length) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!source_) return E_FAIL;
+    *length = duration_;
+    return S_OK;
+  }
+  HRESULT put_CurrentPosition(REFTIME time) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!source_) return E_FAIL;
+    time = std::clamp(time, 0.0, duration_);
+    seekTo_ = time;
+    seekPending_ = true;
+    base_ = time;
+    runStart_ = timeGetTime();
+    ended_ = false;
+    changed_.notify_all();
+    return S_OK;
+  }
+  HRESULT get_CurrentPosition(REFTIME* time) override {
+    if (!time) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!source_) return E_FAIL;
+    *time = PositionLocked();
+    return S_OK;
+  }
+  HRESULT get_StopTime(REFTIME* time) override {
+    if (!time) return E_POINTER;
+    std::lock_guard<std::mutex> hold(lock_);
+    *time = stopTime_ > 0 ? stopTime_ : duration_;
+    return S_OK;
+  }
+  HRESULT put_StopTime(REFTIME time) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (time < 0) return E_INVALIDARG;
+    stopTime_ = time;
+    changed_.notify_all();
+    return S_OK;
+  }
+
+  // IMediaEvent.
+  HRESULT GetEvent(long* code, long* param1, long* param2, long timeoutMs) override {
+    if (!code || !param1 || !param2) return E_POINTER;
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::milliseconds(std::max(0L, timeoutMs)), [this] { return !events_.empty(); });
+    if (events_.empty()) return E_ABORT;
+    *code = events_.front();
+    *param1 = *param2 = 0;
+    events_.pop_front();
+    return S_OK;
+  }
+  HRESULT FreeEventParams(long, long, long) override { return S_OK; }
+
+  // IBasicAudio: the audio renderer's.
+  HRESULT put_Volume(long volume) override { return WithAudio([&](AudioRenderer* a) { return a->put_Volume(volume); }); }
+  HRESULT get_Volume(long* volume) override { return WithAudio([&](AudioRenderer* a) { return a->get_Volume(volume); }); }
+  HRESULT put_Balance(long balance) override {
+    return WithAudio([&](AudioRenderer* a) { return a->put_Balance(balance); });
+  }
+  HRESULT get_Balance(long* balance) override {
+    return WithAudio([&](AudioRenderer* a) { return a->get_Balance(balance); });
+  }
+
+ private:
+  ~Graph() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      quit_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    if (audio_) audio_->SetPlaying(false);
+    for (IBaseFilter* f : filters_) {
+      // Unlink the pins so that filters kept by others do not point here.
+      IEnumPins* pins = nullptr;
+      if (SUCCEEDED(f->EnumPins(&pins))) {
+        IPin* pin = nullptr;
+        while (pins->Next(1, &pin, nullptr) == S_OK) {
+          static_cast<PinBase*>(pin)->SetPeer(nullptr);
+          if (auto* sp = dynamic_cast<SourcePin*>(static_cast<PinBase*>(pin))) sp->audioPeer = nullptr;
+          pin->Release();
+        }
+        pins->Release();
+      }
+    }
+    for (IBaseFilter* f : filters_) f->Release();
+  }
+
+  template <class Fn>
+  HRESULT WithAudio(Fn fn) {
+    AudioRenderer* audio = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      audio = audio_;
+      if (audio) audio->AddRef();
+    }
+    if (!audio) return E_NOTIMPL;
+    const HRESULT result = fn(audio);
+    audio->Release();
+    return result;
+  }
+
+  HRESULT SetState(FILTER_STATE state) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (state == state_) return S_OK;
+    if (state_ == State_Running) base_ = PositionLocked();  // freeze the clock where it is
+    state_ = state;
+    runStart_ = timeGetTime();
+    changed_.notify_all();
+    return S_OK;
+  }
+
+  // Where playback ends: the length (unknown until the data ends, when the file does not declare it), the stop
+  // time, or the damage.
+  double EndLocked() const {
+    double end = duration_ > 0 ? duration_ : 1e12;
+    if (stopTime_ > 0 && stopTime_ < end) end = stopTime_;
+    if (damageAt_ >= 0 && damageAt_ < end) end = damageAt_;
+    return end;
+  }
+  // Stream time now: the base plus the platform clock's run time while running, kept within the movie.
+  double PositionLocked() const {
+    double t = base_;
+    if (state_ == State_Running) t += static_cast<std::uint32_t>(timeGetTime() - runStart_) / 1000.0;
+    return std::clamp(t, 0.0, EndLocked());
+  }
+
+  HRESULT SetVideoTypeLocked(CBaseVideoRenderer* renderer) {
+    const AVCodecParameters* p = source_->format->streams[source_->videoIndex]->codecpar;
+    return OfferSize(renderer, p->width, p->height);
+  }
+  static HRESULT OfferSize(CBaseVideoRenderer* renderer, int width, int height) {
+    CMediaType type;
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_RGB24;
+    type.formattype = FORMAT_VideoInfo;
+    type.bFixedSizeSamples = 1;
+    const LONG stride = (width * 3 + 3) & ~3;
+    type.lSampleSize = static_cast<ULONG>(stride * height);
+    VIDEOINFOHEADER info{};
+    info.rcSource = info.rcTarget = RECT{0, 0, width, height};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;  // bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biSizeImage = type.lSampleSize;
+    type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
+    HRESULT result = renderer->CheckMediaType(&type);
+    if (FAILED(result)) return result;
+    return renderer->SetMediaType(&type);
+  }
+
+  // The decoding thread.
+  void Run_();
+
+  std::atomic<ULONG> references_{1};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<IBaseFilter*> filters_;
+  SourceFilter* source_ = nullptr;
+  AudioRenderer* audio_ = nullptr;
+  CBaseVideoRenderer* video_ = nullptr;
+  std::thread thread_;
+  bool quit_ = false;
+  FILTER_STATE state_ = State_Stopped;
+  double duration_ = 0.0;
+  double stopTime_ = 0.0;
+  double damageAt_ = -1.0;
+  double base_ = 0.0;
+  std::uint32_t runStart_ = 0;
+  bool seekPending_ = false;
+  double seekTo_ = 0.0;
+  bool ended_ = false;
+  std::deque<long> events_;
+};
+
+namespace {
+
+struct Decoder {
+  AVCodecContext* codec = nullptr;
+  ~Decoder() { avcodec_free_context(&codec); }
+  bool Open(AVStream* stream) {
+    const AVCodec* found = avcodec_find_decoder(stream->codecpar->codec_id);
+    codec = avcodec_alloc_context3(found);
+    if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return false;
+    codec->pkt_timebase = stream->time_base;
+    return avcodec_open2(codec, found, nullptr) >= 0;
+  }
+};
+
+}  // namespace
+
+// Decodes and presents. Everything the thread shares with callers is read or written under lock_; the
+// renderers and the mixer are called without it.
+void Graph::Run_() {
+  SourceFilter* source = source_;  // fixed for the graph's life
+  AVFormatContext* format = source->format;
+  Decoder video, audio;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  std::vector<BYTE> picture;
+  std::vector<std::uint8_t> sound;  // converted, not yet taken by the audio renderer
+  std::size_t soundTaken = 0;
+  int shownWidth = 0, shownHeight = 0;
+  bool haveFrame = false;  // picture holds a frame waiting for its time
+  double frameTime = 0.0;
+  bool demuxEnded = false, drained = false;
+  double skipBefore = -1.0;
+  bool prerolled = false;  // the first frame after a start or a seek is shown at once
+  double lastPacketTime = 0.0;
+  bool soundPlaying = false;
+  bool videoOn = false, audioOn = false, setUp = false;
+  AudioRenderer* audioOut = nullptr;
+  CBaseVideoRenderer* videoOut = nullptr;
+
+  auto convertVideo = [&](AVFrame* f) -> bool {
+    if (f->width <= 0 || f->height <= 0) return false;
+    const int stride = (f->width * 3 + 3) & ~3;
+    // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
+    picture.resize(static_cast<std::size_t>(stride) * f->height);
+    scaler = sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                  f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!scaler) return false;
+    // Bottom-up rows: write from the last row upwards.
+    std::uint8_t* dst[4] = {picture.data() + static_cast<std::size_t>(stride) * (f->height - 1), nullptr, nullptr,
+                            nullptr};
+    int dstStride[4] = {-stride, 0, 0, 0};
+    sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return true;
+  };
+
+  for (;;) {
+    // Wait for something to do; take requests.
+    bool seek = false;
+    double seekTo = 0.0, now = 0.0, end = 0.0;
+    FILTER_STATE state;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      if (!setUp) {
+        // Connections are final once the graph first leaves Stopped.
+        changed_.wait(hold, [this] { return quit_ || state_ != State_Stopped; });
+        if (quit_) break;
+        setUp = true;
+        if (source->videoIndex >= 0 && source->PinCount() > 0) {
+          for (std::size_t i = 0; i < source->PinCount(); ++i) {
+            PinBase* peer = source->Pin(i)->Peer();
+            if (auto* v = dynamic_cast<VideoInputPin*>(peer)) videoOut = v->renderer;
+            if (auto* a = dynamic_cast<AudioRenderer*>(peer ? peer->Owner() : nullptr)) audioOut = a;
+            if (auto* a2 = source->Pin(i)->audioPeer) audioOut = static_cast<AudioRenderer*>(a2->Owner());
+          }
+        } else {
+          for (std::size_t i = 0; i < source->PinCount(); ++i) {
+            PinBase* peer = source->Pin(i)->audioPeer ? source->Pin(i)->audioPeer : source->Pin(i)->Peer();
+            if (auto* a = dynamic_cast<AudioRenderer*>(peer ? peer->Owner() : nullptr)) audioOut = a;
+          }
+        }
+        videoOn = videoOut != nullptr;
+        audioOn = audioOut != nullptr && source->audioIndex >= 0;
+      }
+      const bool waiting = state_ != State_Running || ended_;
+      if (waiting && !seekPending_ && !quit_) {
+        if (soundPlaying && audioOut) {
+          hold.unlock();
+          audioOut->SetPlaying(false);
+          hold.lock();
+          soundPlaying = false;
+        }
+        changed_.wait(hold, [this] { return quit_ || seekPending_ || (state_ == State_Running && !ended_); });
+      }
+      if (quit_) break;
+      seek = seekPending_;
+      seekTo = seekTo_;
+      seekPending_ = false;
+      now = PositionLocked();
+      end = EndLocked();
+      state = state_;
+    }
+    if (seek) {
+      const auto target = static_cast<std::int64_t>(seekTo * AV_TIME_BASE);
+      avformat_seek_file(format, -1, INT64_MIN, target, target, 0);
+      if (video.codec) avcodec_flush_buffers(video.codec);
+      if (audio.codec) avcodec_flush_buffers(audio.codec);
+      if (resampler) swr_init(resampler);
+      haveFrame = false;
+      demuxEnded = drained = false;
+      skipBefore = seekTo;
+      prerolled = false;
+      lastPacketTime = seekTo;
+      sound.clear();
+      soundTaken = 0;
+      if (audioOut) audioOut->Flush();
+      soundPlaying = false;
+      continue;
+    }
+    if (!video.codec && videoOn && !video.Open(format->streams[source->videoIndex])) videoOn = false;
+    if (!audio.codec && audioOn) {
+      audioOn = audio.Open(format->streams[source->audioIndex]) && audioOut->Open();
+      if (audioOn) {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio.codec->ch_layout,
+                                audio.codec->sample_fmt, audio.codec->sample_rate, 0, nullptr) < 0 ||
+            swr_init(resampler) < 0)
+          audioOn = false;
+      }
+    }
+    if (state != State_Running) continue;
+    if (audioOn && !soundPlaying) {
+      audioOut->SetPlaying(true);
+      soundPlaying = true;
+    }
+
+    // Hand the waiting frame over at its time.
+    if (haveFrame && (frameTime <= now || !prerolled)) {
+      prerolled = true;
+      if (frameTime <= end) {
+        const int stride = (shownWidth * 3 + 3) & ~3;
+        Sample sample(picture.data(), stride * shownHeight, static_cast<REFERENCE_TIME>(frameTime * 1e7));
+        videoOut->DoRenderSample(&sample);
+      }
+      haveFrame = false;
+    }
+    // Feed the sound already converted.
+    if (audioOn && soundTaken < sound.size()) {
+      soundTaken += audioOut->Write(sound.data() + soundTaken, sound.size() - soundTaken);
+      if (soundTaken == sound.size()) {
+        sound.clear();
+        soundTaken = 0;
+      }
+    }
+    // Decode until a frame waits or the sound buffer is full.
+    while (!drained && ((videoOn && !haveFrame) || (audioOn && sound.empty()) || (!videoOn && !audioOn))) {
+      if (!videoOn && !audioOn) {
+        drained = true;
+        break;
+      }
+      if (!demuxEnded) {
+        const int read = av_read_frame(format, packet);
+        if (read < 0) {
+          demuxEnded = true;
+          // A read error, or the data ending well before the length the file declares: damaged or cut short.
+          // A file that lost the length its container declares counts as cut short as well.
+          if (read != AVERROR_EOF || source->duration <= 0 || lastPacketTime + 0.5 < source->duration) {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (duration_ <= 0) duration_ = lastPacketTime;
+            if (damageAt_ < 0) {
+              damageAt_ = lastPacketTime;
+              OutputDebugStringA("movie: the file is damaged or cut short; playback ends there\n");
+            }
+          }
+          if (video.codec) avcodec_send_packet(video.codec, nullptr);
+          if (audio.codec) avcodec_send_packet(audio.codec, nullptr);
+        } else {
+          if (packet->pts != AV_NOPTS_VALUE && packet->stream_index >= 0 &&
+              packet->stream_index < static_cast<int>(format->nb_streams))
+            lastPacketTime = std::max(lastPacketTime,
+                                      packet->pts * av_q2d(format->streams[packet->stream_index]->time_base));
+          if (videoOn && packet->stream_index == source->videoIndex) avcodec_send_packet(video.codec, packet);
+          if (audioOn && packet->stream_index == source->audioIndex) avcodec_send_packet(audio.codec, packet);
+          av_packet_unref(packet);
+        }
+      }
+      bool got = false;
+      while (audioOn && avcodec_receive_frame(audio.codec, frame) >= 0) {
+        got = true;
+        const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                             ? -1.0
+                             : frame->best_effort_timestamp * av_q2d(format->streams[source->audioIndex]->time_base);
+        if (t >= 0 && t + 0.05 < skipBefore) {
+          av_frame_unref(frame);
+          continue;
+        }
+        const int outFrames = swr_get_out_samples(resampler, frame->nb_samples);
+        const std::size_t at = sound.size();
+        sound.resize(at + static_cast<std::size_t>(std::max(outFrames, 0)) * kAudioFrameBytes);
+        std::uint8_t* out = sound.data() + at;
+        const int made = swr_convert(resampler, &out, outFrames, const_cast<const std::uint8_t**>(frame->extended_data),
+                                     frame->nb_samples);
+        sound.resize(at + static_cast<std::size_t>(std::max(made, 0)) * kAudioFrameBytes);
+        av_frame_unref(frame);
+      }
+      if (videoOn && !haveFrame) {
+        const int r = avcodec_receive_frame(video.codec, frame);
+        if (r >= 0) {
+          got = true;
+          const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                               ? frameTime
+                               : frame->best_effort_timestamp * av_q2d(format->streams[source->videoIndex]->time_base);
+          if (t + 0.001 >= skipBefore || skipBefore < 0) {
+            if (frame->width != shownWidth || frame->height != shownHeight) {
+              shownWidth = frame->width;
+              shownHeight = frame->height;
+              OfferSize(videoOut, shownWidth, shownHeight);
+            }
+            if (convertVideo(frame)) {
+              haveFrame = true;
+              frameTime = t;
+            }
+          }
+          av_frame_unref(frame);
+        } else if (r == AVERROR_EOF) {
+          drained = true;
+        }
+      }
+      if (demuxEnded && !got) drained = true;
+    }
+    // The end: everything shown (or the next frame past the stop time, kept for a later seek) and the time
+    // reached.
+    if ((drained && !haveFrame && (sound.empty() || !audioOn)) || (haveFrame && frameTime > end + 0.001)) {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!seekPending_ && PositionLocked() >= EndLocked() && !ended_) {
+        ended_ = true;
+        events_.push_back(EC_COMPLETE);
+        changed_.notify_all();
+        continue;
+      }
+    }
+    // Sleep until the frame's time or a request, at most a few milliseconds.
+    std::unique_lock<std::mutex> hold(lock_);
+    double wait = 0.005;
+    if (haveFrame) wait = std::clamp(frameTime - PositionLocked(), 0.0, 0.005);
+    if (wait > 0)
+      changed_.wait_for(hold, std::chrono::microseconds(static_cast<long>(wait * 1e6)),
+                        [this] { return quit_ || seekPending_ || state_ != State_Running; });
+  }
+  sws_freeContext(scaler);
+  swr_free(&resampler);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+}
+
+namespace {
+
+HRESULT CreateGraph(REFIID iid, void** out) {
+  auto* graph = new Graph();
+  const HRESULT result = graph->QueryInterface(iid, out);
+  graph->Release();
+  return result;
+}
+
+HRESULT CreateAudioRenderer(REFIID iid, void** out) {
+  auto* renderer = new AudioRenderer();
+  const HRESULT result = renderer->QueryInterface(iid, out);
+  renderer->Release();
+  return result;
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+  platform::RegisterComClass(CLSID_FilterGraph, CreateGraph);
+  platform::RegisterComClass(CLSID_DSoundRender, CreateAudioRenderer);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace platform::dshow
+
+namespace platform::testing {
+void SetMovieSourceSinglePin(bool single) { gSinglePinSource = single; }
+std::uint32_t MovieSoundQueuedBytes() {
+  std::lock_guard<std::mutex> hold(platform::dshow::gAudioRenderersLock);
+  std::uint64_t least = 0;
+  bool first = true;
+  for (auto* renderer : platform::dshow::gAudioRenderers) {
+    const std::uint64_t queued = renderer->Queued();
+    if (first || queued < least) least = queued;
+    first = false;
+  }
+  return static_cast<std::uint32_t>(least);
+}
+}  // namespace platform::testing
+
+// ---- the video renderer base ----
+CBaseVideoRenderer::CBaseVideoRenderer(REFCLSID clsid, const char*, IUnknown* outer, HRESULT* result)
+    : clsid_(clsid), pin_(new platform::dshow::VideoInputPin(this)) {
+  if (result) *result = outer ? CLASS_E_NOAGGREGATION : S_OK;
+}
+CBaseVideoRenderer::~CBaseVideoRenderer() { delete pin_; }
+HRESULT CBaseVideoRenderer::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IBaseFilter || iid == IID_IUnknown) {
+    AddRef();
+    *out = static_cast<IBaseFilter*>(this);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG CBaseVideoRenderer::AddRef() {
+  std::lock_guard<std::mutex> hold(refLock_);
+  return ++references_;
+}
+ULONG CBaseVideoRenderer::Release() {
+  ULONG left;
+  {
+    std::lock_guard<std::mutex> hold(refLock_);
+    left = --references_;
+  }
+  if (left == 0) delete this;
+  return left;
+}
+HRESULT CBaseVideoRenderer::EnumPins(IEnumPins** pins) {
+  if (!pins) return E_POINTER;
+  *pins = new platform::dshow::PinEnumerator({pin_});
+  return S_OK;
+}
+HRESULT CBaseVideoRenderer::FindPin(const WCHAR* id, IPin** pin) {
+  if (!pin) return E_POINTER;
+  *pin = nullptr;
+  if (!SameName(id, "In")) return VFW_E_NOT_FOUND;
+  pin_->AddRef();
+  *pin = pin_;
+  return S_OK;
+}

@@ -1,0 +1,370 @@
+#include "sound/movie/movie_texture.h"
+
+#include "base/app/app_manager.h"
+#include "base/debug/debug_print.h"
+#include "base/templates/singleton.h"
+#include "base/thread/thread_local.h"
+#include "platform/win32/kernel.h"
+#include "sound/directsound/direct_sound.h"
+#include "sound/level/volume_level.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace VaduZiriZOV4er::Base::Multimedia {
+
+using Graphics::Graphics3D::CD3DTexture;
+
+namespace {
+// {71771540-2017-11CF-AE26-0020AFD79767}
+const CLSID CLSID_TextureRenderer = {0x71771540, 0x2017, 0x11CF, {0xAE, 0x26, 0x00, 0x20, 0xAF, 0xD7, 0x97, 0x67}};
+
+template <class T>
+void ReleaseField(T*& field) {
+  if (field) {
+    field->Release();
+    field = nullptr;
+  }
+}
+
+// The graph calls the renderer on a thread of its own; attaching it to the application of the thread that
+// made the renderer lets the textures find that window's device.
+void AttachGraphThread(std::uint32_t ownerThreadId) {
+  thread_local std::uint32_t attachedTo = 0;
+  if (attachedTo == ownerThreadId || GetCurrentThreadId() == ownerThreadId) return;
+  AppFrame::AttachThreadToApp(ownerThreadId);
+  attachedTo = ownerThreadId;
+}
+}  // namespace
+
+// ---- CDirectShow ----
+CDirectShow::CDirectShow(HWND hwnd) : hwnd(hwnd) { Thread::ComInitializeThread(); }
+CDirectShow::~CDirectShow() { Thread::ComUninitializeThread(); }
+
+// ---- CDirectShowManager ----
+CDirectShowManager* CDirectShowManager::GetInstance() { return Template::GetSingleton<CDirectShowManager>(); }
+
+bool CDirectShowManager::Initialize(HWND hwnd) {
+  Thread::CCriticalLock lock(&m_Lock);
+  for (CDirectShow* entry : m_List)
+    if (entry->GetHwnd() == hwnd) return true;
+  m_List.push_back(new CDirectShow(hwnd));
+  return true;
+}
+
+CDirectShow* CDirectShowManager::Find(HWND hwnd) {
+  Thread::CCriticalLock lock(&m_Lock);
+  for (CDirectShow* entry : m_List)
+    if (entry->GetHwnd() == hwnd) return entry;
+  return nullptr;
+}
+
+CDirectShowManager::~CDirectShowManager() {
+  for (CDirectShow* entry : m_List) delete entry;
+}
+
+// ---- CTextureRenderer ----
+CTextureRenderer::CTextureRenderer(HRESULT* result)
+    : CBaseVideoRenderer(CLSID_TextureRenderer, nullptr, nullptr, result), m_OwnerThread(GetCurrentThreadId()) {}
+
+CTextureRenderer::~CTextureRenderer() {
+  m_Texture[0].Release();
+  m_Texture[1].Release();
+}
+
+HRESULT CTextureRenderer::CheckMediaType(const CMediaType* type) {
+  if (!(*type->FormatType() == FORMAT_VideoInfo)) return E_INVALIDARG;
+  if (!(*type->Type() == MEDIATYPE_Video) || !(*type->Subtype() == MEDIASUBTYPE_RGB24)) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
+  if (!type->Format() || type->FormatLength() < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
+  VIDEOINFOHEADER info;
+  std::memcpy(&info, type->Format(), sizeof info);
+  const LONG w = info.bmiHeader.biWidth;
+  const LONG h = info.bmiHeader.biHeight == INT32_MIN ? 0 : std::abs(info.bmiHeader.biHeight);
+  if (w <= 0 || h <= 0 || w > CD3DTexture::kMaxSide || h > CD3DTexture::kMaxSide) return E_INVALIDARG;
+  AttachGraphThread(m_OwnerThread);
+  Thread::CCriticalLock lock(&m_Lock);
+  Thread::CCriticalLock copying(&m_CopyLock);
+  // A picture of another size gets new textures, so that no copy runs past them.
+  if (!texturesCreated || w != width || h != height) {
+    bool made = true;
+    for (CD3DTexture& texture : m_Texture) {
+      texture.Release();
+      made = texture.Create(w, h, 22, 1, false) && made;
+    }
+    texturesCreated = made;
+  }
+  width = w;
+  height = h;
+  stride = (w * 3 + 3) & ~3;
+  topDown = info.bmiHeader.biHeight < 0;
+  videoWidth = w;
+  videoHeight = h;
+  return S_OK;
+}
+
+HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
+  int target, w, h, rowBytes;
+  bool down;
+  {
+    Thread::CCriticalLock lock(&m_Lock);
+    frameIndex = frameIndex == 0 ? 1 : 0;
+    target = 1 - frameIndex;
+    if (!texturesCreated) return E_FAIL;
+    w = width;
+    h = height;
+    rowBytes = stride;
+    down = topDown;
+  }
+  Thread::CCriticalLock copying(&m_CopyLock);
+  BYTE* source = nullptr;
+  if (!sample || FAILED(sample->GetPointer(&source)) || !source) return E_FAIL;
+  // Never read past the sample.
+  const long length = sample->GetActualDataLength();
+  if (rowBytes <= 0 || length < rowBytes) return E_FAIL;
+  h = std::min<long>(h, length / rowBytes);
+  CD3DTexture& texture = m_Texture[target];
+  if (!texture.Lock()) return E_FAIL;
+  SIZE size{};
+  texture.GetTextureSize(&size);
+  // Never write past the texture.
+  w = std::min<int>(w, size.cx);
+  h = std::min<int>(h, size.cy);
+  const int format = texture.GetFormat();
+  const int pitch = texture.GetPitch();
+  std::uint8_t* bits = texture.GetBits();
+  for (int row = 0; row < h && bits; ++row) {
+    // Bottom-up rows: source row 0 is the picture's last row; top-down rows are in picture order.
+    const int y = down ? row : h - 1 - row;
+    const BYTE* s = source + static_cast<std::size_t>(row) * rowBytes;
+    std::uint8_t* d = bits + static_cast<std::size_t>(y) * pitch;
+    if (format == 22) {
+      auto* out = reinterpret_cast<std::uint32_t*>(d);
+      int x = 0;
+      for (; x + 4 <= w; x += 4, s += 12) {
+        out[x] = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
+        out[x + 1] = 0xFF000000u | (s[5] << 16) | (s[4] << 8) | s[3];
+        out[x + 2] = 0xFF000000u | (s[8] << 16) | (s[7] << 8) | s[6];
+        out[x + 3] = 0xFF000000u | (s[11] << 16) | (s[10] << 8) | s[9];
+      }
+      for (; x < w; ++x, s += 3) out[x] = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
+    } else if (format == 25) {
+      auto* out = reinterpret_cast<std::uint16_t*>(d);
+      for (int x = 0; x < w; ++x, s += 3)
+        out[x] = static_cast<std::uint16_t>(0x8000 | (s[2] >> 3) << 10 | (s[1] >> 3) << 5 | (s[0] >> 3));
+    } else if (format == 26) {
+      auto* out = reinterpret_cast<std::uint16_t*>(d);
+      for (int x = 0; x < w; ++x, s += 3)
+        out[x] = static_cast<std::uint16_t>(0xF000 | (s[2] >> 4) << 8 | (s[1] >> 4) << 4 | (s[0] >> 4));
+    } else {
+      break;
+    }
+  }
+  texture.Unlock();
+  return S_OK;
+}
+
+void CTextureRenderer::GetVideoSize(int* w, int* h) {
+  Thread::CCriticalLock lock(&m_Lock);
+  if (w) *w = videoWidth;
+  if (h) *h = videoHeight;
+}
+
+CD3DTexture* CTextureRenderer::GetCurrentTexture() {
+  Thread::CCriticalLock lock(&m_Lock);
+  return &m_Texture[frameIndex];
+}
+
+// ---- CMovieTexture ----
+CMovieTexture::~CMovieTexture() {
+  Stop();
+  Release();
+}
+
+bool CMovieTexture::_Fail(const char* line) {
+  DebugPrintAlways("%s", line);
+  Release();
+  return false;
+}
+
+bool CMovieTexture::Load(const char* fileName) {
+  Release();
+  HWND hwnd = AppFrame::GetCurrentHwnd();
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(&m_pGraph)))) {
+    m_pGraph = nullptr;
+    return _Fail("CreateGraphに失敗");
+  }
+  WCHAR wide[MAX_PATH + 1] = {};
+  if (!fileName || MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide, MAX_PATH + 1) == 0) wide[0] = 0;
+  HRESULT result = S_OK;
+  m_pRenderer = new CTextureRenderer(&result);
+  if (FAILED(result)) {
+    m_pRenderer->Release();
+    m_pRenderer = nullptr;
+    return _Fail("CTextureRendererに失敗");
+  }
+  m_pRendererFilter = m_pRenderer;  // owns the construction's reference
+  if (FAILED(m_pGraph->AddFilter(m_pRendererFilter, u"TEXTURERENDERER"))) return _Fail("TEXTURERENDERERに失敗");
+  Sound::CDirectSoundManager* sounds = Sound::CDirectSoundManager::GetInstance();
+  Sound::CDirectSound* device = sounds ? sounds->Find(hwnd) : nullptr;
+  if (device && device->IsInitialised()) {
+    if (FAILED(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&m_pAudioRenderer)))) {
+      m_pAudioRenderer = nullptr;
+      return _Fail("AudioFilter作成に失敗");
+    }
+    if (FAILED(m_pGraph->AddFilter(m_pAudioRenderer, u"AUDIORENDERER"))) return _Fail("AUDIORENDERER登録に失敗");
+  }
+  if (FAILED(m_pGraph->AddSourceFilter(wide, u"SOURCE", &m_pSource))) {
+    m_pSource = nullptr;
+    DebugPrintAlways("AddSourceFilterに失敗:%s", fileName ? fileName : "");
+    Release();
+    return false;
+  }
+  // The first unconnected pin of a direction of a filter (a new reference), or null.
+  auto firstFree = [](IBaseFilter* filter, PIN_DIRECTION wanted) -> IPin* {
+    IEnumPins* pins = nullptr;
+    if (!filter || FAILED(filter->EnumPins(&pins))) return nullptr;
+    IPin* found = nullptr;
+    IPin* pin = nullptr;
+    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+      PIN_DIRECTION direction;
+      IPin* peer = nullptr;
+      if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted && FAILED(pin->ConnectedTo(&peer))) {
+        found = pin;
+        continue;
+      }
+      if (peer) peer->Release();
+      pin->Release();
+    }
+    pins->Release();
+    return found;
+  };
+  if (SUCCEEDED(m_pSource->FindPin(u"Output", &m_pSourcePin))) {
+    if (FAILED(m_pRendererFilter->FindPin(u"In", &m_pRendererPin))) {
+      m_pRendererPin = nullptr;
+      return _Fail("FindPinに失敗");
+    }
+    if (FAILED(m_pGraph->Render(m_pSourcePin))) return _Fail("Renderに失敗");
+  } else {
+    m_pSourcePin = nullptr;
+    int outputs = 0;
+    IEnumPins* pins = nullptr;
+    if (SUCCEEDED(m_pSource->EnumPins(&pins))) {
+      IPin* pin = nullptr;
+      while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT) ++outputs;
+        pin->Release();
+      }
+      pins->Release();
+    }
+    if (outputs == 1) {
+      m_pSourcePin = firstFree(m_pSource, PINDIR_OUTPUT);
+      m_pRendererPin = firstFree(m_pRendererFilter, PINDIR_INPUT);
+      if (!m_pSourcePin || !m_pRendererPin || FAILED(m_pGraph->Connect(m_pSourcePin, m_pRendererPin)))
+        DebugPrintAlways("Connectに失敗");
+    } else if (outputs == 2) {
+      if (m_pAudioRenderer) {
+        m_pAudioSourcePin = firstFree(m_pSource, PINDIR_OUTPUT);
+        m_pAudioRendererPin = firstFree(m_pAudioRenderer, PINDIR_INPUT);
+        if (m_pAudioSourcePin && m_pAudioRendererPin) m_pGraph->Connect(m_pAudioSourcePin, m_pAudioRendererPin);
+      }
+      // Without an audio renderer the sound's pin stays free; the picture's pin is the second one.
+      m_pSourcePin = firstFree(m_pSource, PINDIR_OUTPUT);
+      if (!m_pAudioRenderer && m_pSourcePin) {
+        IPin* second = nullptr;
+        IEnumPins* all = nullptr;
+        if (SUCCEEDED(m_pSource->EnumPins(&all))) {
+          all->Skip(1);
+          if (all->Next(1, &second, nullptr) == S_OK) {
+            m_pSourcePin->Release();
+            m_pSourcePin = second;
+          }
+          all->Release();
+        }
+      }
+      m_pRendererPin = firstFree(m_pRendererFilter, PINDIR_INPUT);
+      if (m_pSourcePin && m_pRendererPin) m_pGraph->Connect(m_pSourcePin, m_pRendererPin);
+    }
+  }
+  m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
+  m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvent));
+  m_pGraph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&m_pPosition));
+  m_pGraph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pAudio));
+  return true;
+}
+
+void CMovieTexture::_ReleaseInterfaces() {
+  if (m_pControl) m_pControl->Stop();
+  ReleaseField(m_pControl);
+  ReleaseField(m_pEvent);
+  ReleaseField(m_pPosition);
+  ReleaseField(m_pAudio);
+  ReleaseField(m_pRendererPin);
+  ReleaseField(m_pSourcePin);
+  ReleaseField(m_pSource);
+  ReleaseField(m_pAudioRendererPin);
+  ReleaseField(m_pAudioRenderer);
+  ReleaseField(m_pAudioSourcePin);
+}
+
+void CMovieTexture::Release() {
+  _ReleaseInterfaces();
+  ReleaseField(m_pRendererFilter);
+  m_pRenderer = nullptr;
+  // The last reference: the graph stops and joins its thread, then releases the renderer.
+  ReleaseField(m_pGraph);
+}
+
+bool CMovieTexture::Play() { return m_pGraph && m_pControl && SUCCEEDED(m_pControl->Run()); }
+bool CMovieTexture::Pause() { return m_pGraph && m_pControl && SUCCEEDED(m_pControl->Pause()); }
+bool CMovieTexture::Stop() { return m_pGraph && m_pControl && SUCCEEDED(m_pControl->Stop()); }
+
+bool CMovieTexture::IsPlay() {
+  OAFilterState state;
+  return m_pControl && SUCCEEDED(m_pControl->GetState(1, &state)) && state == State_Running;
+}
+bool CMovieTexture::IsPause() {
+  OAFilterState state;
+  return m_pControl && SUCCEEDED(m_pControl->GetState(1, &state)) && state == State_Paused;
+}
+
+bool CMovieTexture::SetCurrentPos(double seconds) {
+  return m_pPosition && SUCCEEDED(m_pPosition->put_CurrentPosition(seconds));
+}
+double CMovieTexture::GetCurrentPos() {
+  REFTIME t = 0;
+  if (!m_pPosition || FAILED(m_pPosition->get_CurrentPosition(&t))) return -1.0;
+  return t;
+}
+double CMovieTexture::GetLength() {
+  REFTIME t = 0;
+  if (!m_pPosition || FAILED(m_pPosition->get_Duration(&t))) return 0.0;
+  return t;
+}
+bool CMovieTexture::SetStopTime(double seconds) {
+  return m_pPosition && SUCCEEDED(m_pPosition->put_StopTime(seconds));
+}
+bool CMovieTexture::SetVolume(int level) {
+  return m_pAudio && SUCCEEDED(m_pAudio->put_Volume(Sound::VolumeLevelToHundredthsOfDecibel(level)));
+}
+bool CMovieTexture::SetPan() { return m_pAudio && SUCCEEDED(m_pAudio->put_Balance(0)); }
+
+CD3DTexture* CMovieTexture::GetTexture() {
+  if (!m_pGraph || !m_pRenderer) return nullptr;
+  atEnd = GetLength() - 0.1 <= GetCurrentPos();
+  return m_pRenderer->GetCurrentTexture();
+}
+
+bool CMovieTexture::GetVideoSize(int* width, int* height) {
+  if (!m_pRenderer) return false;
+  m_pRenderer->GetVideoSize(width, height);
+  return true;
+}
+
+}  // namespace VaduZiriZOV4er::Base::Multimedia

@@ -1,0 +1,121 @@
+// Movies drawn as textures. CMovieTexture builds a filter graph for one movie file with CTextureRenderer at
+// its end: the graph decodes on its own thread and the renderer copies each frame into one of two textures,
+// while the game thread draws the other. Sound goes to the audio renderer when the window has a working
+// DirectSound device. CDirectShow and CDirectShowManager keep COM initialised for a window's thread while
+// movies can play.
+//
+// Lock order: CTextureRenderer::m_Lock (frame index, size, textures) is taken before m_CopyLock, and both
+// before a texture's own lock. The graph's thread calls SetMediaType and DoRenderSample holding none of its
+// own locks (platform/dshow/dshow.h).
+#pragma once
+
+#include "base/thread/critical_section.h"
+#include "graphics3d/texture/d3d_texture.h"
+#include "platform/dshow/dshow.h"
+
+#include <vector>
+
+namespace VaduZiriZOV4er::Base::Multimedia {
+
+class CDirectShow {
+ public:
+  explicit CDirectShow(HWND hwnd);
+  ~CDirectShow();
+  CDirectShow(const CDirectShow&) = delete;
+  CDirectShow& operator=(const CDirectShow&) = delete;
+  HWND GetHwnd() const { return hwnd; }
+
+ private:
+  HWND hwnd;
+};
+
+class CDirectShowManager {
+ public:
+  static CDirectShowManager* GetInstance();
+  // Lists a CDirectShow for the window unless it has one already; always true.
+  bool Initialize(HWND hwnd);
+  CDirectShow* Find(HWND hwnd);
+
+  CDirectShowManager() = default;
+  ~CDirectShowManager();
+
+ private:
+  std::vector<CDirectShow*> m_List;
+  Thread::CCriticalSection m_Lock;
+};
+
+class CTextureRenderer : public CBaseVideoRenderer {
+ public:
+  explicit CTextureRenderer(HRESULT* result);
+
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT SetMediaType(const CMediaType* type) override;
+  HRESULT DoRenderSample(IMediaSample* sample) override;
+
+  void GetVideoSize(int* width, int* height);
+  Graphics::Graphics3D::CD3DTexture* GetCurrentTexture();
+
+ protected:
+  ~CTextureRenderer() override;
+
+ private:
+  Graphics::Graphics3D::CD3DTexture m_Texture[2];
+  int frameIndex = 0;
+  bool texturesCreated = false;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  bool topDown = false;
+  int videoWidth = 0;
+  int videoHeight = 0;
+  Thread::CCriticalSection m_Lock;
+  Thread::CCriticalSection m_CopyLock;
+  std::uint32_t m_OwnerThread;
+};
+
+class CMovieTexture {
+ public:
+  CMovieTexture() = default;
+  virtual ~CMovieTexture();
+  CMovieTexture(const CMovieTexture&) = delete;
+  CMovieTexture& operator=(const CMovieTexture&) = delete;
+
+  bool Load(const char* fileName);
+  void Release();
+  bool Play();
+  bool Pause();
+  bool Stop();
+  bool IsPlay();
+  bool IsPause();
+  bool SetCurrentPos(double seconds);
+  double GetCurrentPos();
+  double GetLength();
+  // Where playback ends (the movie layer sets it to the length).
+  bool SetStopTime(double seconds);
+  bool SetVolume(int level);
+  bool SetPan();
+  Graphics::Graphics3D::CD3DTexture* GetTexture();
+  bool GetVideoSize(int* width, int* height);
+
+  bool atEnd = false;
+
+ private:
+  void _ReleaseInterfaces();
+  bool _Fail(const char* line);
+
+  IGraphBuilder* m_pGraph = nullptr;
+  IMediaControl* m_pControl = nullptr;
+  IMediaPosition* m_pPosition = nullptr;
+  IMediaEvent* m_pEvent = nullptr;
+  IBasicAudio* m_pAudio = nullptr;
+  CTextureRenderer* m_pRenderer = nullptr;
+  IBaseFilter* m_pRendererFilter = nullptr;
+  IPin* m_pRendererPin = nullptr;
+  IBaseFilter* m_pSource = nullptr;
+  IPin* m_pSourcePin = nullptr;
+  IBaseFilter* m_pAudioRenderer = nullptr;
+  IPin* m_pAudioRendererPin = nullptr;
+  IPin* m_pAudioSourcePin = nullptr;
+};
+
+}  // namespace VaduZiriZOV4er::Base::Multimedia

@@ -1,0 +1,351 @@
+// The movie graph over FFmpeg: pins and connections, frames at their time as bottom-up BGR rows, the end,
+// stop and resume, seeks, the stop time, sound through the mixer, and files that are no movie or damaged.
+#include "platform/dshow/dshow.h"
+#include "platform/dsound/dsound.h"
+#include "platform/testing.h"
+#include "platform/win32/kernel.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
+#include "tools/moviegen/movie_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using VaduZiriZOV4er::Tools::MakeMovie;
+using VaduZiriZOV4er::Tools::MovieSpec;
+
+using orvane_test::WaitFor;
+
+class RecordingRenderer : public CBaseVideoRenderer {
+ public:
+  RecordingRenderer() : CBaseVideoRenderer(GUID_NULL, "test", nullptr, &created) {}
+  HRESULT created = E_FAIL;
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type->FormatType() == FORMAT_VideoInfo && *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_FAIL;
+  }
+  HRESULT SetMediaType(const CMediaType* type) override {
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
+    std::lock_guard<std::mutex> hold(lock);
+    width = info->bmiHeader.biWidth;
+    height = info->bmiHeader.biHeight;
+    return S_OK;
+  }
+  HRESULT DoRenderSample(IMediaSample* sample) override {
+    BYTE* bytes = nullptr;
+    sample->GetPointer(&bytes);
+    REFERENCE_TIME start = 0;
+    sample->GetTime(&start, nullptr);
+    std::lock_guard<std::mutex> hold(lock);
+    last.assign(bytes, bytes + sample->GetActualDataLength());
+    lastTime = start / 1e7;
+    ++frames;
+    return S_OK;
+  }
+  // Blue, green, red of a pixel, x from the left and y from the top of the picture.
+  std::uint32_t PixelRgb(int x, int y) {
+    std::lock_guard<std::mutex> hold(lock);
+    const int stride = (width * 3 + 3) & ~3;
+    const BYTE* p = last.data() + static_cast<std::size_t>(height - 1 - y) * stride + x * 3;
+    return (p[2] << 16) | (p[1] << 8) | p[0];
+  }
+  int Frames() {
+    std::lock_guard<std::mutex> hold(lock);
+    return frames;
+  }
+  double LastTime() {
+    std::lock_guard<std::mutex> hold(lock);
+    return lastTime;
+  }
+  std::mutex lock;
+  int width = 0, height = 0, frames = 0;
+  double lastTime = -1;
+  std::vector<BYTE> last;
+};
+
+bool Near(std::uint32_t rgb, std::uint32_t expected) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 40)
+      return false;
+  return true;
+}
+
+std::u16string Wide(const std::string& cp932) {
+  std::vector<WCHAR> out(cp932.size() + 1);
+  MultiByteToWideChar(CP_ACP, 0, cp932.c_str(), -1, out.data(), static_cast<int>(out.size()));
+  return out.data();
+}
+
+class DShowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    platform::testing::SetClock([this] { return clockMs.load(); });
+    spec.blackTopRows = 8;
+    ASSERT_EQ(MakeMovie(folder.Native("clip.wmv"), spec), "");
+  }
+  void TearDown() override {
+    if (graph) graph->Release();
+    platform::testing::SetClock(nullptr);
+    platform::testing::SetMovieSourceSinglePin(false);
+    CoUninitialize();
+  }
+  template <class T>
+  T* Query(REFIID iid) {
+    void* out = nullptr;
+    EXPECT_EQ(graph->QueryInterface(iid, &out), S_OK);
+    return static_cast<T*>(out);
+  }
+  // A graph with the recording renderer; the source's pins are connected the way the movie texture does.
+  IBaseFilter* Build(const std::string& name, bool connect = true) {
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    renderer = new RecordingRenderer();
+    EXPECT_EQ(graph->AddFilter(renderer, u"TEXTURERENDERER"), S_OK);
+    renderer->Release();
+    IBaseFilter* source = nullptr;
+    if (FAILED(graph->AddSourceFilter(Wide(folder.Path(name)).c_str(), u"SOURCE", &source))) return nullptr;
+    if (connect) {
+      IPin* in = nullptr;
+      EXPECT_EQ(renderer->FindPin(u"In", &in), S_OK);
+      IPin* video = nullptr;
+      EXPECT_EQ(source->FindPin(u"Video", &video), S_OK);
+      EXPECT_EQ(graph->Connect(video, in), S_OK);
+      video->Release();
+      in->Release();
+    }
+    source->Release();
+    return source;
+  }
+  double Position() {
+    auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+    REFTIME t = -1;
+    position->get_CurrentPosition(&t);
+    position->Release();
+    return t;
+  }
+
+  orvane_test::TempFolder folder;
+  MovieSpec spec;
+  std::atomic<std::uint32_t> clockMs{1000};
+  IGraphBuilder* graph = nullptr;
+  RecordingRenderer* renderer = nullptr;
+};
+
+TEST_F(DShowTest, SourcePinsAreTheSoundsThenThePictures) {
+  IBaseFilter* source = Build("clip.wmv", false);
+  ASSERT_NE(source, nullptr);
+  IEnumPins* pins = nullptr;
+  ASSERT_EQ(source->EnumPins(&pins), S_OK);
+  IPin* got[3] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(pins->Next(3, got, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  WCHAR name[32];
+  got[0]->QueryId(name, 32);
+  EXPECT_EQ(std::u16string(name), u"Audio");
+  got[1]->QueryId(name, 32);
+  EXPECT_EQ(std::u16string(name), u"Video");
+  PIN_DIRECTION direction = PINDIR_INPUT;
+  got[1]->QueryDirection(&direction);
+  EXPECT_EQ(direction, PINDIR_OUTPUT);
+  IPin* in = nullptr;
+  ASSERT_EQ(renderer->FindPin(u"In", &in), S_OK);
+  EXPECT_EQ(graph->Connect(got[0], in), VFW_E_CANNOT_CONNECT);  // sound to a video renderer
+  EXPECT_EQ(graph->Connect(got[1], in), S_OK);
+  EXPECT_EQ(graph->Connect(got[1], in), VFW_E_ALREADY_CONNECTED);
+  IPin* peer = nullptr;
+  ASSERT_EQ(in->ConnectedTo(&peer), S_OK);
+  EXPECT_EQ(peer, got[1]);
+  peer->Release();
+  in->Release();
+  for (ULONG i = 0; i < fetched; ++i) got[i]->Release();
+  pins->Release();
+  EXPECT_EQ(renderer->width, 64);
+  EXPECT_EQ(renderer->height, 48);  // positive: rows bottom-up
+}
+
+TEST_F(DShowTest, FramesArriveAtTheirTimeUprightAndTheEndKeepsRunning) {
+  ASSERT_NE(Build("clip.wmv"), nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+  REFTIME length = 0;
+  ASSERT_EQ(position->get_Duration(&length), S_OK);
+  EXPECT_NEAR(length, 2.0, 0.15);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  EXPECT_TRUE(Near(renderer->PixelRgb(10, 40), 0xFF0000)) << std::hex << renderer->PixelRgb(10, 40);
+  EXPECT_TRUE(Near(renderer->PixelRgb(10, 2), 0x000000)) << "the black rows are at the top";
+  EXPECT_LT(renderer->LastTime(), 0.2);
+  // The clock has not moved: no later frame is shown.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(renderer->LastTime(), 0.2);
+  clockMs += 1200;
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 1.1; }));
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0x0000FF)) << std::hex << renderer->PixelRgb(32, 30);
+  EXPECT_NEAR(Position(), 1.2, 0.001);
+  clockMs += 3000;
+  auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+  long code = 0, p1 = 0, p2 = 0;
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  events->Release();
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFFFFFF));
+  EXPECT_NEAR(Position(), length, 0.001);
+  OAFilterState state = State_Stopped;
+  control->GetState(1, &state);
+  EXPECT_EQ(state, State_Running);
+  // Stop keeps the position; a seek and Run resume from where it was put.
+  ASSERT_EQ(control->Stop(), S_OK);
+  EXPECT_NEAR(Position(), length, 0.001);
+  ASSERT_EQ(position->put_CurrentPosition(0.6), S_OK);
+  clockMs += 500;
+  EXPECT_NEAR(Position(), 0.6, 0.001);
+  const int before = renderer->Frames();
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() > before; }));
+  EXPECT_NEAR(renderer->LastTime(), 0.6, 0.11);
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0x00FF00));
+  control->GetState(1, &state);
+  EXPECT_EQ(state, State_Running);
+  control->Release();
+  position->Release();
+}
+
+TEST_F(DShowTest, SeekWhileRunningAndStopTime) {
+  ASSERT_NE(Build("clip.wmv"), nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+  ASSERT_EQ(position->put_StopTime(1.0), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  ASSERT_EQ(position->put_CurrentPosition(1.5), S_OK);
+  EXPECT_NEAR(Position(), 1.0, 0.001) << "held at the stop time";
+  ASSERT_EQ(position->put_StopTime(2.0), S_OK);
+  EXPECT_NEAR(Position(), 1.5, 0.001);
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 1.45; }));
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFFFFFF));
+  control->Release();
+  position->Release();
+}
+
+TEST_F(DShowTest, SinglePinSourceRendersThroughOutput) {
+  platform::testing::SetMovieSourceSinglePin(true);
+  IBaseFilter* source = Build("clip.wmv", false);
+  ASSERT_NE(source, nullptr);
+  IPin* output = nullptr;
+  ASSERT_EQ(source->FindPin(u"Output", &output), S_OK);
+  EXPECT_EQ(graph->Render(output), S_OK);
+  output->Release();
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFF0000));
+  control->Release();
+}
+
+TEST_F(DShowTest, FilesThatAreNoMovieFailInAddSourceFilter) {
+  folder.WriteNative("text.wmv", "This is a text file, not a movie.\n");
+  for (const char* name : {"missing.wmv", "text.wmv"}) {
+    EXPECT_EQ(Build(name, false), nullptr) << name;
+    graph->Release();
+    graph = nullptr;
+  }
+}
+
+TEST_F(DShowTest, TruncatedMovieEndsAtTheDamageWithOneLine) {
+  std::ifstream in(folder.Native("clip.wmv"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  folder.WriteNative("cut.wmv", bytes.substr(0, bytes.size() / 2));
+  std::vector<std::string> lines;
+  std::mutex linesLock;
+  platform::testing::SetDebugOutputCapture([&](const std::string& text) {
+    std::lock_guard<std::mutex> hold(linesLock);
+    lines.push_back(text);
+  });
+  ASSERT_NE(Build("cut.wmv"), nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+  ASSERT_EQ(control->Run(), S_OK);
+  clockMs += 5000;
+  long code = 0, p1 = 0, p2 = 0;
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+  EXPECT_LT(Position(), 1.9);
+  OAFilterState state = State_Stopped;
+  control->GetState(1, &state);
+  EXPECT_EQ(state, State_Running);
+  platform::testing::SetDebugOutputCapture(nullptr);
+  EXPECT_EQ(lines.size(), 1u);
+  events->Release();
+  control->Release();
+}
+
+TEST_F(DShowTest, SoundPlaysThroughTheMixerAndReleaseIsPrompt) {
+  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+  IDirectSound* device = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound,
+                             reinterpret_cast<void**>(&device)),
+            S_OK);
+  ASSERT_EQ(device->Initialize(nullptr), S_OK);
+  IBaseFilter* source = Build("clip.wmv");
+  ASSERT_NE(source, nullptr);
+  IBaseFilter* audio = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             reinterpret_cast<void**>(&audio)),
+            S_OK);
+  ASSERT_EQ(graph->AddFilter(audio, u"AUDIORENDERER"), S_OK);
+  IPin* sound = nullptr;
+  IPin* audioIn = nullptr;
+  ASSERT_EQ(source->FindPin(u"Audio", &sound), S_OK);
+  IEnumPins* pins = nullptr;
+  audio->EnumPins(&pins);
+  ASSERT_EQ(pins->Next(1, &audioIn, nullptr), S_OK);
+  pins->Release();
+  EXPECT_EQ(graph->Connect(sound, audioIn), S_OK);
+  sound->Release();
+  audioIn->Release();
+  auto* basic = Query<IBasicAudio>(IID_IBasicAudio);
+  EXPECT_EQ(basic->put_Volume(-1001), S_OK);
+  long volume = 0;
+  basic->get_Volume(&volume);
+  EXPECT_EQ(volume, -1001);
+  EXPECT_EQ(basic->put_Volume(0), S_OK);
+  basic->Release();
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  ASSERT_EQ(control->Run(), S_OK);
+  // Mix until the tone has arrived, then count its zero crossings over a tenth of a second.
+  std::vector<std::int16_t> mixed;
+  ASSERT_TRUE(WaitFor([&] {
+    // Mix only what the graph has queued, so that a slow decoding thread leaves no gap.
+    if (platform::testing::MovieSoundQueuedBytes() < 441 * 4 * 2) return false;
+    platform::testing::AdvanceAudio(441);
+    auto more = platform::testing::TakeAudioOutput();
+    for (std::size_t i = 0; i < more.size(); i += 2)
+      if (!mixed.empty() || more[i] != 0) mixed.push_back(more[i]);
+    return mixed.size() >= 4410 + 441;
+  }));
+  int crossings = 0;
+  for (std::size_t i = 441 + 1; i < 441 + 4410; ++i)
+    if ((mixed[i - 1] < 0) != (mixed[i] < 0)) ++crossings;
+  EXPECT_NEAR(crossings, 88, 4);
+  control->Release();
+  audio->Release();
+  const auto start = std::chrono::steady_clock::now();
+  graph->Release();
+  graph = nullptr;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  device->Release();
+  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+}
+
+}  // namespace

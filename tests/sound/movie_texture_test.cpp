@@ -1,0 +1,236 @@
+// Movies as textures: loading with its log lines, the picture upright with full alpha in the shown texture,
+// length, seeking, the end, stop and resume, the volume level map, and the renderer's copy (size changes,
+// top-down rows, bounds).
+#include "sound/movie/movie_texture.h"
+
+#include "graphics3d/device_test_support.h"
+#include "platform/testing.h"
+#include "sound/directsound/direct_sound.h"
+#include "sound/level/volume_level.h"
+#include "support/temp_folder.h"
+#include "support/wait_for.h"
+#include "tools/moviegen/movie_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace MM = VaduZiriZOV4er::Base::Multimedia;
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+using VaduZiriZOV4er::Tools::MakeMovie;
+using VaduZiriZOV4er::Tools::MovieSpec;
+
+TEST(VolumeLevelTest, LevelsMapLogarithmicallyToHundredthsOfDecibel) {
+  const struct {
+    int level, expected;
+  } cases[] = {{1, -8996}, {10, -6529}, {100, -3319}, {500, -1001}, {999, -1}, {0, -10000}, {1000, 0},
+               {-500, -1001}, {5000, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(VaduZiriZOV4er::Base::Sound::VolumeLevelToHundredthsOfDecibel(c.level), c.expected) << c.level;
+}
+
+using orvane_test::WaitFor;
+
+// ARGB of a texel of a texture (x from the left, y from the top).
+std::uint32_t Texel(G3D::CD3DTexture* texture, int x, int y) {
+  if (!texture || !texture->Lock()) return 0;
+  std::uint32_t value = 0;
+  if (texture->GetFormat() == 22) std::memcpy(&value, texture->GetBits() + y * texture->GetPitch() + x * 4, 4);
+  texture->Unlock();
+  return value;
+}
+
+bool Near(std::uint32_t argb, std::uint32_t expected) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(static_cast<int>((argb >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 40)
+      return false;
+  return true;
+}
+
+class MovieTextureTest : public orvane_test::d3d::DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ASSERT_NE(MakeDevice(), nullptr);
+    platform::testing::SetClock([this] { return clockMs.load(); });
+    MovieSpec spec;
+    spec.blackTopRows = 8;
+    ASSERT_EQ(MakeMovie(folder.Native("clip.wmv"), spec), "");
+    ASSERT_TRUE(MM::CDirectShowManager::GetInstance()->Initialize(window.GetHwnd()));
+  }
+  void TearDown() override {
+    movie.Release();
+    platform::testing::SetClock(nullptr);
+    platform::testing::SetMovieSourceSinglePin(false);
+    DeviceFixture::TearDown();
+  }
+  // Waits until the shown texture carries the colour in its lower part.
+  bool Shows(std::uint32_t argb) {
+    return WaitFor([&] { return Near(Texel(movie.GetTexture(), 10, 40), argb); });
+  }
+
+  orvane_test::TempFolder folder;
+  std::atomic<std::uint32_t> clockMs{5000};
+  MM::CMovieTexture movie;
+};
+
+TEST_F(MovieTextureTest, PlaysUprightSeeksEndsAndResumes) {
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  int w = 0, h = 0;
+  EXPECT_NEAR(movie.GetLength(), 2.0, 0.15);
+  EXPECT_EQ(movie.SetVolume(500), false) << "no sound device: no audio interface";
+  ASSERT_TRUE(movie.Play());
+  EXPECT_TRUE(movie.IsPlay());
+  clockMs += 150;  // the shown texture lags one frame behind the newest
+  ASSERT_TRUE(Shows(0xFFFF0000));
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 2), 0xFF000000)) << "the black rows are at the top";
+  ASSERT_TRUE(movie.GetVideoSize(&w, &h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  ASSERT_TRUE(movie.SetCurrentPos(1.5));
+  EXPECT_NEAR(movie.GetCurrentPos(), 1.5, 0.001);
+  clockMs += 150;
+  ASSERT_TRUE(Shows(0xFFFFFFFF));
+  EXPECT_FALSE(movie.atEnd);
+  clockMs += 1000;
+  movie.GetTexture();
+  EXPECT_TRUE(movie.atEnd);
+  EXPECT_TRUE(movie.IsPlay());
+  // Stop keeps the position; Play resumes from it.
+  ASSERT_TRUE(movie.SetCurrentPos(0.7));
+  ASSERT_TRUE(movie.Stop());
+  clockMs += 1000;
+  EXPECT_NEAR(movie.GetCurrentPos(), 0.7, 0.001);
+  ASSERT_TRUE(movie.Play());
+  EXPECT_NEAR(movie.GetCurrentPos(), 0.7, 0.001);
+  clockMs += 150;
+  EXPECT_TRUE(Shows(0xFF00FF00));
+}
+
+TEST_F(MovieTextureTest, PlaysSilentlyWithoutSoundDeviceWithEitherPinLayout) {
+  for (bool single : {false, true}) {
+    platform::testing::SetMovieSourceSinglePin(single);
+    ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str())) << single;
+    ASSERT_TRUE(movie.Play());
+    clockMs += 150;
+    EXPECT_TRUE(Shows(0xFFFF0000)) << single;
+  }
+}
+
+TEST_F(MovieTextureTest, SoundDeviceGivesAnAudioRendererWithTheVolumeLevel) {
+  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+  ASSERT_TRUE(VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(window.GetHwnd()));
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  EXPECT_TRUE(movie.SetVolume(500));
+  EXPECT_TRUE(movie.SetPan());
+  ASSERT_TRUE(movie.Play());
+  clockMs += 150;
+  EXPECT_TRUE(Shows(0xFFFF0000));
+  movie.Release();
+  VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
+  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+}
+
+TEST_F(MovieTextureTest, FilesThatAreNoMovieFailWithTheirLine) {
+  folder.WriteNative("text.wmv", "not a movie\n");
+  for (const char* name : {"missing.wmv", "text.wmv"}) {
+    log.Clear();
+    const std::string path = folder.Path(name);
+    EXPECT_FALSE(movie.Load(path.c_str()));
+    EXPECT_TRUE(log.Contains("AddSourceFilterに失敗:" + path)) << name;
+    EXPECT_EQ(movie.GetTexture(), nullptr);
+    EXPECT_EQ(movie.GetCurrentPos(), -1.0);
+    EXPECT_FALSE(movie.Play());
+  }
+}
+
+// A frame handed to the renderer by hand.
+class FakeSample : public IMediaSample {
+ public:
+  explicit FakeSample(std::vector<BYTE> bytes) : bytes_(std::move(bytes)) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetPointer(BYTE** out) override {
+    *out = bytes_.data();
+    return S_OK;
+  }
+  long GetSize() override { return static_cast<long>(bytes_.size()); }
+  long GetActualDataLength() override { return static_cast<long>(bytes_.size()); }
+  HRESULT GetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
+
+ private:
+  std::vector<BYTE> bytes_;
+};
+
+CMediaType VideoType(int width, int height) {
+  CMediaType type;
+  type.majortype = MEDIATYPE_Video;
+  type.subtype = MEDIASUBTYPE_RGB24;
+  type.formattype = FORMAT_VideoInfo;
+  VIDEOINFOHEADER info{};
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biBitCount = 24;
+  type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
+  return type;
+}
+
+// Rows of (w·3 + 3) & ~3 bytes, all blue but for the first row in memory, which is red.
+std::vector<BYTE> Frame(int width, int height) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<BYTE> bytes(static_cast<std::size_t>(stride) * height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) bytes[y * stride + x * 3 + (y == 0 ? 2 : 0)] = 0xFF;
+  return bytes;
+}
+
+TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
+  HRESULT result = E_FAIL;
+  auto* renderer = new MM::CTextureRenderer(&result);
+  ASSERT_EQ(result, S_OK);
+  CMediaType other = VideoType(64, 48);
+  other.formattype = GUID_NULL;
+  EXPECT_EQ(renderer->CheckMediaType(&other), E_INVALIDARG);
+  other = VideoType(64, 48);
+  other.subtype = MEDIASUBTYPE_PCM;
+  EXPECT_EQ(renderer->CheckMediaType(&other), E_FAIL);
+  // Bottom-up 63 x 5 (rows wider than the picture), then a larger size and top-down rows.
+  const struct {
+    int width, height, redRow;
+  } cases[] = {{63, 5, 4}, {130, 70, 69}, {40, -30, 0}};
+  for (const auto& c : cases) {
+    const int h = std::abs(c.height);
+    CMediaType type = VideoType(c.width, c.height);
+    ASSERT_EQ(renderer->CheckMediaType(&type), S_OK);
+    ASSERT_EQ(renderer->SetMediaType(&type), S_OK);
+    for (int i = 0; i < 2; ++i) {  // the second frame makes the first one shown
+      FakeSample sample(Frame(c.width, h));
+      ASSERT_EQ(renderer->DoRenderSample(&sample), S_OK);
+    }
+    G3D::CD3DTexture* shown = renderer->GetCurrentTexture();
+    SIZE size{};
+    shown->GetTextureSize(&size);
+    EXPECT_GE(size.cx, c.width);
+    EXPECT_GE(size.cy, h);
+    EXPECT_EQ(Texel(shown, c.width - 1, c.redRow), 0xFFFF0000u) << c.width;
+    EXPECT_EQ(Texel(shown, 0, c.redRow == 0 ? 1 : 0), 0xFF0000FFu) << c.width;
+    int w = 0, hh = 0;
+    renderer->GetVideoSize(&w, &hh);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(hh, h);
+  }
+  // A sample shorter than the media type says is copied only as far as it goes.
+  FakeSample shortSample(std::vector<BYTE>(10, 0));
+  EXPECT_EQ(renderer->DoRenderSample(&shortSample), E_FAIL);
+  renderer->Release();
+}
+
+}  // namespace

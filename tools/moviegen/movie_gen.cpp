@@ -1,0 +1,200 @@
+#include "tools/moviegen/movie_gen.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <memory>
+
+namespace VaduZiriZOV4er::Tools {
+
+namespace {
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+struct Output {
+  AVFormatContext* context = nullptr;
+  bool opened = false;
+  ~Output() {
+    if (context) {
+      if (opened) avio_closep(&context->pb);
+      avformat_free_context(context);
+    }
+  }
+};
+
+std::string ErrorText(const char* what, int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return std::string(what) + ": " + text;
+}
+
+// Sends one frame (or the end, with null) and writes every packet the encoder gives back.
+int Encode(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet) {
+  int result = avcodec_send_frame(codec, frame);
+  if (result < 0) return result;
+  for (;;) {
+    result = avcodec_receive_packet(codec, packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+    if (result < 0) return result;
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    result = av_interleaved_write_frame(out, packet);
+    if (result < 0) return result;
+  }
+}
+
+void FillColour(AVFrame* frame, std::uint32_t rgb, int blackTopRows) {
+  const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  // BT.601 limited range, as the decoders' default conversion reads it back.
+  const int y = static_cast<int>(std::lround(16 + 0.257 * r + 0.504 * g + 0.098 * b));
+  const int u = static_cast<int>(std::lround(128 - 0.148 * r - 0.291 * g + 0.439 * b));
+  const int v = static_cast<int>(std::lround(128 + 0.439 * r - 0.368 * g - 0.071 * b));
+  for (int row = 0; row < frame->height; ++row)
+    std::fill_n(frame->data[0] + row * frame->linesize[0], frame->width,
+                static_cast<std::uint8_t>(row < blackTopRows ? 16 : y));
+  for (int row = 0; row < (frame->height + 1) / 2; ++row) {
+    const bool black = row * 2 < blackTopRows;
+    std::fill_n(frame->data[1] + row * frame->linesize[1], (frame->width + 1) / 2,
+                static_cast<std::uint8_t>(black ? 128 : u));
+    std::fill_n(frame->data[2] + row * frame->linesize[2], (frame->width + 1) / 2,
+                static_cast<std::uint8_t>(black ? 128 : v));
+  }
+}
+
+}  // namespace
+
+std::uint32_t MovieColourAt(const MovieSpec& spec, double seconds) {
+  if (spec.colours.empty()) return 0;
+  const double part = spec.seconds / static_cast<double>(spec.colours.size());
+  auto index = static_cast<std::size_t>(seconds < 0 ? 0 : seconds / part);
+  if (index >= spec.colours.size()) index = spec.colours.size() - 1;
+  return spec.colours[index];
+}
+
+std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
+  if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 || spec.framesPerSecond <= 0 ||
+      !(spec.seconds > 0))
+    return "bad movie size, rate or length";
+  Output out;
+  int result = avformat_alloc_output_context2(&out.context, nullptr, spec.format.c_str(), path.c_str());
+  if (result < 0 || !out.context) return ErrorText("container", result);
+
+  // The sound stream first, as the game's movies have it.
+  CodecPtr audio;
+  AVStream* audioStream = nullptr;
+  if (spec.toneHz > 0) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec.c_str());
+    if (!codec) return "no audio encoder " + spec.audioCodec;
+    audio.reset(avcodec_alloc_context3(codec));
+    audio->sample_rate = spec.sampleRate;
+    audio->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&audio->ch_layout, 2);
+    audio->bit_rate = 64000;
+    audio->time_base = AVRational{1, spec.sampleRate};
+    if (out.context->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((result = avcodec_open2(audio.get(), codec, nullptr)) < 0) return ErrorText("audio encoder", result);
+    audioStream = avformat_new_stream(out.context, nullptr);
+    audioStream->time_base = audio->time_base;
+    avcodec_parameters_from_context(audioStream->codecpar, audio.get());
+  }
+
+  const AVCodec* videoCodec = avcodec_find_encoder_by_name(spec.videoCodec.c_str());
+  if (!videoCodec) return "no video encoder " + spec.videoCodec;
+  CodecPtr video(avcodec_alloc_context3(videoCodec));
+  video->width = spec.width;
+  video->height = spec.height;
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->time_base = AVRational{1, spec.framesPerSecond};
+  video->framerate = AVRational{spec.framesPerSecond, 1};
+  video->gop_size = spec.framesPerSecond;
+  video->bit_rate = 400000;
+  if (out.context->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((result = avcodec_open2(video.get(), videoCodec, nullptr)) < 0) return ErrorText("video encoder", result);
+  AVStream* videoStream = avformat_new_stream(out.context, nullptr);
+  videoStream->time_base = video->time_base;
+  avcodec_parameters_from_context(videoStream->codecpar, video.get());
+
+  if (!(out.context->oformat->flags & AVFMT_NOFILE)) {
+    if ((result = avio_open(&out.context->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return ErrorText("open", result);
+    out.opened = true;
+  }
+  if ((result = avformat_write_header(out.context, nullptr)) < 0) return ErrorText("header", result);
+
+  PacketPtr packet(av_packet_alloc());
+  FramePtr picture(av_frame_alloc());
+  picture->format = video->pix_fmt;
+  picture->width = spec.width;
+  picture->height = spec.height;
+  if ((result = av_frame_get_buffer(picture.get(), 0)) < 0) return ErrorText("frame", result);
+
+  const auto frameCount = static_cast<std::int64_t>(std::lround(spec.seconds * spec.framesPerSecond));
+  const auto sampleCount = static_cast<std::int64_t>(std::lround(spec.seconds * spec.sampleRate));
+  std::int64_t nextFrame = 0, nextSample = 0;
+  FramePtr sound;
+  if (audio) {
+    sound.reset(av_frame_alloc());
+    sound->format = audio->sample_fmt;
+    sound->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
+    if ((result = av_frame_get_buffer(sound.get(), 0)) < 0) return ErrorText("sound frame", result);
+  }
+  // Interleave by time: whichever stream is behind goes next.
+  while (nextFrame < frameCount || (audio && nextSample < sampleCount)) {
+    const bool videoNext = nextFrame < frameCount &&
+                           (!audio || nextSample >= sampleCount ||
+                            nextFrame * spec.sampleRate <= nextSample * spec.framesPerSecond);
+    if (videoNext) {
+      if ((result = av_frame_make_writable(picture.get())) < 0) return ErrorText("frame", result);
+      FillColour(picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond), spec.blackTopRows);
+      picture->pts = nextFrame++;
+      if ((result = Encode(out.context, video.get(), videoStream, picture.get(), packet.get())) < 0)
+        return ErrorText("video", result);
+    } else {
+      if ((result = av_frame_make_writable(sound.get())) < 0) return ErrorText("sound frame", result);
+      const int n = sound->nb_samples;
+      for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(nextSample + i) / spec.sampleRate;
+        const double s = nextSample + i < sampleCount ? 0.5 * std::sin(2 * M_PI * spec.toneHz * t) : 0.0;
+        for (int c = 0; c < sound->ch_layout.nb_channels; ++c) {
+          if (sound->format == AV_SAMPLE_FMT_FLTP)
+            reinterpret_cast<float*>(sound->data[c])[i] = static_cast<float>(s);
+          else if (sound->format == AV_SAMPLE_FMT_S16)
+            reinterpret_cast<std::int16_t*>(sound->data[0])[i * sound->ch_layout.nb_channels + c] =
+                static_cast<std::int16_t>(s * 32767);
+          else
+            return "unsupported audio sample format";
+        }
+      }
+      sound->pts = nextSample;
+      nextSample += n;
+      if ((result = Encode(out.context, audio.get(), audioStream, sound.get(), packet.get())) < 0)
+        return ErrorText("audio", result);
+    }
+  }
+  if ((result = Encode(out.context, video.get(), videoStream, nullptr, packet.get())) < 0)
+    return ErrorText("video", result);
+  if (audio && (result = Encode(out.context, audio.get(), audioStream, nullptr, packet.get())) < 0)
+    return ErrorText("audio", result);
+  if ((result = av_write_trailer(out.context)) < 0) return ErrorText("trailer", result);
+  return {};
+}
+
+}  // namespace VaduZiriZOV4er::Tools

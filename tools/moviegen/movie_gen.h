@@ -1,0 +1,36 @@
+// Making small test movies with FFmpeg's own encoders: frames of known solid colours and a sine tone, in any
+// container and codecs the installed FFmpeg libraries encode (by default ASF with WMV2 video and WMA v2
+// sound, as the game's movies). Tests, benchmarks and the build's sample movie are made with it
+// (orvane-moviegen).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VaduZiriZOV4er::Tools {
+
+struct MovieSpec {
+  int width = 64;
+  int height = 48;
+  int framesPerSecond = 10;
+  double seconds = 2.0;
+  // Solid colours 0xRRGGBB shown in equal parts of the length, in order.
+  std::vector<std::uint32_t> colours{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  // The sound: a sine of this frequency at half volume; 0 makes a movie without sound.
+  double toneHz = 440.0;
+  int sampleRate = 22050;
+  // Rows of the top of the picture drawn black, so that a reader can tell up from down.
+  int blackTopRows = 0;
+  std::string format = "asf";
+  std::string videoCodec = "wmv2";
+  std::string audioCodec = "wmav2";
+};
+
+// Writes the movie to path (native). Returns an empty string, or what went wrong.
+std::string MakeMovie(const std::string& path, const MovieSpec& spec);
+
+// The colour of the spec shown at a time in seconds.
+std::uint32_t MovieColourAt(const MovieSpec& spec, double seconds);
+
+}  // namespace VaduZiriZOV4er::Tools
