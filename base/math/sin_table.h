@@ -17,4 +17,8 @@ class CSinTable {
   static float Cos(int angle) { return static_cast<float>(Entry(angle + kQuarter)) / 65536.0f; }
 };
 
+// The cosine of angle x 2 pi / 512 read from the sine table a quarter turn ahead: entry (angle + 128) & 511
+// over 65536 in single precision, so any integer angle wraps into one turn and the quarter turns are exact.
+inline float CosLookup(int angle) { return CSinTable::Cos(angle); }
+
 }  // namespace VaduZiriZOV4er::Base::Math

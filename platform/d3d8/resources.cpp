@@ -1,11 +1,37 @@
 // Pixel formats and the device's resources: surfaces, textures and vertex buffers.
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/internal.h"
+#include "platform/d3d8/testing.h"
 
 namespace platform::d3d8 {
+
+namespace {
+// The test hook that refuses texture locks (see testing.h). Never destroyed, like the device's other hooks.
+struct LockRefusal {
+  std::mutex lock;
+  std::function<bool(const D3DSURFACE_DESC&)> refuse;
+};
+LockRefusal& lockRefusal() {
+  static LockRefusal* r = new LockRefusal;
+  return *r;
+}
+bool LockRefused(IDirect3DSurface8* level) {
+  std::lock_guard guard(lockRefusal().lock);
+  if (!lockRefusal().refuse) return false;
+  D3DSURFACE_DESC desc{};
+  return level->GetDesc(&desc) == D3D_OK && lockRefusal().refuse(desc);
+}
+}  // namespace
+
+void testing::SetTextureLockRefusal(std::function<bool(const D3DSURFACE_DESC& level)> refuse) {
+  std::lock_guard guard(lockRefusal().lock);
+  lockRefusal().refuse = std::move(refuse);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Formats
@@ -337,6 +363,7 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   // As on the platform: a default-pool texture is lockable only when it was made DYNAMIC.
   if (level != 0 || level_->locked_) return D3DERR_INVALIDCALL;
   if (pool_ == D3DPOOL_DEFAULT && !(usage_ & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
+  if (LockRefused(level_)) return D3DERR_INVALIDCALL;
   const HRESULT hr = LockImage(level_->image(), rect, locked);
   if (hr == D3D_OK) level_->locked_ = true;
   return hr;

@@ -52,4 +52,8 @@ std::uint64_t PresentedFrames();
 // Reads any surface (render targets and the back buffer included) as A8R8G8B8 rows, width × height values.
 bool ReadSurface(IDirect3DSurface8* surface, std::vector<std::uint32_t>* argb, UINT* width, UINT* height);
 
+// Asked at each lock of a texture with the description of its level; returning true fails the lock with
+// D3DERR_INVALIDCALL. nullptr ends it.
+void SetTextureLockRefusal(std::function<bool(const D3DSURFACE_DESC& level)> refuse);
+
 }  // namespace platform::d3d8::testing

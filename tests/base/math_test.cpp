@@ -173,6 +173,18 @@ TEST(SinTableTest, EntriesAndLookups) {
   EXPECT_EQ(CSinTable::Cos(256), -1.0f);
 }
 
+TEST(SinTableTest, CosLookupReadsTheTruncatedTableAQuarterAhead) {
+  const struct {
+    int angle;
+    float value;
+  } cases[] = {{0, 1.0f},           {128, 0.0f},           {256, -1.0f},        {384, 0.0f},
+               {-128, 0.0f},        {1, 65531.0f / 65536}, {129, -804.0f / 65536}, {-511, 65531.0f / 65536},
+               {512 + 129, -804.0f / 65536}};
+  for (const auto& c : cases) EXPECT_EQ(CosLookup(c.angle), c.value) << c.angle;
+  for (int a = -600; a < 600; a += 37) EXPECT_EQ(CosLookup(512 + a), CosLookup(a)) << a;
+  EXPECT_EQ(CosLookup(-128), CosLookup(384));
+}
+
 // ---- matrices ----
 
 void ExpectNear(const Matrix4x4& a, const Matrix4x4& b, float tolerance = 1e-6f) {

@@ -14,6 +14,17 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
+// Rectangles compared and printed whole in test expectations.
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool operator!=(const RECT& a, const RECT& b) { return !(a == b); }
+inline void PrintTo(const RECT& r, std::ostream* out) {
+  *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+
 namespace orvane_test::gamebase {
 
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
