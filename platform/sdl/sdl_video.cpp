@@ -255,8 +255,16 @@ void TranslateText(const SDL_TextInputEvent& e) {
   HWND hwnd = TargetOf(e.windowID);
   if (!hwnd) return;
   std::string text = platform::Utf8ToCp932(e.text);
-  if (HIMC himc = ImmGetContext(hwnd)) platform::imm::SetResult(himc, text);
+  HIMC himc = ImmGetContext(hwnd);
+  if (himc) platform::imm::SetResult(himc, text);
   for (char c : text) detail::Post(hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+  // The committed string also ends a composition (one is opened for a commit that came without editing), so
+  // that input fields reading the result at the end of a composition receive it.
+  if (himc) {
+    if (!platform::imm::SetComposing(himc, true)) detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    platform::imm::SetComposing(himc, false);
+    detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+  }
 }
 
 void TranslateEditing(const SDL_TextEditingEvent& e) {
@@ -279,9 +287,10 @@ void TranslateEditing(const SDL_TextEditingEvent& e) {
   }()));
   platform::imm::SetComposition(himc, text, static_cast<int>(head.size()));
   if (text.empty()) {
-    detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+    // The composition was cancelled (or its commit came first and ended it already).
+    if (platform::imm::SetComposing(himc, false)) detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
   } else {
-    detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    if (!platform::imm::SetComposing(himc, true)) detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
     detail::Post(hwnd, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_COMPSTR | GCS_CURSORPOS));
   }
 }
@@ -658,6 +667,15 @@ bool PushTextInput(HWND hwnd, const std::string& utf8) {
   e.type = SDL_TEXTINPUT;
   std::strncpy(e.text.text, utf8.c_str(), sizeof(e.text.text) - 1);
   return PushFor(hwnd, e, &e.text.windowID);
+}
+
+bool PushTextEditing(HWND hwnd, const std::string& utf8, int cursor) {
+  SDL_Event e{};
+  e.type = SDL_TEXTEDITING;
+  std::strncpy(e.edit.text, utf8.c_str(), sizeof(e.edit.text) - 1);
+  e.edit.start = cursor;
+  e.edit.length = 0;
+  return PushFor(hwnd, e, &e.edit.windowID);
 }
 
 }  // namespace platform::testing
