@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -251,10 +252,32 @@ void TranslateButton(const SDL_MouseButtonEvent& e) {
                MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
 }
 
+// Input method text in CP932: a character CP932 cannot hold is dropped (one log line per event), never
+// replaced by other bytes.
+std::string InputTextToCp932(const std::string& utf8) {
+  std::string out;
+  bool dropped = false;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = std::min(utf8.size() - i, std::size_t{c < 0x80 ? 1u : c < 0xE0 ? 2u : c < 0xF0 ? 3u : 4u});
+    const std::string one = utf8.substr(i, n);
+    const std::string converted = platform::Utf8ToCp932(one);
+    if (converted == "?" && one != "?") {
+      dropped = true;
+    } else {
+      out += converted;
+    }
+    i += n;
+  }
+  if (dropped) OutputDebugStringA("Input method: a character CP932 cannot hold was dropped\r\n");
+  return out;
+}
+
 void TranslateText(const SDL_TextInputEvent& e) {
   HWND hwnd = TargetOf(e.windowID);
   if (!hwnd) return;
-  std::string text = platform::Utf8ToCp932(e.text);
+  std::string text = InputTextToCp932(e.text);
   HIMC himc = ImmGetContext(hwnd);
   if (himc) platform::imm::SetResult(himc, text);
   for (char c : text) detail::Post(hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
@@ -272,9 +295,9 @@ void TranslateEditing(const SDL_TextEditingEvent& e) {
   if (!hwnd) return;
   HIMC himc = ImmGetContext(hwnd);
   if (!himc) return;
-  std::string text = platform::Utf8ToCp932(e.text);
+  std::string text = InputTextToCp932(e.text);
   // SDL counts the cursor in characters; the context keeps bytes.
-  std::string head = platform::Utf8ToCp932(std::string(e.text).substr(0, [&] {
+  std::string head = InputTextToCp932(std::string(e.text).substr(0, [&] {
     std::size_t bytes = 0;
     int chars = 0;
     const std::string s = e.text;

@@ -192,3 +192,17 @@ TEST_F(EditTextTest, CaretAndPlateDrawAgainAfterAReset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditTextTest, CharactersCp932CannotHoldAreDroppedNotReplaced) {
+  orvane_test::DebugCapture log;
+  CEditTextTexture& e = Make();
+  ASSERT_TRUE(e.BeginInput());
+  Commit(U8(u8"a\u00E9\U0001F600b"));  // é and an emoji have no CP932 form
+  EXPECT_EQ(e.GetText(), "ab");
+  EXPECT_EQ(e.GetCaretIndex(), 2);
+  EXPECT_TRUE(log.Contains("Input method: a character CP932 cannot hold was dropped"));
+}
+
+}  // namespace
