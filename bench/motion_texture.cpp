@@ -14,6 +14,7 @@
 #include "base/app/app_base.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
+#include "bench_app.h"
 #include "gamebase/motion/distortion_motion.h"
 #include "graphics2d/blit/blend_table.h"
 #include "graphics3d/device/d3d_device.h"
@@ -26,22 +27,7 @@ namespace AF = VaduZiriZOV4er::Base::AppFrame;
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 using namespace VaduZiriZOV4er::GameBase;
 
-class BenchApp : public AF::IAppBase {
- public:
-  explicit BenchApp(AF::CWindow* window) : window_(window) {}
-  void MainLoop() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void Exit() override {}
-  bool PumpAndIsRunning() override { return true; }
-  void RequestStop() override {}
-  AF::IWindow* GetWindow() override { return window_; }
-  HWND GetHwnd() override { return window_->GetHwnd(); }
-  VaduZiriZOV4er::Base::Timer::CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  AF::CWindow* window_;
-};
+using orvane_bench::BenchApp;
 
 // An 800 x 600 window of the benchmark thread with its device, and the picture as a texture. shaders false
 // makes the device report pixel shader 1.3.

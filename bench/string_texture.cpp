@@ -12,6 +12,7 @@
 #include "base/app/app_base.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
+#include "bench_app.h"
 #include "gamebase/text/string_texture.h"
 #include "graphics2d/blit/blend_table.h"
 #include "graphics3d/device/d3d_device.h"
@@ -25,22 +26,7 @@ using namespace VaduZiriZOV4er::GameBase;
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-class BenchApp : public AF::IAppBase {
- public:
-  explicit BenchApp(AF::CWindow* window) : window_(window) {}
-  void MainLoop() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void Exit() override {}
-  bool PumpAndIsRunning() override { return true; }
-  void RequestStop() override {}
-  AF::IWindow* GetWindow() override { return window_; }
-  HWND GetHwnd() override { return window_->GetHwnd(); }
-  VaduZiriZOV4er::Base::Timer::CIntervalTimer* GetIntervalTimer() override { return nullptr; }
-
- private:
-  AF::CWindow* window_;
-};
+using orvane_bench::BenchApp;
 
 // Three lines of twenty double-byte characters: a page of the message window.
 const std::string kPage =

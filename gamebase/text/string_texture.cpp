@@ -469,11 +469,17 @@ bool CStringTexture::IsMoving() { return m_State == kMovingIn || m_State == kMov
 bool CStringTexture::IsMovingIn() { return m_State == kMovingIn; }
 bool CStringTexture::IsMovingOut() { return m_State == kMovingOut; }
 
-void CStringTexture::_StepIn() {
+void CStringTexture::_Step(bool in) {
+  const auto motion = [in](StringTextureGlyph* g) { return in ? g->inMotion : g->outMotion; };
   if (m_Counter == -1) {
-    const bool moving = std::any_of(m_Glyphs.begin(), m_Glyphs.end(),
-                                    [](StringTextureGlyph* g) { return g->inMotion->IsMoving(); });
-    if (!moving) Show();
+    const bool moving =
+        std::any_of(m_Glyphs.begin(), m_Glyphs.end(), [&](StringTextureGlyph* g) { return motion(g)->IsMoving(); });
+    if (moving) return;
+    if (in) {
+      Show();
+    } else {
+      Hide();
+    }
     return;
   }
   if (m_Counter > 0) {
@@ -485,41 +491,18 @@ void CStringTexture::_StepIn() {
   while (m_Next < count) {
     StringTextureGlyph* glyph = m_Glyphs[static_cast<std::size_t>(m_Next)];
     ++m_Next;
-    if (glyph->inWait == 0 || glyph->state == 1 || glyph->state == 2) continue;
-    m_Wait = glyph->inWait;
-    _Activate(glyph->inMotion);
-    glyph->inMotion->StartIn();
-    glyph->state = 1;
-    break;
-  }
-  if (m_Next >= count) {
-    m_Counter = -1;
-  } else if (++m_Counter >= m_Wait) {
-    m_Counter = 0;
-  }
-}
-
-void CStringTexture::_StepOut() {
-  if (m_Counter == -1) {
-    const bool moving = std::any_of(m_Glyphs.begin(), m_Glyphs.end(),
-                                    [](StringTextureGlyph* g) { return g->outMotion->IsMoving(); });
-    if (!moving) Hide();
-    return;
-  }
-  if (m_Counter > 0) {
-    if (++m_Counter >= m_Wait) m_Counter = 0;
-    return;
-  }
-  m_Wait = 0;
-  const int count = static_cast<int>(m_Glyphs.size());
-  while (m_Next < count) {
-    StringTextureGlyph* glyph = m_Glyphs[static_cast<std::size_t>(m_Next)];
-    ++m_Next;
-    if (glyph->outWait == 0 || glyph->state == 0 || glyph->state == 3) continue;
-    m_Wait = glyph->outWait;
-    _Activate(glyph->outMotion);
-    glyph->outMotion->StartOut();
-    glyph->state = 3;
+    const int wait = in ? glyph->inWait : glyph->outWait;
+    // Already on its way (in: appearing or shown; out: hidden or disappearing).
+    const bool started = in ? (glyph->state == 1 || glyph->state == 2) : (glyph->state == 0 || glyph->state == 3);
+    if (wait == 0 || started) continue;
+    m_Wait = wait;
+    _Activate(motion(glyph));
+    if (in) {
+      glyph->inMotion->StartIn();
+    } else {
+      glyph->outMotion->StartOut();
+    }
+    glyph->state = in ? 1 : 3;
     break;
   }
   if (m_Next >= count) {
@@ -530,11 +513,7 @@ void CStringTexture::_StepOut() {
 }
 
 void CStringTexture::Update() {
-  if (m_State == kMovingIn) {
-    _StepIn();
-  } else if (m_State == kMovingOut) {
-    _StepOut();
-  }
+  if (m_State == kMovingIn || m_State == kMovingOut) _Step(m_State == kMovingIn);
   for (std::size_t i = 0; i < m_Active.size(); ++i) m_Active[i]->Update();
 }
 

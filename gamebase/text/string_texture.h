@@ -190,8 +190,8 @@ class CStringTexture : public ITask {
   void _Layout(const std::vector<int>& heights);
   StringTextureGlyph* _Glyph(int line, int index);
   void _Activate(CMotionTextureBase* motion);
-  void _StepIn();
-  void _StepOut();
+  // One frame of the typing (in) or of the leaving (out).
+  void _Step(bool in);
 
   CFont m_Font;
   std::int32_t m_FontFace = 0;
