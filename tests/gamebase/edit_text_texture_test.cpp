@@ -160,17 +160,7 @@ TEST_F(EditTextTest, CaretAndPlateDrawAgainAfterAReset) {
   ASSERT_TRUE(platform::testing::PushTextEditing(window.GetHwnd(), U8(u8"かな"), 0));
   Pump();
   const POINT caret = e.GetCaretPos();
-  const auto frame = [&] {
-    EXPECT_TRUE(device->ClearTarget(0xFF808080u));
-    EXPECT_TRUE(device->BeginScene());
-    e.Draw();
-    EXPECT_TRUE(device->EndScene());
-    IDirect3DSurface8* back = device->GetBackBuffer();
-    std::vector<std::uint32_t> pixels;
-    EXPECT_TRUE(platform::d3d8::testing::ReadSurface(back, &pixels, nullptr, nullptr));
-    if (back != nullptr) back->Release();
-    return pixels;
-  };
+  const auto frame = [&] { return Drawn([&e] { e.Draw(); }, 0xFF808080u); };  // the caret is black
   const auto before = frame();
   EXPECT_EQ(At(before, caret.x, caret.y + 10), 0x000000u);  // the caret
   EXPECT_EQ(At(before, 100 + 30, 100 + 10), 0xFFFFFFu);     // the plate under the composition
