@@ -12,9 +12,9 @@
 #include <string>
 
 #include "base/app/app_base.h"
-#include "bench_app.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
+#include "bench_app.h"
 #include "gamebase/motion/distortion_motion.h"
 #include "graphics2d/blit/blend_table.h"
 #include "graphics3d/device/d3d_device.h"

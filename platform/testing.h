@@ -117,6 +117,8 @@ bool PushMouseButton(HWND hwnd, int button, bool down, int x, int y);
 bool PushMouseWheel(HWND hwnd, int y);
 bool PushKey(HWND hwnd, int scancode, bool down, bool repeat = false, unsigned modifiers = 0);
 bool PushTextInput(HWND hwnd, const std::string& utf8);
+// An input method's editing text with its cursor in characters (empty text: the composition ends).
+bool PushTextEditing(HWND hwnd, const std::string& utf8, int cursor);
 
 // Makes GetCommandLineA return line (CP932) instead of the process's own command line; nullptr restores it.
 void SetCommandLine(const char* line);

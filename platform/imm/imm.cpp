@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -14,9 +15,12 @@ namespace {
 
 struct Context {
   std::string composition;
-  std::string result;
+  // Committed strings not read yet, oldest first: several commits can arrive in one pump before their end
+  // messages are dispatched, and each end message's reader takes its own.
+  std::deque<std::string> results;
   int cursor = 0;
   bool open = true;
+  bool composing = false;
   COMPOSITIONFORM window{CFS_DEFAULT, {0, 0}, {0, 0, 0, 0}};
 };
 
@@ -31,6 +35,8 @@ std::map<HIMC, Context>& Contexts() {
 }
 
 std::atomic<bool> g_textInputOn{true};
+
+constexpr std::size_t kMaxPendingResults = 16;
 
 }  // namespace
 
@@ -63,9 +69,20 @@ void SetResult(HIMC himc, const std::string& text) {
   std::lock_guard<std::mutex> guard(Lock());
   auto it = Contexts().find(himc);
   if (it == Contexts().end()) return;
-  it->second.result = text;
+  auto& results = it->second.results;
+  results.push_back(text);
+  while (results.size() > kMaxPendingResults) results.pop_front();  // nobody reads them
   it->second.composition.clear();
   it->second.cursor = 0;
+}
+
+bool SetComposing(HIMC himc, bool composing) {
+  std::lock_guard<std::mutex> guard(Lock());
+  auto it = Contexts().find(himc);
+  if (it == Contexts().end()) return false;
+  const bool before = it->second.composing;
+  it->second.composing = composing;
+  return before;
 }
 
 }  // namespace platform::imm
@@ -99,13 +116,15 @@ LONG ImmGetCompositionStringA(HIMC himc, DWORD index, LPVOID buffer, DWORD len) 
   std::lock_guard<std::mutex> guard(platform::imm::Lock());
   auto it = platform::imm::Contexts().find(himc);
   if (it == platform::imm::Contexts().end()) return IMM_ERROR_GENERAL;
-  const std::string* text = nullptr;
+  std::string* text = nullptr;
+  std::string none;
+  auto& results = it->second.results;
   switch (index) {
     case GCS_COMPSTR:
       text = &it->second.composition;
       break;
     case GCS_RESULTSTR:
-      text = &it->second.result;
+      text = results.empty() ? &none : &results.front();
       break;
     case GCS_CURSORPOS:
       return it->second.cursor;
@@ -115,6 +134,8 @@ LONG ImmGetCompositionStringA(HIMC himc, DWORD index, LPVOID buffer, DWORD len) 
   if (len == 0 || !buffer) return static_cast<LONG>(text->size());
   std::size_t n = std::min<std::size_t>(text->size(), len);
   std::memcpy(buffer, text->data(), n);
+  // Reading the committed string's bytes takes it; the next commit's string is then the result.
+  if (index == GCS_RESULTSTR && !results.empty()) results.pop_front();
   return static_cast<LONG>(n);
 }
 
@@ -125,8 +146,10 @@ BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD) {
   auto& c = it->second;
   if (index == CPS_CANCEL) {
     c.composition.clear();
+    c.results.clear();  // committed strings nobody read are dropped with it
   } else if (index == CPS_COMPLETE) {
-    c.result = c.composition;
+    c.results.push_back(c.composition);
+    while (c.results.size() > platform::imm::kMaxPendingResults) c.results.pop_front();
     c.composition.clear();
   } else {
     return FALSE;

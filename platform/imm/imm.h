@@ -34,9 +34,10 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC himc);
 HIMC ImmGetContext(HWND hwnd);
 BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
 // GCS_COMPSTR / GCS_RESULTSTR: copies up to len bytes (no terminator) and returns the byte count; with len 0
-// only the count. GCS_CURSORPOS: the cursor's byte offset in the composition text.
+// only the count. GCS_CURSORPOS: the cursor's byte offset in the composition text. Committed strings queue up
+// (at most 16) until read: copying a result's bytes takes it, so each end of a composition reads its own.
 LONG ImmGetCompositionStringA(HIMC himc, DWORD index, LPVOID buffer, DWORD len);
-// NI_COMPOSITIONSTR: CPS_CANCEL drops the composition text, CPS_COMPLETE makes it the result.
+// NI_COMPOSITIONSTR: CPS_CANCEL drops the composition text and unread results, CPS_COMPLETE makes it the result.
 BOOL ImmNotifyIME(HIMC himc, DWORD action, DWORD index, DWORD value);
 // Where the desktop's input method shows its candidates: a point in client coordinates of the context's
 // window (CFS_POINT, CFS_FORCE_POSITION, CFS_RECT); CFS_DEFAULT or a point off the client area leaves it to
@@ -56,5 +57,8 @@ void SetTextInputOn(bool on);
 // Composition and committed text from SDL's events (CP932).
 void SetComposition(HIMC himc, const std::string& text, int cursorBytes);
 void SetResult(HIMC himc, const std::string& text);
+// Whether a composition runs (its start message was posted and its end message not yet); returns the state
+// before. Every start message gets exactly one end message, also when a commit arrives without editing.
+bool SetComposing(HIMC himc, bool composing);
 
 }  // namespace platform::imm

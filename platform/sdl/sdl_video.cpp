@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -252,12 +253,42 @@ void TranslateButton(const SDL_MouseButtonEvent& e) {
                MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
 }
 
+// Input method text in CP932: a character CP932 cannot hold is dropped (one log line per event), never
+// replaced by other bytes.
+std::string InputTextToCp932(const std::string& utf8) {
+  std::string out;
+  bool dropped = false;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = std::min(utf8.size() - i, std::size_t{c < 0x80 ? 1u : c < 0xE0 ? 2u : c < 0xF0 ? 3u : 4u});
+    const std::string one = utf8.substr(i, n);
+    const std::string converted = platform::Utf8ToCp932(one);
+    if (converted == "?" && one != "?") {
+      dropped = true;
+    } else {
+      out += converted;
+    }
+    i += n;
+  }
+  if (dropped) OutputDebugStringA("Input method: a character CP932 cannot hold was dropped\r\n");
+  return out;
+}
+
 void TranslateText(const SDL_TextInputEvent& e) {
   HWND hwnd = TargetOf(e.windowID);
   if (!hwnd) return;
-  std::string text = platform::Utf8ToCp932(e.text);
-  if (HIMC himc = ImmGetContext(hwnd)) platform::imm::SetResult(himc, text);
+  std::string text = InputTextToCp932(e.text);
+  HIMC himc = ImmGetContext(hwnd);
+  if (himc) platform::imm::SetResult(himc, text);
   for (char c : text) detail::Post(hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+  // The committed string also ends a composition (one is opened for a commit that came without editing), so
+  // that input fields reading the result at the end of a composition receive it.
+  if (himc) {
+    if (!platform::imm::SetComposing(himc, true)) detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    platform::imm::SetComposing(himc, false);
+    detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+  }
 }
 
 void TranslateEditing(const SDL_TextEditingEvent& e) {
@@ -265,9 +296,9 @@ void TranslateEditing(const SDL_TextEditingEvent& e) {
   if (!hwnd) return;
   HIMC himc = ImmGetContext(hwnd);
   if (!himc) return;
-  std::string text = platform::Utf8ToCp932(e.text);
+  std::string text = InputTextToCp932(e.text);
   // SDL counts the cursor in characters; the context keeps bytes.
-  std::string head = platform::Utf8ToCp932(std::string(e.text).substr(0, [&] {
+  std::string head = InputTextToCp932(std::string(e.text).substr(0, [&] {
     std::size_t bytes = 0;
     int chars = 0;
     const std::string s = e.text;
@@ -280,9 +311,10 @@ void TranslateEditing(const SDL_TextEditingEvent& e) {
   }()));
   platform::imm::SetComposition(himc, text, static_cast<int>(head.size()));
   if (text.empty()) {
-    detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
+    // The composition was cancelled (or its commit came first and ended it already).
+    if (platform::imm::SetComposing(himc, false)) detail::Post(hwnd, WM_IME_ENDCOMPOSITION, 0, 0);
   } else {
-    detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
+    if (!platform::imm::SetComposing(himc, true)) detail::Post(hwnd, WM_IME_STARTCOMPOSITION, 0, 0);
     detail::Post(hwnd, WM_IME_COMPOSITION, 0, static_cast<LPARAM>(GCS_COMPSTR | GCS_CURSORPOS));
   }
 }
@@ -672,6 +704,15 @@ bool PushTextInput(HWND hwnd, const std::string& utf8) {
   e.type = SDL_TEXTINPUT;
   std::strncpy(e.text.text, utf8.c_str(), sizeof(e.text.text) - 1);
   return PushFor(hwnd, e, &e.text.windowID);
+}
+
+bool PushTextEditing(HWND hwnd, const std::string& utf8, int cursor) {
+  SDL_Event e{};
+  e.type = SDL_TEXTEDITING;
+  std::strncpy(e.edit.text, utf8.c_str(), sizeof(e.edit.text) - 1);
+  e.edit.start = cursor;
+  e.edit.length = 0;
+  return PushFor(hwnd, e, &e.edit.windowID);
 }
 
 }  // namespace platform::testing

@@ -86,9 +86,9 @@ class DeviceBench : public orvane_test::d3d::DeviceFixture {
     return path;
   }
 
-  // The back buffer after the draws on opaque black.
-  std::vector<std::uint32_t> Drawn(const std::function<void()>& draws) {
-    EXPECT_TRUE(device->ClearTarget(0xFF000000u));
+  // The back buffer after the draws on opaque black (or the given background).
+  std::vector<std::uint32_t> Drawn(const std::function<void()>& draws, std::uint32_t background = 0xFF000000u) {
+    EXPECT_TRUE(device->ClearTarget(background));
     EXPECT_TRUE(device->BeginScene());
     draws();
     EXPECT_TRUE(device->EndScene());

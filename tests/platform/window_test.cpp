@@ -607,10 +607,12 @@ TEST_F(WindowTest, TakingTheInputContextOffTurnsTextInputOff) {
   // Committed text arrives as CP932 characters and as the context's result string.
   ASSERT_TRUE(platform::testing::PushTextInput(h, reinterpret_cast<const char*>(u8"あa")));
   seen = Pump(h);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[0].w, 0x82u);
   EXPECT_EQ(seen[1].w, 0xA0u);
   EXPECT_EQ(seen[2].w, static_cast<WPARAM>('a'));
+  EXPECT_EQ(seen[3].msg, WM_IME_STARTCOMPOSITION);  // a commit without editing opens and ends a composition
+  EXPECT_EQ(seen[4].msg, WM_IME_ENDCOMPOSITION);
   char result[8] = {};
   EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_RESULTSTR, result, sizeof(result)), 3);
   EXPECT_STREQ(result, "あa");
