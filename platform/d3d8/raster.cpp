@@ -935,13 +935,18 @@ bool HasWideVectors() {
 }
 #endif
 
-// The channels of n A8R8G8B8 values as r, g, b, a floats c / 255 (a correctly rounded division, so every lane
-// width gives the same floats).
+// The channels of n A8R8G8B8 values as r, g, b, a floats c / 255, correctly rounded. Computed as the double
+// product c · (1/255) rounded to float: its error (below 2^-52 relative) is far smaller than the distance of
+// any c / 255 from a point halfway between two floats (c / 255 is never such a point for 0 < c < 255, and is at
+// least 2^-24 / 255 relative away from one), so it rounds the same way as the division; a multiplication
+// vectorises where a division is slow.
 [[gnu::always_inline]] inline void UnitChannelsBody(const std::uint32_t* argb, int n, float* const out[4]) {
   static constexpr int kShift[4] = {16, 8, 0, 24};
   for (int k = 0; k < 4; ++k) {
     float* const o = out[k];
-    for (int i = 0; i < n; ++i) o[i] = static_cast<float>((argb[i] >> kShift[k]) & 0xFFu) / 255.0f;
+    for (int i = 0; i < n; ++i)
+      o[i] = static_cast<float>(static_cast<double>(static_cast<std::int32_t>((argb[i] >> kShift[k]) & 0xFFu)) *
+                                (1.0 / 255.0));
   }
 }
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
