@@ -408,6 +408,14 @@ void PackChannel(const float* c, int n, float hi, float scale, int shift, std::u
   }
 }
 
+// Whether the n > 0 values equal the first (false when it is NaN and n > 1); without a branch per value, so
+// it vectorises.
+inline bool AllEqual(const float* v, int n) {
+  int differ = 0;
+  for (int i = 1; i < n; ++i) differ |= v[i] != v[0];
+  return differ == 0;
+}
+
 struct Sampler {
   const Image* image = nullptr;  // null: opaque white
   int width = 1, height = 1;
@@ -511,7 +519,7 @@ struct Sampler {
   // Linear over a span of a 32-bit texture at any coordinates: the same results as Linear. A span whose v
   // is one value goes through LinearRow32; otherwise the axes are found a vector at a time.
   void LinearSpan32(int n, const float* u, const float* v, std::uint32_t force, std::uint32_t* out) const {
-    if (n > 0 && std::all_of(v + 1, v + n, [&](float t) { return t == v[0]; }) && !std::isnan(v[0]))
+    if (n > 0 && AllEqual(v, n) && !std::isnan(v[0]))
       return LinearRow32(n, u, v[0], force, out);
     int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
     std::uint32_t fx[kBlock], fy[kBlock];
@@ -535,8 +543,7 @@ struct Sampler {
   // 32-bit texture at one v (the row itself when the texels are consecutive and carry their own alpha).
   const std::uint32_t* SpanTexels(int n, const float* u, const float* v, std::uint32_t* storage) const {
     const D3DFORMAT f = image ? image->format : D3DFMT_UNKNOWN;
-    if (linear || (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) || n <= 0 ||
-        !std::all_of(v + 1, v + n, [&](float t) { return t == v[0]; })) {
+    if (linear || (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) || n <= 0 || !AllEqual(v, n)) {
       Sample(n, u, v, storage);
       return storage;
     }

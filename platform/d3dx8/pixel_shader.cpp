@@ -204,7 +204,10 @@ void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& samp
           for (int c = 0; c < 4; ++c) coord[c] = Source(ins.src[0], c, n, r.scratch[0][c]);
         }
         sampler.Sample(stage, n, coord, target);
-        for (int c = 0; c < 4; ++c)
+        // Samples lie in 0..1 (the sampler's contract), where a result scale of 1 and a clamp no narrower
+        // than 0..1 change nothing.
+        const bool identity = post.scale == 1.0f && post.lo <= 0.0f && post.hi >= 1.0f;
+        for (int c = 0; c < 4 && !identity; ++c)
           if (mask & (1 << c)) PostSpan(target[c], n, post);
       } else {
         for (int c = 0; c < 4; ++c) {
