@@ -948,12 +948,19 @@ bool HasWideVectors() {
 // least 2^-24 / 255 relative away from one), so it rounds the same way as the division; a multiplication
 // vectorises where a division is slow.
 [[gnu::always_inline]] inline void UnitChannelsBody(const std::uint32_t* argb, int n, float* const out[4]) {
-  static constexpr int kShift[4] = {16, 8, 0, 24};
-  for (int k = 0; k < 4; ++k) {
-    float* const o = out[k];
-    for (int i = 0; i < n; ++i)
-      o[i] = static_cast<float>(static_cast<double>(static_cast<std::int32_t>((argb[i] >> kShift[k]) & 0xFFu)) *
-                                (1.0 / 255.0));
+  auto unit = [](std::uint32_t c) {
+    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(c & 0xFFu)) * (1.0 / 255.0));
+  };
+  float* __restrict r = out[0];
+  float* __restrict g = out[1];
+  float* __restrict b = out[2];
+  float* __restrict a = out[3];
+  for (int i = 0; i < n; ++i) {  // one pass over the texels
+    const std::uint32_t t = argb[i];
+    r[i] = unit(t >> 16);
+    g[i] = unit(t >> 8);
+    b[i] = unit(t);
+    a[i] = unit(t >> 24);
   }
 }
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
