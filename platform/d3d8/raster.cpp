@@ -408,6 +408,14 @@ void PackChannel(const float* c, int n, float hi, float scale, int shift, std::u
   }
 }
 
+// Whether the n > 0 values equal the first (false when it is NaN and n > 1); without a branch per value, so
+// it vectorises.
+inline bool AllEqual(const float* v, int n) {
+  int differ = 0;
+  for (int i = 1; i < n; ++i) differ |= v[i] != v[0];
+  return differ == 0;
+}
+
 struct Sampler {
   const Image* image = nullptr;  // null: opaque white
   int width = 1, height = 1;
@@ -508,16 +516,62 @@ struct Sampler {
     return out;
   }
 
-  // Block, with POINT sampling of 32-bit textures done a run at a time (the same texels).
+  // Linear over a span of a 32-bit texture at any coordinates: the same results as Linear. A span whose v
+  // is one value goes through LinearRow32; otherwise the axes are found a vector at a time.
+  void LinearSpan32(int n, const float* u, const float* v, std::uint32_t force, std::uint32_t* out) const {
+    if (n > 0 && AllEqual(v, n) && !std::isnan(v[0]))
+      return LinearRow32(n, u, v[0], force, out);
+    int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
+    std::uint32_t fx[kBlock], fy[kBlock];
+    auto axis = [n](const float* t, int size, bool wrap, int* i0, int* i1, std::uint32_t* f) {
+      int i = wrap ? 0 : LinearAxisClamped(t, n, size, i0, i1, f);
+      for (; i < n; ++i) LinearAxis(t[i], size, wrap, &i0[i], &i1[i], &f[i]);
+    };
+    axis(u, width, wrapU, x0, x1, fx);
+    axis(v, height, wrapV, y0, y1, fy);
+    const std::uint8_t* base = image->bits.data();
+    const std::size_t pitch = static_cast<std::size_t>(image->pitch);
+    for (int i = 0; i < n; ++i) {
+      const auto* top = reinterpret_cast<const std::uint32_t*>(base + pitch * static_cast<std::size_t>(y0[i]));
+      const auto* bottom = reinterpret_cast<const std::uint32_t*>(base + pitch * static_cast<std::size_t>(y1[i]));
+      out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force,
+                        fx[i], fy[i]);
+    }
+  }
+
+  // The texels of n <= kBlock pixels: Sample's results, read from one texture row when POINT sampling a
+  // 32-bit texture at one v (the row itself when the texels are consecutive and carry their own alpha).
+  const std::uint32_t* SpanTexels(int n, const float* u, const float* v, std::uint32_t* storage) const {
+    const D3DFORMAT f = image ? image->format : D3DFMT_UNKNOWN;
+    if (linear || (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) || n <= 0 || !AllEqual(v, n)) {
+      Sample(n, u, v, storage);
+      return storage;
+    }
+    int ix[kBlock];
+    AxisIndices(u, n, static_cast<float>(width), width, wrapU, ix);
+    const int iy = AddressIndex(FloorIndex(v[0] * static_cast<float>(height)), height, wrapV);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(iy)));
+    const std::uint32_t force = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    if (force == 0 && Consecutive(ix, n)) return row + ix[0];
+    for (int i = 0; i < n; ++i) storage[i] = row[ix[i]] | force;
+    return storage;
+  }
+
+  // Block, with 32-bit textures done a run at a time (the same texels and the same LINEAR sums).
   void Sample(int n, const float* u, const float* v, std::uint32_t* out) const {
     const D3DFORMAT f = image ? image->format : D3DFMT_UNKNOWN;
-    if (linear || (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8)) return Block(n, u, v, out);
+    if (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) return Block(n, u, v, out);
+    const std::uint32_t force = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    if (linear) {
+      for (int done = 0; done < n; done += kBlock)
+        LinearSpan32(std::min(kBlock, n - done), u + done, v + done, force, out + done);
+      return;
+    }
     int ix[kBlock], iy[kBlock];
     for (int done = 0; done < n; done += kBlock) {
       const int m = std::min(kBlock, n - done);
       AxisIndices(u + done, m, static_cast<float>(width), width, wrapU, ix);
       AxisIndices(v + done, m, static_cast<float>(height), height, wrapV, iy);
-      const std::uint32_t force = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
       const std::uint8_t* base = image->bits.data();
       const std::size_t pitch = static_cast<std::size_t>(image->pitch);
       for (int i = 0; i < m; ++i) {
@@ -887,6 +941,39 @@ bool HasWideVectors() {
   return has && WideVectorsAllowed().load(std::memory_order_relaxed);
 }
 #endif
+
+// The channels of n A8R8G8B8 values as r, g, b, a floats c / 255, correctly rounded. Computed as the double
+// product c · (1/255) rounded to float: its error (below 2^-52 relative) is far smaller than the distance of
+// any c / 255 from a point halfway between two floats (c / 255 is never such a point for 0 < c < 255, and is at
+// least 2^-24 / 255 relative away from one), so it rounds the same way as the division; a multiplication
+// vectorises where a division is slow.
+[[gnu::always_inline]] inline void UnitChannelsBody(const std::uint32_t* argb, int n, float* const out[4]) {
+  auto unit = [](std::uint32_t c) {
+    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(c & 0xFFu)) * (1.0 / 255.0));
+  };
+  float* __restrict r = out[0];
+  float* __restrict g = out[1];
+  float* __restrict b = out[2];
+  float* __restrict a = out[3];
+  for (int i = 0; i < n; ++i) {  // one pass over the texels
+    const std::uint32_t t = argb[i];
+    r[i] = unit(t >> 16);
+    g[i] = unit(t >> 8);
+    b[i] = unit(t);
+    a[i] = unit(t >> 24);
+  }
+}
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) void UnitChannelsWide(const std::uint32_t* argb, int n, float* const out[4]) {
+  UnitChannelsBody(argb, n, out);
+}
+#endif
+void UnitChannels(const std::uint32_t* argb, int n, float* const out[4]) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) return UnitChannelsWide(argb, n, out);
+#endif
+  UnitChannelsBody(argb, n, out);
+}
 
 // SRCALPHA/INVSRCALPHA over a run of 32-bit pixels. `fill` is ORed into the destination before and the result
 // after (0xFF000000 for targets without alpha).
@@ -1553,27 +1640,18 @@ void Draw::ShaderBlock(int y, int x, int n) {
       (c == 0 ? run.diffuse : run.specular)[k] = col[c][k];
     }
   run.sample = [this](DWORD stage, std::size_t count, const float* u, const float* v, float* const out[4]) {
-    std::uint32_t texel[kBlock];
+    std::uint32_t storage[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
       const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - done));
+      const std::uint32_t* texel = storage;
       if (stage < static_cast<DWORD>(kStages) && s_.forceGeneric)
-        stages_[stage].sampler.Block(m, u + done, v + done, texel);
+        stages_[stage].sampler.Block(m, u + done, v + done, storage);
       else if (stage < static_cast<DWORD>(kStages))
-        stages_[stage].sampler.Sample(m, u + done, v + done, texel);
+        texel = stages_[stage].sampler.SpanTexels(m, u + done, v + done, storage);
       else
-        std::fill(texel, texel + m, 0xFFFFFFFFu);
-      // c / 255 for every byte value, looked up (the same floats as dividing).
-      static const auto unit = [] {
-        std::array<float, 256> t{};
-        for (int c = 0; c < 256; ++c) t[c] = static_cast<float>(c) / 255.0f;
-        return t;
-      }();
-      for (int i = 0; i < m; ++i) {
-        out[0][done + i] = unit[Ch(texel[i], 16)];
-        out[1][done + i] = unit[Ch(texel[i], 8)];
-        out[2][done + i] = unit[Ch(texel[i], 0)];
-        out[3][done + i] = unit[Ch(texel[i], 24)];
-      }
+        std::fill(storage, storage + m, 0xFFFFFFFFu);
+      float* const at[4] = {out[0] + done, out[1] + done, out[2] + done, out[3] + done};
+      UnitChannels(texel, m, at);
     }
   };
   for (int k = 0; k < 4; ++k) {
@@ -1715,7 +1793,7 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
     if (rowConstant)
       sm.LinearRow32(n, u, v[0], force, out);
     else
-      for (int i = 0; i < n; ++i) out[i] = sm.Linear(u[i], v[i]);
+      sm.LinearSpan32(n, u, v, force, out);
     return out;
   }
   const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);

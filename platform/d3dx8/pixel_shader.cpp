@@ -18,8 +18,16 @@ struct Post {
   float scale, lo, hi;
 };
 
+// The span loops are built twice, for AVX2 and for the baseline, and the processor picks one at load time:
+// they use no fused multiply-add, so every lane width gives the same floats.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define ORVANE_SPAN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVANE_SPAN_CLONES
+#endif
+
 // Scales and clamps a span in place.
-[[gnu::noinline]] void PostSpan(float* o, int n, Post p) {
+[[gnu::noinline]] ORVANE_SPAN_CLONES void PostSpan(float* o, int n, Post p) {
   for (int i = 0; i < n; ++i) o[i] = Clamp(o[i] * p.scale, p.lo, p.hi);
 }
 
@@ -31,7 +39,7 @@ inline void Loop(int n, float* __restrict o, Post p, F f) {
 // One arithmetic instruction on one component across the span, result modifiers included. The output never
 // aliases a source, and every source is read unconditionally, so the loops vectorise. Kept out of line so that
 // the bounds stay run-time values (with constant bounds the compiler turns the selects into branches).
-[[gnu::noinline]] void Compute(std::uint16_t opcode, int n, float* __restrict o, const float* __restrict a,
+[[gnu::noinline]] ORVANE_SPAN_CLONES void Compute(std::uint16_t opcode, int n, float* __restrict o, const float* __restrict a,
                                const float* __restrict b, const float* __restrict d, Post p) {
   switch (opcode) {
     case token::kMov:
@@ -47,6 +55,26 @@ inline void Loop(int n, float* __restrict o, Post p, F f) {
       });
       break;
     default: break;  // decoding admits nothing else in a pixel program
+  }
+}
+
+// A plain copy of a span (a vector loop: a call or a string move costs more than the copy at this size).
+[[gnu::noinline]] ORVANE_SPAN_CLONES void CopySpan(const float* __restrict from, int n, float* __restrict to) {
+  for (int i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// A source modifier over a span.
+[[gnu::noinline]] ORVANE_SPAN_CLONES void ModifySpan(std::uint8_t modifier, const float* __restrict base, int count,
+                                                     float* __restrict out) {
+  switch (modifier) {
+    case token::kModNeg: for (int i = 0; i < count; ++i) out[i] = -base[i]; break;
+    case token::kModBias: for (int i = 0; i < count; ++i) out[i] = base[i] - 0.5f; break;
+    case token::kModBiasNeg: for (int i = 0; i < count; ++i) out[i] = 0.5f - base[i]; break;
+    case token::kModSign: for (int i = 0; i < count; ++i) out[i] = 2.0f * base[i] - 1.0f; break;
+    case token::kModSignNeg: for (int i = 0; i < count; ++i) out[i] = 1.0f - 2.0f * base[i]; break;
+    case token::kModComplement: for (int i = 0; i < count; ++i) out[i] = 1.0f - base[i]; break;
+    case token::kModX2: for (int i = 0; i < count; ++i) out[i] = 2.0f * base[i]; break;
+    default: for (int i = 0; i < count; ++i) out[i] = -2.0f * base[i]; break;  // kModX2Neg
   }
 }
 
@@ -134,19 +162,9 @@ const float* PixelShaderRunner::Source(const SrcOperand& s, int c, int count, fl
       }
       break;
   }
-  float* out = scratch;
-  switch (s.modifier) {
-    case token::kModNone: return base;
-    case token::kModNeg: for (int i = 0; i < count; ++i) out[i] = -base[i]; break;
-    case token::kModBias: for (int i = 0; i < count; ++i) out[i] = base[i] - 0.5f; break;
-    case token::kModBiasNeg: for (int i = 0; i < count; ++i) out[i] = 0.5f - base[i]; break;
-    case token::kModSign: for (int i = 0; i < count; ++i) out[i] = 2.0f * base[i] - 1.0f; break;
-    case token::kModSignNeg: for (int i = 0; i < count; ++i) out[i] = 1.0f - 2.0f * base[i]; break;
-    case token::kModComplement: for (int i = 0; i < count; ++i) out[i] = 1.0f - base[i]; break;
-    case token::kModX2: for (int i = 0; i < count; ++i) out[i] = 2.0f * base[i]; break;
-    default: for (int i = 0; i < count; ++i) out[i] = -2.0f * base[i]; break;  // kModX2Neg
-  }
-  return out;
+  if (s.modifier == token::kModNone) return base;
+  ModifySpan(s.modifier, base, count, scratch);
+  return scratch;
 }
 
 void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& sampler) {
@@ -186,7 +204,10 @@ void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& samp
           for (int c = 0; c < 4; ++c) coord[c] = Source(ins.src[0], c, n, r.scratch[0][c]);
         }
         sampler.Sample(stage, n, coord, target);
-        for (int c = 0; c < 4; ++c)
+        // Samples lie in 0..1 (the sampler's contract), where a result scale of 1 and a clamp no narrower
+        // than 0..1 change nothing.
+        const bool identity = post.scale == 1.0f && post.lo <= 0.0f && post.hi >= 1.0f;
+        for (int c = 0; c < 4 && !identity; ++c)
           if (mask & (1 << c)) PostSpan(target[c], n, post);
       } else {
         for (int c = 0; c < 4; ++c) {
@@ -203,7 +224,7 @@ void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& samp
         const ShaderInstruction& done = list[k + w];
         float* out = Reg(done.dst.type, done.dst.index);
         for (int c = 0; c < 4; ++c)
-          if (done.dst.mask & (1 << c)) std::memcpy(out + c * kPixelSpan, r.result[w][c], sizeof(float) * n);
+          if (done.dst.mask & (1 << c)) CopySpan(r.result[w][c], n, out + c * kPixelSpan);
       }
     }
     k += group;
@@ -214,7 +235,7 @@ void PixelShaderRunner::Execute(const PixelSpanInput& input, ShaderSampler& samp
 void PixelShaderRunner::RunFloat(const PixelSpanInput& input, ShaderSampler& sampler, float* const rgba[4]) {
   Execute(input, sampler);
   const int n = input.count < 0 ? 0 : (input.count > kPixelSpan ? kPixelSpan : input.count);
-  for (int c = 0; c < 4; ++c) std::memcpy(rgba[c], regs_->temp[0][c], sizeof(float) * n);
+  for (int c = 0; c < 4; ++c) CopySpan(regs_->temp[0][c], n, rgba[c]);
 }
 
 void PixelShaderRunner::Run(const PixelSpanInput& input, ShaderSampler& sampler, std::uint32_t* argb) {

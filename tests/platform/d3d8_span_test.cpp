@@ -209,16 +209,17 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     EXPECT_EQ(DrawColourQuad(60.5f, 40.5f, 70.5f, 55.5f, 0x20A0B0C0u), D3D_OK);
     Snap();
-    // The distortion program (dependent read) and the bitmap-fade program, over parts of the target.
-    DrawShaders();
+    // The distortion program (dependent read) and the bitmap-fade program, over parts of the target (the fade
+    // texel for pixel), point-sampled and bilinear.
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) DrawShaders(filter);
     return shots_;
   }
 
-  void DrawShaders() {
+  void DrawShaders(DWORD filter) {
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     for (DWORD stage = 0; stage < 2; ++stage) {
-      device_->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
-      device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+      device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
+      device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
       device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, stage ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
       device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, stage ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
     }
@@ -241,10 +242,21 @@ class D3d8Spans : public d3d8_test::D3d8Device {
                                   {1, 1, 0, 1, 0, 0, 0}};
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, half, sizeof(ShaderVertex)), D3D_OK);
     Snap();
+    // Texel for pixel: the picture's 32 x 32 texels on pixel centres (the quad shifted half a pixel).
+    const float l = -1 - 1.0f / kWidth, t = 1 + 1.0f / kHeight, r = l + 64.0f / kWidth, b = t - 64.0f / kHeight;
+    const ShaderVertex exact[4] = {{l, b, 0, 0, 1, 0, 0}, {l, t, 0, 0, 0, 0, 0}, {r, b, 0, 1, 1, 0, 0},
+                                   {r, t, 0, 1, 0, 0, 0}};
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, exact, sizeof(ShaderVertex)), D3D_OK);
+    Snap();
     device_->SetPixelShader(0);
     device_->SetVertexShader(0);
     device_->SetTexture(1, nullptr);
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    // The next scene starts from point sampling on both stages again.
+    for (DWORD stage = 0; stage < 2; ++stage) {
+      device_->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+      device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    }
   }
 
   // A device of the format with the scene's pictures and programs.

@@ -1,6 +1,7 @@
 // The shader interpreter: the system's programs on small textures, and the arithmetic rules of pixel programs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -269,6 +270,71 @@ TEST(D3dxInterpreter, FullSpanMatchesPixelByPixel) {
     one.SetCoords(0, {u0[k]}, {v0[k]});
     one.SetCoords(1, {u1[k]}, {v1[k]});
     EXPECT_EQ(RunPixels(*program, constants, one, sampler)[0], all[k]) << "pixel " << i;
+  }
+}
+
+// Random arithmetic programs over sampled and interpolated inputs: a full span (the vector loops) gives the
+// same floats, bit for bit, as each pixel run alone (their scalar tails).
+TEST(D3dxInterpreter, RandomProgramsMatchPixelByPixel) {
+  std::mt19937 random(11);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
+  PointSampler sampler;
+  for (int s = 0; s < 2; ++s) {
+    Texture t{16, 16, s == 1, {}};
+    for (int i = 0; i < 256; ++i) t.argb.push_back(static_cast<std::uint32_t>(random()));
+    sampler.stages[s] = t;
+  }
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), wide(-1.5f, 1.5f);
+  std::vector<float> in[8];  // u0, v0, u1, v1, v0.r, v0.g, v0.b, v0.a
+  for (auto& values : in)
+    for (int i = 0; i < kPixelSpan; ++i) values.push_back(&values - in < 4 ? unit(random) : wide(random));
+  static const char* const kSourceForm[] = {"%s", "-%s", "%s_bias", "-%s_bias", "%s_bx2", "-%s_bx2", "1-%s",
+                                            "%s_x2", "-%s_x2"};
+  static const char* const kSwizzle[] = {"", ".r", ".g", ".b", ".a", ".wzyx", ".yzxw"};
+  static const char* const kMask[] = {"", ".r", ".g", ".b", ".a", ".rgb", ".rb", ".ga"};
+  static const char* const kResult[] = {"", "_sat", "_x2", "_x4", "_x8", "_d2", "_d4", "_d8"};
+  static const char* const kOps[] = {"mov", "add", "sub", "mul", "mad", "cmp"};
+  static const int kArity[] = {1, 2, 2, 2, 3, 3};
+  for (int trial = 0; trial < 40; ++trial) {
+    std::string text = "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmov r2, v0\nmov r3, c0\nmov r4, -v0\nmov r5, c1\n";
+    for (int line = 0; line < 8; ++line) {
+      const int op = pick(6);
+      text += kOps[op] + std::string(kResult[pick(8)]) + " r" + std::to_string(pick(6)) + kMask[pick(8)];
+      for (int k = 0; k < kArity[op]; ++k) {
+        const std::string reg = pick(4) == 0 ? "c" + std::to_string(pick(8)) : "r" + std::to_string(pick(6));
+        char operand[32];
+        std::snprintf(operand, sizeof operand, kSourceForm[pick(9)], reg.c_str());
+        text += std::string(", ") + operand + kSwizzle[pick(7)];
+      }
+      text += "\n";
+    }
+    std::string error;
+    const auto program = Assemble(text, &error);
+    ASSERT_NE(program, nullptr) << text << error;
+    float constants[8][4];
+    for (auto& row : constants)
+      for (float& c : row) c = wide(random);
+    Span span(kPixelSpan);
+    span.SetCoords(0, in[0], in[1]);
+    span.SetCoords(1, in[2], in[3]);
+    for (int c = 0; c < 4; ++c) span.input.color[0][c] = in[4 + c].data();
+    PixelShaderRunner runner(*program, constants);
+    float all[4][kPixelSpan];
+    float* const rgba[4] = {all[0], all[1], all[2], all[3]};
+    runner.RunFloat(span.input, sampler, rgba);
+    for (int i = 0; i < kPixelSpan; i += 1 + pick(3)) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      Span one(1);
+      one.SetCoords(0, {in[0][k]}, {in[1][k]});
+      one.SetCoords(1, {in[2][k]}, {in[3][k]});
+      for (int c = 0; c < 4; ++c) one.input.color[0][c] = &in[4 + c][k];
+      float single[4][1];
+      float* const pixel[4] = {single[0], single[1], single[2], single[3]};
+      PixelShaderRunner(*program, constants).RunFloat(one.input, sampler, pixel);
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(std::memcmp(&single[c][0], &all[c][i], sizeof(float)), 0)
+            << text << "pixel " << i << " component " << c << ": " << single[c][0] << " vs " << all[c][i];
+    }
   }
 }
 
