@@ -307,12 +307,20 @@ TEST_F(ProgramTest, AFrameWhoseSceneFailedIsNotPresented) {
                              };
                            }
                            if (!WaitFrames(app, 2)) std::_Exit(83);
+                           // A frame that began its scene before the proxy came may still present once.
                            const std::uint64_t presented = d3d::PresentedFrames();
+                           int presentCalls = 0;
+                           {
+                             Thread::CCriticalLock lock(device->GetLock());
+                             presentCalls = proxy->Count("Present");
+                           }
                            if (!WaitFrames(app, 10)) std::_Exit(84);
                            if (d3d::PresentedFrames() != presented) std::_Exit(85);
                            {
                              Thread::CCriticalLock lock(device->GetLock());
-                             if (proxy->Count("BeginScene") == 0 || proxy->Count("Present") != 0) std::_Exit(86);
+                             if (proxy->Count("BeginScene") == 0 || proxy->Count("Present") != presentCalls) {
+                               std::_Exit(86);
+                             }
                              proxy->fail = nullptr;
                            }
                            for (int frame = 0; frame < 30 && d3d::PresentedFrames() == presented; ++frame)
