@@ -6,6 +6,7 @@
 #include "graphics3d/device/device_caps.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -35,16 +36,17 @@ std::int64_t TextureBytes(std::int32_t width, std::int32_t height) { return std:
 
 class CD3DTexture::CDeviceFirstLock {
  public:
-  explicit CDeviceFirstLock(CD3DTexture* texture) : m_Device(DeviceLock()), m_Own(&texture->m_Lock) {}
+  explicit CDeviceFirstLock(CD3DTexture* texture) {
+    // A thread without a device (a texture released after its window's device is gone, or on a thread that
+    // never had one) takes only the texture's own lock.
+    if (CD3DDevice* device = GetDevice()) m_Device.emplace(device->GetLock());
+    m_Own.emplace(&texture->m_Lock);
+  }
 
  private:
-  static Thread::ICriticalSection* DeviceLock() {
-    CD3DDevice* device = GetDevice();
-    return device != nullptr ? device->GetLock() : nullptr;
-  }
-  // Declared, and so taken, in the layer's order.
-  CCriticalLock m_Device;
-  CCriticalLock m_Own;
+  // Taken in the layer's order (the device's, then the texture's) and left in reverse.
+  std::optional<CCriticalLock> m_Device;
+  std::optional<CCriticalLock> m_Own;
 };
 
 CD3DTexture::CD3DTexture() = default;

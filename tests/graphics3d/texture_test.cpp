@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,6 +280,18 @@ TEST_F(TextureTest, SurfaceLocksDoNotNest) {
   surface.Unlock();
   EXPECT_FALSE(surface.IsLocked());
   EXPECT_FALSE(CopyD3DSurfaceRect(&surface, nullptr, 0, 0, 0, 0, 1, 1));
+}
+
+// A thread without a device (a loader, or a texture outliving its window's device) releases without asking
+// for the missing device's lock, so it logs nothing.
+TEST_F(TextureTest, ReleaseOnAThreadWithoutADeviceLogsNothing) {
+  std::thread([] {
+    CD3DTexture texture;
+    EXPECT_FALSE(texture.IsCreated());
+    texture.Release();
+  }).join();
+  for (const std::string& line : log.Lines())
+    EXPECT_EQ(line.find("CCriticalLock"), std::string::npos) << line;
 }
 
 // ---------------------------------------------------------------------------------------------------------
