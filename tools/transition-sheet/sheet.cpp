@@ -160,10 +160,9 @@ class Stage {
       error_ = "cannot make the pictures";
       return;
     }
-    if (!LoadRule(folder_)) {
-      error_ = "cannot load the bitmap fade's rule";
-      return;
-    }
+    // A device whose textures cannot hold the screen-sized rule keeps no rule: the bitmap fade is then plain.
+    if (!LoadRule(folder_))
+      std::fprintf(stderr, "orvane-transition-sheet: no rule for the bitmap fade on this device (plain fade)\n");
     SeedGenerators();
   }
   ~Stage() {
@@ -191,7 +190,9 @@ class Stage {
   const std::string& Error() const { return error_; }
   G3D::CD3DDevice* Device() { return device_; }
 
-  // One frame as the task control draws it during a transition; false when a step reported failure.
+  // One frame as the task control draws it during a transition; false when the scene or a capture bracket
+  // failed (what the transition's own draw returns is its own business: the blinds, for one, report whether
+  // their front reached the far edge).
   bool Frame(G3D::ITransiter3D& driver, int progress) {
     bool ok = device_->BeginScene();
     device_->ClearTarget(kBlack);
@@ -203,7 +204,7 @@ class Stage {
     device_->ClearTarget(kBlack);
     new_->Draw(0.0f, 0.0f, kWhite);
     ok &= driver.EndNewScene();
-    ok &= driver.Draw(progress);
+    driver.Draw(progress);
     ok &= device_->EndScene();
     return ok;
   }
@@ -253,10 +254,11 @@ void PutCell(Image* sheet, const std::vector<std::uint32_t>& screen, int left, i
   }
 }
 
-SheetLayout::SheetLayout(int width)
+SheetLayout::SheetLayout(int width, int rowCount)
     : cellWidth(width),
       cellHeight(width * kScreenHeight / kScreenWidth),
-      rowHeight(std::max(cellHeight, kMinRowHeight) + kGap) {}
+      rowHeight(std::max(cellHeight, kMinRowHeight) + kGap),
+      rows(rowCount) {}
 
 int SheetLayout::Progress(int row, int column) {
   return RowId(row) == 56 ? 85 * (column + 1) : 256 * (column + 1);
@@ -292,7 +294,11 @@ bool MakeSheet(const SheetOptions& options, std::string* error) {
     return false;
   };
   if (options.cellWidth < 8 || options.cellWidth > kScreenWidth) return fail("the cell width must be 8 to 800");
-  const SheetLayout layout(options.cellWidth);
+  std::vector<int> rows;  // the rows of the whole table that this sheet shows
+  for (int row = 0; row < SheetLayout::kRows; ++row)
+    if (options.onlyId == SheetOptions::kAllIds || options.onlyId == SheetLayout::RowId(row)) rows.push_back(row);
+  if (rows.empty()) return fail("no transition has the id " + std::to_string(options.onlyId));
+  const SheetLayout layout(options.cellWidth, static_cast<int>(rows.size()));
   Image sheet(layout.Width(), layout.Height(), kBackground);
   std::string failures;
   {
@@ -312,9 +318,10 @@ bool MakeSheet(const SheetOptions& options, std::string* error) {
       DrawText(&sheet, layout.CellLeft(column), 12, "p " + std::to_string(SheetLayout::Progress(0, column)), kDim);
 
     std::vector<std::uint32_t> screen;
-    for (int row = 0; row < SheetLayout::kRows; ++row) {
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+      const int row = rows[place];
       const int id = SheetLayout::RowId(row);
-      const int top = layout.RowTop(row);
+      const int top = layout.RowTop(static_cast<int>(place));
       const auto trans3dId = static_cast<G3D::Trans3DId>(id);
       const char* wanted = G3D::CTrans3DFactory::Entry(trans3dId).className;
       DrawText(&sheet, 2, top + 2, std::to_string(id) + " " + wanted, kLabel);

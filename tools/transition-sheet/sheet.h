@@ -25,31 +25,35 @@ struct SheetOptions {
   bool lowCaps = false;
   std::uint32_t maxTexture = 0;  // the device's texture size limit; 0 keeps the device's own
   int cellWidth = 160;           // the cell height follows the screen's 4:3
+  int onlyId = kAllIds;          // a sheet of one id's row alone, to look at it closely
+  static constexpr int kAllIds = -1000;
 };
 
 // Where things lie on the sheet.
 struct SheetLayout {
-  static constexpr int kRows = 58;  // ids -1..56
+  static constexpr int kRows = 58;  // ids -1..56, on a whole sheet
   static constexpr int kColumns = 3;
   static constexpr int kGap = 2;
-  static constexpr int kLabelWidth = 26 * 6 + 8;
+  static constexpr int kLabelWidth = 30 * 6 + 4;  // "31 CTrans3DTriangleBreakFade1" and a margin
   static constexpr int kHeaderHeight = 22;
   static constexpr int kMinRowHeight = 20;
 
-  explicit SheetLayout(int cellWidth);
+  // A sheet of `rows` rows (the whole table, or the one row of --only).
+  explicit SheetLayout(int cellWidth, int rows = kRows);
 
   // The id of a row and the progress of one of its cells.
   static int RowId(int row) { return row < kRows - 1 ? row - 1 : 56; }
   static int Progress(int row, int column);
 
   int Width() const { return kLabelWidth + kColumns * (cellWidth + kGap); }
-  int Height() const { return kHeaderHeight + kRows * rowHeight; }
+  int Height() const { return kHeaderHeight + rows * rowHeight; }
   int RowTop(int row) const { return kHeaderHeight + row * rowHeight; }
   int CellLeft(int column) const { return kLabelWidth + column * (cellWidth + kGap); }
 
   int cellWidth;
   int cellHeight;
   int rowHeight;
+  int rows;
 };
 
 // The two pictures of the sheet, 0xAARRGGBB at a pixel of the 800 x 600 screen.
