@@ -1,7 +1,8 @@
 // Transition frames on the 800 x 600 software device, as the task control draws them: two full-screen
 // pictures (the old and the new background) drawn through the driver's capture brackets, then the transition's
-// draw at its family's heaviest progress; beside the plain frame that draws both pictures without a transition,
-// in one run. Each entry reports its milliseconds per frame and its share of the 16.7 ms frame budget.
+// draw at its family's heaviest progress (every transition made by the transition factory); beside the plain
+// frame that draws both pictures without a transition, in one run. Each entry reports its milliseconds per frame
+// and its share of the 16.7 ms frame budget.
 //
 // Families, each at its heaviest: fade/flush (the cross-fade at p 512, every pixel blended at half alpha; the
 // flushes are a clear and one blended rectangle), zoom (Zoom3 at p 512: both pictures scaled past the screen and
@@ -27,6 +28,7 @@
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "graphics2d/blit/fill.h"
+#include "graphics2d/image/bitmap_fade.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/device_caps.h"
@@ -34,14 +36,8 @@
 #include "transitions/blur/gaussian_blur.h"
 #include "transitions/driver/transiter3d.h"
 #include "transitions/trans3d/bitmap_fade_rule.h"
-#include "transitions/trans3d/trans3d_bit.h"
-#include "transitions/trans3d/trans3d_bitmap_fade.h"
 #include "transitions/trans3d/trans3d_distortion.h"
-#include "transitions/trans3d/trans3d_blind.h"
-#include "transitions/trans3d/trans3d_fade_zoom.h"
-#include "transitions/trans3d/trans3d_mosaic_blur.h"
-#include "transitions/trans3d/trans3d_rotate_zoom.h"
-#include "transitions/trans3d/trans3d_wave.h"
+#include "transitions/trans3d/trans3d_factory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -151,30 +147,6 @@ class Scene {
   std::unique_ptr<G3D::CTextureSingle> old_, new_;
 };
 
-// Makes the transitions of this benchmark.
-class BenchFactory : public G3D::ITrans3DFactory {
- public:
-  G3D::ITrans3DBase* Create(G3D::Trans3DId id) override {
-    switch (id) {
-      case G3D::Trans_Fade: return new G3D::CTrans3DFade();
-      case G3D::Trans_Zoom3: return new G3D::CTrans3DZoom3();
-      case G3D::Trans_RotateZoom2: return new G3D::CTrans3DRotateZoom2();
-      case G3D::Trans_TriangleBreak1: return new G3D::CTrans3DTriangleBreak1();
-      case G3D::Trans_BlindFade1: return new G3D::CTrans3DBlindFade1();
-      case G3D::Trans_Wave3: return new G3D::CTrans3DWave3();
-      case G3D::Trans_Bit3: return new G3D::CTrans3DBit3();
-      case G3D::Trans_Mosaic3: return new G3D::CTrans3DMosaic3();
-      case G3D::Trans_MosaicFade3: return new G3D::CTrans3DMosaicFade3();
-      case G3D::Trans_Blur1: return new G3D::CTrans3DBlur1();
-      case G3D::Trans_Blur3: return new G3D::CTrans3DBlur3();
-      case G3D::Trans_BitmapFade: return new G3D::CTrans3DBitmapFade();
-      case G3D::Trans_ZyamiZyami1: return new G3D::CTrans3DZyamiZyami1();
-      default: return new G3D::CTrans3DNone();
-    }
-  }
-  void Destroy(G3D::ITrans3DBase* transition) override { delete transition; }
-};
-
 Scene& TheScene() {
   static Scene scene;
   return scene;
@@ -208,11 +180,18 @@ void TransitionEntry(benchmark::State& state, G3D::Trans3DId id, int progress) {
     state.SkipWithError("no device");
     return;
   }
-  BenchFactory factory;
+  G3D::CTrans3DFactory factory;
   G3D::CTransiter3D driver;
   driver.SetFactory(&factory);
   if (!driver.Create(id)) {
     state.SkipWithError("the transition was not made");
+    return;
+  }
+  // The factory falls back to the plain fade on a device that fails the id's capability test.
+  auto* inner = dynamic_cast<G3D::CTransiter3DInnerBase*>(driver.GetInner());
+  const char* made = G3D::CTrans3DFactory::ClassName(inner ? inner->GetTransition() : nullptr);
+  if (!made || std::string(made) != G3D::CTrans3DFactory::Entry(id).className) {
+    state.SkipWithError("the factory made another transition");
     return;
   }
   Measure(state, [&] { scene.TransitionFrame(driver, progress); });

@@ -147,3 +147,50 @@ TEST_F(BitTest, TheDriversPicturesAreReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a device whose textures cannot hold the screen the pictures come in tiles; the dissolve then goes through
+// a system-memory surface into tiles of its own, and the frame is the same as on a large device.
+class SmallTextureBitTest : public TransitionFixture {};
+
+TEST_F(SmallTextureBitTest, TiledPicturesDissolveAsWholeOnes) {
+  ASSERT_NE(MakeDeviceWithLimit(256), nullptr);
+  ASSERT_TRUE(device->BeginScene());
+  auto oldPicture = Picture(OldPixel), newPicture = Picture(NewPixel);
+  ASSERT_GT(oldPicture->GetTileCount().cx, 1);
+  std::vector<std::uint32_t> oldWhole(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) oldWhole[static_cast<std::size_t>(y) * 640 + x] = OldPixel(x, y);
+  const std::uint64_t before = d3dtest::LiveResourceBytes();
+  for (int p : {1, 512}) {
+    device->ClearTarget(0xFF000000u);
+    newPicture->Draw(0, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(G3D::CTrans3DBit1().DrawOld(device, oldPicture.get(), p)) << p;
+    const std::vector<std::uint32_t> screen = Screen();
+    if (p == 1) {
+      EXPECT_EQ(screen, oldWhole);
+    } else {
+      // Halfway: 8 of the 16 cells of every 4 x 4 block still old, in every tile (the last one too).
+      std::vector<int> cells(16, 0);
+      int lastTile = 0;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+          const bool old = screen[static_cast<std::size_t>(y) * 640 + x] == OldPixel(x, y);
+          cells[(y % 4) * 4 + x % 4] += old;
+          lastTile += old && x >= 512 && y >= 256;
+        }
+      int wholeCells = 0;
+      for (int n : cells) {
+        EXPECT_TRUE(n == 0 || n == 160 * 120) << n;
+        wholeCells += n == 160 * 120;
+      }
+      EXPECT_EQ(wholeCells, 8);
+      EXPECT_EQ(lastTile, 128 * 224 / 2);
+    }
+    EXPECT_EQ(d3dtest::LiveResourceBytes(), before) << p;
+  }
+  device->EndScene();
+}
+
+}  // namespace

@@ -7,8 +7,31 @@
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
+namespace {
+
+// The frame of a picture the device holds in several tiles (its textures cannot hold the whole picture): the
+// kernel writes into a cleared system-memory surface, which is then uploaded into tiles of the same kind.
+bool DrawDissolvedInTiles(ITexture* picture, Trans3DDissolveFn dissolve, int progress, int textureFormat,
+                          const SIZE& size) {
+  CD3DSurface readBack, dissolved;
+  if (!readBack.Create(static_cast<int>(picture->GetFormat()), size.cx, size.cy)) return false;
+  if (!dissolved.Create(textureFormat, size.cx, size.cy)) return false;
+  CTextureMulti shown;
+  shown.SetManaged(false);
+  if (!shown.Create(size.cx, size.cy, textureFormat, D3DPOOL_MANAGED, false)) return false;
+  if (!CopyTextureToSurface(picture, &readBack, 0, 0, 0, 0, size.cx, size.cy)) return false;
+  if (!dissolved.Clear()) return false;
+  if (!dissolve(&readBack, &dissolved, false, progress, 0, 0)) return false;
+  if (!shown.CopyFromSurface(&dissolved, 0, 0, 0, 0, size.cx, size.cy)) return false;
+  return shown.Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+}
+
+}  // namespace
+
 bool Trans3DDrawDissolved(ITexture* picture, Trans3DDissolveFn dissolve, int progress, int textureFormat) {
   const SIZE size = picture->GetSize();
+  const SIZE tiles = picture->GetTileCount();
+  if (tiles.cx != 1 || tiles.cy != 1) return DrawDissolvedInTiles(picture, dissolve, progress, textureFormat, size);
   // Both live for this frame only and go on every path.
   CD3DSurface readBack;
   if (!readBack.Create(static_cast<int>(picture->GetFormat()), size.cx, size.cy)) return false;

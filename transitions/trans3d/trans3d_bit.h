@@ -15,8 +15,9 @@ using Trans3DDissolveFn = bool (*)(Graphics2D::ISurface* src, Graphics2D::ISurfa
                                    int x, int y);
 
 // One software frame of a picture: read back into a surface of its format, dissolve into a fresh cleared texture
-// of textureFormat at the progress, and draw that texture at (0, 0) in white. The surface and the texture live
-// for this call only; any failure gives false with nothing drawn.
+// of textureFormat at the progress, and draw that texture at (0, 0) in white. A picture in several tiles (a
+// device whose textures cannot hold it) is dissolved into a system-memory surface and uploaded into tiles
+// instead. The surfaces and the texture live for this call only; any failure gives false with nothing drawn.
 bool Trans3DDrawDissolved(ITexture* picture, Trans3DDissolveFn dissolve, int progress, int textureFormat);
 
 template <Trans3DDissolveFn Dissolve>
