@@ -265,7 +265,7 @@ TEST_F(TalkSoundManagerTest, LevelsFollowTheSettingsAndTheVoiceSwitches) {
   // After FadeOutAll a plain volume is silent, while a fade still reaches its level; FadeInAll brings every
   // slot back to its stored volume.
   m.FadeOutAll(0);
-  Tick(10);
+  Tick(25);  // a fade of 0 ms is one step: the start level at 10 ms, the target 15 ms later
   EXPECT_EQ(Level(m, 0, 0), 0);
   EXPECT_EQ(Level(m, 3, 1), 0);
   ASSERT_TRUE(m.SetVolume(0, 0, 50));
@@ -274,7 +274,7 @@ TEST_F(TalkSoundManagerTest, LevelsFollowTheSettingsAndTheVoiceSwitches) {
   Tick(40);
   EXPECT_EQ(Level(m, 0, 0), 300);
   m.FadeInAll(0);
-  Tick(10);
+  Tick(25);
   EXPECT_EQ(Level(m, 3, 1), 400);
   ASSERT_TRUE(m.SetVolume(0, 0, 100));
   EXPECT_EQ(Level(m, 0, 0), 600);
