@@ -17,8 +17,9 @@
 //   2. the sound layer's own order (sound/wavesound/wave_sound_ds.h): a CSoundEx's lock, its CSharedSound
 //      lock, the wave sound registry lock (which serialises the worker's and the game thread's creation and
 //      destruction of wave sounds), then the device-side locks.
-// The event's own lock and the application manager's lock are leaves. The worker's thread lock
-// (CThread::m_Lock) is never taken under m_Lock; the stop hook takes no lock at all.
+// The event's own lock, the application manager's lock and the interval timer's lock are leaves. Deleting a
+// sound under m_Lock waits for the timer's current pass, whose fade steps take only sound locks (2), never
+// m_Lock. The worker's thread lock (CThread::m_Lock) is never taken under m_Lock; the stop hook takes no lock.
 #pragma once
 
 #include "base/templates/mediator.h"

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -207,6 +208,8 @@ TEST_F(TalkSoundManagerTest, AnAnnouncementTheWorkerHasNotReachedIsDroppedAndLoa
   const std::string warm = Tone("warm.wav", 0.1);
   const std::string late = Tone("late.wav", 0.1);
   CTalkSoundManager m(config_.get());
+  // Opens the gate before the manager joins its worker, also when an assertion ends the test early.
+  const std::unique_ptr<void, std::function<void(void*)>> gate(this, [this](void*) { OpenGate(); });
   // Once the worker has loaded warm.wav it has nothing left and waits; the next announcement wakes it into
   // its sleep, where the gate holds it before it can load.
   m.Preload(warm, 1, 0);
