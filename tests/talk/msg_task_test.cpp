@@ -6,6 +6,7 @@
 #include "../gamebase/gamebase_device.h"
 #include "base/app/app_base.h"
 #include "base/app/app_manager.h"
+#include "graphics2d/blit/blend_table.h"
 #include "graphics3d/texture/texture_text_pool.h"
 #include "platform/testing.h"
 #include "sound/directsound/direct_sound.h"
@@ -172,6 +173,12 @@ TEST_F(TalkMsgVoiceTest, CutVoiceStopsWithEitherCutSettingOn) {
 // offset by (1, 1), on a grey screen.
 class TalkMsgTextTest : public orvane_test::gamebase::DeviceBench {
  protected:
+  void SetUp() override {
+    DeviceBench::SetUp();
+    // The start-up object's work: the edged and shadowed text styles blend through the product table (without
+    // it they render with no coverage at all).
+    Base::Graphics::Graphics2D::BuildBlendTables();
+  }
   void TearDown() override {
     task.reset();
     Base::Graphics::Graphics3D::CTextureTextPool::GetInstance()->_ReleaseAllTexture();
@@ -195,11 +202,14 @@ class TalkMsgTextTest : public orvane_test::gamebase::DeviceBench {
     s.posY = y;
     return s;
   }
-  // Pixels of the colour inside the rectangle.
-  static int Count(const std::vector<std::uint32_t>& screen, const RECT& r, std::uint32_t rgb) {
+  // Pixels inside the rectangle whose grey level (of a grey screen under white and black ink) is in range.
+  static int Count(const std::vector<std::uint32_t>& screen, const RECT& r, std::uint32_t low, std::uint32_t high) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += At(screen, x, y) == rgb ? 1 : 0;
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t level = At(screen, x, y) & 0xFF;
+        n += level >= low && level <= high ? 1 : 0;
+      }
     return n;
   }
 
@@ -225,12 +235,11 @@ TEST_F(TalkMsgTextTest, NameAndTextShowWithTheShadowOfEveryFontType) {
     EXPECT_TRUE(task->IsVisible());
     const auto screen = Drawn([this] { task->Draw(); }, kGrey);
     const RECT name{20, 0, 200, 60}, text{20, 80, 300, 140};
-    EXPECT_GT(Count(screen, name, 0xFFFFFF), 20);
-    EXPECT_GT(Count(screen, text, 0xFFFFFF), 40);
-    if (type != 0) {  // the shadow or outline is drawn too
-      EXPECT_GT(Count(screen, name, 0x000000), 10);
-      EXPECT_GT(Count(screen, text, 0x000000), 20);
-    }
+    EXPECT_GT(Count(screen, name, 0xFF, 0xFF), 20);  // the white ink, fully covered
+    EXPECT_GT(Count(screen, text, 0xFF, 0xFF), 40);
+    // The shadow or outline is drawn too: darker than the screen.
+    EXPECT_EQ(Count(screen, name, 0, 0x60) > 10, type != 0);
+    EXPECT_EQ(Count(screen, text, 0, 0x60) > 20, type != 0);
     task->Clear();
     EXPECT_FALSE(task->IsVisible());
     EXPECT_EQ(Extent(Drawn([this] { task->Draw(); })), (RECT{0, 0, 0, 0}));

@@ -190,7 +190,7 @@ TEST_F(SelectionTest, ACountBeyondTwentyKeepsTwentyOptions) {
   m.SetOptions(25, many.data());
   EXPECT_EQ(m.GetCount(), 20);
   EXPECT_EQ(m.GetData().count, 20);
-  EXPECT_TRUE(log.Contains("CTalkSelectionManager::SetOptions()"));
+  EXPECT_TRUE(log.Contains("CTalkSelectionManager::SetOptions() 選択肢の数が不正です:25"));
   m.Show();
   EXPECT_TRUE(m.GetButton(19)->IsCreate());
   EXPECT_EQ(m.GetPool().GetEntryCount(), 1);  // one picture shared by all twenty
@@ -213,7 +213,8 @@ TEST_F(SelectionTest, MissingPicturesLeaveTheirPartsUndrawnAndUnhit) {
 
 // The dark overlay covers the logical screen of the window type, drawn on a larger back buffer.
 TEST_F(SelectionTest, DrawDarkensTheLogicalScreenThenDrawsThePlateAndTheButtons) {
-  ASSERT_TRUE(device->CreateDevice(1024, 768, 0));
+  ASSERT_TRUE(window.SetClientSize(1024, 768));
+  ASSERT_TRUE(device->CreateDevice());
   config.SetSetting(Setting::kWindowType, 12);
   config.UpdateScreenSize();
   ASSERT_EQ(config.GetScreenWidth(), 800);
