@@ -299,10 +299,11 @@ TEST_F(MsgLogTaskTest, DrawsTheBackdropAndThePage) {
   // The backdrop scaled by 0.625 at alpha 180.
   EXPECT_NEAR(static_cast<int>(At(screen, 10, 10) & 0xFFu), 180, 1);
   EXPECT_EQ(At(screen, 45, 10), 0u);
-  // The separator 161 below the name (y 555 - 3 x 166 = 57): from 136.25, so rows 137 and 138.
+  // The separator 161 below the name (y 555 - 3 x 166 = 57): 2 rows unscaled from y 136.25.
+  EXPECT_EQ(At(screen, 100, 135), 0u);
+  EXPECT_NE(At(screen, 100, 136), 0u);
   EXPECT_NE(At(screen, 100, 137), 0u);
-  EXPECT_NE(At(screen, 100, 138), 0u);
-  EXPECT_EQ(At(screen, 100, 139), 0u);
+  EXPECT_EQ(At(screen, 100, 138), 0u);
   log->Close();
   EXPECT_EQ(Extent(Drawn([&] { log->Draw(); })), (RECT{0, 0, 0, 0}));
 }
