@@ -1,5 +1,5 @@
-// The common base of the message side's tasks that their message manager owns and reaches through their kind
-// (the text task and the backlog). It adds nothing to ITask.
+// The task interfaces of the message side. The message manager holds its text task and backlog as
+// ITalkMsgTaskBase (a plain task) and its window as ITalkMsgWinTaskBase, which also answers the pointer.
 #pragma once
 
 #include "gamebase/task/task.h"
@@ -7,5 +7,12 @@
 namespace VaduZiriZOV4er::GameLibrary {
 
 class ITalkMsgTaskBase : public GameBase::ITask {};
+
+class ITalkMsgWinTaskBase : public GameBase::ITask {
+ public:
+  // Drives the window's buttons with the pointer of this frame; true when the pointer is over the window's
+  // controls.
+  virtual bool HandleInput(int x, int y, bool click) = 0;
+};
 
 }  // namespace VaduZiriZOV4er::GameLibrary
