@@ -1,0 +1,14 @@
+// The transition factory that a new task control with transitions hands its driver until its owner sets one
+// through SetTrans3DFactory.
+#pragma once
+
+#include <memory>
+
+#include "transitions/trans3d/trans3d_base.h"
+
+namespace VaduZiriZOV4er::GameBase {
+
+// A factory of every transition id, owned by the caller; null when the build has none (owners then set theirs).
+std::unique_ptr<Base::Graphics::Graphics3D::ITrans3DFactory> MakeDefaultTrans3DFactory();
+
+}  // namespace VaduZiriZOV4er::GameBase
