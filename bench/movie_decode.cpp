@@ -41,7 +41,8 @@ namespace AF = VaduZiriZOV4er::Base::AppFrame;
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace MM = VaduZiriZOV4er::Base::Multimedia;
 
-const std::string kMovie = ORVANE_SAMPLE_MOVIE;
+// ORVANE_BENCH_MOVIE=<native path> measures another movie instead.
+const std::string kMovie = std::getenv("ORVANE_BENCH_MOVIE") ? std::getenv("ORVANE_BENCH_MOVIE") : ORVANE_SAMPLE_MOVIE;
 
 // A window with the software device, for the renderer's textures.
 class MovieScene {
