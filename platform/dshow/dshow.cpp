@@ -766,6 +766,7 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     time = std::clamp(time, 0.0, duration_);
     seekTo_ = time;
     seekPending_ = true;
+    soundExpected_ = clockAudio_ != nullptr;  // the sound plays again from the new place
     RestartClockLocked(time);
     ended_ = false;
     changed_.notify_all();
@@ -1192,7 +1193,6 @@ void Graph::Run_() {
       seek = seekPending_;
       seekTo = seekTo_;
       seekPending_ = false;
-      if (seek) soundExpected_ = audioOn;
       now = PositionLocked();
       end = EndLocked();
       state = state_;
