@@ -1,10 +1,17 @@
-// Decoding a movie through the DirectShow stand-in (demultiplexing, decoding, conversion to bottom-up BGR
-// rows and the renderer's copy into 32-bit texels) beside a plain libavcodec decode loop of the same file.
+// The sample movie (movie\sample.wmv beside the game) decoded through the DirectShow stand-in, with the
+// conversion to bottom-up BGR rows and the texture renderer's copy into an X8R8G8B8 texture of the software
+// device, beside a plain libavcodec decode loop of the same file's picture in one run. Target: the stand-in at
+// most 25 % slower than the plain decode. Besides the real time of each, the counter "process_cpu_ms" gives the
+// processor time of all the process's threads per iteration, which a machine busy with other work disturbs less.
+#include "base/app/app_manager.h"
+#include "base/window/window.h"
+#include "bench_app.h"
+#include "graphics3d/device/d3d_device.h"
 #include "platform/dshow/dshow.h"
 #include "platform/testing.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
-#include "tools/moviegen/movie_gen.h"
+#include "sound/movie/movie_texture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,61 +20,81 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string& MoviePath() {
-  static const std::string path = [] {
-    std::string native = "/tmp/orvane-bench-movie-" + std::to_string(::getpid()) + ".wmv";
-    VaduZiriZOV4er::Tools::MovieSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.framesPerSecond = 30;
-    spec.seconds = 4.0;
-    spec.colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080, 0x204060, 0xC08020, 0x000000};
-    if (!VaduZiriZOV4er::Tools::MakeMovie(native, spec).empty()) std::abort();
-    std::atexit([] { std::remove(MoviePath().c_str()); });
-    return native;
-  }();
-  return path;
+// Processor time of every thread of the process so far, in milliseconds.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// Copies every frame into 32-bit texels as the texture renderer does.
-class CopyRenderer : public CBaseVideoRenderer {
+namespace AF = VaduZiriZOV4er::Base::AppFrame;
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+namespace MM = VaduZiriZOV4er::Base::Multimedia;
+
+// ORVANE_BENCH_MOVIE=<native path> measures another movie instead.
+const std::string kMovie = std::getenv("ORVANE_BENCH_MOVIE") ? std::getenv("ORVANE_BENCH_MOVIE") : ORVANE_SAMPLE_MOVIE;
+
+// A window with the software device, for the renderer's textures.
+class MovieScene {
  public:
-  CopyRenderer() : CBaseVideoRenderer(GUID_NULL, "bench", nullptr, &created) {}
-  HRESULT created = S_OK;
-  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
-  HRESULT SetMediaType(const CMediaType* type) override {
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
-    width = info->bmiHeader.biWidth;
-    height = info->bmiHeader.biHeight;
-    texels.assign(static_cast<std::size_t>(width) * height, 0);
-    return S_OK;
+  MovieScene() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    dataHome_ = std::filesystem::temp_directory_path() / ("orvane-bench-movie-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dataHome_);
+    setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+    AF::CWindowInfo info;
+    info.width = 1280;
+    info.height = 720;
+    info.className = "OrvaneMovieBench";
+    window_.Create(info);
+    AF::CAppManager::GetInstance()->RegisterApp(&app_);
+    G3D::CDirect3D8Manager::GetInstance()->Initialize(window_.GetHwnd());
+    device = G3D::CD3DDeviceReference::GetDevice();
+    if (device == nullptr || !device->CreateDevice()) device = nullptr;
   }
+  ~MovieScene() {
+    G3D::CDirect3D8Manager::GetInstance()->Release(window_.GetHwnd());
+    AF::CAppManager::GetInstance()->UnregisterApp(&app_);
+    window_.Destroy();
+    std::error_code ec;
+    std::filesystem::remove_all(dataHome_, ec);
+  }
+  MovieScene(const MovieScene&) = delete;
+  MovieScene& operator=(const MovieScene&) = delete;
+
+  G3D::CD3DDevice* device = nullptr;
+
+ private:
+  AF::CWindow window_;
+  orvane_bench::BenchApp app_{&window_};
+  std::filesystem::path dataHome_;
+};
+
+// Counts the frames handed to the texture renderer.
+class CountingRenderer : public MM::CTextureRenderer {
+ public:
+  explicit CountingRenderer(HRESULT* result) : CTextureRenderer(result) {}
   HRESULT DoRenderSample(IMediaSample* sample) override {
-    BYTE* s = nullptr;
-    sample->GetPointer(&s);
-    const int stride = (width * 3 + 3) & ~3;
-    for (int row = 0; row < height; ++row) {
-      const BYTE* p = s + static_cast<std::size_t>(row) * stride;
-      std::uint32_t* d = texels.data() + static_cast<std::size_t>(height - 1 - row) * width;
-      for (int x = 0; x < width; ++x, p += 3) d[x] = 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
-    }
     ++frames;
-    return S_OK;
+    return CTextureRenderer::DoRenderSample(sample);
   }
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> texels;
   std::atomic<int> frames{0};
 };
 
 void BM_StandInGraph(benchmark::State& state) {
-  const std::string path = platform::FromNativePath(MoviePath());
+  MovieScene scene;
+  if (scene.device == nullptr) return state.SkipWithError("no device");
+  const std::string path = platform::FromNativePath(kMovie);
   std::vector<WCHAR> wide(path.size() + 1);
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
   CoInitialize(nullptr);
@@ -75,14 +102,16 @@ void BM_StandInGraph(benchmark::State& state) {
   std::atomic<std::uint32_t> clock{0};
   platform::testing::SetClock([&] { return clock += 1000; });
   int frames = 0;
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     IGraphBuilder* graph = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&graph));
-    auto* renderer = new CopyRenderer();
+    HRESULT made = E_FAIL;
+    auto* renderer = new CountingRenderer(&made);
     graph->AddFilter(renderer, u"TEXTURERENDERER");
     IBaseFilter* source = nullptr;
-    if (FAILED(graph->AddSourceFilter(wide.data(), u"SOURCE", &source))) std::abort();
+    if (FAILED(graph->AddSourceFilter(wide.data(), u"SOURCE", &source))) return state.SkipWithError("no movie");
     IPin* video = nullptr;
     IPin* in = nullptr;
     source->FindPin(u"Video", &video);
@@ -104,6 +133,7 @@ void BM_StandInGraph(benchmark::State& state) {
     renderer->Release();
     graph->Release();
   }
+  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
   platform::testing::SetClock(nullptr);
   CoUninitialize();
   state.counters["frames"] = frames;
@@ -111,9 +141,10 @@ void BM_StandInGraph(benchmark::State& state) {
 
 void BM_PlainDecode(benchmark::State& state) {
   int frames = 0;
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     AVFormatContext* format = nullptr;
-    avformat_open_input(&format, MoviePath().c_str(), nullptr, nullptr);
+    if (avformat_open_input(&format, kMovie.c_str(), nullptr, nullptr) < 0) return state.SkipWithError("no movie");
     avformat_find_stream_info(format, nullptr);
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
@@ -135,6 +166,7 @@ void BM_PlainDecode(benchmark::State& state) {
     avcodec_free_context(&context);
     avformat_close_input(&format);
   }
+  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
 }
 

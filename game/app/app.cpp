@@ -1,5 +1,6 @@
 #include "game/app/app.h"
 
+#include "base/app/app_manager.h"
 #include "base/app/initializer.h"
 #include "base/debug/debug_print.h"
 #include "base/thread/critical_section.h"
@@ -8,6 +9,9 @@
 #include "graphics3d/debug/debug_string_layer.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/draw_frame.h"
+#include "graphics3d/quad/quad.h"
+#include "graphics3d/texture/d3d_texture.h"
+#include "sound/movie/movie_texture.h"
 #include "sound/soundex/sound_ex.h"
 
 #include <algorithm>
@@ -18,7 +22,7 @@ namespace {
 constexpr std::uint32_t kClearColour = 0xFF000000;
 constexpr int kSoundFadeInMilliseconds = 1000;
 
-Thread::CCriticalSection& SoundFileLock() {
+Thread::CCriticalSection& AuthorsFileLock() {
   static Thread::CCriticalSection lock;
   return lock;
 }
@@ -26,17 +30,28 @@ std::string& SoundFile() {
   static std::string file;
   return file;
 }
+std::string& MovieFile() {
+  static std::string file;
+  return file;
+}
+
+// A file of an authors' switch as a system path: absolute as given, else relative to the program folder.
+std::string AuthorsFilePath(std::string file) {
+  std::replace(file.begin(), file.end(), '/', '\\');
+  const bool absolute = (!file.empty() && file[0] == '\\') || (file.size() >= 2 && file[1] == ':');
+  return absolute ? file : GetModuleDirectory() + "\\" + file;
+}
+
+std::string TakeAuthorsFile(std::string& (*file)()) {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  return file();
+}
 
 // The sound of the authors' switch, playing on the game window's device (null when none was asked for).
 std::unique_ptr<Sound::CSoundEx> StartSound() {
-  std::string file;
-  {
-    Thread::CCriticalLock lock(&SoundFileLock());
-    file = SoundFile();
-  }
+  const std::string file = TakeAuthorsFile(&SoundFile);
   if (file.empty()) return nullptr;
-  std::replace(file.begin(), file.end(), '/', '\\');
-  const std::string path = GetModuleDirectory() + "\\" + file;
+  const std::string path = AuthorsFilePath(file);
   auto sound = std::make_unique<Sound::CSoundEx>();
   if (!sound->Load(path)) {
     VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() サウンドを読み込めません : %s", path.c_str());
@@ -45,11 +60,34 @@ std::unique_ptr<Sound::CSoundEx> StartSound() {
   sound->FadeIn(0, kSoundFadeInMilliseconds, 0.0);
   return sound;
 }
+
+// The movie of the authors' switch, playing with its sound on the game window's device (null when none was
+// asked for or it cannot be loaded).
+std::unique_ptr<Multimedia::CMovieTexture> StartMovie() {
+  const std::string file = TakeAuthorsFile(&MovieFile);
+  if (file.empty()) return nullptr;
+  const std::string path = AuthorsFilePath(file);
+  // COM for this thread while the movie plays (the window's entry lives until the process ends).
+  Multimedia::CDirectShowManager::GetInstance()->Initialize(AppFrame::GetCurrentHwnd());
+  auto movie = std::make_unique<Multimedia::CMovieTexture>();
+  if (!movie->Load(path.c_str())) {
+    VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() ムービーを読み込めません : %s", path.c_str());
+    return nullptr;
+  }
+  movie->SetStopTime(movie->GetLength());
+  movie->Play();
+  return movie;
+}
 }  // namespace
 
 void CApp::SetSoundFile(const std::string& file) {
-  Thread::CCriticalLock lock(&SoundFileLock());
+  Thread::CCriticalLock lock(&AuthorsFileLock());
   SoundFile() = file;
+}
+
+void CApp::SetMovieFile(const std::string& file) {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  MovieFile() = file;
 }
 
 CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
@@ -68,6 +106,7 @@ void CApp::MainLoop() {
   if (device != nullptr && AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0)
     m_pDebugLayer = std::make_unique<Auxiliary::CDebugStringLayer3D>();
   std::unique_ptr<Sound::CSoundEx> sound = StartSound();
+  if (device != nullptr) m_pMovie = StartMovie();
 
   while (PumpAndIsRunning()) {
     if (m_pDebugLayer) m_pDebugLayer->Start();
@@ -79,7 +118,9 @@ void CApp::MainLoop() {
     if (m_pOwner != nullptr) m_pOwner->CountFrame();
   }
 
-  // The sound goes before the window's sound device, the overlay's textures before the device they live on.
+  // The sound and the movie go before the window's sound device, the overlay's and the movie's textures before
+  // the device they live on.
+  m_pMovie.reset();
   sound.reset();
   m_pDebugLayer.reset();
   m_pDrawFrame.reset();
@@ -99,8 +140,24 @@ void CApp::_DrawFrame() {
   // A failed scene start has already started the recovery when the device was lost: nothing to present.
   if (!m_pDrawFrame->BeginScene()) return;
   // The scenes draw here as they join the game.
+  if (m_pMovie) _DrawMovie();
   if (m_pDebugLayer) m_pDebugLayer->Draw();
   m_pDrawFrame->EndScene();
   // Only a presented frame counts towards the overlay's frame rate.
   if (m_pDrawFrame->Present() && m_pDebugLayer) m_pDebugLayer->Measure();
+}
+
+void CApp::_DrawMovie() {
+  int width = 0;
+  int height = 0;
+  Graphics::Graphics3D::CD3DTexture* texture = m_pMovie->GetTexture();
+  if (texture == nullptr || !m_pMovie->GetVideoSize(&width, &height) || width <= 0 || height <= 0) return;
+  const SIZE target = Graphics::Graphics3D::GetTargetSize(m_pDrawFrame->GetDevice());
+  // The picture spans the target's width at its own aspect, centred on the height. Before the first frame the
+  // texture is clear (alpha 0) and shows nothing.
+  const float shownHeight = static_cast<float>(target.cx) * static_cast<float>(height) / static_cast<float>(width);
+  const float top = (static_cast<float>(target.cy) - shownHeight) / 2.0f;
+  const Graphics::Graphics3D::RectF dst{0.0f, top, static_cast<float>(target.cx), top + shownHeight};
+  const Graphics::Graphics3D::RectF src{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+  texture->DrawStretch(dst, src, 0xFFFFFFFF);
 }

@@ -1,7 +1,7 @@
 // CApp: the game's frame object on the game thread. Its main loop is the game's frame loop: once per frame it
 // pumps the window messages, paces the frame and draws it through the draw frame (clear, scene, present); the
 // scenes, input and sound join it as the game's layers are built. With the setting "DebugMode" on, the debug
-// overlay is drawn over each drawn frame.
+// overlay is drawn over each drawn frame. The authors' switches play one sound or one movie in the window.
 #pragma once
 
 #include "base/app/app_frame.h"
@@ -18,6 +18,9 @@ class CDebugStringLayer3D;
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 class CDirect3DDrawFrame;
 }
+namespace VaduZiriZOV4er::Base::Multimedia {
+class CMovieTexture;
+}
 
 class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame {
  public:
@@ -28,18 +31,25 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame {
 
   VaduZiriZOV4er::Base::Timer::CFPSTimer& GetFPSTimer() { return m_FPSTimer; }
 
-  // An authors' tool: the sound file (relative to the program folder, "\" or "/") that the frame loop plays
-  // looping, with a 1 s fade-in, until the window closes. Empty: none.
+  // Authors' tools. A file is taken relative to the program folder ("\" or "/") unless it is absolute (a drive,
+  // or a leading "\" or "/"). Empty: none.
+  // The sound file that the frame loop plays looping, with a 1 s fade-in, until the window closes.
   static void SetSoundFile(const std::string& file);
+  // The movie file that the frame loop plays once, with its sound, fitted to the window's width and centred
+  // (the last frame stays until the window closes).
+  static void SetMovieFile(const std::string& file);
 
  private:
   // At the top of every frame: a lost device is restored as soon as it can be reset.
   void _RestoreLostDevice();
   // Draws one frame: clear, the scene (with the overlay over it), present; nothing while the device is lost.
   void _DrawFrame();
+  // The movie of the authors' switch, fitted to the target's width and centred.
+  void _DrawMovie();
 
   CMyAppBase* m_pOwner;
   VaduZiriZOV4er::Base::Timer::CFPSTimer m_FPSTimer;
   std::unique_ptr<VaduZiriZOV4er::Base::Graphics::Graphics3D::CDirect3DDrawFrame> m_pDrawFrame;
   std::unique_ptr<VaduZiriZOV4er::Base::Auxiliary::CDebugStringLayer3D> m_pDebugLayer;
+  std::unique_ptr<VaduZiriZOV4er::Base::Multimedia::CMovieTexture> m_pMovie;
 };

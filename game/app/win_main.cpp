@@ -169,9 +169,10 @@ int OrvaneMain(int argc, char** argv) {
   CExitSignalThread signalThread;
   signalThread.Start(0);
 
-  // "--sound <file>": play one sound file in the game window (an authors' tool).
+  // "--sound <file>", "--movie <file>": play one sound file or one movie in the game window (authors' tools).
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--sound") CApp::SetSoundFile(platform::Utf8ToCp932(argv[i + 1]));
+    if (std::string(argv[i]) == "--movie") CApp::SetMovieFile(platform::Utf8ToCp932(argv[i + 1]));
   }
   std::string commandLine = JoinArguments(argc, argv);
   const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);

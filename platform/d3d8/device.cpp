@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d8/testing.h"
 #include "platform/sdl/sdl_video.h"
@@ -30,8 +32,8 @@ struct Hooks {
   int bands = 0;
   testing::DeviceLoss loss = testing::DeviceLoss::None;
   std::uint64_t textureMemory = 256ull << 20;
-  std::uint64_t dumpFrame = 0;
-  std::string dumpPath;
+  // The presented frames to write out, each with its BMP file.
+  std::vector<std::pair<std::uint64_t, std::string>> dumps;
   bool envRead = false;
   std::uint64_t presented = 0;
 };
@@ -41,21 +43,26 @@ Hooks& hooks() {
   return *h;
 }
 
-// ORVANE_SNAPSHOT=<frame>:<file.bmp> (unless a test set the dump itself). A malformed value is ignored.
+// ORVANE_SNAPSHOT=<frame>:<file.bmp>[;<frame>:<file.bmp>...] (unless a test set the dump itself). A malformed
+// entry is ignored.
 void ReadSnapshotVariable(Hooks& h) {
   if (h.envRead) return;  // set by SetFrameDump
-  h.dumpFrame = 0;
-  h.dumpPath.clear();
+  h.dumps.clear();
   const char* value = std::getenv("ORVANE_SNAPSHOT");
   if (!value) return;
   const std::string text(value);
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return;
-  char* end = nullptr;
-  const unsigned long long frame = std::strtoull(text.c_str(), &end, 10);
-  if (end != text.c_str() + colon || frame == 0) return;
-  h.dumpFrame = frame;
-  h.dumpPath = text.substr(colon + 1);
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t next = text.find(';', at);
+    if (next == std::string::npos) next = text.size();
+    const std::string entry = text.substr(at, next - at);
+    at = next + 1;
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= entry.size()) continue;
+    char* end = nullptr;
+    const unsigned long long frame = std::strtoull(entry.c_str(), &end, 10);
+    if (end != entry.c_str() + colon || frame == 0) continue;
+    h.dumps.emplace_back(frame, entry.substr(colon + 1));
+  }
 }
 
 float FloatOf(DWORD bits) {
@@ -551,7 +558,8 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
     std::lock_guard h(hooks().lock);
     ReadSnapshotVariable(hooks());
     frame = ++hooks().presented;
-    if (hooks().dumpFrame == frame) dumpPath = hooks().dumpPath;
+    for (const auto& [dumpFrame, path] : hooks().dumps)
+      if (dumpFrame == frame) dumpPath = path;
   }
   if (!dumpPath.empty()) WriteBmp(image, dumpPath.c_str());
   const HWND window = destWindow ? destWindow : (params_.hDeviceWindow ? params_.hDeviceWindow : creation_.hFocusWindow);
@@ -1368,8 +1376,8 @@ void SetDrawBands(int bands) {
 void SetFrameDump(std::uint64_t frame, const std::string& path) {
   std::lock_guard lock(hooks().lock);
   hooks().envRead = !path.empty();
-  hooks().dumpFrame = path.empty() ? 0 : frame;
-  hooks().dumpPath = path;
+  hooks().dumps.clear();
+  if (!path.empty()) hooks().dumps.emplace_back(frame, path);
 }
 std::uint64_t PresentedFrames() {
   std::lock_guard lock(hooks().lock);

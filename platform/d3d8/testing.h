@@ -47,7 +47,7 @@ void SetForceGenericPath(bool force);
 void SetDrawBands(int bands);
 
 // Writes the back buffer of presented frame `frame` (1 = the first Present) to `path` as a BMP; the same as
-// the environment variable ORVANE_SNAPSHOT=<frame>:<file.bmp>. An empty path hands the choice back to
+// the environment variable ORVANE_SNAPSHOT=<frame>:<file.bmp> (which may list several, separated by ";"). An empty path hands the choice back to
 // the environment variable (read at each Present).
 void SetFrameDump(std::uint64_t frame, const std::string& path);
 // Frames presented by all devices since the start.

@@ -308,6 +308,7 @@ class FilterBase : public IBaseFilter {
 constexpr DWORD kAudioRate = 44100;
 constexpr DWORD kAudioFrameBytes = 4;
 constexpr DWORD kAudioBufferBytes = kAudioRate * kAudioFrameBytes;  // one second
+constexpr double kAudioBytesPerSecond = kAudioRate * kAudioFrameBytes;
 
 class AudioRenderer;
 // The live audio renderers, for the test hook that reports their queued sound.
@@ -406,12 +407,15 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
     if (!buffer_) return;
     if (playing) {
       buffer_->Play(0, 0, DSBPLAY_LOOPING);
+      clockAt_ = timeGetTime();
+      playing_ = true;
     } else {
+      playing_ = false;
       buffer_->Stop();
     }
   }
 
-  // Empties the buffer (after a seek): silence everywhere, cursors at the start.
+  // Empties the buffer (after a seek): silence everywhere, cursors at the start, the clock at 0.
   void Flush() {
     std::lock_guard<std::mutex> hold(lock_);
     if (!buffer_) return;
@@ -421,6 +425,43 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
     written_ = 0;
     lastPlay_ = 0;
     played_ = 0;
+    clockBytes_ = 0;
+    clockStep_ = 0;
+    clockSeconds_ = 0.0;
+  }
+
+  // The audio clock: seconds of sound played since the last Flush (the start, at first), never more than was
+  // written. The mixer moves the play cursor a period at a time; between two moves the clock goes on with the
+  // platform clock, at most as far as the last move went, and it never goes back. *stalled tells whether the
+  // sound plays, has sound waiting and has not moved for kStallMs (an output that does not take sound).
+  static constexpr std::uint32_t kStallMs = 500;
+  double PlayedSeconds(bool* stalled) {
+    std::lock_guard<std::mutex> hold(lock_);
+    *stalled = false;
+    if (!buffer_) return 0.0;
+    UpdatePlayedLocked();
+    const std::uint32_t now = timeGetTime();
+    if (played_ != clockBytes_) {
+      clockStep_ = played_ - clockBytes_;
+      clockBytes_ = played_;
+      clockAt_ = now;
+    }
+    double seconds = static_cast<double>(played_) / kAudioBytesPerSecond;
+    if (played_ < written_) {
+      const double since = static_cast<std::uint32_t>(now - clockAt_) / 1000.0;
+      seconds += std::min({since, static_cast<double>(clockStep_) / kAudioBytesPerSecond,
+                           static_cast<double>(written_ - played_) / kAudioBytesPerSecond});
+    }
+    clockSeconds_ = std::max(clockSeconds_, seconds);
+    *stalled = playing_ && played_ < written_ && static_cast<std::uint32_t>(now - clockAt_) > kStallMs;
+    return clockSeconds_;
+  }
+  // Whether everything written has been played.
+  bool Starved() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!buffer_) return true;
+    UpdatePlayedLocked();
+    return played_ >= written_;
   }
 
   // Writes as much of bytes (44.1 kHz, 16-bit, stereo; null for silence) as fits ahead of the play cursor,
@@ -480,11 +521,17 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
   IDirectSound* device_ = nullptr;
   IDirectSoundBuffer* buffer_ = nullptr;
   bool failed_ = false;
+  bool playing_ = false;
   long volume_ = 0;
   long balance_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t played_ = 0;
   DWORD lastPlay_ = 0;
+  // The clock's last move: the bytes played then, how far it moved, when (platform clock), and what it said.
+  std::uint64_t clockBytes_ = 0;
+  std::uint64_t clockStep_ = 0;
+  std::uint32_t clockAt_ = 0;
+  double clockSeconds_ = 0.0;
 };
 
 // ---- the video renderer's input pin ----
@@ -719,8 +766,8 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     time = std::clamp(time, 0.0, duration_);
     seekTo_ = time;
     seekPending_ = true;
-    base_ = time;
-    runStart_ = timeGetTime();
+    soundExpected_ = clockAudio_ != nullptr;  // the sound plays again from the new place
+    RestartClockLocked(time);
     ended_ = false;
     changed_.notify_all();
     return S_OK;
@@ -814,8 +861,21 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     if (state_ == State_Running) base_ = PositionLocked();  // freeze the clock where it is
     state_ = state;
     runStart_ = timeGetTime();
+    if (clock_ == Clock::kAudio) {
+      // The sound stops with the graph and goes on from where it stopped: the audio clock stays. (Its reading
+      // may pass the frozen position by the few milliseconds the sound takes to stop.)
+    } else {
+      clock_ = soundExpected_ ? Clock::kWaitingForSound : Clock::kPlatform;
+    }
     changed_.notify_all();
     return S_OK;
+  }
+
+  // After a seek (or when the sound ends): the clock restarts at time, from the sound when some is to come.
+  void RestartClockLocked(double time) {
+    base_ = time;
+    runStart_ = timeGetTime();
+    clock_ = soundExpected_ ? Clock::kWaitingForSound : Clock::kPlatform;
   }
 
   // Where playback ends: the length (unknown until the data ends, when the file does not declare it), the stop
@@ -826,10 +886,31 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     if (damageAt_ >= 0 && damageAt_ < end) end = damageAt_;
     return end;
   }
-  // Stream time now: the base plus the platform clock's run time while running, kept within the movie.
-  double PositionLocked() const {
+  // Stream time now, kept within the movie. While stopped or paused it stays at the base. While running it
+  // follows the sound played (the audio clock) while sound plays; before the sound of a run or a seek has
+  // started it waits at the base (at most kSoundStartWait of platform time); without sound it is the base plus
+  // the platform clock's run time.
+  double PositionLocked() {
     double t = base_;
-    if (state_ == State_Running) t += static_cast<std::uint32_t>(timeGetTime() - runStart_) / 1000.0;
+    if (state_ == State_Running) {
+      const auto ran = static_cast<std::uint32_t>(timeGetTime() - runStart_);
+      if (clock_ == Clock::kWaitingForSound && ran > kSoundStartWaitMs) {
+        clock_ = Clock::kPlatform;  // the sound does not come: the picture goes on without it
+        runStart_ += kSoundStartWaitMs;
+      }
+      if (clock_ == Clock::kAudio) {
+        bool stalled = false;
+        t = soundStart_ + clockAudio_->PlayedSeconds(&stalled);
+        if (stalled) {
+          // The output takes no sound: the picture goes on by the platform clock from here.
+          clock_ = Clock::kPlatform;
+          base_ = t;
+          runStart_ = timeGetTime();
+        }
+      } else if (clock_ == Clock::kPlatform) {
+        t += static_cast<std::uint32_t>(timeGetTime() - runStart_) / 1000.0;
+      }
+    }
     return std::clamp(t, 0.0, EndLocked());
   }
 
@@ -875,8 +956,17 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
   double duration_ = 0.0;
   double stopTime_ = 0.0;
   double damageAt_ = -1.0;
+  // The clock (see PositionLocked): the position it started from and when.
+  enum class Clock { kPlatform, kWaitingForSound, kAudio };
+  static constexpr std::uint32_t kSoundStartWaitMs = 1000;
+  Clock clock_ = Clock::kPlatform;
   double base_ = 0.0;
   std::uint32_t runStart_ = 0;
+  // Set by the decoding thread: whether the graph plays sound, the audio renderer that does, and the stream time
+  // of the first sound written to it since its last Flush.
+  bool soundExpected_ = false;
+  AudioRenderer* clockAudio_ = nullptr;
+  double soundStart_ = 0.0;
   bool seekPending_ = false;
   double seekTo_ = 0.0;
   bool ended_ = false;
@@ -885,15 +975,132 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
 
 namespace {
 
+// Converts decoded pictures into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes.
+class FrameConverter {
+ public:
+  ~FrameConverter() { sws_freeContext(scaler_); }
+  bool Convert(const AVFrame* f) {
+    if (f->width <= 0 || f->height <= 0) return false;
+    const int stride = (f->width * 3 + 3) & ~3;
+    // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
+    rows_.resize(static_cast<std::size_t>(stride) * f->height);
+    scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                   f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!scaler_) return false;
+    // Bottom-up rows: write from the last row upwards.
+    std::uint8_t* dst[4] = {rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), nullptr, nullptr,
+                            nullptr};
+    int dstStride[4] = {-stride, 0, 0, 0};
+    sws_scale(scaler_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return true;
+  }
+  BYTE* Rows() { return rows_.data(); }
+  long Bytes() const { return static_cast<long>(rows_.size()); }
+
+ private:
+  SwsContext* scaler_ = nullptr;
+  std::vector<BYTE> rows_;
+};
+
+// Resamples a decoded piece of sound to 44.1 kHz 16-bit stereo, appended to out.
+void ConvertSound(SwrContext* resampler, const AVFrame* frame, std::vector<std::uint8_t>* out) {
+  const int outFrames = swr_get_out_samples(resampler, frame->nb_samples);
+  if (outFrames <= 0) return;
+  const std::size_t at = out->size();
+  out->resize(at + static_cast<std::size_t>(outFrames) * kAudioFrameBytes);
+  std::uint8_t* to = out->data() + at;
+  const int made = swr_convert(resampler, &to, outFrames, const_cast<const std::uint8_t**>(frame->extended_data),
+                               frame->nb_samples);
+  out->resize(at + static_cast<std::size_t>(std::max(made, 0)) * kAudioFrameBytes);
+}
+
+// Lines up a converted piece of sound that starts at stream time `start` with the sound before it, which ends
+// at *next (negative: nothing yet since `from`, where the sound of this run or seek begins): sound before
+// that is cut, and a gap is filled with silence (up to kLongestSilence), so that every sample written plays at
+// its stream time and the audio clock tells the stream time. The piece is then appended to out.
+constexpr double kLongestSilence = 5.0;
+void AlignSound(double start, double from, double* next, std::vector<std::uint8_t>* piece,
+                std::vector<std::uint8_t>* out) {
+  if (*next < 0) *next = from;
+  if (start < 0) start = *next;  // no time stamp: right after what came before
+  auto bytesOf = [](double seconds) {
+    return static_cast<std::size_t>(std::llround(seconds * kAudioRate)) * kAudioFrameBytes;
+  };
+  const double gap = start - *next;
+  if (gap > 0.02) {
+    const std::size_t silence = bytesOf(std::min(gap, kLongestSilence));
+    out->insert(out->end(), silence, 0);
+    *next += static_cast<double>(silence) / kAudioBytesPerSecond;
+  } else if (gap < -0.02) {
+    piece->erase(piece->begin(), piece->begin() + static_cast<std::ptrdiff_t>(std::min(bytesOf(-gap), piece->size())));
+  }
+  out->insert(out->end(), piece->begin(), piece->end());
+  *next += static_cast<double>(piece->size()) / kAudioBytesPerSecond;
+  piece->clear();
+}
+
 struct Decoder {
   AVCodecContext* codec = nullptr;
-  ~Decoder() { avcodec_free_context(&codec); }
+  std::deque<AVPacket*> packets;  // demultiplexed, not yet taken by the decoder
+  bool flushed = false;           // the end was sent
+  bool done = false;              // every frame was taken
+
+  ~Decoder() {
+    Clear();
+    avcodec_free_context(&codec);
+  }
   bool Open(AVStream* stream) {
     const AVCodec* found = avcodec_find_decoder(stream->codecpar->codec_id);
     codec = avcodec_alloc_context3(found);
     if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return false;
     codec->pkt_timebase = stream->time_base;
     return avcodec_open2(codec, found, nullptr) >= 0;
+  }
+  void Clear() {
+    for (AVPacket* p : packets) av_packet_free(&p);
+    packets.clear();
+  }
+  // After a seek.
+  void Reset() {
+    Clear();
+    if (codec) avcodec_flush_buffers(codec);
+    flushed = done = false;
+  }
+  // Queues a packet of this stream (taking its data). An empty one is left out: the decoder would take it for
+  // the end of the stream.
+  void Queue(AVPacket* packet) {
+    if (packet->size <= 0) return;
+    AVPacket* kept = av_packet_alloc();
+    if (!kept) return;
+    av_packet_move_ref(kept, packet);
+    packets.push_back(kept);
+  }
+  // Hands the decoder what it takes of the queue, and the end once the file has ended and the queue is empty.
+  // True when anything was handed over.
+  bool Feed(bool fileEnded) {
+    bool fed = false;
+    while (!packets.empty()) {
+      const int result = avcodec_send_packet(codec, packets.front());
+      if (result == AVERROR(EAGAIN)) return fed;  // its frames are to be taken first
+      // A packet the decoder refuses is dropped; the damage shows in the picture or the sound only.
+      av_packet_free(&packets.front());
+      packets.pop_front();
+      fed = true;
+    }
+    if (fileEnded && !flushed && avcodec_send_packet(codec, nullptr) != AVERROR(EAGAIN)) {
+      flushed = true;
+      fed = true;
+    }
+    return fed;
+  }
+  // The next frame: 1 with one, 0 when the decoder needs more, -1 at its end (or on an error it cannot go on
+  // from).
+  int Receive(AVFrame* frame) {
+    const int result = avcodec_receive_frame(codec, frame);
+    if (result >= 0) return 1;
+    if (result == AVERROR(EAGAIN)) return 0;
+    done = true;
+    return -1;
   }
 };
 
@@ -907,15 +1114,20 @@ void Graph::Run_() {
   Decoder video, audio;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
-  SwsContext* scaler = nullptr;
+  FrameConverter converter;
   SwrContext* resampler = nullptr;
-  std::vector<BYTE> picture;
   std::vector<std::uint8_t> sound;  // converted, not yet taken by the audio renderer
+  std::vector<std::uint8_t> piece;  // one decoded frame's sound, converted
   std::size_t soundTaken = 0;
+  // The stream time of the next sound sample to convert (negative: none since the start or a seek), and of
+  // the first one written to the renderer since it was emptied (negative: none yet).
+  double nextSoundTime = -1.0;
+  double firstSoundWritten = -1.0;
+  double soundFrom = 0.0;  // where the sound of this run or seek starts
   int shownWidth = 0, shownHeight = 0;
-  bool haveFrame = false;  // picture holds a frame waiting for its time
+  bool haveFrame = false;  // converter holds a frame waiting for its time
   double frameTime = 0.0;
-  bool demuxEnded = false, drained = false;
+  bool demuxEnded = false;
   double skipBefore = -1.0;
   bool prerolled = false;  // the first frame after a start or a seek is shown at once
   double lastPacketTime = 0.0;
@@ -923,22 +1135,6 @@ void Graph::Run_() {
   bool videoOn = false, audioOn = false, setUp = false;
   AudioRenderer* audioOut = nullptr;
   CBaseVideoRenderer* videoOut = nullptr;
-
-  auto convertVideo = [&](AVFrame* f) -> bool {
-    if (f->width <= 0 || f->height <= 0) return false;
-    const int stride = (f->width * 3 + 3) & ~3;
-    // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
-    picture.resize(static_cast<std::size_t>(stride) * f->height);
-    scaler = sws_getCachedContext(scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                  f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!scaler) return false;
-    // Bottom-up rows: write from the last row upwards.
-    std::uint8_t* dst[4] = {picture.data() + static_cast<std::size_t>(stride) * (f->height - 1), nullptr, nullptr,
-                            nullptr};
-    int dstStride[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
-    return true;
-  };
 
   for (;;) {
     // Wait for something to do; take requests.
@@ -967,6 +1163,21 @@ void Graph::Run_() {
         }
         videoOn = videoOut != nullptr;
         audioOn = audioOut != nullptr && source->audioIndex >= 0;
+        if (!video.codec && videoOn && !video.Open(format->streams[source->videoIndex])) videoOn = false;
+        if (!audio.codec && audioOn) {
+          audioOn = audio.Open(format->streams[source->audioIndex]) && audioOut->Open();
+          AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+          if (audioOn && (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate,
+                                              &audio.codec->ch_layout, audio.codec->sample_fmt,
+                                              audio.codec->sample_rate, 0, nullptr) < 0 ||
+                          swr_init(resampler) < 0))
+            audioOn = false;
+        }
+        // From now on the clock waits for the sound and then follows it.
+        soundExpected_ = audioOn;
+        clockAudio_ = audioOn ? audioOut : nullptr;
+        soundFrom = base_;
+        if (audioOn && clock_ == Clock::kPlatform) clock_ = Clock::kWaitingForSound;
       }
       const bool waiting = state_ != State_Running || ended_;
       if (waiting && !seekPending_ && !quit_) {
@@ -989,30 +1200,21 @@ void Graph::Run_() {
     if (seek) {
       const auto target = static_cast<std::int64_t>(seekTo * AV_TIME_BASE);
       avformat_seek_file(format, -1, INT64_MIN, target, target, 0);
-      if (video.codec) avcodec_flush_buffers(video.codec);
-      if (audio.codec) avcodec_flush_buffers(audio.codec);
+      video.Reset();
+      audio.Reset();
       if (resampler) swr_init(resampler);
       haveFrame = false;
-      demuxEnded = drained = false;
+      demuxEnded = false;
       skipBefore = seekTo;
       prerolled = false;
       lastPacketTime = seekTo;
       sound.clear();
       soundTaken = 0;
+      nextSoundTime = firstSoundWritten = -1.0;
+      soundFrom = seekTo;
       if (audioOut) audioOut->Flush();
       soundPlaying = false;
       continue;
-    }
-    if (!video.codec && videoOn && !video.Open(format->streams[source->videoIndex])) videoOn = false;
-    if (!audio.codec && audioOn) {
-      audioOn = audio.Open(format->streams[source->audioIndex]) && audioOut->Open();
-      if (audioOn) {
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio.codec->ch_layout,
-                                audio.codec->sample_fmt, audio.codec->sample_rate, 0, nullptr) < 0 ||
-            swr_init(resampler) < 0)
-          audioOn = false;
-      }
     }
     if (state != State_Running) continue;
     if (audioOn && !soundPlaying) {
@@ -1024,75 +1226,51 @@ void Graph::Run_() {
     if (haveFrame && (frameTime <= now || !prerolled)) {
       prerolled = true;
       if (frameTime <= end) {
-        const int stride = (shownWidth * 3 + 3) & ~3;
-        Sample sample(picture.data(), stride * shownHeight, static_cast<REFERENCE_TIME>(frameTime * 1e7));
+        Sample sample(converter.Rows(), converter.Bytes(), static_cast<REFERENCE_TIME>(frameTime * 1e7));
         videoOut->DoRenderSample(&sample);
       }
       haveFrame = false;
     }
-    // Feed the sound already converted.
+    // Feed the sound already converted; the clock follows it from its first sample on.
     if (audioOn && soundTaken < sound.size()) {
-      soundTaken += audioOut->Write(sound.data() + soundTaken, sound.size() - soundTaken);
+      const std::size_t taken = audioOut->Write(sound.data() + soundTaken, sound.size() - soundTaken);
+      if (taken > 0 && firstSoundWritten < 0) {
+        firstSoundWritten = nextSoundTime - static_cast<double>(sound.size() - soundTaken) / kAudioBytesPerSecond;
+        std::lock_guard<std::mutex> hold(lock_);
+        soundStart_ = firstSoundWritten;
+        if (clock_ == Clock::kWaitingForSound) clock_ = Clock::kAudio;
+      }
+      soundTaken += taken;
       if (soundTaken == sound.size()) {
         sound.clear();
         soundTaken = 0;
       }
     }
-    // Decode until a frame waits or the sound buffer is full.
-    while (!drained && ((videoOn && !haveFrame) || (audioOn && sound.empty()) || (!videoOn && !audioOn))) {
-      if (!videoOn && !audioOn) {
-        drained = true;
-        break;
-      }
-      if (!demuxEnded) {
-        const int read = av_read_frame(format, packet);
-        if (read < 0) {
-          demuxEnded = true;
-          // A read error, or the data ending well before the length the file declares: damaged or cut short.
-          // A file that lost the length its container declares counts as cut short as well.
-          if (read != AVERROR_EOF || source->duration <= 0 || lastPacketTime + 0.5 < source->duration) {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (duration_ <= 0) duration_ = lastPacketTime;
-            if (damageAt_ < 0) {
-              damageAt_ = lastPacketTime;
-              OutputDebugStringA("movie: the file is damaged or cut short; playback ends there\n");
-            }
-          }
-          if (video.codec) avcodec_send_packet(video.codec, nullptr);
-          if (audio.codec) avcodec_send_packet(audio.codec, nullptr);
-        } else {
-          if (packet->pts != AV_NOPTS_VALUE && packet->stream_index >= 0 &&
-              packet->stream_index < static_cast<int>(format->nb_streams))
-            lastPacketTime = std::max(lastPacketTime,
-                                      packet->pts * av_q2d(format->streams[packet->stream_index]->time_base));
-          if (videoOn && packet->stream_index == source->videoIndex) avcodec_send_packet(video.codec, packet);
-          if (audioOn && packet->stream_index == source->audioIndex) avcodec_send_packet(audio.codec, packet);
-          av_packet_unref(packet);
-        }
-      }
-      bool got = false;
-      while (audioOn && avcodec_receive_frame(audio.codec, frame) >= 0) {
-        got = true;
-        const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
-                             ? -1.0
-                             : frame->best_effort_timestamp * av_q2d(format->streams[source->audioIndex]->time_base);
-        if (t >= 0 && t + 0.05 < skipBefore) {
+    // Decode until a frame waits and the sound waiting is taken.
+    for (;;) {
+      const bool wantVideo = videoOn && !haveFrame && !video.done;
+      const bool wantAudio = audioOn && sound.empty() && !audio.done;
+      if (!wantVideo && !wantAudio) break;
+      bool progress = false;
+      if (wantAudio) {
+        progress = audio.Feed(demuxEnded) || progress;
+        int got;
+        while ((got = audio.Receive(frame)) > 0) {
+          progress = true;
+          const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                               ? nextSoundTime
+                               : frame->best_effort_timestamp * av_q2d(format->streams[source->audioIndex]->time_base);
+          ConvertSound(resampler, frame, &piece);
           av_frame_unref(frame);
-          continue;
+          AlignSound(t, soundFrom, &nextSoundTime, &piece, &sound);
         }
-        const int outFrames = swr_get_out_samples(resampler, frame->nb_samples);
-        const std::size_t at = sound.size();
-        sound.resize(at + static_cast<std::size_t>(std::max(outFrames, 0)) * kAudioFrameBytes);
-        std::uint8_t* out = sound.data() + at;
-        const int made = swr_convert(resampler, &out, outFrames, const_cast<const std::uint8_t**>(frame->extended_data),
-                                     frame->nb_samples);
-        sound.resize(at + static_cast<std::size_t>(std::max(made, 0)) * kAudioFrameBytes);
-        av_frame_unref(frame);
+        if (got < 0) progress = true;
       }
-      if (videoOn && !haveFrame) {
-        const int r = avcodec_receive_frame(video.codec, frame);
-        if (r >= 0) {
-          got = true;
+      if (wantVideo) {
+        progress = video.Feed(demuxEnded) || progress;
+        const int got = video.Receive(frame);
+        if (got > 0) {
+          progress = true;
           const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
                                ? frameTime
                                : frame->best_effort_timestamp * av_q2d(format->streams[source->videoIndex]->time_base);
@@ -1102,17 +1280,54 @@ void Graph::Run_() {
               shownHeight = frame->height;
               OfferSize(videoOut, shownWidth, shownHeight);
             }
-            if (convertVideo(frame)) {
+            if (converter.Convert(frame)) {
               haveFrame = true;
               frameTime = t;
             }
           }
           av_frame_unref(frame);
-        } else if (r == AVERROR_EOF) {
-          drained = true;
+        } else if (got < 0) {
+          progress = true;
         }
       }
-      if (demuxEnded && !got) drained = true;
+      if (progress) continue;
+      if (demuxEnded) {
+        // Everything was handed over and the end sent: what gives nothing more is at its end.
+        if (wantVideo) video.done = true;
+        if (wantAudio) audio.done = true;
+        continue;
+      }
+      const int read = av_read_frame(format, packet);
+      if (read < 0) {
+        demuxEnded = true;
+        // A read error, or the data ending well before the length the file declares: damaged or cut short.
+        // A file that lost the length its container declares counts as cut short as well.
+        if (read != AVERROR_EOF || source->duration <= 0 || lastPacketTime + 0.5 < source->duration) {
+          std::lock_guard<std::mutex> hold(lock_);
+          if (duration_ <= 0) duration_ = lastPacketTime;
+          if (damageAt_ < 0) {
+            damageAt_ = lastPacketTime;
+            OutputDebugStringA("movie: the file is damaged or cut short; playback ends there\n");
+          }
+        }
+        continue;
+      }
+      if (packet->pts != AV_NOPTS_VALUE && packet->stream_index >= 0 &&
+          packet->stream_index < static_cast<int>(format->nb_streams))
+        lastPacketTime =
+            std::max(lastPacketTime, packet->pts * av_q2d(format->streams[packet->stream_index]->time_base));
+      if (videoOn && packet->stream_index == source->videoIndex) video.Queue(packet);
+      if (audioOn && packet->stream_index == source->audioIndex) audio.Queue(packet);
+      av_packet_unref(packet);
+    }
+    const bool drained = (!videoOn || video.done) && (!audioOn || audio.done);
+    // The sound has ended once all of it is played: the clock goes on from there without it.
+    if (audioOn && audio.done && sound.empty() && audioOut->Starved()) {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (soundExpected_ && !seekPending_) {
+        soundExpected_ = false;
+        if (clock_ != Clock::kPlatform) RestartClockLocked(PositionLocked());
+      }
     }
     // The end: everything shown (or the next frame past the stop time, kept for a later seek) and the time
     // reached.
@@ -1133,11 +1348,11 @@ void Graph::Run_() {
       changed_.wait_for(hold, std::chrono::microseconds(static_cast<long>(wait * 1e6)),
                         [this] { return quit_ || seekPending_ || state_ != State_Running; });
   }
-  sws_freeContext(scaler);
   swr_free(&resampler);
   av_frame_free(&frame);
   av_packet_free(&packet);
 }
+
 
 namespace {
 

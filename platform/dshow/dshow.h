@@ -4,16 +4,22 @@
 // (CLSID_DSoundRender) playing through the DirectSound mixer; and the base class of a video renderer that
 // receives every frame as bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes.
 //
-// The graph decodes on a thread of its own and hands each frame to DoRenderSample at its presentation time
-// against the platform clock (timeGetTime, which tests can replace). At the end of the movie (or at the stop
-// time) the graph stays Running and the position stays there; Stop keeps the position and Run resumes from it;
-// seeks work in any state. A damaged or truncated file plays up to the damage, which is logged once. The last
-// Release of the graph stops and joins its thread.
+// The graph decodes on a thread of its own and hands each frame to DoRenderSample at its presentation time: while
+// the movie's sound plays, against the sound played (the audio clock: the mixer's play position, smoothed by the
+// platform clock between the mixer's steps), which the picture waits for (at most a second) after a start or a
+// seek; after the sound ends, without sound or when the sound output takes nothing for half a second, against the
+// platform clock (timeGetTime, which tests can replace). The sound is written in time-stamp order, with gaps filled by silence and overlaps cut, so that the
+// sound played tells the stream time. At the end of the movie (or at the stop time) the graph stays Running and
+// the position stays there; Stop keeps the position and Run resumes from it; seeks work in any state. A damaged
+// or truncated file plays up to the damage, which is logged once. The last Release of the graph stops and joins
+// its thread.
 //
 // Lock order (a thread holding one of these takes only locks further down the list):
 //   1. Graph::lock_         the graph's filters, state, clock and requests. Never held while a frame is handed
-//                           to a renderer or while sound is written to the mixer.
-//   2. the video renderer's own locks (taken by its DoRenderSample), then the DirectSound layer's locks.
+//                           to a renderer or while sound is written to the mixer; held while a connection sets
+//                           the video renderer's media type and while the audio clock is read.
+//   2. the video renderer's own locks (taken by its SetMediaType and DoRenderSample);
+//      the audio renderer's lock (its buffer, cursors and clock), then the DirectSound layer's locks.
 #pragma once
 
 #include "platform/win32/com.h"

@@ -8,6 +8,8 @@
 #include "sound/directsound/direct_sound.h"
 #include "sound/level/volume_level.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +27,24 @@ void ReleaseField(T*& field) {
     field->Release();
     field = nullptr;
   }
+}
+
+// Converts the start of one row of 24-bit BGR into X8R8G8B8 with alpha FF, four pixels (12 bytes) a step
+// with one byte shuffle, as long as each step's 16-byte read stays within the `readable` bytes from s.
+// Returns the pixels done; the caller converts the rest.
+__attribute__((target("ssse3"))) int CopyBgrRowSsse3(const BYTE* s, std::uint32_t* out, int w, std::size_t readable) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 4 <= w && 3 * static_cast<std::size_t>(x) + 16 <= readable; x += 4) {
+    const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), alpha));
+  }
+  return x;
+}
+int CopyBgrRowToX8R8G8B8(const BYTE* s, std::uint32_t* out, int w, std::size_t readable) {
+  static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+  return hasSsse3 ? CopyBgrRowSsse3(s, out, w, readable) : 0;
 }
 
 // The graph calls the renderer on a thread of its own; attaching it to the application of the thread that
@@ -143,7 +163,9 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
     std::uint8_t* d = bits + static_cast<std::size_t>(y) * pitch;
     if (format == 22) {
       auto* out = reinterpret_cast<std::uint32_t*>(d);
-      int x = 0;
+      const std::size_t readable = static_cast<std::size_t>(length) - static_cast<std::size_t>(row) * rowBytes;
+      int x = CopyBgrRowToX8R8G8B8(s, out, w, readable);
+      s += 3 * x;
       for (; x + 4 <= w; x += 4, s += 12) {
         out[x] = 0xFF000000u | (s[2] << 16) | (s[1] << 8) | s[0];
         out[x + 1] = 0xFF000000u | (s[5] << 16) | (s[4] << 8) | s[3];

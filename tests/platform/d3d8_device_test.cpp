@@ -538,9 +538,21 @@ TEST_F(D3d8Device, SnapshotFromTheEnvironment) {
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   setenv("ORVANE_SNAPSHOT", (std::to_string(hooks::PresentedFrames() + 1) + ":" + path).c_str(), 1);
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  unsetenv("ORVANE_SNAPSHOT");
   EXPECT_TRUE(std::filesystem::exists(path));
   std::remove(path.c_str());
+  // A list: every well-formed entry is written at its frame, a malformed one is skipped.
+  const std::string second = path + ".2.bmp";
+  const std::uint64_t next = hooks::PresentedFrames() + 1;
+  setenv("ORVANE_SNAPSHOT",
+         (std::to_string(next) + ":" + path + ";x:y;" + std::to_string(next + 1) + ":" + second).c_str(), 1);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(second));
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_TRUE(std::filesystem::exists(second));
+  unsetenv("ORVANE_SNAPSHOT");
+  std::remove(path.c_str());
+  std::remove(second.c_str());
 }
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }

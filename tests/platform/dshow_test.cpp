@@ -290,30 +290,62 @@ TEST_F(DShowTest, TruncatedMovieEndsAtTheDamageWithOneLine) {
   control->Release();
 }
 
-TEST_F(DShowTest, SoundPlaysThroughTheMixerAndReleaseIsPrompt) {
-  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+// The mixer's manual test output with a DirectSound device, and the clip's graph with the audio renderer
+// connected to the sound's pin as well.
+class DShowSoundTest : public DShowTest {
+ protected:
+  void SetUp() override {
+    DShowTest::SetUp();
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound,
+                               reinterpret_cast<void**>(&device)),
+              S_OK);
+    ASSERT_EQ(device->Initialize(nullptr), S_OK);
+    IBaseFilter* source = Build("clip.wmv");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&audio)),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(audio, u"AUDIORENDERER"), S_OK);
+    IPin* sound = nullptr;
+    IPin* audioIn = nullptr;
+    ASSERT_EQ(source->FindPin(u"Audio", &sound), S_OK);
+    IEnumPins* pins = nullptr;
+    audio->EnumPins(&pins);
+    ASSERT_EQ(pins->Next(1, &audioIn, nullptr), S_OK);
+    pins->Release();
+    EXPECT_EQ(graph->Connect(sound, audioIn), S_OK);
+    sound->Release();
+    audioIn->Release();
+  }
+  void TearDown() override {
+    if (audio) audio->Release();
+    if (graph) graph->Release();
+    graph = nullptr;
+    if (device) device->Release();
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+    DShowTest::TearDown();
+  }
+  // Mixes in steps of 10 ms, each once the graph has queued enough, so that a slow decoding thread leaves no
+  // gap; the mixed samples of the left channel go to left (when given) from the first that is not silent on.
+  bool Mix(std::size_t frames, std::vector<std::int16_t>* left = nullptr) {
+    std::size_t mixed = 0;
+    return WaitFor([&] {
+      if (platform::testing::MovieSoundQueuedBytes() < 441 * 4 * 2) return false;
+      platform::testing::AdvanceAudio(441);
+      mixed += 441;
+      auto more = platform::testing::TakeAudioOutput();
+      for (std::size_t i = 0; left && i < more.size(); i += 2)
+        if (!left->empty() || more[i] != 0) left->push_back(more[i]);
+      return mixed >= frames;
+    });
+  }
+
   IDirectSound* device = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_DirectSound, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectSound,
-                             reinterpret_cast<void**>(&device)),
-            S_OK);
-  ASSERT_EQ(device->Initialize(nullptr), S_OK);
-  IBaseFilter* source = Build("clip.wmv");
-  ASSERT_NE(source, nullptr);
   IBaseFilter* audio = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&audio)),
-            S_OK);
-  ASSERT_EQ(graph->AddFilter(audio, u"AUDIORENDERER"), S_OK);
-  IPin* sound = nullptr;
-  IPin* audioIn = nullptr;
-  ASSERT_EQ(source->FindPin(u"Audio", &sound), S_OK);
-  IEnumPins* pins = nullptr;
-  audio->EnumPins(&pins);
-  ASSERT_EQ(pins->Next(1, &audioIn, nullptr), S_OK);
-  pins->Release();
-  EXPECT_EQ(graph->Connect(sound, audioIn), S_OK);
-  sound->Release();
-  audioIn->Release();
+};
+
+TEST_F(DShowSoundTest, SoundPlaysThroughTheMixerAndReleaseIsPrompt) {
   auto* basic = Query<IBasicAudio>(IID_IBasicAudio);
   EXPECT_EQ(basic->put_Volume(-1001), S_OK);
   long volume = 0;
@@ -325,27 +357,44 @@ TEST_F(DShowTest, SoundPlaysThroughTheMixerAndReleaseIsPrompt) {
   ASSERT_EQ(control->Run(), S_OK);
   // Mix until the tone has arrived, then count its zero crossings over a tenth of a second.
   std::vector<std::int16_t> mixed;
-  ASSERT_TRUE(WaitFor([&] {
-    // Mix only what the graph has queued, so that a slow decoding thread leaves no gap.
-    if (platform::testing::MovieSoundQueuedBytes() < 441 * 4 * 2) return false;
-    platform::testing::AdvanceAudio(441);
-    auto more = platform::testing::TakeAudioOutput();
-    for (std::size_t i = 0; i < more.size(); i += 2)
-      if (!mixed.empty() || more[i] != 0) mixed.push_back(more[i]);
-    return mixed.size() >= 4410 + 441;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return Mix(441, &mixed) && mixed.size() >= 4410 + 441; }));
   int crossings = 0;
   for (std::size_t i = 441 + 1; i < 441 + 4410; ++i)
     if ((mixed[i - 1] < 0) != (mixed[i] < 0)) ++crossings;
   EXPECT_NEAR(crossings, 88, 4);
   control->Release();
   audio->Release();
+  audio = nullptr;
   const auto start = std::chrono::steady_clock::now();
   graph->Release();
   graph = nullptr;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  device->Release();
-  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+}
+
+// While the sound plays the picture follows the sound played, not the platform clock; a seek starts the
+// sound again from the new place.
+TEST_F(DShowSoundTest, FramesFollowTheSoundPlayed) {
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  clockMs += 300;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(renderer->LastTime(), 0.05) << "the platform clock does not move the picture";
+  EXPECT_NEAR(Position(), 0.0, 0.001);
+  ASSERT_TRUE(Mix(44100 * 65 / 100));
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 0.55; }));
+  EXPECT_LT(renderer->LastTime(), 0.65 + 0.001);
+  EXPECT_NEAR(Position(), 0.65, 0.03);
+  ASSERT_EQ(position->put_CurrentPosition(1.5), S_OK);
+  EXPECT_NEAR(Position(), 1.5, 0.001);
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 1.45; }));
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFFFFFF));
+  ASSERT_TRUE(Mix(44100 / 5));
+  EXPECT_NEAR(Position(), 1.7, 0.03);
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 1.55; }));
+  control->Release();
+  position->Release();
 }
 
 }  // namespace

@@ -131,8 +131,17 @@ TEST_F(MovieTextureTest, SoundDeviceGivesAnAudioRendererWithTheVolumeLevel) {
   EXPECT_TRUE(movie.SetVolume(500));
   EXPECT_TRUE(movie.SetPan());
   ASSERT_TRUE(movie.Play());
-  clockMs += 150;
+  // The picture follows the sound: 0.15 s of it mixed, in steps of 10 ms as the graph queues it.
+  int mixed = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    if (platform::testing::MovieSoundQueuedBytes() >= 441 * 4 * 2) {
+      platform::testing::AdvanceAudio(441);
+      mixed += 441;
+    }
+    return mixed >= 441 * 15;
+  }));
   EXPECT_TRUE(Shows(0xFFFF0000));
+  EXPECT_NEAR(movie.GetCurrentPos(), 0.15, 0.03);
   movie.Release();
   VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
   platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);

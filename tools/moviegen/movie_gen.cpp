@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <memory>
 
 namespace VaduZiriZOV4er::Tools {
@@ -79,6 +81,54 @@ void FillColour(AVFrame* frame, std::uint32_t rgb, int blackTopRows) {
 }
 
 }  // namespace
+
+std::string ParseMovieDescription(const std::string& text, MovieSpec* spec) {
+  MovieSpec out = *spec;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+      const std::size_t equals = word.find('=');
+      if (equals == std::string::npos || equals + 1 >= word.size()) return "not key=value: " + word;
+      const std::string key = word.substr(0, equals);
+      const std::string value = word.substr(equals + 1);
+      char* end = nullptr;
+      if (key == "size") {
+        const long w = std::strtol(value.c_str(), &end, 10);
+        if (*end != 'x') return "bad size: " + value;
+        const long h = std::strtol(end + 1, &end, 10);
+        if (*end != '\0' || w <= 0 || h <= 0 || w > 4096 || h > 4096) return "bad size: " + value;
+        out.width = static_cast<int>(w);
+        out.height = static_cast<int>(h);
+      } else if (key == "seconds" || key == "tone") {
+        const double v = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || !(v >= 0) || v > 3600) return "bad " + key + ": " + value;
+        (key == "seconds" ? out.seconds : out.toneHz) = v;
+      } else if (key == "fps" || key == "rate" || key == "black-top") {
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (*end != '\0' || v < 0 || v > 192000) return "bad " + key + ": " + value;
+        (key == "fps" ? out.framesPerSecond : key == "rate" ? out.sampleRate : out.blackTopRows) = static_cast<int>(v);
+      } else if (key == "colours") {
+        out.colours.clear();
+        std::istringstream list(value);
+        std::string colour;
+        while (std::getline(list, colour, ',')) {
+          const unsigned long rgb = std::strtoul(colour.c_str(), &end, 16);
+          if (colour.size() != 6 || *end != '\0') return "bad colour: " + colour;
+          out.colours.push_back(static_cast<std::uint32_t>(rgb));
+        }
+        if (out.colours.empty()) return "no colours";
+      } else {
+        return "unknown key: " + key;
+      }
+    }
+  }
+  *spec = out;
+  return {};
+}
 
 std::uint32_t MovieColourAt(const MovieSpec& spec, double seconds) {
   if (spec.colours.empty()) return 0;

@@ -27,6 +27,13 @@ struct MovieSpec {
   std::string audioCodec = "wmav2";
 };
 
+// Reads a description into spec (what it does not name keeps its value). Words are separated by blanks; "#"
+// starts a comment to the end of the line:
+//   size=WxH seconds=S fps=N tone=Hz (0: no sound) rate=Hz (of the sound) colours=RRGGBB,RRGGBB,...
+//   black-top=N (rows)
+// Returns an empty string, or what is wrong with it.
+std::string ParseMovieDescription(const std::string& text, MovieSpec* spec);
+
 // Writes the movie to path (native). Returns an empty string, or what went wrong.
 std::string MakeMovie(const std::string& path, const MovieSpec& spec);
 

@@ -1,0 +1,174 @@
+// The authors' switch "--movie <file>": the built program plays a clip of known colours in its window,
+// headless (SDL's dummy drivers); the frames written out through ORVANE_SNAPSHOT show the clip's colours in
+// their order, spanning the window's width between black bars; SIGTERM closes it cleanly. The sample movie laid
+// beside the program is an ASF file with WMV2 video and WMA v2 sound.
+#include "tools/moviegen/movie_gen.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORVANE_GAME_PROGRAM
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rows;  // 24-bit, bottom-up
+  std::uint32_t Rgb(int x, int y) const {
+    const int pitch = (width * 3 + 3) & ~3;
+    const std::uint8_t* p = &rows[std::size_t((height - 1 - y) * pitch + x * 3)];
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+  }
+};
+
+bool ReadBmp(const fs::path& path, Picture* out) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24) return false;
+  std::int32_t w, h;
+  std::uint32_t offset;
+  std::memcpy(&offset, &file[10], 4);
+  std::memcpy(&w, &file[18], 4);
+  std::memcpy(&h, &file[22], 4);
+  const std::size_t bytes = std::size_t((w * 3 + 3) & ~3) * std::size_t(h);
+  if (w <= 0 || h <= 0 || offset + bytes > file.size()) return false;
+  out->width = w;
+  out->height = h;
+  out->rows.assign(file.begin() + offset, file.begin() + std::ptrdiff_t(offset + bytes));
+  return true;
+}
+
+bool Near(std::uint32_t rgb, std::uint32_t expected) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(int((rgb >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 40) return false;
+  return true;
+}
+
+TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
+  std::string pattern = (fs::temp_directory_path() / "orvane-movie-XXXXXX").string();
+  const fs::path root = mkdtemp(pattern.data());
+  for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root / folder);
+  // An 800 x 600 window (no stored window type); the clip is 16:9, so it is shown 800 x 450 from row 75.
+  std::ofstream(root / "start" / "cfg" / "init.ini", std::ios::binary)
+      << "AppName orvane-movie-" << root.filename().string() << "\r\nWindowTitle orvane-test\r\nFPS 60\r\n";
+  VaduZiriZOV4er::Tools::MovieSpec spec;
+  spec.width = 160;
+  spec.height = 90;
+  spec.seconds = 1.2;
+  spec.colours = {0xFF0000, 0xFF0000, 0x00FF00, 0x0000FF};  // red for 0.6 s, then green, then blue
+  const fs::path clip = root / "clip.wmv";
+  ASSERT_EQ(VaduZiriZOV4er::Tools::MakeMovie(clip.string(), spec), "");
+  const std::vector<int> frames = {2, 4, 6, 8, 12, 16, 20, 30, 40, 50, 60, 75, 90, 105, 120, 150};
+  std::string snapshots;
+  for (int frame : frames)
+    snapshots += (snapshots.empty() ? "" : ";") + std::to_string(frame) + ":" +
+                 (root / "shots" / (std::to_string(frame) + ".bmp")).string();
+
+  // The environment of the test, with the drivers and folders of this run in place of its own.
+  auto replaced = [](const std::string& v) {
+    for (const char* name :
+         {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "ORVANE_SNAPSHOT="}) {
+      if (v.rfind(name, 0) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!replaced(*e)) env.push_back(*e);
+  }
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  env.push_back("XDG_DATA_HOME=" + (root / "data").string());
+  env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
+  env.push_back("ORVANE_SNAPSHOT=" + snapshots);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = ORVANE_GAME_PROGRAM;
+  std::string flag = "--movie";
+  std::string file = clip.string();
+  char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The settings file "cfg\init.ini" is read from the folder current at start.
+  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const fs::path last = root / "shots" / (std::to_string(frames.back()) + ".bmp");
+  for (int i = 0; i < 6000 && !fs::exists(last); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Each frame shows nothing yet (all black) or one colour of the clip across the whole width between black
+  // bars; the colours come in the clip's order, from its first to its last (which stays after the end).
+  int shownFirst = -1, shown = -1;
+  for (int frame : frames) {
+    Picture picture;
+    ASSERT_TRUE(ReadBmp(root / "shots" / (std::to_string(frame) + ".bmp"), &picture)) << frame;
+    ASSERT_EQ(picture.width, 800);
+    ASSERT_EQ(picture.height, 600);
+    EXPECT_EQ(picture.Rgb(400, 70), 0u) << "the bar above, frame " << frame;
+    EXPECT_EQ(picture.Rgb(400, 530), 0u) << "the bar below, frame " << frame;
+    const std::uint32_t centre = picture.Rgb(400, 300);
+    if (centre == 0 && shown < 0) continue;  // before the first frame
+    int index = -1;
+    for (std::size_t i = 0; i < spec.colours.size() && index < 0; ++i)
+      if (Near(centre, spec.colours[i])) index = static_cast<int>(i);
+    ASSERT_GE(index, 0) << std::hex << centre << std::dec << " in frame " << frame;
+    for (auto [x, y] : {std::pair{3, 300}, {796, 300}, {400, 80}, {400, 519}})
+      EXPECT_TRUE(Near(picture.Rgb(x, y), spec.colours[index])) << x << "," << y << " in frame " << frame;
+    EXPECT_GE(index, shown) << "frame " << frame;
+    if (shownFirst < 0) shownFirst = index;
+    shown = index;
+  }
+  EXPECT_EQ(shownFirst, 0);
+  EXPECT_EQ(shown, 3);
+  fs::remove_all(root);
+}
+
+TEST(MovieSwitch, SampleMovieIsAsfWithWmv2AndWmaV2) {
+  const fs::path movie = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "movie" / "sample.wmv";
+  AVFormatContext* format = nullptr;
+  ASSERT_GE(avformat_open_input(&format, movie.c_str(), nullptr, nullptr), 0) << movie;
+  ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+  EXPECT_STREQ(format->iformat->name, "asf");
+  const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  ASSERT_GE(video, 0);
+  ASSERT_GE(audio, 0);
+  EXPECT_EQ(format->streams[video]->codecpar->codec_id, AV_CODEC_ID_WMV2);
+  EXPECT_EQ(format->streams[audio]->codecpar->codec_id, AV_CODEC_ID_WMAV2);
+  avformat_close_input(&format);
+}
+
+#endif
+
+}  // namespace
