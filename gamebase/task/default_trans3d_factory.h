@@ -8,7 +8,7 @@
 
 namespace VaduZiriZOV4er::GameBase {
 
-// A factory of every transition id, owned by the caller; null when the build has none (owners then set theirs).
+// The factory of every transition id (CTrans3DFactory), owned by the caller.
 std::unique_ptr<Base::Graphics::Graphics3D::ITrans3DFactory> MakeDefaultTrans3DFactory();
 
 }  // namespace VaduZiriZOV4er::GameBase
