@@ -19,8 +19,9 @@ struct Post {
 };
 
 // The span loops are built twice, for AVX2 and for the baseline, and the processor picks one at load time:
-// they use no fused multiply-add, so every lane width gives the same floats.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// they use no fused multiply-add, so every lane width gives the same floats. Not under ThreadSanitizer: the
+// load-time pick runs before its runtime is ready.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ORVANE_SPAN_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ORVANE_SPAN_CLONES
