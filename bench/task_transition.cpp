@@ -56,7 +56,8 @@ class PictureScene : public CTaskBase {
 class FadeFactory : public G3D::ITrans3DFactory {
  public:
   G3D::ITrans3DBase* Create(G3D::Trans3DId id) override {
-    return id == G3D::Trans_Fade ? new G3D::CTrans3DFade() : new G3D::CTrans3DNone();
+    if (id == G3D::Trans_Fade) return new G3D::CTrans3DFade();
+    return new G3D::CTrans3DNone();
   }
   void Destroy(G3D::ITrans3DBase* transition) override { delete transition; }
 };

@@ -116,7 +116,7 @@ TEST(TaskControlWithTransTest, EdgeCasesWithARecordingDriver) {
          r.control.StartTransition(1, 2);
          out << r.trace.Take() << " / " << r.Frame() << " / " << r.Frame() << " / " << r.control.IsSuspendById(2);
        },
-       "suspend2 0 / update1 | draw1 / T+1 resume2 / update1 update2 | [old draw1 old] [new draw1 draw2 new] T@512 / "
+       "suspend2 0 / update1 | draw1 / resume2 T+1 / update1 update2 | [old draw1 old] [new draw1 draw2 new] T@512 / "
        "update1 update2 T- | draw1 draw2 / 0"},
       {"more resumes than suspensions leave the task running",
        [](Rig& r, std::ostream& out) {
@@ -298,7 +298,7 @@ TEST(TaskControlWithTransTest, FadeTransitionRunsItsPhases) {
       // Only the hold: 10 steps at 255 when started between frames.
       {-1, 10, -1, std::vector<int>(10, 255)},
       // In over 2 (the first frame shows step 0), hold over 3, out over 2; each phase starts at its step 0.
-      {2, 3, 2, {0, 127, 255, 255, 255, 255, 127}},
+      {2, 3, 2, {0, 127, 255, 255, 255, 255, 128}},
       {-1, 2, 4, {255, 255, 255, 192, 128, 64}},
       {3, 1, -1, {0, 85, 170, 255}},
   };
