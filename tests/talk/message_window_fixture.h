@@ -6,6 +6,7 @@
 #include "../gamebase/gamebase_device.h"
 #include "sound/directsound/direct_sound.h"
 #include "support/temp_folder.h"
+#include "talk_message_fixture.h"
 #include "talk/message/message_host.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace orvane_test::talk {
-
-class FakeMessageHost : public VaduZiriZOV4er::GameLibrary::ITalkMessageHost {
- public:
-  VaduZiriZOV4er::GameLibrary::CConfigData* GetConfigData() override { return config; }
-  bool IsSkipping() override { return false; }
-  VaduZiriZOV4er::GameLibrary::CConfigData* config = nullptr;
-};
 
 class MessageWindowBench : public orvane_test::gamebase::DeviceBench {
  protected:

@@ -13,15 +13,16 @@ namespace orvane_test::talk {
 
 namespace GL = VaduZiriZOV4er::GameLibrary;
 
+// The message manager as the message side's tasks see it: a settings record and the skip state, both set by
+// the test. The one fake of every talk message test (the test programs link them together).
 class FakeMessageHost : public GL::ITalkMessageHost {
  public:
-  explicit FakeMessageHost(GL::CConfigData* config) : config_(config) {}
-  GL::CConfigData* GetConfigData() override { return config_; }
+  FakeMessageHost() = default;
+  explicit FakeMessageHost(GL::CConfigData* settings) : config(settings) {}
+  GL::CConfigData* GetConfigData() override { return config; }
   bool IsSkipping() override { return skipping; }
+  GL::CConfigData* config = nullptr;
   bool skipping = false;
-
- private:
-  GL::CConfigData* config_;
 };
 
 // Defaults, then master volume 100 (switch on) and the voice volume of category 3 with its switch on.
