@@ -179,8 +179,19 @@ int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::ui
   return i;
 }
 
+// Whether every u[i]·scale lies in [0, size): then its floor is its index under WRAP and CLAMP alike.
+bool WithinAxis(const float* u, int n, float scale, int size) {
+  int outside = 0;
+  const float end = static_cast<float>(size);
+  for (int i = 0; i < n; ++i) {
+    const float t = u[i] * scale;
+    outside |= !(t >= 0.0f && t < end);
+  }
+  return outside == 0;
+}
+
 void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* out) {
-  if (!wrap) return ClampedIndices(u, n, scale, size, out);
+  if (!wrap || WithinAxis(u, n, scale, size)) return ClampedIndices(u, n, scale, size, out);
   int i = 0;
 #ifdef ORVANE_VECTOR_SPANS
   if ((size & (size - 1)) == 0) {
@@ -869,6 +880,14 @@ inline void BlendFour(U32x4 s, std::uint32_t any, std::uint32_t all, std::uint32
 #endif
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// round(x / 255) in 16-bit lanes for x up to 65025, as Mul255w: with t = x + 128, (t + (t >> 8)) >> 8 is
+// floor((t + floor(t / 256)) / 256), which equals floor((256·t + t) / 65536) = (t·257) >> 16 (adding the
+// fraction t / 256 − floor(t / 256) < 1 to an integer never carries it past the next multiple of 256): the high
+// half of one unsigned multiplication.
+__attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
 // The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
 // (chosen at run time; the results are identical).
 // round((s·a + d·(255 − a)) / 255) in 16-bit lanes, a taken from each pixel's alpha word.
@@ -876,8 +895,7 @@ __attribute__((target("avx2"))) inline __m256i BlendWords(__m256i sw, __m256i dw
   const __m256i a = _mm256_shuffle_epi8(sw, alphaWords);
   __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sw, a),
                                _mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
-  t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return Div255Words(t);
 }
 
 __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n,
@@ -1118,17 +1136,64 @@ template <Factor kSrc, Factor kDst>
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO.
+template <Factor kF>
+__attribute__((target("avx2"))) inline __m256i ShareWords(__m256i v, __m256i s, __m256i d, __m256i alphaWords) {
+  __m256i f;
+  if constexpr (kF == Factor::SrcColor) f = s;
+  if constexpr (kF == Factor::SrcAlpha) f = _mm256_shuffle_epi8(s, alphaWords);
+  if constexpr (kF == Factor::DestColor) f = d;
+  if constexpr (kF == Factor::InvDestColor) f = _mm256_sub_epi16(_mm256_set1_epi16(255), d);
+  return Div255Words(_mm256_mullo_epi16(v, f));
+}
+
+// The same arithmetic as BlendPairBody, eight pixels a step: the share of the side whose factor is neither ONE
+// nor ZERO in 16-bit lanes, packed to bytes, and the other side's bytes (ONE) added with saturation, which is
+// the clamp to 255. `fill` is ORed into the result. Returns how many pixels it did.
 template <Factor kSrc, Factor kDst>
-__attribute__((target("avx2"))) void BlendPairWide(const std::uint8_t* s8, const std::uint8_t* a8, std::uint8_t* d8,
-                                                   int count) {
-  BlendPairBody<kSrc, kDst>(s8, a8, d8, count);
+__attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                  std::uint32_t fill) {
+  constexpr bool kSrcTrivial = kSrc == Factor::Zero || kSrc == Factor::One;
+  constexpr bool kDstTrivial = kDst == Factor::Zero || kDst == Factor::One;
+  const __m256i zero = _mm256_setzero_si256(), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i d = _mm256_loadu_si256(out);
+    __m256i r;
+    if constexpr (kSrcTrivial && kDstTrivial) {
+      r = kSrc == Factor::One ? s : zero;
+      if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
+    } else {
+      // The unpacks and the pack work within each 128-bit lane, so the pixels come back in order.
+      const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+      const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+      if constexpr (!kSrcTrivial) {
+        r = _mm256_packus_epi16(ShareWords<kSrc>(sl, sl, dl, alphaWords), ShareWords<kSrc>(sh, sh, dh, alphaWords));
+        if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
+      } else {
+        r = _mm256_packus_epi16(ShareWords<kDst>(dl, sl, dl, alphaWords), ShareWords<kDst>(dh, sh, dh, alphaWords));
+        if constexpr (kSrc == Factor::One) r = _mm256_adds_epu8(r, s);
+      }
+    }
+    _mm256_storeu_si256(out, _mm256_or_si256(r, fill8));
+  }
+  return i;
 }
 #endif
 
-// dst = blend(src, dst) over n pixels for a pair of factors of which one is ONE or ZERO.
+// dst = blend(src, dst) | fill over n pixels for a pair of factors of which one is ONE or ZERO.
 template <Factor kSrc, Factor kDst>
-void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n) {
+void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n, std::uint32_t fill) {
   static_assert(kSrc == Factor::Zero || kSrc == Factor::One || kDst == Factor::Zero || kDst == Factor::One);
+  int done = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors()) done = BlendPairWide<kSrc, kDst>(src, dst, n, fill);
+#endif
+  src += done, dst += done, n -= done;
   std::uint32_t alpha[kBlock];
   constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
   if constexpr (kAlpha)
@@ -1136,10 +1201,9 @@ void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restri
   const auto* s8 = reinterpret_cast<const std::uint8_t*>(src);
   const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
   auto* d8 = reinterpret_cast<std::uint8_t*>(dst);
-#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) return BlendPairWide<kSrc, kDst>(s8, a8, d8, 4 * n);
-#endif
   BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * n);
+  if (fill)
+    for (int i = 0; i < n; ++i) dst[i] |= fill;
 }
 
 // The blends of the specialised store: none (or ONE/ZERO), SRCALPHA/INVSRCALPHA, and the pairs below.
@@ -1151,7 +1215,9 @@ struct OverBlend {
 };
 template <Factor kSrc, Factor kDst>
 struct PairBlend {
-  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendPairBytes<kSrc, kDst>(src, dst, n); }
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill = 0) {
+    BlendPairBytes<kSrc, kDst>(src, dst, n, fill);
+  }
 };
 
 // Render-target pixels: read as A8R8G8B8 (alpha 255 without an alpha channel) and written back, with the
@@ -1198,7 +1264,11 @@ class Draw {
     flat_ = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     cull_ = rs[D3DRS_CULLMODE];
     shader_ = s.pixelShader != nullptr && s.interpreter != nullptr;
-    if (shader_ && s.interpreter->pixelInputs) shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
+    decoded_ = shader_ ? s.decodedPixel : nullptr;
+    if (decoded_)
+      shaderInputs_ = decoded_->Inputs();
+    else if (shader_ && s.interpreter->pixelInputs)
+      shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
       StageInfo& st = stages_[i];
@@ -1237,6 +1307,9 @@ class Draw {
   void GenericBlock(int y, int x, int n);
   void ConstantBlock(int y, int x, int n);
   void ShaderBlock(int y, int x, int n);
+  void DecodedShaderBlock(int y, int x, int n);
+  void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
+                     const float** specular) const;
   template <typename Sample>
   void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                      Sample sample) const;
@@ -1270,6 +1343,7 @@ class Draw {
   bool texelOnWhite_ = false;
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
+  const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
@@ -1606,7 +1680,63 @@ void Draw::GenericBlock(int y, int x, int n) {
   Store(y, x, n, current);
 }
 
+// The texels a decoded pixel program samples: the stages' span sampler, as the interpreter's samples get them.
+class StageTexels final : public TexelSource {
+ public:
+  explicit StageTexels(const StageInfo* stages) : stages_(stages) {}
+  const std::uint32_t* Texels(DWORD stage, int count, const float* u, const float* v,
+                              std::uint32_t* storage) override {
+    if (stage < static_cast<DWORD>(kStages)) return stages_[stage].sampler.SpanTexels(count, u, v, storage);
+    std::fill(storage, storage + count, 0xFFFFFFFFu);
+    return storage;
+  }
+
+ private:
+  const StageInfo* stages_;
+};
+
+// A decoded pixel program over a block: only the inputs its operations read, the colour stored as it comes.
+void Draw::DecodedShaderBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQStorage[kBlock];
+  float tc[kTexCoordSets][4][kBlock];
+  float col[2][4][kBlock];
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  PixelProgramSpan span;
+  span.count = n;
+  for (int set = 0; set < kTexCoordSets; ++set)
+    for (int k = 0; k < 4; ++k)
+      if (shaderInputs_ & (std::uint64_t{1} << (4 * set + k))) {
+        EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
+        span.texcoord[set][k] = tc[set][k];
+      }
+  ShaderColours(px, py, n, invQ, col, span.diffuse, span.specular);
+  StageTexels texels(stages_);
+  std::uint32_t colour[kBlock];
+  (this->*store_)(y, x, n, decoded_->Run(span, texels, colour));
+}
+
+// The colour inputs of a pixel program as floats 0..1 (those it reads).
+void Draw::ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock],
+                         const float** diffuse, const float** specular) const {
+  const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
+  const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
+  const Plane* planes[2] = {in_.diffuse, in_.specular};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 4 && (shaderInputs_ & (std::uint64_t{1} << (32 + c))); ++k) {
+      if (isConst[c]) {
+        static constexpr int kShift[4] = {16, 8, 0, 24};
+        std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
+      } else {
+        EvalAttribute(planes[c][k], px, py, n, invQ, col[c][k]);
+        for (int i = 0; i < n; ++i) col[c][k][i] = std::clamp(col[c][k][i], 0.0f, 255.0f) / 255.0f;
+      }
+      (c == 0 ? diffuse : specular)[k] = col[c][k];
+    }
+}
+
 void Draw::ShaderBlock(int y, int x, int n) {
+  if (decoded_) return DecodedShaderBlock(y, x, n);
   const double px = x, py = y;
   float invQStorage[kBlock];
   float tc[kTexCoordSets][4][kBlock];
@@ -1625,20 +1755,7 @@ void Draw::ShaderBlock(int y, int x, int n) {
         EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
         run.texcoord[set][k] = tc[set][k];
       }
-  const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
-  const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
-  const Plane* planes[2] = {in_.diffuse, in_.specular};
-  for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 4 && (shaderInputs_ & (std::uint64_t{1} << (32 + c))); ++k) {
-      if (isConst[c]) {
-        static constexpr int kShift[4] = {16, 8, 0, 24};
-        std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
-      } else {
-        EvalAttribute(planes[c][k], px, py, n, invQ, col[c][k]);
-        for (int i = 0; i < n; ++i) col[c][k][i] = std::clamp(col[c][k][i], 0.0f, 255.0f) / 255.0f;
-      }
-      (c == 0 ? run.diffuse : run.specular)[k] = col[c][k];
-    }
+  ShaderColours(px, py, n, invQ, col, run.diffuse, run.specular);
   run.sample = [this](DWORD stage, std::size_t count, const float* u, const float* v, float* const out[4]) {
     std::uint32_t storage[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
@@ -1687,13 +1804,13 @@ void Draw::StoreFast(int y, int x, int n, const std::uint32_t* colour) {
       BlendSrcAlpha(colour, row, n, Px::kFill);
       return;
     }
-    if (!alphaTest_ && !std::is_same_v<Blender, CopyBlend>) {
-      // In place: the pair blends work channel by channel, so the target's alpha byte (ones in X8R8G8B8)
-      // affects only the alpha result, which X8R8G8B8 then sets to ones again.
-      Blender::Apply(colour, row, n);
-      if constexpr (Px::kFill != 0)
-        for (int i = 0; i < n; ++i) row[i] |= Px::kFill;
-      return;
+    if constexpr (!std::is_same_v<Blender, CopyBlend> && !std::is_same_v<Blender, OverBlend>) {
+      if (!alphaTest_) {
+        // In place: the pair blends work channel by channel, so the target's alpha byte (ones in X8R8G8B8)
+        // affects only the alpha result, which X8R8G8B8 then sets to ones again.
+        Blender::Apply(colour, row, n, Px::kFill);
+        return;
+      }
     }
   }
   std::uint32_t out[kBlock];
@@ -1986,6 +2103,12 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
   // position (planes are evaluated from the triangle, spans start at the edges), never on where a band starts.
   const int bands = BandCount(s, vertices, vertexCount, triangles, triangleCount);
   const LONG top = s.clip.top, rows = s.clip.bottom - s.clip.top;
+  // A pixel program decoded once for the draw (the interpreter serves the generic path).
+  std::shared_ptr<const DecodedPixelProgram> decoded;
+  if (s.pixelShader && s.interpreter && s.interpreter->decodePixel && !s.forceGeneric) {
+    decoded = s.interpreter->decodePixel(s.pixelShader, s.pixelShaderTokens, s.pixelConstants);
+    s.decodedPixel = decoded.get();
+  }
   std::atomic<bool> ok{true};
   RunBands(bands, [&](int band) {
     RasterState b = s;
