@@ -128,11 +128,14 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
 }
 
 // LinearAxis (CLAMP) for the values of a run, a vector at a time: the same float arithmetic lane by lane.
-// Returns how many it did (the rest go through LinearAxis).
+// Returns how many it did (the rest go through LinearAxis); *least and *greatest are brought to the least i0
+// and the greatest i1 of those (under CLAMP i0 <= i1).
 template <class F, class I, int kLanes>
-[[gnu::always_inline]] inline int LinearAxisBody(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+[[gnu::always_inline]] inline int LinearAxisBody(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f,
+                                                 int* least, int* greatest) {
   const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel, scale = F{} + static_cast<float>(size);
   const I zero = {}, last = I{} + (size - 1), one = I{} + 1, top = I{} + 255;
+  I low = I{} + *least, high = I{} + *greatest;
   int i = 0;
   for (; i + kLanes <= n; i += kLanes) {
     F v;
@@ -154,27 +157,32 @@ template <class F, class I, int kLanes>
     std::memcpy(i0 + i, &a, sizeof a);
     std::memcpy(i1 + i, &b, sizeof b);
     std::memcpy(f + i, &fr, sizeof fr);
+    low = a < low ? a : low;
+    high = b > high ? b : high;
   }
+  for (int k = 0; k < kLanes; ++k) *least = std::min(*least, low[k]), *greatest = std::max(*greatest, high[k]);
   return i;
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-__attribute__((target("avx2"))) int LinearAxisWide(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+__attribute__((target("avx2"))) int LinearAxisWide(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f,
+                                                   int* least, int* greatest) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
-  return LinearAxisBody<F32x8, I32x8, 8>(t, n, size, i0, i1, f);
+  return LinearAxisBody<F32x8, I32x8, 8>(t, n, size, i0, i1, f, least, greatest);
 }
 #endif
 
-int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f, int* least,
+                      int* greatest) {
   int i = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) i = LinearAxisWide(t, n, size, i0, i1, f);
+  if (HasWideVectors()) i = LinearAxisWide(t, n, size, i0, i1, f, least, greatest);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
-  i += LinearAxisBody<F32x4, I32x4, 4>(t + i, n - i, size, i0 + i, i1 + i, f + i);
+  i += LinearAxisBody<F32x4, I32x4, 4>(t + i, n - i, size, i0 + i, i1 + i, f + i, least, greatest);
 #else
-  (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f;
+  (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f, (void)least, (void)greatest;
 #endif
   return i;
 }
@@ -252,38 +260,88 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-// The same with one 32-bit lane per channel: a column in 128 bits, two pixels per 256-bit step.
+// The same sums in 16-bit lanes, four pixels (sixteen channels) a step. A column C = c·(256 − fy) + c'·fy is at
+// most 255·256 = 65280, a 16-bit value. A pixel's channel is (P + Q + 32768) >> 16 with P = A·(256 − fx) and
+// Q = B·fx for its two columns A and B; each product is split into its high and low 16 bits (mulhi, mullo), so
+// the result is hiP + hiQ + the carry out of loP + loQ + 32768: adding 32768 to loP flips its top bit and carries
+// loP >> 15; the flipped value t then carries once more when loQ > 65535 − t, which is the signed comparison
+// loQ ^ 0x8000 > ~loP. Every step is exact, so the pixels are LinearMixPortable's.
 __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
                                                    int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
                                                    const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
-  alignas(32) __m128i columns[kBlock + 2];
-  const __m128i wTop = _mm_set1_epi32(static_cast<int>(256 - fy)), wBottom = _mm_set1_epi32(static_cast<int>(fy));
-  for (int c = lo; c <= hi; ++c) {
-    const __m128i t = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(top[c] | force)));
-    const __m128i b = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bottom[c] | force)));
-    columns[c - lo] = _mm_add_epi32(_mm_mullo_epi32(t, wTop), _mm_mullo_epi32(b, wBottom));
+  alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column
+  const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
+  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
+  const int count = hi - lo + 1;
+  int c = 0;
+  for (; c + 8 <= count; c += 8) {
+    // The next block's texels, while this one is mixed.
+    _mm_prefetch(reinterpret_cast<const char*>(top + lo + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bottom + lo + c + kBlock), _MM_HINT_T0);
+    const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + lo + c)), force8);
+    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + lo + c)), force8);
+    // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
+    const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
+                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
+    const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
+                                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
   }
-  const __m256i half = _mm256_set1_epi32(32768), w256 = _mm256_set1_epi32(256);
-  // Byte 2 of each lane (the result after >> 16) to bytes 0-3 of each 128-bit half.
-  const __m256i pick = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (; c < count; ++c) {
+    const std::uint32_t t = top[lo + c] | force, b = bottom[lo + c] | force;
+    std::uint64_t column = 0;
+    for (int k = 0; k < 4; ++k)
+      column |= static_cast<std::uint64_t>(((t >> (8 * k)) & 0xFF) * (256 - fy) + ((b >> (8 * k)) & 0xFF) * fy)
+                << (16 * k);
+    columns[c] = column;
+  }
+  const __m256i w256 = _mm256_set1_epi16(256), flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  const __m256i ones = _mm256_set1_epi16(-1);
+  // fx of four pixels (32-bit values, one per 64-bit lane after the widening) to four 16-bit lanes each.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
+                                          8, 9, 8, 9, 8, 9);
   int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const __m256i a = _mm256_set_m128i(columns[x0[i + 1] - lo], columns[x0[i] - lo]);
-    const __m256i b = _mm256_set_m128i(columns[x1[i + 1] - lo], columns[x1[i] - lo]);
-    const __m256i f = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(fx[i + 1])), _mm_set1_epi32(static_cast<int>(fx[i])));
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(w256, f)), _mm256_mullo_epi32(b, f)), half);
-    const __m256i bytes = _mm256_shuffle_epi8(sum, pick);
-    out[i] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
-    out[i + 1] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  for (; i + 4 <= n; i += 4) {
+    __m256i a, b;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x0 + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x1 + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_add_epi32(first, _mm_set1_epi32(1)), second)) == 0xFFFF) {
+      // Neighbouring columns (the usual case): each pixel's two in one load.
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i] - lo)));
+      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i + 1] - lo)));
+      const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i + 2] - lo)));
+      const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i + 3] - lo)));
+      a = _mm256_set_m128i(_mm_unpacklo_epi64(p2, p3), _mm_unpacklo_epi64(p0, p1));
+      b = _mm256_set_m128i(_mm_unpackhi_epi64(p2, p3), _mm_unpackhi_epi64(p0, p1));
+    } else {
+      a = _mm256_setr_epi64x(static_cast<long long>(columns[x0[i] - lo]), static_cast<long long>(columns[x0[i + 1] - lo]),
+                             static_cast<long long>(columns[x0[i + 2] - lo]),
+                             static_cast<long long>(columns[x0[i + 3] - lo]));
+      b = _mm256_setr_epi64x(static_cast<long long>(columns[x1[i] - lo]), static_cast<long long>(columns[x1[i + 1] - lo]),
+                             static_cast<long long>(columns[x1[i + 2] - lo]),
+                             static_cast<long long>(columns[x1[i + 3] - lo]));
+    }
+    const __m256i f = _mm256_shuffle_epi8(
+        _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i))), spread);
+    const __m256i w = _mm256_sub_epi16(w256, f);
+    const __m256i loP = _mm256_mullo_epi16(a, w), loQ = _mm256_mullo_epi16(b, f);
+    const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(a, w), _mm256_mulhi_epu16(b, f));
+    const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(loQ, flip), _mm256_xor_si256(loP, ones));
+    const __m256i r = _mm256_sub_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(loP, 15)), carry);
+    // Bytes: pixels 0-1 in the low lane, 2-3 in the high one; their first quadwords in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
   }
   for (; i < n; ++i) {
-    const __m128i f = _mm_set1_epi32(static_cast<int>(fx[i]));
-    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(columns[x0[i] - lo], _mm_sub_epi32(_mm_set1_epi32(256), f)),
-                                                    _mm_mullo_epi32(columns[x1[i] - lo], f)),
-                                      _mm_set1_epi32(32768));
-    out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(sum, _mm256_castsi256_si128(pick))));
+    const std::uint64_t a = columns[x0[i] - lo], b = columns[x1[i] - lo];
+    std::uint32_t pixel = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t sum = static_cast<std::uint32_t>((a >> (16 * k)) & 0xFFFF) * (256 - fx[i]) +
+                                static_cast<std::uint32_t>((b >> (16 * k)) & 0xFFFF) * fx[i] + 32768;
+      pixel |= ((sum >> 16) & 0xFF) << (8 * k);
+    }
+    out[i] = pixel;
   }
 }
 #endif
@@ -487,11 +545,11 @@ struct Sampler {
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
     int i = 0;
-    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx);
-    for (; i < n; ++i) LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
-    for (i = 0; i < n; ++i) {  // indices only grow along the run unless it wraps
-      lo = std::min({lo, x0[i], x1[i]});
-      hi = std::max({hi, x0[i], x1[i]});
+    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx, &lo, &hi);
+    for (; i < n; ++i) {  // the rest (every index under WRAP, where x1 may be below x0)
+      LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+      lo = std::min(lo, std::min(x0[i], x1[i]));
+      hi = std::max(hi, std::max(x0[i], x1[i]));
     }
     if (hi - lo + 1 > kBlock + 2) {  // a strongly reduced or wrapping span: texel by texel
       for (int i = 0; i < n; ++i)
@@ -535,7 +593,8 @@ struct Sampler {
     int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
     std::uint32_t fx[kBlock], fy[kBlock];
     auto axis = [n](const float* t, int size, bool wrap, int* i0, int* i1, std::uint32_t* f) {
-      int i = wrap ? 0 : LinearAxisClamped(t, n, size, i0, i1, f);
+      int least = size, greatest = -1;
+      int i = wrap ? 0 : LinearAxisClamped(t, n, size, i0, i1, f, &least, &greatest);
       for (; i < n; ++i) LinearAxis(t[i], size, wrap, &i0[i], &i1[i], &f[i]);
     };
     axis(u, width, wrapU, x0, x1, fx);
@@ -911,6 +970,9 @@ __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, 
 
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+    // The next block's pixels, while this one is blended.
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i alphas = _mm256_and_si256(s, alphaBytes);
@@ -1160,6 +1222,9 @@ __attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std:
                                               6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+    // The next block's pixels, while this one is blended.
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i d = _mm256_loadu_si256(out);
@@ -1341,6 +1406,7 @@ class Draw {
   bool fast_ = false;
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
+  bool texelRows_ = false;  // the triangle: texelOnWhite_ with white diffuse, POINT, texel for pixel along rows
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
@@ -1523,6 +1589,16 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     st.sampler.linear = rho > 1.0 + 1e-9 ? st.minLinear : st.magLinear;
   }
 
+  {
+    const StageInfo& st = stages_[0];
+    const Sampler& sm = st.sampler;
+    const Plane* planes = in_.tex[st.texCoordIndex];
+    texelRows_ = fast_ && !shader_ && !constant_ && texelOnWhite_ && in_.diffuseConst &&
+                 in_.diffuseArgb == 0xFFFFFFFFu && !in_.perspective && sm.image && !sm.linear && !sm.wrapU &&
+                 sm.image->format == D3DFMT_A8R8G8B8 && planes[1].gx == 0.0 &&
+                 std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3;
+  }
+
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
   struct Edge {
     std::int64_t dx, dy, x0, y0, bias;
@@ -1559,6 +1635,27 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
 }
 
 void Draw::Span(int y, int x0, int x1) {
+  if (texelRows_) {
+    // A picture drawn texel for pixel with white diffuse: SpanBlock would store SampleStage's texture row for
+    // every block whose texels are consecutive; the row (v is one value along the span) is found once here.
+    const StageInfo& st = stages_[0];
+    const Sampler& sm = st.sampler;
+    const Plane* planes = in_.tex[st.texCoordIndex];
+    float v;
+    EvalPlane(planes[1], x0, y, 1, &v);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+        AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+    const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
+    for (int x = x0; x < x1; x += kBlock) {
+      const int n = std::min(kBlock, x1 - x);
+      int first;
+      if (ConsecutiveRun(static_cast<float>(planes[0].At(x, y)), step, width, sm.width, n, &first))
+        (this->*store_)(y, x, n, row + first);
+      else
+        SpanBlock(y, x, n);
+    }
+    return;
+  }
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     if (shader_)
