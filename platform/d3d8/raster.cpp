@@ -1259,16 +1259,19 @@ void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restri
   if (HasWideVectors()) done = BlendPairWide<kSrc, kDst>(src, dst, n, fill);
 #endif
   src += done, dst += done, n -= done;
-  std::uint32_t alpha[kBlock];
-  constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
-  if constexpr (kAlpha)
-    for (int i = 0; i < n; ++i) alpha[i] = (src[i] >> 24) * 0x01010101u;
-  const auto* s8 = reinterpret_cast<const std::uint8_t*>(src);
-  const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
-  auto* d8 = reinterpret_cast<std::uint8_t*>(dst);
-  BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * n);
-  if (fill)
-    for (int i = 0; i < n; ++i) dst[i] |= fill;
+  for (int at = 0; at < n; at += kBlock) {  // runs of any length, a block at a time
+    const int m = std::min(kBlock, n - at);
+    std::uint32_t alpha[kBlock];
+    constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
+    if constexpr (kAlpha)
+      for (int i = 0; i < m; ++i) alpha[i] = (src[at + i] >> 24) * 0x01010101u;
+    const auto* s8 = reinterpret_cast<const std::uint8_t*>(src + at);
+    const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
+    auto* d8 = reinterpret_cast<std::uint8_t*>(dst + at);
+    BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * m);
+    if (fill)
+      for (int i = 0; i < m; ++i) dst[at + i] |= fill;
+  }
 }
 
 // The blends of the specialised store: none (or ONE/ZERO), SRCALPHA/INVSRCALPHA, and the pairs below.
@@ -1407,6 +1410,7 @@ class Draw {
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
   bool texelRows_ = false;  // the triangle: texelOnWhite_ with white diffuse, POINT, texel for pixel along rows
+  bool longStores_ = false;  // store_ takes runs longer than a block (32-bit targets, no alpha test)
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
@@ -1421,6 +1425,7 @@ class Draw {
 void Draw::ChooseFastPath() {
   fast_ = false;
   store_ = &Draw::Store;
+  longStores_ = false;
   if (s_.forceGeneric) return;
   ChooseStore();
   if (shader_) return;
@@ -1493,6 +1498,7 @@ void Draw::ChooseStore() {
                                       ORVANE_STORES(D3DFMT_R5G6B5), ORVANE_STORES(D3DFMT_X1R5G5B5)};
 #undef ORVANE_STORES
   store_ = table[format][kind];
+  longStores_ = format <= 1 && !alphaTest_;
 }
 
 bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
@@ -1646,14 +1652,38 @@ void Draw::Span(int y, int x0, int x1) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
         AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
     const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
+    const double slope = static_cast<double>(step) * width;
+    // Blocks whose texels follow on from the previous block's are stored together where the store takes any
+    // length.
+    int runX = x0, runN = 0;
+    const std::uint32_t* runTexels = nullptr;
+    auto flush = [&] {
+      if (runN > 0) (this->*store_)(y, runX, runN, runTexels);
+      runN = 0;
+    };
+    int expected = -1;  // the first texel the block would read if it continues the previous one
     for (int x = x0; x < x1; x += kBlock) {
       const int n = std::min(kBlock, x1 - x);
-      int first;
-      if (ConsecutiveRun(static_cast<float>(planes[0].At(x, y)), step, width, sm.width, n, &first))
-        (this->*store_)(y, x, n, row + first);
-      else
+      const float base = static_cast<float>(planes[0].At(x, y));
+      // ConsecutiveRun's closed form with its floor known: a start within [k + 0.25, k + 0.75] has floor k.
+      const double a = static_cast<double>(base) * width, end = a + (slope - 1.0) * (n - 1);
+      int first = expected;
+      const bool continues = expected >= 0 && std::fabs(a) + std::fabs(slope) * n < 1048576.0 &&
+                             std::min(a, end) >= expected + 0.25 && std::max(a, end) <= expected + 0.75 &&
+                             expected + n <= sm.width;
+      if (!continues && !ConsecutiveRun(base, step, width, sm.width, n, &first)) {
+        flush();
+        expected = -1;
         SpanBlock(y, x, n);
+        continue;
+      }
+      if (runN > 0 && (!longStores_ || row + first != runTexels + runN)) flush();
+      if (runN == 0) runX = x, runTexels = row + first;
+      runN += n;
+      if (!longStores_) flush();
+      expected = first + n;
     }
+    flush();
     return;
   }
   for (int x = x0; x < x1; x += kBlock) {
