@@ -128,11 +128,14 @@ void ClampedIndices(const float* u, int n, float scale, int size, int* out) {
 }
 
 // LinearAxis (CLAMP) for the values of a run, a vector at a time: the same float arithmetic lane by lane.
-// Returns how many it did (the rest go through LinearAxis).
+// Returns how many it did (the rest go through LinearAxis); *least and *greatest are brought to the least i0
+// and the greatest i1 of those (under CLAMP i0 <= i1).
 template <class F, class I, int kLanes>
-[[gnu::always_inline]] inline int LinearAxisBody(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+[[gnu::always_inline]] inline int LinearAxisBody(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f,
+                                                 int* least, int* greatest) {
   const F lo = F{} - kMaxTexel, hi = F{} + kMaxTexel, scale = F{} + static_cast<float>(size);
   const I zero = {}, last = I{} + (size - 1), one = I{} + 1, top = I{} + 255;
+  I low = I{} + *least, high = I{} + *greatest;
   int i = 0;
   for (; i + kLanes <= n; i += kLanes) {
     F v;
@@ -154,33 +157,49 @@ template <class F, class I, int kLanes>
     std::memcpy(i0 + i, &a, sizeof a);
     std::memcpy(i1 + i, &b, sizeof b);
     std::memcpy(f + i, &fr, sizeof fr);
+    low = a < low ? a : low;
+    high = b > high ? b : high;
   }
+  for (int k = 0; k < kLanes; ++k) *least = std::min(*least, low[k]), *greatest = std::max(*greatest, high[k]);
   return i;
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-__attribute__((target("avx2"))) int LinearAxisWide(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+__attribute__((target("avx2"))) int LinearAxisWide(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f,
+                                                   int* least, int* greatest) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
-  return LinearAxisBody<F32x8, I32x8, 8>(t, n, size, i0, i1, f);
+  return LinearAxisBody<F32x8, I32x8, 8>(t, n, size, i0, i1, f, least, greatest);
 }
 #endif
 
-int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f) {
+int LinearAxisClamped(const float* t, int n, int size, int* i0, int* i1, std::uint32_t* f, int* least,
+                      int* greatest) {
   int i = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) i = LinearAxisWide(t, n, size, i0, i1, f);
+  if (HasWideVectors()) i = LinearAxisWide(t, n, size, i0, i1, f, least, greatest);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
-  i += LinearAxisBody<F32x4, I32x4, 4>(t + i, n - i, size, i0 + i, i1 + i, f + i);
+  i += LinearAxisBody<F32x4, I32x4, 4>(t + i, n - i, size, i0 + i, i1 + i, f + i, least, greatest);
 #else
-  (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f;
+  (void)t, (void)n, (void)size, (void)i0, (void)i1, (void)f, (void)least, (void)greatest;
 #endif
   return i;
+}
+
+// Whether every u[i]·scale lies in [0, size): then its floor is its index under WRAP and CLAMP alike.
+bool WithinAxis(const float* u, int n, float scale, int size) {
+  int outside = 0;
+  const float end = static_cast<float>(size);
+  for (int i = 0; i < n; ++i) {
+    const float t = u[i] * scale;
+    outside |= !(t >= 0.0f && t < end);
+  }
+  return outside == 0;
 }
 
 void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* out) {
-  if (!wrap) return ClampedIndices(u, n, scale, size, out);
+  if (!wrap || WithinAxis(u, n, scale, size)) return ClampedIndices(u, n, scale, size, out);
   int i = 0;
 #ifdef ORVANE_VECTOR_SPANS
   if ((size & (size - 1)) == 0) {
@@ -241,38 +260,88 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-// The same with one 32-bit lane per channel: a column in 128 bits, two pixels per 256-bit step.
+// The same sums in 16-bit lanes, four pixels (sixteen channels) a step. A column C = c·(256 − fy) + c'·fy is at
+// most 255·256 = 65280, a 16-bit value. A pixel's channel is (P + Q + 32768) >> 16 with P = A·(256 − fx) and
+// Q = B·fx for its two columns A and B; each product is split into its high and low 16 bits (mulhi, mullo), so
+// the result is hiP + hiQ + the carry out of loP + loQ + 32768: adding 32768 to loP flips its top bit and carries
+// loP >> 15; the flipped value t then carries once more when loQ > 65535 − t, which is the signed comparison
+// loQ ^ 0x8000 > ~loP. Every step is exact, so the pixels are LinearMixPortable's.
 __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
                                                    int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
                                                    const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
-  alignas(32) __m128i columns[kBlock + 2];
-  const __m128i wTop = _mm_set1_epi32(static_cast<int>(256 - fy)), wBottom = _mm_set1_epi32(static_cast<int>(fy));
-  for (int c = lo; c <= hi; ++c) {
-    const __m128i t = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(top[c] | force)));
-    const __m128i b = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bottom[c] | force)));
-    columns[c - lo] = _mm_add_epi32(_mm_mullo_epi32(t, wTop), _mm_mullo_epi32(b, wBottom));
+  alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column
+  const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
+  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
+  const int count = hi - lo + 1;
+  int c = 0;
+  for (; c + 8 <= count; c += 8) {
+    // The next block's texels, while this one is mixed.
+    _mm_prefetch(reinterpret_cast<const char*>(top + lo + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bottom + lo + c + kBlock), _MM_HINT_T0);
+    const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + lo + c)), force8);
+    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + lo + c)), force8);
+    // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
+    const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
+                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
+    const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
+                                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
   }
-  const __m256i half = _mm256_set1_epi32(32768), w256 = _mm256_set1_epi32(256);
-  // Byte 2 of each lane (the result after >> 16) to bytes 0-3 of each 128-bit half.
-  const __m256i pick = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 6, 10, 14, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (; c < count; ++c) {
+    const std::uint32_t t = top[lo + c] | force, b = bottom[lo + c] | force;
+    std::uint64_t column = 0;
+    for (int k = 0; k < 4; ++k)
+      column |= static_cast<std::uint64_t>(((t >> (8 * k)) & 0xFF) * (256 - fy) + ((b >> (8 * k)) & 0xFF) * fy)
+                << (16 * k);
+    columns[c] = column;
+  }
+  const __m256i w256 = _mm256_set1_epi16(256), flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+  const __m256i ones = _mm256_set1_epi16(-1);
+  // fx of four pixels (32-bit values, one per 64-bit lane after the widening) to four 16-bit lanes each.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
+                                          8, 9, 8, 9, 8, 9);
   int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const __m256i a = _mm256_set_m128i(columns[x0[i + 1] - lo], columns[x0[i] - lo]);
-    const __m256i b = _mm256_set_m128i(columns[x1[i + 1] - lo], columns[x1[i] - lo]);
-    const __m256i f = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(fx[i + 1])), _mm_set1_epi32(static_cast<int>(fx[i])));
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(w256, f)), _mm256_mullo_epi32(b, f)), half);
-    const __m256i bytes = _mm256_shuffle_epi8(sum, pick);
-    out[i] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
-    out[i + 1] = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  for (; i + 4 <= n; i += 4) {
+    __m256i a, b;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x0 + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x1 + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_add_epi32(first, _mm_set1_epi32(1)), second)) == 0xFFFF) {
+      // Neighbouring columns (the usual case): each pixel's two in one load.
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i] - lo)));
+      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i + 1] - lo)));
+      const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i + 2] - lo)));
+      const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (x0[i + 3] - lo)));
+      a = _mm256_set_m128i(_mm_unpacklo_epi64(p2, p3), _mm_unpacklo_epi64(p0, p1));
+      b = _mm256_set_m128i(_mm_unpackhi_epi64(p2, p3), _mm_unpackhi_epi64(p0, p1));
+    } else {
+      a = _mm256_setr_epi64x(static_cast<long long>(columns[x0[i] - lo]), static_cast<long long>(columns[x0[i + 1] - lo]),
+                             static_cast<long long>(columns[x0[i + 2] - lo]),
+                             static_cast<long long>(columns[x0[i + 3] - lo]));
+      b = _mm256_setr_epi64x(static_cast<long long>(columns[x1[i] - lo]), static_cast<long long>(columns[x1[i + 1] - lo]),
+                             static_cast<long long>(columns[x1[i + 2] - lo]),
+                             static_cast<long long>(columns[x1[i + 3] - lo]));
+    }
+    const __m256i f = _mm256_shuffle_epi8(
+        _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i))), spread);
+    const __m256i w = _mm256_sub_epi16(w256, f);
+    const __m256i loP = _mm256_mullo_epi16(a, w), loQ = _mm256_mullo_epi16(b, f);
+    const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(a, w), _mm256_mulhi_epu16(b, f));
+    const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(loQ, flip), _mm256_xor_si256(loP, ones));
+    const __m256i r = _mm256_sub_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(loP, 15)), carry);
+    // Bytes: pixels 0-1 in the low lane, 2-3 in the high one; their first quadwords in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
   }
   for (; i < n; ++i) {
-    const __m128i f = _mm_set1_epi32(static_cast<int>(fx[i]));
-    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(columns[x0[i] - lo], _mm_sub_epi32(_mm_set1_epi32(256), f)),
-                                                    _mm_mullo_epi32(columns[x1[i] - lo], f)),
-                                      _mm_set1_epi32(32768));
-    out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(sum, _mm256_castsi256_si128(pick))));
+    const std::uint64_t a = columns[x0[i] - lo], b = columns[x1[i] - lo];
+    std::uint32_t pixel = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t sum = static_cast<std::uint32_t>((a >> (16 * k)) & 0xFFFF) * (256 - fx[i]) +
+                                static_cast<std::uint32_t>((b >> (16 * k)) & 0xFFFF) * fx[i] + 32768;
+      pixel |= ((sum >> 16) & 0xFF) << (8 * k);
+    }
+    out[i] = pixel;
   }
 }
 #endif
@@ -476,11 +545,11 @@ struct Sampler {
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
     int i = 0;
-    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx);
-    for (; i < n; ++i) LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
-    for (i = 0; i < n; ++i) {  // indices only grow along the run unless it wraps
-      lo = std::min({lo, x0[i], x1[i]});
-      hi = std::max({hi, x0[i], x1[i]});
+    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx, &lo, &hi);
+    for (; i < n; ++i) {  // the rest (every index under WRAP, where x1 may be below x0)
+      LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
+      lo = std::min(lo, std::min(x0[i], x1[i]));
+      hi = std::max(hi, std::max(x0[i], x1[i]));
     }
     if (hi - lo + 1 > kBlock + 2) {  // a strongly reduced or wrapping span: texel by texel
       for (int i = 0; i < n; ++i)
@@ -524,7 +593,8 @@ struct Sampler {
     int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
     std::uint32_t fx[kBlock], fy[kBlock];
     auto axis = [n](const float* t, int size, bool wrap, int* i0, int* i1, std::uint32_t* f) {
-      int i = wrap ? 0 : LinearAxisClamped(t, n, size, i0, i1, f);
+      int least = size, greatest = -1;
+      int i = wrap ? 0 : LinearAxisClamped(t, n, size, i0, i1, f, &least, &greatest);
       for (; i < n; ++i) LinearAxis(t[i], size, wrap, &i0[i], &i1[i], &f[i]);
     };
     axis(u, width, wrapU, x0, x1, fx);
@@ -869,6 +939,14 @@ inline void BlendFour(U32x4 s, std::uint32_t any, std::uint32_t all, std::uint32
 #endif
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// round(x / 255) in 16-bit lanes for x up to 65025, as Mul255w: with t = x + 128, (t + (t >> 8)) >> 8 is
+// floor((t + floor(t / 256)) / 256), which equals floor((256·t + t) / 65536) = (t·257) >> 16 (adding the
+// fraction t / 256 − floor(t / 256) < 1 to an integer never carries it past the next multiple of 256): the high
+// half of one unsigned multiplication.
+__attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
 // The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
 // (chosen at run time; the results are identical).
 // round((s·a + d·(255 − a)) / 255) in 16-bit lanes, a taken from each pixel's alpha word.
@@ -876,8 +954,7 @@ __attribute__((target("avx2"))) inline __m256i BlendWords(__m256i sw, __m256i dw
   const __m256i a = _mm256_shuffle_epi8(sw, alphaWords);
   __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sw, a),
                                _mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
-  t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return Div255Words(t);
 }
 
 __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n,
@@ -893,6 +970,9 @@ __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, 
 
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+    // The next block's pixels, while this one is blended.
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i alphas = _mm256_and_si256(s, alphaBytes);
@@ -1118,28 +1198,80 @@ template <Factor kSrc, Factor kDst>
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO.
+template <Factor kF>
+__attribute__((target("avx2"))) inline __m256i ShareWords(__m256i v, __m256i s, __m256i d, __m256i alphaWords) {
+  __m256i f;
+  if constexpr (kF == Factor::SrcColor) f = s;
+  if constexpr (kF == Factor::SrcAlpha) f = _mm256_shuffle_epi8(s, alphaWords);
+  if constexpr (kF == Factor::DestColor) f = d;
+  if constexpr (kF == Factor::InvDestColor) f = _mm256_sub_epi16(_mm256_set1_epi16(255), d);
+  return Div255Words(_mm256_mullo_epi16(v, f));
+}
+
+// The same arithmetic as BlendPairBody, eight pixels a step: the share of the side whose factor is neither ONE
+// nor ZERO in 16-bit lanes, packed to bytes, and the other side's bytes (ONE) added with saturation, which is
+// the clamp to 255. `fill` is ORed into the result. Returns how many pixels it did.
 template <Factor kSrc, Factor kDst>
-__attribute__((target("avx2"))) void BlendPairWide(const std::uint8_t* s8, const std::uint8_t* a8, std::uint8_t* d8,
-                                                   int count) {
-  BlendPairBody<kSrc, kDst>(s8, a8, d8, count);
+__attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                  std::uint32_t fill) {
+  constexpr bool kSrcTrivial = kSrc == Factor::Zero || kSrc == Factor::One;
+  constexpr bool kDstTrivial = kDst == Factor::Zero || kDst == Factor::One;
+  const __m256i zero = _mm256_setzero_si256(), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // The next block's pixels, while this one is blended.
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i d = _mm256_loadu_si256(out);
+    __m256i r;
+    if constexpr (kSrcTrivial && kDstTrivial) {
+      r = kSrc == Factor::One ? s : zero;
+      if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
+    } else {
+      // The unpacks and the pack work within each 128-bit lane, so the pixels come back in order.
+      const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+      const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+      if constexpr (!kSrcTrivial) {
+        r = _mm256_packus_epi16(ShareWords<kSrc>(sl, sl, dl, alphaWords), ShareWords<kSrc>(sh, sh, dh, alphaWords));
+        if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
+      } else {
+        r = _mm256_packus_epi16(ShareWords<kDst>(dl, sl, dl, alphaWords), ShareWords<kDst>(dh, sh, dh, alphaWords));
+        if constexpr (kSrc == Factor::One) r = _mm256_adds_epu8(r, s);
+      }
+    }
+    _mm256_storeu_si256(out, _mm256_or_si256(r, fill8));
+  }
+  return i;
 }
 #endif
 
-// dst = blend(src, dst) over n pixels for a pair of factors of which one is ONE or ZERO.
+// dst = blend(src, dst) | fill over n pixels for a pair of factors of which one is ONE or ZERO.
 template <Factor kSrc, Factor kDst>
-void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n) {
+void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n, std::uint32_t fill) {
   static_assert(kSrc == Factor::Zero || kSrc == Factor::One || kDst == Factor::Zero || kDst == Factor::One);
-  std::uint32_t alpha[kBlock];
-  constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
-  if constexpr (kAlpha)
-    for (int i = 0; i < n; ++i) alpha[i] = (src[i] >> 24) * 0x01010101u;
-  const auto* s8 = reinterpret_cast<const std::uint8_t*>(src);
-  const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
-  auto* d8 = reinterpret_cast<std::uint8_t*>(dst);
+  int done = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) return BlendPairWide<kSrc, kDst>(s8, a8, d8, 4 * n);
+  if (HasWideVectors()) done = BlendPairWide<kSrc, kDst>(src, dst, n, fill);
 #endif
-  BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * n);
+  src += done, dst += done, n -= done;
+  for (int at = 0; at < n; at += kBlock) {  // runs of any length, a block at a time
+    const int m = std::min(kBlock, n - at);
+    std::uint32_t alpha[kBlock];
+    constexpr bool kAlpha = kSrc == Factor::SrcAlpha || kDst == Factor::SrcAlpha;
+    if constexpr (kAlpha)
+      for (int i = 0; i < m; ++i) alpha[i] = (src[at + i] >> 24) * 0x01010101u;
+    const auto* s8 = reinterpret_cast<const std::uint8_t*>(src + at);
+    const auto* a8 = kAlpha ? reinterpret_cast<const std::uint8_t*>(alpha) : nullptr;
+    auto* d8 = reinterpret_cast<std::uint8_t*>(dst + at);
+    BlendPairBody<kSrc, kDst>(s8, a8, d8, 4 * m);
+    if (fill)
+      for (int i = 0; i < m; ++i) dst[at + i] |= fill;
+  }
 }
 
 // The blends of the specialised store: none (or ONE/ZERO), SRCALPHA/INVSRCALPHA, and the pairs below.
@@ -1151,7 +1283,9 @@ struct OverBlend {
 };
 template <Factor kSrc, Factor kDst>
 struct PairBlend {
-  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendPairBytes<kSrc, kDst>(src, dst, n); }
+  static void Apply(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill = 0) {
+    BlendPairBytes<kSrc, kDst>(src, dst, n, fill);
+  }
 };
 
 // Render-target pixels: read as A8R8G8B8 (alpha 255 without an alpha channel) and written back, with the
@@ -1198,7 +1332,11 @@ class Draw {
     flat_ = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     cull_ = rs[D3DRS_CULLMODE];
     shader_ = s.pixelShader != nullptr && s.interpreter != nullptr;
-    if (shader_ && s.interpreter->pixelInputs) shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
+    decoded_ = shader_ ? s.decodedPixel : nullptr;
+    if (decoded_)
+      shaderInputs_ = decoded_->Inputs();
+    else if (shader_ && s.interpreter->pixelInputs)
+      shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
       StageInfo& st = stages_[i];
@@ -1237,6 +1375,9 @@ class Draw {
   void GenericBlock(int y, int x, int n);
   void ConstantBlock(int y, int x, int n);
   void ShaderBlock(int y, int x, int n);
+  void DecodedShaderBlock(int y, int x, int n);
+  void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
+                     const float** specular) const;
   template <typename Sample>
   void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                      Sample sample) const;
@@ -1268,8 +1409,11 @@ class Draw {
   bool fast_ = false;
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
+  bool texelRows_ = false;  // the triangle: texelOnWhite_ with white diffuse, POINT, texel for pixel along rows
+  bool longStores_ = false;  // store_ takes runs longer than a block (32-bit targets, no alpha test)
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
+  const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
@@ -1281,6 +1425,7 @@ class Draw {
 void Draw::ChooseFastPath() {
   fast_ = false;
   store_ = &Draw::Store;
+  longStores_ = false;
   if (s_.forceGeneric) return;
   ChooseStore();
   if (shader_) return;
@@ -1353,6 +1498,7 @@ void Draw::ChooseStore() {
                                       ORVANE_STORES(D3DFMT_R5G6B5), ORVANE_STORES(D3DFMT_X1R5G5B5)};
 #undef ORVANE_STORES
   store_ = table[format][kind];
+  longStores_ = format <= 1 && !alphaTest_;
 }
 
 bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
@@ -1449,6 +1595,16 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     st.sampler.linear = rho > 1.0 + 1e-9 ? st.minLinear : st.magLinear;
   }
 
+  {
+    const StageInfo& st = stages_[0];
+    const Sampler& sm = st.sampler;
+    const Plane* planes = in_.tex[st.texCoordIndex];
+    texelRows_ = fast_ && !shader_ && !constant_ && texelOnWhite_ && in_.diffuseConst &&
+                 in_.diffuseArgb == 0xFFFFFFFFu && !in_.perspective && sm.image && !sm.linear && !sm.wrapU &&
+                 sm.image->format == D3DFMT_A8R8G8B8 && planes[1].gx == 0.0 &&
+                 std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3;
+  }
+
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
   struct Edge {
     std::int64_t dx, dy, x0, y0, bias;
@@ -1485,6 +1641,51 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
 }
 
 void Draw::Span(int y, int x0, int x1) {
+  if (texelRows_) {
+    // A picture drawn texel for pixel with white diffuse: SpanBlock would store SampleStage's texture row for
+    // every block whose texels are consecutive; the row (v is one value along the span) is found once here.
+    const StageInfo& st = stages_[0];
+    const Sampler& sm = st.sampler;
+    const Plane* planes = in_.tex[st.texCoordIndex];
+    float v;
+    EvalPlane(planes[1], x0, y, 1, &v);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+        AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+    const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
+    const double slope = static_cast<double>(step) * width;
+    // Blocks whose texels follow on from the previous block's are stored together where the store takes any
+    // length.
+    int runX = x0, runN = 0;
+    const std::uint32_t* runTexels = nullptr;
+    auto flush = [&] {
+      if (runN > 0) (this->*store_)(y, runX, runN, runTexels);
+      runN = 0;
+    };
+    int expected = -1;  // the first texel the block would read if it continues the previous one
+    for (int x = x0; x < x1; x += kBlock) {
+      const int n = std::min(kBlock, x1 - x);
+      const float base = static_cast<float>(planes[0].At(x, y));
+      // ConsecutiveRun's closed form with its floor known: a start within [k + 0.25, k + 0.75] has floor k.
+      const double a = static_cast<double>(base) * width, end = a + (slope - 1.0) * (n - 1);
+      int first = expected;
+      const bool continues = expected >= 0 && std::fabs(a) + std::fabs(slope) * n < 1048576.0 &&
+                             std::min(a, end) >= expected + 0.25 && std::max(a, end) <= expected + 0.75 &&
+                             expected + n <= sm.width;
+      if (!continues && !ConsecutiveRun(base, step, width, sm.width, n, &first)) {
+        flush();
+        expected = -1;
+        SpanBlock(y, x, n);
+        continue;
+      }
+      if (runN > 0 && (!longStores_ || row + first != runTexels + runN)) flush();
+      if (runN == 0) runX = x, runTexels = row + first;
+      runN += n;
+      if (!longStores_) flush();
+      expected = first + n;
+    }
+    flush();
+    return;
+  }
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     if (shader_)
@@ -1606,7 +1807,63 @@ void Draw::GenericBlock(int y, int x, int n) {
   Store(y, x, n, current);
 }
 
+// The texels a decoded pixel program samples: the stages' span sampler, as the interpreter's samples get them.
+class StageTexels final : public TexelSource {
+ public:
+  explicit StageTexels(const StageInfo* stages) : stages_(stages) {}
+  const std::uint32_t* Texels(DWORD stage, int count, const float* u, const float* v,
+                              std::uint32_t* storage) override {
+    if (stage < static_cast<DWORD>(kStages)) return stages_[stage].sampler.SpanTexels(count, u, v, storage);
+    std::fill(storage, storage + count, 0xFFFFFFFFu);
+    return storage;
+  }
+
+ private:
+  const StageInfo* stages_;
+};
+
+// A decoded pixel program over a block: only the inputs its operations read, the colour stored as it comes.
+void Draw::DecodedShaderBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQStorage[kBlock];
+  float tc[kTexCoordSets][4][kBlock];
+  float col[2][4][kBlock];
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  PixelProgramSpan span;
+  span.count = n;
+  for (int set = 0; set < kTexCoordSets; ++set)
+    for (int k = 0; k < 4; ++k)
+      if (shaderInputs_ & (std::uint64_t{1} << (4 * set + k))) {
+        EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
+        span.texcoord[set][k] = tc[set][k];
+      }
+  ShaderColours(px, py, n, invQ, col, span.diffuse, span.specular);
+  StageTexels texels(stages_);
+  std::uint32_t colour[kBlock];
+  (this->*store_)(y, x, n, decoded_->Run(span, texels, colour));
+}
+
+// The colour inputs of a pixel program as floats 0..1 (those it reads).
+void Draw::ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock],
+                         const float** diffuse, const float** specular) const {
+  const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
+  const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
+  const Plane* planes[2] = {in_.diffuse, in_.specular};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 4 && (shaderInputs_ & (std::uint64_t{1} << (32 + c))); ++k) {
+      if (isConst[c]) {
+        static constexpr int kShift[4] = {16, 8, 0, 24};
+        std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
+      } else {
+        EvalAttribute(planes[c][k], px, py, n, invQ, col[c][k]);
+        for (int i = 0; i < n; ++i) col[c][k][i] = std::clamp(col[c][k][i], 0.0f, 255.0f) / 255.0f;
+      }
+      (c == 0 ? diffuse : specular)[k] = col[c][k];
+    }
+}
+
 void Draw::ShaderBlock(int y, int x, int n) {
+  if (decoded_) return DecodedShaderBlock(y, x, n);
   const double px = x, py = y;
   float invQStorage[kBlock];
   float tc[kTexCoordSets][4][kBlock];
@@ -1625,20 +1882,7 @@ void Draw::ShaderBlock(int y, int x, int n) {
         EvalAttribute(in_.tex[set][k], px, py, n, invQ, tc[set][k]);
         run.texcoord[set][k] = tc[set][k];
       }
-  const bool isConst[2] = {in_.diffuseConst, in_.specularConst};
-  const std::uint32_t argb[2] = {in_.diffuseArgb, in_.specularArgb};
-  const Plane* planes[2] = {in_.diffuse, in_.specular};
-  for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 4 && (shaderInputs_ & (std::uint64_t{1} << (32 + c))); ++k) {
-      if (isConst[c]) {
-        static constexpr int kShift[4] = {16, 8, 0, 24};
-        std::fill(col[c][k], col[c][k] + n, static_cast<float>(Ch(argb[c], kShift[k])) / 255.0f);
-      } else {
-        EvalAttribute(planes[c][k], px, py, n, invQ, col[c][k]);
-        for (int i = 0; i < n; ++i) col[c][k][i] = std::clamp(col[c][k][i], 0.0f, 255.0f) / 255.0f;
-      }
-      (c == 0 ? run.diffuse : run.specular)[k] = col[c][k];
-    }
+  ShaderColours(px, py, n, invQ, col, run.diffuse, run.specular);
   run.sample = [this](DWORD stage, std::size_t count, const float* u, const float* v, float* const out[4]) {
     std::uint32_t storage[kBlock];
     for (std::size_t done = 0; done < count; done += kBlock) {
@@ -1687,13 +1931,13 @@ void Draw::StoreFast(int y, int x, int n, const std::uint32_t* colour) {
       BlendSrcAlpha(colour, row, n, Px::kFill);
       return;
     }
-    if (!alphaTest_ && !std::is_same_v<Blender, CopyBlend>) {
-      // In place: the pair blends work channel by channel, so the target's alpha byte (ones in X8R8G8B8)
-      // affects only the alpha result, which X8R8G8B8 then sets to ones again.
-      Blender::Apply(colour, row, n);
-      if constexpr (Px::kFill != 0)
-        for (int i = 0; i < n; ++i) row[i] |= Px::kFill;
-      return;
+    if constexpr (!std::is_same_v<Blender, CopyBlend> && !std::is_same_v<Blender, OverBlend>) {
+      if (!alphaTest_) {
+        // In place: the pair blends work channel by channel, so the target's alpha byte (ones in X8R8G8B8)
+        // affects only the alpha result, which X8R8G8B8 then sets to ones again.
+        Blender::Apply(colour, row, n, Px::kFill);
+        return;
+      }
     }
   }
   std::uint32_t out[kBlock];
@@ -1986,6 +2230,12 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
   // position (planes are evaluated from the triangle, spans start at the edges), never on where a band starts.
   const int bands = BandCount(s, vertices, vertexCount, triangles, triangleCount);
   const LONG top = s.clip.top, rows = s.clip.bottom - s.clip.top;
+  // A pixel program decoded once for the draw (the interpreter serves the generic path).
+  std::shared_ptr<const DecodedPixelProgram> decoded;
+  if (s.pixelShader && s.interpreter && s.interpreter->decodePixel && !s.forceGeneric) {
+    decoded = s.interpreter->decodePixel(s.pixelShader, s.pixelShaderTokens, s.pixelConstants);
+    s.decodedPixel = decoded.get();
+  }
   std::atomic<bool> ok{true};
   RunBands(bands, [&](int band) {
     RasterState b = s;

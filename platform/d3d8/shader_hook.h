@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/d3d8/d3d8.h"
 
@@ -61,6 +62,45 @@ struct PixelProgramRun {
   float* colour[4] = {};  // r, g, b, a
 };
 
+// Texels of one texture stage for a span of pixels at normalised coordinates (u[i], v[i]), sampled with that
+// stage's address and filter states, as A8R8G8B8 words (a stage without a texture reads opaque white). Returns
+// `storage` filled, or a pointer to `count` words that stay valid until the next call (a texture row read
+// texel for pixel).
+class TexelSource {
+ public:
+  virtual const std::uint32_t* Texels(DWORD stage, int count, const float* u, const float* v,
+                                      std::uint32_t* storage) = 0;
+
+ protected:
+  ~TexelSource() = default;
+};
+
+constexpr int kPixelProgramSpan = 128;  // most pixels of one DecodedPixelProgram::Run
+
+// The inputs of one run of a decoded pixel program: as in PixelProgramRun, `count` floats each; inputs the
+// program does not read (see DecodedPixelProgram::Inputs) may stay null.
+struct PixelProgramSpan {
+  int count = 0;  // 1 .. kPixelProgramSpan
+  const float* texcoord[kTexCoordSets][4] = {};
+  const float* diffuse[4] = {};
+  const float* specular[4] = {};
+};
+
+// A pixel program decoded once, for one set of constants, into operations over whole spans. It gives the
+// interpreter's pixels bit for bit (r0 clamped to 0..1 and rounded: round(c·255)); the device uses the
+// interpreter's runPixel as the reference (testing::SetForceGenericPath). Immutable: several row workers may
+// run it at once.
+class DecodedPixelProgram {
+ public:
+  virtual ~DecodedPixelProgram() = default;
+  // What the operations read, in the bits of ShaderInterpreter::pixelInputs (often less than the program's
+  // text names: components whose results are never used are not computed).
+  virtual std::uint64_t Inputs() const = 0;
+  // Runs over one span and returns its colours as A8R8G8B8: `argb` filled, or texels the program passes on
+  // unchanged (valid until the next call to `texels`).
+  virtual const std::uint32_t* Run(const PixelProgramSpan& span, TexelSource& texels, std::uint32_t* argb) const = 0;
+};
+
 struct ShaderInterpreter {
   // Checks a token stream when a shader is created; false makes the creation fail with D3DERR_INVALIDCALL.
   std::function<bool(const DWORD* function, std::size_t tokens)> validateVertex;
@@ -71,6 +111,11 @@ struct ShaderInterpreter {
   // Optional: the inputs a pixel program reads (bit 4·n + c: component c of texture-coordinate set n; bit 32:
   // v0; bit 33: v1), so that the device interpolates only those; absent, every input is provided.
   std::function<std::uint64_t(const DWORD* function, std::size_t tokens)> pixelInputs;
+  // Optional: the program decoded for a draw with its constants (kPixelConstants rows); null when it does not
+  // decode. A draw that gets one runs it instead of runPixel.
+  std::function<std::shared_ptr<const DecodedPixelProgram>(const DWORD* function, std::size_t tokens,
+                                                           const float (*constants)[4])>
+      decodePixel;
 };
 
 // Installs the interpreter (a copy is kept); an empty interpreter removes it. Thread-safe.

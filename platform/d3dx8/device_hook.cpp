@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d8/shader_hook.h"
+#include "platform/d3dx8/pixel_program.h"
 #include "platform/d3dx8/shader_program.h"
 
 namespace platform::d3dx {
@@ -19,9 +20,12 @@ namespace {
 struct CachedProgram {
   std::vector<std::uint32_t> tokens;
   std::unique_ptr<ShaderProgram> program;
-  // Pixel programs: the runner built for the last constants.
+  // Pixel programs: the runner built for the last constants, and the program decoded for the last constants
+  // it was asked for.
   float constants[kPixelConstants][4] = {};
   std::unique_ptr<PixelShaderRunner> runner;
+  float decodedConstants[kPixelConstants][4] = {};
+  std::shared_ptr<const d3d8::DecodedPixelProgram> decoded;
 };
 
 constexpr std::size_t kCachedPrograms = 8;
@@ -133,6 +137,18 @@ d3d8::ShaderInterpreter MakeShaderInterpreter() {
   interpreter.validatePixel = [](const DWORD* f, std::size_t n) { return Validate(f, n, true); };
   interpreter.runVertex = RunVertex;
   interpreter.runPixel = RunPixel;
+  interpreter.decodePixel = [](const DWORD* f, std::size_t n,
+                               const float (*constants)[4]) -> std::shared_ptr<const d3d8::DecodedPixelProgram> {
+    CachedProgram* cached = Lookup(f, n, true);
+    if (!cached) return nullptr;
+    float values[kPixelConstants][4] = {};
+    if (constants) std::memcpy(values, constants, sizeof values);
+    if (!cached->decoded || std::memcmp(values, cached->decodedConstants, sizeof values) != 0) {
+      std::memcpy(cached->decodedConstants, values, sizeof values);
+      cached->decoded = DecodePixelProgram(*cached->program, cached->decodedConstants);
+    }
+    return cached->decoded;
+  };
   interpreter.pixelInputs = [](const DWORD* f, std::size_t n) -> std::uint64_t {
     const CachedProgram* cached = Lookup(f, n, true);
     return cached ? PixelProgramInputs(*cached->program) : ~std::uint64_t{0};

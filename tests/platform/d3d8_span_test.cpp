@@ -332,4 +332,47 @@ TEST_F(D3d8Spans, SpecialisedRoutinesMatchTheGenericOne) {
   }
 }
 
+// Rows longer than a block of pixels: texel for pixel from texel 37 on (the texture row is found once per span
+// and the blocks are stored together) and nearly texel for pixel (one texel skipped within the row), with every
+// blend of the specialised stores, on the 32-bit targets.
+TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
+  constexpr UINT kLong = 600;
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    Create(kLong, 6, target);
+    IDirect3DTexture8* wide = RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 12);
+    auto draw = [&] {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      TextureStage(D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+      device_->SetTexture(0, wide);
+      static constexpr DWORD kBlends[][2] = {{0, 0},
+                                             {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                             {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
+                                             {D3DBLEND_SRCALPHA, D3DBLEND_ZERO},
+                                             {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                                             {D3DBLEND_ONE, D3DBLEND_ONE}};
+      for (const auto& b : kBlends)
+        for (float scale : {1.0f, 1.0017f}) {
+          if (b[0])
+            Blend(b[0], b[1]);
+          else
+            device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+          const float u0 = 37.0f / 1024, u1 = u0 + scale * (kLong - 40) / 1024;
+          EXPECT_EQ(DrawQuad(d3d8_test::Quad(19.5f, -0.5f, kLong - 20.5f, 5.5f, u0, 0, u1, 0.75f, 0xFFFFFFFFu)),
+                    D3D_OK);
+          Snap();
+        }
+      return shots_;
+    };
+    hooks::SetForceGenericPath(true);
+    const std::vector<DWORD> generic = draw();
+    hooks::SetForceGenericPath(false);
+    for (bool wideVectors : {true, false}) {
+      platform::d3d8::SetWideSpanVectors(wideVectors);
+      EXPECT_EQ(Differences(draw(), generic, "long rows", target), 0) << "wide vectors " << wideVectors;
+    }
+    wide->Release();
+  }
+}
+
 }  // namespace

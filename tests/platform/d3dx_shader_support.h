@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/shader_hook.h"
 #include "platform/d3dx8/d3dx8.h"
 #include "platform/d3dx8/shader_program.h"
 
@@ -77,23 +78,17 @@ struct Texture {
   std::vector<std::uint32_t> argb;
 };
 
-// Point sampling: texel floor(u * W), clamped or wrapped; records the coordinates of every call.
-class PointSampler : public platform::d3dx::ShaderSampler {
+// Point sampling: texel floor(u * W), clamped or wrapped; records the stage of every call. It serves the
+// interpreter (channels as floats c / 255) and decoded programs (the texels).
+class PointSampler : public platform::d3dx::ShaderSampler, public platform::d3d8::TexelSource {
  public:
   std::map<int, Texture> stages;
   std::vector<int> calls;  // stage of each call
 
   void Sample(int stage, int count, const float* const coord[4], float* const rgba[4]) override {
     calls.push_back(stage);
-    const auto it = stages.find(stage);
     for (int i = 0; i < count; ++i) {
-      std::uint32_t texel = 0xFFFFFFFFu;
-      if (it != stages.end()) {
-        const Texture& t = it->second;
-        const int x = Address(static_cast<int>(std::floor(coord[0][i] * t.width)), t.width, t.wrap);
-        const int y = Address(static_cast<int>(std::floor(coord[1][i] * t.height)), t.height, t.wrap);
-        texel = t.argb[static_cast<std::size_t>(y * t.width + x)];
-      }
+      const std::uint32_t texel = Texel(stage, coord[0][i], coord[1][i]);
       rgba[0][i] = static_cast<float>((texel >> 16) & 0xFF) / 255.0f;
       rgba[1][i] = static_cast<float>((texel >> 8) & 0xFF) / 255.0f;
       rgba[2][i] = static_cast<float>(texel & 0xFF) / 255.0f;
@@ -101,7 +96,28 @@ class PointSampler : public platform::d3dx::ShaderSampler {
     }
   }
 
+  const std::uint32_t* Texels(DWORD stage, int count, const float* u, const float* v,
+                              std::uint32_t* storage) override {
+    calls.push_back(static_cast<int>(stage));
+    for (int i = 0; i < count; ++i) storage[i] = Texel(static_cast<int>(stage), u[i], v[i]);
+    return storage;
+  }
+
  private:
+  std::uint32_t Texel(int stage, float u, float v) const {
+    const auto it = stages.find(stage);
+    if (it == stages.end()) return 0xFFFFFFFFu;
+    const Texture& t = it->second;
+    // Coordinates far out of range (or NaN) read the first texel before wrapping or clamping.
+    auto index = [](float c, int size) {
+      const float s = std::floor(c * static_cast<float>(size));
+      return s >= -1.0e6f && s <= 1.0e6f ? static_cast<int>(s) : 0;
+    };
+    const int x = Address(index(u, t.width), t.width, t.wrap);
+    const int y = Address(index(v, t.height), t.height, t.wrap);
+    return t.argb[static_cast<std::size_t>(y * t.width + x)];
+  }
+
   static int Address(int i, int size, bool wrap) {
     if (wrap) return ((i % size) + size) % size;
     return i < 0 ? 0 : (i >= size ? size - 1 : i);
