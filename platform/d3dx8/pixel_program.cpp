@@ -15,8 +15,9 @@ static_assert(d3d8::kPixelProgramSpan == kPixelSpan);
 constexpr int kSpan = kPixelSpan;
 
 // The loops are built for AVX2 and for the baseline, the processor picks one at load time; neither uses a fused
-// multiply-add, so both give the same floats.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// multiply-add, so both give the same floats. Not under ThreadSanitizer: the load-time pick runs before its
+// runtime is ready.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ORVANE_PROGRAM_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ORVANE_PROGRAM_CLONES
