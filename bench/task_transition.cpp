@@ -8,6 +8,7 @@
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "bench_app.h"
+#include "two_picture_screen.h"
 #include "gamebase/task/task_control_with_trans.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/device/d3d_device.h"
@@ -62,56 +63,14 @@ class FadeFactory : public G3D::ITrans3DFactory {
   void Destroy(G3D::ITrans3DBase* transition) override { delete transition; }
 };
 
-// A headless 800 x 600 window with its device and the two pictures.
-class Screen {
+// The headless 800 x 600 screen with the two pictures.
+class Screen : public orvane_bench::TwoPictureScreen {
  public:
-  Screen() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("XDG_DATA_HOME", "/tmp/orvane-bench-task-transition", 1);
-    AF::CWindowInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    info.className = "OrvaneTaskTransitionBench";
-    if (!window_.Create(info)) return;
-    AF::CAppManager::GetInstance()->RegisterApp(&app_);
-    if (!G3D::CDirect3D8Manager::GetInstance()->Initialize(window_.GetHwnd())) return;
-    device_ = G3D::CD3DDeviceReference::GetDevice();
-    if (!device_) return;
-    old_ = MakePicture(OldPixel);
-    new_ = MakePicture(NewPixel);
-  }
-  ~Screen() {
-    old_.reset();
-    new_.reset();
-    G3D::CDirect3D8Manager::GetInstance()->Release(window_.GetHwnd());
-    AF::CAppManager::GetInstance()->UnregisterApp(&app_);
-    window_.Destroy();
-  }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  bool Ready() const { return device_ && old_ && new_; }
-  G3D::CD3DDevice* Device() { return device_; }
-  G3D::ITexture* Old() { return old_.get(); }
-  G3D::ITexture* New() { return new_.get(); }
-
- private:
-  std::unique_ptr<G3D::CTextureSingle> MakePicture(std::uint32_t (*pixel)(int, int)) {
-    G2D::CDIB dib;
-    if (!dib.Create(kWidth, kHeight, false, false, D3DFMT_A8R8G8B8, false)) return nullptr;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) dib.SetPixel(x, y, pixel(x, y));
-    auto texture = std::make_unique<G3D::CTextureSingle>();
-    if (!texture->Create(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) ||
-        !texture->CopyFromSurface(&dib, 0, 0, 0, 0, kWidth, kHeight))
-      return nullptr;
-    return texture;
-  }
-
-  AF::CWindow window_;
-  orvane_bench::BenchApp app_{&window_};
-  G3D::CD3DDevice* device_ = nullptr;
-  std::unique_ptr<G3D::CTextureSingle> old_, new_;
+  Screen()
+      : TwoPictureScreen(kWidth, kHeight, "OrvaneTaskTransitionBench", "/tmp/orvane-bench-task-transition",
+                         OldPixel, NewPixel) {}
+  G3D::ITexture* Old() { return OldPicture(); }
+  G3D::ITexture* New() { return NewPicture(); }
 };
 
 Screen& TheScreen() {
@@ -121,15 +80,7 @@ Screen& TheScreen() {
 
 template <class FrameFn>
 void Measure(benchmark::State& state, FrameFn frame) {
-  double totalMs = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    frame();
-    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
-  const double ms = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0.0;
-  state.counters["ms"] = ms;
-  state.counters["budget%"] = ms / kFrameBudgetMs * 100.0;
+  orvane_bench::MeasureFrames(state, frame, kFrameBudgetMs);
 }
 
 // One frame of the container: its Draw between BeginScene and EndScene.

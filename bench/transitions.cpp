@@ -25,6 +25,7 @@
 
 #include "base/app/app_base.h"
 #include "bench_app.h"
+#include "two_picture_screen.h"
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "graphics2d/blit/fill.h"
@@ -70,38 +71,12 @@ std::uint32_t NewPixel(int x, int y) {
          static_cast<std::uint32_t>(y * 7 & 0xFF);
 }
 
-// A headless 800 x 600 window with its device and the two pictures.
-class Scene {
+// The headless 800 x 600 screen with the two pictures, and the frames drawn from them.
+class Scene : public orvane_bench::TwoPictureScreen {
  public:
-  Scene() {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    const std::string data = "/tmp/orvane-bench-transitions";
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    AF::CWindowInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    info.className = "OrvaneTransitionBench";
-    if (!window_.Create(info)) return;
-    AF::CAppManager::GetInstance()->RegisterApp(&app_);
-    if (!G3D::CDirect3D8Manager::GetInstance()->Initialize(window_.GetHwnd())) return;
-    device_ = G3D::CD3DDeviceReference::GetDevice();
-    if (!device_) return;
-    old_ = MakePicture(OldPixel);
-    new_ = MakePicture(NewPixel);
-  }
-  ~Scene() {
-    old_.reset();
-    new_.reset();
-    G3D::CDirect3D8Manager::GetInstance()->Release(window_.GetHwnd());
-    AF::CAppManager::GetInstance()->UnregisterApp(&app_);
-    window_.Destroy();
-  }
-  Scene(const Scene&) = delete;
-  Scene& operator=(const Scene&) = delete;
-
-  bool Ready() const { return device_ && old_ && new_; }
-  G3D::CD3DDevice* Device() { return device_; }
-  G3D::CTextureSingle* OldPicture() { return old_.get(); }
+  Scene()
+      : TwoPictureScreen(kWidth, kHeight, "OrvaneTransitionBench", "/tmp/orvane-bench-transitions", OldPixel,
+                         NewPixel) {}
 
   // The frame without a transition: both pictures drawn over a cleared target.
   void PlainFrame() {
@@ -127,24 +102,6 @@ class Scene {
     driver.Draw(progress);
     device_->EndScene();
   }
-
- private:
-  std::unique_ptr<G3D::CTextureSingle> MakePicture(std::uint32_t (*pixel)(int, int)) {
-    G2D::CDIB dib;
-    if (!dib.Create(kWidth, kHeight, false, false, D3DFMT_A8R8G8B8, false)) return nullptr;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) dib.SetPixel(x, y, pixel(x, y));
-    auto texture = std::make_unique<G3D::CTextureSingle>();
-    if (!texture->Create(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) ||
-        !texture->CopyFromSurface(&dib, 0, 0, 0, 0, kWidth, kHeight))
-      return nullptr;
-    return texture;
-  }
-
-  AF::CWindow window_;
-  BenchApp app_{&window_};
-  G3D::CD3DDevice* device_ = nullptr;
-  std::unique_ptr<G3D::CTextureSingle> old_, new_;
 };
 
 Scene& TheScene() {
@@ -154,15 +111,7 @@ Scene& TheScene() {
 
 template <class FrameFn>
 void Measure(benchmark::State& state, FrameFn frame) {
-  double totalMs = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    frame();
-    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  }
-  const double ms = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0.0;
-  state.counters["ms"] = ms;
-  state.counters["budget%"] = ms / kFrameBudgetMs * 100.0;
+  orvane_bench::MeasureFrames(state, frame, kFrameBudgetMs);
 }
 
 void BM_PlainFrameTwoPictures(benchmark::State& state) {
