@@ -5,6 +5,7 @@
 
 #include "platform/testing.h"
 #include "platform/win32/window.h"
+#include "support/snapshot.h"
 
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -54,35 +55,6 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
   std::exit(OrvaneMain(1, argv));
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rows;  // 24-bit, bottom-up
-  int Brightest(int left, int top, int right, int bottom) const {
-    const int pitch = (width * 3 + 3) & ~3;
-    int best = 0;
-    for (int y = top; y < bottom && y < height; ++y)
-      for (int x = left; x < right && x < width; ++x)
-        for (int c = 0; c < 3; ++c) best = std::max(best, int(rows[std::size_t((height - 1 - y) * pitch + x * 3 + c)]));
-    return best;
-  }
-};
-
-bool ReadBmp(const fs::path& path, Picture* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24) return false;
-  std::int32_t w, h;
-  std::uint32_t offset;
-  std::memcpy(&offset, &file[10], 4);
-  std::memcpy(&w, &file[18], 4);
-  std::memcpy(&h, &file[22], 4);
-  const std::size_t bytes = std::size_t((w * 3 + 3) & ~3) * std::size_t(h);
-  if (w <= 0 || h <= 0 || offset + bytes > file.size()) return false;
-  out->width = w;
-  out->height = h;
-  out->rows.assign(file.begin() + offset, file.begin() + std::ptrdiff_t(offset + bytes));
-  return true;
-}
 
 TEST(DebugOverlayRunTest, F8ShowsTheOverlayInAPresentedFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -114,8 +86,8 @@ TEST(DebugOverlayRunTest, F8ShowsTheOverlayInAPresentedFrame) {
 
   EXPECT_EXIT(RunWithOverlay(snapshot), ::testing::ExitedWithCode(0), "");
 
-  Picture picture;
-  ASSERT_TRUE(ReadBmp(snapshot, &picture));
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(snapshot, &picture));
   EXPECT_GT(picture.Brightest(10, 10, 180, 30), 150) << "the first label";
   EXPECT_GT(picture.Brightest(186, 10, 230, 30), 150) << "the frame rate's digits";
   EXPECT_GT(picture.Brightest(10, 270, 180, 290), 150) << "the texture memory label";

@@ -2,6 +2,7 @@
 // headless (SDL's dummy drivers); the frames written out through ORVANE_SNAPSHOT show the clip's colours in
 // their order, spanning the window's width between black bars; SIGTERM closes it cleanly. The sample movie laid
 // beside the program is an ASF file with WMV2 video and WMA v2 sound.
+#include "support/snapshot.h"
 #include "tools/moviegen/movie_gen.h"
 
 #include <gtest/gtest.h>
@@ -35,32 +36,6 @@ namespace fs = std::filesystem;
 
 #ifdef ORVANE_GAME_PROGRAM
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rows;  // 24-bit, bottom-up
-  std::uint32_t Rgb(int x, int y) const {
-    const int pitch = (width * 3 + 3) & ~3;
-    const std::uint8_t* p = &rows[std::size_t((height - 1 - y) * pitch + x * 3)];
-    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-  }
-};
-
-bool ReadBmp(const fs::path& path, Picture* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24) return false;
-  std::int32_t w, h;
-  std::uint32_t offset;
-  std::memcpy(&offset, &file[10], 4);
-  std::memcpy(&w, &file[18], 4);
-  std::memcpy(&h, &file[22], 4);
-  const std::size_t bytes = std::size_t((w * 3 + 3) & ~3) * std::size_t(h);
-  if (w <= 0 || h <= 0 || offset + bytes > file.size()) return false;
-  out->width = w;
-  out->height = h;
-  out->rows.assign(file.begin() + offset, file.begin() + std::ptrdiff_t(offset + bytes));
-  return true;
-}
 
 bool Near(std::uint32_t rgb, std::uint32_t expected) {
   for (int shift = 0; shift < 24; shift += 8)
@@ -89,25 +64,9 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
                  (root / "shots" / (std::to_string(frame) + ".bmp")).string();
 
   // The environment of the test, with the drivers and folders of this run in place of its own.
-  auto replaced = [](const std::string& v) {
-    for (const char* name :
-         {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "ORVANE_SNAPSHOT="}) {
-      if (v.rfind(name, 0) == 0) return true;
-    }
-    return false;
-  };
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!replaced(*e)) env.push_back(*e);
-  }
-  env.push_back("SDL_VIDEODRIVER=dummy");
-  env.push_back("SDL_AUDIODRIVER=dummy");
-  env.push_back("XDG_DATA_HOME=" + (root / "data").string());
-  env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
-  env.push_back("ORVANE_SNAPSHOT=" + snapshots);
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                     "XDG_DATA_HOME=" + (root / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_SNAPSHOT=" + snapshots});
   std::string program = ORVANE_GAME_PROGRAM;
   std::string flag = "--movie";
   std::string file = clip.string();
@@ -118,7 +77,7 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
   // The settings file "cfg\init.ini" is read from the folder current at start.
   posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
   posix_spawn_file_actions_destroy(&actions);
   const fs::path last = root / "shots" / (std::to_string(frames.back()) + ".bmp");
   for (int i = 0; i < 6000 && !fs::exists(last); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -131,8 +90,8 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
   // bars; the colours come in the clip's order, from its first to its last (which stays after the end).
   int shownFirst = -1, shown = -1;
   for (int frame : frames) {
-    Picture picture;
-    ASSERT_TRUE(ReadBmp(root / "shots" / (std::to_string(frame) + ".bmp"), &picture)) << frame;
+    orvane_test::SnapshotPicture picture;
+    ASSERT_TRUE(orvane_test::ReadSnapshot(root / "shots" / (std::to_string(frame) + ".bmp"), &picture)) << frame;
     ASSERT_EQ(picture.width, 800);
     ASSERT_EQ(picture.height, 600);
     EXPECT_EQ(picture.Rgb(400, 70), 0u) << "the bar above, frame " << frame;

@@ -1,6 +1,8 @@
 // The authors' switch "--sound <file>": the built program plays the sample music loop in its window with
 // SDL's disk audio driver, and what SDL wrote carries the loop's first chord once the fade-in is over; SIGTERM
 // closes it cleanly.
+#include "support/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -64,25 +66,9 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
   const fs::path raw = root / "out.raw";
 
   // The environment of the test, with the drivers and folders of this run in place of its own.
-  auto replaced = [](const std::string& v) {
-    for (const char* name : {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "SDL_DISKAUDIOFILE=", "XDG_DATA_HOME=",
-                             "XDG_RUNTIME_DIR="}) {
-      if (v.rfind(name, 0) == 0) return true;
-    }
-    return false;
-  };
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!replaced(*e)) env.push_back(*e);
-  }
-  env.push_back("SDL_VIDEODRIVER=dummy");
-  env.push_back("SDL_AUDIODRIVER=disk");
-  env.push_back("SDL_DISKAUDIOFILE=" + raw.string());
-  env.push_back("XDG_DATA_HOME=" + (root / "data").string());
-  env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
+                                     "XDG_DATA_HOME=" + (root / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string()});
   std::string path = program.string();
   std::string flag = "--sound";
   std::string file = "bgm/loop01.ogg";
@@ -93,7 +79,7 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
   // The settings file "cfg\init.ini" is read from the folder current at start: the program's own.
   posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
   posix_spawn_file_actions_destroy(&actions);
 
   // Until SDL has written about 2.5 s of sound (the disk driver writes at the pace of real time).
