@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/sdl/sdl_video.h"
@@ -78,9 +79,80 @@ int Scale(int v, int num, int den) {  // round(v·num / den) for den > 0
 
 }  // namespace
 
+namespace {
+
+// A frame presented from a thread other than the video thread (the game draws and presents on its game thread):
+// a copy of the picture waits here, the newest per window, until the video thread's event pump shows it.
+struct PendingFrame {
+  HWND hwnd = nullptr;
+  std::vector<std::uint8_t> pixels;
+  PresentPicture picture;
+  PresentRect source;
+  bool hasDest = false;
+  PresentRect dest;
+};
+
+std::mutex& PendingLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<PendingFrame>& PendingFrames() {
+  static std::vector<PendingFrame> frames;
+  return frames;
+}
+
+bool QueueFrame(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest) {
+  if (!GetSdlWindow(hwnd) || !picture.pixels || picture.width <= 0 || picture.height <= 0 || picture.pitch <= 0)
+    return false;
+  PendingFrame frame;
+  frame.hwnd = hwnd;
+  const auto* from = static_cast<const std::uint8_t*>(picture.pixels);
+  frame.pixels.assign(from, from + static_cast<std::size_t>(picture.pitch) * static_cast<std::size_t>(picture.height));
+  frame.picture = picture;
+  frame.source = source;
+  frame.hasDest = dest != nullptr;
+  if (dest) frame.dest = *dest;
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    auto& frames = PendingFrames();
+    auto same = std::find_if(frames.begin(), frames.end(), [&](const PendingFrame& f) { return f.hwnd == hwnd; });
+    if (same != frames.end()) {
+      *same = std::move(frame);
+    } else {
+      frames.push_back(std::move(frame));
+    }
+  }
+  // Wakes the video thread's event wait; the pump shows the frame.
+  SDL_Event wake{};
+  wake.type = SDL_USEREVENT;
+  SDL_PushEvent(&wake);
+  return true;
+}
+
+}  // namespace
+
+void PresentPendingSdlFrames() {
+  if (!IsVideoThread()) return;
+  std::vector<PendingFrame> frames;
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    frames.swap(PendingFrames());
+  }
+  for (PendingFrame& f : frames) {
+    PresentPicture picture = f.picture;
+    picture.pixels = f.pixels.data();
+    PresentToSdlWindow(f.hwnd, picture, f.source, f.hasDest ? &f.dest : nullptr, false);
+  }
+}
+
 bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
                         bool vsync) {
-  SDL_Window* window = IsVideoThread() ? GetSdlWindow(hwnd) : nullptr;
+  if (!IsVideoThread()) {
+    // Shown by the video thread without waiting for it, so never paced by vsync here.
+    QueueFrame(hwnd, picture, source, dest);
+    return false;
+  }
+  SDL_Window* window = GetSdlWindow(hwnd);
   if (!window || !picture.pixels || picture.width <= 0 || picture.height <= 0) return false;
   RECT client{};
   int cw = 0, ch = 0;

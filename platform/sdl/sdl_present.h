@@ -43,4 +43,9 @@ bool FillPresentedSdlWindow(SDL_Window* window, int clientWidth, int clientHeigh
 // Forgets the renderer and texture of a window that is being destroyed.
 void ForgetSdlPresenter(SDL_Window* window);
 
+// Shows the frames that other threads presented since the last call (the newest per window); the video thread's
+// event pump calls it. Frames presented off the video thread are copied and shown there, and their presenting
+// call answers false (no vsync to pace by).
+void PresentPendingSdlFrames();
+
 }  // namespace platform::sdl

@@ -596,6 +596,7 @@ void PumpEvents() {
   while (SDL_PollEvent(&e) == 1) Translate(e);
   for (auto [hwnd, gained] : PendingFocus()) detail::SetActive(hwnd, gained, false);
   PendingFocus().clear();
+  PresentPendingSdlFrames();
 }
 
 int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type) {

@@ -13,6 +13,7 @@
 
 #include "d3d8_test_support.h"
 #include "platform/d3d8/frame_pacer.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
@@ -635,6 +636,15 @@ TEST(D3d8Present, IntoTheSdlWindow) {
   EXPECT_EQ(row[24] & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(row[71] & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(row[72] & 0xFFFFFF, 0u);
+  // Presented from another thread (the game presents on its game thread): the frame waits for the video
+  // thread's event pump, which shows it.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 0, 0);
+  std::thread([&] { device->Present(nullptr, nullptr, nullptr, nullptr); }).join();
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, &line, SDL_PIXELFORMAT_ARGB8888, row.data(), 96 * 4), 0);
+  EXPECT_EQ(row[48] & 0xFFFFFF, 0x0000FFu) << "not shown before the pump";
+  platform::sdl::PumpEvents();
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, &line, SDL_PIXELFORMAT_ARGB8888, row.data(), 96 * 4), 0);
+  EXPECT_EQ(row[48] & 0xFFFFFF, 0x00FF00u);
   device->Release();
   d3d->Release();
   DestroyWindow(window);
