@@ -91,7 +91,7 @@ class CTalkMsgWinTask : public ITalkMsgWinTaskBase, public Base::Template::media
   // The 8 x 1 cell picture the message manager keeps with the window.
   bool LoadCellPicture(const std::string& file);
   GameBase::CDivideTexture& GetCellPicture() { return m_CellDivide; }
-  // Index outside 0-59: false, nothing changes. Otherwise the button is made again from the spec; false when
+  // Index outside 0-59: false, nothing changes. Otherwise the button is made again from its description; false when
   // its picture cannot be loaded (the button stays released).
   bool CreateButton(int index, const MsgWinButtonSpec& spec);
   // "SubPanelIntersectRightPlus" and "SubPanelIntersectButtomPlus" of "cfg\init.ini" (or of the given

@@ -1,5 +1,5 @@
 // The movie generator's descriptions (the build's sample movies are made from them): what each key sets, and
-// the mistakes it refuses without changing the spec.
+// the mistakes it refuses without changing the movie description.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -37,7 +37,7 @@ std::string ParseMovieDescription(const std::string& text, MovieSpec* spec);
 // Writes the movie to path (native). Returns an empty string, or what went wrong.
 std::string MakeMovie(const std::string& path, const MovieSpec& spec);
 
-// The colour of the spec shown at a time in seconds.
+// The colour the described movie shows at a time in seconds.
 std::uint32_t MovieColourAt(const MovieSpec& spec, double seconds);
 
 }  // namespace VaduZiriZOV4er::Tools
