@@ -544,11 +544,7 @@ void EraseSdlWindow(HWND hwnd) {
   }
   RECT client{};
   GetClientRect(hwnd, &client);
-  if (FillPresentedSdlWindow(window, client.right - client.left, client.bottom - client.top, level)) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (!surface) return;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, level));
-  SDL_UpdateWindowSurface(window);
+  FillSdlWindow(window, client.right - client.left, client.bottom - client.top, level);
 }
 
 void SetTextInputRect(int x, int y) {
