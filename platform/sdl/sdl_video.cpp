@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window_registry.h"
+#include "platform/sdl/x11_display.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/input.h"
@@ -411,6 +412,9 @@ bool AcquireVideo() {
     std::string line = std::string("SDL video: ") + SDL_GetError() + "\n";
     OutputDebugStringA(line.c_str());
     return false;
+  }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
+    EndProcessOnDisplayLoss();
   }
   g_cachedDesktop = QueryDesktop();
   g_desktopKnown = true;
