@@ -1,5 +1,10 @@
 // Presenting pictures into SDL windows through an SDL renderer (video thread only).
 //
+// Everything an SDL window shows goes through its renderer, never through its window surface: on a desktop
+// with hardware rendering SDL backs a window surface with a renderer of its own, after which no other renderer
+// can be made for that window, so a single use of the surface (an erase, a dialog painted into it) would leave
+// the window showing nothing of the frames presented later.
+//
 // Each SDL window gets one renderer (GPU-accelerated where the desktop has one, SDL's software renderer
 // otherwise) and one streaming texture the size of the window's client area, in the picture's pixel format.
 // A present writes the picture into its destination rectangle of that texture (so a present of part of the
@@ -35,10 +40,9 @@ struct PresentRect {
 bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
                         bool vsync);
 
-// Fills the client area of a window that presents through a renderer with a grey level (the class
-// background) and shows it; false, doing nothing, for a window that has not presented (it uses its window
-// surface until then).
-bool FillPresentedSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level);
+// Fills the client area with a grey level (the class background) and shows it, through the window's renderer
+// like every other picture the window shows; false when no renderer could be made for it.
+bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level);
 
 // Forgets the renderer and texture of a window that is being destroyed.
 void ForgetSdlPresenter(SDL_Window* window);
