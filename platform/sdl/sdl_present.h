@@ -11,6 +11,13 @@
 // client area keeps the rest) and shows the whole texture. The texture is scaled to the window's drawable
 // with linear filtering and its aspect ratio kept: in full screen (the window covering a desktop larger than
 // its client area) the client area is centred with black bars where the shapes differ, never stretched.
+//
+// Threads and locks: renderers and textures are made and used on the video thread only, without a lock. A present
+// from another thread copies its picture into the pending frame of its window under the pending-frame lock and
+// wakes the video thread. Lock order: a present runs under the 3D device's lock and takes, one at a time and
+// never nested, the window table's lock (the client size), the SDL window registry's lock and the pending-frame
+// lock. The pending-frame lock is a leaf: nothing is called while it is held, and the video thread shows the
+// frames it took only after releasing it.
 #pragma once
 
 #include <cstdint>
