@@ -37,10 +37,14 @@ __attribute__((target("avx2"))) void RowPair(const std::uint8_t* const luma[2], 
   const __m256i c16 = _mm256_set1_epi16(16), c128 = _mm256_set1_epi16(128);
   // Each 128-bit half holds eight pixels: blue 0-7 and green 8-15 of one register, red 0-7 of another. The
   // shuffles lay them out as 24 bytes B G R B G R ...: the first 16 bytes, then 8 more.
-  const __m256i headBg = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5));
-  const __m256i headR = _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1));
-  const __m256i tailBg = _mm256_broadcastsi128_si256(_mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-  const __m256i tailR = _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m256i headBg =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5));
+  const __m256i headR =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1));
+  const __m256i tailBg =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m256i tailR =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1));
   int x = 0;
   for (; x + 16 <= width; x += 16) {
     const __m128i cb8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2));
@@ -52,7 +56,8 @@ __attribute__((target("avx2"))) void RowPair(const std::uint8_t* const luma[2], 
     const __m256i green = _mm256_add_epi16(_mm256_mulhrs_epi16(u, fGreenCb), _mm256_mulhrs_epi16(v, fGreenCr));
     for (int r = 0; r < rows; ++r) {
       const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma[r] + x)));
-      const __m256i l = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y, c16), 6), fLuma), c16);
+      const __m256i l =
+          _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y, c16), 6), fLuma), c16);
       const __m256i b = _mm256_srai_epi16(_mm256_adds_epi16(l, blue), 5);
       const __m256i g = _mm256_srai_epi16(_mm256_adds_epi16(l, green), 5);
       const __m256i rr = _mm256_srai_epi16(_mm256_adds_epi16(l, red), 5);

@@ -49,7 +49,8 @@ TEST(BgrRowsTest, ConvertsEverySizeWithinOneStepAndWritesOnlyThePictureBytes) {
     EXPECT_LE(worst, 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) - stride;
-      const bool picture = at >= 0 && at < static_cast<std::ptrdiff_t>(stride) * size.height && at % stride < size.width * 3;
+      const bool picture =
+          at >= 0 && at < static_cast<std::ptrdiff_t>(stride) * size.height && at % stride < size.width * 3;
       if (!picture) ASSERT_EQ(rows[i], 0xAB) << "byte " << at << " outside the picture was written";
     }
   }

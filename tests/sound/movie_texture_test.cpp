@@ -226,7 +226,8 @@ TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
     auto patternByte = [](int x, int row, int channel) { return static_cast<BYTE>(x * 7 + row * 13 + channel * 85); };
     for (int row = 0; row < h; ++row)
       for (int x = 0; x < c.width; ++x)
-        for (int channel = 0; channel < 3; ++channel) pattern[row * stride + x * 3 + channel] = patternByte(x, row, channel);
+        for (int channel = 0; channel < 3; ++channel)
+          pattern[row * stride + x * 3 + channel] = patternByte(x, row, channel);
     FakeSample patterned(pattern);
     ASSERT_EQ(renderer->DoRenderSample(&patterned), S_OK);
     FakeSample next(Frame(c.width, h));
