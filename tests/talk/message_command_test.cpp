@@ -194,9 +194,9 @@ TEST_F(MessageCommands, IsPlayViewJumpsOnlyInTheReplayTalk) {
   EXPECT_FALSE(IsRead(5));
 
   config->GetReadChecker().Clear();
-  std::unique_ptr<CTalkManager> replay = MakeTalk(true);
+  std::unique_ptr<CTalkManager> replay = OtherTalk(true);
   Play(source, replay.get());
-  Frame(false, false, replay.get());
+  FrameOn(replay.get());
   EXPECT_FALSE(IsRead(3));
   EXPECT_TRUE(IsRead(5));
 }

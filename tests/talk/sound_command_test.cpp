@@ -73,7 +73,7 @@ TEST_F(SoundCommands, EffectsLoopForEverWithLoopsZeroAndRestoreIntoGroupOne) {
   EXPECT_FALSE(Slot(2, 5).loop);
 
   // Restore records, in group 1 whatever the flag, without a sound.
-  std::unique_ptr<CTalkManager> restored = MakeTalk(false);
+  std::unique_ptr<CTalkManager> restored = OtherTalk(false);
   Restore(effect, restored.get());
   Restore(second, restored.get());
   SOUND_DATA data;
