@@ -144,6 +144,8 @@ class CConfigData : public Base::File::ISerialize {
   int GetScreenWidth() const { return m_ScreenWidth; }
   int GetScreenHeight() const { return m_ScreenHeight; }
   int GetFPS() const { return m_FPS; }
+  // Replaces the copied "FPS" until the next UpdateScreenSize (a talk of a test or a tool at a chosen rate).
+  void SetFPS(int fps) { m_FPS = fps; }
 
   CScriptReadChecker& GetReadChecker() { return m_ReadChecker; }
   const std::vector<CgViewEntry>& GetCgViewTable() const { return m_CgViewTable; }

@@ -5,6 +5,8 @@
 #include "base/file/file_pool.h"
 #include "base/templates/singleton.h"
 #include "base/util/utility.h"
+#include "talk/command/message_commands.h"
+#include "talk/command/sound_commands.h"
 #include "talk/data/talk_data.h"
 #include "talk/record/config_data.h"
 #include "talk/script/cg_image_manager_interface.h"
@@ -187,6 +189,8 @@ CTalkTranslatorCreator::CTalkTranslatorCreator() {
   // Each comment slot holds an object of its own.
   m_Table[0] = new CTransComment();
   m_Table[1] = new CTransComment();
+  RegisterMessageCommands(this);
+  RegisterSoundCommands(this);
 }
 
 CTalkTranslatorCreator::~CTalkTranslatorCreator() {

@@ -90,7 +90,13 @@ TEST(TalkTranslatorTable, EmptySlotsLogAndOutOfRangeCodesRunAsComments) {
   EXPECT_NE(table->Get(0), table->Get(1));
   EXPECT_EQ(host.factory.Create(-5), table->Get(0));
   EXPECT_EQ(table->Get(0)->GetMediator(), &host);
-  for (int code = 2; code < kAdvCommandCount; ++code) EXPECT_EQ(table->Get(code), nullptr) << code;
+  // The slots no command family fills stay empty.
+  auto isEmptySlot = [](int code) {
+    return (code >= 23 && code <= 29) || code == 49 || (code >= 55 && code <= 59) || (code >= 62 && code <= 70) ||
+           (code >= 76 && code <= 79) || code == 102 || (code >= 110 && code <= 114) || code >= 116;
+  };
+  for (int code = 2; code < kAdvCommandCount; ++code)
+    if (isEmptySlot(code)) EXPECT_EQ(table->Get(code), nullptr) << code;
 }
 
 // Every code the look-ahead preloads, up to the message; the wait on line 2 starts the walk.
