@@ -1,6 +1,6 @@
 // Fixture of the talk manager tests and benchmark pieces: a talk on the software device with the stand-in
 // picture manager, a message layout read from a settings file of the test, logical keys and a mouse the test
-// drives, and message, wait and window commands of its own in a translator table of the test.
+// drives, and a translator table of the test's own holding the real commands.
 #pragma once
 
 #include "base/app/initializer.h"
@@ -66,76 +66,6 @@ class FakeMouse : public Input::IMouse {
   int wheel = 0;
 };
 
-// The commands the talk tests play: the message window (3), messages (5), waits (2) and the strike wait (73),
-// each with the common step, as the command families do them.
-class TestTranslator : public GL::CTalkTranslatorBase {
- public:
-  int Restore(GL::SCRIPT_COMMAND*) override { return 2; }
-
- protected:
-  GL::CTalkManager* Talk() { return m_pMediator != nullptr ? m_pMediator->GetTalkManager() : nullptr; }
-};
-
-class TestShowWindow : public TestTranslator {
- public:
-  int Translate(GL::SCRIPT_COMMAND* command) override {
-    CommonStep(command, m_pMediator);
-    Talk()->ShowMsgWindow();
-    return 1;
-  }
-};
-
-class TestWait : public TestTranslator {
- public:
-  int Translate(GL::SCRIPT_COMMAND* command) override {
-    CommonStep(command, m_pMediator);
-    GL::CTalkManager* talk = Talk();
-    const GL::CConfigData& config = *talk->GetConfigData();
-    int frames = config.GetFPS() * command->param[0] / 1000 + 2;
-    if (command->param[1] == 0)
-      frames = static_cast<int>(frames * (config.GetSetting(GL::Setting::kEffectSpeed) / 100.0));
-    talk->SetWait(command->param[1] != 0, frames, command->param[2] != 0, true, true, command->param[5] != 0,
-                  command->param[6] != 0);
-    return 1;
-  }
-};
-
-class TestShowMsg : public TestTranslator {
- public:
-  int Translate(GL::SCRIPT_COMMAND* command) override {
-    CommonStep(command, m_pMediator);
-    GL::CTalkManager* talk = Talk();
-    GL::CConfigData& config = *talk->GetConfigData();
-    GL::MSG_INFO info;
-    info.voice = command->str[2];
-    info.voiceChar = config.GetVoiceType(info.voice);
-    info.name = command->str[0];
-    info.text = command->str[1];
-    info.volume = command->param[0];
-    info.pan = command->param[1];
-    GL::CTalkMessageManager& msg = *talk->GetMessageManager();
-    msg.SetMessage(info);
-    msg.PushLog(info);
-    const int autoSpeed = config.GetSetting(GL::Setting::kAutoSpeed);
-    talk->SetAutoCount(autoSpeed == 100 ? 0 : (100 - autoSpeed) * static_cast<int>(info.text.size()) / 16 + 25);
-    talk->StartMessage();
-    if (config.GetSetting(GL::Setting::kTextSpeed) == 100 || talk->IsSkipping()) {
-      msg.ShowMessage();
-      talk->SetMessageLayerVisible(true);
-    }
-    return 1;
-  }
-};
-
-class TestZangekiWait : public TestTranslator {
- public:
-  int Translate(GL::SCRIPT_COMMAND* command) override {
-    CommonStep(command, m_pMediator);
-    Talk()->SetZangekiWait(true);
-    return 1;
-  }
-};
-
 class TalkBench : public MessageWindowBench {
  protected:
   void SetUp() override {
@@ -154,10 +84,6 @@ class TalkBench : public MessageWindowBench {
     config->SetSetting(GL::Setting::kCancelAction, 0);
     config->SetSetting(GL::Setting::kSkipStopsAtUnread, 0);
     config->SetSetting(GL::Setting::kVoiceCut, 1);
-    table.Register(2, new TestWait);
-    table.Register(3, new TestShowWindow);
-    table.Register(5, new TestShowMsg);
-    table.Register(73, new TestZangekiWait);
     for (int key = 0; key <= 4; ++key) keys.Bind(key, &keyDevice, key + 1);
     Picture("sys/win.bmp", 1200, 200, 0x203040);
     Picture("sys/mark.bmp", 24, 24, 0xFFFFFF);
