@@ -89,6 +89,13 @@ class CConfigData : public Base::File::ISerialize {
   // The screen size of the window type (settings entry 50); an unknown type keeps the size. "FPS" is read
   // again.
   void UpdateScreenSize();
+  // Sets the screen size and frame rate directly, as a window type and "FPS" would (for runs without a
+  // settings file: tools and tests).
+  void OverrideScreen(int width, int height, int fps) {
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+    m_FPS = fps;
+  }
 
   // Listeners, not owned; one entry per pointer.
   void AddNotify(INotifyUpdateConfig* listener);

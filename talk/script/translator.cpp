@@ -8,6 +8,7 @@
 #include "talk/data/talk_data.h"
 #include "talk/record/config_data.h"
 #include "talk/script/cg_image_manager_interface.h"
+#include "talk/script/picture_translators.h"
 #include "talk/script/script_tool.h"
 
 #include <atomic>
@@ -185,6 +186,7 @@ CTalkTranslatorCreator::CTalkTranslatorCreator() {
   // Each comment slot holds an object of its own.
   m_Table[0] = new CTransComment();
   m_Table[1] = new CTransComment();
+  RegisterPictureTranslators(this);
 }
 
 CTalkTranslatorCreator::~CTalkTranslatorCreator() {

@@ -90,7 +90,11 @@ TEST(TalkTranslatorTable, EmptySlotsLogAndOutOfRangeCodesRunAsComments) {
   EXPECT_NE(table->Get(0), table->Get(1));
   EXPECT_EQ(host.factory.Create(-5), table->Get(0));
   EXPECT_EQ(table->Get(0)->GetMediator(), &host);
-  for (int code = 2; code < kAdvCommandCount; ++code) EXPECT_EQ(table->Get(code), nullptr) << code;
+  // The codes without a command stay empty.
+  const std::vector<std::pair<int, int>> emptyRanges = {{23, 29},  {49, 49},   {55, 59},   {62, 70},
+                                                        {76, 79},  {102, 102}, {110, 114}, {116, 199}};
+  for (const auto& [first, last] : emptyRanges)
+    for (int code = first; code <= last; ++code) EXPECT_EQ(table->Get(code), nullptr) << code;
 }
 
 // Every code the look-ahead preloads, up to the message; the wait on line 2 starts the walk.
