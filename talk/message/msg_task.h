@@ -37,6 +37,8 @@ class CTalkMsgTask : public ITalkMsgTaskBase, public Base::Template::mediator<IT
   void SetMessage(const MSG_INFO& message);
   // Forgets the message and hides the name and the text.
   void Clear();
+  // Forgets the message only; the name and the text stay as they are (the text may still clear with its effect).
+  void ClearMessage() { m_Message.Clear(); }
   // The text is on screen.
   bool IsVisible();
   // The message names a voice file, the voice volume setting is not 0 and its voice type is switched on.

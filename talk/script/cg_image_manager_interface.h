@@ -158,6 +158,20 @@ class ITalkCgImageManager {
   virtual void SetData(const TalkCgImageManagerData& data) = 0;
   // The save thumbnail.
   virtual void DrawThumbnail() = 0;
+
+  // The per-frame work the talk drives: layers, motions and transitions advanced; the layers drawn, the
+  // larger layer id over the smaller; the device's resources made again after a reset.
+  virtual void Update() {}
+  virtual void Draw() {}
+  virtual void OnResetDevice() {}
+
+  // What the waits of the talk watch of a layer that runs by itself: the movie of layer 104, the strike effect
+  // of layer 100001 and the reveal of a divide slider (800, 801). kNone when the layer is missing or not of
+  // the kind that runs (a divide-slider query on a picture layer, a movie query on a layer without a movie).
+  enum class LayerRun { kNone, kRunning, kFinished };
+  virtual LayerRun GetMovieRun(int layer) { (void)layer; return LayerRun::kNone; }
+  virtual LayerRun GetZangekiRun() { return LayerRun::kNone; }
+  virtual LayerRun GetSliderRun(int layer) { (void)layer; return LayerRun::kNone; }
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -54,6 +54,8 @@ ParticleInitializeInfo MakeParticleInfo(const SCRIPT_COMMAND& command) {
 
 void CTalkTranslatorBase::SetDebugModeForTest(int value) { g_DebugMode.store(value); }
 
+bool CTalkTranslatorBase::IsDebugMode() { return DebugMode() != 0; }
+
 void CTalkTranslatorBase::CommonStep(SCRIPT_COMMAND* command, ITalkTranslatorHost* host) {
   if (command == nullptr) return;
   CScriptToolHelper* tool = CScriptToolHelper::GetInstance();

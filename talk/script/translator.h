@@ -17,6 +17,7 @@
 namespace VaduZiriZOV4er::GameLibrary {
 
 class CConfigData;
+class CTalkManager;
 class ITalkCgImageManager;
 
 // The command code: 0-199, the index into the translator table.
@@ -42,6 +43,9 @@ class ITalkTranslatorHost {
   virtual bool IsSkipping() = 0;
   // The free texture memory of the window's Direct3D device, in bytes.
   virtual std::uint64_t GetAvailableTextureMemory() = 0;
+  // The talk manager behind this host; null for a host that is not one (the translators then do nothing
+  // that needs it).
+  virtual CTalkManager* GetTalkManager() { return nullptr; }
   virtual ~ITalkTranslatorHost() = default;
 };
 
@@ -76,6 +80,8 @@ class CTalkTranslatorBase : public IScriptTranslator, public Base::Template::med
   // "DebugMode" is read at the first common step and kept for the run; tests set or forget the kept value
   // (-1: read again).
   static void SetDebugModeForTest(int value);
+  // The kept "DebugMode" value is not 0 (read at the first call).
+  static bool IsDebugMode();
 };
 
 // Codes 0 and 1, and codes outside 0-199: nothing but the common step.
