@@ -72,7 +72,7 @@ void Flush(const Ctx& c, const SCRIPT_COMMAND& r) {
     c.BeginFlushFade(std::max(in, 0) + hold + std::max(out, 0), in, hold, out);
     wait = FlushWaitFrames(c, r, in, hold, out);
   }
-  c.SetWait(false, wait, false, false, false, false, false);
+  c.SetWait(false, c.ScaleWait(wait), false, false, false, false, false);
 }
 
 // The movie file as given, or with its first ".wmv" removed when that one cannot be played.

@@ -1,8 +1,9 @@
-// What one picture or effect command works with: the bound talk manager's forwards, its picture manager, the
-// settings (screen size, frame rate, effect speed, effects switch) and the skip state, taken at the start of the
-// command.
+// What one picture or effect command works with: the bound talk manager's forwards (which apply the effect
+// speed and the effects switch), its picture manager, the settings (screen size, frame rate, effects switch) and
+// the skip state, taken at the start of the command.
 #pragma once
 
+#include "talk/manager/talk_manager.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 #include "talk/script/cg_image_manager_interface.h"
@@ -19,7 +20,8 @@ class CPictureCommandContext {
  public:
   explicit CPictureCommandContext(ITalkTranslatorHost* host)
       : host(host),
-        cg(host != nullptr ? host->GetCgImageManager() : nullptr),
+        tm(host != nullptr ? host->GetTalkManager() : nullptr),
+        cg(tm != nullptr ? tm->GetCgImageManager() : nullptr),
         config(host != nullptr ? host->GetConfigData() : nullptr) {
     if (config != nullptr) {
       screenWidth = config->GetScreenWidth();
@@ -31,7 +33,7 @@ class CPictureCommandContext {
   }
 
   // Commands do nothing without a talk manager and its picture manager.
-  bool IsReady() const { return cg != nullptr; }
+  bool IsReady() const { return tm != nullptr && cg != nullptr; }
 
   // Scenario milliseconds as frames: FPS x ms / 1000, truncated (kept inside the int range).
   int Frames(std::int64_t ms) const {
@@ -39,9 +41,10 @@ class CPictureCommandContext {
     return static_cast<int>(std::clamp<std::int64_t>(frames, std::numeric_limits<int>::min(),
                                                       std::numeric_limits<int>::max()));
   }
-  int EffectSpeed() const { return config != nullptr ? config->GetSetting(Setting::kEffectSpeed) : 100; }
-  int ScaleByEffectSpeed(int frames) const {
-    return static_cast<int>(static_cast<std::int64_t>(frames) * EffectSpeed() / 100);
+  // A script wait that is not fixed, shortened or lengthened by the effect speed (percent) in floating point.
+  int ScaleWait(int frames) const {
+    const int speed = config != nullptr ? config->GetSetting(Setting::kEffectSpeed) : 100;
+    return static_cast<int>(frames * (static_cast<double>(speed) / 100.0));
   }
   void MarkCgViewed(const std::string& file) const {
     if (config != nullptr) config->MarkCgViewed(file);
@@ -49,69 +52,52 @@ class CPictureCommandContext {
 
   // ---- the talk manager's forwards ----
   void CreateColorLayer(int layer, std::uint32_t colour, int width, int height) const {
-    cg->CreateCgColor(layer, false, colour, width, height);
+    tm->CreateColorLayer(layer, colour, width, height);
   }
   void CreateAuraLayer(int layer, bool withTransition, const std::string& file, int value) const {
-    cg->CreateCgAura(layer, withTransition, file, value);
+    tm->CreateAuraLayer(layer, withTransition, file, value);
   }
   void CreateTextLayer(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
                        std::uint32_t shadowColour, int value1, int style, int zero, int value2) const {
-    cg->CreateCgText(layer, withTransition, text, colour, shadowColour, value1, style, zero, value2);
+    tm->CreateTextLayer(layer, withTransition, text, colour, shadowColour, value1, style, zero, value2);
   }
   void CreateDivideSliderXLayer(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
                                 int v4, int v5, int v6) const {
-    cg->CreateCgDivideSliderX(layer, withTransition, file, v1, v2, v3, v4, v5, v6);
+    tm->CreateDivideSliderXLayer(layer, withTransition, file, v1, v2, v3, v4, v5, v6);
   }
   void CreateDivideSliderYLayer(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
                                 int v4, int v5, int v6) const {
-    cg->CreateCgDivideSliderY(layer, withTransition, file, v1, v2, v3, v4, v5, v6);
+    tm->CreateDivideSliderYLayer(layer, withTransition, file, v1, v2, v3, v4, v5, v6);
   }
-  void DeleteLayer(int layer, bool immediate = false) const { cg->DeleteLayer(layer, immediate); }
-  void ClearAllLayers() const {
-    cg->DeleteAllLayers(true);
-    CreateColorLayer(kBaseLayer, 0xFF000000u, screenWidth, screenHeight);
-    cg->Show(kBaseLayer);
-  }
+  void DeleteLayer(int layer, bool immediate) const { tm->DeleteLayer(layer, immediate); }
+  void ClearAllLayers() const { tm->ClearAllLayers(); }
   void SetLayerPos(int layer, int x, int y) const {
-    cg->SetPos(layer, static_cast<float>(x), static_cast<float>(y));
+    tm->SetLayerPos(layer, static_cast<float>(x), static_cast<float>(y));
   }
   void SetLayerPosData(int layer, int x, int y) const {
-    cg->SetPosData(layer, static_cast<float>(x), static_cast<float>(y));
+    tm->SetLayerPosData(layer, static_cast<float>(x), static_cast<float>(y));
   }
-  void SetLayerScale(int layer, float sx, float sy, float cx, float cy) const { cg->SetScale(layer, sx, sy, cx, cy); }
-  void SetLayerRotate(int layer, int angle, float cx, float cy) const { cg->SetRotate(layer, angle, cx, cy); }
+  void SetLayerScale(int layer, float sx, float sy, float cx, float cy) const { tm->SetLayerScale(layer, sx, sy, cx, cy); }
+  void SetLayerRotate(int layer, int angle, float cx, float cy) const { tm->SetLayerRotate(layer, angle, cx, cy); }
   void SetLayerRotateData(int layer, int angle, float cx, float cy) const {
-    cg->SetRotateData(layer, angle, cx, cy);
+    tm->SetLayerRotateData(layer, angle, cx, cy);
   }
   void GetLayerSize(int layer, int* width, int* height) const {
     *width = 0;
     *height = 0;
-    cg->GetSize(layer, width, height);
+    tm->GetLayerSize(layer, width, height);
   }
-  void ShowLayer(int layer) const {
-    if (effectsOn)
-      cg->BeginShow(layer);
-    else
-      cg->Show(layer);
+  void ShowLayer(int layer) const { tm->ShowLayer(layer); }
+  void ShowLayerNow(int layer) const { tm->ShowLayerNow(layer); }
+  void StartInfoAnime(int layer, bool loop) const { tm->StartInfoAnime(layer, loop); }
+  void BeginTransition(int kind, int frames) const { tm->BeginTransition(kind, frames); }
+  void BeginFlushFade(int a, int b, int c, int d) const { tm->BeginFlushFade(a, b, c, d); }
+  void SetWait(bool fixed, int frames, bool hold, bool click, bool cancel, bool movie, bool slider) const {
+    tm->SetWait(fixed, frames, hold, click, cancel, movie, slider);
   }
-  void ShowLayerNow(int layer) const { cg->Show(layer); }
-  void StartInfoAnime(int layer, bool loop) const {
-    cg->StartInfoAnime(layer, loop);
-    if (!effectsOn) cg->FinishInfoAnime(layer);
-  }
-  void BeginTransition(int kind, int frames) const {
-    if (!effectsOn) kind = frames = 0;
-    cg->BeginTransition(kind, ScaleByEffectSpeed(frames));
-  }
-  void BeginFlushFade(int a, int b, int c, int d) const {
-    cg->BeginTransitionEx(56, ScaleByEffectSpeed(a), ScaleByEffectSpeed(b), ScaleByEffectSpeed(c),
-                          ScaleByEffectSpeed(d));
-  }
-  void SetWait(bool, int, bool, bool, bool, bool, bool) const {}
-
-  static constexpr int kBaseLayer = -999999;
 
   ITalkTranslatorHost* host;
+  CTalkManager* tm;
   ITalkCgImageManager* cg;
   CConfigData* config;
   int screenWidth = 0;

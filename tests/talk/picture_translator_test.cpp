@@ -13,7 +13,8 @@
 #include "support/debug_capture.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
-#include "talk/recording_cg_manager.h"
+#include "talk/image/cg_image_stand_in.h"
+#include "talk/manager/talk_manager.h"
 #include "tools/scenario/scenario_source.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
 
@@ -22,7 +23,6 @@ namespace {
 using namespace VaduZiriZOV4er::GameLibrary;
 using orvane_test::DebugCapture;
 using Calls = std::vector<std::string>;
-using SliderKind = ITalkCgImageManager::SliderKind;
 
 // One call as the recording picture manager writes it.
 template <class... Args>
@@ -34,55 +34,32 @@ std::string C(const char* name, const Args&... args) {
   return line.str();
 }
 
-// The recording picture manager with picture sizes, playable movies and slider classes of its own.
-class Pictures : public orvane_test::RecordingCgImageManager {
- public:
-  std::map<int, std::pair<int, int>> sizes;
-  std::set<std::string> movies;
-  std::map<int, SliderKind> sliders;
-
-  void GetSize(int layer, int* width, int* height) override {
-    RecordingCgImageManager::GetSize(layer, width, height);
-    if (auto it = sizes.find(layer); it != sizes.end()) std::tie(*width, *height) = it->second;
-  }
-  bool CreateCgMovie(int layer, bool withTransition, const std::string& file, int value) override {
-    RecordingCgImageManager::CreateCgMovie(layer, withTransition, file, value);
-    return movies.count(file) != 0;
-  }
-  SliderKind GetSliderKind(int layer) override {
-    calls.push_back(C("GetSliderKind", layer));
-    auto it = sliders.find(layer);
-    return it != sliders.end() ? it->second : SliderKind::kNone;
-  }
-  void SetSliderRunning(int layer, bool running) override { calls.push_back(C("SetSliderRunning", layer, running)); }
-  void ChangeSlider(int layer, const SliderChange& s) override {
-    calls.push_back(C("ChangeSlider", layer, s.x, s.y, s.columns, s.rows, s.thresholdStep, s.maxValue, s.stepCount,
-                      s.groupSize));
-  }
-};
+enum class State { kPlaying, kSkipping, kEffectsOff };
 
 // A talk as the picture and effect commands see it: 1280 x 720 at 60 frames a second, effects on at full
-// speed, layer 1000 holding a 200 x 100 picture and place 1 (layer 400) a 400 x 600 one.
-class Talk : public ITalkTranslatorHost {
+// speed, on the recording picture-manager stand-in. Its pictures "sp", "au", "an", "s2", "a2" and "hi" are
+// 200 x 100 and "sc" is 400 x 600; the movie "mv.wmv" cannot be played; layer 800 holds a horizontal divide
+// slider and 801 a vertical one.
+class Talk {
  public:
   CConfigData config;
-  Pictures cg;
-  CTalkTranslatorFactory factory{this};
-  bool skipping = false;
+  std::unique_ptr<CTalkManager> talk;
+  CTalkCgImageStandIn* cg = nullptr;
 
-  Talk() {
+  explicit Talk(State state = State::kPlaying) {
     config.OverrideScreen(1280, 720, 60);
-    config.SetSetting(Setting::kEffects, 1);
+    config.SetSetting(Setting::kEffects, state == State::kEffectsOff ? 0 : 1);
     config.SetSetting(Setting::kEffectSpeed, 100);
-    cg.sizes[1000] = {200, 100};
-    cg.sizes[400] = {400, 600};
+    talk = std::make_unique<CTalkManager>(&config, nullptr, nullptr, nullptr, false, nullptr);
+    talk->SetSkipMode(state == State::kSkipping);
+    cg = static_cast<CTalkCgImageStandIn*>(talk->GetCgImageManager());
+    for (const char* file : {"sp", "au", "an", "s2", "a2", "hi"}) cg->SetPictureSize(file, 200, 100);
+    cg->SetPictureSize("sc", 400, 600);
+    cg->SetMovieUnplayable("mv.wmv");
+    cg->CreateCgDivideSliderX(800, false, "slx", 0, 0, 0, 0, 0, 0);
+    cg->CreateCgDivideSliderY(801, false, "sly", 0, 0, 0, 0, 0, 0);
+    cg->BeginTransition(0, 0);
   }
-  CScriptCommandControl* GetCommandControl() override { return nullptr; }
-  CConfigData* GetConfigData() override { return &config; }
-  ITalkCgImageManager* GetCgImageManager() override { return &cg; }
-  ITalkSoundPreload* GetSoundPreload() override { return nullptr; }
-  bool IsSkipping() override { return skipping; }
-  std::uint64_t GetAvailableTextureMemory() override { return 0; }
 
   // Runs one record written in scenario source through its translator; the picture manager's calls.
   Calls Run(const std::string& line, bool restore = false, int* result = nullptr) {
@@ -94,16 +71,15 @@ class Talk : public ITalkTranslatorHost {
     // The header line is a comment record of its own; the row's record follows it.
     if (records.empty()) return {"no record"};
     SCRIPT_COMMAND& record = records.back();
+    CTalkTranslatorFactory factory(talk.get());
     IScriptTranslator* translator = factory.Create(record.code);
     if (translator == nullptr) return {"no translator"};
-    cg.calls.clear();
+    cg->ClearCalls();
     const int r = restore ? translator->Restore(&record) : translator->Translate(&record);
     if (result != nullptr) *result = r;
-    return cg.calls;
+    return cg->GetCalls();
   }
 };
-
-enum class State { kPlaying, kSkipping, kEffectsOff };
 
 struct Row {
   const char* record;
@@ -128,7 +104,8 @@ const Row kRows[] = {
     // ---- the commit of the staged changes
     {"UpdateCg trans=1 time=500", State::kPlaying, 1, {"BeginTransition 1,30"}, {"BeginTransition 0,0"}},
     {"UpdateCg trans=1 time=500", State::kSkipping, 2, {"BeginTransition 0,0"}, {}},
-    {"UpdateCg trans=1 time=500", State::kEffectsOff, 1, {"BeginTransition 0,0"}, {}},
+    // The picture manager itself makes the transition instant while the effects are off.
+    {"UpdateCg trans=1 time=500", State::kEffectsOff, 1, {"BeginTransition 1,30"}, {}},
     // ---- background, event picture, background colour
     {"LoadBg file=\"bg\"", State::kPlaying, 2,
      {"DeleteLayer 100,false", "DeleteLayer 101,false", "DeleteLayer 102,false", "DeleteLayer 103,false",
@@ -221,9 +198,9 @@ const Row kRows[] = {
      "bright=128 p16=1 p17=1 p18=1 p19=1 blur=5 p21=1",
      State::kPlaying, 2,
      {"GetSize 1000", "SetPos 1000,1,2", "SetScale 1000,0.5,2,7,50", "SetRotate 1000,64,100,4",
-      "SetMatrix 1000,matrix", "SetBright 1000,128", "SetBlur 1000,5"},
+      "SetMatrix 1000,[1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]", "SetBright 1000,128", "SetBlur 1000,5"},
      {"GetSize 1000", "SetPosData 1000,1,2", "SetScaleData 1000,0.5,2,7,50", "SetRotateData 1000,64,100,4",
-      "SetMatrixData 1000,matrix", "SetBrightData 1000,128", "SetBlurData 1000,5"}},
+      "SetMatrixData 1000,[1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]", "SetBrightData 1000,128", "SetBlurData 1000,5"}},
     {"ChangeSpriteInfo mode=1 layer=1000 sx=500 sy=500 bright=128 blur=5", State::kPlaying, 2, {"GetSize 1000"},
      {"GetSize 1000"}},
     {"BeginChangeSpriteInfoAnime layer=1000 loop=1 spec=\"x\"", State::kPlaying, 2,
@@ -232,10 +209,10 @@ const Row kRows[] = {
      {"AddInfoAnime3D 1000,x", "StartInfoAnime 1000,false", "FinishInfoAnime 1000"}, {}},
     {"EndChangeSpriteInfoAnime layer=1000", State::kPlaying, 2, {"FinishInfoAnime 1000"}, {"FinishInfoAnime 1000"}},
     {"DeleteCgAll", State::kPlaying, 2,
-     {"DeleteAllLayers true", "CreateCgColor -999999,false,4278190080,1280,720", "Show -999999",
+     {"DeleteAllLayers false", "CreateCgColor -999999,false,4278190080,1280,720", "Show -999999",
       "DeleteLayer 100,false", "DeleteLayer 102,false", "Show 100", "DeleteLayer 200,false", "DeleteLayer 400,false",
       "DeleteLayer 300,false", "DeleteLayer 600,false", "DeleteLayer 500,false", "DeleteLayer 700,false"},
-     {"EndShake false", "DeleteAllLayers true", "CreateCgColor -999999,false,4278190080,1280,720", "Show -999999",
+     {"EndShake false", "DeleteAllLayers false", "CreateCgColor -999999,false,4278190080,1280,720", "Show -999999",
       "DeleteLayer 100,false", "DeleteLayer 102,false", "Show 100", "DeleteLayer 200,false", "DeleteLayer 400,false",
       "DeleteLayer 300,false", "DeleteLayer 600,false", "DeleteLayer 500,false", "DeleteLayer 700,false"}},
     // ---- flush
@@ -334,16 +311,11 @@ TEST(TalkPictureCommands, EveryCodeMakesItsCallsInTranslateAndRestore) {
   std::set<int> codes;
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.record);
-    Talk talk;
-    talk.cg.movies = {"mv"};
-    talk.cg.sliders = {{800, SliderKind::kHorizontal}, {801, SliderKind::kVertical}};
-    talk.skipping = row.state == State::kSkipping;
-    talk.config.SetSetting(Setting::kEffects, row.state == State::kEffectsOff ? 0 : 1);
     int result = 0;
-    EXPECT_EQ(talk.Run(row.record, false, &result), row.translate);
+    EXPECT_EQ(Talk(row.state).Run(row.record, false, &result), row.translate);
     EXPECT_EQ(result, row.result);
     if (row.state != State::kPlaying) continue;
-    EXPECT_EQ(talk.Run(row.record, true, &result), row.restore);
+    EXPECT_EQ(Talk().Run(row.record, true, &result), row.restore);
     EXPECT_EQ(result, row.restoreResult);
     std::vector<SCRIPT_COMMAND> records;
     VaduZiriZOV4er::Tools::ScenarioError error;
@@ -406,9 +378,9 @@ TEST(TalkPictureCommands, TextCentresOnTheScreenAndMapsItsStyle) {
     Talk talk;
     talk.config.OverrideScreen(1024, 576, 60);
     const Calls calls = talk.Run("LoadText mode=1 y=5 layer=1000 show=0 style=" + std::to_string(c.style) +
-                                 " text=\"t\"");
+                                 " text=\"hi\"");
     const std::string black = std::to_string(0xFF000000u);
-    EXPECT_EQ(calls, (Calls{C("CreateCgText", 1000, false, "t", black, black, 0, c.mapped, 0, 0), "Show 1000",
+    EXPECT_EQ(calls, (Calls{C("CreateCgText", 1000, false, "hi", black, black, 0, c.mapped, 0, 0), "Show 1000",
                             "GetSize 1000", "SetPos 1000,412,243", "SetBright 1000,256"}))
         << c.style;
   }
@@ -451,7 +423,7 @@ TEST(TalkPictureCommands, UpdateCgWhileSkippingClearsTheRule) {
             Calls{"BeginTransition 2,6"});
   EXPECT_EQ(CBitmapFadeInfo::GetInstance()->GetFadeParam(), 0);
   EXPECT_EQ(CBitmapFadeInfo::GetInstance()->GetMask(), nullptr);
-  talk.skipping = true;
+  talk.talk->SetSkipMode(true);
   EXPECT_EQ(talk.Run("UpdateCg trans=2 time=100 rule=\"r\"", false, &result), Calls{"BeginTransition 0,0"});
   EXPECT_EQ(result, 2);
 }
@@ -490,7 +462,7 @@ TEST(TalkPictureCommands, ChangeSpriteInfoCentresFromTheHalfSizeFlags) {
     const Calls calls = talk.Run(std::string("ChangeSpriteInfo layer=1000 sx=1000 sy=1000 p6=7 p7=8 p11=3 p12=4 "
                                              "p17=1 p18=1 ") +
                                  c.flags);
-    EXPECT_EQ(calls, (Calls{"GetSize 1000", c.scale, c.rotate, "SetMatrix 1000,matrix"})) << c.flags;
+    EXPECT_EQ(calls, (Calls{"GetSize 1000", c.scale, c.rotate, "SetMatrix 1000,[1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1]"})) << c.flags;
   }
 }
 
@@ -504,6 +476,51 @@ TEST(TalkPictureCommands, FlushSetsItsColours) {
             (std::vector<int>{9, 8, 7}));
   G3::SetFlushColor(255, 255, 255);
   G3::SetFlushFadeColor(255, 255, 255);
+}
+
+TEST(TalkPictureCommands, FlushWaitsByItsWaitMode) {
+  struct Case {
+    const char* record;
+    int speed;
+    int wait;
+  };
+  const std::string fades = "FlushCmd hold=200 fadein=1 fadeintime=100 fadeout=1 fadeouttime=300 ";
+  const Case cases[] = {
+      {"FlushCmd hold=200", 100, 19},
+      {"FlushCmd hold=200", 50, 9},
+      {"FlushCmd hold=0", 100, 7},
+      {"waitmode=0", 100, 0},
+      {"waitmode=1", 100, 6},
+      {"waitmode=2", 100, 18},
+      {"waitmode=3", 100, 36},
+      {"waitmode=3", 50, 18},
+      {"waitmode=4 waittime=500", 100, 30},
+      {"FlushCmd hold=200 fadeout=1 fadeouttime=300 waitmode=3", 100, 30},
+      {"FlushCmd hold=200 fadeout=1 fadeouttime=300 waitmode=1", 100, 0},
+  };
+  for (const Case& c : cases) {
+    Talk talk;
+    talk.config.SetSetting(Setting::kEffectSpeed, c.speed);
+    const std::string record = c.record[0] == 'F' ? c.record : fades + c.record;
+    talk.Run(record);
+    const TalkManagerData& data = talk.talk->GetTalkData();
+    EXPECT_EQ(data.WaitFrames, c.wait) << record << " at " << c.speed;
+    EXPECT_FALSE(data.WaitFixed || data.WaitHold || data.WaitEndOnClick || data.WaitEndOnCancel ||
+                 data.WaitEndOnMovie || data.WaitEndOnSlider)
+        << record;
+  }
+}
+
+TEST(TalkPictureCommands, SliderChangeNeedsTheRightClassOnItsLayer) {
+  Talk talk;
+  // Layer 800 now holds a vertical slider and 801 a picture.
+  talk.cg->CreateCgDivideSliderY(800, false, "sly", 0, 0, 0, 0, 0, 0);
+  talk.cg->CreateCgImage(801, false, "sp");
+  talk.cg->BeginTransition(0, 0);
+  EXPECT_EQ(talk.Run("ChangeSlideInfo p0=1 layer=800"), Calls{"GetSliderKind 800"});
+  EXPECT_EQ(talk.Run("ChangeSlideInfo p0=1 layer=801"), Calls{"GetSliderKind 801"});
+  EXPECT_EQ(talk.Run("BeginDivideSliderX p0=800"), Calls{"GetSliderKind 800"});
+  EXPECT_EQ(talk.Run("BeginDivideSliderY p0=800"), (Calls{"GetSliderKind 800", "SetSliderRunning 800,true"}));
 }
 
 TEST(TalkPictureCommands, TheTableHoldsEveryPictureAndEffectTranslator) {
