@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+namespace VaduZiriZOV4er::Base::AppFrame {
+class CInitializerScript;
+}
+
 namespace VaduZiriZOV4er::Base::Input {
 class CVirtualKey;
 class IMouse;
@@ -40,6 +44,7 @@ class CDirect3DDrawFrame;
 }
 
 namespace VaduZiriZOV4er::GameBase {
+class CButton;
 class CTexturePool;
 }
 
@@ -96,10 +101,12 @@ class CTalkManager : public GameBase::ITask,
 
   // config, pool, keys and mouse are borrowed and must outlive the talk; gameData is the current game record
   // (borrowed, may be null). replay marks the replay talk. table: the translator table the talk's factory
-  // binds (null: the process-wide table).
+  // binds (null: the process-wide table); settings: where the message and choice layouts are read (null: the
+  // start-up object's settings).
   CTalkManager(CConfigData* config, GameBase::CTexturePool* pool, Base::Input::CVirtualKey* keys,
                Base::Input::IMouse* mouse, bool replay, CGameData* gameData,
-               CTalkTranslatorCreator* table = nullptr);
+               CTalkTranslatorCreator* table = nullptr,
+               const Base::AppFrame::CInitializerScript* settings = nullptr);
   ~CTalkManager() override;
   CTalkManager(const CTalkManager&) = delete;
   CTalkManager& operator=(const CTalkManager&) = delete;
@@ -160,7 +167,7 @@ class CTalkManager : public GameBase::ITask,
 
   // -- accessors
 
-  CTalkMessageManager* GetMessageManager() { return m_pMessageManager; }
+  CTalkMessageManager* GetMessageManager() { return m_pMessageManager.get(); }
   CTalkSoundManager* GetSoundManager() { return m_pSoundManager.get(); }
   CTalkSelectionManager* GetSelectionManager() { return m_pSelectionManager.get(); }
   // The state record (the wait, the modes, the script position), live.
@@ -311,18 +318,24 @@ class CTalkManager : public GameBase::ITask,
   void DisableMsgWinButton(int id);
 
  private:
-  struct TakenInput;
+  // What the background voices were last told (each change is made once, so that its fade runs to its end).
+  enum class BackgroundVoices { kUnset, kMuted, kFadedOut, kUnmuted };
 
   void _CreateBaseLayer();
   void _Restore(const TalkManagerData& data, bool keepModes);
+  void _PlayMultiVoiceName();
   void _StepMultiVoice();
   void _CountDownWait();
   void _UpdateBackgroundVoices();
   void _ExecuteScript();
   bool _HandleInputChain(bool click, bool cancel, int x, int y, bool advance);
   bool _IsWindowShownAndStill();
+  bool _IsEffectsOn() const;
+  int _EffectSpeed() const;
   int _Setting(int n) const;
   void _PurgePreloads();
+  // The window button of a kind; null without one.
+  GameBase::CButton* _Button(int id);
 
   CConfigData* m_pConfig;
   GameBase::CTexturePool* m_pTexturePool;
@@ -334,7 +347,7 @@ class CTalkManager : public GameBase::ITask,
   CTalkTranslatorFactory m_Factory;
   std::unique_ptr<CScriptCommandControl> m_pCommandControl;
   std::unique_ptr<ITalkCgImageManager> m_pCgImageManager;
-  CTalkMessageManager* m_pMessageManager = nullptr;  // owned
+  std::unique_ptr<CTalkMessageManager> m_pMessageManager;
   std::unique_ptr<CTalkSoundManager> m_pSoundManager;
   std::unique_ptr<CTalkSelectionManager> m_pSelectionManager;
   TalkManagerData m_Data;
@@ -345,6 +358,9 @@ class CTalkManager : public GameBase::ITask,
   int m_MultiVoiceVolume = 0;
   int m_MultiVoicePan = 0;
   std::unique_ptr<Base::Sound::CSoundEx> m_pMultiVoice;
+
+  BackgroundVoices m_BackgroundVoices = BackgroundVoices::kUnset;
+  int m_MutedVoiceType = 0;
 
   int m_AutoCount = 0;
   bool m_bScriptEnded = false;

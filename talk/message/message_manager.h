@@ -179,7 +179,8 @@ class CTalkMessageManager : public GameBase::ITask,
 
   // ---- input ----
   // The window's input with the pointer (with no pointer while the backlog is open), then the backlog's. True
-  // when the pointer is over the window's controls.
+  // when the pointer is over the window's controls. The caller hands the backlog the state of the pointer
+  // button first (GetLogTask().SetPointerButton).
   bool HandleInput(bool click, int x, int y);
 
   // ---- the tasks and the button table ----

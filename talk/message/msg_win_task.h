@@ -82,6 +82,14 @@ class CTalkMsgWinTask : public ITalkMsgWinTaskBase, public Base::Template::media
   void SetPlateHiddenPos(int x, int y);
   void SetPlateEnable(bool enable) { m_PlateEnable = enable; }
   bool SetPhaseWindow(const std::string& file, int x, int y);
+  // The positions as configured (screen pixels), and the plate switch.
+  POINT GetFramePos() const { return POINT{m_FrameX, m_FrameY}; }
+  POINT GetPlatePos() const { return POINT{m_PlateX, m_PlateY}; }
+  POINT GetPlateHiddenPos() const { return POINT{m_PlateHiddenX, m_PlateHiddenY}; }
+  POINT GetSquarePos() const { return POINT{m_SquareX, m_SquareY}; }
+  bool IsPlateEnabled() const { return m_PlateEnable; }
+  int GetShowType() const { return m_ShowType; }
+  int GetButtonShowType() const { return m_ButtonShowType; }
   std::string GetPhaseWindowName() const { return m_PhaseWindowName; }
   // "MsgWinShowType" (0-2) and "MsgWinButtonShowType" (0-3); any other type acts as 0.
   void SetShowType(int type) { m_ShowType = type; }

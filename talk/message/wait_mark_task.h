@@ -35,11 +35,13 @@ class CTalkMsgWaitMarkTask : public GameBase::ITask {
     m_PosX = x;
     m_PosY = y;
   }
+  POINT GetPos() const { return POINT{m_PosX, m_PosY}; }
   // Degrees per frame.
   void SetSpeed(float degrees) { m_Speed = degrees; }
   // Starts turning from angle 0; a running mark goes on as it is.
   void Start();
   void Stop() { m_Active = false; }
+  float GetSpeed() const { return m_Speed; }
   bool IsActive() const { return m_Active; }
   float GetAngle() const { return m_Angle; }
   int GetPattern() const { return m_Pattern; }
