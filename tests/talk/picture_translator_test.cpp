@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics2d/blit/fill.h"
 #include "graphics2d/image/bitmap_fade.h"
+#include "graphics2d/surface/dib.h"
+#include "platform/d3d8/d3d8.h"
 #include "support/debug_capture.h"
+#include "support/temp_folder.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 #include "talk/image/cg_image_stand_in.h"
@@ -39,7 +43,7 @@ enum class State { kPlaying, kSkipping, kEffectsOff };
 // A talk as the picture and effect commands see it: 1280 x 720 at 60 frames a second, effects on at full
 // speed, on the recording picture-manager stand-in. Its pictures "sp", "au", "an", "s2", "a2" and "hi" are
 // 200 x 100 and "sc" is 400 x 600; the movie "mv.wmv" cannot be played; layer 800 holds a horizontal divide
-// slider and 801 a vertical one.
+// slider, 801 a vertical one and 1000 the picture "sp".
 class Talk {
  public:
   CConfigData config;
@@ -58,6 +62,7 @@ class Talk {
     cg->SetMovieUnplayable("mv.wmv");
     cg->CreateCgDivideSliderX(800, false, "slx", 0, 0, 0, 0, 0, 0);
     cg->CreateCgDivideSliderY(801, false, "sly", 0, 0, 0, 0, 0, 0);
+    cg->CreateCgImage(1000, false, "sp");
     cg->BeginTransition(0, 0);
   }
 
@@ -410,22 +415,35 @@ TEST(TalkPictureCommands, RuleNameTakesTheWidthSuffixAtCharacterFifteen) {
   for (const Case& c : cases) EXPECT_EQ(RuleNameForWidth(c.name, c.width), c.expected) << c.name << " " << c.width;
 }
 
-TEST(TalkPictureCommands, UpdateCgWhileSkippingClearsTheRule) {
-  using VaduZiriZOV4er::Base::Graphics::Graphics2D::CBitmapFadeInfo;
+// The bitmap fade loads its rule picture and softness; any other transition, and any commit while skipping,
+// clears the rule.
+TEST(TalkPictureCommands, UpdateCgLoadsTheRuleOfABitmapFadeAndOtherwiseClearsIt) {
+  namespace G2D = VaduZiriZOV4er::Base::Graphics::Graphics2D;
+  const G2D::CBitmapFadeInfo* rule = G2D::CBitmapFadeInfo::GetInstance();
+  orvane_test::TempFolder folder;
+  G2D::CDIB dib;
+  ASSERT_TRUE(dib.Create(8, 8, false, false, D3DFMT_R8G8B8, false));
+  ASSERT_TRUE(G2D::SaveSurfaceAsBMP(&dib, folder.Path("r.bmp").c_str()));
+  std::string name;
+  for (char ch : folder.Path("r.bmp")) name += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  const std::string fade = "UpdateCg trans=2 time=100 rule=\"" + name + "\" soft=";
   Talk talk;
   int result = 0;
-  // A bitmap fade whose rule picture is missing: no rule is held, the softness is clamped.
-  EXPECT_EQ(talk.Run("UpdateCg trans=2 time=100 soft=300 rule=\"rule\\\\missing_rule_name\"", false, &result),
-            Calls{"BeginTransition 2,6"});
+  EXPECT_EQ(talk.Run(fade + "300", false, &result), Calls{"BeginTransition 2,6"});
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(CBitmapFadeInfo::GetInstance()->GetFadeParam(), 255);
-  EXPECT_EQ(talk.Run("UpdateCg trans=2 time=100 soft=-4 rule=\"rule\\\\missing_rule_name\""),
-            Calls{"BeginTransition 2,6"});
-  EXPECT_EQ(CBitmapFadeInfo::GetInstance()->GetFadeParam(), 0);
-  EXPECT_EQ(CBitmapFadeInfo::GetInstance()->GetMask(), nullptr);
+  EXPECT_NE(rule->GetMask(), nullptr);
+  EXPECT_EQ(rule->GetFadeParam(), 255);
+  talk.Run(fade + "-4");
+  EXPECT_EQ(rule->GetFadeParam(), 0);
+  EXPECT_EQ(talk.Run("UpdateCg trans=1 time=100 rule=\"r\""), Calls{"BeginTransition 1,6"});
+  EXPECT_EQ(rule->GetMask(), nullptr);
+
+  talk.Run(fade + "10");
+  EXPECT_NE(rule->GetMask(), nullptr);
   talk.talk->SetSkipMode(true);
-  EXPECT_EQ(talk.Run("UpdateCg trans=2 time=100 rule=\"r\"", false, &result), Calls{"BeginTransition 0,0"});
+  EXPECT_EQ(talk.Run(fade + "10", false, &result), Calls{"BeginTransition 0,0"});
   EXPECT_EQ(result, 2);
+  EXPECT_EQ(rule->GetMask(), nullptr);
 }
 
 TEST(TalkPictureCommands, SpriteAxisMatrixIsTheXRotationTimesTheYRotation) {
