@@ -5,10 +5,11 @@
 #include "base/file/file_pool.h"
 #include "base/templates/singleton.h"
 #include "base/util/utility.h"
+#include "talk/command/effect_commands.h"
+#include "talk/command/picture_commands.h"
 #include "talk/data/talk_data.h"
 #include "talk/record/config_data.h"
 #include "talk/script/cg_image_manager_interface.h"
-#include "talk/script/picture_translators.h"
 #include "talk/script/script_tool.h"
 
 #include <atomic>
@@ -188,7 +189,8 @@ CTalkTranslatorCreator::CTalkTranslatorCreator() {
   // Each comment slot holds an object of its own.
   m_Table[0] = new CTransComment();
   m_Table[1] = new CTransComment();
-  RegisterPictureTranslators(this);
+  RegisterPictureCommands(this);
+  RegisterEffectCommands(this);
 }
 
 CTalkTranslatorCreator::~CTalkTranslatorCreator() {

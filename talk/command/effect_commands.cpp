@@ -1,7 +1,7 @@
-#include "base/debug/debug_print.h"
+#include "talk/command/effect_commands.h"
+
+#include "talk/command/picture_command_context.h"
 #include "talk/data/talk_data.h"
-#include "talk/script/picture_command_context.h"
-#include "talk/script/picture_translators.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
 
 #include <algorithm>
@@ -464,9 +464,8 @@ int CTransChangeSlideInfo::Restore(SCRIPT_COMMAND*) { return 2; }
 
 // ---- the table ----
 
-void RegisterPictureTranslators(CTalkTranslatorCreator* table) {
+void RegisterEffectCommands(CTalkTranslatorCreator* table) {
 #define ORVANE_REGISTER_TALK_TRANSLATOR(code, Name) table->Register(code, new Name());
-  ORVANE_PICTURE_TRANSLATORS(ORVANE_REGISTER_TALK_TRANSLATOR)
   ORVANE_EFFECT_TRANSLATORS(ORVANE_REGISTER_TALK_TRANSLATOR)
 #undef ORVANE_REGISTER_TALK_TRANSLATOR
 }

@@ -1,4 +1,5 @@
-#include "talk/script/picture_translators.h"
+#include "talk/command/effect_commands.h"
+#include "talk/command/picture_commands.h"
 
 #include <gtest/gtest.h>
 

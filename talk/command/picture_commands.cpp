@@ -1,10 +1,10 @@
-#include "talk/script/picture_translators.h"
+#include "talk/command/picture_commands.h"
 
 #include "base/debug/debug_print.h"
 #include "base/math/sin_table.h"
 #include "graphics2d/image/bitmap_fade.h"
 #include "platform/d3d8/d3d8.h"
-#include "talk/script/picture_command_context.h"
+#include "talk/command/picture_command_context.h"
 #include "transitions/trans3d/bitmap_fade_rule.h"
 
 #include <algorithm>
@@ -613,6 +613,14 @@ int CTransEndChangeSpriteInfoAnime::Restore(SCRIPT_COMMAND* r) {
   const Ctx c(GetMediator());
   if (r != nullptr && c.IsReady()) c.cg->FinishInfoAnime(r->param[0]);
   return 2;
+}
+
+// ---- the table ----
+
+void RegisterPictureCommands(CTalkTranslatorCreator* table) {
+#define ORVANE_REGISTER_TALK_TRANSLATOR(code, Name) table->Register(code, new Name());
+  ORVANE_PICTURE_TRANSLATORS(ORVANE_REGISTER_TALK_TRANSLATOR)
+#undef ORVANE_REGISTER_TALK_TRANSLATOR
 }
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -1,8 +1,7 @@
-// The translators of the picture layer commands (backgrounds, event pictures, characters at their standing
-// places, free layers, animations, text layers and the commit of the staged changes with a screen transition)
-// and of the effect commands (flashes, noise, shakes, weather, motion blur, strike effects, scrolling pictures,
-// particles, waves, movies and divide sliders). They act through the talk manager they are bound to and its
-// picture manager; Restore leaves the lasting result as layer descriptions, without motion.
+// The translators of the picture layer commands: backgrounds, event pictures, characters at their standing
+// places, free layers, animations, text layers and the commit of the staged changes with a screen transition
+// (codes 9-22, 88, 92, 93, 97). They act through the talk manager they are bound to and its picture manager;
+// Restore leaves the lasting result as layer descriptions, without motion.
 #pragma once
 
 #include "base/math/matrix.h"
@@ -40,50 +39,12 @@ namespace VaduZiriZOV4er::GameLibrary {
   X(93, CTransLoadText)                                                                                          \
   X(97, CTransLoadAnime2)
 
-// Effect commands.
-#define ORVANE_EFFECT_TRANSLATORS(X) \
-  X(50, CTransFlushCmd)              \
-  X(51, CTransBeginNoise)            \
-  X(52, CTransEndNoise)              \
-  X(53, CTransBeginShake)            \
-  X(54, CTransEndShake)              \
-  X(71, CTransZangeki)               \
-  X(72, CTransDelZangeki)            \
-  X(74, CTransBeginMotionBlur)       \
-  X(75, CTransEndMotionBlur)         \
-  X(80, CTransBeginFog)              \
-  X(81, CTransEndFog)                \
-  X(82, CTransBeginSand)             \
-  X(83, CTransEndSand)               \
-  X(84, CTransBeginRain)             \
-  X(85, CTransEndRain)               \
-  X(86, CTransBeginRainEx)           \
-  X(87, CTransEndRainEx)             \
-  X(90, CTransLoadScrollX)           \
-  X(91, CTransLoadScrollY)           \
-  X(94, CTransBeginNoise2)           \
-  X(95, CTransBeginParticle1)        \
-  X(96, CTransEndParticle1)          \
-  X(98, CTransBeginWave)             \
-  X(99, CTransEndWave)               \
-  X(100, CTransBeginMovie)           \
-  X(101, CTransEndMovie)             \
-  X(103, CTransLoadDivideSliderX)    \
-  X(104, CTransLoadDivideSliderY)    \
-  X(105, CTransBeginDivideSliderX)   \
-  X(106, CTransBeginDivideSliderY)   \
-  X(107, CTransEndDivideSliderX)     \
-  X(108, CTransEndDivideSliderY)     \
-  X(109, CTransChangeSlideInfo)      \
-  X(115, CTransBeginShakeEx)
-
 #define ORVANE_DECLARE_TALK_TRANSLATOR(code, Name) ORVANE_TALK_TRANSLATOR(Name)
 ORVANE_PICTURE_TRANSLATORS(ORVANE_DECLARE_TALK_TRANSLATOR)
-ORVANE_EFFECT_TRANSLATORS(ORVANE_DECLARE_TALK_TRANSLATOR)
 #undef ORVANE_DECLARE_TALK_TRANSLATOR
 
-// Puts the picture and effect translators into their slots of the table.
-void RegisterPictureTranslators(CTalkTranslatorCreator* table);
+// Puts the picture translators into their slots of the table.
+void RegisterPictureCommands(CTalkTranslatorCreator* table);
 
 // The design screen of the picture commands' placements, whatever the window size.
 constexpr int kDesignWidth = 1280;
