@@ -61,6 +61,12 @@ class Talk {
     for (const char* file : {"sp", "au", "an", "s2", "a2", "hi"}) cg->SetPictureSize(file, 200, 100);
     cg->SetPictureSize("sc", 400, 600);
     cg->SetMovieUnplayable("mv.wmv");
+    ResetLayers();
+  }
+
+  // Back to the layers above and nothing else.
+  void ResetLayers() {
+    cg->Clear();
     cg->CreateCgDivideSliderX(800, false, "slx", 0, 0, 0, 0, 0, 0);
     cg->CreateCgDivideSliderY(801, false, "sly", 0, 0, 0, 0, 0, 0);
     cg->CreateCgImage(1000, false, "sp");
@@ -315,13 +321,18 @@ const Row kRows[] = {
 
 TEST(TalkPictureCommands, EveryCodeMakesItsCallsInTranslateAndRestore) {
   std::set<int> codes;
+  std::map<State, Talk> talks;
+  for (State state : {State::kPlaying, State::kSkipping, State::kEffectsOff}) talks.try_emplace(state, state);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.record);
+    Talk& talk = talks.at(row.state);
+    talk.ResetLayers();
     int result = 0;
-    EXPECT_EQ(Talk(row.state).Run(row.record, false, &result), row.translate);
+    EXPECT_EQ(talk.Run(row.record, false, &result), row.translate);
     EXPECT_EQ(result, row.result);
     if (row.state != State::kPlaying) continue;
-    EXPECT_EQ(Talk().Run(row.record, true, &result), row.restore);
+    talk.ResetLayers();
+    EXPECT_EQ(talk.Run(row.record, true, &result), row.restore);
     EXPECT_EQ(result, row.restoreResult);
     std::vector<SCRIPT_COMMAND> records;
     VaduZiriZOV4er::Tools::ScenarioError error;
