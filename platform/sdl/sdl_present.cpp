@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 
 namespace platform::sdl {
@@ -24,6 +26,7 @@ struct Presenter {
   bool software = false;
   int vsync = -1;  // as last set: -1 unknown, 0 off, 1 on
   bool vsyncOffered = false;
+  bool failed = false;  // no renderer could be made for the window
 };
 
 // Renderers of the video thread's windows (only the video thread presents, so no lock).
@@ -35,12 +38,16 @@ std::map<SDL_Window*, Presenter>& Presenters() {
 Presenter* PresenterFor(SDL_Window* window) {
   Presenter& p = Presenters()[window];
   if (p.renderer) return &p;
+  if (p.failed) return nullptr;
   // Linear filtering for the texture scaled to the drawable.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (!p.renderer) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!p.renderer) {
-    Presenters().erase(window);
+    // Said once and not tried again for this window: it shows nothing.
+    p.failed = true;
+    const std::string line = std::string("SDL renderer: ") + SDL_GetError() + "\n";
+    OutputDebugStringA(line.c_str());
     return nullptr;
   }
   SDL_RendererInfo info{};
@@ -213,10 +220,9 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
   return vsync && p->vsyncOffered && !p->software;
 }
 
-bool FillPresentedSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level) {
-  const auto it = Presenters().find(window);
-  if (it == Presenters().end()) return false;
-  Presenter* p = &it->second;
+bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level) {
+  Presenter* p = PresenterFor(window);
+  if (!p) return false;
   int w = clientWidth, h = clientHeight;
   if (w <= 0 || h <= 0) SDL_GetWindowSize(window, &w, &h);
   const std::uint32_t format = p->texture ? p->format : static_cast<std::uint32_t>(SDL_PIXELFORMAT_ARGB8888);

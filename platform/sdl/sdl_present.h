@@ -1,11 +1,23 @@
 // Presenting pictures into SDL windows through an SDL renderer (video thread only).
 //
+// Everything an SDL window shows goes through its renderer, never through its window surface: on a desktop
+// with hardware rendering SDL backs a window surface with a renderer of its own, after which no other renderer
+// can be made for that window, so a single use of the surface (an erase, a dialog painted into it) would leave
+// the window showing nothing of the frames presented later.
+//
 // Each SDL window gets one renderer (GPU-accelerated where the desktop has one, SDL's software renderer
 // otherwise) and one streaming texture the size of the window's client area, in the picture's pixel format.
 // A present writes the picture into its destination rectangle of that texture (so a present of part of the
 // client area keeps the rest) and shows the whole texture. The texture is scaled to the window's drawable
 // with linear filtering and its aspect ratio kept: in full screen (the window covering a desktop larger than
 // its client area) the client area is centred with black bars where the shapes differ, never stretched.
+//
+// Threads and locks: renderers and textures are made and used on the video thread only, without a lock. A present
+// from another thread copies its picture into the pending frame of its window under the pending-frame lock and
+// wakes the video thread. Lock order: a present runs under the 3D device's lock and takes, one at a time and
+// never nested, the window table's lock (the client size), the SDL window registry's lock and the pending-frame
+// lock. The pending-frame lock is a leaf: nothing is called while it is held, and the video thread shows the
+// frames it took only after releasing it.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +47,9 @@ struct PresentRect {
 bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
                         bool vsync);
 
-// Fills the client area of a window that presents through a renderer with a grey level (the class
-// background) and shows it; false, doing nothing, for a window that has not presented (it uses its window
-// surface until then).
-bool FillPresentedSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level);
+// Fills the client area with a grey level (the class background) and shows it, through the window's renderer
+// like every other picture the window shows; false when no renderer could be made for it.
+bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level);
 
 // Forgets the renderer and texture of a window that is being destroyed.
 void ForgetSdlPresenter(SDL_Window* window);

@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window_registry.h"
+#include "platform/sdl/x11_display.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/input.h"
@@ -412,6 +413,9 @@ bool AcquireVideo() {
     OutputDebugStringA(line.c_str());
     return false;
   }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
+    EndProcessOnDisplayLoss();
+  }
   g_cachedDesktop = QueryDesktop();
   g_desktopKnown = true;
   g_videoThread.store(me);
@@ -544,11 +548,7 @@ void EraseSdlWindow(HWND hwnd) {
   }
   RECT client{};
   GetClientRect(hwnd, &client);
-  if (FillPresentedSdlWindow(window, client.right - client.left, client.bottom - client.top, level)) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (!surface) return;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, level, level, level));
-  SDL_UpdateWindowSurface(window);
+  FillSdlWindow(window, client.right - client.left, client.bottom - client.top, level);
 }
 
 void SetTextInputRect(int x, int y) {

@@ -1,5 +1,6 @@
 #include "platform/win32/dialog.h"
 
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
@@ -345,16 +346,12 @@ void Paint(DialogRecord& d) {
 void Present(HWND dialog, DialogRecord& d) {
   SDL_Window* window = platform::sdl::GetSdlWindow(dialog);
   if (window == nullptr || !platform::sdl::IsVideoThread() || d.picture.empty()) return;
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  // The picture's top bytes are not alpha (text drawn through GDI leaves them 0): it is copied as it is, never
-  // blended over what the window showed before.
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(d.picture.data(), d.width, d.height, 32, d.width * 4,
-                                                            SDL_PIXELFORMAT_RGB888);
-  if (target && source) {
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window);
-  }
-  if (source) SDL_FreeSurface(source);
+  // Through the window's renderer like every picture a window shows. The picture's top bytes are not alpha (text
+  // drawn through GDI leaves them 0): read as RGB888 and copied as they are, never blended.
+  const platform::sdl::PresentPicture picture{d.picture.data(), d.width, d.height, d.width * 4,
+                                              SDL_PIXELFORMAT_RGB888};
+  const platform::sdl::PresentRect whole{0, 0, d.width, d.height};
+  platform::sdl::PresentToSdlWindow(dialog, picture, whole, &whole, false);
 }
 
 // The button or check box under a point of the dialog's client area; 0 when none.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <SDL.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 
@@ -648,6 +649,53 @@ TEST(D3d8Present, IntoTheSdlWindow) {
   device->Release();
   d3d->Release();
   DestroyWindow(window);
+}
+
+// In a child process on SDL's offscreen driver, which (like a desktop with hardware rendering) backs a window
+// surface with a renderer of its own: a window erased with its class background when shown, as the game window
+// is, still shows the frames presented into it afterwards. Exit codes: 0 shown, 77 no offscreen video, others
+// the step that failed.
+[[noreturn]] void PresentAfterErase() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &PlainProc;
+  wc.hInstance = instance;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = "D3d8EraseTest";
+  if (RegisterClassExA(&wc) == 0) std::_Exit(1);
+  HWND window = CreateWindowExA(0, "D3d8EraseTest", "erase", WS_POPUP, 0, 0, 48, 32, nullptr, nullptr, instance,
+                                nullptr);
+  SDL_Window* sdlWindow = window ? platform::sdl::GetSdlWindow(window) : nullptr;
+  if (!sdlWindow) std::_Exit(77);
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);  // WM_ERASEBKGND: the class's black
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device) != D3D_OK) std::_Exit(2);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF20A040, 0, 0);
+  if (device->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) std::_Exit(3);
+  SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+  Uint32 pixel = 0;
+  const SDL_Rect at{30, 20, 1, 1};
+  if (!renderer || SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) std::_Exit(4);
+  // The process ends here without tearing down: what the graphics driver keeps is not this test's business.
+  std::_Exit((pixel & 0xFFFFFFu) == 0x20A040u ? 0 : 5);
+}
+
+TEST(D3d8Present, AnErasedWindowShowsLaterFrames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int code = -1;
+  EXPECT_EXIT(PresentAfterErase(), ([&code](int status) {
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return code == 0 || code == 77;
+              }),
+              "");
+  if (code == 77) GTEST_SKIP() << "no offscreen video driver";
 }
 
 // Presents that wait for the refresh, where the renderer cannot: slots 1000/60 ms apart from the first present,

@@ -1,0 +1,171 @@
+// One frame of the talk at 1280 x 720 on the software device: the talk manager's Update and Draw with the black
+// base layer, the message window's frame picture, a three-line message fully shown and the turning wait mark,
+// beside a plain frame (clear and an empty scene) as the reference in one run; neither presents (the present
+// waits for the display's refresh). Target: the talk frame within a quarter of the 16.7 ms frame budget.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/app/initializer.h"
+#include "base/input/virtual_key.h"
+#include "gamebase/texture/texture_pool.h"
+#include "talk/data/game_data.h"
+#include "talk/data/talk_data.h"
+#include "talk/image/cg_image_stand_in.h"
+#include "talk/manager/talk_manager.h"
+#include "talk/message/message_manager.h"
+#include "talk/record/config_data.h"
+#include "two_picture_screen.h"
+
+namespace {
+
+namespace GL = VaduZiriZOV4er::GameLibrary;
+namespace Setting = GL::Setting;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+std::uint32_t Black(int, int) { return 0xFF000000u; }
+
+// Three lines of twenty double-byte characters: a full page of the message window.
+const std::string kPage =
+    "吾輩は猫である名前はまだ無いどこで生れたかとんと見当がつかぬ何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記";
+
+// A 24-bit BMP of one colour.
+void WriteBmp(const std::filesystem::path& path, int width, int height, std::uint32_t rgb) {
+  const std::uint32_t pitch = (static_cast<std::uint32_t>(width) * 3u + 3u) & ~3u;
+  std::vector<std::uint8_t> file(54u + pitch * static_cast<std::uint32_t>(height), 0);
+  const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, static_cast<std::uint32_t>(file.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) put(54 + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 3, rgb, 3);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+}
+
+// The screen, a data folder made current with the window and wait-mark pictures and the message layout, and
+// a talk with a three-line message shown.
+class TalkScene {
+ public:
+  TalkScene() : folder_(std::filesystem::temp_directory_path() / ("orvane-bench-talk-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_ / "sys");
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    screen_ = std::make_unique<orvane_bench::TwoPictureScreen>(kWidth, kHeight, "OrvaneTalkBench",
+                                                                folder_.c_str(), Black, Black);
+    WriteBmp(folder_ / "sys" / "win.bmp", 1200, 200, 0x203040);
+    WriteBmp(folder_ / "sys" / "mark.bmp", 24, 24, 0xFFFFFF);
+    std::ofstream(folder_ / "init.ini")
+        << "MsgWinFilename,sys\\win.bmp\nMsgWinPosX,40\nMsgWinPosY,500\nMsgWinButtonPlateDisable,1\n"
+           "MsgWaitMarkFilename,sys\\mark.bmp\nMsgWaitMarkPattern,1\nMsgWaitMarkSpeed,3\n"
+           "MsgWaitMarkPosX,1180\nMsgWaitMarkPosY,660\n"
+           "MsgNamePosX,80\nMsgNamePosY,520\nMsgStringPosX,80\nMsgStringPosY,560\n"
+           "MsgFontSize,28\nMsgColorR,255\nMsgColorG,255\nMsgColorB,255\nMsgShadowBright,255\n"
+           "MsgMaxCharNum,40\nMsgMaxLineNum,3\nMsgLineInterval,4\n";
+    settings_ = std::make_unique<VaduZiriZOV4er::Base::AppFrame::CInitializerScript>("init.ini");
+    config_.SetDefaults();
+    config_.SetSetting(Setting::kWindowType, 0);
+    config_.SetSetting(Setting::kWidthClass, 0);
+    config_.SetSetting(Setting::kTextSpeed, 100);
+    config_.UpdateScreenSize();
+    if (!screen_->Ready()) return;
+    talk_ = std::make_unique<GL::CTalkManager>(&config_, &pool_, &keys_, nullptr, false, &game_, nullptr,
+                                               settings_.get());
+    static_cast<GL::CTalkCgImageStandIn*>(talk_->GetCgImageManager())->SetRecording(false);
+    GL::MSG_INFO message;
+    message.name = "名前";
+    message.text = kPage;
+    GL::CTalkMessageManager& msg = *talk_->GetMessageManager();
+    talk_->ShowMsgWindowNow();
+    msg.SetMessage(message);
+    talk_->StartMessage();
+    msg.ShowMessage();
+    for (int i = 0; i < 10; ++i) talk_->Update();
+    ready_ = msg.GetMsgTask().IsVisible() && !msg.IsMessageMovingIn() && msg.GetMsgTask().GetText().GetLineNum() == 3;
+  }
+  ~TalkScene() {
+    talk_.reset();
+    screen_.reset();
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  TalkScene(const TalkScene&) = delete;
+  TalkScene& operator=(const TalkScene&) = delete;
+
+  bool Ready() const { return ready_; }
+  VaduZiriZOV4er::Base::Graphics::Graphics3D::CD3DDevice* Device() { return screen_->Device(); }
+  GL::CTalkManager& Talk() { return *talk_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+  std::unique_ptr<orvane_bench::TwoPictureScreen> screen_;
+  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
+  GL::CConfigData config_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
+  GL::CGameData game_;
+  std::unique_ptr<GL::CTalkManager> talk_;
+  bool ready_ = false;
+};
+
+TalkScene& TheScene() {
+  static TalkScene scene;
+  return scene;
+}
+
+// The reference: a frame that draws nothing.
+void BM_PlainFrame(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        scene.Device()->ClearTarget(0xFF000000u);
+        scene.Device()->BeginScene();
+        scene.Device()->EndScene();
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TalkFrame(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  GL::CTalkManager& talk = scene.Talk();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        talk.HandleInput(false, false, -1, -1);
+        talk.Update();
+        talk.UpdateMsgWinButtons();
+        scene.Device()->ClearTarget(0xFF000000u);
+        scene.Device()->BeginScene();
+        talk.Draw();
+        scene.Device()->EndScene();
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_TalkFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,136 @@
+// The X server going away under a running program, on a private virtual screen (Xvfb; skipped without it): the
+// program ends at once with its one line and exit code 1, never hanging or crashing in Xlib's exit().
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "d3d8_test_support.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/window.h"
+
+extern char** environ;
+
+namespace {
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    const std::size_t end = dirs.find(':', at);
+    const std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Starts Xvfb on the first free display it finds itself; its display number, or -1.
+int StartXvfb(pid_t* pid) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24",
+                                "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  int display = -1;
+  if (spawned == 0) {
+    std::string text;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') text += c;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) display = std::stoi(text);
+  }
+  close(fds[0]);
+  if (spawned == 0 && display < 0) {
+    kill(*pid, SIGKILL);
+    waitpid(*pid, nullptr, 0);
+  }
+  return display;
+}
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
+
+// In the child: a window presenting frames and pumping its messages as the game does; after a few frames the
+// X server is killed. Exit codes other than the handler's 1: 2 no X11 window, 3 the loss went unnoticed.
+[[noreturn]] void PresentUntilTheDisplayGoes(pid_t xvfb) {
+  alarm(20);  // a hang ends the child by the signal, which the test reports
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &PlainProc;
+  wc.hInstance = instance;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = "DisplayLossTest";
+  RegisterClassExA(&wc);
+  HWND window = CreateWindowExA(0, "DisplayLossTest", "loss", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, instance,
+                                nullptr);
+  if (!window || !platform::sdl::GetSdlWindow(window)) std::_Exit(2);
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device) != D3D_OK) std::_Exit(2);
+  for (int frame = 0; frame < 500; ++frame) {
+    if (frame == 3) kill(xvfb, SIGKILL);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | static_cast<std::uint32_t>(frame), 0, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(10);
+  }
+  std::_Exit(3);
+}
+
+TEST(DisplayLoss, EndsTheProgramAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child process runs this test again from its start: it takes the parent's server from the environment.
+  const char* inherited = std::getenv("ORVANE_LOSS_TEST_XVFB");
+  pid_t xvfb = 0;
+  const char* previousDisplay = std::getenv("DISPLAY");
+  const std::string previous = previousDisplay ? previousDisplay : "";
+  if (inherited != nullptr) {
+    xvfb = static_cast<pid_t>(std::atol(inherited));
+  } else {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
+    const int display = StartXvfb(&xvfb);
+    if (display < 0) GTEST_SKIP() << "Xvfb did not start";
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    setenv("ORVANE_LOSS_TEST_XVFB", std::to_string(xvfb).c_str(), 1);
+  }
+  EXPECT_EXIT(PresentUntilTheDisplayGoes(xvfb), ::testing::ExitedWithCode(1), "X display connection lost");
+  kill(xvfb, SIGKILL);
+  waitpid(xvfb, nullptr, 0);
+  unsetenv("ORVANE_LOSS_TEST_XVFB");
+  if (previousDisplay) {
+    setenv("DISPLAY", previous.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+}  // namespace
