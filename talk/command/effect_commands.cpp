@@ -49,11 +49,11 @@ int FlushWaitFrames(const Ctx& c, const SCRIPT_COMMAND& r, int in, int hold, int
   const auto& p = r.param;
   const int mode = p[8];
   if (mode == 4) return c.Frames(p[9]);
-  int wait = 0;
+  std::int64_t wait = 0;
   if (p[4] != 0 && mode > 0) wait += in;
   if (mode > 1) wait += hold;
   if (p[6] != 0 && mode == 3) wait += out;
-  return wait;
+  return ClampToInt(wait);
 }
 
 void Flush(const Ctx& c, const SCRIPT_COMMAND& r) {
@@ -69,7 +69,7 @@ void Flush(const Ctx& c, const SCRIPT_COMMAND& r) {
     const int in = p[4] != 0 ? c.Frames(p[5]) : -1;
     const int hold = c.Frames(p[0]);
     const int out = p[6] != 0 ? c.Frames(p[7]) : -1;
-    c.BeginFlushFade(std::max(in, 0) + hold + std::max(out, 0), in, hold, out);
+    c.BeginFlushFade(ClampToInt(std::int64_t{std::max(in, 0)} + hold + std::max(out, 0)), in, hold, out);
     wait = FlushWaitFrames(c, r, in, hold, out);
   }
   c.SetWait(false, c.ScaleWait(wait), false, false, false, false, false);

@@ -16,6 +16,11 @@
 
 namespace VaduZiriZOV4er::GameLibrary {
 
+inline int ClampToInt(std::int64_t value) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 class CPictureCommandContext {
  public:
   explicit CPictureCommandContext(ITalkTranslatorHost* host)
@@ -37,14 +42,13 @@ class CPictureCommandContext {
 
   // Scenario milliseconds as frames: FPS x ms / 1000, truncated (kept inside the int range).
   int Frames(std::int64_t ms) const {
-    const std::int64_t frames = fps * ms / 1000;
-    return static_cast<int>(std::clamp<std::int64_t>(frames, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    return ClampToInt(fps * ms / 1000);
   }
   // A script wait that is not fixed, shortened or lengthened by the effect speed (percent) in floating point.
   int ScaleWait(int frames) const {
     const int speed = config != nullptr ? config->GetSetting(Setting::kEffectSpeed) : 100;
-    return static_cast<int>(frames * (static_cast<double>(speed) / 100.0));
+    const double scaled = frames * (static_cast<double>(speed) / 100.0);
+    return ClampToInt(static_cast<std::int64_t>(std::clamp(scaled, -2147483648.0, 2147483647.0)));
   }
   void MarkCgViewed(const std::string& file) const {
     if (config != nullptr) config->MarkCgViewed(file);

@@ -176,14 +176,18 @@ bool PlaceLayer(int mode, int x, int y, int width, int height, int offset, Place
   }
   if (mode < 1 || mode > 3) return false;
   const bool onScreen = kind == PlacementKind::kScreenCentre || kind == PlacementKind::kScreenBottom;
-  const int shift = mode == 2 ? -offset : mode == 3 ? offset : 0;
-  *outX = shift + ((onScreen ? screenWidth : kDesignWidth) - width) / 2 + x;
+  // Script values may lie anywhere in the int range: the sums are taken in 64 bits and kept inside it.
+  const std::int64_t shift = mode == 2 ? -offset : mode == 3 ? offset : 0;
+  const std::int64_t across = onScreen ? screenWidth : kDesignWidth;
+  *outX = ClampToInt(shift + (across - width) / 2 + x);
+  std::int64_t top = y;
   switch (kind) {
-    case PlacementKind::kDesignBottom: *outY = y - height + kDesignHeight; break;
-    case PlacementKind::kDesignTop: *outY = y; break;
-    case PlacementKind::kScreenCentre: *outY = (screenHeight - height) / 2 + y; break;
-    case PlacementKind::kScreenBottom: *outY = y + screenHeight - height; break;
+    case PlacementKind::kDesignBottom: top = std::int64_t{y} - height + kDesignHeight; break;
+    case PlacementKind::kDesignTop: break;
+    case PlacementKind::kScreenCentre: top = (std::int64_t{screenHeight} - height) / 2 + y; break;
+    case PlacementKind::kScreenBottom: top = std::int64_t{y} + screenHeight - height; break;
   }
+  *outY = ClampToInt(top);
   return true;
 }
 
@@ -331,8 +335,8 @@ const StandingPlace* LoadScPlace(const SCRIPT_COMMAND& r) {
 void PlaceStanding(const Ctx& c, const SCRIPT_COMMAND& r, const StandingPlace& place, bool setData) {
   int w = 0, h = 0;
   c.GetLayerSize(place.layer, &w, &h);
-  const int x = place.offset + (kDesignWidth - w) / 2 + r.param[2];
-  const int y = r.param[3] - 30;
+  const int x = ClampToInt(place.offset + (std::int64_t{kDesignWidth} - w) / 2 + r.param[2]);
+  const int y = ClampToInt(std::int64_t{r.param[3]} - 30);
   if (setData)
     c.SetLayerPosData(place.layer, x, y);
   else

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -372,6 +373,10 @@ TEST(TalkPictureCommands, PlacementModes) {
       {1, 0, 5, 170, PlacementKind::kScreenCentre, 1024, 576, true, 412, 243},
       {3, 0, 5, 170, PlacementKind::kScreenCentre, 801, 451, true, 470, 180},
       {2, 0, 5, 170, PlacementKind::kScreenBottom, 1024, 576, true, 242, 481},
+      // Script values at the ends of the int range stay inside it.
+      {1, INT_MAX, INT_MIN, 272, PlacementKind::kDesignBottom, 1280, 720, true, INT_MAX, INT_MIN + 620},
+      {3, INT_MAX, INT_MIN, 170, PlacementKind::kScreenBottom, 1280, 720, true, INT_MAX, INT_MIN + 620},
+      {2, INT_MIN, INT_MAX, 170, PlacementKind::kScreenCentre, 1280, 720, true, INT_MIN + 370, INT_MAX},
       {4, 1, 2, 272, PlacementKind::kDesignBottom, 1280, 720, false, 0, 0},
       {-1, 1, 2, 272, PlacementKind::kDesignBottom, 1280, 720, false, 0, 0},
   };
