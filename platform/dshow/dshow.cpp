@@ -1,5 +1,6 @@
 #include "platform/dshow/dshow.h"
 
+#include "platform/dshow/bgr_rows.h"
 #include "platform/dsound/dsound.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -984,12 +985,14 @@ class FrameConverter {
     const int stride = (f->width * 3 + 3) & ~3;
     // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
     rows_.resize(static_cast<std::size_t>(stride) * f->height);
+    // Bottom-up rows: the picture's first row is the buffer's last.
+    std::uint8_t* last = rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1);
+    if (f->format == AV_PIX_FMT_YUV420P && Yuv420ToBgrRows(f->data, f->linesize, f->width, f->height, last, -stride))
+      return true;
     scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
-    // Bottom-up rows: write from the last row upwards.
-    std::uint8_t* dst[4] = {rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), nullptr, nullptr,
-                            nullptr};
+    std::uint8_t* dst[4] = {last, nullptr, nullptr, nullptr};
     int dstStride[4] = {-stride, 0, 0, 0};
     sws_scale(scaler_, f->data, f->linesize, 0, f->height, dst, dstStride);
     return true;

@@ -42,9 +42,23 @@ __attribute__((target("ssse3"))) int CopyBgrRowSsse3(const BYTE* s, std::uint32_
   }
   return x;
 }
+// The same, eight pixels (24 source bytes, read as two overlapping 16-byte halves) a step.
+__attribute__((target("avx2"))) int CopyBgrRowAvx2(const BYTE* s, std::uint32_t* out, int w, std::size_t readable) {
+  const __m256i spread =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 8 <= w && 3 * static_cast<std::size_t>(x) + 28 <= readable; x += 8) {
+    const __m256i bgr = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 3 * x + 12),
+                                            reinterpret_cast<const __m128i*>(s + 3 * x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_shuffle_epi8(bgr, spread), alpha));
+  }
+  return x + CopyBgrRowSsse3(s + 3 * x, out + x, w - x, readable - 3 * static_cast<std::size_t>(x));
+}
 int CopyBgrRowToX8R8G8B8(const BYTE* s, std::uint32_t* out, int w, std::size_t readable) {
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
-  return hasSsse3 ? CopyBgrRowSsse3(s, out, w, readable) : 0;
+  return hasAvx2 ? CopyBgrRowAvx2(s, out, w, readable) : hasSsse3 ? CopyBgrRowSsse3(s, out, w, readable) : 0;
 }
 
 // The graph calls the renderer on a thread of its own; attaching it to the application of the thread that

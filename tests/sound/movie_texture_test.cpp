@@ -220,10 +220,29 @@ TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
     CMediaType type = VideoType(c.width, c.height);
     ASSERT_EQ(renderer->CheckMediaType(&type), S_OK);
     ASSERT_EQ(renderer->SetMediaType(&type), S_OK);
-    for (int i = 0; i < 2; ++i) {  // the second frame makes the first one shown
-      FakeSample sample(Frame(c.width, h));
-      ASSERT_EQ(renderer->DoRenderSample(&sample), S_OK);
-    }
+    // Every texel of a frame whose pixels all differ, shown once the next frame arrives.
+    const int stride = (c.width * 3 + 3) & ~3;
+    std::vector<BYTE> pattern(static_cast<std::size_t>(stride) * h, 0);
+    auto patternByte = [](int x, int row, int channel) { return static_cast<BYTE>(x * 7 + row * 13 + channel * 85); };
+    for (int row = 0; row < h; ++row)
+      for (int x = 0; x < c.width; ++x)
+        for (int channel = 0; channel < 3; ++channel)
+          pattern[row * stride + x * 3 + channel] = patternByte(x, row, channel);
+    FakeSample patterned(pattern);
+    ASSERT_EQ(renderer->DoRenderSample(&patterned), S_OK);
+    FakeSample next(Frame(c.width, h));
+    ASSERT_EQ(renderer->DoRenderSample(&next), S_OK);
+    int wrong = 0;
+    for (int row = 0; row < h; ++row)
+      for (int x = 0; x < c.width; ++x) {
+        const int y = c.height < 0 ? row : h - 1 - row;
+        const std::uint32_t expected =
+            0xFF000000u | patternByte(x, row, 2) << 16 | patternByte(x, row, 1) << 8 | patternByte(x, row, 0);
+        if (Texel(renderer->GetCurrentTexture(), x, y) != expected) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << c.width << " x " << c.height;
+    FakeSample again(Frame(c.width, h));  // makes the red and blue frame shown
+    ASSERT_EQ(renderer->DoRenderSample(&again), S_OK);
     G3D::CD3DTexture* shown = renderer->GetCurrentTexture();
     SIZE size{};
     shown->GetTextureSize(&size);

@@ -541,11 +541,11 @@ TEST_F(MessageManagerTest, ChoiceJumpButtonsWorkOnlyWithTheirContentPackAndSetti
 
 TEST_F(MessageManagerTest, DrawOrderOfBothLayouts) {
   // Overlapping pictures: side panel, window, wait mark, text, a plate button; the backlog's backdrop covers the
-  // screen at alpha 180 and the dark square the side panel.
+  // screen at alpha 180 and the dark square the side panel, which lies under all the others.
   constexpr std::uint32_t kSquare = 0x0000C0u, kFrame = 0xC00000u, kMark = 0x00C000u, kText = 0xFFFFFFu,
                           kBackdrop = 0x0000FFu;
-  Picture("sys/square.bmp", 60, 60, kSquare);
-  Picture("sys/black_square.bmp", 60, 60, 0x000000u);
+  Picture("sys/square.bmp", 150, 110, kSquare);
+  Picture("sys/black_square.bmp", 150, 110, 0x000000u);
   Picture("sys/frame.bmp", 300, 200, kFrame);
   Picture("sys/black.bmp", 640, 480, kBackdrop);
   Picture("sys/plate.bmp", 40, 40, 0x101010u);
@@ -600,8 +600,9 @@ TEST_F(MessageManagerTest, DrawOrderOfBothLayouts) {
     screen = Drawn([&] { m.Draw(); });
     if (alt) {
       EXPECT_TRUE(near(At(screen, 20, 20), blend(0, kSquare))) << std::hex << At(screen, 20, 20);
-      EXPECT_EQ(At(screen, 105, 105), kFrame);
-      EXPECT_EQ(At(screen, 135, 105), kLookRgb[0]);
+      EXPECT_TRUE(near(At(screen, 105, 105), blend(0, kFrame))) << std::hex << At(screen, 105, 105);
+      EXPECT_TRUE(near(At(screen, 135, 105), blend(0, kLookRgb[0]))) << std::hex << At(screen, 135, 105);
+      EXPECT_EQ(At(screen, 200, 200), kFrame);
       EXPECT_TRUE(near(At(screen, 600, 400), blend(kBackdrop, 0))) << std::hex << At(screen, 600, 400);
     } else {
       EXPECT_TRUE(near(At(screen, 105, 105), blend(kBackdrop, kFrame))) << std::hex << At(screen, 105, 105);
