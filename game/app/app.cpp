@@ -6,6 +6,7 @@
 #include "base/thread/critical_section.h"
 #include "base/util/utility.h"
 #include "game/app/my_app_base.h"
+#include "game/app/scenario_player.h"
 #include "graphics3d/debug/debug_string_layer.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/draw_frame.h"
@@ -31,6 +32,10 @@ std::string& SoundFile() {
   return file;
 }
 std::string& MovieFile() {
+  static std::string file;
+  return file;
+}
+std::string& ScenarioFile() {
   static std::string file;
   return file;
 }
@@ -90,6 +95,16 @@ void CApp::SetMovieFile(const std::string& file) {
   MovieFile() = file;
 }
 
+void CApp::SetScenarioFile(const std::string& file) {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  ScenarioFile() = file;
+}
+
+bool CApp::HasScenarioFile() {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  return !ScenarioFile().empty();
+}
+
 CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
   // "FPS" of the settings; 0 (missing or empty) keeps the default of 60 frames per second.
   const int fps = AppFrame::GetInitializerScript()->GetInt("FPS");
@@ -107,19 +122,25 @@ void CApp::MainLoop() {
     m_pDebugLayer = std::make_unique<Auxiliary::CDebugStringLayer3D>();
   std::unique_ptr<Sound::CSoundEx> sound = StartSound();
   if (device != nullptr) m_pMovie = StartMovie();
+  if (const std::string scenario = TakeAuthorsFile(&ScenarioFile); !scenario.empty()) {
+    m_pScenario = std::make_unique<CScenarioPlayer>(AuthorsFilePath(scenario));
+    if (!m_pScenario->Start()) _RequestExit();
+  }
 
   while (PumpAndIsRunning()) {
     if (m_pDebugLayer) m_pDebugLayer->Start();
     _RestoreLostDevice();
     m_FPSTimer.StartMeasure();
+    if (m_pScenario && !m_pScenario->Update()) _RequestExit();
     m_FPSTimer.CheckOverrun();
     if (!m_FPSTimer.IsSkipFrame()) _DrawFrame();
     if (device == nullptr || !device->IsVSyncPresent()) m_FPSTimer.Wait();
     if (m_pOwner != nullptr) m_pOwner->CountFrame();
   }
 
-  // The sound and the movie go before the window's sound device, the overlay's and the movie's textures before
-  // the device they live on.
+  // The scenario, the sound and the movie go before the window's sound device, the talk's, the overlay's and the
+  // movie's textures before the device they live on.
+  m_pScenario.reset();
   m_pMovie.reset();
   sound.reset();
   m_pDebugLayer.reset();
@@ -131,6 +152,13 @@ void CApp::_RestoreLostDevice() {
   // Tried every frame; it fails while the device cannot be reset yet (or the window is inactive or minimised).
   if (!m_pDrawFrame->Restore()) return;
   // The tasks that own device resources react here (OnResetDevice) as they join the game.
+  if (m_pScenario) m_pScenario->OnResetDevice();
+}
+
+void CApp::_RequestExit() {
+  if (m_ExitRequested) return;
+  m_ExitRequested = true;
+  Exit();
 }
 
 void CApp::_DrawFrame() {
@@ -140,6 +168,7 @@ void CApp::_DrawFrame() {
   // A failed scene start has already started the recovery when the device was lost: nothing to present.
   if (!m_pDrawFrame->BeginScene()) return;
   // The scenes draw here as they join the game.
+  if (m_pScenario) m_pScenario->Draw();
   if (m_pMovie) _DrawMovie();
   if (m_pDebugLayer) m_pDebugLayer->Draw();
   m_pDrawFrame->EndScene();

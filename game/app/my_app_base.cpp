@@ -3,6 +3,7 @@
 #include "base/app/initializer.h"
 #include "base/app/app_manager.h"
 #include "game/app/app.h"
+#include "game/app/scenario_player.h"
 
 using namespace VaduZiriZOV4er::Base;
 
@@ -43,7 +44,9 @@ int CMyAppBase::GetStoredWindowType() {
 void CMyAppBase::GetWindowInfo(AppFrame::CWindowInfo& info) {
   int width = 800;
   int height = 600;
-  GetClientSizeOfWindowType(GetStoredWindowType(), &width, &height);
+  // A scenario plays at the window type of the settings record (type 0 when none is stored).
+  GetClientSizeOfWindowType(CApp::HasScenarioFile() ? CScenarioPlayer::StoredWindowType() : GetStoredWindowType(),
+                            &width, &height);
   info.width = width;
   info.height = height;
   info.title = AppFrame::GetInitializerScript()->GetString("WindowTitle");

@@ -169,10 +169,12 @@ int OrvaneMain(int argc, char** argv) {
   CExitSignalThread signalThread;
   signalThread.Start(0);
 
-  // "--sound <file>", "--movie <file>": play one sound file or one movie in the game window (authors' tools).
+  // "--sound <file>", "--movie <file>", "--scenario <file>": play one sound file, one movie or one compiled
+  // scenario in the game window (authors' tools).
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--sound") CApp::SetSoundFile(platform::Utf8ToCp932(argv[i + 1]));
     if (std::string(argv[i]) == "--movie") CApp::SetMovieFile(platform::Utf8ToCp932(argv[i + 1]));
+    if (std::string(argv[i]) == "--scenario") CApp::SetScenarioFile(platform::Utf8ToCp932(argv[i + 1]));
   }
   std::string commandLine = JoinArguments(argc, argv);
   const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);

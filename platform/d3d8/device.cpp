@@ -565,6 +565,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
   const HWND window = destWindow ? destWindow : (params_.hDeviceWindow ? params_.hDeviceWindow : creation_.hFocusWindow);
   const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
   const bool waited = PresentToWindow(window, image, src, dest, vsync);
+  platform::sdl::ApplyScriptedInput(window, frame);
   // Asked to wait for the refresh of a window the renderer could not wait for: keep to the refresh schedule.
   if (vsync && !waited && window && platform::sdl::GetSdlWindow(window)) pacer_.Wait();
   return D3D_OK;

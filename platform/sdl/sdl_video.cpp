@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/imm/imm.h"
@@ -635,6 +637,51 @@ int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& c
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
   return pressed;
+}
+
+}  // namespace platform::sdl
+
+namespace platform::sdl {
+
+namespace {
+
+struct ScriptedInput {
+  std::uint64_t clickPeriod = 0;  // 0: no clicks
+  std::uint64_t ctrlFrame = 0;    // 0: Ctrl stays up
+};
+
+ScriptedInput ReadScriptedInput() {
+  ScriptedInput script;
+  const char* value = std::getenv("ORVANE_INPUT");
+  if (value == nullptr) return script;
+  const std::string text(value);
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t next = text.find(';', at);
+    if (next == std::string::npos) next = text.size();
+    const std::string item = text.substr(at, next - at);
+    at = next + 1;
+    auto number = [&](std::size_t from) -> std::uint64_t {
+      char* end = nullptr;
+      const unsigned long long n = std::strtoull(item.c_str() + from, &end, 10);
+      return end != item.c_str() + from && *end == '\0' ? n : 0;
+    };
+    if (item.rfind("click/", 0) == 0) script.clickPeriod = number(6);
+    if (item.rfind("ctrl@", 0) == 0) script.ctrlFrame = number(5);
+  }
+  return script;
+}
+
+}  // namespace
+
+void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
+  static const ScriptedInput script = ReadScriptedInput();
+  constexpr int kLeftButton = 1;
+  if (script.ctrlFrame != 0 && frame == script.ctrlFrame)
+    platform::testing::PushKey(hwnd, SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL);
+  if (script.clickPeriod == 0) return;
+  if (frame % script.clickPeriod == 0) platform::testing::PushMouseButton(hwnd, kLeftButton, true, 4, 4);
+  if (frame % script.clickPeriod == 1 % script.clickPeriod && frame > 1)
+    platform::testing::PushMouseButton(hwnd, kLeftButton, false, 4, 4);
 }
 
 }  // namespace platform::sdl

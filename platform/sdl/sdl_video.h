@@ -65,4 +65,11 @@ void PumpEvents();
 // it on (the dummy driver); -1 when SDL failed to show it.
 int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type);
 
+// Input scripted by the environment variable ORVANE_INPUT for a run without a person (the program tests): the
+// software device calls it after presenting frame `frame` (1 = the first) into hwnd's window, and it pushes the
+// events due then as SDL events. Items, separated by ";": "click/<n>" a left click (down on every n-th frame,
+// up on the frame after) at client (4, 4); "ctrl@<f>" the left Ctrl key goes down at frame f and stays held.
+// Malformed items are ignored; nothing happens without the variable.
+void ApplyScriptedInput(HWND hwnd, std::uint64_t frame);
+
 }  // namespace platform::sdl

@@ -63,7 +63,7 @@ void Flush(const Ctx& c, const SCRIPT_COMMAND& r) {
   if (p[4] == 0 && p[6] == 0) {
     G3::SetFlushColor(p[1], p[2], p[3]);
     c.BeginTransition(kFlushTransition, c.Frames(p[0]));
-    wait = c.Frames(std::int64_t{p[0]} + 120);
+    wait = ClampToInt((std::int64_t{p[0]} + 120) * c.fps / 1000);
   } else {
     G3::SetFlushFadeColor(p[1], p[2], p[3]);
     const int in = p[4] != 0 ? c.Frames(p[5]) : -1;

@@ -3,6 +3,7 @@
 // the skip state, taken at the start of the command.
 #pragma once
 
+#include "talk/command/message_commands.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
@@ -41,9 +42,7 @@ class CPictureCommandContext {
   bool IsReady() const { return tm != nullptr && cg != nullptr; }
 
   // Scenario milliseconds as frames: FPS x ms / 1000, truncated (kept inside the int range).
-  int Frames(std::int64_t ms) const {
-    return ClampToInt(fps * ms / 1000);
-  }
+  int Frames(std::int32_t ms) const { return ScenarioFrames(config, ms); }
   // A script wait that is not fixed, shortened or lengthened by the effect speed (percent) in floating point.
   int ScaleWait(int frames) const {
     const int speed = config != nullptr ? config->GetSetting(Setting::kEffectSpeed) : 100;

@@ -89,12 +89,10 @@ class CConfigData : public Base::File::ISerialize {
   // The screen size of the window type (settings entry 50); an unknown type keeps the size. "FPS" is read
   // again.
   void UpdateScreenSize();
-  // Sets the screen size and frame rate directly, as a window type and "FPS" would (for runs without a
-  // settings file: tools and tests).
-  void OverrideScreen(int width, int height, int fps) {
+  // Sets the screen size directly, as a window type would (for talks of tests and tools at a chosen size).
+  void SetScreenSize(int width, int height) {
     m_ScreenWidth = width;
     m_ScreenHeight = height;
-    m_FPS = fps;
   }
 
   // Listeners, not owned; one entry per pointer.
@@ -151,6 +149,8 @@ class CConfigData : public Base::File::ISerialize {
   int GetScreenWidth() const { return m_ScreenWidth; }
   int GetScreenHeight() const { return m_ScreenHeight; }
   int GetFPS() const { return m_FPS; }
+  // Replaces the copied "FPS" until the next UpdateScreenSize (a talk of a test or a tool at a chosen rate).
+  void SetFPS(int fps) { m_FPS = fps; }
 
   CScriptReadChecker& GetReadChecker() { return m_ReadChecker; }
   const std::vector<CgViewEntry>& GetCgViewTable() const { return m_CgViewTable; }

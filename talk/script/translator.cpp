@@ -6,7 +6,9 @@
 #include "base/templates/singleton.h"
 #include "base/util/utility.h"
 #include "talk/command/effect_commands.h"
+#include "talk/command/message_commands.h"
 #include "talk/command/picture_commands.h"
+#include "talk/command/sound_commands.h"
 #include "talk/data/talk_data.h"
 #include "talk/record/config_data.h"
 #include "talk/script/cg_image_manager_interface.h"
@@ -189,6 +191,8 @@ CTalkTranslatorCreator::CTalkTranslatorCreator() {
   // Each comment slot holds an object of its own.
   m_Table[0] = new CTransComment();
   m_Table[1] = new CTransComment();
+  RegisterMessageCommands(this);
+  RegisterSoundCommands(this);
   RegisterPictureCommands(this);
   RegisterEffectCommands(this);
 }

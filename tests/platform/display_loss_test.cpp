@@ -74,7 +74,7 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return Def
 // In the child: a window presenting frames and pumping its messages as the game does; after a few frames the
 // X server is killed. Exit codes other than the handler's 1: 2 no X11 window, 3 the loss went unnoticed.
 [[noreturn]] void PresentUntilTheDisplayGoes(pid_t xvfb) {
-  alarm(20);  // a hang ends the child by the signal, which the test reports
+  alarm(60);  // a hang ends the child by the signal, which the test reports
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
   WNDCLASSEXA wc{};

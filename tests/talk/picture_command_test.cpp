@@ -53,7 +53,8 @@ class Talk {
   CTalkCgImageStandIn* cg = nullptr;
 
   explicit Talk(State state = State::kPlaying) {
-    config.OverrideScreen(1280, 720, 60);
+    config.SetScreenSize(1280, 720);
+    config.SetFPS(60);
     config.SetSetting(Setting::kEffects, state == State::kEffectsOff ? 0 : 1);
     config.SetSetting(Setting::kEffectSpeed, 100);
     talk = std::make_unique<CTalkManager>(&config, nullptr, nullptr, nullptr, false, nullptr);
@@ -398,7 +399,7 @@ TEST(TalkPictureCommands, TextCentresOnTheScreenAndMapsItsStyle) {
   };
   for (const Case c : {Case{0, 3}, Case{1, 1}, Case{2, 0}, Case{7, 0}}) {
     Talk talk;
-    talk.config.OverrideScreen(1024, 576, 60);
+    talk.config.SetScreenSize(1024, 576);
     const Calls calls = talk.Run("LoadText mode=1 y=5 layer=1000 show=0 style=" + std::to_string(c.style) +
                                  " text=\"hi\"");
     const std::string black = std::to_string(0xFF000000u);

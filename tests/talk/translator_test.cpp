@@ -90,11 +90,14 @@ TEST(TalkTranslatorTable, EmptySlotsLogAndOutOfRangeCodesRunAsComments) {
   EXPECT_NE(table->Get(0), table->Get(1));
   EXPECT_EQ(host.factory.Create(-5), table->Get(0));
   EXPECT_EQ(table->Get(0)->GetMediator(), &host);
-  // The codes without a command stay empty.
-  const std::vector<std::pair<int, int>> emptyRanges = {{23, 29},  {49, 49},   {55, 59},   {62, 70},
-                                                        {76, 79},  {102, 102}, {110, 114}, {116, 199}};
-  for (const auto& [first, last] : emptyRanges)
-    for (int code = first; code <= last; ++code) EXPECT_EQ(table->Get(code), nullptr) << code;
+  // The slots of no command stay empty.
+  auto isEmptySlot = [](int code) {
+    return (code >= 23 && code <= 29) || code == 49 || (code >= 55 && code <= 59) || (code >= 62 && code <= 70) ||
+           (code >= 76 && code <= 79) || code == 102 || (code >= 110 && code <= 114) || code >= 116;
+  };
+  // Every other slot holds its command's translator.
+  for (int code = 2; code < kAdvCommandCount; ++code)
+    EXPECT_EQ(table->Get(code) == nullptr, isEmptySlot(code)) << code;
 }
 
 // Every code the look-ahead preloads, up to the message; the wait on line 2 starts the walk.

@@ -1,0 +1,104 @@
+#include "game/app/scenario_player.h"
+
+#include "base/debug/debug_print.h"
+#include "platform/win32/input.h"
+#include "talk/manager/talk_manager.h"
+#include "talk/record/setting_index.h"
+
+#include <utility>
+
+using namespace VaduZiriZOV4er;
+namespace Setting = GameLibrary::Setting;
+
+namespace {
+constexpr int kMouseLeft = 1;
+constexpr int kMouseRight = 2;
+constexpr int kNoPointer = -1;
+}  // namespace
+
+CScenarioPlayer::CScenarioPlayer(std::string file) : m_File(std::move(file)) {}
+
+CScenarioPlayer::~CScenarioPlayer() {
+  // The talk goes before the records, pool and devices it borrows.
+  m_pTalk.reset();
+}
+
+int CScenarioPlayer::StoredWindowType() {
+  GameLibrary::CConfigData config;
+  config.Load();
+  const int type = config.GetSetting(Setting::kWindowType);
+  return type < 0 ? 0 : type;
+}
+
+void CScenarioPlayer::BindDefaultKeys(Base::Input::CVirtualKey* keys, Base::Input::IKeyBase* keyboard,
+                                      Base::Input::IKeyBase* mouse, bool keySwap) {
+  keys->Bind(kDecide, mouse, kMouseLeft);
+  keys->Bind(kDecide, keyboard, keySwap ? VK_RETURN : VK_SPACE);
+  keys->Bind(kCancel, mouse, kMouseRight);
+  keys->Bind(kCancel, keyboard, keySwap ? VK_SPACE : VK_RETURN);
+  keys->Bind(kCancel, keyboard, VK_ESCAPE);
+  keys->Bind(kSkipHeld, keyboard, VK_CONTROL);
+  keys->Bind(kPageUp, keyboard, VK_PRIOR);
+  keys->Bind(kPageDown, keyboard, VK_NEXT);
+}
+
+bool CScenarioPlayer::Start() {
+  // A missing "cfg.sav" leaves the defaults; a negative window type becomes 0.
+  m_Config.Load();
+  if (m_Config.GetSetting(Setting::kWindowType) < 0) m_Config.SetSetting(Setting::kWindowType, 0);
+  m_Config.UpdateScreenSize();
+  m_GameData.Clear();
+  m_Keyboard.Create();
+  m_Mouse.Create();
+  BindDefaultKeys(&m_VirtualKey, &m_Keyboard, &m_Mouse, m_Config.GetSetting(Setting::kKeySwap) != 0);
+
+  m_pTalk = std::make_unique<GameLibrary::CTalkManager>(&m_Config, &m_TexturePool, &m_VirtualKey, &m_Mouse, false,
+                                                          &m_GameData);
+  m_pTalk->Initialize();
+  if (!m_pTalk->PlayScript(m_File)) {
+    DebugPrintAlways("CScenarioPlayer::Start() シナリオを読み込めません : %s", m_File.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CScenarioPlayer::Update() {
+  if (m_Finished || !m_pTalk) return false;
+  m_Keyboard.Update();
+  m_Mouse.Update();
+  POINT pointer{kNoPointer, kNoPointer};
+  if (m_Mouse.IsValid()) m_Mouse.GetPos(&pointer);
+  m_pTalk->HandleInput(m_VirtualKey.IsPushDown(kDecide), m_VirtualKey.IsPushDown(kCancel), pointer.x, pointer.y);
+  m_pTalk->Update();
+  m_pTalk->UpdateMsgWinButtons();
+  _FollowButtons();
+  if (m_pTalk->IsScriptEnded()) {
+    _Finish();
+    return false;
+  }
+  return true;
+}
+
+void CScenarioPlayer::_FollowButtons() {
+  GameLibrary::CTalkManager& talk = *m_pTalk;
+  if (talk.IsMsgWinButtonTurnedOn(kSkipButton)) talk.SetSkipMode(true);
+  if (talk.IsMsgWinButtonTurnedOff(kSkipButton)) talk.SetSkipMode(false);
+  if (talk.IsMsgWinButtonTurnedOn(kAutoButton)) talk.SetAutoMode(true);
+  if (talk.IsMsgWinButtonTurnedOff(kAutoButton)) talk.SetAutoMode(false);
+  if (talk.IsMsgWinButtonTurnedOn(kLogButton) && !talk.IsBacklogOpen()) talk.OpenBacklog();
+  if (talk.IsMsgWinButtonTurnedOn(kHideButton)) talk.SetMessageLayerVisible(false);
+}
+
+void CScenarioPlayer::_Finish() {
+  m_Finished = true;
+  DebugPrintAlways("CScenarioPlayer::Update() シナリオの再生が終わりました : %s", m_File.c_str());
+  if (!m_Config.Save()) DebugPrintAlways("CScenarioPlayer::Update() 設定を保存できません");
+}
+
+void CScenarioPlayer::Draw() {
+  if (m_pTalk) m_pTalk->Draw();
+}
+
+void CScenarioPlayer::OnResetDevice() {
+  if (m_pTalk) m_pTalk->OnResetDevice();
+}

@@ -1,0 +1,68 @@
+// CScenarioPlayer: the authors' switch "--scenario <file>". It plays one compiled scenario in the game window on
+// a talk of its own, as the talk scene will: the settings record (with its read-text record), a texture pool, a
+// game record, the logical keys of the game's default binding and one talk manager. Each frame it hands the talk
+// the decide and cancel keys and the pointer, updates it, keeps the window buttons in step (Skip and Auto switch
+// the modes, LogMode opens the backlog, HideWin hides the window) and draws it. When the script has run out it
+// logs a line, saves the settings and read-text records and tells its owner to end the program.
+//
+// Game thread only.
+#pragma once
+
+#include "base/input/keyboard.h"
+#include "base/input/mouse.h"
+#include "base/input/virtual_key.h"
+#include "gamebase/texture/texture_pool.h"
+#include "talk/data/game_data.h"
+#include "talk/record/config_data.h"
+
+#include <memory>
+#include <string>
+
+namespace VaduZiriZOV4er::GameLibrary {
+class CTalkManager;
+}
+
+class CScenarioPlayer {
+ public:
+  // Logical keys of the game's binding.
+  enum Key : int { kDecide = 0, kCancel = 1, kPageUp = 2, kPageDown = 3, kSkipHeld = 4 };
+  // Message window buttons by kind.
+  enum Button : int { kAutoButton = 6, kSkipButton = 7, kHideButton = 8, kLogButton = 12 };
+
+  // The file as the switch gave it (resolved by the caller). Nothing is built until Start.
+  explicit CScenarioPlayer(std::string file);
+  ~CScenarioPlayer();
+  CScenarioPlayer(const CScenarioPlayer&) = delete;
+  CScenarioPlayer& operator=(const CScenarioPlayer&) = delete;
+
+  // Loads the settings record (window type 0 when none is stored), binds the keys, builds the talk and plays
+  // the file; false (logged) when the script cannot be loaded.
+  bool Start();
+  // One frame of input and update; false once the script has run out (the records are saved by then).
+  bool Update();
+  void Draw();
+  void OnResetDevice();
+
+  // The window type the player's settings record asks for: the stored one, 0 when none is stored or it is
+  // negative.
+  static int StoredWindowType();
+  // Binds logical keys 0-4 as the game does: decide (left button, then Space or with the key swap Return),
+  // cancel (right button, then Return or Space, then Esc), Page Up, Page Down and Ctrl.
+  static void BindDefaultKeys(VaduZiriZOV4er::Base::Input::CVirtualKey* keys,
+                              VaduZiriZOV4er::Base::Input::IKeyBase* keyboard,
+                              VaduZiriZOV4er::Base::Input::IKeyBase* mouse, bool keySwap);
+
+ private:
+  void _FollowButtons();
+  void _Finish();
+
+  std::string m_File;
+  VaduZiriZOV4er::GameLibrary::CConfigData m_Config;
+  VaduZiriZOV4er::GameLibrary::CGameData m_GameData;
+  VaduZiriZOV4er::GameBase::CTexturePool m_TexturePool;
+  VaduZiriZOV4er::Base::Input::CKeyboard m_Keyboard;
+  VaduZiriZOV4er::Base::Input::CMouse m_Mouse;
+  VaduZiriZOV4er::Base::Input::CVirtualKey m_VirtualKey;
+  std::unique_ptr<VaduZiriZOV4er::GameLibrary::CTalkManager> m_pTalk;
+  bool m_Finished = false;
+};

@@ -1,0 +1,147 @@
+// The authors' switch "--scenario <file>": the built program plays a compiled scenario in its window, headless
+// (SDL's dummy drivers, a user data folder of its own), on the sample settings and placeholder art laid beside
+// it. Scripted clicks advance every message; the frames written out through ORVANE_SNAPSHOT show the window and
+// the first line's glyphs; the program ends by itself with exit code 0 once the script has run out, and its
+// read-text record marks the file wholly read, so that a second run with Ctrl held skips through without a
+// click.
+#include "support/snapshot.h"
+#include "talk/record/script_read_checker.h"
+#include "tools/scenario/scenario_source.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORVANE_GAME_PROGRAM
+
+// UTF-8, as scenario sources are (the program's own literals are CP932).
+const char8_t kScenario[] =
+    u8"orvane-scenario 1\n"
+    u8"ShowMsgWindow\n"
+    u8"ShowMsg name=\"美咲\" text=\"おはよう。\"\n"
+    u8"ShowMsg name=\"蒼太\" text=\"やあ。\\n元気？\"\n"
+    u8"Wait time=200\n"
+    u8"RootJunction junction=0 jump0=*taken jump1=*other\n"
+    u8"*taken\n"
+    u8"ShowMsg text=\"分かれ道。\" next=*last\n"
+    u8"*other\n"
+    u8"ShowMsg text=\"通らない道。\"\n"
+    u8"*last\n"
+    u8"ShowMsg name=\"美咲\" text=\"またね。\"\n"
+    u8"HideMsgWindow\n";
+
+// Runs the program on the scenario with the input script; its exit code, or -1 when it did not end within the
+// time (it is then killed).
+int RunScenario(const fs::path& root, const fs::path& script, const std::string& input, const std::string& shots) {
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                     "XDG_DATA_HOME=" + (root / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
+                                     "ORVANE_SNAPSHOT=" + shots});
+  std::string program = ORVANE_GAME_PROGRAM;
+  std::string flag = "--scenario";
+  std::string file = script.string();
+  char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The settings file "cfg\init.ini" is read from the folder current at start.
+  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  for (int i = 0; i < 9000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// Pixels inside the rectangle whose colour passes the test.
+template <class Test>
+int Count(const orvane_test::SnapshotPicture& picture, int left, int top, int right, int bottom, Test test) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const std::uint32_t rgb = picture.Rgb(x, y);
+      if (test(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF))) ++n;
+    }
+  return n;
+}
+
+TEST(ScenarioSwitch, PlaysTheScriptToItsEndAndMarksItReadThenSkipsItWithCtrl) {
+  std::string pattern = (fs::temp_directory_path() / "orvane-scenario-XXXXXX").string();
+  const fs::path root = mkdtemp(pattern.data());
+  for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root / folder);
+  // The sample settings, under a name of this run's own so that no other running game keeps it from starting.
+  const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+  std::ifstream sample(gameDir / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  ASSERT_NE(settings.find("MsgWinFilename"), std::string::npos);
+  std::ofstream(root / "start" / "cfg" / "init.ini", std::ios::binary)
+      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-scenario-" + root.filename().string());
+  const fs::path script = root / "test.txt";
+  std::string error;
+  std::ofstream(root / "test.scn", std::ios::binary) << reinterpret_cast<const char*>(kScenario);
+  ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile((root / "test.scn").string(), script.string(), &error))
+      << error;
+
+  // The first click comes at frame 45, when the first line has long been typed (typing runs on updates, which
+  // never fall behind the presented frames that the clicks and snapshots count).
+  const std::vector<int> frames = {5, 44};
+  std::string shots;
+  for (int frame : frames)
+    shots += (shots.empty() ? "" : ";") + std::to_string(frame) + ":" + (root / "shots" / (std::to_string(frame) + ".bmp")).string();
+  ASSERT_EQ(RunScenario(root, script, "click/45", shots), 0);
+
+  orvane_test::SnapshotPicture before, shown;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(root / "shots" / "5.bmp", &before));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(root / "shots" / "44.bmp", &shown));
+  ASSERT_EQ(shown.width, 1280);
+  ASSERT_EQ(shown.height, 720);
+  auto white = [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 200; };
+  auto nameColour = [](int r, int g, int b) { return r >= 200 && g >= 140 && g <= 235 && b <= 190; };
+  // Above the window the screen stays black; the window's bright border stands at its left edge.
+  EXPECT_EQ(shown.Brightest(0, 0, 1280, 480), 0);
+  EXPECT_GE(shown.Brightest(40, 490, 43, 700), 150);
+  // "おはよう。" in the text's white and "美咲" in the name's colour, in their places (one line: the second
+  // message's second line is not there); neither before.
+  EXPECT_GE(Count(shown, 96, 550, 400, 588, white), 30);
+  EXPECT_EQ(Count(shown, 96, 590, 400, 630, white), 0);
+  // Five characters of 30 pixels from x 96: the fourth and fifth have ink, nothing follows them.
+  EXPECT_GE(Count(shown, 186, 550, 246, 588, white), 5);
+  EXPECT_EQ(Count(shown, 256, 550, 900, 588, white), 0);
+  EXPECT_GE(Count(shown, 80, 506, 200, 545, nameColour), 15);
+  EXPECT_EQ(Count(before, 96, 550, 400, 600, white), 0);
+  EXPECT_EQ(Count(before, 80, 506, 200, 545, nameColour), 0);
+
+  VaduZiriZOV4er::GameLibrary::CScriptReadChecker read;
+  ASSERT_TRUE(read.Load((root / "data" / "Dunmel" / "save" / "read.sav").string()));
+  EXPECT_TRUE(read.IsAllRead(script.string()));
+
+  // Everything is read now: Ctrl held from the first frame goes through without a click.
+  EXPECT_EQ(RunScenario(root, script, "ctrl@1", ""), 0);
+  fs::remove_all(root);
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The placeholder art writer: list lines it refuses, and pictures read back through the game's image loader
+// (rows, the looks of a button sheet, the alpha file beside a picture that is not wholly opaque).
+#include "graphics2d/image/image_file.h"
+#include "support/temp_folder.h"
+#include "tools/placeholder/placeholder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using VaduZiriZOV4er::Tools::DrawPlaceholder;
+using VaduZiriZOV4er::Tools::PlaceholderPicture;
+using VaduZiriZOV4er::Tools::WritePlaceholder;
+namespace G2D = VaduZiriZOV4er::Base::Graphics::Graphics2D;
+
+TEST(Placeholder, RefusesLinesItCannotDraw) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"obj\\a.bmp", "a line needs a file and a kind"},
+      {"obj\\a.bmp blob w=1", "unknown kind blob"},
+      {"obj\\a.bmp fill w=0 h=1 colour=000000", "w= must be a number from 1 to 4096"},
+      {"obj\\a.bmp fill w=4 h=4 colour=12345", "colour= must be six hexadecimal digits"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 alpha=256", "alpha= must be a number from 0 to 255"},
+      {"obj\\a.bmp sheet cols=1 rows=1 cw=4 ch=4", "missing colour="},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 junk", "a field is not key=value: junk"},
+      {"obj\\a.bmp sheet cols=64 rows=1 cw=100 ch=4 colour=000000", "the sheet is larger than 4096 pixels"},
+  };
+  for (const auto& [line, message] : cases) {
+    PlaceholderPicture picture;
+    std::string error;
+    EXPECT_FALSE(DrawPlaceholder(line, &picture, &error)) << line;
+    EXPECT_EQ(error, message) << line;
+  }
+  // A file outside the output folder is refused when written.
+  PlaceholderPicture picture;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("..\\up.bmp fill w=1 h=1 colour=000000", &picture, &error));
+  EXPECT_FALSE(WritePlaceholder(picture, "/tmp", &error));
+}
+
+TEST(Placeholder, PicturesLoadAsDrawnWithTheirAlpha) {
+  orvane_test::TempFolder folder;
+  std::string error;
+  PlaceholderPicture sheet, frame;
+  ASSERT_TRUE(DrawPlaceholder("obj\\sheet.bmp sheet cols=2 rows=5 cw=40 ch=20 colour=4080c0 labels=AB|", &sheet,
+                              &error))
+      << error;
+  ASSERT_TRUE(DrawPlaceholder("obj/frame.bmp frame w=30 h=10 colour=102030 border=ffffff alpha=128", &frame, &error))
+      << error;
+  ASSERT_TRUE(WritePlaceholder(sheet, folder.Native(), &error)) << error;
+  ASSERT_TRUE(WritePlaceholder(frame, folder.Native(), &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(folder.Native("obj/sheet.alp")));
+  EXPECT_TRUE(std::filesystem::exists(folder.Native("obj/frame.alp")));
+
+  G2D::CImageFile image;
+  ASSERT_TRUE(image.Load(folder.Path("obj\\sheet.bmp").c_str()));
+  SIZE size{};
+  image.GetSize(&size);
+  EXPECT_EQ(size.cx, 80);
+  EXPECT_EQ(size.cy, 100);
+  // The picture's (x, y), rows bottom-up in memory as in the file.
+  auto rgb = [&](int x, int y) {
+    const std::uint8_t* p = image.GetBits() + (size.cy - 1 - y) * image.GetPitch() + x * (image.GetBitCount() / 8);
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+  };
+  // Inside a cell, away from its label: normal 4080c0, pointed brighter, pushed darker, disabled darkest.
+  EXPECT_EQ(rgb(2, 2), 0x4080C0u);
+  EXPECT_GT(rgb(2, 22) & 0xFF, 0xC0u);
+  EXPECT_LT(rgb(2, 42) & 0xFF, 0xC0u);
+  EXPECT_LT(rgb(2, 82) & 0xFF, rgb(2, 42) & 0xFF);
+  // The label "AB" of column 0 is drawn in the middle of its cell; column 1 has none.
+  int ink0 = 0, ink1 = 0;
+  for (int y = 4; y < 16; ++y)
+    for (int x = 0; x < 40; ++x) {
+      ink0 += rgb(x, y) == 0xE6E6E6u;
+      ink1 += rgb(40 + x, y) == 0xE6E6E6u;
+    }
+  EXPECT_GT(ink0, 20);
+  EXPECT_EQ(ink1, 0);
+
+  G2D::CImageFile keyed;
+  ASSERT_TRUE(keyed.Load(folder.Path("obj\\frame.bmp").c_str()));
+  ASSERT_NE(keyed.GetAlphaBits(), nullptr);
+  const std::uint8_t* alpha = keyed.GetAlphaBits();
+  EXPECT_EQ(alpha[0], 255);                          // the border
+  EXPECT_EQ(alpha[3 * keyed.GetAlphaPitch() + 3], 128);  // inside
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The placeholder art of the sample game: plain pictures drawn from a list (a window frame, button sheets with
+// short labels, the wait mark, the backlog's pictures) and written as the BMP files the game loads, with an
+// ".alp" alpha file beside a picture that is not wholly opaque.
+//
+// List: one picture a line, "#" starts a comment. A line is the picture's file (relative to the output folder,
+// "\" or "/"), its kind and key=value fields:
+//   fill   w= h= colour=RRGGBB [alpha=0-255]                       one colour
+//   frame  w= h= colour= border= [alpha=] [inset=]                 a panel with a border line and an inner line
+//   mark   w= h= colour=                                           a downward triangle on a clear ground
+//   sheet  cols= rows= cw= ch= colour= [labels=A|B|..]             a grid of button cells: column c carries label
+//                                                                  c; rows are the looks normal, pointed, pushed,
+//                                                                  pushed and pointed, disabled (further rows
+//                                                                  repeat them)
+// Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VaduZiriZOV4er::Tools {
+
+struct PlaceholderPicture {
+  std::string file;  // as listed
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;  // width x height, top row first
+  bool HasAlpha() const;
+};
+
+// Draws the picture of one list line; false (with the reason) for a line it cannot make.
+bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::string* error);
+// Writes the picture below the folder (native path) as a 24-bit BMP and, when it has alpha, its ".alp" file.
+bool WritePlaceholder(const PlaceholderPicture& picture, const std::string& folder, std::string* error);
+// Every picture of the list file; errors name the list line.
+bool WritePlaceholderList(const std::string& list, const std::string& folder, std::string* error);
+
+}  // namespace VaduZiriZOV4er::Tools
