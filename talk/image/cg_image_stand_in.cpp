@@ -6,6 +6,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "talk/record/config_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VaduZiriZOV4er::GameLibrary {
@@ -63,6 +64,17 @@ std::vector<std::string> CTalkCgImageStandIn::CallsOf(const std::string& name) c
 
 void CTalkCgImageStandIn::SetLayerFinished(int layer, bool finished) { m_Finished[layer] = finished; }
 
+void CTalkCgImageStandIn::SetPictureSize(const std::string& file, int width, int height) {
+  m_PictureSizes[file] = IntPair{width, height};
+}
+
+void CTalkCgImageStandIn::SetMovieUnplayable(const std::string& file) { m_UnplayableMovies.push_back(file); }
+
+bool CTalkCgImageStandIn::IsSliderRunning(int layer) const {
+  const auto it = m_SliderRunning.find(layer);
+  return it != m_SliderRunning.end() && it->second;
+}
+
 const GraphicsData* CTalkCgImageStandIn::FindLayer(int layer) const {
   const auto it = m_Committed.find(layer);
   return it == m_Committed.end() ? nullptr : &it->second;
@@ -81,7 +93,10 @@ GraphicsData& CTalkCgImageStandIn::_Stage(int layer, Kind kind, const std::strin
   data.layer = layer;
   data.kind = kind;
   data.file = file;
+  if (const auto size = m_PictureSizes.find(file); !file.empty() && size != m_PictureSizes.end())
+    data.size = size->second;
   m_Finished.erase(layer);
+  m_SliderRunning.erase(layer);
   return data;
 }
 
@@ -179,6 +194,8 @@ void CTalkCgImageStandIn::CreateCgZangeki(int value1, int value2, int value3) {
 
 bool CTalkCgImageStandIn::CreateCgMovie(int layer, bool withTransition, const std::string& file, int value) {
   _Record("CreateCgMovie", layer, withTransition, file, value);
+  if (std::find(m_UnplayableMovies.begin(), m_UnplayableMovies.end(), file) != m_UnplayableMovies.end())
+    return false;
   _Stage(layer, kMovie, file).movieParam = value;
   return true;
 }
@@ -255,6 +272,25 @@ GameBase::ITask* CTalkCgImageStandIn::GetLayer(int layer) {
   std::unique_ptr<LayerTask>& task = m_Tasks[layer];
   if (!task) task = std::make_unique<LayerTask>();
   return task.get();
+}
+
+ITalkCgImageManager::SliderKind CTalkCgImageStandIn::GetSliderKind(int layer) {
+  _Record("GetSliderKind", layer);
+  const GraphicsData* data = _Current(layer);
+  if (data == nullptr) return SliderKind::kNone;
+  return data->kind == kSliderX ? SliderKind::kHorizontal
+                                : data->kind == kSliderY ? SliderKind::kVertical : SliderKind::kNone;
+}
+
+void CTalkCgImageStandIn::SetSliderRunning(int layer, bool running) {
+  _Record("SetSliderRunning", layer, running);
+  m_SliderRunning[layer] = running;
+}
+
+void CTalkCgImageStandIn::ChangeSlider(int layer, const SliderChange& c) {
+  _Record("ChangeSlider", layer, c.x, c.y, c.columns, c.rows, c.thresholdStep, c.maxValue, c.stepCount,
+          c.groupSize);
+  _Change(layer, [&](GraphicsData& d) { d.pos = d.finalPos = IntPair{c.x, c.y}; });
 }
 
 // -- setters (the layer and its description are one here)
@@ -506,7 +542,7 @@ void CTalkCgImageStandIn::SetCgZangekiData(int value1, int value2, int value3) {
 }
 bool CTalkCgImageStandIn::SetCgMovieData(const std::string& file, int value) {
   _Record("SetCgMovieData", file, value);
-  return true;
+  return std::find(m_UnplayableMovies.begin(), m_UnplayableMovies.end(), file) == m_UnplayableMovies.end();
 }
 void CTalkCgImageStandIn::SetCgParticle1Data(const ParticleInitializeInfo& info, int layer, int value) {
   _Record("SetCgParticle1Data", info, layer, value);

@@ -79,6 +79,12 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
 
   // Marks the watched layer finished (or running again).
   void SetLayerFinished(int layer, bool finished);
+  // The size the layers made from this file take (for runs without a texture pool).
+  void SetPictureSize(const std::string& file, int width, int height);
+  // Movie layers of this file cannot be made (CreateCgMovie and SetCgMovieData answer false).
+  void SetMovieUnplayable(const std::string& file);
+  // Whether a divide slider's reveal was last started (true) or stopped.
+  bool IsSliderRunning(int layer) const;
   // The committed (drawn) layers and the staged ones, by id.
   const std::map<int, GraphicsData>& GetCommitted() const { return m_Committed; }
   const std::map<int, GraphicsData>& GetStaged() const { return m_Staged; }
@@ -116,6 +122,9 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
   void DeleteAllLayers(bool immediate) override;
   void Clear() override;
   GameBase::ITask* GetLayer(int layer) override;
+  SliderKind GetSliderKind(int layer) override;
+  void SetSliderRunning(int layer, bool running) override;
+  void ChangeSlider(int layer, const SliderChange& change) override;
 
   void SetPos(int layer, float x, float y) override;
   void SetScale(int layer, float sx, float sy, float centreX, float centreY) override;
@@ -233,6 +242,9 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
   std::map<int, GraphicsData> m_Staged;
   std::map<int, GraphicsData> m_Committed;
   std::map<int, bool> m_Finished;
+  std::map<std::string, IntPair> m_PictureSizes;
+  std::vector<std::string> m_UnplayableMovies;
+  std::map<int, bool> m_SliderRunning;
   std::map<int, std::unique_ptr<LayerTask>> m_Tasks;
   std::map<std::string, Base::Graphics::Graphics3D::ITexture*> m_Textures;  // pooled, by file
   int m_MovieLayer = 0;

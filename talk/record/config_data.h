@@ -89,6 +89,11 @@ class CConfigData : public Base::File::ISerialize {
   // The screen size of the window type (settings entry 50); an unknown type keeps the size. "FPS" is read
   // again.
   void UpdateScreenSize();
+  // Sets the screen size directly, as a window type would (for talks of tests and tools at a chosen size).
+  void SetScreenSize(int width, int height) {
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+  }
 
   // Listeners, not owned; one entry per pointer.
   void AddNotify(INotifyUpdateConfig* listener);

@@ -50,6 +50,24 @@ class ITalkCgImageManager {
   virtual void Clear() = 0;
   virtual GameBase::ITask* GetLayer(int layer) = 0;
 
+  // The divide sliders as their commands reach them: the class of a layer's slider (kNone for a missing layer
+  // or a layer of another class), its reveal started or stopped, and its place and grid reveal changed (the
+  // reveal is rebuilt for the new grid).
+  enum class SliderKind { kNone, kHorizontal, kVertical };
+  struct SliderChange {
+    int x = 0;
+    int y = 0;
+    int columns = 0;
+    int rows = 0;
+    int thresholdStep = 0;
+    int maxValue = 0;
+    int stepCount = 0;
+    int groupSize = 0;
+  };
+  virtual SliderKind GetSliderKind(int layer) { (void)layer; return SliderKind::kNone; }
+  virtual void SetSliderRunning(int layer, bool running) { (void)layer, (void)running; }
+  virtual void ChangeSlider(int layer, const SliderChange& change) { (void)layer, (void)change; }
+
   // Layer setters and getters (each change is also recorded in the layer's description).
   virtual void SetPos(int layer, float x, float y) = 0;
   virtual void SetScale(int layer, float sx, float sy, float centreX, float centreY) = 0;

@@ -5,7 +5,9 @@
 #include "base/file/file_pool.h"
 #include "base/templates/singleton.h"
 #include "base/util/utility.h"
+#include "talk/command/effect_commands.h"
 #include "talk/command/message_commands.h"
+#include "talk/command/picture_commands.h"
 #include "talk/command/sound_commands.h"
 #include "talk/data/talk_data.h"
 #include "talk/record/config_data.h"
@@ -191,6 +193,8 @@ CTalkTranslatorCreator::CTalkTranslatorCreator() {
   m_Table[1] = new CTransComment();
   RegisterMessageCommands(this);
   RegisterSoundCommands(this);
+  RegisterPictureCommands(this);
+  RegisterEffectCommands(this);
 }
 
 CTalkTranslatorCreator::~CTalkTranslatorCreator() {

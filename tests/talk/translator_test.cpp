@@ -90,13 +90,14 @@ TEST(TalkTranslatorTable, EmptySlotsLogAndOutOfRangeCodesRunAsComments) {
   EXPECT_NE(table->Get(0), table->Get(1));
   EXPECT_EQ(host.factory.Create(-5), table->Get(0));
   EXPECT_EQ(table->Get(0)->GetMediator(), &host);
-  // The slots no command family fills stay empty.
+  // The slots of no command stay empty.
   auto isEmptySlot = [](int code) {
     return (code >= 23 && code <= 29) || code == 49 || (code >= 55 && code <= 59) || (code >= 62 && code <= 70) ||
            (code >= 76 && code <= 79) || code == 102 || (code >= 110 && code <= 114) || code >= 116;
   };
+  // Every other slot holds its command's translator.
   for (int code = 2; code < kAdvCommandCount; ++code)
-    if (isEmptySlot(code)) EXPECT_EQ(table->Get(code), nullptr) << code;
+    EXPECT_EQ(table->Get(code) == nullptr, isEmptySlot(code)) << code;
 }
 
 // Every code the look-ahead preloads, up to the message; the wait on line 2 starts the walk.
