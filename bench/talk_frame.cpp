@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/app/initializer.h"
 #include "base/input/virtual_key.h"
@@ -22,6 +22,7 @@
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/record/config_data.h"
+#include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
 
 namespace {
@@ -38,26 +39,16 @@ std::uint32_t Black(int, int) { return 0xFF000000u; }
 const std::string kPage =
     "吾輩は猫である名前はまだ無いどこで生れたかとんと見当がつかぬ何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記";
 
-// A 24-bit BMP of one colour.
-void WriteBmp(const std::filesystem::path& path, int width, int height, std::uint32_t rgb) {
-  const std::uint32_t pitch = (static_cast<std::uint32_t>(width) * 3u + 3u) & ~3u;
-  std::vector<std::uint8_t> file(54u + pitch * static_cast<std::uint32_t>(height), 0);
-  const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put(2, static_cast<std::uint32_t>(file.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<std::uint32_t>(width), 4);
-  put(22, static_cast<std::uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) put(54 + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 3, rgb, 3);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+// A picture of one colour, written by the placeholder art writer.
+void WriteBmp(const std::filesystem::path& folder, const std::string& file, int width, int height,
+              const char* colour) {
+  VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+  std::string error;
+  const std::string line = file + " fill w=" + std::to_string(width) + " h=" + std::to_string(height) +
+                           " colour=" + colour;
+  if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+      !VaduZiriZOV4er::Tools::WritePlaceholder(picture, folder.string(), &error))
+    std::fprintf(stderr, "%s\n", error.c_str());
 }
 
 // The screen, a data folder made current with the window and wait-mark pictures and the message layout, and
@@ -70,8 +61,8 @@ class TalkScene {
     std::filesystem::current_path(folder_);
     screen_ = std::make_unique<orvane_bench::TwoPictureScreen>(kWidth, kHeight, "OrvaneTalkBench",
                                                                 folder_.c_str(), Black, Black);
-    WriteBmp(folder_ / "sys" / "win.bmp", 1200, 200, 0x203040);
-    WriteBmp(folder_ / "sys" / "mark.bmp", 24, 24, 0xFFFFFF);
+    WriteBmp(folder_, "sys/win.bmp", 1200, 200, "203040");
+    WriteBmp(folder_, "sys/mark.bmp", 24, 24, "FFFFFF");
     std::ofstream(folder_ / "init.ini")
         << "MsgWinFilename,sys\\win.bmp\nMsgWinPosX,40\nMsgWinPosY,500\nMsgWinButtonPlateDisable,1\n"
            "MsgWaitMarkFilename,sys\\mark.bmp\nMsgWaitMarkPattern,1\nMsgWaitMarkSpeed,3\n"
