@@ -16,6 +16,8 @@
 #include "talk/sound/talk_sound_manager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace VaduZiriZOV4er::GameLibrary {
 
@@ -324,14 +326,24 @@ void CTalkManager::StartInfoAnime(int layer, bool loop) {
   if (!_IsEffectsOn()) m_pCgImageManager->FinishInfoAnime(layer);
 }
 
+namespace {
+// A time scaled by the effect speed in percent, truncated; worked in 64 bits and kept inside the int range, as
+// script times and stored settings can be anything.
+int ScaleBySpeed(int value, int speed) {
+  const std::int64_t scaled = static_cast<std::int64_t>(value) * speed / 100;
+  return static_cast<int>(std::clamp<std::int64_t>(scaled, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+}  // namespace
+
 void CTalkManager::BeginTransition(int kind, int time) {
-  m_pCgImageManager->BeginTransition(kind, time * _EffectSpeed() / 100);
+  m_pCgImageManager->BeginTransition(kind, ScaleBySpeed(time, _EffectSpeed()));
 }
 
 void CTalkManager::BeginFlushFade(int a, int b, int c, int d) {
   const int speed = _EffectSpeed();
-  m_pCgImageManager->BeginTransitionEx(kFlushTransition, a * speed / 100, b * speed / 100, c * speed / 100,
-                                       d * speed / 100);
+  m_pCgImageManager->BeginTransitionEx(kFlushTransition, ScaleBySpeed(a, speed), ScaleBySpeed(b, speed),
+                                       ScaleBySpeed(c, speed), ScaleBySpeed(d, speed));
 }
 
 // ---- message operations ------------------------------------------------------------------------------------

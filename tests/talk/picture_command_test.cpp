@@ -413,6 +413,9 @@ TEST(TalkPictureCommands, UpdateCgScalesByTheEffectSpeed) {
   Talk talk;
   talk.config.SetSetting(Setting::kEffectSpeed, 50);
   EXPECT_EQ(talk.Run("UpdateCg trans=1 time=500"), Calls{"BeginTransition 1,15"});
+  // A script time whose frames times the speed leaves the int range still scales exactly.
+  talk.config.SetSetting(Setting::kEffectSpeed, 100);
+  EXPECT_EQ(talk.Run("UpdateCg trans=1 time=2000000000"), Calls{"BeginTransition 1,120000000"});
 }
 
 TEST(TalkPictureCommands, RuleNameTakesTheWidthSuffixAtCharacterFifteen) {
