@@ -87,22 +87,35 @@ int Count(const orvane_test::SnapshotPicture& picture, int left, int top, int ri
   return n;
 }
 
-TEST(ScenarioSwitch, PlaysTheScriptToItsEndAndMarksItReadThenSkipsItWithCtrl) {
+// A run folder of its own with the sample settings (under an application name of this run's own, so that no
+// other running game keeps it from starting) and the scenario compiled to "test.txt"; empty on failure.
+fs::path PrepareRun(const char8_t* scenario) {
   std::string pattern = (fs::temp_directory_path() / "orvane-scenario-XXXXXX").string();
-  const fs::path root = mkdtemp(pattern.data());
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const fs::path root = pattern;
   for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root / folder);
-  // The sample settings, under a name of this run's own so that no other running game keeps it from starting.
   const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
   std::ifstream sample(gameDir / "cfg" / "init.ini", std::ios::binary);
   const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-  ASSERT_NE(settings.find("MsgWinFilename"), std::string::npos);
+  EXPECT_NE(settings.find("MsgWinFilename"), std::string::npos);
   std::ofstream(root / "start" / "cfg" / "init.ini", std::ios::binary)
       << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-scenario-" + root.filename().string());
-  const fs::path script = root / "test.txt";
   std::string error;
-  std::ofstream(root / "test.scn", std::ios::binary) << reinterpret_cast<const char*>(kScenario);
-  ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile((root / "test.scn").string(), script.string(), &error))
-      << error;
+  std::ofstream(root / "test.scn", std::ios::binary) << reinterpret_cast<const char*>(scenario);
+  const bool compiled =
+      VaduZiriZOV4er::Tools::CompileScenarioFile((root / "test.scn").string(), (root / "test.txt").string(), &error);
+  EXPECT_TRUE(compiled) << error;
+  if (!compiled) {
+    fs::remove_all(root);
+    return {};
+  }
+  return root;
+}
+
+TEST(ScenarioSwitch, PlaysTheScriptToItsEndAndMarksItReadThenSkipsItWithCtrl) {
+  const fs::path root = PrepareRun(kScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = root / "test.txt";
 
   // The first click comes at frame 45, when the first line has long been typed (typing runs on updates, which
   // never fall behind the presented frames that the clicks and snapshots count).
@@ -139,6 +152,51 @@ TEST(ScenarioSwitch, PlaysTheScriptToItsEndAndMarksItReadThenSkipsItWithCtrl) {
 
   // Everything is read now: Ctrl held from the first frame goes through without a click.
   EXPECT_EQ(RunScenario(root, script, "ctrl@1", ""), 0);
+  fs::remove_all(root);
+}
+
+// A background and two characters at the standing places 1 and 2, committed by one UpdateCg: the placeholder
+// pictures laid beside the game ("bg\room.bmp" 1280 x 720, "st\misaki.bmp" and "st\sota.bmp" 400 x 560 plates
+// in their own colours) stand where the placement puts them, under the message window.
+const char8_t kPictureScenario[] =
+    u8"orvane-scenario 1\n"
+    u8"LoadBg file=\"bg\\\\room.bmp\"\n"
+    u8"LoadSc place=1 x=0 y=160 file=\"st\\\\misaki.bmp\"\n"
+    u8"LoadSc place=2 x=0 y=160 file=\"st\\\\sota.bmp\"\n"
+    u8"UpdateCg trans=0 time=0\n"
+    u8"ShowMsgWindow\n"
+    u8"ShowMsg name=\"美咲\" text=\"おはよう。\"\n"
+    u8"HideMsgWindow\n";
+
+TEST(ScenarioSwitch, DrawsTheBackgroundAndTheCharactersAtTheirStandingPlaces) {
+  const fs::path root = PrepareRun(kPictureScenario);
+  ASSERT_FALSE(root.empty());
+  const std::string shot = (root / "shots" / "30.bmp").string();
+  ASSERT_EQ(RunScenario(root, root / "test.txt", "click/45", "30:" + shot), 0);
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
+  ASSERT_EQ(picture.width, 1280);
+
+  // A 400-wide picture stands centred on the 1280-wide screen, moved by the place's offset (place 1 -272,
+  // place 2 +272) and its x; its top is the y less 30.
+  constexpr int kWidth = 400, kTop = 160 - 30;
+  constexpr int kLeft1 = -272 + (1280 - kWidth) / 2, kLeft2 = 272 + (1280 - kWidth) / 2;
+  static_assert(kLeft1 == 168 && kLeft2 == 712);
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kMisaki = 0xc05070, kSota = 0x4070c0;
+  struct Probe {
+    int x, y;
+    std::uint32_t rgb;
+  };
+  const Probe probes[] = {
+      // The background around and between the plates.
+      {20, 20, kRoom}, {1260, 300, kRoom}, {kLeft1 - 2, kTop + 100, kRoom}, {kLeft1 + kWidth + 1, kTop + 100, kRoom},
+      {kLeft2 - 2, kTop + 100, kRoom}, {kLeft1 + 100, kTop - 2, kRoom}, {kLeft2 + kWidth + 1, kTop + 100, kRoom},
+      // Each plate's face just inside its left, right and top edges (the label sits in the middle).
+      {kLeft1 + 3, kTop + 40, kMisaki}, {kLeft1 + kWidth - 4, kTop + 300, kMisaki}, {kLeft1 + 100, kTop + 3, kMisaki},
+      {kLeft2 + 3, kTop + 40, kSota}, {kLeft2 + kWidth - 4, kTop + 300, kSota}, {kLeft2 + 100, kTop + 3, kSota},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(picture.Rgb(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
   fs::remove_all(root);
 }
 
