@@ -14,10 +14,13 @@
 #include "graphics3d/texture/d3d_texture.h"
 #include "sound/movie/movie_texture.h"
 #include "sound/soundex/sound_ex.h"
+#include "talk/record/setting_index.h"
 
 #include <algorithm>
 
 using namespace VaduZiriZOV4er::Base;
+namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
+namespace Setting = GameLibrary::Setting;
 
 namespace {
 constexpr std::uint32_t kClearColour = 0xFF000000;
@@ -109,25 +112,48 @@ CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
   // "FPS" of the settings; 0 (missing or empty) keeps the default of 60 frames per second.
   const int fps = AppFrame::GetInitializerScript()->GetInt("FPS");
   if (fps > 0) m_FPSTimer.SetFPS(static_cast<std::uint32_t>(fps));
+  // A missing or unreadable record leaves the defaults.
+  m_Config.Load();
+  m_Config.UpdateScreenSize();
 }
 
-CApp::~CApp() = default;
+CApp::~CApp() {
+  if (!m_Config.Save()) VaduZiriZOV4er::DebugPrintAlways("CApp::~CApp() 設定を保存できません");
+}
+
+void CApp::ApplyConfig() {
+  const int screenMode = m_Config.GetSetting(Setting::kScreenMode);
+  // A switch the window refuses leaves it as it was; the next frame takes its mode back into the settings.
+  if (GetFullScreenDepth() != screenMode) SetFullScreen(screenMode);
+  m_Config.NotifyUpdate();
+}
 
 void CApp::MainLoop() {
   // The Direct3D object and device of the game window (this thread's window); the draw frame creates the
   // device once, with its render target and viewport.
   m_pDrawFrame = std::make_unique<Graphics::Graphics3D::CDirect3DDrawFrame>();
   Graphics::Graphics3D::CD3DDevice* device = m_pDrawFrame->GetDevice();
+  // A window type not chosen yet (the first run) becomes the wide large one, and the screen size follows it.
+  if (m_Config.GetSetting(Setting::kWindowType) < 0) {
+    m_Config.SetSetting(Setting::kWindowType, 0);
+    m_Config.UpdateScreenSize();
+  }
+  _CheckFullScreenModes();
+  // The window takes its type's size before the screen mode is applied, so that full screen shows that size.
+  _FollowWindowType();
+  ApplyConfig();
   if (device != nullptr && AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0)
     m_pDebugLayer = std::make_unique<Auxiliary::CDebugStringLayer3D>();
   std::unique_ptr<Sound::CSoundEx> sound = StartSound();
   if (device != nullptr) m_pMovie = StartMovie();
   if (const std::string scenario = TakeAuthorsFile(&ScenarioFile); !scenario.empty()) {
-    m_pScenario = std::make_unique<CScenarioPlayer>(AuthorsFilePath(scenario));
+    m_pScenario = std::make_unique<CScenarioPlayer>(AuthorsFilePath(scenario), &m_Config);
     if (!m_pScenario->Start()) _RequestExit();
   }
 
   while (PumpAndIsRunning()) {
+    _FollowWindowType();
+    _FollowScreenMode();
     if (m_pDebugLayer) m_pDebugLayer->Start();
     _RestoreLostDevice();
     m_FPSTimer.StartMeasure();
@@ -147,11 +173,54 @@ void CApp::MainLoop() {
   m_pDrawFrame.reset();
 }
 
+void CApp::_CheckFullScreenModes() {
+  Graphics::Graphics3D::CDirect3D8* direct3D = Graphics::Graphics3D::CDirect3D8Manager::GetInstance()->Find(m_hWnd);
+  for (int i = 0; i < GameLibrary::CConfigData::kWindowTypeCount; ++i) {
+    int width = 0;
+    int height = 0;
+    GameLibrary::CConfigData::GetWindowTypeSize(GameLibrary::CConfigData::GetWindowType(i), &width, &height);
+    const bool offered = direct3D != nullptr && direct3D->HasDisplayMode(width, height);
+    m_Config.SetGlobal(GI_FULL_SCREEN_MODE_BASE + i, offered ? 1 : 0);
+  }
+}
+
+void CApp::_FollowWindowType() {
+  AppFrame::IWindow* window = m_pApp != nullptr ? m_pApp->GetWindow() : nullptr;
+  if (window == nullptr || m_hWnd == nullptr || window->IsIconic()) return;
+  int width = 0;
+  int height = 0;
+  if (!GameLibrary::CConfigData::GetWindowTypeSize(m_Config.GetSetting(Setting::kWindowType), &width, &height))
+    return;
+  RECT client{};
+  if (!GetClientRect(m_hWnd, &client)) return;
+  if (client.right - client.left == width && client.bottom - client.top == height) return;
+  // In full screen the size changes in a window and full screen comes back at the new size: the display mode
+  // follows the client size only when full screen is entered.
+  const int depth = window->GetFullScreenDepth();
+  if (depth != 0) window->SetFullScreen(0);
+  window->SetPosition(0, 0);
+  window->SetClientSize(width, height);
+  if (depth != 0) window->SetFullScreen(depth);
+  // A reset that fails leaves the device lost: it is restored (and the tasks told) when it can be.
+  if (m_pDrawFrame && m_pDrawFrame->Restore()) _OnResetDevice();
+}
+
+void CApp::_FollowScreenMode() {
+  const int depth = GetFullScreenDepth();
+  if (depth == m_Config.GetSetting(Setting::kScreenMode)) return;
+  m_Config.SetSetting(Setting::kScreenMode, depth);
+  ApplyConfig();
+}
+
 void CApp::_RestoreLostDevice() {
   if (!m_pDrawFrame || !m_pDrawFrame->IsLost()) return;
   // Tried every frame; it fails while the device cannot be reset yet (or the window is inactive or minimised).
   if (!m_pDrawFrame->Restore()) return;
-  // The tasks that own device resources react here (OnResetDevice) as they join the game.
+  _OnResetDevice();
+}
+
+void CApp::_OnResetDevice() {
+  // The tasks that own device resources react here as they join the game.
   if (m_pScenario) m_pScenario->OnResetDevice();
 }
 

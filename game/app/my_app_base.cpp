@@ -3,9 +3,14 @@
 #include "base/app/initializer.h"
 #include "base/app/app_manager.h"
 #include "game/app/app.h"
-#include "game/app/scenario_player.h"
+#include "game/app/change_window_type.h"
+#include "talk/record/setting_index.h"
 
+#include <memory>
+
+using namespace VaduZiriZOV4er;
 using namespace VaduZiriZOV4er::Base;
+namespace Setting = GameLibrary::Setting;
 
 namespace {
 std::atomic<CMyAppBase::WindowInfoOverride> g_windowInfoOverride{nullptr};
@@ -18,35 +23,38 @@ CMyAppBase::CMyAppBase() = default;
 CMyAppBase::~CMyAppBase() = default;
 
 void CMyAppBase::MainLoop() {
-  CApp app(this);
-  app.Run();
+  // The application object with its settings and game records is large: it lives on the heap, for the length
+  // of this call.
+  auto app = std::make_unique<CApp>(this);
+  app->Run();
 }
 
 void CMyAppBase::GetClientSizeOfWindowType(int windowType, int* width, int* height) {
-  switch (windowType) {
-    case 0:
-      *width = AppFrame::GetInitializerScript()->GetInt("WindowWidth");
-      *height = AppFrame::GetInitializerScript()->GetInt("WindowHeight");
-      break;
-    case 1: *width = 1024; *height = 576; break;
-    case 2: *width = 800; *height = 450; break;
-    case 10: *width = 1280; *height = 960; break;
-    case 11: *width = 1024; *height = 768; break;
-    default: *width = 800; *height = 600; break;
+  if (windowType == 0) {
+    *width = AppFrame::GetInitializerScript()->GetInt("WindowWidth");
+    *height = AppFrame::GetInitializerScript()->GetInt("WindowHeight");
+  } else if (!GameLibrary::CConfigData::GetWindowTypeSize(windowType, width, height)) {
+    *width = kSafeWidth;
+    *height = kSafeHeight;
   }
 }
 
 int CMyAppBase::GetStoredWindowType() {
-  // The settings record ("cfg.sav") comes with the game's own layer; until then no record is stored.
-  return -1;
+  CChangeWindowType reader;
+  return reader.GetConfig().GetSetting(Setting::kWindowType);
 }
 
 void CMyAppBase::GetWindowInfo(AppFrame::CWindowInfo& info) {
-  int width = 800;
-  int height = 600;
-  // A scenario plays at the window type of the settings record (type 0 when none is stored).
-  GetClientSizeOfWindowType(CApp::HasScenarioFile() ? CScenarioPlayer::StoredWindowType() : GetStoredWindowType(),
-                            &width, &height);
+  int width = kSafeWidth;
+  int height = kSafeHeight;
+  // The window opens at the size of the previous run's window type unless its switch forces 800 x 600; the
+  // frame loop then keeps it at that type's size.
+  int useWindowType = 0;
+  {
+    CChangeWindowType reader;
+    useWindowType = reader.GetConfig().GetSetting(Setting::kUseWindowType);
+  }
+  if (useWindowType != 0) GetClientSizeOfWindowType(GetStoredWindowType(), &width, &height);
   info.width = width;
   info.height = height;
   info.title = AppFrame::GetInitializerScript()->GetString("WindowTitle");

@@ -1,5 +1,5 @@
-// The game's application object: its window (size by window type, title from the settings), the close
-// confirmation, and the main loop that runs the game's frame object on the game thread.
+// The game's application object: its window (opened at the size of the stored window type, title from the
+// settings), the close confirmation, and the main loop that runs the game's frame object on the game thread.
 #pragma once
 
 #include "base/app/app_base.h"
@@ -15,10 +15,13 @@ class CMyAppBase : public VaduZiriZOV4er::Base::AppFrame::CGameAppBase {
   void GetWindowInfo(VaduZiriZOV4er::Base::AppFrame::CWindowInfo& info) override;
   bool ConfirmClose() override;
 
-  // The client size of a window type: 0 the settings "WindowWidth" x "WindowHeight", 1 1024 x 576, 2 800 x
-  // 450, 10 1280 x 960, 11 1024 x 768, any other 800 x 600.
+  // The size of the window the game opens with, and of a safe display: 800 x 600.
+  static constexpr int kSafeWidth = 800;
+  static constexpr int kSafeHeight = 600;
+  // The client size a window type opens with: 0 the settings "WindowWidth" x "WindowHeight", 1 1024 x 576, 2
+  // 800 x 450, 10 1280 x 960, 11 1024 x 768, any other 800 x 600.
   static void GetClientSizeOfWindowType(int windowType, int* width, int* height);
-  // The window type of the stored settings record; without one, -1 (an 800 x 600 window).
+  // The window type of the stored settings record ("cfg.sav" of the previous run); without one, -1.
   static int GetStoredWindowType();
 
   // Lets a test change the window information after the game has filled it in (null: none).

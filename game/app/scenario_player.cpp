@@ -16,18 +16,12 @@ constexpr int kMouseRight = 2;
 constexpr int kNoPointer = -1;
 }  // namespace
 
-CScenarioPlayer::CScenarioPlayer(std::string file) : m_File(std::move(file)) {}
+CScenarioPlayer::CScenarioPlayer(std::string file, GameLibrary::CConfigData* config)
+    : m_File(std::move(file)), m_pConfig(config) {}
 
 CScenarioPlayer::~CScenarioPlayer() {
   // The talk goes before the records, pool and devices it borrows.
   m_pTalk.reset();
-}
-
-int CScenarioPlayer::StoredWindowType() {
-  GameLibrary::CConfigData config;
-  config.Load();
-  const int type = config.GetSetting(Setting::kWindowType);
-  return type < 0 ? 0 : type;
 }
 
 void CScenarioPlayer::BindDefaultKeys(Base::Input::CVirtualKey* keys, Base::Input::IKeyBase* keyboard,
@@ -43,16 +37,12 @@ void CScenarioPlayer::BindDefaultKeys(Base::Input::CVirtualKey* keys, Base::Inpu
 }
 
 bool CScenarioPlayer::Start() {
-  // A missing "cfg.sav" leaves the defaults; a negative window type becomes 0.
-  m_Config.Load();
-  if (m_Config.GetSetting(Setting::kWindowType) < 0) m_Config.SetSetting(Setting::kWindowType, 0);
-  m_Config.UpdateScreenSize();
   m_GameData.Clear();
   m_Keyboard.Create();
   m_Mouse.Create();
-  BindDefaultKeys(&m_VirtualKey, &m_Keyboard, &m_Mouse, m_Config.GetSetting(Setting::kKeySwap) != 0);
+  BindDefaultKeys(&m_VirtualKey, &m_Keyboard, &m_Mouse, m_pConfig->GetSetting(Setting::kKeySwap) != 0);
 
-  m_pTalk = std::make_unique<GameLibrary::CTalkManager>(&m_Config, &m_TexturePool, &m_VirtualKey, &m_Mouse, false,
+  m_pTalk = std::make_unique<GameLibrary::CTalkManager>(m_pConfig, &m_TexturePool, &m_VirtualKey, &m_Mouse, false,
                                                           &m_GameData);
   m_pTalk->Initialize();
   if (!m_pTalk->PlayScript(m_File)) {
@@ -92,7 +82,6 @@ void CScenarioPlayer::_FollowButtons() {
 void CScenarioPlayer::_Finish() {
   m_Finished = true;
   DebugPrintAlways("CScenarioPlayer::Update() シナリオの再生が終わりました : %s", m_File.c_str());
-  if (!m_Config.Save()) DebugPrintAlways("CScenarioPlayer::Update() 設定を保存できません");
 }
 
 void CScenarioPlayer::Draw() {

@@ -1,9 +1,10 @@
 // CScenarioPlayer: the authors' switch "--scenario <file>". It plays one compiled scenario in the game window on
-// a talk of its own, as the talk scene will: the settings record (with its read-text record), a texture pool, a
-// game record, the logical keys of the game's default binding and one talk manager. Each frame it hands the talk
-// the decide and cancel keys and the pointer, updates it, keeps the window buttons in step (Skip and Auto switch
-// the modes, LogMode opens the backlog, HideWin hides the window) and draws it. When the script has run out it
-// logs a line, saves the settings and read-text records and tells its owner to end the program.
+// a talk of its own, as the talk scene will: over the application's settings record (with its read-text
+// record), a texture pool, a game record, the logical keys of the game's default binding and one talk manager.
+// Each frame it hands the talk the decide and cancel keys and the pointer, updates it, keeps the window buttons
+// in step (Skip and Auto switch the modes, LogMode opens the backlog, HideWin hides the window) and draws it.
+// When the script has run out it logs a line and tells its owner to end the program (whose application saves
+// the settings and read-text records).
 //
 // Game thread only.
 #pragma once
@@ -29,23 +30,20 @@ class CScenarioPlayer {
   // Message window buttons by kind.
   enum Button : int { kAutoButton = 6, kSkipButton = 7, kHideButton = 8, kLogButton = 12 };
 
-  // The file as the switch gave it (resolved by the caller). Nothing is built until Start.
-  explicit CScenarioPlayer(std::string file);
+  // The file as the switch gave it (resolved by the caller) and the application's settings record, loaded and
+  // with its screen size (not owned; it outlives the player). Nothing is built until Start.
+  CScenarioPlayer(std::string file, VaduZiriZOV4er::GameLibrary::CConfigData* config);
   ~CScenarioPlayer();
   CScenarioPlayer(const CScenarioPlayer&) = delete;
   CScenarioPlayer& operator=(const CScenarioPlayer&) = delete;
 
-  // Loads the settings record (window type 0 when none is stored), binds the keys, builds the talk and plays
-  // the file; false (logged) when the script cannot be loaded.
+  // Binds the keys, builds the talk and plays the file; false (logged) when the script cannot be loaded.
   bool Start();
-  // One frame of input and update; false once the script has run out (the records are saved by then).
+  // One frame of input and update; false once the script has run out.
   bool Update();
   void Draw();
   void OnResetDevice();
 
-  // The window type the player's settings record asks for: the stored one, 0 when none is stored or it is
-  // negative.
-  static int StoredWindowType();
   // Binds logical keys 0-4 as the game does: decide (left button, then Space or with the key swap Return),
   // cancel (right button, then Return or Space, then Esc), Page Up, Page Down and Ctrl.
   static void BindDefaultKeys(VaduZiriZOV4er::Base::Input::CVirtualKey* keys,
@@ -57,7 +55,7 @@ class CScenarioPlayer {
   void _Finish();
 
   std::string m_File;
-  VaduZiriZOV4er::GameLibrary::CConfigData m_Config;
+  VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig;
   VaduZiriZOV4er::GameLibrary::CGameData m_GameData;
   VaduZiriZOV4er::GameBase::CTexturePool m_TexturePool;
   VaduZiriZOV4er::Base::Input::CKeyboard m_Keyboard;

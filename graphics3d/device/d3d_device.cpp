@@ -378,13 +378,16 @@ bool CD3DDevice::Restore() {
   CRestore3DResourceManager* registry = CRestore3DResourceManager::GetInstance();
   if (!m_bResetFailed && registry) registry->ReleaseAll(window);
   _ReleaseTargets();
+  const std::int32_t width = m_BackBufferWidth;
+  const std::int32_t height = m_BackBufferHeight;
   if (!ResetDevice(m_BackBufferWidth, m_BackBufferHeight, m_ColourDepth)) {
     m_bResetFailed = true;
     return false;
   }
   m_bResetFailed = false;
-  // A reset keeps the viewport taken at the device's creation.
-  _TakeTargets(false);
+  // A reset keeps the viewport taken at the device's creation, unless the back buffer took another size (a
+  // windowed device follows its window's client area): then the kept viewport is the new buffer's whole.
+  _TakeTargets(m_BackBufferWidth != width || m_BackBufferHeight != height);
   if (registry) registry->RestoreAll(window);
   return true;
 }

@@ -240,12 +240,13 @@ ULONG Direct3D::Release() {
 }
 
 namespace {
-// The adapter's mode list: common sizes up to the desktop size, in the display format, at 60 Hz.
+// The adapter's mode list: common sizes up to the desktop size, in the display format, at 60 Hz. Full screen
+// shows a mode's picture scaled to the desktop, so the wide sizes 800 x 450 and 1024 x 576 are offered too.
 std::vector<D3DDISPLAYMODE> AdapterModes() {
   const platform::sdl::DesktopInfo desk = platform::sdl::Desktop();
-  static constexpr UINT kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720}, {1280, 960},
-                                       {1280, 1024}, {1366, 768},  {1600, 900},  {1600, 1200}, {1920, 1080},
-                                       {1920, 1200}, {2560, 1440}, {3840, 2160}};
+  static constexpr UINT kSizes[][2] = {{640, 480},   {800, 450},   {800, 600},   {1024, 576},  {1024, 768},
+                                       {1280, 720},  {1280, 960},  {1280, 1024}, {1366, 768},  {1600, 900},
+                                       {1600, 1200}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
   const UINT dw = desk.width > 0 ? static_cast<UINT>(desk.width) : 1920;
   const UINT dh = desk.height > 0 ? static_cast<UINT>(desk.height) : 1080;
   std::vector<D3DDISPLAYMODE> modes;

@@ -71,7 +71,7 @@ void CConfigData::SetDefaults() {
       {CategoryVolume(4), 80},
       {kMusicRoomVolume, 60},
       {kReserved27, 1},
-      {kReserved30, 1},
+      {kUseWindowType, 1},
       {kMasterSwitch, 1},
       {kKeepRunningInactive, 1},
       {kWindowType, -1},
@@ -150,20 +150,31 @@ void CConfigData::Copy(const CConfigData& source) {
   std::copy(std::begin(source.m_SoundHeard), std::end(source.m_SoundHeard), m_SoundHeard);
 }
 
-void CConfigData::UpdateScreenSize() {
-  struct Size {
-    std::int32_t type;
-    int width;
-    int height;
-  };
-  static constexpr Size kSizes[] = {{0, 1280, 720},  {1, 1024, 576},  {2, 800, 450},
-                                    {10, 1280, 960}, {11, 1024, 768}, {12, 800, 600}};
-  for (const Size& s : kSizes) {
-    if (s.type == m_Setting[Setting::kWindowType]) {
-      m_ScreenWidth = s.width;
-      m_ScreenHeight = s.height;
-    }
+namespace {
+struct WindowTypeSize {
+  std::int32_t type;
+  int width;
+  int height;
+};
+// In the order of the game's size checks: wide large, middle, small, then 4:3 large, middle, small.
+constexpr WindowTypeSize kWindowTypeSizes[CConfigData::kWindowTypeCount] = {
+    {0, 1280, 720}, {1, 1024, 576}, {2, 800, 450}, {10, 1280, 960}, {11, 1024, 768}, {12, 800, 600}};
+}  // namespace
+
+bool CConfigData::GetWindowTypeSize(int type, int* width, int* height) {
+  for (const WindowTypeSize& s : kWindowTypeSizes) {
+    if (s.type != type) continue;
+    *width = s.width;
+    *height = s.height;
+    return true;
   }
+  return false;
+}
+
+int CConfigData::GetWindowType(int n) { return n >= 0 && n < kWindowTypeCount ? kWindowTypeSizes[n].type : -1; }
+
+void CConfigData::UpdateScreenSize() {
+  GetWindowTypeSize(m_Setting[Setting::kWindowType], &m_ScreenWidth, &m_ScreenHeight);
   m_FPS = Base::AppFrame::GetInitializerScript()->GetInt("FPS");
 }
 

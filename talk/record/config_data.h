@@ -89,6 +89,12 @@ class CConfigData : public Base::File::ISerialize {
   // The screen size of the window type (settings entry 50); an unknown type keeps the size. "FPS" is read
   // again.
   void UpdateScreenSize();
+  // The window types: 0 1280 x 720, 1 1024 x 576, 2 800 x 450 (wide), 10 1280 x 960, 11 1024 x 768, 12 800 x
+  // 600 (4:3). GetWindowTypeSize: the client size of a type; false (sizes untouched) for any other value.
+  // GetWindowType: the n-th type in that order (0-5), -1 outside it.
+  static constexpr int kWindowTypeCount = 6;
+  static bool GetWindowTypeSize(int type, int* width, int* height);
+  static int GetWindowType(int n);
   // Sets the screen size directly, as a window type would (for talks of tests and tools at a chosen size).
   void SetScreenSize(int width, int height) {
     m_ScreenWidth = width;

@@ -26,13 +26,13 @@ enum Index : int {
   kCategoryVolume = 21,    // + category 0-4 (music, effects, effects 2, voices, voices 2): 0-100
   kMusicRoomVolume = 26,   // 0-100
   kReserved27 = 27,
-  kReserved30 = 30,
+  kUseWindowType = 30,  // 0: the window opens at 800 x 600 whatever the window type
   kCategorySwitch = 31,  // + category 0-4: on/off
   kMasterSwitch = 36,    // on/off, multiplied into every volume
-  kKeepRunningInactive = 42,
+  kKeepRunningInactive = 42,  // keep running while the window is inactive (in a window only)
   kCgVariant = 43,   // costume variant of gallery images, 0-4
   kWindowType = 50,  // see CConfigData::UpdateScreenSize; -1 not chosen yet
-  kWindowType2 = 51,
+  kWindowType2 = 51,       // the window type chosen on the start-up screen
   kAltMessageLayout = 52,  // 1: the alternative message-window layout
   kWidthClass = 53,        // 0: 1280, 1: 1024, 2: 800 pixels wide
   kVoiceSwitch = 100,      // + voice type 0-99: that type's voices on/off

@@ -2,7 +2,9 @@
 // headless (SDL's dummy drivers); the frames written out through ORVANE_SNAPSHOT show the clip's colours in
 // their order, spanning the window's width between black bars; SIGTERM closes it cleanly. The sample movie laid
 // beside the program is an ASF file with WMV2 video and WMA v2 sound.
+#include "support/settings_record.h"
 #include "support/snapshot.h"
+#include "talk/record/setting_index.h"
 #include "tools/moviegen/movie_gen.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +49,12 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
   std::string pattern = (fs::temp_directory_path() / "orvane-movie-XXXXXX").string();
   const fs::path root = mkdtemp(pattern.data());
   for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root / folder);
-  // An 800 x 600 window (no stored window type); the clip is 16:9, so it is shown 800 x 450 from row 75.
+  // An 800 x 600 window (window type 12 stored by a previous run); the clip is 16:9, so it is shown 800 x 450
+  // from row 75.
   std::ofstream(root / "start" / "cfg" / "init.ini", std::ios::binary)
       << "AppName orvane-movie-" << root.filename().string() << "\r\nWindowTitle orvane-test\r\nFPS 60\r\n";
+  ASSERT_TRUE(orvane_test::StoreSettingsRecord((root / "data").string(),
+                                               {{VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 12}}));
   VaduZiriZOV4er::Tools::MovieSpec spec;
   spec.width = 160;
   spec.height = 90;

@@ -1,6 +1,8 @@
 // The program from start to end, each run in a child process (start-up and shut-down happen once per
 // process): start, paced frames and a confirmed close; a refused close and SIGTERM; a lost device restored and
-// a failed scene left unpresented; a window that cannot be made; the single-instance checks; the 24-bit desktop.
+// a failed scene left unpresented; a window that cannot be made; the single-instance checks; the 24-bit desktop;
+// the window type and screen mode of the stored settings record.
+#include "game/app/app.h"
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
 
@@ -14,6 +16,8 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +392,56 @@ TEST_F(ProgramTest, ASecondCopyEndsAtOnceWithoutAWindow) {
     // The log is opened only after the checks.
     EXPECT_FALSE(fs::exists(LogPath()));
   }
+}
+
+// The settings record of the previous run: the game starts full screen in its window type. Full screen left by
+// the window itself (the desktop's restore) is taken into the settings; a window resized by hand gets its
+// type's size back; at the end the record is saved with the full-screen sizes the display offers.
+TEST_F(ProgramTest, StartsInTheStoredWindowTypeAndScreenModeAndFollowsTheWindow) {
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  {
+    VaduZiriZOV4er::GameLibrary::CConfigData record;
+    record.SetDefaults();
+    record.SetSetting(Setting::kScreenMode, 32);
+    record.SetSetting(Setting::kWindowType, 12);
+    ASSERT_TRUE(record.Save());
+  }
+  EXPECT_EXIT(RunProgram(IDOK, 0,
+                         [](CMyAppBase* app) {
+                           const HWND hwnd = app->GetHwnd();
+                           AppFrame::IWindow* window = app->GetWindow();
+                           auto clientIs = [hwnd](int width, int height) {
+                             RECT client{};
+                             return GetClientRect(hwnd, &client) && client.right == width && client.bottom == height;
+                           };
+                           if (!WaitFrames(app, 3)) std::_Exit(81);
+                           // Full screen at 32 bits: the display mode is the 800 x 600 of type 12.
+                           if (window->GetFullScreenDepth() != 32 || !clientIs(800, 600)) std::_Exit(82);
+                           if (GetSystemMetrics(SM_CXSCREEN) != 800 || GetSystemMetrics(SM_CYSCREEN) != 600) {
+                             std::_Exit(83);
+                           }
+                           PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                           if (!WaitFrames(app, 3)) std::_Exit(84);
+                           if (window->GetFullScreenDepth() != 0 || GetSystemMetrics(SM_CXSCREEN) == 800) {
+                             std::_Exit(85);
+                           }
+                           RECT outer{};
+                           GetWindowRect(hwnd, &outer);
+                           SetWindowPos(hwnd, nullptr, outer.left, outer.top, 500, 400, SWP_NOZORDER);
+                           if (clientIs(800, 600)) std::_Exit(86);
+                           if (!WaitFrames(app, 3)) std::_Exit(87);
+                           if (!clientIs(800, 600)) std::_Exit(88);
+                           kill(getpid(), SIGTERM);
+                         }),
+              ::testing::ExitedWithCode(0), "");
+  VaduZiriZOV4er::GameLibrary::CConfigData saved;
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.GetSetting(Setting::kScreenMode), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kWindowType), 12);
+  // 800 x 600 fits every desktop; the 1280 x 960 mode is offered only by one that tall.
+  EXPECT_EQ(saved.GetGlobal(CApp::GI_FULL_SCREEN_MODE_BASE + 5), 1);
+  const bool tall = GetSystemMetrics(SM_CXSCREEN) >= 1280 && GetSystemMetrics(SM_CYSCREEN) >= 960;
+  EXPECT_EQ(saved.GetGlobal(CApp::GI_FULL_SCREEN_MODE_BASE + 3), tall ? 1 : 0);
 }
 
 }  // namespace

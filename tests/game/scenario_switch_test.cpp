@@ -3,9 +3,13 @@
 // it. Scripted clicks advance every message; the frames written out through ORVANE_SNAPSHOT show the window and
 // the first line's glyphs; the program ends by itself with exit code 0 once the script has run out, and its
 // read-text record marks the file wholly read, so that a second run with Ctrl held skips through without a
-// click.
+// click. On a 1920 x 1080 virtual X screen a stored full-screen settings record shows an 800 x 600 window type
+// as a centred 1440 x 1080 picture between black bars.
+#include "support/settings_record.h"
 #include "support/snapshot.h"
+#include "support/xvfb.h"
 #include "talk/record/script_read_checker.h"
+#include "talk/record/setting_index.h"
 #include "tools/scenario/scenario_source.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +202,76 @@ TEST(ScenarioSwitch, DrawsTheBackgroundAndTheCharactersAtTheirStandingPlaces) {
   };
   for (const Probe& p : probes)
     EXPECT_EQ(picture.Rgb(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+  fs::remove_all(root);
+}
+
+// The background alone, kept on the screen.
+const char8_t kBackgroundScenario[] =
+    u8"orvane-scenario 1\n"
+    u8"LoadBg file=\"bg\\\\room.bmp\"\n"
+    u8"UpdateCg trans=0 time=0\n"
+    u8"Wait time=60000\n";
+
+TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
+  if (!orvane_test::OnPath("Xvfb") || !orvane_test::OnPath("xwd")) GTEST_SKIP() << "no Xvfb or xwd";
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  // The settings record of a previous run: full screen at 32 bits, window type 12 (800 x 600).
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  ASSERT_TRUE(orvane_test::StoreSettingsRecord((root / "data").string(),
+                                               {{Setting::kScreenMode, 32}, {Setting::kWindowType, 12}}));
+  pid_t xvfb = 0;
+  const int display = orvane_test::StartXvfb(&xvfb, "1920x1080x24");
+  if (display < 0) GTEST_SKIP() << "Xvfb did not start";
+
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                     "DISPLAY=:" + std::to_string(display),
+                                     "XDG_DATA_HOME=" + (root / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=",
+                                     "ORVANE_SNAPSHOT="});
+  std::string program = ORVANE_GAME_PROGRAM;
+  std::string flag = "--scenario";
+  std::string file = (root / "test.txt").string();
+  char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
+  pid_t game = 0;
+  const int spawned = posix_spawn(&game, program.c_str(), &actions, nullptr, argv, env.Pointers());
+  posix_spawn_file_actions_destroy(&actions);
+
+  // The room's colour fills the picture: 800 x 600 scaled by 1.8 to 1440 x 1080, from x 240 to 1680.
+  constexpr std::uint32_t kRoom = 0x3a6e4a;
+  orvane_test::ScreenDump screen;
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (spawned == 0 && !shown && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = orvane_test::DumpScreen(display, (root / "shots" / "screen.xwd").string(), &screen) &&
+            screen.width == 1920 && screen.height == 1080 && screen.At(960, 4) == kRoom && screen.At(250, 1075) == kRoom;
+  }
+  if (spawned == 0) {
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+  }
+  kill(xvfb, SIGKILL);
+  waitpid(xvfb, nullptr, 0);
+  ASSERT_EQ(spawned, 0);
+  ASSERT_TRUE(shown) << "the background never covered the middle of the screen";
+
+  int barInk = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x : {0, 120, 239, 1680, 1800, 1919}) barInk += screen.At(x, y) != 0 ? 1 : 0;
+  EXPECT_EQ(barInk, 0);
+  for (int x = 0; x < 1920; ++x) {
+    if (x >= 240 && x < 1680) continue;
+    barInk += screen.At(x, 0) != 0 || screen.At(x, 540) != 0 || screen.At(x, 1079) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(barInk, 0) << "ink in the bars";
+  // The picture reaches the bars' edges and the screen's top and bottom: neither stretched nor shrunk.
+  for (auto [x, y] : {std::pair{241, 4}, std::pair{1678, 4}, std::pair{241, 1076}, std::pair{1678, 1076},
+                      std::pair{960, 0}, std::pair{960, 1079}})
+    EXPECT_EQ(screen.At(x, y), kRoom) << "at " << x << "," << y;
   fs::remove_all(root);
 }
 

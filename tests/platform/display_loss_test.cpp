@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "d3d8_test_support.h"
+#include "support/xvfb.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
@@ -23,51 +24,8 @@ extern char** environ;
 
 namespace {
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    const std::size_t end = dirs.find(':', at);
-    const std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return false;
-}
-
-// Starts Xvfb on the first free display it finds itself; its display number, or -1.
-int StartXvfb(pid_t* pid) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24",
-                                "-nolisten", "tcp"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawnp(pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  int display = -1;
-  if (spawned == 0) {
-    std::string text;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') text += c;
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) display = std::stoi(text);
-  }
-  close(fds[0]);
-  if (spawned == 0 && display < 0) {
-    kill(*pid, SIGKILL);
-    waitpid(*pid, nullptr, 0);
-  }
-  return display;
-}
+using orvane_test::OnPath;
+using orvane_test::StartXvfb;
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
 

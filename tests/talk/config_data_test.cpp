@@ -87,7 +87,7 @@ TEST(ConfigData, DefaultsRoundTripThroughTheSaveFiles) {
       {Setting::CategoryVolume(3), 80},
       {Setting::kMusicRoomVolume, 60},
       {Setting::kReserved27, 1},
-      {Setting::kReserved30, 1},
+      {Setting::kUseWindowType, 1},
       {Setting::CategorySwitch(4), 1},
       {Setting::kMasterSwitch, 1},
       {Setting::kKeepRunningInactive, 1},

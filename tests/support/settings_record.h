@@ -1,0 +1,34 @@
+// Writes the game's settings record ("cfg.sav") into a user data folder, as a previous run would have left it:
+// the defaults with the given entries changed.
+#pragma once
+
+#include "talk/record/config_data.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace orvane_test {
+
+// dataHome is the folder that stands for $XDG_DATA_HOME in the game's run; false when the record could not be
+// written. The test process's own XDG_DATA_HOME is put back afterwards.
+inline bool StoreSettingsRecord(const std::string& dataHome, std::initializer_list<std::pair<int, std::int32_t>> entries) {
+  const char* home = std::getenv("XDG_DATA_HOME");
+  const bool hadHome = home != nullptr;
+  const std::string previous = hadHome ? home : "";
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  bool saved = false;
+  {
+    VaduZiriZOV4er::GameLibrary::CConfigData record;
+    record.SetDefaults();
+    for (const auto& [entry, value] : entries) record.SetSetting(entry, value);
+    saved = record.Save();
+  }
+  if (hadHome) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  return saved;
+}
+
+}  // namespace orvane_test

@@ -1,0 +1,59 @@
+// orvane-settings: sets entries of the game's settings record and saves it, for starting the game in a chosen
+// window type or screen mode without a settings screen. The record is the one the game reads at start:
+// "save/cfg.sav" (with "read.sav") in the user data folder ($XDG_DATA_HOME/Dunmel, else ~/.local/share/Dunmel).
+// Entries not named keep their stored values (the defaults when no record is stored), and so does the progress.
+//   orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...]
+// Prints the record's file and the screen mode and window type saved.
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...]\n");
+  return 2;
+}
+
+bool ParseInt(const std::string& text, long* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0' && *value >= -2147483647L - 1 && *value <= 2147483647L;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  VaduZiriZOV4er::GameLibrary::CConfigData config;
+  config.Load();  // defaults when none is stored
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    if (equals == std::string::npos) return Usage();
+    const std::string name = arg.substr(0, equals);
+    long value = 0;
+    if (!ParseInt(arg.substr(equals + 1), &value)) return Usage();
+    long entry = 0;
+    if (name == "screen-mode") {
+      entry = Setting::kScreenMode;
+    } else if (name == "window-type") {
+      entry = Setting::kWindowType;
+    } else if (!ParseInt(name, &entry) || entry < 0 || entry >= VaduZiriZOV4er::GameLibrary::CConfigData::kSettingCount) {
+      return Usage();
+    }
+    config.SetSetting(static_cast<int>(entry), static_cast<std::int32_t>(value));
+  }
+  if (!config.Save()) {
+    std::fprintf(stderr, "orvane-settings: cannot write %s\n", config.GetConfigPath().c_str());
+    return 1;
+  }
+  std::printf("%s: screen mode %d, window type %d\n", config.GetConfigPath().c_str(),
+              config.GetSetting(Setting::kScreenMode), config.GetSetting(Setting::kWindowType));
+  return 0;
+}
