@@ -5,6 +5,11 @@
 // through the draw frame (clear, scene, present); the scenes, input and sound join it as the game's layers are
 // built. With the setting "DebugMode" on, the debug overlay is drawn over each drawn frame. The authors'
 // switches play one sound, one movie or one scenario in the window.
+//
+// Game thread only. Following the window and the screen mode takes no lock of its own: placing the window and
+// changing the display mode take the window table's lock and the display state's lock one at a time (the SDL
+// window follows on this thread, which is the video thread), never under the device lock; the device reset that
+// follows takes the device lock alone.
 #pragma once
 
 #include "base/app/app_frame.h"
