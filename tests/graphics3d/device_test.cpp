@@ -392,6 +392,14 @@ TEST_F(DeviceTest, TheRecordedSizeFollowsTheClientAreaAtEveryReset) {
   back->Release();
   EXPECT_EQ(desc.Width, 800u);
   EXPECT_EQ(desc.Height, 600u);
+  // The viewport kept for DefaultViewport is the new buffer's whole, not the size the device was made at.
+  G3D::CD3DViewport small;
+  small.Width = 10;
+  small.Height = 10;
+  ASSERT_TRUE(device->SetViewport(&small));
+  ASSERT_TRUE(device->DefaultViewport());
+  EXPECT_EQ(device->GetViewport().Width, 800u);
+  EXPECT_EQ(device->GetViewport().Height, 600u);
 }
 
 TEST_F(DeviceTest, TwentyFourBitColourIsRefusedWithoutEndingTheProcess) {
