@@ -1,0 +1,44 @@
+// orvane-settings: sets the named entries of the game's settings record in the user data folder and keeps the
+// others; a malformed argument changes nothing.
+#include "support/run_program.h"
+#include "support/settings_record.h"
+#include "support/temp_folder.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+#ifdef ORVANE_SETTINGS_TOOL
+namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+
+TEST(SettingsTool, SetsTheNamedEntriesAndKeepsTheOthers) {
+  orvane_test::TempFolder tmp;
+  ASSERT_TRUE(orvane_test::StoreSettingsRecord(tmp.Native(), {{Setting::kTextSpeed, 77}}));
+  const char* home = std::getenv("XDG_DATA_HOME");
+  const std::string previous = home != nullptr ? home : "";
+  setenv("XDG_DATA_HOME", tmp.Native().c_str(), 1);
+  auto stored = [](int entry) {
+    VaduZiriZOV4er::GameLibrary::CConfigData record;
+    return record.Load() ? record.GetSetting(entry) : -999;
+  };
+
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=32", "window-type=12", "16=1"}), 0);
+  EXPECT_EQ(stored(Setting::kScreenMode), 32);
+  EXPECT_EQ(stored(Setting::kWindowType), 12);
+  EXPECT_EQ(stored(Setting::kSafeDisplay), 1);
+  EXPECT_EQ(stored(Setting::kTextSpeed), 77);
+  for (const char* bad : {"window-type", "screen-mode=x", "1000=1"})
+    EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=0", bad}), 2) << bad;
+  EXPECT_EQ(stored(Setting::kScreenMode), 32);
+
+  if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+#endif
+
+}  // namespace
