@@ -947,6 +947,17 @@ __attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+// The last m < 8 pixels of a run through the same eight-pixel step `blend(src, dst)`, with masked loads and
+// stores (the lanes past m read zeros and are not written). Returns m.
+template <class Blend>
+__attribute__((target("avx2"))) inline int WideTail(const std::uint32_t* src, std::uint32_t* dst, int m, Blend blend) {
+  const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  auto* to = reinterpret_cast<int*>(dst);
+  const __m256i r = blend(_mm256_maskload_epi32(reinterpret_cast<const int*>(src), mask), _mm256_maskload_epi32(to, mask));
+  _mm256_maskstore_epi32(to, mask, r);
+  return m;
+}
+
 // The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
 // (chosen at run time; the results are identical).
 // round((s·a + d·(255 − a)) / 255) in 16-bit lanes, a taken from each pixel's alpha word.
@@ -967,7 +978,12 @@ __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, 
   const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                                               6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-
+  auto blend = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
+    d = _mm256_or_si256(d, fill8);
+    const __m256i lo = BlendWords(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alphaWords);
+    const __m256i hi = BlendWords(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), alphaWords);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), fill8);
+  };
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     // The next block's pixels, while this one is blended.
@@ -984,11 +1000,9 @@ __attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, 
       _mm256_storeu_si256(out, _mm256_or_si256(s, fill8));
       continue;
     }
-    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(out), fill8);
-    const __m256i lo = BlendWords(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alphaWords);
-    const __m256i hi = BlendWords(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), alphaWords);
-    _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), fill8));
+    _mm256_storeu_si256(out, blend(s, _mm256_loadu_si256(out)));
   }
+  if (i < n) i += WideTail(src + i, dst + i, n - i, blend);
   return i;
 }
 // ClampedIndices, eight at a time, for processors with AVX2 (identical results); returns how many it did.
@@ -1220,14 +1234,7 @@ __attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std:
   const __m256i zero = _mm256_setzero_si256(), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                                               6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    // The next block's pixels, while this one is blended.
-    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    auto* out = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i d = _mm256_loadu_si256(out);
+  auto blend = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
     __m256i r;
     if constexpr (kSrcTrivial && kDstTrivial) {
       r = kSrc == Factor::One ? s : zero;
@@ -1244,8 +1251,17 @@ __attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std:
         if constexpr (kSrc == Factor::One) r = _mm256_adds_epu8(r, s);
       }
     }
-    _mm256_storeu_si256(out, _mm256_or_si256(r, fill8));
+    return _mm256_or_si256(r, fill8);
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    // The next block's pixels, while this one is blended.
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(out, blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), _mm256_loadu_si256(out)));
   }
+  if (i < n) i += WideTail(src + i, dst + i, n - i, blend);
   return i;
 }
 #endif
@@ -1622,18 +1638,40 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
   const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
   const std::int64_t yStart = std::max<std::int64_t>(CeilDiv(minY, kSub), s_.clip.top);
   const std::int64_t yEnd = std::min<std::int64_t>(FloorDiv(maxY, kSub), s_.clip.bottom - 1);
+  if (yStart > yEnd) return ok_;
+  // Each edge as E(px) = a·px + c with a = −dy·16 and c growing by dx·16 a row. An edge with a ≠ 0 bounds the
+  // span at floor(c / |a|) (xmax when a < 0) or −floor(c / |a|) = ceil(−c / a) (xmin when a > 0); that floor is
+  // carried from row to row as a quotient and a remainder in 0..|a|−1, with no division per row.
+  struct EdgeRow {
+    std::int64_t c, b, q, r, stepQ, stepR;
+  } rows[3];
+  for (int i = 0; i < 3; ++i) {
+    const Edge& e = edges[i];
+    EdgeRow& w = rows[i];
+    w.c = e.dx * (yStart * kSub - e.y0) + e.dy * e.x0 + e.bias;
+    w.b = e.dy < 0 ? -e.dy * kSub : e.dy * kSub;
+    if (w.b == 0) continue;
+    w.q = FloorDiv(w.c, w.b);
+    w.r = w.c - w.q * w.b;
+    w.stepQ = FloorDiv(e.dx * kSub, w.b);
+    w.stepR = e.dx * kSub - w.stepQ * w.b;
+  }
   for (std::int64_t py = yStart; py <= yEnd; ++py) {
     std::int64_t xmin = s_.clip.left, xmax = s_.clip.right - 1;
-    for (const Edge& e : edges) {
-      // E(px) = a·px + c with a = −dy·16.
-      const std::int64_t a = -e.dy * kSub;
-      const std::int64_t c = e.dx * (py * kSub - e.y0) + e.dy * e.x0 + e.bias;
-      if (a > 0)
-        xmin = std::max(xmin, CeilDiv(-c, a));
-      else if (a < 0)
-        xmax = std::min(xmax, FloorDiv(c, -a));
-      else if (c < 0)
-        xmax = xmin - 1;
+    for (int i = 0; i < 3; ++i) {
+      EdgeRow& w = rows[i];
+      if (w.b == 0) {
+        if (w.c < 0) xmax = xmin - 1;
+        w.c += edges[i].dx * kSub;
+        continue;
+      }
+      if (edges[i].dy < 0)
+        xmin = std::max(xmin, -w.q);
+      else
+        xmax = std::min(xmax, w.q);
+      w.q += w.stepQ;
+      w.r += w.stepR;
+      if (w.r >= w.b) w.r -= w.b, ++w.q;
     }
     if (xmin <= xmax) Span(static_cast<int>(py), static_cast<int>(xmin), static_cast<int>(xmax) + 1);
   }
@@ -1647,12 +1685,34 @@ void Draw::Span(int y, int x0, int x1) {
     const StageInfo& st = stages_[0];
     const Sampler& sm = st.sampler;
     const Plane* planes = in_.tex[st.texCoordIndex];
-    float v;
-    EvalPlane(planes[1], x0, y, 1, &v);
+    // EvalPlane's first value, base + step·0.
+    const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
     const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
         AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
     const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
     const double slope = static_cast<double>(step) * width;
+    {
+      // The whole span at once. Each block's coordinates are its own base float(At) plus float steps, so a
+      // pixel's scaled coordinate stays within 2^-24·M of the exact line (the base's rounding), 3·2^-24·M (the
+      // float steps, as in ConsecutiveRun) and 128·2^-24·|gx·width| (the step's rounding over a block) of
+      // At·width at that pixel: below 0.13 for M < 2^19 and a slope near 1. When the exact line less the pixel
+      // offset keeps within [k + 0.2, k + 0.8] along the span (it is straight: its two ends tell), every pixel
+      // reads texel k + its offset, as every block would find. The plane's terms are limited to 2^32 texels so
+      // that At's own rounding in double stays far below the margins.
+      const Plane& p = planes[0];
+      const int n = x1 - x0;
+      const double w = sm.width, a = p.At(x0, y) * w, end = p.At(x1 - 1, y) * w - (n - 1);
+      const double terms = (std::fabs(p.origin) + std::fabs(p.gx) * (std::fabs(x0 - p.ox) + std::fabs(x1 - p.ox)) +
+                            std::fabs(p.gy) * std::fabs(y - p.oy)) * w;
+      const double k = std::floor(a);
+      if (terms < 4294967296.0 && std::fabs(a) + std::fabs(p.gx * w) * n < 524288.0 && std::min(a, end) >= k + 0.2 &&
+          std::max(a, end) <= k + 0.8 && k >= 0 && k + n <= sm.width) {
+        const std::uint32_t* texels = row + static_cast<int>(k);
+        if (longStores_) return (this->*store_)(y, x0, n, texels);
+        for (int x = x0; x < x1; x += kBlock) (this->*store_)(y, x, std::min(kBlock, x1 - x), texels + (x - x0));
+        return;
+      }
+    }
     // Blocks whose texels follow on from the previous block's are stored together where the store takes any
     // length.
     int runX = x0, runN = 0;

@@ -350,6 +350,10 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
                                              {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
                                              {D3DBLEND_SRCALPHA, D3DBLEND_ZERO},
                                              {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                                             {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+                                             {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO},
+                                             {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                                             {D3DBLEND_ONE, D3DBLEND_ZERO},
                                              {D3DBLEND_ONE, D3DBLEND_ONE}};
       for (const auto& b : kBlends)
         for (float scale : {1.0f, 1.0017f}) {
