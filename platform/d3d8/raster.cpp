@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <type_traits>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -1382,6 +1383,9 @@ class Draw {
   }
 
   bool Triangle(const RasterVertex* verts, const RasterTriangle& tri);
+  // Two triangles that cover no pixel in common (DisjointPair): the same pixels as drawing one after the other,
+  // with a row's two texel-for-pixel spans stored as one run where they meet.
+  void TrianglePair(const RasterVertex* verts, const RasterTriangle& first, const RasterTriangle& second);
   bool ok() const { return ok_; }
 
  private:
@@ -1405,6 +1409,7 @@ class Draw {
   void Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n, const float* invQ,
                std::uint32_t* out) const;
   void Store(int y, int x, int n, const std::uint32_t* colour);
+  void StoreRun(int y, int x, int n, const std::uint32_t* texels);
   void AlphaTest(const std::uint32_t* colour, int n, bool* pass) const;
   template <D3DFORMAT kFormat, class Blender>
   void StoreFast(int y, int x, int n, const std::uint32_t* colour);
@@ -1431,6 +1436,16 @@ class Draw {
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
+
+  // Within TrianglePair: the first triangle's texel-for-pixel runs are held (in row order), then stored with
+  // the second's on the same rows.
+  struct HeldRun {
+    int y, x, n;
+    const std::uint32_t* texels;
+  };
+  enum class Pairing { None, Hold, Join } pairing_ = Pairing::None;
+  std::vector<HeldRun> held_;
+  std::size_t heldNext_ = 0;
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
   Interp in_;
@@ -1708,7 +1723,7 @@ void Draw::Span(int y, int x0, int x1) {
       if (terms < 4294967296.0 && std::fabs(a) + std::fabs(p.gx * w) * n < 524288.0 && std::min(a, end) >= k + 0.2 &&
           std::max(a, end) <= k + 0.8 && k >= 0 && k + n <= sm.width) {
         const std::uint32_t* texels = row + static_cast<int>(k);
-        if (longStores_) return (this->*store_)(y, x0, n, texels);
+        if (longStores_) return StoreRun(y, x0, n, texels);
         for (int x = x0; x < x1; x += kBlock) (this->*store_)(y, x, std::min(kBlock, x1 - x), texels + (x - x0));
         return;
       }
@@ -1757,6 +1772,81 @@ void Draw::Span(int y, int x0, int x1) {
     else
       GenericBlock(y, x, n);
   }
+}
+
+// A texel-for-pixel run of any length (store_ takes long runs): stored, or held and joined within TrianglePair.
+void Draw::StoreRun(int y, int x, int n, const std::uint32_t* texels) {
+  if (pairing_ == Pairing::Hold) {
+    held_.push_back({y, x, n, texels});
+    return;
+  }
+  if (pairing_ == Pairing::Join) {
+    // The held runs of the rows above, then the one of this row, joined to this run where they meet.
+    for (; heldNext_ < held_.size() && held_[heldNext_].y < y; ++heldNext_) {
+      const HeldRun& h = held_[heldNext_];
+      (this->*store_)(h.y, h.x, h.n, h.texels);
+    }
+    if (heldNext_ < held_.size() && held_[heldNext_].y == y) {
+      const HeldRun h = held_[heldNext_++];
+      if (h.x + h.n == x && h.texels + h.n == texels) return (this->*store_)(y, h.x, h.n + n, h.texels);
+      if (x + n == h.x && texels + n == h.texels) return (this->*store_)(y, x, n + h.n, texels);
+      (this->*store_)(h.y, h.x, h.n, h.texels);
+    }
+  }
+  (this->*store_)(y, x, n, texels);
+}
+
+void Draw::TrianglePair(const RasterVertex* verts, const RasterTriangle& first, const RasterTriangle& second) {
+  if (!longStores_) {
+    Triangle(verts, first);
+    Triangle(verts, second);
+    return;
+  }
+  held_.clear();
+  pairing_ = Pairing::Hold;
+  Triangle(verts, first);
+  pairing_ = Pairing::Join;
+  heldNext_ = 0;
+  Triangle(verts, second);
+  pairing_ = Pairing::None;
+  for (; heldNext_ < held_.size(); ++heldNext_) {
+    const HeldRun& h = held_[heldNext_];
+    (this->*store_)(h.y, h.x, h.n, h.texels);
+  }
+  held_.clear();
+}
+
+// Whether two triangles cover no pixel in common: they share an edge (two vertices at the same sub-pixel
+// positions) and their third vertices lie strictly on either side of it. Their edge functions on the shared
+// edge are then exact negations of each other, and the top-left rule gives a pixel on it to exactly one.
+bool DisjointPair(const RasterVertex* verts, const RasterTriangle& a, const RasterTriangle& b) {
+  std::int64_t p[2][3][2];
+  const RasterTriangle* t[2] = {&a, &b};
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 3; ++i) {
+      const RasterVertex& v = verts[t[k]->v[i]];
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > kMaxCoord || std::fabs(v.y) > kMaxCoord)
+        return false;
+      p[k][i][0] = std::llround(static_cast<double>(v.x) * kSub);
+      p[k][i][1] = std::llround(static_cast<double>(v.y) * kSub);
+    }
+  auto same = [](const std::int64_t* u, const std::int64_t* w) { return u[0] == w[0] && u[1] == w[1]; };
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      // a's edge i → i+1 against b's vertices j and j+1 in either order.
+      const std::int64_t* e0 = p[0][i];
+      const std::int64_t* e1 = p[0][(i + 1) % 3];
+      const bool shared = (same(e0, p[1][j]) && same(e1, p[1][(j + 1) % 3])) ||
+                          (same(e0, p[1][(j + 1) % 3]) && same(e1, p[1][j]));
+      if (!shared || same(e0, e1)) continue;
+      auto side = [&](const std::int64_t* q) {
+        const std::int64_t c = (e1[0] - e0[0]) * (q[1] - e0[1]) - (e1[1] - e0[1]) * (q[0] - e0[0]);
+        return (c > 0) - (c < 0);
+      };
+      const int sa = side(p[0][(i + 2) % 3]), sb = side(p[1][(j + 2) % 3]);
+      return sa != 0 && sb != 0 && sa != sb;
+    }
+  return false;
 }
 
 // Writes n pixels through the blend and the write mask; pixels that fail the alpha test are left as they are.
@@ -2303,10 +2393,16 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     b.clip.bottom = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
     if (b.clip.top >= b.clip.bottom) return;
     Draw draw(b);
+    auto known = [&](const RasterTriangle& t) {
+      return t.v[0] < vertexCount && t.v[1] < vertexCount && t.v[2] < vertexCount && t.flat < vertexCount;
+    };
     for (std::size_t i = 0; i < triangleCount; ++i) {
       const RasterTriangle& t = triangles[i];
-      if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
-      draw.Triangle(vertices, t);
+      if (!known(t)) continue;
+      if (i + 1 < triangleCount && known(triangles[i + 1]) && DisjointPair(vertices, t, triangles[i + 1]))
+        draw.TrianglePair(vertices, t, triangles[++i]);
+      else
+        draw.Triangle(vertices, t);
       if (!draw.ok()) {
         ok = false;
         return;

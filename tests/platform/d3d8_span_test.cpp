@@ -366,6 +366,15 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
                     D3D_OK);
           Snap();
         }
+      // A strip folded back over itself, the first triangle texel for pixel and the second stretched: they
+      // cover some pixels twice, which must blend in drawing order.
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      auto folded = d3d8_test::Quad(19.5f, -0.5f, kLong - 20.5f, 5.5f, 37.0f / 1024, 0, (kLong - 3.0f) / 1024, 0.75f);
+      folded[3] = {300.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 500.0f / 1024, 0};
+      EXPECT_EQ(DrawQuad(folded), D3D_OK);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      Snap();
       return shots_;
     };
     hooks::SetForceGenericPath(true);
