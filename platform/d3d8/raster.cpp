@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -1336,6 +1337,27 @@ struct TargetPixel<D3DFMT_R5G6B5> : NarrowPixel<5, 6, 0> {};
 template <>
 struct TargetPixel<D3DFMT_X1R5G5B5> : NarrowPixel<5, 5, 0x8000> {};
 
+// Whether the POINT texels of the pixels x0..x1−1 of row y are the consecutive texels *first, *first + 1, ...
+// of one texture row, as every block of SpanBlock would find them. Each block's coordinates are its own base
+// float(At) plus float steps, so a pixel's scaled coordinate stays within 2^-24·M of the exact line (the base's
+// rounding), 3·2^-24·M (the float steps, as in ConsecutiveRun) and 128·2^-24·|gx·width| (the step's rounding
+// over a block) of At·width at that pixel: below 0.13 for M < 2^19 and a slope near 1. When the exact line less
+// the pixel offset keeps within [k + 0.2, k + 0.8] along the span (it is straight: its two ends tell), every
+// pixel reads texel k + its offset. The plane's terms are limited to 2^32 texels so that At's own rounding in
+// double stays far below the margins.
+bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first) {
+  const int n = x1 - x0;
+  const double w = width, a = p.At(x0, y) * w, end = p.At(x1 - 1, y) * w - (n - 1);
+  const double terms = (std::fabs(p.origin) + std::fabs(p.gx) * (std::fabs(x0 - p.ox) + std::fabs(x1 - p.ox)) +
+                        std::fabs(p.gy) * std::fabs(y - p.oy)) * w;
+  const double k = std::floor(a);
+  if (!(terms < 4294967296.0 && std::fabs(a) + std::fabs(p.gx * w) * n < 524288.0 && std::min(a, end) >= k + 0.2 &&
+        std::max(a, end) <= k + 0.8 && k >= 0 && k + n <= width))
+    return false;
+  *first = static_cast<int>(k);
+  return true;
+}
+
 class Draw {
  public:
   explicit Draw(const RasterState& s) : s_(s), target_(*s.target) {
@@ -1409,6 +1431,7 @@ class Draw {
   void Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n, const float* invQ,
                std::uint32_t* out) const;
   void Store(int y, int x, int n, const std::uint32_t* colour);
+  const std::uint32_t* TexelRow(int y);
   void StoreRun(int y, int x, int n, const std::uint32_t* texels);
   void AlphaTest(const std::uint32_t* colour, int n, bool* pass) const;
   template <D3DFORMAT kFormat, class Blender>
@@ -1431,6 +1454,13 @@ class Draw {
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
   bool texelRows_ = false;  // the triangle: texelOnWhite_ with white diffuse, POINT, texel for pixel along rows
+  // texelRows_ with u the same on every row: the pixel at texelRunX_ (≥ 0) and every later one of the triangle
+  // read consecutive texels from texelRunFirst_ on.
+  int texelRunX_ = -1, texelRunFirst_ = 0;
+  // The texture rows of rows texelRowY_.. of a texelRows_ triangle.
+  static constexpr int kTexelRowBatch = 16;
+  int texelRowY_ = 0;
+  std::array<const std::uint32_t*, kTexelRowBatch> texelRowCache_ = {};
   bool longStores_ = false;  // store_ takes runs longer than a block (32-bit targets, no alpha test)
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
@@ -1634,6 +1664,18 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
                  in_.diffuseArgb == 0xFFFFFFFFu && !in_.perspective && sm.image && !sm.linear && !sm.wrapU &&
                  sm.image->format == D3DFMT_A8R8G8B8 && planes[1].gx == 0.0 &&
                  std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3;
+    texelRowY_ = std::numeric_limits<int>::min() / 2;
+    texelRunX_ = -1;
+    if (texelRows_ && planes[0].gy == 0.0) {
+      // u alike on every row (At's y term is ±0): one test over the columns the triangle can cover.
+      const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+      const std::int64_t xlo = std::max<std::int64_t>(CeilDiv(minX, kSub), s_.clip.left);
+      const std::int64_t xhi = std::min<std::int64_t>(FloorDiv(maxX, kSub), s_.clip.right - 1);
+      int first;
+      if (xlo <= xhi && TexelRun(planes[0], sm.width, static_cast<int>(xlo), static_cast<int>(xhi) + 1, s_.clip.top,
+                                 &first))
+        texelRunX_ = static_cast<int>(xlo), texelRunFirst_ = first;
+    }
   }
 
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
@@ -1693,6 +1735,23 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
   return ok_;
 }
 
+// The texture row of row y in a texelRows_ triangle. With no x gradient of v, the row depends on y alone
+// (At's x term is ±0), so rows are found a batch at a time, in a loop whose steps do not wait on each other.
+const std::uint32_t* Draw::TexelRow(int y) {
+  if (y < texelRowY_ || y >= texelRowY_ + kTexelRowBatch) {
+    const Sampler& sm = stages_[0].sampler;
+    const Plane& p = in_.tex[stages_[0].texCoordIndex][1];
+    for (int i = 0; i < kTexelRowBatch; ++i) {
+      // EvalPlane's first value, base + step·0.
+      const float v = static_cast<float>(p.At(p.ox, y + i)) + static_cast<float>(p.gx) * 0.0f;
+      texelRowCache_[i] = reinterpret_cast<const std::uint32_t*>(sm.image->Row(
+          static_cast<std::uint32_t>(AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+    }
+    texelRowY_ = y;
+  }
+  return texelRowCache_[y - texelRowY_];
+}
+
 void Draw::Span(int y, int x0, int x1) {
   if (texelRows_) {
     // A picture drawn texel for pixel with white diffuse: SpanBlock would store SampleStage's texture row for
@@ -1700,29 +1759,14 @@ void Draw::Span(int y, int x0, int x1) {
     const StageInfo& st = stages_[0];
     const Sampler& sm = st.sampler;
     const Plane* planes = in_.tex[st.texCoordIndex];
-    // EvalPlane's first value, base + step·0.
-    const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
-    const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
-        AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+    const std::uint32_t* row = TexelRow(y);
     const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
     const double slope = static_cast<double>(step) * width;
     {
-      // The whole span at once. Each block's coordinates are its own base float(At) plus float steps, so a
-      // pixel's scaled coordinate stays within 2^-24·M of the exact line (the base's rounding), 3·2^-24·M (the
-      // float steps, as in ConsecutiveRun) and 128·2^-24·|gx·width| (the step's rounding over a block) of
-      // At·width at that pixel: below 0.13 for M < 2^19 and a slope near 1. When the exact line less the pixel
-      // offset keeps within [k + 0.2, k + 0.8] along the span (it is straight: its two ends tell), every pixel
-      // reads texel k + its offset, as every block would find. The plane's terms are limited to 2^32 texels so
-      // that At's own rounding in double stays far below the margins.
-      const Plane& p = planes[0];
-      const int n = x1 - x0;
-      const double w = sm.width, a = p.At(x0, y) * w, end = p.At(x1 - 1, y) * w - (n - 1);
-      const double terms = (std::fabs(p.origin) + std::fabs(p.gx) * (std::fabs(x0 - p.ox) + std::fabs(x1 - p.ox)) +
-                            std::fabs(p.gy) * std::fabs(y - p.oy)) * w;
-      const double k = std::floor(a);
-      if (terms < 4294967296.0 && std::fabs(a) + std::fabs(p.gx * w) * n < 524288.0 && std::min(a, end) >= k + 0.2 &&
-          std::max(a, end) <= k + 0.8 && k >= 0 && k + n <= sm.width) {
-        const std::uint32_t* texels = row + static_cast<int>(k);
+      int k;
+      if (texelRunX_ >= 0 ? (k = texelRunFirst_ + (x0 - texelRunX_), true) : TexelRun(planes[0], sm.width, x0, x1, y, &k)) {
+        const int n = x1 - x0;
+        const std::uint32_t* texels = row + k;
         if (longStores_) return StoreRun(y, x0, n, texels);
         for (int x = x0; x < x1; x += kBlock) (this->*store_)(y, x, std::min(kBlock, x1 - x), texels + (x - x0));
         return;
@@ -1788,6 +1832,15 @@ void Draw::StoreRun(int y, int x, int n, const std::uint32_t* texels) {
     }
     if (heldNext_ < held_.size() && held_[heldNext_].y == y) {
       const HeldRun h = held_[heldNext_++];
+      // The start of the next row's run, which the memory's own prefetching finds late (a new stream per row).
+      if (heldNext_ < held_.size()) {
+        const HeldRun& next = held_[heldNext_];
+        const std::uint8_t* to = target_.Row(static_cast<std::uint32_t>(next.y)) + 4 * static_cast<std::size_t>(next.x);
+        for (int line = 0; line < 8; ++line) {
+          __builtin_prefetch(reinterpret_cast<const char*>(next.texels) + 64 * line);
+          __builtin_prefetch(to + 64 * line);
+        }
+      }
       if (h.x + h.n == x && h.texels + h.n == texels) return (this->*store_)(y, h.x, h.n + n, h.texels);
       if (x + n == h.x && texels + n == h.texels) return (this->*store_)(y, x, n + h.n, texels);
       (this->*store_)(h.y, h.x, h.n, h.texels);
