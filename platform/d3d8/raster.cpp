@@ -74,7 +74,9 @@ using I32x4 = std::int32_t __attribute__((vector_size(16)));
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
 // Wider forms of the span loops for processors with AVX2, chosen at run time (identical results).
 std::atomic<bool>& WideVectorsAllowed();
+std::atomic<bool>& WidestVectorsAllowed();
 bool HasWideVectors();
+bool HasWidestVectors();  // AVX-512 (with AVX2 allowed too)
 int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out);
 int EvalPlaneWide(float base, float step, int n, float* out);
 #endif
@@ -1036,6 +1038,10 @@ bool HasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has && WideVectorsAllowed().load(std::memory_order_relaxed);
 }
+bool HasWidestVectors() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has && WidestVectorsAllowed().load(std::memory_order_relaxed) && HasWideVectors();
+}
 #endif
 
 // The channels of n A8R8G8B8 values as r, g, b, a floats c / 255, correctly rounded. Computed as the double
@@ -1214,57 +1220,138 @@ template <Factor kSrc, Factor kDst>
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-// Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO.
-template <Factor kF>
-__attribute__((target("avx2"))) inline __m256i ShareWords(__m256i v, __m256i s, __m256i d, __m256i alphaWords) {
-  __m256i f;
+#define ORVANE_AVX2 __attribute__((target("avx2")))
+#define ORVANE_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+// The byte and 16-bit lane operations of the pair blends at two widths: AVX2 (eight pixels a step) and AVX-512
+// (sixteen). Both work within 128-bit lanes alike, so one loop serves both with the same results.
+struct Lanes256 {
+  using V = __m256i;
+  static constexpr int kPixels = 8;
+  ORVANE_AVX2 static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  ORVANE_AVX2 static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  ORVANE_AVX2 static V Mask(int m) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  // The first m < kPixels pixels (the others read as zeros, and are not written).
+  ORVANE_AVX2 static V LoadPart(const std::uint32_t* p, int m) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Mask(m));
+  }
+  ORVANE_AVX2 static void StorePart(std::uint32_t* p, int m, V v) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Mask(m), v);
+  }
+  ORVANE_AVX2 static V Zero() { return _mm256_setzero_si256(); }
+  ORVANE_AVX2 static V Set32(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  ORVANE_AVX2 static V Set16(std::uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  ORVANE_AVX2 static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  ORVANE_AVX2 static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  ORVANE_AVX2 static V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
+  ORVANE_AVX2 static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+  ORVANE_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  ORVANE_AVX2 static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  ORVANE_AVX2 static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  ORVANE_AVX2 static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  ORVANE_AVX2 static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  // Each pixel's alpha word in its four words (the pixels widened to 16-bit lanes).
+  ORVANE_AVX2 static V AlphaWords(V w) {
+    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                   6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  }
+};
+struct Lanes512 {
+  using V = __m512i;
+  static constexpr int kPixels = 16;
+  ORVANE_AVX512 static V Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+  ORVANE_AVX512 static void Store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+  ORVANE_AVX512 static V LoadPart(const std::uint32_t* p, int m) {
+    return _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << m) - 1), p);
+  }
+  ORVANE_AVX512 static void StorePart(std::uint32_t* p, int m, V v) {
+    _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << m) - 1), v);
+  }
+  ORVANE_AVX512 static V Zero() { return _mm512_setzero_si512(); }
+  ORVANE_AVX512 static V Set32(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+  ORVANE_AVX512 static V Set16(std::uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+  ORVANE_AVX512 static V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  ORVANE_AVX512 static V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  ORVANE_AVX512 static V PackUs16(V a, V b) { return _mm512_packus_epi16(a, b); }
+  ORVANE_AVX512 static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
+  ORVANE_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  ORVANE_AVX512 static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+  ORVANE_AVX512 static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+  ORVANE_AVX512 static V MulLo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+  ORVANE_AVX512 static V MulHiU16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+  ORVANE_AVX512 static V AlphaWords(V w) {
+    return _mm512_shuffle_epi8(w, _mm512_set4_epi32(0x0F0E0F0E, 0x0F0E0F0E, 0x07060706, 0x07060706));
+  }
+};
+
+// The templates below take and return vectors without a target of their own: they are always inlined into the
+// AVX2 and AVX-512 functions, so no call passes a vector in a register set it lacks. (Templates are checked
+// where they are instantiated, at the end of the file, so the warning stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO (Div255Words' arithmetic).
+template <class L, Factor kF>
+[[gnu::always_inline]] inline typename L::V ShareLanes(typename L::V v, typename L::V s, typename L::V d) {
+  typename L::V f;
   if constexpr (kF == Factor::SrcColor) f = s;
-  if constexpr (kF == Factor::SrcAlpha) f = _mm256_shuffle_epi8(s, alphaWords);
+  if constexpr (kF == Factor::SrcAlpha) f = L::AlphaWords(s);
   if constexpr (kF == Factor::DestColor) f = d;
-  if constexpr (kF == Factor::InvDestColor) f = _mm256_sub_epi16(_mm256_set1_epi16(255), d);
-  return Div255Words(_mm256_mullo_epi16(v, f));
+  if constexpr (kF == Factor::InvDestColor) f = L::Sub16(L::Set16(255), d);
+  return L::MulHiU16(L::Add16(L::MulLo16(v, f), L::Set16(128)), L::Set16(257));
 }
 
-// The same arithmetic as BlendPairBody, eight pixels a step: the share of the side whose factor is neither ONE
-// nor ZERO in 16-bit lanes, packed to bytes, and the other side's bytes (ONE) added with saturation, which is
-// the clamp to 255. `fill` is ORed into the result. Returns how many pixels it did.
-template <Factor kSrc, Factor kDst>
-__attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std::uint32_t* dst, int n,
-                                                  std::uint32_t fill) {
+// The same arithmetic as BlendPairBody, a vector of pixels at once: the share of the side whose factor is
+// neither ONE nor ZERO in 16-bit lanes, packed to bytes, and the other side's bytes (ONE) added with
+// saturation, which is the clamp to 255; `fills` is ORed into the result.
+template <class L, Factor kSrc, Factor kDst>
+[[gnu::always_inline]] inline typename L::V BlendPairStep(typename L::V s, typename L::V d, typename L::V fills) {
+  using V = typename L::V;
   constexpr bool kSrcTrivial = kSrc == Factor::Zero || kSrc == Factor::One;
   constexpr bool kDstTrivial = kDst == Factor::Zero || kDst == Factor::One;
-  const __m256i zero = _mm256_setzero_si256(), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  auto blend = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
-    __m256i r;
-    if constexpr (kSrcTrivial && kDstTrivial) {
-      r = kSrc == Factor::One ? s : zero;
-      if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
+  const V zero = L::Zero();
+  V r;
+  if constexpr (kSrcTrivial && kDstTrivial) {
+    r = kSrc == Factor::One ? s : zero;
+    if constexpr (kDst == Factor::One) r = L::AddsU8(r, d);
+  } else {
+    // The unpacks and the pack work within each 128-bit lane, so the pixels come back in order.
+    const V sl = L::UnpackLo8(s, zero), sh = L::UnpackHi8(s, zero);
+    const V dl = L::UnpackLo8(d, zero), dh = L::UnpackHi8(d, zero);
+    if constexpr (!kSrcTrivial) {
+      r = L::PackUs16(ShareLanes<L, kSrc>(sl, sl, dl), ShareLanes<L, kSrc>(sh, sh, dh));
+      if constexpr (kDst == Factor::One) r = L::AddsU8(r, d);
     } else {
-      // The unpacks and the pack work within each 128-bit lane, so the pixels come back in order.
-      const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-      const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-      if constexpr (!kSrcTrivial) {
-        r = _mm256_packus_epi16(ShareWords<kSrc>(sl, sl, dl, alphaWords), ShareWords<kSrc>(sh, sh, dh, alphaWords));
-        if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
-      } else {
-        r = _mm256_packus_epi16(ShareWords<kDst>(dl, sl, dl, alphaWords), ShareWords<kDst>(dh, sh, dh, alphaWords));
-        if constexpr (kSrc == Factor::One) r = _mm256_adds_epu8(r, s);
-      }
+      r = L::PackUs16(ShareLanes<L, kDst>(dl, sl, dl), ShareLanes<L, kDst>(dh, sh, dh));
+      if constexpr (kSrc == Factor::One) r = L::AddsU8(r, s);
     }
-    return _mm256_or_si256(r, fill8);
-  };
+  }
+  return L::Or(r, fills);
+}
+
+// BlendPairStep over a run; the last pixels through masked loads and stores.
+template <class L, Factor kSrc, Factor kDst>
+[[gnu::always_inline]] inline void BlendPairLanes(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                  std::uint32_t fill) {
+  const typename L::V fills = L::Set32(fill);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    // The next block's pixels, while this one is blended.
+  for (; i + L::kPixels <= n; i += L::kPixels) {
+    // The pixels 512 bytes on, while these are blended.
     _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
-    auto* out = reinterpret_cast<__m256i*>(dst + i);
-    _mm256_storeu_si256(out, blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), _mm256_loadu_si256(out)));
+    L::Store(dst + i, BlendPairStep<L, kSrc, kDst>(L::Load(src + i), L::Load(dst + i), fills));
   }
-  if (i < n) i += WideTail(src + i, dst + i, n - i, blend);
-  return i;
+  if (i < n)
+    L::StorePart(dst + i, n - i,
+                 BlendPairStep<L, kSrc, kDst>(L::LoadPart(src + i, n - i), L::LoadPart(dst + i, n - i), fills));
+}
+
+template <Factor kSrc, Factor kDst>
+ORVANE_AVX2 void BlendPairWide(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendPairLanes<Lanes256, kSrc, kDst>(src, dst, n, fill);
+}
+template <Factor kSrc, Factor kDst>
+ORVANE_AVX512 void BlendPairWidest(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendPairLanes<Lanes512, kSrc, kDst>(src, dst, n, fill);
 }
 #endif
 
@@ -1272,11 +1359,10 @@ __attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std:
 template <Factor kSrc, Factor kDst>
 void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n, std::uint32_t fill) {
   static_assert(kSrc == Factor::Zero || kSrc == Factor::One || kDst == Factor::Zero || kDst == Factor::One);
-  int done = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) done = BlendPairWide<kSrc, kDst>(src, dst, n, fill);
+  if (HasWidestVectors()) return BlendPairWidest<kSrc, kDst>(src, dst, n, fill);
+  if (HasWideVectors()) return BlendPairWide<kSrc, kDst>(src, dst, n, fill);
 #endif
-  src += done, dst += done, n -= done;
   for (int at = 0; at < n; at += kBlock) {  // runs of any length, a block at a time
     const int m = std::min(kBlock, n - at);
     std::uint32_t alpha[kBlock];
@@ -2377,12 +2463,24 @@ std::atomic<bool>& WideVectorsAllowed() {
   static std::atomic<bool> allowed{true};
   return allowed;
 }
+std::atomic<bool>& WidestVectorsAllowed() {
+  static std::atomic<bool> allowed{true};
+  return allowed;
+}
 }  // namespace
 #endif
 
 void SetWideSpanVectors(bool allowed) {
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
   WideVectorsAllowed() = allowed;
+#else
+  (void)allowed;
+#endif
+}
+
+void SetWidestSpanVectors(bool allowed) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  WidestVectorsAllowed() = allowed;
 #else
   (void)allowed;
 #endif
