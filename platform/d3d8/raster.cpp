@@ -943,72 +943,143 @@ inline void BlendFour(U32x4 s, std::uint32_t any, std::uint32_t all, std::uint32
 #endif
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+#define ORVANE_AVX2 __attribute__((target("avx2")))
+#define ORVANE_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+// The byte and 16-bit lane operations of the blends at two widths: AVX2 (eight pixels a step) and AVX-512
+// (sixteen). Both work within 128-bit lanes alike, so one loop serves both with the same results.
+struct Lanes256 {
+  using V = __m256i;
+  static constexpr int kPixels = 8;
+  ORVANE_AVX2 static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  ORVANE_AVX2 static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  ORVANE_AVX2 static V Mask(int m) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  // The first m < kPixels pixels (the others read as zeros, and are not written).
+  ORVANE_AVX2 static V LoadPart(const std::uint32_t* p, int m) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Mask(m));
+  }
+  ORVANE_AVX2 static void StorePart(std::uint32_t* p, int m, V v) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Mask(m), v);
+  }
+  ORVANE_AVX2 static V Zero() { return _mm256_setzero_si256(); }
+  ORVANE_AVX2 static V Set32(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  ORVANE_AVX2 static V Set16(std::uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  ORVANE_AVX2 static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  ORVANE_AVX2 static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  ORVANE_AVX2 static V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
+  ORVANE_AVX2 static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+  ORVANE_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  ORVANE_AVX2 static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  ORVANE_AVX2 static bool AllZero(V a) { return _mm256_testz_si256(a, a); }
+  ORVANE_AVX2 static bool AllEqual32(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+  ORVANE_AVX2 static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  ORVANE_AVX2 static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  ORVANE_AVX2 static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  ORVANE_AVX2 static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  // Each pixel's alpha word in its four words (the pixels widened to 16-bit lanes).
+  ORVANE_AVX2 static V AlphaWords(V w) {
+    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                   6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  }
+};
+struct Lanes512 {
+  using V = __m512i;
+  static constexpr int kPixels = 16;
+  ORVANE_AVX512 static V Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+  ORVANE_AVX512 static void Store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+  ORVANE_AVX512 static V LoadPart(const std::uint32_t* p, int m) {
+    return _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << m) - 1), p);
+  }
+  ORVANE_AVX512 static void StorePart(std::uint32_t* p, int m, V v) {
+    _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << m) - 1), v);
+  }
+  ORVANE_AVX512 static V Zero() { return _mm512_setzero_si512(); }
+  ORVANE_AVX512 static V Set32(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+  ORVANE_AVX512 static V Set16(std::uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+  ORVANE_AVX512 static V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  ORVANE_AVX512 static V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  ORVANE_AVX512 static V PackUs16(V a, V b) { return _mm512_packus_epi16(a, b); }
+  ORVANE_AVX512 static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
+  ORVANE_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  ORVANE_AVX512 static V And(V a, V b) { return _mm512_and_si512(a, b); }
+  ORVANE_AVX512 static bool AllZero(V a) { return _mm512_test_epi32_mask(a, a) == 0; }
+  ORVANE_AVX512 static bool AllEqual32(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b) == 0xFFFF; }
+  ORVANE_AVX512 static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+  ORVANE_AVX512 static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+  ORVANE_AVX512 static V MulLo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+  ORVANE_AVX512 static V MulHiU16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+  ORVANE_AVX512 static V AlphaWords(V w) {
+    return _mm512_shuffle_epi8(w, _mm512_set4_epi32(0x0F0E0F0E, 0x0F0E0F0E, 0x07060706, 0x07060706));
+  }
+};
+
+// The templates below take and return vectors without a target of their own: they are always inlined into the
+// AVX2 and AVX-512 functions, so no call passes a vector in a register set it lacks. (Templates are checked
+// where they are instantiated, at the end of the file, so the warning stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 // round(x / 255) in 16-bit lanes for x up to 65025, as Mul255w: with t = x + 128, (t + (t >> 8)) >> 8 is
 // floor((t + floor(t / 256)) / 256), which equals floor((256·t + t) / 65536) = (t·257) >> 16 (adding the
 // fraction t / 256 − floor(t / 256) < 1 to an integer never carries it past the next multiple of 256): the high
 // half of one unsigned multiplication.
-__attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+template <class L>
+[[gnu::always_inline]] inline typename L::V Div255Lanes(typename L::V x) {
+  return L::MulHiU16(L::Add16(x, L::Set16(128)), L::Set16(257));
 }
 
-// The last m < 8 pixels of a run through the same eight-pixel step `blend(src, dst)`, with masked loads and
-// stores (the lanes past m read zeros and are not written). Returns m.
-template <class Blend>
-__attribute__((target("avx2"))) inline int WideTail(const std::uint32_t* src, std::uint32_t* dst, int m, Blend blend) {
-  const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  auto* to = reinterpret_cast<int*>(dst);
-  const __m256i r = blend(_mm256_maskload_epi32(reinterpret_cast<const int*>(src), mask), _mm256_maskload_epi32(to, mask));
-  _mm256_maskstore_epi32(to, mask, r);
-  return m;
-}
-
-// The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
-// (chosen at run time; the results are identical).
 // round((s·a + d·(255 − a)) / 255) in 16-bit lanes, a taken from each pixel's alpha word.
-__attribute__((target("avx2"))) inline __m256i BlendWords(__m256i sw, __m256i dw, __m256i alphaWords) {
-  const __m256i a = _mm256_shuffle_epi8(sw, alphaWords);
-  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sw, a),
-                               _mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
-  return Div255Words(t);
+template <class L>
+[[gnu::always_inline]] inline typename L::V OverWords(typename L::V sw, typename L::V dw) {
+  const typename L::V a = L::AlphaWords(sw);
+  return Div255Lanes<L>(L::Add16(L::MulLo16(sw, a), L::MulLo16(dw, L::Sub16(L::Set16(255), a))));
 }
 
-__attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n,
-                                                       std::uint32_t fill) {
-  // Eight pixels per step: their bytes widened to 16-bit lanes in two halves (the unpacks and the pack work
-  // within each 128-bit lane, so the pack puts the pixels back in order). Eight transparent pixels leave the
-  // target as it is, eight opaque ones are copied; the arithmetic gives the same values in both cases.
-  const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  auto blend = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
-    d = _mm256_or_si256(d, fill8);
-    const __m256i lo = BlendWords(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alphaWords);
-    const __m256i hi = BlendWords(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), alphaWords);
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), fill8);
-  };
+// The same arithmetic as BlendOne, a vector of pixels at once: their bytes widened to 16-bit lanes in two halves
+// (the unpacks and the pack work within each 128-bit lane, so the pack puts the pixels back in order).
+template <class L>
+[[gnu::always_inline]] inline typename L::V BlendOverStep(typename L::V s, typename L::V d, typename L::V fills) {
+  const typename L::V zero = L::Zero();
+  d = L::Or(d, fills);
+  const typename L::V lo = OverWords<L>(L::UnpackLo8(s, zero), L::UnpackLo8(d, zero));
+  const typename L::V hi = OverWords<L>(L::UnpackHi8(s, zero), L::UnpackHi8(d, zero));
+  return L::Or(L::PackUs16(lo, hi), fills);
+}
+
+// BlendOverStep over a run: a vector of transparent pixels leaves the target as it is, one of opaque pixels is
+// copied (the arithmetic gives the same values in both cases); the last pixels go through masked loads and
+// stores.
+template <class L>
+[[gnu::always_inline]] inline void BlendSrcAlphaLanes(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                      std::uint32_t fill) {
+  using V = typename L::V;
+  const V fills = L::Set32(fill), alphaBytes = L::Set32(0xFF000000u);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    // The next block's pixels, while this one is blended.
+  for (; i + L::kPixels <= n; i += L::kPixels) {
+    // The pixels 512 bytes on, while these are blended.
     _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    auto* out = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i alphas = _mm256_and_si256(s, alphaBytes);
-    if (_mm256_testz_si256(alphas, alphas)) {
-      if (fill) _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(out), fill8));
+    const V s = L::Load(src + i);
+    const V alphas = L::And(s, alphaBytes);
+    if (L::AllZero(alphas)) {
+      if (fill) L::Store(dst + i, L::Or(L::Load(dst + i), fills));
       continue;
     }
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaBytes)) == -1) {
-      _mm256_storeu_si256(out, _mm256_or_si256(s, fill8));
+    if (L::AllEqual32(alphas, alphaBytes)) {
+      L::Store(dst + i, L::Or(s, fills));
       continue;
     }
-    _mm256_storeu_si256(out, blend(s, _mm256_loadu_si256(out)));
+    L::Store(dst + i, BlendOverStep<L>(s, L::Load(dst + i), fills));
   }
-  if (i < n) i += WideTail(src + i, dst + i, n - i, blend);
-  return i;
+  if (i < n) L::StorePart(dst + i, n - i, BlendOverStep<L>(L::LoadPart(src + i, n - i), L::LoadPart(dst + i, n - i), fills));
 }
+
+ORVANE_AVX2 void BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendSrcAlphaLanes<Lanes256>(src, dst, n, fill);
+}
+ORVANE_AVX512 void BlendSrcAlphaWidest(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendSrcAlphaLanes<Lanes512>(src, dst, n, fill);
+}
+
 // ClampedIndices, eight at a time, for processors with AVX2 (identical results); returns how many it did.
 __attribute__((target("avx2"))) int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out) {
   using F32x8 = float __attribute__((vector_size(32)));
@@ -1082,7 +1153,8 @@ void UnitChannels(const std::uint32_t* argb, int n, float* const out[4]) {
 void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
   int i = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) i = BlendSrcAlphaWide(src, dst, n, fill);
+  if (HasWidestVectors()) return BlendSrcAlphaWidest(src, dst, n, fill);
+  if (HasWideVectors()) return BlendSrcAlphaWide(src, dst, n, fill);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
   for (; i + 4 <= n; i += 4) {
@@ -1220,76 +1292,7 @@ template <Factor kSrc, Factor kDst>
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-#define ORVANE_AVX2 __attribute__((target("avx2")))
-#define ORVANE_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
-// The byte and 16-bit lane operations of the pair blends at two widths: AVX2 (eight pixels a step) and AVX-512
-// (sixteen). Both work within 128-bit lanes alike, so one loop serves both with the same results.
-struct Lanes256 {
-  using V = __m256i;
-  static constexpr int kPixels = 8;
-  ORVANE_AVX2 static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-  ORVANE_AVX2 static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-  ORVANE_AVX2 static V Mask(int m) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  }
-  // The first m < kPixels pixels (the others read as zeros, and are not written).
-  ORVANE_AVX2 static V LoadPart(const std::uint32_t* p, int m) {
-    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Mask(m));
-  }
-  ORVANE_AVX2 static void StorePart(std::uint32_t* p, int m, V v) {
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Mask(m), v);
-  }
-  ORVANE_AVX2 static V Zero() { return _mm256_setzero_si256(); }
-  ORVANE_AVX2 static V Set32(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-  ORVANE_AVX2 static V Set16(std::uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
-  ORVANE_AVX2 static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
-  ORVANE_AVX2 static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
-  ORVANE_AVX2 static V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
-  ORVANE_AVX2 static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
-  ORVANE_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-  ORVANE_AVX2 static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
-  ORVANE_AVX2 static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
-  ORVANE_AVX2 static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
-  ORVANE_AVX2 static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
-  // Each pixel's alpha word in its four words (the pixels widened to 16-bit lanes).
-  ORVANE_AVX2 static V AlphaWords(V w) {
-    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
-                                                   6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
-  }
-};
-struct Lanes512 {
-  using V = __m512i;
-  static constexpr int kPixels = 16;
-  ORVANE_AVX512 static V Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
-  ORVANE_AVX512 static void Store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
-  ORVANE_AVX512 static V LoadPart(const std::uint32_t* p, int m) {
-    return _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << m) - 1), p);
-  }
-  ORVANE_AVX512 static void StorePart(std::uint32_t* p, int m, V v) {
-    _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << m) - 1), v);
-  }
-  ORVANE_AVX512 static V Zero() { return _mm512_setzero_si512(); }
-  ORVANE_AVX512 static V Set32(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
-  ORVANE_AVX512 static V Set16(std::uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
-  ORVANE_AVX512 static V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
-  ORVANE_AVX512 static V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
-  ORVANE_AVX512 static V PackUs16(V a, V b) { return _mm512_packus_epi16(a, b); }
-  ORVANE_AVX512 static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
-  ORVANE_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
-  ORVANE_AVX512 static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
-  ORVANE_AVX512 static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
-  ORVANE_AVX512 static V MulLo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
-  ORVANE_AVX512 static V MulHiU16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
-  ORVANE_AVX512 static V AlphaWords(V w) {
-    return _mm512_shuffle_epi8(w, _mm512_set4_epi32(0x0F0E0F0E, 0x0F0E0F0E, 0x07060706, 0x07060706));
-  }
-};
-
-// The templates below take and return vectors without a target of their own: they are always inlined into the
-// AVX2 and AVX-512 functions, so no call passes a vector in a register set it lacks. (Templates are checked
-// where they are instantiated, at the end of the file, so the warning stays off from here on.)
-#pragma GCC diagnostic ignored "-Wpsabi"
-// Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO (Div255Words' arithmetic).
+// Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO.
 template <class L, Factor kF>
 [[gnu::always_inline]] inline typename L::V ShareLanes(typename L::V v, typename L::V s, typename L::V d) {
   typename L::V f;
@@ -1297,7 +1300,7 @@ template <class L, Factor kF>
   if constexpr (kF == Factor::SrcAlpha) f = L::AlphaWords(s);
   if constexpr (kF == Factor::DestColor) f = d;
   if constexpr (kF == Factor::InvDestColor) f = L::Sub16(L::Set16(255), d);
-  return L::MulHiU16(L::Add16(L::MulLo16(v, f), L::Set16(128)), L::Set16(257));
+  return Div255Lanes<L>(L::MulLo16(v, f));
 }
 
 // The same arithmetic as BlendPairBody, a vector of pixels at once: the share of the side whose factor is
@@ -2050,10 +2053,27 @@ void Draw::CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_
   }
 }
 
+// p[i] = v over n pixels (a fill), or p[i] = ~(p[i] | v) | v (an inversion keeping the bits of v set), four
+// at a time.
+template <bool kInvert>
+void FillOrInvert(std::uint32_t* p, int n, std::uint32_t v) {
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  for (; i + 4 <= n; i += 4) {
+    U32x4 x = {v, v, v, v};
+    if constexpr (kInvert) {
+      std::memcpy(&x, p + i, 16);
+      x = ~(x | v) | v;
+    }
+    std::memcpy(p + i, &x, 16);
+  }
+#endif
+  for (; i < n; ++i) p[i] = kInvert ? ~(p[i] | v) | v : v;
+}
+
 // A triangle whose stages read no texture and whose colours are constant has one colour: fill or blend it.
 void Draw::ConstantBlock(int y, int x, int n) {
   std::uint32_t colour[kBlock];
-  std::fill(colour, colour + n, constantColour_);
   const D3DFORMAT f = target_.format;
   const bool wide = f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
   if (wide && !alphaTest_ && blend_.writeMask == 0xF) {
@@ -2062,20 +2082,22 @@ void Draw::ConstantBlock(int y, int x, int n) {
     const bool replace = !blend_.enabled || (blend_.src == D3DBLEND_ONE && blend_.dest == D3DBLEND_ZERO &&
                                              blend_.op == D3DBLENDOP_ADD);
     if (replace) {
-      std::fill(row, row + n, constantColour_ | fill);
+      FillOrInvert<false>(row, n, constantColour_ | fill);
       return;
     }
     if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD) {
+      FillOrInvert<false>(colour, n, constantColour_);
       BlendSrcAlpha(colour, row, n, fill);
       return;
     }
     // INVDESTCOLOR/ZERO with white (the inversion): round(255·(255 − d) / 255) = 255 − d in every channel.
     if (constantColour_ == 0xFFFFFFFFu && blend_.enabled && blend_.src == D3DBLEND_INVDESTCOLOR &&
         blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD) {
-      for (int i = 0; i < n; ++i) row[i] = ~(row[i] | fill) | fill;
+      FillOrInvert<true>(row, n, fill);
       return;
     }
   }
+  FillOrInvert<false>(colour, n, constantColour_);
   (this->*store_)(y, x, n, colour);
 }
 
