@@ -1070,7 +1070,8 @@ template <class L>
     }
     L::Store(dst + i, BlendOverStep<L>(s, L::Load(dst + i), fills));
   }
-  if (i < n) L::StorePart(dst + i, n - i, BlendOverStep<L>(L::LoadPart(src + i, n - i), L::LoadPart(dst + i, n - i), fills));
+  if (i < n)
+    L::StorePart(dst + i, n - i, BlendOverStep<L>(L::LoadPart(src + i, n - i), L::LoadPart(dst + i, n - i), fills));
 }
 
 ORVANE_AVX2 void BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
@@ -1833,8 +1834,8 @@ const std::uint32_t* Draw::TexelRow(int y) {
     for (int i = 0; i < kTexelRowBatch; ++i) {
       // EvalPlane's first value, base + step·0.
       const float v = static_cast<float>(p.At(p.ox, y + i)) + static_cast<float>(p.gx) * 0.0f;
-      texelRowCache_[i] = reinterpret_cast<const std::uint32_t*>(sm.image->Row(
-          static_cast<std::uint32_t>(AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+      const int index = AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV);
+      texelRowCache_[i] = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(index)));
     }
     texelRowY_ = y;
   }
@@ -1852,8 +1853,8 @@ void Draw::Span(int y, int x0, int x1) {
     const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
     const double slope = static_cast<double>(step) * width;
     {
-      int k;
-      if (texelRunX_ >= 0 ? (k = texelRunFirst_ + (x0 - texelRunX_), true) : TexelRun(planes[0], sm.width, x0, x1, y, &k)) {
+      int k = texelRunFirst_ + (x0 - texelRunX_);
+      if (texelRunX_ >= 0 || TexelRun(planes[0], sm.width, x0, x1, y, &k)) {
         const int n = x1 - x0;
         const std::uint32_t* texels = row + k;
         if (longStores_) return StoreRun(y, x0, n, texels);
