@@ -10,7 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <type_traits>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -72,7 +74,9 @@ using I32x4 = std::int32_t __attribute__((vector_size(16)));
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
 // Wider forms of the span loops for processors with AVX2, chosen at run time (identical results).
 std::atomic<bool>& WideVectorsAllowed();
+std::atomic<bool>& WidestVectorsAllowed();
 bool HasWideVectors();
+bool HasWidestVectors();  // AVX-512 (with AVX2 allowed too)
 int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out);
 int EvalPlaneWide(float base, float step, int n, float* out);
 #endif
@@ -939,58 +943,144 @@ inline void BlendFour(U32x4 s, std::uint32_t any, std::uint32_t all, std::uint32
 #endif
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+#define ORVANE_AVX2 __attribute__((target("avx2")))
+#define ORVANE_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+// The byte and 16-bit lane operations of the blends at two widths: AVX2 (eight pixels a step) and AVX-512
+// (sixteen). Both work within 128-bit lanes alike, so one loop serves both with the same results.
+struct Lanes256 {
+  using V = __m256i;
+  static constexpr int kPixels = 8;
+  ORVANE_AVX2 static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  ORVANE_AVX2 static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  ORVANE_AVX2 static V Mask(int m) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  // The first m < kPixels pixels (the others read as zeros, and are not written).
+  ORVANE_AVX2 static V LoadPart(const std::uint32_t* p, int m) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), Mask(m));
+  }
+  ORVANE_AVX2 static void StorePart(std::uint32_t* p, int m, V v) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Mask(m), v);
+  }
+  ORVANE_AVX2 static V Zero() { return _mm256_setzero_si256(); }
+  ORVANE_AVX2 static V Set32(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  ORVANE_AVX2 static V Set16(std::uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  ORVANE_AVX2 static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  ORVANE_AVX2 static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  ORVANE_AVX2 static V PackUs16(V a, V b) { return _mm256_packus_epi16(a, b); }
+  ORVANE_AVX2 static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+  ORVANE_AVX2 static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  ORVANE_AVX2 static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  ORVANE_AVX2 static bool AllZero(V a) { return _mm256_testz_si256(a, a); }
+  ORVANE_AVX2 static bool AllEqual32(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+  ORVANE_AVX2 static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  ORVANE_AVX2 static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  ORVANE_AVX2 static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  ORVANE_AVX2 static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  // Each pixel's alpha word in its four words (the pixels widened to 16-bit lanes).
+  ORVANE_AVX2 static V AlphaWords(V w) {
+    return _mm256_shuffle_epi8(w, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                   6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  }
+};
+struct Lanes512 {
+  using V = __m512i;
+  static constexpr int kPixels = 16;
+  ORVANE_AVX512 static V Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+  ORVANE_AVX512 static void Store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+  ORVANE_AVX512 static V LoadPart(const std::uint32_t* p, int m) {
+    return _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << m) - 1), p);
+  }
+  ORVANE_AVX512 static void StorePart(std::uint32_t* p, int m, V v) {
+    _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << m) - 1), v);
+  }
+  ORVANE_AVX512 static V Zero() { return _mm512_setzero_si512(); }
+  ORVANE_AVX512 static V Set32(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+  ORVANE_AVX512 static V Set16(std::uint16_t v) { return _mm512_set1_epi16(static_cast<short>(v)); }
+  ORVANE_AVX512 static V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  ORVANE_AVX512 static V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  ORVANE_AVX512 static V PackUs16(V a, V b) { return _mm512_packus_epi16(a, b); }
+  ORVANE_AVX512 static V AddsU8(V a, V b) { return _mm512_adds_epu8(a, b); }
+  ORVANE_AVX512 static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  ORVANE_AVX512 static V And(V a, V b) { return _mm512_and_si512(a, b); }
+  ORVANE_AVX512 static bool AllZero(V a) { return _mm512_test_epi32_mask(a, a) == 0; }
+  ORVANE_AVX512 static bool AllEqual32(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b) == 0xFFFF; }
+  ORVANE_AVX512 static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+  ORVANE_AVX512 static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+  ORVANE_AVX512 static V MulLo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+  ORVANE_AVX512 static V MulHiU16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+  ORVANE_AVX512 static V AlphaWords(V w) {
+    return _mm512_shuffle_epi8(w, _mm512_set4_epi32(0x0F0E0F0E, 0x0F0E0F0E, 0x07060706, 0x07060706));
+  }
+};
+
+// The templates below take and return vectors without a target of their own: they are always inlined into the
+// AVX2 and AVX-512 functions, so no call passes a vector in a register set it lacks. (Templates are checked
+// where they are instantiated, at the end of the file, so the warning stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 // round(x / 255) in 16-bit lanes for x up to 65025, as Mul255w: with t = x + 128, (t + (t >> 8)) >> 8 is
 // floor((t + floor(t / 256)) / 256), which equals floor((256·t + t) / 65536) = (t·257) >> 16 (adding the
 // fraction t / 256 − floor(t / 256) < 1 to an integer never carries it past the next multiple of 256): the high
 // half of one unsigned multiplication.
-__attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+template <class L>
+[[gnu::always_inline]] inline typename L::V Div255Lanes(typename L::V x) {
+  return L::MulHiU16(L::Add16(x, L::Set16(128)), L::Set16(257));
 }
 
-// The same arithmetic as BlendOne, four pixels per step in sixteen 16-bit lanes, for processors with AVX2
-// (chosen at run time; the results are identical).
 // round((s·a + d·(255 − a)) / 255) in 16-bit lanes, a taken from each pixel's alpha word.
-__attribute__((target("avx2"))) inline __m256i BlendWords(__m256i sw, __m256i dw, __m256i alphaWords) {
-  const __m256i a = _mm256_shuffle_epi8(sw, alphaWords);
-  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sw, a),
-                               _mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
-  return Div255Words(t);
+template <class L>
+[[gnu::always_inline]] inline typename L::V OverWords(typename L::V sw, typename L::V dw) {
+  const typename L::V a = L::AlphaWords(sw);
+  return Div255Lanes<L>(L::Add16(L::MulLo16(sw, a), L::MulLo16(dw, L::Sub16(L::Set16(255), a))));
 }
 
-__attribute__((target("avx2"))) int BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n,
-                                                       std::uint32_t fill) {
-  // Eight pixels per step: their bytes widened to 16-bit lanes in two halves (the unpacks and the pack work
-  // within each 128-bit lane, so the pack puts the pixels back in order). Eight transparent pixels leave the
-  // target as it is, eight opaque ones are copied; the arithmetic gives the same values in both cases.
-  const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+// The same arithmetic as BlendOne, a vector of pixels at once: their bytes widened to 16-bit lanes in two halves
+// (the unpacks and the pack work within each 128-bit lane, so the pack puts the pixels back in order).
+template <class L>
+[[gnu::always_inline]] inline typename L::V BlendOverStep(typename L::V s, typename L::V d, typename L::V fills) {
+  const typename L::V zero = L::Zero();
+  d = L::Or(d, fills);
+  const typename L::V lo = OverWords<L>(L::UnpackLo8(s, zero), L::UnpackLo8(d, zero));
+  const typename L::V hi = OverWords<L>(L::UnpackHi8(s, zero), L::UnpackHi8(d, zero));
+  return L::Or(L::PackUs16(lo, hi), fills);
+}
 
+// BlendOverStep over a run: a vector of transparent pixels leaves the target as it is, one of opaque pixels is
+// copied (the arithmetic gives the same values in both cases); the last pixels go through masked loads and
+// stores.
+template <class L>
+[[gnu::always_inline]] inline void BlendSrcAlphaLanes(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                      std::uint32_t fill) {
+  using V = typename L::V;
+  const V fills = L::Set32(fill), alphaBytes = L::Set32(0xFF000000u);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    // The next block's pixels, while this one is blended.
+  for (; i + L::kPixels <= n; i += L::kPixels) {
+    // The pixels 512 bytes on, while these are blended.
     _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    auto* out = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i alphas = _mm256_and_si256(s, alphaBytes);
-    if (_mm256_testz_si256(alphas, alphas)) {
-      if (fill) _mm256_storeu_si256(out, _mm256_or_si256(_mm256_loadu_si256(out), fill8));
+    const V s = L::Load(src + i);
+    const V alphas = L::And(s, alphaBytes);
+    if (L::AllZero(alphas)) {
+      if (fill) L::Store(dst + i, L::Or(L::Load(dst + i), fills));
       continue;
     }
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaBytes)) == -1) {
-      _mm256_storeu_si256(out, _mm256_or_si256(s, fill8));
+    if (L::AllEqual32(alphas, alphaBytes)) {
+      L::Store(dst + i, L::Or(s, fills));
       continue;
     }
-    const __m256i d = _mm256_or_si256(_mm256_loadu_si256(out), fill8);
-    const __m256i lo = BlendWords(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alphaWords);
-    const __m256i hi = BlendWords(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), alphaWords);
-    _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), fill8));
+    L::Store(dst + i, BlendOverStep<L>(s, L::Load(dst + i), fills));
   }
-  return i;
+  if (i < n)
+    L::StorePart(dst + i, n - i, BlendOverStep<L>(L::LoadPart(src + i, n - i), L::LoadPart(dst + i, n - i), fills));
 }
+
+ORVANE_AVX2 void BlendSrcAlphaWide(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendSrcAlphaLanes<Lanes256>(src, dst, n, fill);
+}
+ORVANE_AVX512 void BlendSrcAlphaWidest(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendSrcAlphaLanes<Lanes512>(src, dst, n, fill);
+}
+
 // ClampedIndices, eight at a time, for processors with AVX2 (identical results); returns how many it did.
 __attribute__((target("avx2"))) int ClampedIndicesWide(const float* u, int n, float scale, int size, int* out) {
   using F32x8 = float __attribute__((vector_size(32)));
@@ -1019,6 +1109,10 @@ __attribute__((target("avx2"))) int EvalPlaneWide(float base, float step, int n,
 bool HasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has && WideVectorsAllowed().load(std::memory_order_relaxed);
+}
+bool HasWidestVectors() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has && WidestVectorsAllowed().load(std::memory_order_relaxed) && HasWideVectors();
 }
 #endif
 
@@ -1060,7 +1154,8 @@ void UnitChannels(const std::uint32_t* argb, int n, float* const out[4]) {
 void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
   int i = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) i = BlendSrcAlphaWide(src, dst, n, fill);
+  if (HasWidestVectors()) return BlendSrcAlphaWidest(src, dst, n, fill);
+  if (HasWideVectors()) return BlendSrcAlphaWide(src, dst, n, fill);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
   for (; i + 4 <= n; i += 4) {
@@ -1199,54 +1294,68 @@ template <Factor kSrc, Factor kDst>
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
 // Share's round(v·f / 255) in 16-bit lanes for a factor other than ONE and ZERO.
-template <Factor kF>
-__attribute__((target("avx2"))) inline __m256i ShareWords(__m256i v, __m256i s, __m256i d, __m256i alphaWords) {
-  __m256i f;
+template <class L, Factor kF>
+[[gnu::always_inline]] inline typename L::V ShareLanes(typename L::V v, typename L::V s, typename L::V d) {
+  typename L::V f;
   if constexpr (kF == Factor::SrcColor) f = s;
-  if constexpr (kF == Factor::SrcAlpha) f = _mm256_shuffle_epi8(s, alphaWords);
+  if constexpr (kF == Factor::SrcAlpha) f = L::AlphaWords(s);
   if constexpr (kF == Factor::DestColor) f = d;
-  if constexpr (kF == Factor::InvDestColor) f = _mm256_sub_epi16(_mm256_set1_epi16(255), d);
-  return Div255Words(_mm256_mullo_epi16(v, f));
+  if constexpr (kF == Factor::InvDestColor) f = L::Sub16(L::Set16(255), d);
+  return Div255Lanes<L>(L::MulLo16(v, f));
 }
 
-// The same arithmetic as BlendPairBody, eight pixels a step: the share of the side whose factor is neither ONE
-// nor ZERO in 16-bit lanes, packed to bytes, and the other side's bytes (ONE) added with saturation, which is
-// the clamp to 255. `fill` is ORed into the result. Returns how many pixels it did.
-template <Factor kSrc, Factor kDst>
-__attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std::uint32_t* dst, int n,
-                                                  std::uint32_t fill) {
+// The same arithmetic as BlendPairBody, a vector of pixels at once: the share of the side whose factor is
+// neither ONE nor ZERO in 16-bit lanes, packed to bytes, and the other side's bytes (ONE) added with
+// saturation, which is the clamp to 255; `fills` is ORed into the result.
+template <class L, Factor kSrc, Factor kDst>
+[[gnu::always_inline]] inline typename L::V BlendPairStep(typename L::V s, typename L::V d, typename L::V fills) {
+  using V = typename L::V;
   constexpr bool kSrcTrivial = kSrc == Factor::Zero || kSrc == Factor::One;
   constexpr bool kDstTrivial = kDst == Factor::Zero || kDst == Factor::One;
-  const __m256i zero = _mm256_setzero_si256(), fill8 = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const V zero = L::Zero();
+  V r;
+  if constexpr (kSrcTrivial && kDstTrivial) {
+    r = kSrc == Factor::One ? s : zero;
+    if constexpr (kDst == Factor::One) r = L::AddsU8(r, d);
+  } else {
+    // The unpacks and the pack work within each 128-bit lane, so the pixels come back in order.
+    const V sl = L::UnpackLo8(s, zero), sh = L::UnpackHi8(s, zero);
+    const V dl = L::UnpackLo8(d, zero), dh = L::UnpackHi8(d, zero);
+    if constexpr (!kSrcTrivial) {
+      r = L::PackUs16(ShareLanes<L, kSrc>(sl, sl, dl), ShareLanes<L, kSrc>(sh, sh, dh));
+      if constexpr (kDst == Factor::One) r = L::AddsU8(r, d);
+    } else {
+      r = L::PackUs16(ShareLanes<L, kDst>(dl, sl, dl), ShareLanes<L, kDst>(dh, sh, dh));
+      if constexpr (kSrc == Factor::One) r = L::AddsU8(r, s);
+    }
+  }
+  return L::Or(r, fills);
+}
+
+// BlendPairStep over a run; the last pixels through masked loads and stores.
+template <class L, Factor kSrc, Factor kDst>
+[[gnu::always_inline]] inline void BlendPairLanes(const std::uint32_t* src, std::uint32_t* dst, int n,
+                                                  std::uint32_t fill) {
+  const typename L::V fills = L::Set32(fill);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    // The next block's pixels, while this one is blended.
+  for (; i + L::kPixels <= n; i += L::kPixels) {
+    // The pixels 512 bytes on, while these are blended.
     _mm_prefetch(reinterpret_cast<const char*>(src + i) + 512, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 512, _MM_HINT_T0);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    auto* out = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i d = _mm256_loadu_si256(out);
-    __m256i r;
-    if constexpr (kSrcTrivial && kDstTrivial) {
-      r = kSrc == Factor::One ? s : zero;
-      if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
-    } else {
-      // The unpacks and the pack work within each 128-bit lane, so the pixels come back in order.
-      const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-      const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-      if constexpr (!kSrcTrivial) {
-        r = _mm256_packus_epi16(ShareWords<kSrc>(sl, sl, dl, alphaWords), ShareWords<kSrc>(sh, sh, dh, alphaWords));
-        if constexpr (kDst == Factor::One) r = _mm256_adds_epu8(r, d);
-      } else {
-        r = _mm256_packus_epi16(ShareWords<kDst>(dl, sl, dl, alphaWords), ShareWords<kDst>(dh, sh, dh, alphaWords));
-        if constexpr (kSrc == Factor::One) r = _mm256_adds_epu8(r, s);
-      }
-    }
-    _mm256_storeu_si256(out, _mm256_or_si256(r, fill8));
+    L::Store(dst + i, BlendPairStep<L, kSrc, kDst>(L::Load(src + i), L::Load(dst + i), fills));
   }
-  return i;
+  if (i < n)
+    L::StorePart(dst + i, n - i,
+                 BlendPairStep<L, kSrc, kDst>(L::LoadPart(src + i, n - i), L::LoadPart(dst + i, n - i), fills));
+}
+
+template <Factor kSrc, Factor kDst>
+ORVANE_AVX2 void BlendPairWide(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendPairLanes<Lanes256, kSrc, kDst>(src, dst, n, fill);
+}
+template <Factor kSrc, Factor kDst>
+ORVANE_AVX512 void BlendPairWidest(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
+  BlendPairLanes<Lanes512, kSrc, kDst>(src, dst, n, fill);
 }
 #endif
 
@@ -1254,11 +1363,10 @@ __attribute__((target("avx2"))) int BlendPairWide(const std::uint32_t* src, std:
 template <Factor kSrc, Factor kDst>
 void BlendPairBytes(const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, int n, std::uint32_t fill) {
   static_assert(kSrc == Factor::Zero || kSrc == Factor::One || kDst == Factor::Zero || kDst == Factor::One);
-  int done = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWideVectors()) done = BlendPairWide<kSrc, kDst>(src, dst, n, fill);
+  if (HasWidestVectors()) return BlendPairWidest<kSrc, kDst>(src, dst, n, fill);
+  if (HasWideVectors()) return BlendPairWide<kSrc, kDst>(src, dst, n, fill);
 #endif
-  src += done, dst += done, n -= done;
   for (int at = 0; at < n; at += kBlock) {  // runs of any length, a block at a time
     const int m = std::min(kBlock, n - at);
     std::uint32_t alpha[kBlock];
@@ -1319,6 +1427,27 @@ struct TargetPixel<D3DFMT_R5G6B5> : NarrowPixel<5, 6, 0> {};
 template <>
 struct TargetPixel<D3DFMT_X1R5G5B5> : NarrowPixel<5, 5, 0x8000> {};
 
+// Whether the POINT texels of the pixels x0..x1−1 of row y are the consecutive texels *first, *first + 1, ...
+// of one texture row, as every block of SpanBlock would find them. Each block's coordinates are its own base
+// float(At) plus float steps, so a pixel's scaled coordinate stays within 2^-24·M of the exact line (the base's
+// rounding), 3·2^-24·M (the float steps, as in ConsecutiveRun) and 128·2^-24·|gx·width| (the step's rounding
+// over a block) of At·width at that pixel: below 0.13 for M < 2^19 and a slope near 1. When the exact line less
+// the pixel offset keeps within [k + 0.2, k + 0.8] along the span (it is straight: its two ends tell), every
+// pixel reads texel k + its offset. The plane's terms are limited to 2^32 texels so that At's own rounding in
+// double stays far below the margins.
+bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first) {
+  const int n = x1 - x0;
+  const double w = width, a = p.At(x0, y) * w, end = p.At(x1 - 1, y) * w - (n - 1);
+  const double terms = (std::fabs(p.origin) + std::fabs(p.gx) * (std::fabs(x0 - p.ox) + std::fabs(x1 - p.ox)) +
+                        std::fabs(p.gy) * std::fabs(y - p.oy)) * w;
+  const double k = std::floor(a);
+  if (!(terms < 4294967296.0 && std::fabs(a) + std::fabs(p.gx * w) * n < 524288.0 && std::min(a, end) >= k + 0.2 &&
+        std::max(a, end) <= k + 0.8 && k >= 0 && k + n <= width))
+    return false;
+  *first = static_cast<int>(k);
+  return true;
+}
+
 class Draw {
  public:
   explicit Draw(const RasterState& s) : s_(s), target_(*s.target) {
@@ -1366,6 +1495,9 @@ class Draw {
   }
 
   bool Triangle(const RasterVertex* verts, const RasterTriangle& tri);
+  // Two triangles that cover no pixel in common (DisjointPair): the same pixels as drawing one after the other,
+  // with a row's two texel-for-pixel spans stored as one run where they meet.
+  void TrianglePair(const RasterVertex* verts, const RasterTriangle& first, const RasterTriangle& second);
   bool ok() const { return ok_; }
 
  private:
@@ -1389,6 +1521,8 @@ class Draw {
   void Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n, const float* invQ,
                std::uint32_t* out) const;
   void Store(int y, int x, int n, const std::uint32_t* colour);
+  const std::uint32_t* TexelRow(int y);
+  void StoreRun(int y, int x, int n, const std::uint32_t* texels);
   void AlphaTest(const std::uint32_t* colour, int n, bool* pass) const;
   template <D3DFORMAT kFormat, class Blender>
   void StoreFast(int y, int x, int n, const std::uint32_t* colour);
@@ -1410,11 +1544,28 @@ class Draw {
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
   bool texelRows_ = false;  // the triangle: texelOnWhite_ with white diffuse, POINT, texel for pixel along rows
+  // texelRows_ with u the same on every row: the pixel at texelRunX_ (≥ 0) and every later one of the triangle
+  // read consecutive texels from texelRunFirst_ on.
+  int texelRunX_ = -1, texelRunFirst_ = 0;
+  // The texture rows of rows texelRowY_.. of a texelRows_ triangle.
+  static constexpr int kTexelRowBatch = 16;
+  int texelRowY_ = 0;
+  std::array<const std::uint32_t*, kTexelRowBatch> texelRowCache_ = {};
   bool longStores_ = false;  // store_ takes runs longer than a block (32-bit targets, no alpha test)
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
+
+  // Within TrianglePair: the first triangle's texel-for-pixel runs are held (in row order), then stored with
+  // the second's on the same rows.
+  struct HeldRun {
+    int y, x, n;
+    const std::uint32_t* texels;
+  };
+  enum class Pairing { None, Hold, Join } pairing_ = Pairing::None;
+  std::vector<HeldRun> held_;
+  std::size_t heldNext_ = 0;
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
   Interp in_;
@@ -1603,6 +1754,18 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
                  in_.diffuseArgb == 0xFFFFFFFFu && !in_.perspective && sm.image && !sm.linear && !sm.wrapU &&
                  sm.image->format == D3DFMT_A8R8G8B8 && planes[1].gx == 0.0 &&
                  std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3;
+    texelRowY_ = std::numeric_limits<int>::min() / 2;
+    texelRunX_ = -1;
+    if (texelRows_ && planes[0].gy == 0.0) {
+      // u alike on every row (At's y term is ±0): one test over the columns the triangle can cover.
+      const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+      const std::int64_t xlo = std::max<std::int64_t>(CeilDiv(minX, kSub), s_.clip.left);
+      const std::int64_t xhi = std::min<std::int64_t>(FloorDiv(maxX, kSub), s_.clip.right - 1);
+      int first;
+      if (xlo <= xhi && TexelRun(planes[0], sm.width, static_cast<int>(xlo), static_cast<int>(xhi) + 1, s_.clip.top,
+                                 &first))
+        texelRunX_ = static_cast<int>(xlo), texelRunFirst_ = first;
+    }
   }
 
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
@@ -1622,22 +1785,61 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
   const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
   const std::int64_t yStart = std::max<std::int64_t>(CeilDiv(minY, kSub), s_.clip.top);
   const std::int64_t yEnd = std::min<std::int64_t>(FloorDiv(maxY, kSub), s_.clip.bottom - 1);
+  if (yStart > yEnd) return ok_;
+  // Each edge as E(px) = a·px + c with a = −dy·16 and c growing by dx·16 a row. An edge with a ≠ 0 bounds the
+  // span at floor(c / |a|) (xmax when a < 0) or −floor(c / |a|) = ceil(−c / a) (xmin when a > 0); that floor is
+  // carried from row to row as a quotient and a remainder in 0..|a|−1, with no division per row.
+  struct EdgeRow {
+    std::int64_t c, b, q, r, stepQ, stepR;
+  } rows[3];
+  for (int i = 0; i < 3; ++i) {
+    const Edge& e = edges[i];
+    EdgeRow& w = rows[i];
+    w.c = e.dx * (yStart * kSub - e.y0) + e.dy * e.x0 + e.bias;
+    w.b = e.dy < 0 ? -e.dy * kSub : e.dy * kSub;
+    if (w.b == 0) continue;
+    w.q = FloorDiv(w.c, w.b);
+    w.r = w.c - w.q * w.b;
+    w.stepQ = FloorDiv(e.dx * kSub, w.b);
+    w.stepR = e.dx * kSub - w.stepQ * w.b;
+  }
   for (std::int64_t py = yStart; py <= yEnd; ++py) {
     std::int64_t xmin = s_.clip.left, xmax = s_.clip.right - 1;
-    for (const Edge& e : edges) {
-      // E(px) = a·px + c with a = −dy·16.
-      const std::int64_t a = -e.dy * kSub;
-      const std::int64_t c = e.dx * (py * kSub - e.y0) + e.dy * e.x0 + e.bias;
-      if (a > 0)
-        xmin = std::max(xmin, CeilDiv(-c, a));
-      else if (a < 0)
-        xmax = std::min(xmax, FloorDiv(c, -a));
-      else if (c < 0)
-        xmax = xmin - 1;
+    for (int i = 0; i < 3; ++i) {
+      EdgeRow& w = rows[i];
+      if (w.b == 0) {
+        if (w.c < 0) xmax = xmin - 1;
+        w.c += edges[i].dx * kSub;
+        continue;
+      }
+      if (edges[i].dy < 0)
+        xmin = std::max(xmin, -w.q);
+      else
+        xmax = std::min(xmax, w.q);
+      w.q += w.stepQ;
+      w.r += w.stepR;
+      if (w.r >= w.b) w.r -= w.b, ++w.q;
     }
     if (xmin <= xmax) Span(static_cast<int>(py), static_cast<int>(xmin), static_cast<int>(xmax) + 1);
   }
   return ok_;
+}
+
+// The texture row of row y in a texelRows_ triangle. With no x gradient of v, the row depends on y alone
+// (At's x term is ±0), so rows are found a batch at a time, in a loop whose steps do not wait on each other.
+const std::uint32_t* Draw::TexelRow(int y) {
+  if (y < texelRowY_ || y >= texelRowY_ + kTexelRowBatch) {
+    const Sampler& sm = stages_[0].sampler;
+    const Plane& p = in_.tex[stages_[0].texCoordIndex][1];
+    for (int i = 0; i < kTexelRowBatch; ++i) {
+      // EvalPlane's first value, base + step·0.
+      const float v = static_cast<float>(p.At(p.ox, y + i)) + static_cast<float>(p.gx) * 0.0f;
+      const int index = AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV);
+      texelRowCache_[i] = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(index)));
+    }
+    texelRowY_ = y;
+  }
+  return texelRowCache_[y - texelRowY_];
 }
 
 void Draw::Span(int y, int x0, int x1) {
@@ -1647,12 +1849,19 @@ void Draw::Span(int y, int x0, int x1) {
     const StageInfo& st = stages_[0];
     const Sampler& sm = st.sampler;
     const Plane* planes = in_.tex[st.texCoordIndex];
-    float v;
-    EvalPlane(planes[1], x0, y, 1, &v);
-    const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
-        AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+    const std::uint32_t* row = TexelRow(y);
     const float step = static_cast<float>(planes[0].gx), width = static_cast<float>(sm.width);
     const double slope = static_cast<double>(step) * width;
+    {
+      int k = texelRunFirst_ + (x0 - texelRunX_);
+      if (texelRunX_ >= 0 || TexelRun(planes[0], sm.width, x0, x1, y, &k)) {
+        const int n = x1 - x0;
+        const std::uint32_t* texels = row + k;
+        if (longStores_) return StoreRun(y, x0, n, texels);
+        for (int x = x0; x < x1; x += kBlock) (this->*store_)(y, x, std::min(kBlock, x1 - x), texels + (x - x0));
+        return;
+      }
+    }
     // Blocks whose texels follow on from the previous block's are stored together where the store takes any
     // length.
     int runX = x0, runN = 0;
@@ -1697,6 +1906,90 @@ void Draw::Span(int y, int x0, int x1) {
     else
       GenericBlock(y, x, n);
   }
+}
+
+// A texel-for-pixel run of any length (store_ takes long runs): stored, or held and joined within TrianglePair.
+void Draw::StoreRun(int y, int x, int n, const std::uint32_t* texels) {
+  if (pairing_ == Pairing::Hold) {
+    held_.push_back({y, x, n, texels});
+    return;
+  }
+  if (pairing_ == Pairing::Join) {
+    // The held runs of the rows above, then the one of this row, joined to this run where they meet.
+    for (; heldNext_ < held_.size() && held_[heldNext_].y < y; ++heldNext_) {
+      const HeldRun& h = held_[heldNext_];
+      (this->*store_)(h.y, h.x, h.n, h.texels);
+    }
+    if (heldNext_ < held_.size() && held_[heldNext_].y == y) {
+      const HeldRun h = held_[heldNext_++];
+      // The start of the next row's run, which the memory's own prefetching finds late (a new stream per row).
+      if (heldNext_ < held_.size()) {
+        const HeldRun& next = held_[heldNext_];
+        const std::uint8_t* to = target_.Row(static_cast<std::uint32_t>(next.y)) + 4 * static_cast<std::size_t>(next.x);
+        for (int line = 0; line < 8; ++line) {
+          __builtin_prefetch(reinterpret_cast<const char*>(next.texels) + 64 * line);
+          __builtin_prefetch(to + 64 * line);
+        }
+      }
+      if (h.x + h.n == x && h.texels + h.n == texels) return (this->*store_)(y, h.x, h.n + n, h.texels);
+      if (x + n == h.x && texels + n == h.texels) return (this->*store_)(y, x, n + h.n, texels);
+      (this->*store_)(h.y, h.x, h.n, h.texels);
+    }
+  }
+  (this->*store_)(y, x, n, texels);
+}
+
+void Draw::TrianglePair(const RasterVertex* verts, const RasterTriangle& first, const RasterTriangle& second) {
+  if (!longStores_) {
+    Triangle(verts, first);
+    Triangle(verts, second);
+    return;
+  }
+  held_.clear();
+  pairing_ = Pairing::Hold;
+  Triangle(verts, first);
+  pairing_ = Pairing::Join;
+  heldNext_ = 0;
+  Triangle(verts, second);
+  pairing_ = Pairing::None;
+  for (; heldNext_ < held_.size(); ++heldNext_) {
+    const HeldRun& h = held_[heldNext_];
+    (this->*store_)(h.y, h.x, h.n, h.texels);
+  }
+  held_.clear();
+}
+
+// Whether two triangles cover no pixel in common: they share an edge (two vertices at the same sub-pixel
+// positions) and their third vertices lie strictly on either side of it. Their edge functions on the shared
+// edge are then exact negations of each other, and the top-left rule gives a pixel on it to exactly one.
+bool DisjointPair(const RasterVertex* verts, const RasterTriangle& a, const RasterTriangle& b) {
+  std::int64_t p[2][3][2];
+  const RasterTriangle* t[2] = {&a, &b};
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 3; ++i) {
+      const RasterVertex& v = verts[t[k]->v[i]];
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > kMaxCoord || std::fabs(v.y) > kMaxCoord)
+        return false;
+      p[k][i][0] = std::llround(static_cast<double>(v.x) * kSub);
+      p[k][i][1] = std::llround(static_cast<double>(v.y) * kSub);
+    }
+  auto same = [](const std::int64_t* u, const std::int64_t* w) { return u[0] == w[0] && u[1] == w[1]; };
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      // a's edge i → i+1 against b's vertices j and j+1 in either order.
+      const std::int64_t* e0 = p[0][i];
+      const std::int64_t* e1 = p[0][(i + 1) % 3];
+      const bool shared = (same(e0, p[1][j]) && same(e1, p[1][(j + 1) % 3])) ||
+                          (same(e0, p[1][(j + 1) % 3]) && same(e1, p[1][j]));
+      if (!shared || same(e0, e1)) continue;
+      auto side = [&](const std::int64_t* q) {
+        const std::int64_t c = (e1[0] - e0[0]) * (q[1] - e0[1]) - (e1[1] - e0[1]) * (q[0] - e0[0]);
+        return (c > 0) - (c < 0);
+      };
+      const int sa = side(p[0][(i + 2) % 3]), sb = side(p[1][(j + 2) % 3]);
+      return sa != 0 && sb != 0 && sa != sb;
+    }
+  return false;
 }
 
 // Writes n pixels through the blend and the write mask; pixels that fail the alpha test are left as they are.
@@ -1761,10 +2054,27 @@ void Draw::CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_
   }
 }
 
+// p[i] = v over n pixels (a fill), or p[i] = ~(p[i] | v) | v (an inversion keeping the bits of v set), four
+// at a time.
+template <bool kInvert>
+void FillOrInvert(std::uint32_t* p, int n, std::uint32_t v) {
+  int i = 0;
+#ifdef ORVANE_VECTOR_SPANS
+  for (; i + 4 <= n; i += 4) {
+    U32x4 x = {v, v, v, v};
+    if constexpr (kInvert) {
+      std::memcpy(&x, p + i, 16);
+      x = ~(x | v) | v;
+    }
+    std::memcpy(p + i, &x, 16);
+  }
+#endif
+  for (; i < n; ++i) p[i] = kInvert ? ~(p[i] | v) | v : v;
+}
+
 // A triangle whose stages read no texture and whose colours are constant has one colour: fill or blend it.
 void Draw::ConstantBlock(int y, int x, int n) {
   std::uint32_t colour[kBlock];
-  std::fill(colour, colour + n, constantColour_);
   const D3DFORMAT f = target_.format;
   const bool wide = f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8;
   if (wide && !alphaTest_ && blend_.writeMask == 0xF) {
@@ -1773,20 +2083,22 @@ void Draw::ConstantBlock(int y, int x, int n) {
     const bool replace = !blend_.enabled || (blend_.src == D3DBLEND_ONE && blend_.dest == D3DBLEND_ZERO &&
                                              blend_.op == D3DBLENDOP_ADD);
     if (replace) {
-      std::fill(row, row + n, constantColour_ | fill);
+      FillOrInvert<false>(row, n, constantColour_ | fill);
       return;
     }
     if (blend_.src == D3DBLEND_SRCALPHA && blend_.dest == D3DBLEND_INVSRCALPHA && blend_.op == D3DBLENDOP_ADD) {
+      FillOrInvert<false>(colour, n, constantColour_);
       BlendSrcAlpha(colour, row, n, fill);
       return;
     }
     // INVDESTCOLOR/ZERO with white (the inversion): round(255·(255 − d) / 255) = 255 − d in every channel.
     if (constantColour_ == 0xFFFFFFFFu && blend_.enabled && blend_.src == D3DBLEND_INVDESTCOLOR &&
         blend_.dest == D3DBLEND_ZERO && blend_.op == D3DBLENDOP_ADD) {
-      for (int i = 0; i < n; ++i) row[i] = ~(row[i] | fill) | fill;
+      FillOrInvert<true>(row, n, fill);
       return;
     }
   }
+  FillOrInvert<false>(colour, n, constantColour_);
   (this->*store_)(y, x, n, colour);
 }
 
@@ -2174,12 +2486,24 @@ std::atomic<bool>& WideVectorsAllowed() {
   static std::atomic<bool> allowed{true};
   return allowed;
 }
+std::atomic<bool>& WidestVectorsAllowed() {
+  static std::atomic<bool> allowed{true};
+  return allowed;
+}
 }  // namespace
 #endif
 
 void SetWideSpanVectors(bool allowed) {
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
   WideVectorsAllowed() = allowed;
+#else
+  (void)allowed;
+#endif
+}
+
+void SetWidestSpanVectors(bool allowed) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  WidestVectorsAllowed() = allowed;
 #else
   (void)allowed;
 #endif
@@ -2243,10 +2567,16 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     b.clip.bottom = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
     if (b.clip.top >= b.clip.bottom) return;
     Draw draw(b);
+    auto known = [&](const RasterTriangle& t) {
+      return t.v[0] < vertexCount && t.v[1] < vertexCount && t.v[2] < vertexCount && t.flat < vertexCount;
+    };
     for (std::size_t i = 0; i < triangleCount; ++i) {
       const RasterTriangle& t = triangles[i];
-      if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount || t.flat >= vertexCount) continue;
-      draw.Triangle(vertices, t);
+      if (!known(t)) continue;
+      if (i + 1 < triangleCount && known(triangles[i + 1]) && DisjointPair(vertices, t, triangles[i + 1]))
+        draw.TrianglePair(vertices, t, triangles[++i]);
+      else
+        draw.Triangle(vertices, t);
       if (!draw.ok()) {
         ok = false;
         return;

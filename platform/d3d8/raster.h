@@ -83,6 +83,8 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
 // Lets the span loops use the wider vectors of the processor (AVX2) when it has them; off, they use the
 // portable 128-bit forms. The results are the same either way (tests compare them).
 void SetWideSpanVectors(bool allowed);
+// Lets the loops that have them use AVX-512 forms (with wide vectors allowed too); off, they use AVX2.
+void SetWidestSpanVectors(bool allowed);
 
 // Fills a rectangle of the image (already clipped to it) with an A8R8G8B8 colour.
 void FillImage(Image& image, const RECT& rect, std::uint32_t argb);

@@ -32,9 +32,17 @@ class D3d8Spans : public d3d8_test::D3d8Device {
   }
   void TearDown() override {
     hooks::SetDrawBands(0);
-    platform::d3d8::SetWideSpanVectors(true);
+    VectorWidth(2);
     D3d8Device::TearDown();
   }
+
+  // The span loops' vectors: 0 the portable 128-bit forms, 1 AVX2, 2 AVX-512 where the loop and the processor
+  // have them (each level falls back to the one below on a processor without it).
+  static void VectorWidth(int level) {
+    platform::d3d8::SetWideSpanVectors(level >= 1);
+    platform::d3d8::SetWidestSpanVectors(level >= 2);
+  }
+  static constexpr const char* kWidthNames[] = {"fast", "fast, wide vectors", "fast, widest vectors"};
 
   // Random texels; one picture in four of its texels fully transparent, one in four opaque.
   IDirect3DTexture8* RandomTexture(UINT w, UINT h, D3DFORMAT format, std::uint32_t seed) {
@@ -324,9 +332,9 @@ TEST_F(D3d8Spans, SpecialisedRoutinesMatchTheGenericOne) {
     hooks::SetForceGenericPath(true);
     const std::vector<DWORD> generic = DrawScene();
     hooks::SetForceGenericPath(false);
-    for (bool wide : {true, false}) {
-      platform::d3d8::SetWideSpanVectors(wide);
-      EXPECT_EQ(Differences(DrawScene(), generic, wide ? "fast, wide vectors" : "fast", target), 0);
+    for (int level : {2, 1, 0}) {
+      VectorWidth(level);
+      EXPECT_EQ(Differences(DrawScene(), generic, kWidthNames[level], target), 0);
     }
     Finish();
   }
@@ -350,6 +358,10 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
                                              {D3DBLEND_SRCCOLOR, D3DBLEND_ONE},
                                              {D3DBLEND_SRCALPHA, D3DBLEND_ZERO},
                                              {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                                             {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+                                             {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO},
+                                             {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                                             {D3DBLEND_ONE, D3DBLEND_ZERO},
                                              {D3DBLEND_ONE, D3DBLEND_ONE}};
       for (const auto& b : kBlends)
         for (float scale : {1.0f, 1.0017f}) {
@@ -362,14 +374,23 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
                     D3D_OK);
           Snap();
         }
+      // A strip folded back over itself, the first triangle texel for pixel and the second stretched: they
+      // cover some pixels twice, which must blend in drawing order.
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      auto folded = d3d8_test::Quad(19.5f, -0.5f, kLong - 20.5f, 5.5f, 37.0f / 1024, 0, (kLong - 3.0f) / 1024, 0.75f);
+      folded[3] = {300.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 500.0f / 1024, 0};
+      EXPECT_EQ(DrawQuad(folded), D3D_OK);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      Snap();
       return shots_;
     };
     hooks::SetForceGenericPath(true);
     const std::vector<DWORD> generic = draw();
     hooks::SetForceGenericPath(false);
-    for (bool wideVectors : {true, false}) {
-      platform::d3d8::SetWideSpanVectors(wideVectors);
-      EXPECT_EQ(Differences(draw(), generic, "long rows", target), 0) << "wide vectors " << wideVectors;
+    for (int level : {2, 1, 0}) {
+      VectorWidth(level);
+      EXPECT_EQ(Differences(draw(), generic, "long rows", target), 0) << kWidthNames[level];
     }
     wide->Release();
   }
