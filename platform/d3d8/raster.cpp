@@ -264,8 +264,8 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 // The columns of LinearMixPortable in 16-bit lanes: texels 0..count−1 of the two rows mixed by fy,
 // c·(256 − fy) + c'·fy (at most 255·256 = 65280, a 16-bit value), four channels (b, g, r, a) per column.
 __attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top, const std::uint32_t* bottom,
-                                                       int count, std::uint32_t force, std::uint32_t fy,
-                                                       std::uint64_t* columns) {
+                                                       const std::uint32_t* ahead, int count, std::uint32_t force,
+                                                       std::uint32_t fy, std::uint64_t* columns) {
   const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
   const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
   int c = 0;
@@ -273,6 +273,7 @@ __attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top,
     // The next block's texels, while this one is mixed.
     _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
     const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c)), force8);
     const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c)), force8);
     // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
@@ -313,7 +314,7 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
                                                    int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
                                                    const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
   alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column
-  LinearColumnsWide(top + lo, bottom + lo, hi - lo + 1, force, fy, columns);
+  LinearColumnsWide(top + lo, bottom + lo, bottom + lo, hi - lo + 1, force, fy, columns);
   // fx of four pixels (32-bit values, one per 64-bit lane after the widening) to four 16-bit lanes each.
   const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
                                           8, 9, 8, 9, 8, 9);
@@ -379,7 +380,7 @@ inline int FixedPosition(float u, float scale, float limit) {
 // then each pixel from its two columns. Runs of pixels on neighbouring columns take their columns with plain
 // loads. Returns false (nothing done) when the run reads more columns than a block holds.
 __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top, const std::uint32_t* bottom,
-                                                       int width, std::uint32_t force, std::uint32_t fy,
+                                                       const std::uint32_t* ahead, int width, std::uint32_t force, std::uint32_t fy,
                                                        const float* u, int n, std::uint32_t* out) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
@@ -411,7 +412,7 @@ __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top,
   const int lo = std::min(low >> 8, width - 2), count = std::min(high >> 8, width - 2) + 2 - lo;
   if (count > kBlock + 2) return false;
   alignas(32) std::uint64_t columns[kBlock + 2 + 8];
-  LinearColumnsWide(top + lo, bottom + lo, count, force, fy, columns);
+  LinearColumnsWide(top + lo, bottom + lo, ahead + lo, count, force, fy, columns);
   const __m256i lastLeft = _mm256_set1_epi32(width - 2), first = _mm256_set1_epi32(lo);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -658,7 +659,9 @@ struct Sampler {
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
     if (!wrapU && width >= 2 && width <= 65536 && (width & (width - 1)) == 0 && HasWideVectors() &&
-        LinearRowPow2Wide(top, bottom, width, force, fy, u, n, out))
+        LinearRowPow2Wide(top, bottom,
+                          y1 + 1 < height ? reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1 + 1))) : bottom,
+                          width, force, fy, u, n, out))
       return;
 #endif
     int x0[kBlock], x1[kBlock];
