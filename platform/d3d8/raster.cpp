@@ -378,19 +378,25 @@ inline int FixedPosition(float u, float scale, float limit) {
 // LINEAR along a row of a 32-bit texture 2^k >= 2 texels wide under CLAMP (u at any values): each pixel's
 // position once in fixed point (FixedPosition), the columns of the two rows mixed by fy (LinearColumnsWide),
 // then each pixel from its two columns. Runs of pixels on neighbouring columns take their columns with plain
-// loads. Returns false (nothing done) when the run reads more columns than a block holds.
+// loads. u null: u = base + step·i (EvalPlane's values), made here as they are needed. Returns false (nothing
+// done) when the run reads more columns than a block holds.
 __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top, const std::uint32_t* bottom,
-                                                       const std::uint32_t* ahead, int width, std::uint32_t force, std::uint32_t fy,
-                                                       const float* u, int n, std::uint32_t* out) {
+                                                       const std::uint32_t* ahead, int width, std::uint32_t force,
+                                                       std::uint32_t fy, const float* u, float base, float step, int n,
+                                                       std::uint32_t* out) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
   const float scale = static_cast<float>(width) * 256.0f, limit = scale - 128.0f;
   alignas(32) int position[kBlock];
   I32x8 least = I32x8{} + std::numeric_limits<int>::max(), greatest = I32x8{};
+  F32x8 index = {0, 1, 2, 3, 4, 5, 6, 7};
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; i + 8 <= n; i += 8, index += 8) {
     F32x8 s;
-    std::memcpy(&s, u + i, sizeof s);
+    if (u)
+      std::memcpy(&s, u + i, sizeof s);
+    else
+      s = base + step * index;
     s *= scale;
     s = s >= 0.0f ? s : F32x8{};  // NaN too
     s = s <= limit ? s : F32x8{} + limit;
@@ -403,7 +409,7 @@ __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top,
   int low = std::numeric_limits<int>::max(), high = 0;
   for (int k = 0; k < 8; ++k) low = std::min(low, least[k]), high = std::max(high, greatest[k]);
   for (int k = i; k < n; ++k) {
-    position[k] = FixedPosition(u[k], scale, limit);
+    position[k] = FixedPosition(u ? u[k] : base + step * static_cast<float>(k), scale, limit);
     low = std::min(low, position[k]), high = std::max(high, position[k]);
   }
   if (n <= 0) return true;
@@ -416,7 +422,7 @@ __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top,
   const __m256i lastLeft = _mm256_set1_epi32(width - 2), first = _mm256_set1_epi32(lo);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const auto* base = reinterpret_cast<const long long*>(columns);
+  const auto* table = reinterpret_cast<const long long*>(columns);
   for (i = 0; i + 8 <= n; i += 8) {
     const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(position + i));
     const __m256i x0 = _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
@@ -436,10 +442,10 @@ __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top,
       b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 5));
     } else {
       const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
-      a0 = _mm256_i32gather_epi64(base, at0, 8);
-      a1 = _mm256_i32gather_epi64(base, at1, 8);
-      b0 = _mm256_i32gather_epi64(base + 1, at0, 8);
-      b1 = _mm256_i32gather_epi64(base + 1, at1, 8);
+      a0 = _mm256_i32gather_epi64(table, at0, 8);
+      a1 = _mm256_i32gather_epi64(table, at1, 8);
+      b0 = _mm256_i32gather_epi64(table + 1, at0, 8);
+      b1 = _mm256_i32gather_epi64(table + 1, at1, 8);
     }
     const __m256i r0 = MixColumnsWide(a0, b0, f0), r1 = MixColumnsWide(a1, b1, f1);
     // Pixels 0-1 and 4-5 in the low lane, 2-3 and 6-7 in the high one: quadwords 0, 2, 1, 3.
@@ -651,7 +657,9 @@ struct Sampler {
 
   // Linear over a span of a 32-bit texture whose v is the same for every pixel (an upright quad): the
   // same results as Linear, with the rows found once.
-  void LinearRow32(int n, const float* u, float v, std::uint32_t force, std::uint32_t* out) const {
+  // u null: u = base + step·i (EvalPlane's values along an affine span).
+  void LinearRow32(int n, const float* u, float v, std::uint32_t force, std::uint32_t* out, float base = 0.0f,
+                   float step = 0.0f) const {
     int y0, y1;
     std::uint32_t fy;
     LinearAxis(v, height, wrapV, &y0, &y1, &fy);
@@ -661,9 +669,14 @@ struct Sampler {
     if (!wrapU && width >= 2 && width <= 65536 && (width & (width - 1)) == 0 && HasWideVectors() &&
         LinearRowPow2Wide(top, bottom,
                           y1 + 1 < height ? reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1 + 1))) : bottom,
-                          width, force, fy, u, n, out))
+                          width, force, fy, u, base, step, n, out))
       return;
 #endif
+    float affine[kBlock];
+    if (!u) {
+      for (int i = 0; i < n; ++i) affine[i] = base + step * static_cast<float>(i);
+      u = affine;
+    }
     int x0[kBlock], x1[kBlock];
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
@@ -2139,28 +2152,29 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
   }
   // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
   // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
-  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0) {
-    const float b = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
-    const double a = static_cast<double>(b) * sm.width - 0.5;
+  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
+      static_cast<double>(static_cast<float>(planes[0].gx)) * sm.width == 1.0) {
+    const double a = static_cast<double>(static_cast<float>(planes[0].At(px, py))) * sm.width - 0.5;
     int y0, y1;
     std::uint32_t fy;
     Sampler::LinearAxis(v[0], sm.height, sm.wrapV, &y0, &y1, &fy);
-    if (fy == 0 && static_cast<double>(step) * sm.width == 1.0 && a == std::floor(a) && a >= 0 &&
-        a + n <= sm.width && a + n < 4194304.0)
+    if (fy == 0 && a == std::floor(a) && a >= 0 && a + n <= sm.width && a + n < 4194304.0)
       return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(y0))) +
              static_cast<int>(a);
+  }
+  const std::uint32_t force = tf == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (wide && sm.linear && rowConstant) {  // u made along the row as it is needed
+    sm.LinearRow32(n, nullptr, v[0], force, out, static_cast<float>(planes[0].At(px, py)),
+                   static_cast<float>(planes[0].gx));
+    return out;
   }
   EvalAttribute(planes[0], px, py, n, invQ, u);
   if (!wide) {
     sm.Block(n, u, v, out);
     return out;
   }
-  const std::uint32_t force = tf == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
   if (sm.linear) {
-    if (rowConstant)
-      sm.LinearRow32(n, u, v[0], force, out);
-    else
-      sm.LinearSpan32(n, u, v, force, out);
+    sm.LinearSpan32(n, u, v, force, out);
     return out;
   }
   const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);

@@ -375,7 +375,7 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
   }
 }
 
-// LINEAR rows longer than a block on textures 2^k texels wide: drawn at about their size (neighbouring texels),
+// LINEAR rows longer than a block on textures 2^k texels wide (and one of another width): drawn at about their size (neighbouring texels),
 // magnified, reduced, past both edges and mirrored, on 32-bit textures with and without alpha, with white and
 // coloured diffuse and the normal, add and no blend, into every target format.
 TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
@@ -393,7 +393,8 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   for (D3DFORMAT target : kTargets) {
     Create(kLong, 6, target);
     IDirect3DTexture8* textures[] = {RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 13),
-                                     RandomTexture(512, 8, D3DFMT_X8R8G8B8, 14)};
+                                     RandomTexture(512, 8, D3DFMT_X8R8G8B8, 14),
+                                     RandomTexture(600, 8, D3DFMT_A8R8G8B8, 15)};
     auto draw = [&] {
       shots_.clear();
       device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
