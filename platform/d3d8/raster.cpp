@@ -358,35 +358,35 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
   }
 }
 
-// The position of u along a CLAMP axis of a texture `size` = 2^k >= 2 texels wide, in 1/256 texels from the
-// first texel's centre, limited to 0..(size − 1)·256 (`scale` = size·256, `limit` = size·256 − 128):
-// floor(u·size·256) − 128. Its top bits are LinearAxis's i0 and its low byte LinearAxis's fraction wherever
-// that mixes two texels, so the mix by (position & 255) of texels position >> 8 and the next gives Linear's
-// pixel; at the limits it gives the edge texel with weight 256, as Linear does. Why: u·size and u·size·256
-// are exact (powers of two); t = u·size − 0.5 is exact in float for u·size in [0.5, 2^23), which covers every
-// t with 0 <= floor(t) <= size − 2, and there floor(t·256) = floor(t)·256 + LinearAxis's fraction; where
-// u·size < 0.5 LinearAxis's t is negative (never rounded up to 0) and both its indices are 0, and where
-// u·size − 0.5 >= size − 1 its rounded t is too and both are size − 1, so the fraction does not matter there.
+// The position of u along a CLAMP axis of a texture 2 <= `size` <= 65536 texels wide, in 1/256 texels from the
+// first texel's centre, limited to 0..(size − 1)·256 (`limit` = size·256 − 128): floor(p·256) − 128, where
+// p = u·size rounded to float, LinearAxis's own product. Its top bits are LinearAxis's i0 and its low byte
+// LinearAxis's fraction wherever that mixes two texels, so the mix by (position & 255) of texels position >> 8
+// and the next gives Linear's pixel; at the limits it gives the edge texel with weight 256, as Linear does.
+// Why: p·256 is exact (a power of two); LinearAxis's t = p − 0.5 is exact in float for p in [0.5, 2^23), which
+// covers every t with 0 <= floor(t) <= size − 2, and there floor(t·256) = floor(t)·256 + LinearAxis's
+// fraction; where p < 0.5 LinearAxis's t is negative (never rounded up to 0) and both its indices are 0, and
+// where p − 0.5 >= size − 1 its rounded t is too and both are size − 1, so the fraction does not matter there.
 // NaN reads as 0, the same as LinearAxis's −2^24. The vector form below does the same steps lane by lane.
-inline int FixedPosition(float u, float scale, float limit) {
-  float s = u * scale;
+inline int FixedPosition(float u, float size, float limit) {
+  float s = (u * size) * 256.0f;
   s = s >= 0.0f ? s : 0.0f;  // NaN too
   s = s <= limit ? s : limit;
   return std::max(static_cast<int>(s) - 128, 0);
 }
 
-// LINEAR along a row of a 32-bit texture 2^k >= 2 texels wide under CLAMP (u at any values): each pixel's
+// LINEAR along a row of a 32-bit texture 2..65536 texels wide under CLAMP (u at any values): each pixel's
 // position once in fixed point (FixedPosition), the columns of the two rows mixed by fy (LinearColumnsWide),
 // then each pixel from its two columns. Runs of pixels on neighbouring columns take their columns with plain
 // loads. u null: u = base + step·i (EvalPlane's values), made here as they are needed. Returns false (nothing
 // done) when the run reads more columns than a block holds.
-__attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top, const std::uint32_t* bottom,
+__attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* top, const std::uint32_t* bottom,
                                                        const std::uint32_t* ahead, int width, std::uint32_t force,
                                                        std::uint32_t fy, const float* u, float base, float step, int n,
                                                        std::uint32_t* out) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
-  const float scale = static_cast<float>(width) * 256.0f, limit = scale - 128.0f;
+  const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
   alignas(32) int position[kBlock];
   I32x8 least = I32x8{} + std::numeric_limits<int>::max(), greatest = I32x8{};
   F32x8 index = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -397,7 +397,7 @@ __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top,
       std::memcpy(&s, u + i, sizeof s);
     else
       s = base + step * index;
-    s *= scale;
+    s = (s * size) * 256.0f;
     s = s >= 0.0f ? s : F32x8{};  // NaN too
     s = s <= limit ? s : F32x8{} + limit;
     I32x8 p = __builtin_convertvector(s, I32x8) - 128;
@@ -409,7 +409,7 @@ __attribute__((target("avx2"))) bool LinearRowPow2Wide(const std::uint32_t* top,
   int low = std::numeric_limits<int>::max(), high = 0;
   for (int k = 0; k < 8; ++k) low = std::min(low, least[k]), high = std::max(high, greatest[k]);
   for (int k = i; k < n; ++k) {
-    position[k] = FixedPosition(u ? u[k] : base + step * static_cast<float>(k), scale, limit);
+    position[k] = FixedPosition(u ? u[k] : base + step * static_cast<float>(k), size, limit);
     low = std::min(low, position[k]), high = std::max(high, position[k]);
   }
   if (n <= 0) return true;
@@ -666,8 +666,8 @@ struct Sampler {
     const auto* top = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0)));
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-    if (!wrapU && width >= 2 && width <= 65536 && (width & (width - 1)) == 0 && HasWideVectors() &&
-        LinearRowPow2Wide(top, bottom,
+    if (!wrapU && width >= 2 && width <= 65536 && HasWideVectors() &&
+        LinearRowClampedWide(top, bottom,
                           y1 + 1 < height ? reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1 + 1))) : bottom,
                           width, force, fy, u, base, step, n, out))
       return;

@@ -375,9 +375,9 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
   }
 }
 
-// LINEAR rows longer than a block on textures 2^k texels wide (and one of another width): drawn at about their size (neighbouring texels),
-// magnified, reduced, past both edges and mirrored, on 32-bit textures with and without alpha, with white and
-// coloured diffuse and the normal, add and no blend, into every target format.
+// LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced, past
+// both edges and mirrored, on 32-bit textures of several widths with and without alpha, with white and coloured
+// diffuse and the normal, add and no blend, into every target format.
 TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   constexpr UINT kLong = 600;
   struct Range {
