@@ -358,6 +358,9 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
   }
 }
 
+// The most columns the fixed-point LINEAR rows mix for a block: a picture reduced to half its size.
+constexpr int kReducedColumns = 2 * kBlock + 2;
+
 // The position of u along a CLAMP axis of a texture 2 <= `size` <= 65536 texels wide, in 1/256 texels from the
 // first texel's centre, limited to 0..(size − 1)·256 (`limit` = size·256 − 128): floor(p·256) − 128, where
 // p = u·size rounded to float, LinearAxis's own product. Its top bits are LinearAxis's i0 and its low byte
@@ -379,7 +382,7 @@ inline int FixedPosition(float u, float size, float limit) {
 // position once in fixed point (FixedPosition), the columns of the two rows mixed by fy (LinearColumnsWide),
 // then each pixel from its two columns. Runs of pixels on neighbouring columns take their columns with plain
 // loads. u null: u = base + step·i (EvalPlane's values), made here as they are needed. Returns false (nothing
-// done) when the run reads more columns than a block holds.
+// done) when the run reads more than kReducedColumns columns (a picture reduced to less than half its size).
 __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* top, const std::uint32_t* bottom,
                                                        const std::uint32_t* ahead, int width, std::uint32_t force,
                                                        std::uint32_t fy, const float* u, float base, float step, int n,
@@ -416,8 +419,8 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
   // Each pixel mixes columns x0 = min(position >> 8, width − 2) and x0 + 1 by position − 256·x0 (256 at the
   // right edge).
   const int lo = std::min(low >> 8, width - 2), count = std::min(high >> 8, width - 2) + 2 - lo;
-  if (count > kBlock + 2) return false;
-  alignas(32) std::uint64_t columns[kBlock + 2 + 8];
+  if (count > kReducedColumns) return false;
+  alignas(32) std::uint64_t columns[kReducedColumns + 8];
   LinearColumnsWide(top + lo, bottom + lo, ahead + lo, count, force, fy, columns);
   const __m256i lastLeft = _mm256_set1_epi32(width - 2), first = _mm256_set1_epi32(lo);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

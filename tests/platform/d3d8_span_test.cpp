@@ -386,7 +386,7 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   static constexpr Range kRanges[] = {{37.0f / 1024, 37.0f / 1024 + 1.001f * 557 / 1024, 0.1f, 0.6f},
                                       {0.3f, 0.55f, 0.0625f, 0.0625f + 5.0f / 8},  // v on texel centres
                                       {0.1f, 0.1f + 1.13f * 557 / 1024, 0.9f, 0.2f},
-                                      {-0.04f, 1.07f, 0.3f, 0.35f},  // more texels than a block holds
+                                      {-0.04f, 1.07f, 0.3f, 0.35f},  // reduced to less than half on the widest
                                       {-0.03f, -0.03f + 1.02f * 557 / 1024, 0.3f, 0.35f},
                                       {1.03f - 1.02f * 557 / 1024, 1.03f, 0.7f, 0.4f},
                                       {0.8f, 0.25f, 0.5f, 0.0f}};
