@@ -264,44 +264,60 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 }
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-// The same sums in 16-bit lanes, four pixels (sixteen channels) a step. A column C = c·(256 − fy) + c'·fy is at
-// most 255·256 = 65280, a 16-bit value. A pixel's channel is (P + Q + 32768) >> 16 with P = A·(256 − fx) and
-// Q = B·fx for its two columns A and B; each product is split into its high and low 16 bits (mulhi, mullo), so
-// the result is hiP + hiQ + the carry out of loP + loQ + 32768: adding 32768 to loP flips its top bit and carries
-// loP >> 15; the flipped value t then carries once more when loQ > 65535 − t, which is the signed comparison
-// loQ ^ 0x8000 > ~loP. Every step is exact, so the pixels are LinearMixPortable's.
-__attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
-                                                   int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
-                                                   const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
-  alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column
+// The columns of LinearMixPortable in 16-bit lanes: texels 0..count−1 of the two rows mixed by fy,
+// c·(256 − fy) + c'·fy (at most 255·256 = 65280, a 16-bit value), four channels (b, g, r, a) per column.
+__attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top, const std::uint32_t* bottom,
+                                                       const std::uint32_t* ahead, int count, std::uint32_t force,
+                                                       std::uint32_t fy, std::uint64_t* columns) {
   const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
   const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
-  const int count = hi - lo + 1;
   int c = 0;
   for (; c + 8 <= count; c += 8) {
     // The next block's texels, while this one is mixed.
-    _mm_prefetch(reinterpret_cast<const char*>(top + lo + c + kBlock), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(bottom + lo + c + kBlock), _MM_HINT_T0);
-    const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + lo + c)), force8);
-    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + lo + c)), force8);
+    _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
+    const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c)), force8);
+    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c)), force8);
     // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
     const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
     const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
   }
   for (; c < count; ++c) {
-    const std::uint32_t t = top[lo + c] | force, b = bottom[lo + c] | force;
+    const std::uint32_t t = top[c] | force, b = bottom[c] | force;
     std::uint64_t column = 0;
     for (int k = 0; k < 4; ++k)
       column |= static_cast<std::uint64_t>(((t >> (8 * k)) & 0xFF) * (256 - fy) + ((b >> (8 * k)) & 0xFF) * fy)
                 << (16 * k);
     columns[c] = column;
   }
-  const __m256i w256 = _mm256_set1_epi16(256), flip = _mm256_set1_epi16(static_cast<short>(0x8000));
-  const __m256i ones = _mm256_set1_epi16(-1);
+}
+
+// The pixels of two columns A and B (16-bit channels) mixed by f (0..256 per lane): (A·(256 − f) + B·f + 32768)
+// >> 16 per channel. With P = A·(256 − f) and Q = B·f each product is split into its high and low 16 bits
+// (mulhi, mullo), so the result is hiP + hiQ + the carry out of loP + loQ + 32768: adding 32768 to loP flips its
+// top bit and carries loP >> 15; the flipped value t then carries once more when loQ > 65535 − t, which is the
+// signed comparison loQ ^ 0x8000 > ~loP. Every step is exact.
+__attribute__((target("avx2"))) inline __m256i MixColumnsWide(__m256i a, __m256i b, __m256i f) {
+  const __m256i w = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+  const __m256i loP = _mm256_mullo_epi16(a, w), loQ = _mm256_mullo_epi16(b, f);
+  const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(a, w), _mm256_mulhi_epu16(b, f));
+  const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(loQ, _mm256_set1_epi16(static_cast<short>(0x8000))),
+                                           _mm256_xor_si256(loP, _mm256_set1_epi16(-1)));
+  return _mm256_sub_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(loP, 15)), carry);
+}
+
+// LinearMixPortable's sums in 16-bit lanes, four pixels (sixteen channels) a step; every step is exact, so the
+// pixels are LinearMixPortable's.
+__attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
+                                                   int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
+                                                   const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
+  alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column
+  LinearColumnsWide(top + lo, bottom + lo, bottom + lo, hi - lo + 1, force, fy, columns);
   // fx of four pixels (32-bit values, one per 64-bit lane after the widening) to four 16-bit lanes each.
   const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
                                           8, 9, 8, 9, 8, 9);
@@ -328,11 +344,7 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
     }
     const __m256i f = _mm256_shuffle_epi8(
         _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i))), spread);
-    const __m256i w = _mm256_sub_epi16(w256, f);
-    const __m256i loP = _mm256_mullo_epi16(a, w), loQ = _mm256_mullo_epi16(b, f);
-    const __m256i sum = _mm256_add_epi16(_mm256_mulhi_epu16(a, w), _mm256_mulhi_epu16(b, f));
-    const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(loQ, flip), _mm256_xor_si256(loP, ones));
-    const __m256i r = _mm256_sub_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(loP, 15)), carry);
+    const __m256i r = MixColumnsWide(a, b, f);
     // Bytes: pixels 0-1 in the low lane, 2-3 in the high one; their first quadwords in order.
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
@@ -347,6 +359,118 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
     }
     out[i] = pixel;
   }
+}
+
+// The most columns the fixed-point LINEAR rows mix for a block: a picture reduced to half its size.
+constexpr int kReducedColumns = 2 * kBlock + 2;
+
+// The position of u along a CLAMP axis of a texture 2 <= `size` <= 65536 texels wide, in 1/256 texels from the
+// first texel's centre, limited to 0..(size − 1)·256 (`limit` = size·256 − 128): floor(p·256) − 128, where
+// p = u·size rounded to float, LinearAxis's own product. Its top bits are LinearAxis's i0 and its low byte
+// LinearAxis's fraction wherever that mixes two texels, so the mix by (position & 255) of texels position >> 8
+// and the next gives Linear's pixel; at the limits it gives the edge texel with weight 256, as Linear does.
+// Why: p·256 is exact (a power of two); LinearAxis's t = p − 0.5 is exact in float for p in [0.5, 2^23), which
+// covers every t with 0 <= floor(t) <= size − 2, and there floor(t·256) = floor(t)·256 + LinearAxis's
+// fraction; where p < 0.5 LinearAxis's t is negative (never rounded up to 0) and both its indices are 0, and
+// where p − 0.5 >= size − 1 its rounded t is too and both are size − 1, so the fraction does not matter there.
+// NaN reads as 0, the same as LinearAxis's −2^24. The vector form below does the same steps lane by lane.
+inline int FixedPosition(float u, float size, float limit) {
+  float s = (u * size) * 256.0f;
+  s = s >= 0.0f ? s : 0.0f;  // NaN too
+  s = s <= limit ? s : limit;
+  return std::max(static_cast<int>(s) - 128, 0);
+}
+
+// LINEAR along a row of a 32-bit texture 2..65536 texels wide under CLAMP (u at any values): each pixel's
+// position once in fixed point (FixedPosition), the columns of the two rows mixed by fy (LinearColumnsWide),
+// then each pixel from its two columns. Runs of pixels on neighbouring columns take their columns with plain
+// loads. u null: u = base + step·i (EvalPlane's values), made here as they are needed. Returns false (nothing
+// done) when the run reads more than kReducedColumns columns (a picture reduced to less than half its size).
+__attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* top, const std::uint32_t* bottom,
+                                                       const std::uint32_t* ahead, int width, std::uint32_t force,
+                                                       std::uint32_t fy, const float* u, float base, float step, int n,
+                                                       std::uint32_t* out) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
+  alignas(32) int position[kBlock];
+  I32x8 least = I32x8{} + std::numeric_limits<int>::max(), greatest = I32x8{};
+  F32x8 index = {0, 1, 2, 3, 4, 5, 6, 7};
+  int i = 0;
+  for (; i + 8 <= n; i += 8, index += 8) {
+    F32x8 s;
+    if (u)
+      std::memcpy(&s, u + i, sizeof s);
+    else
+      s = base + step * index;
+    s = (s * size) * 256.0f;
+    s = s >= 0.0f ? s : F32x8{};  // NaN too
+    s = s <= limit ? s : F32x8{} + limit;
+    I32x8 p = __builtin_convertvector(s, I32x8) - 128;
+    p = p > 0 ? p : I32x8{};
+    std::memcpy(position + i, &p, sizeof p);
+    least = p < least ? p : least;
+    greatest = p > greatest ? p : greatest;
+  }
+  int low = std::numeric_limits<int>::max(), high = 0;
+  for (int k = 0; k < 8; ++k) low = std::min(low, least[k]), high = std::max(high, greatest[k]);
+  for (int k = i; k < n; ++k) {
+    position[k] = FixedPosition(u ? u[k] : base + step * static_cast<float>(k), size, limit);
+    low = std::min(low, position[k]), high = std::max(high, position[k]);
+  }
+  if (n <= 0) return true;
+  // Each pixel mixes columns x0 = min(position >> 8, width − 2) and x0 + 1 by position − 256·x0 (256 at the
+  // right edge).
+  const int lo = std::min(low >> 8, width - 2), count = std::min(high >> 8, width - 2) + 2 - lo;
+  if (count > kReducedColumns) return false;
+  alignas(32) std::uint64_t columns[kReducedColumns + 8];
+  LinearColumnsWide(top + lo, bottom + lo, ahead + lo, count, force, fy, columns);
+  const __m256i lastLeft = _mm256_set1_epi32(width - 2), first = _mm256_set1_epi32(lo);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const auto* table = reinterpret_cast<const long long*>(columns);
+  for (i = 0; i + 8 <= n; i += 8) {
+    const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(position + i));
+    const __m256i x0 = _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
+    const __m256i f = _mm256_sub_epi32(p, _mm256_slli_epi32(x0, 8));
+    const __m256i at = _mm256_sub_epi32(x0, first);
+    // f of each pixel in its four channel lanes, in the order of the columns below.
+    const __m256i f2 = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    const __m256i f0 = _mm256_permutevar8x32_epi32(f2, lowHalf), f1 = _mm256_permutevar8x32_epi32(f2, highHalf);
+    const int start = _mm256_cvtsi256_si32(at);
+    __m256i a0, b0, a1, b1;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(at, _mm256_add_epi32(_mm256_set1_epi32(start), lanes))) == -1) {
+      // Neighbouring columns (a picture drawn at about its size): four pixels' columns in one load.
+      const auto* c = reinterpret_cast<const __m256i*>(columns + start);
+      a0 = _mm256_loadu_si256(c);
+      a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 4));
+      b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 1));
+      b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 5));
+    } else {
+      const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
+      a0 = _mm256_i32gather_epi64(table, at0, 8);
+      a1 = _mm256_i32gather_epi64(table, at1, 8);
+      b0 = _mm256_i32gather_epi64(table + 1, at0, 8);
+      b1 = _mm256_i32gather_epi64(table + 1, at1, 8);
+    }
+    const __m256i r0 = MixColumnsWide(a0, b0, f0), r1 = MixColumnsWide(a1, b1, f1);
+    // Pixels 0-1 and 4-5 in the low lane, 2-3 and 6-7 in the high one: quadwords 0, 2, 1, 3.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+  }
+  for (; i < n; ++i) {
+    const int x0 = std::min(position[i] >> 8, width - 2);
+    const std::uint32_t f = static_cast<std::uint32_t>(position[i] - 256 * x0);
+    const std::uint64_t a = columns[x0 - lo], b = columns[x0 - lo + 1];
+    std::uint32_t pixel = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t sum = static_cast<std::uint32_t>((a >> (16 * k)) & 0xFFFF) * (256 - f) +
+                                static_cast<std::uint32_t>((b >> (16 * k)) & 0xFFFF) * f + 32768;
+      pixel |= ((sum >> 16) & 0xFF) << (8 * k);
+    }
+    out[i] = pixel;
+  }
+  return true;
 }
 #endif
 
@@ -539,12 +663,26 @@ struct Sampler {
 
   // Linear over a span of a 32-bit texture whose v is the same for every pixel (an upright quad): the
   // same results as Linear, with the rows found once.
-  void LinearRow32(int n, const float* u, float v, std::uint32_t force, std::uint32_t* out) const {
+  // u null: u = base + step·i (EvalPlane's values along an affine span).
+  void LinearRow32(int n, const float* u, float v, std::uint32_t force, std::uint32_t* out, float base = 0.0f,
+                   float step = 0.0f) const {
     int y0, y1;
     std::uint32_t fy;
     LinearAxis(v, height, wrapV, &y0, &y1, &fy);
     const auto* top = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0)));
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+    if (!wrapU && width >= 2 && width <= 65536 && HasWideVectors() &&
+        LinearRowClampedWide(top, bottom,
+                          y1 + 1 < height ? reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1 + 1))) : bottom,
+                          width, force, fy, u, base, step, n, out))
+      return;
+#endif
+    float affine[kBlock];
+    if (!u) {
+      for (int i = 0; i < n; ++i) affine[i] = base + step * static_cast<float>(i);
+      u = affine;
+    }
     int x0[kBlock], x1[kBlock];
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
@@ -2328,28 +2466,29 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
   }
   // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
   // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
-  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0) {
-    const float b = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
-    const double a = static_cast<double>(b) * sm.width - 0.5;
+  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
+      static_cast<double>(static_cast<float>(planes[0].gx)) * sm.width == 1.0) {
+    const double a = static_cast<double>(static_cast<float>(planes[0].At(px, py))) * sm.width - 0.5;
     int y0, y1;
     std::uint32_t fy;
     Sampler::LinearAxis(v[0], sm.height, sm.wrapV, &y0, &y1, &fy);
-    if (fy == 0 && static_cast<double>(step) * sm.width == 1.0 && a == std::floor(a) && a >= 0 &&
-        a + n <= sm.width && a + n < 4194304.0)
+    if (fy == 0 && a == std::floor(a) && a >= 0 && a + n <= sm.width && a + n < 4194304.0)
       return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(y0))) +
              static_cast<int>(a);
+  }
+  const std::uint32_t force = tf == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (wide && sm.linear && rowConstant) {  // u made along the row as it is needed
+    sm.LinearRow32(n, nullptr, v[0], force, out, static_cast<float>(planes[0].At(px, py)),
+                   static_cast<float>(planes[0].gx));
+    return out;
   }
   EvalAttribute(planes[0], px, py, n, invQ, u);
   if (!wide) {
     sm.Block(n, u, v, out);
     return out;
   }
-  const std::uint32_t force = tf == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
   if (sm.linear) {
-    if (rowConstant)
-      sm.LinearRow32(n, u, v[0], force, out);
-    else
-      sm.LinearSpan32(n, u, v, force, out);
+    sm.LinearSpan32(n, u, v, force, out);
     return out;
   }
   const float w = static_cast<float>(sm.width), h = static_cast<float>(sm.height);

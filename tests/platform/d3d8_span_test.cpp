@@ -396,4 +396,57 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
   }
 }
 
+// LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced, past
+// both edges and mirrored, on 32-bit textures of several widths with and without alpha, with white and coloured
+// diffuse and the normal, add and no blend, into every target format.
+TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
+  constexpr UINT kLong = 600;
+  struct Range {
+    float u0, u1, v0, v1;
+  };
+  static constexpr Range kRanges[] = {{37.0f / 1024, 37.0f / 1024 + 1.001f * 557 / 1024, 0.1f, 0.6f},
+                                      {0.3f, 0.55f, 0.0625f, 0.0625f + 5.0f / 8},  // v on texel centres
+                                      {0.1f, 0.1f + 1.13f * 557 / 1024, 0.9f, 0.2f},
+                                      {-0.04f, 1.07f, 0.3f, 0.35f},  // reduced to less than half on the widest
+                                      {-0.03f, -0.03f + 1.02f * 557 / 1024, 0.3f, 0.35f},
+                                      {1.03f - 1.02f * 557 / 1024, 1.03f, 0.7f, 0.4f},
+                                      {0.8f, 0.25f, 0.5f, 0.0f}};
+  for (D3DFORMAT target : kTargets) {
+    Create(kLong, 6, target);
+    IDirect3DTexture8* textures[] = {RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 13),
+                                     RandomTexture(512, 8, D3DFMT_X8R8G8B8, 14),
+                                     RandomTexture(600, 8, D3DFMT_A8R8G8B8, 15)};
+    auto draw = [&] {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+      static constexpr DWORD kBlends[][2] = {
+          {0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE}};
+      int k = 0;
+      for (IDirect3DTexture8* texture : textures)
+        for (const auto& b : kBlends)
+          for (const Range& r : kRanges) {
+            device_->SetTexture(0, texture);
+            if (b[0])
+              Blend(b[0], b[1]);
+            else
+              device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            const DWORD colour = ++k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u;
+            EXPECT_EQ(DrawQuad(d3d8_test::Quad(19.5f, -0.5f, kLong - 23.5f, 5.5f, r.u0, r.v0, r.u1, r.v1, colour)),
+                      D3D_OK);
+            Snap();
+          }
+      return shots_;
+    };
+    hooks::SetForceGenericPath(true);
+    const std::vector<DWORD> generic = draw();
+    hooks::SetForceGenericPath(false);
+    for (bool wideVectors : {true, false}) {
+      platform::d3d8::SetWideSpanVectors(wideVectors);
+      EXPECT_EQ(Differences(draw(), generic, "long LINEAR rows", target), 0) << "wide vectors " << wideVectors;
+    }
+    for (IDirect3DTexture8* texture : textures) texture->Release();
+  }
+}
+
 }  // namespace
