@@ -223,6 +223,19 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   pid_t xvfb = 0;
   const int display = orvane_test::StartXvfb(&xvfb, "1920x1080x24");
   if (display < 0) GTEST_SKIP() << "Xvfb did not start";
+  // A loaded machine can hand out the display number before the server takes clients: wait until a dump of
+  // the screen succeeds, so that the game's first connection is not refused.
+  orvane_test::ScreenDump screen;
+  bool serving = false;
+  for (int i = 0; i < 100 && !serving; ++i) {
+    serving = orvane_test::DumpScreen(display, (root / "shots" / "screen.xwd").string(), &screen);
+    if (!serving) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!serving) {
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+    GTEST_SKIP() << "the virtual screen took no client";
+  }
 
   orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                      "DISPLAY=:" + std::to_string(display),
@@ -242,21 +255,24 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
 
   // The room's colour fills the picture: 800 x 600 scaled by 1.8 to 1440 x 1080, from x 240 to 1680.
   constexpr std::uint32_t kRoom = 0x3a6e4a;
-  orvane_test::ScreenDump screen;
   bool shown = false;
+  bool ended = false;  // the game ended by itself before showing the picture
+  int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (spawned == 0 && !shown && std::chrono::steady_clock::now() < deadline) {
+  while (spawned == 0 && !shown && !ended && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     shown = orvane_test::DumpScreen(display, (root / "shots" / "screen.xwd").string(), &screen) &&
             screen.width == 1920 && screen.height == 1080 && screen.At(960, 4) == kRoom && screen.At(250, 1075) == kRoom;
+    ended = !shown && waitpid(game, &status, WNOHANG) == game;
   }
-  if (spawned == 0) {
+  if (spawned == 0 && !ended) {
     kill(game, SIGKILL);
     waitpid(game, nullptr, 0);
   }
   kill(xvfb, SIGKILL);
   waitpid(xvfb, nullptr, 0);
   ASSERT_EQ(spawned, 0);
+  ASSERT_FALSE(ended) << "the game ended first, status " << status;
   ASSERT_TRUE(shown) << "the background never covered the middle of the screen";
 
   int barInk = 0;
