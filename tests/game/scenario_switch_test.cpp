@@ -234,6 +234,7 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   if (!serving) {
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
+    fs::remove_all(root);
     GTEST_SKIP() << "the virtual screen took no client";
   }
 
@@ -246,33 +247,49 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   std::string flag = "--scenario";
   std::string file = (root / "test.txt").string();
   char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
-  pid_t game = 0;
-  const int spawned = posix_spawn(&game, program.c_str(), &actions, nullptr, argv, env.Pointers());
-  posix_spawn_file_actions_destroy(&actions);
+  const std::string errors = (root / "shots" / "errors.txt").string();
 
   // The room's colour fills the picture: 800 x 600 scaled by 1.8 to 1440 x 1080, from x 240 to 1680.
   constexpr std::uint32_t kRoom = 0x3a6e4a;
   bool shown = false;
   bool ended = false;  // the game ended by itself before showing the picture
+  bool noX11 = false;  // the game's SDL could not open the display (seen on loaded CI machines)
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (spawned == 0 && !shown && !ended && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    shown = orvane_test::DumpScreen(display, (root / "shots" / "screen.xwd").string(), &screen) &&
-            screen.width == 1920 && screen.height == 1080 && screen.At(960, 4) == kRoom && screen.At(250, 1075) == kRoom;
-    ended = !shown && waitpid(game, &status, WNOHANG) == game;
-  }
-  if (spawned == 0 && !ended) {
-    kill(game, SIGKILL);
-    waitpid(game, nullptr, 0);
+  int spawned = 0;
+  for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t game = 0;
+    spawned = posix_spawn(&game, program.c_str(), &actions, nullptr, argv, env.Pointers());
+    posix_spawn_file_actions_destroy(&actions);
+    ended = noX11 = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (spawned == 0 && !shown && !ended && !noX11 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shown = orvane_test::DumpScreen(display, (root / "shots" / "screen.xwd").string(), &screen) &&
+              screen.width == 1920 && screen.height == 1080 && screen.At(960, 4) == kRoom &&
+              screen.At(250, 1075) == kRoom;
+      ended = !shown && waitpid(game, &status, WNOHANG) == game;
+      std::ifstream in(errors);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      noX11 = !shown && text.find("x11 not available") != std::string::npos;
+    }
+    if (spawned == 0 && !ended) {
+      kill(game, SIGKILL);
+      waitpid(game, nullptr, 0);
+    }
+    if (spawned != 0 || ended) break;
   }
   kill(xvfb, SIGKILL);
   waitpid(xvfb, nullptr, 0);
   ASSERT_EQ(spawned, 0);
   ASSERT_FALSE(ended) << "the game ended first, status " << status;
+  if (noX11) {
+    fs::remove_all(root);
+    GTEST_SKIP() << "the game's SDL could not open the virtual screen twice";
+  }
   ASSERT_TRUE(shown) << "the background never covered the middle of the screen";
 
   int barInk = 0;
