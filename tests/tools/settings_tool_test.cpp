@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -35,6 +36,21 @@ TEST(SettingsTool, SetsTheNamedEntriesAndKeepsTheOthers) {
   for (const char* bad : {"window-type", "screen-mode=x", "1000=1"})
     EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=0", bad}), 2) << bad;
   EXPECT_EQ(stored(Setting::kScreenMode), 32);
+
+  // A damaged record is refused and left byte for byte, not replaced by defaults.
+  const std::string file = VaduZiriZOV4er::GameLibrary::CConfigData::GetConfigPath();
+  const std::string native = tmp.Native() + "/Dunmel/save/cfg.sav";
+  std::FILE* damaged = std::fopen(native.c_str(), "wb");
+  ASSERT_NE(damaged, nullptr) << native << " (" << file << ")";
+  std::fputs("not a record", damaged);
+  std::fclose(damaged);
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=0"}), 1);
+  std::FILE* kept = std::fopen(native.c_str(), "rb");
+  ASSERT_NE(kept, nullptr);
+  char text[32] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, kept), 12u);
+  std::fclose(kept);
+  EXPECT_STREQ(text, "not a record");
 
   if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");

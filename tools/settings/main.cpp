@@ -3,7 +3,9 @@
 // "save/cfg.sav" (with "read.sav") in the user data folder ($XDG_DATA_HOME/Dunmel, else ~/.local/share/Dunmel).
 // Entries not named keep their stored values (the defaults when no record is stored), and so does the progress.
 //   orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...]
-// Prints the record's file and the screen mode and window type saved.
+// Prints the record's file and the screen mode and window type saved. A stored record that cannot be read is
+// left as it is (exit 1) rather than replaced by defaults.
+#include "platform/win32/file.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -31,7 +33,10 @@ bool ParseInt(const std::string& text, long* value) {
 
 int main(int argc, char** argv) {
   VaduZiriZOV4er::GameLibrary::CConfigData config;
-  config.Load();  // defaults when none is stored
+  if (!config.Load() && GetFileAttributesA(config.GetConfigPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+    std::fprintf(stderr, "orvane-settings: cannot read %s; it is left as it is\n", config.GetConfigPath().c_str());
+    return 1;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::size_t equals = arg.find('=');
