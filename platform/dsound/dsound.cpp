@@ -172,8 +172,7 @@ class Buffer : public IDirectSoundBuffer {
     if (failing) return DSERR_GENERIC;
     // A one-shot play that ended left the cursor at the end: playing again starts from the beginning.
     if ((voice_.position >> 32) >= voice_.frames) voice_.position = 0;
-    voice_.playing = true;
-    voice_.looping = (flags & DSBPLAY_LOOPING) != 0;
+    voice_.Start((flags & DSBPLAY_LOOPING) != 0);
     return DS_OK;
   }
   HRESULT SetCurrentPosition(DWORD position) override {
@@ -210,7 +209,7 @@ class Buffer : public IDirectSoundBuffer {
   }
   HRESULT Stop() override {
     std::lock_guard<std::mutex> guard(voice_.lock);
-    voice_.playing = false;
+    voice_.Stop();
     return DS_OK;
   }
   HRESULT Unlock(void* first, DWORD firstBytes, void* second, DWORD secondBytes) override {
@@ -229,6 +228,7 @@ class Buffer : public IDirectSoundBuffer {
     std::lock_guard<std::mutex> guard(voice_.lock);
     voice_.lost = true;
     voice_.playing = false;
+    voice_.tail.remaining = 0;
   }
   Device* Owner() const { return device_; }
 

@@ -8,6 +8,10 @@
 //   44.1 kHz stereo 16-bit at volume 0 and pan 0 passes bit-exact);
 // - gain 10^(v/2000) for volume v in hundredths of a decibel; a positive pan lowers the left channel by pan/100
 //   dB, a negative one the right; an attenuation of 100 dB or more is silence;
+// - a change of volume or pan while a voice plays is heard as a straight line of gains across the next chunk
+//   the mixer mixes, and a voice stopped while it plays fades out from the level last heard over 20 ms past its
+//   stop position (its cursor stays where it stopped), so neither is heard as a click at any chunk size; the
+//   fade plays from a copy of the frames it needs, taken at the stop, and goes on after the buffer is released;
 // - sums saturate to 16 bits; a partial last frame of a buffer is never played.
 // The play cursor is the next frame to be mixed. The mixer's lead is one output period: the write cursor of a
 // playing buffer is the play cursor plus the source bytes of one period at the buffer's frequency, rounded up
@@ -47,6 +51,25 @@ constexpr std::uint32_t kOutputRate = 44100;
 constexpr std::uint32_t kChunkFrames = 1024;
 constexpr std::uint32_t kTestPeriodFrames = 1024;
 constexpr std::int32_t kUnityGain = 65536;
+constexpr std::uint32_t kTailFrames = kOutputRate / 50;  // the fade of a stopped voice: 20 ms
+constexpr std::int32_t kTailFloor = kUnityGain / 1024;   // at -60 dB and below a stop needs no fade
+// The source frames a fade may need: kTailFrames at the highest frequency, and two more for interpolation.
+constexpr std::uint32_t kTailSourceFrames = kTailFrames * (DSBFREQUENCY_MAX / kOutputRate + 1) + 2;
+constexpr std::size_t kKeptTails = 64;  // fades of released buffers heard at once, at most
+
+// The fade of a voice stopped while it played: a copy of the source frames ahead of its stop, its cursor
+// in them, the gains it starts from, and the output frames of it still to be heard.
+struct Tail {
+  std::vector<BYTE> data;
+  std::uint32_t frames = 0;
+  std::uint32_t frequency = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t channels = 0;
+  std::uint64_t position = 0;
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+  std::uint32_t remaining = 0;
+};
 
 // Linear gain (unity kUnityGain) of an attenuation in hundredths of a decibel; 0 at -10000 and below.
 std::int32_t GainOf(LONG hundredthsOfDecibel);
@@ -73,16 +96,23 @@ struct Voice {
   bool playing = false;
   bool looping = false;
   bool lost = false;
+  // The gains of the last frame mixed (the next chunk moves from them to gainLeft and gainRight).
+  std::int32_t heardLeft = kUnityGain;
+  std::int32_t heardRight = kUnityGain;
+  Tail tail;  // its data sized when the voice is made
 
   // After volume or pan changed (lock held).
   void UpdateGains();
+  // Play and Stop (lock held): a play that starts is heard at once at its gains; a stop while playing fades.
+  void Start(bool loop);
+  void Stop();
   // Cursors in bytes (lock held): play, and write = play + lead while playing.
   DWORD PlayCursor() const;
   DWORD WriteCursor(std::uint32_t periodFrames) const;
 };
 
-// Adds voice's next frames into acc (interleaved left, right; 32-bit sums) and advances its cursor; a one-shot
-// voice that reaches its end stops there. Lock held.
+// Adds a voice's next frames (and the rest of its fade after a stop) into acc (interleaved left, right; 32-bit
+// sums) and advances its cursor; a one-shot voice that reaches its end stops there. Lock held.
 void MixVoice(Voice& voice, std::int32_t* acc, std::uint32_t frames);
 
 class Mixer {
@@ -123,6 +153,7 @@ class Mixer {
 
   std::mutex voicesLock_;
   std::vector<Voice*> voices_;
+  std::vector<Tail> tails_;  // fades of released buffers (under voicesLock_)
   std::vector<std::int32_t> acc_ = std::vector<std::int32_t>(2 * kChunkFrames);
 
   std::mutex keptLock_;

@@ -85,6 +85,12 @@ bool CAudioFileOGG::Load(const std::string& name) {
     Release();
     return false;
   }
+  if (info->channels < 1 || info->channels > 2) {
+    // The mixer plays one or two channels; more would be heard as noise at the wrong speed.
+    m_Report.Report("CAudioFileOGG::Load()", "対応していないチャンネル数です。", FormatString(" [ch:%d]", info->channels));
+    Release();
+    return false;
+  }
   m_Format.wFormatTag = WAVE_FORMAT_PCM;
   m_Format.nChannels = static_cast<WORD>(info->channels);
   m_Format.nSamplesPerSec = static_cast<DWORD>(info->rate);

@@ -1,5 +1,6 @@
 #include "sound/wavesound/wave_sound_ds.h"
 
+#include "base/debug/debug_print.h"
 #include "base/templates/singleton.h"
 #include "sound/audiofile/audio_file.h"
 #include "sound/directsound/direct_sound.h"
@@ -49,6 +50,12 @@ bool CWaveSoundDS::_Load(const std::string& name) {
   if (m_pDevice == nullptr) return false;
   CAudioFile file;
   if (!file.Load(name)) return false;
+  const WAVEFORMATEX* format = file.GetFormat();
+  if (format == nullptr || !(file.GetLength() * format->nAvgBytesPerSec >= format->nBlockAlign)) {
+    // A file whose headers are all there is (an Ogg cut after them, an empty "data" chunk): nothing to play.
+    DebugPrintAlways("CWaveSoundDS::Load() 音声データがありません。 %s", name.c_str());
+    return false;
+  }
   std::unique_ptr<IWaveSoundDSBase> player;
   if (file.GetLength() < kStreamSeconds) {
     player = std::make_unique<CWaveSoundDSStatic>(m_pDevice);

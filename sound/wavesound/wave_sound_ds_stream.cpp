@@ -348,6 +348,12 @@ void CWaveSoundDSStream::_Wait(std::uint32_t ms) {
   }
 }
 
+int CWaveSoundDSStream::_SilenceByte() {
+  // Unsigned 8-bit samples are silent at their middle value; signed 16-bit ones at 0.
+  const WAVEFORMATEX* format = _Format();
+  return format != nullptr && format->wBitsPerSample == 8 ? 0x80 : 0x00;
+}
+
 int CWaveSoundDSStream::_WriteBuffer(std::uint32_t offset, std::uint32_t bytes, std::uint32_t* decoded) {
   *decoded = 0;
   void* regions[2] = {nullptr, nullptr};
@@ -364,7 +370,7 @@ int CWaveSoundDSStream::_WriteBuffer(std::uint32_t offset, std::uint32_t bytes, 
       *decoded += got;
       ended = end != 0;
     }
-    std::memset(p + got, 0, sizes[i] - got);
+    std::memset(p + got, _SilenceByte(), sizes[i] - got);
   }
   m_pRing->Unlock(regions[0], sizes[0], regions[1], sizes[1]);
   return ended ? 1 : 0;
@@ -378,7 +384,7 @@ int CWaveSoundDSStream::_WriteBufferZero(std::uint32_t offset, std::uint32_t byt
     return -1;
   }
   for (int i = 0; i < 2; ++i) {
-    if (regions[i] != nullptr) std::memset(regions[i], 0, sizes[i]);
+    if (regions[i] != nullptr) std::memset(regions[i], _SilenceByte(), sizes[i]);
   }
   m_pRing->Unlock(regions[0], sizes[0], regions[1], sizes[1]);
   return 1;

@@ -111,6 +111,8 @@ class CWaveSoundDSStream : public IWaveSoundDSBase, public Thread::CThread {
   // 1 the one-shot file ended, 0 written, -1 the ring could not be locked (lost).
   int _WriteBuffer(std::uint32_t offset, std::uint32_t bytes, std::uint32_t* decoded);
   int _WriteBufferZero(std::uint32_t offset, std::uint32_t bytes);
+  // The byte that fills silence in the ring: 0x80 for unsigned 8-bit samples, else 0.
+  int _SilenceByte();
   // Waits up to ms for a stop request (lock released by the caller).
   void _Wait(std::uint32_t ms);
 

@@ -10,6 +10,7 @@
 
 #include "dsound_test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -196,6 +197,7 @@ TEST_F(MixerTest, TonesOfEveryFormatComeOutAtTheirPitch) {
       EXPECT_NEAR(h.peak, 25600, 400) << "channel " << channel;
     }
     ASSERT_EQ(b->Stop(), DS_OK);
+    Advance(1024);  // past the stop's 20 ms fade
   }
 }
 
@@ -319,6 +321,41 @@ TEST_F(MixerTest, AOneShotPlayStopsAtItsEndAndAMovedPositionIsHeardFromThere) {
   EXPECT_EQ(Status(b), DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
 }
 
+TEST_F(MixerTest, AStopFadesOutOverTwentyMillisecondsAndAVolumeChangeIsALineAcrossTheChunk) {
+  const std::vector<std::int16_t> level(2 * 4000, 20000);  // a steady level: every step heard is the mixer's
+  IDirectSoundBuffer* b = MakeFilled(Pcm(2, 16, 44100), level);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  Advance(100);
+  // A volume change moves along the next chunk: 1024 frames from 20000 to a tenth of it.
+  ASSERT_EQ(b->SetVolume(-2000), DS_OK);
+  std::vector<std::int16_t> out = Advance(1024);
+  EXPECT_LT(20000 - out[0], 30);
+  EXPECT_EQ(out[2 * 1023], (20000 * 6554) >> 16);
+  // A stop: the cursor stays and the status says stopped at once; the sound fades over 882 frames.
+  ASSERT_EQ(b->SetVolume(0), DS_OK);
+  Advance(1024);
+  ASSERT_EQ(b->Stop(), DS_OK);
+  EXPECT_EQ(Status(b), 0u);
+  const DWORD stoppedAt = Cursors(b).first;
+  out = Advance(1024);
+  for (int k = 0; k < 1024; ++k) {
+    const int expected = k < 882 ? 20000 * (881 - k) / 882 : 0;
+    ASSERT_NEAR(out[2 * k], expected, 1) << "frame " << k;
+  }
+  EXPECT_EQ(Cursors(b).first, stoppedAt);
+  // The fade plays from what the buffer held at the stop: neither new bytes nor the buffer's release cut it.
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  EXPECT_EQ(Advance(10)[0], 20000);
+  ASSERT_EQ(b->Stop(), DS_OK);
+  const std::vector<std::int16_t> loud(2 * 4000, 30000);
+  Fill(b, loud.data(), 4 * 4000);
+  buffers_.erase(std::find(buffers_.begin(), buffers_.end(), b));
+  b->Release();
+  out = Advance(1024);
+  for (int k = 0; k < 1024; ++k) ASSERT_NEAR(out[2 * k], k < 882 ? 20000 * (881 - k) / 882 : 0, 1) << "frame " << k;
+}
+
 TEST_F(MixerTest, LostBuffersAreSilentAndRefuseToPlayUntilRestored) {
   struct Case {
     const char* name;
@@ -364,6 +401,7 @@ TEST_F(MixerTest, LostBuffersAreSilentAndRefuseToPlayUntilRestored) {
     EXPECT_EQ(Advance(10)[0], 1020);
     lost->Stop();
     other->Stop();
+    Advance(1024);  // past the stops' 20 ms fades
   }
 }
 

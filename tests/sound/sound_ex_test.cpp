@@ -184,6 +184,7 @@ TEST_F(SoundExTest, FadeOutEndsSilentAndStopped) {
     ASSERT_TRUE(sound.FadeOut(ms));
     EXPECT_TRUE(sound.IsPlay());
     ASSERT_TRUE(Eventually([&] { return !sound.IsPlay(); }));
+    Advance(0.05);  // the output's 20 ms fade after the stop
     EXPECT_EQ(sound.GetVolume(), -10000);
     EXPECT_EQ(sound.GetVolumeLevel(), 0);
     // A fade-in without a new volume rises from level 0 to level 0: it stays silent.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <chrono>
@@ -37,6 +38,9 @@ using orvane_test::Eventually;
 using platform::testing::AudioOutput;
 
 constexpr std::uint32_t kRate = 44100;  // every fixture: 44.1 kHz, stereo, 16 bits, mixed bit-exact
+// A sound stopped while it plays fades out over 20 ms of output; a change of volume moves along one chunk.
+constexpr std::size_t kFadeFrames = kRate / 50;
+constexpr std::size_t kChunkFrames = 1024;
 
 // A generated WAVE file in a temporary folder, with the samples it holds.
 struct Fixture {
@@ -250,11 +254,13 @@ TEST_F(WaveSoundTest, StopRampsDownForTwentyMillisecondsAndKeepsTheVolume) {
   ASSERT_TRUE(sound.Stop());
   EXPECT_EQ(sleeps.load(), 20);
   ASSERT_EQ(ramp.size(), 2u * 44 * 20);
-  // Millisecond k is heard at -600 - k x (9400 / 20).
+  // Millisecond k is heard at -600 - k x (9400 / 20), reached along a straight line from the gain before.
   for (int k = 0; k < 20; ++k) {
-    const std::int32_t gain = Gain(-600 - k * 470);
+    const std::int64_t from = Gain(-600 - std::max(k - 1, 0) * 470);
+    const std::int64_t to = Gain(-600 - k * 470);
     for (std::size_t j = 0; j < 2 * 44; ++j) {
       const std::size_t i = 2 * 44 * k + j;
+      const auto gain = static_cast<std::int32_t>(from + (to - from) * static_cast<std::int64_t>(j / 2 + 1) / 44);
       ASSERT_EQ(ramp[i], (f.samples[2 * before + i] * gain) >> 16) << "ms " << k;
     }
   }
@@ -266,6 +272,85 @@ TEST_F(WaveSoundTest, StopRampsDownForTwentyMillisecondsAndKeepsTheVolume) {
   sleeps = 0;
   EXPECT_TRUE(sound.Stop());
   EXPECT_EQ(sleeps.load(), 0);
+}
+
+// The largest difference between neighbouring samples of one channel.
+int LargestStep(const Samples& s) {
+  int largest = 0;
+  for (std::size_t i = 2; i < s.size(); ++i) largest = std::max(largest, std::abs(s[i] - s[i - 2]));
+  return largest;
+}
+
+TEST_F(WaveSoundTest, StopAndPauseAreHeardWithoutAStepAtTheMixersChunkSize) {
+  CDirectSound* device = OpenDevice(AudioOutput::Manual);
+  // The output mixes a chunk of 1024 frames every 23 ms of the test clock, as a sound card's period would;
+  // the ramp's twenty steps mostly fall between two chunks.
+  std::atomic<std::uint32_t> clock{0};
+  Samples heard;
+  auto mix = [&] {
+    const Samples part = Advance(1024);
+    heard.insert(heard.end(), part.begin(), part.end());
+  };
+  platform::testing::SetClock([&] { return clock.load(); });
+  platform::testing::SetSleep([&](std::uint32_t ms) {
+    for (std::uint32_t i = 0; i < ms; ++i) {
+      if (++clock % 23 == 0) mix();
+    }
+  });
+  const Fixture f = Make("low.wav", "volume=0.9 tone 110 1");
+  const int own = LargestStep(f.samples);
+  for (const bool pause : {false, true}) {
+    // The stop lands at several places of a chunk's period.
+    for (const std::uint32_t phase : {0u, 6u, 15u, 22u}) {
+      SCOPED_TRACE(testing::Message() << (pause ? "pause" : "stop") << " at " << phase << " ms of a period");
+      CWaveSoundDS sound(device);
+      ASSERT_TRUE(sound.Load(f.path));
+      ASSERT_TRUE(sound.Play(true, 0.0));
+      heard.clear();
+      for (int i = 0; i < 4; ++i) mix();
+      clock = 23 * 1000 + phase;
+      ASSERT_TRUE(pause ? sound.Pause() : sound.Stop());
+      for (int i = 0; i < 3; ++i) mix();
+      EXPECT_LE(LargestStep(heard), own + own / 8) << "the sound's own largest step: " << own;
+      EXPECT_EQ(Slice(heard, heard.size() / 2 - 1024, 1024), Silence(1024));
+    }
+  }
+}
+
+// A sound that cannot be played gives one logged line with its reason: more channels than the mixer plays,
+// an Ogg cut right after its headers, a WAVE file with an empty "data" chunk.
+TEST_F(WaveSoundTest, RefusedSoundsGiveOneLineWithTheirReason) {
+  CDirectSound* device = OpenDevice(AudioOutput::Manual);
+  Tools::SoundDescription three;
+  three.channels = 3;
+  std::vector<std::uint8_t> threeChannels, cut;
+  std::string error;
+  ASSERT_TRUE(Tools::EncodeOggVorbis(three, std::vector<std::int16_t>(3 * 4410), 0.3f, &threeChannels, &error))
+      << error;
+  ASSERT_TRUE(Tools::MakeSoundFile("rate=22050 channels=1 tone 440 0.1", true, &cut, &error)) << error;
+  std::size_t lastPage = 0;
+  for (std::size_t i = 0; i + 4 <= cut.size(); ++i)
+    if (std::memcmp(cut.data() + i, "OggS", 4) == 0) lastPage = i;
+  cut.resize(lastPage);  // the headers only
+  std::vector<std::uint8_t> empty = Tools::EncodeWave(Tools::SoundDescription{}, {});
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    const char* reason;
+  };
+  const Case cases[] = {{"three.ogg", threeChannels, "チャンネル"}, {"cut.ogg", cut, "音声データがありません"},
+                        {"empty.wav", empty, "音声データがありません"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmp_.WriteNative(c.name, std::string(c.bytes.begin(), c.bytes.end()));
+    log_.Clear();
+    CWaveSoundDS sound(device);
+    EXPECT_FALSE(sound.Load(tmp_.Path(c.name)));
+    const std::vector<std::string> lines = log_.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(tmp_.Path(c.name)), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(WaveSoundTest, PauseAndReplayOnAWholeSound) {
@@ -292,6 +377,7 @@ TEST_F(WaveSoundTest, PauseAndReplayOnAWholeSound) {
   EXPECT_FALSE(sound.IsPlay());
   const double at = sound.GetCurrentPos();
   EXPECT_DOUBLE_EQ(at, (Frames(0.5) + 2000) / static_cast<double>(kRate));
+  Advance(kFadeFrames);
   EXPECT_EQ(Advance(500), Silence(500));
   ASSERT_TRUE(sound.Replay());
   EXPECT_EQ(Advance(2000), Expected(f, Frames(0.5) + 2000, 2000, false));
@@ -328,7 +414,8 @@ TEST_F(WaveSoundTest, LostBufferIsRebuiltFromTheFileWhereItWas) {
       // Heard again from the old position (at volume 0 and no pan the output equals the file).
       sound.SetVolume(0);
       sound.SetPan(0);
-      EXPECT_EQ(Advance(3000), Expected(f, Frames(0.3), 3000, c.loop));
+      Advance(kChunkFrames);
+      EXPECT_EQ(Advance(3000), Expected(f, Frames(0.3) + kChunkFrames, 3000, c.loop));
     }
     sound.Stop();
   }
@@ -519,6 +606,28 @@ TEST_F(WaveSoundTest, OneShotStreamEndsInSilenceWithItsReaderAtTheStart) {
   EXPECT_EQ(Advance(Frames(2.0)), Silence(Frames(2.0)));
 }
 
+TEST_F(WaveSoundTest, EightBitStreamEndsInSilenceNotAtFullScale) {
+  CDirectSound* device = OpenDevice(AudioOutput::Manual);
+  // Unsigned 8-bit samples are silent at 0x80: the ring after the end of the file holds that.
+  const Fixture f = Make("once8.wav", "bits=8 volume=0.5 tone 300 3.2");
+  StreamGate gate;
+  CWaveSoundDS sound(device);
+  ASSERT_TRUE(sound.Load(f.path));
+  ASSERT_TRUE(sound.Play(false, 0.0));
+  Samples heard;
+  for (int i = 0; i < 2; ++i) {
+    gate.WaitParked();
+    const Samples s = Advance(Frames(1.0));
+    heard.insert(heard.end(), s.begin(), s.end());
+    gate.Step();
+  }
+  const Samples tail = Advance(Frames(1.5));
+  heard.insert(heard.end(), tail.begin(), tail.end());
+  EXPECT_GT(LargestStep(Slice(heard, 0, Frames(3.2))), 300);
+  EXPECT_EQ(Slice(heard, Frames(3.2), Frames(0.3)), Silence(Frames(0.3)));
+  ASSERT_TRUE(Eventually([&] { return !sound.IsPlay(); }));
+}
+
 TEST_F(WaveSoundTest, OneShotStreamLostInItsLastSecondsPlaysItsTailOnce) {
   CDirectSound* device = OpenDevice(AudioOutput::Manual);
   const Fixture f = Chirp("tail.wav", 3.2);
@@ -561,6 +670,7 @@ TEST_F(WaveSoundTest, StreamPauseAndReplayResumeWithTheLoopFlag) {
   EXPECT_TRUE(sound.IsPause());
   EXPECT_TRUE(sound.IsLoop());
   EXPECT_TRUE(sound.Pause());  // a second Pause keeps the paused position
+  Advance(kFadeFrames);
   EXPECT_EQ(Advance(1000), Silence(1000));
   ASSERT_TRUE(sound.Replay());
   EXPECT_TRUE(sound.IsLoop());
@@ -577,7 +687,9 @@ TEST_F(WaveSoundTest, StreamPauseAndReplayResumeWithTheLoopFlag) {
   ASSERT_TRUE(sound.Replay());
   EXPECT_FALSE(sound.IsLoop());
   gate.WaitParked();
-  EXPECT_EQ(Advance(Frames(0.5)), Expected(f, 0, Frames(0.5), false));
+  // Heard from the start once the stopped run's fade is over.
+  EXPECT_EQ(Slice(Advance(Frames(0.5)), kFadeFrames, Frames(0.5) - kFadeFrames),
+            Slice(Expected(f, 0, Frames(0.5), false), kFadeFrames, Frames(0.5) - kFadeFrames));
 }
 
 TEST_F(WaveSoundTest, NewStreamPositionIsHeardAfterTheAudioAlreadyWritten) {
@@ -695,10 +807,11 @@ TEST_F(WaveSoundTest, LostRingFoundByIsPlayIsRestoredWhereItWasHeard) {
   EXPECT_TRUE(sound.IsLoop());
   gate.WaitParked();
   sound.SetVolume(0);
+  Advance(kChunkFrames);
   const Samples resumed = Advance(Frames(0.5));
   const std::size_t at = FindInFile(f, resumed);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_NEAR(static_cast<double>(at), static_cast<double>(Frames(1.25)), 100.0);
+  EXPECT_NEAR(static_cast<double>(at), static_cast<double>(Frames(1.25) + kChunkFrames), 100.0);
   EXPECT_EQ(resumed, Expected(f, at, Frames(0.5), true));
   // A stream whose ring stays lost with the device ends in one failed restore.
   sound.Stop();
