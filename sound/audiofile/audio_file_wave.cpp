@@ -38,9 +38,12 @@ bool CAudioFileWAVE::Load(const std::string& name) {
     Release();
     return false;
   }
+  // The chunks are walked by their sizes; a file whose chunks cannot be walked is read as before, with the
+  // format record at offset 20 and the data found by a scan from offset 36.
   std::uint8_t record[16] = {};
-  if (riffRead < sizeof(riff) || !m_File.Seek(kFormatOffset, 0) ||
-      m_File.Read(record, 1, sizeof(record)) != sizeof(record)) {
+  const Chunks chunks = riffRead == sizeof(riff) ? WalkChunks(record) : Chunks{};
+  if (!chunks.format && (riffRead < sizeof(riff) || !m_File.Seek(kFormatOffset, 0) ||
+                         m_File.Read(record, 1, sizeof(record)) != sizeof(record))) {
     m_Report.Report("CAudioFileWAVE::Load()", "ヘッダが途中で切れています。");
     Release();
     return false;
@@ -61,10 +64,13 @@ bool CAudioFileWAVE::Load(const std::string& name) {
     Release();
     return false;
   }
-  if (!ScanData()) {
+  if (chunks.data) {
+    m_DataStart = chunks.dataStart;
+    m_DataSize = chunks.dataSize;
+  } else if (!ScanData()) {
     m_Report.Report("CAudioFileWAVE::Load()", "dataチャンクが見つかりません。");
     Release();
-    return true;
+    return false;
   }
   // Only the whole sample frames the file really holds are data.
   const std::uint32_t held = m_File.GetSize() - m_DataStart;
@@ -75,6 +81,29 @@ bool CAudioFileWAVE::Load(const std::string& name) {
   }
   m_DataSize -= m_DataSize % m_Format.nBlockAlign;
   return true;
+}
+
+CAudioFileWAVE::Chunks CAudioFileWAVE::WalkChunks(std::uint8_t (&record)[16]) {
+  Chunks found;
+  const std::uint64_t size = m_File.GetSize();
+  std::uint64_t offset = 12;
+  while (offset + 8 <= size && !(found.format && found.data)) {
+    std::uint8_t header[8];
+    if (!m_File.Seek(static_cast<std::int32_t>(offset), 0) || m_File.Read(header, 1, 8) != 8) break;
+    const std::uint32_t length = U32(header + 4);
+    if (std::memcmp(header, "fmt ", 4) == 0 && !found.format) {
+      if (length < sizeof(record) || m_File.Read(record, 1, sizeof(record)) != sizeof(record)) break;
+      found.format = true;
+    } else if (std::memcmp(header, "data", 4) == 0 && !found.data) {
+      found.data = true;
+      found.dataStart = static_cast<std::uint32_t>(offset + 8);
+      found.dataSize = length;
+      if (found.format) break;  // a size beyond the end of the file is cut by the caller
+    }
+    // An odd-sized chunk is followed by a pad byte.
+    offset += 8 + std::uint64_t{length} + (length & 1u);
+  }
+  return found;
 }
 
 bool CAudioFileWAVE::ScanData() {

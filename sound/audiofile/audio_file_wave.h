@@ -1,6 +1,8 @@
-// The RIFF WAVE reader: PCM with one or two channels of 8 or 16 bits. The format record is read at offset
-// 20 and the sample data found by scanning from offset 36 in 4-byte groups for the characters "data" (chunk
-// sizes are not followed). Lengths and positions are whole milliseconds; seeks land on sample frames.
+// The RIFF WAVE reader: PCM with one or two channels of 8 or 16 bits. The chunks are walked by their sizes
+// (an odd size is followed by a pad byte) from the RIFF header for the "fmt " and "data" chunks, wherever
+// they are; a file whose chunks cannot be walked to them is read with its format record at offset 20 and its
+// sample data found by scanning from offset 36 in 4-byte groups for the characters "data". Lengths and
+// positions are whole milliseconds; seeks land on sample frames.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,9 @@ class CAudioFileWAVE : public IAudioFile {
   CAudioFileWAVE& operator=(const CAudioFileWAVE&) = delete;
 
   // Refuses a file that is not RIFF WAVE or whose format record is not plain PCM (tag 1, 1-2 channels, 8 or
-  // 16 bits, block alignment = channels x bits / 8, average = block x rate, rate above 0). A file without a
-  // findable "data" group loads as an empty, closed reader (true, length 0). A "data" size beyond the end
-  // of the file is cut to the whole sample frames the file holds.
+  // 16 bits, block alignment = channels x bits / 8, average = block x rate, rate above 0) and a file without
+  // sample data (both with one logged line). A "data" size beyond the end of the file is cut to the whole
+  // sample frames the file holds.
   bool Load(const std::string& name) override;
   void Release() override;
   double GetLength() override;
@@ -38,7 +40,15 @@ class CAudioFileWAVE : public IAudioFile {
   std::uint32_t GetDataStart() const { return m_DataStart; }
 
  private:
-  // Finds the "data" group; false when there is none.
+  struct Chunks {
+    bool format = false;  // the 16 bytes of the format record were read
+    bool data = false;
+    std::uint32_t dataStart = 0;
+    std::uint32_t dataSize = 0;
+  };
+  // Walks the chunks after the RIFF header, reading the format record into record.
+  Chunks WalkChunks(std::uint8_t (&record)[16]);
+  // Finds the "data" group by the 4-byte scan; false when there is none.
   bool ScanData();
   // Whole milliseconds of n bytes at the format's average rate; 0 without a format.
   std::uint64_t WholeMilliseconds(std::uint64_t bytes) const;

@@ -264,6 +264,53 @@ TEST(AudioFile, ChoosesTheReaderByExtensionAndReadsFromPaks) {
 }
 #endif
 
+// A WAVE file is walked chunk by chunk: other chunks before, between and after "fmt " and "data" (odd sizes
+// with their pad byte), and a format chunk of 18 bytes, all read the same samples.
+TEST(AudioFile, WaveChunksAreWalkedByTheirSizes) {
+  const Bytes wave = CountingWave(8000, 2, 300);  // fmt at 12 (16 bytes), data at 36 (1200 bytes)
+  const Bytes fmt = Slice(wave, 12, 24);
+  const Bytes data = Slice(wave, 36, wave.size() - 36);
+  auto chunk = [](const char* id, std::uint32_t size) {
+    Bytes b(8 + size + (size & 1), 0x5A);
+    std::memcpy(b.data(), id, 4);
+    Put32(&b, 4, size);
+    if (size & 1) b.back() = 0;  // the pad byte
+    return b;
+  };
+  Bytes fmt18 = fmt;
+  Put32(&fmt18, 4, 18);
+  fmt18.insert(fmt18.end(), {0, 0});
+  auto file = [](std::initializer_list<Bytes> chunks) {
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const Bytes& c : chunks) b.insert(b.end(), c.begin(), c.end());
+    Put32(&b, 4, static_cast<std::uint32_t>(b.size() - 8));
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"list.wav", file({fmt, chunk("LIST", 26), data})},  // as ffmpeg writes them
+      {"fmt18.wav", file({fmt18, data})},
+      {"odd.wav", file({chunk("JUNK", 7), fmt, chunk("fact", 3), data, chunk("id3 ", 5)})},
+      {"plain.wav", wave},
+  };
+  TempFolder tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(tmp, c.name, c.bytes);
+    DebugCapture capture;
+    CAudioFileWAVE f;
+    ASSERT_TRUE(f.Load(tmp.Path(c.name)));
+    EXPECT_EQ(f.GetFormat()->nChannels, 2);
+    EXPECT_EQ(f.GetFormat()->nSamplesPerSec, 8000u);
+    EXPECT_EQ(f.GetDataSize(), 1200u);
+    EXPECT_EQ(ReadBytes(f, 4000, false), Slice(data, 8, 1200));
+    EXPECT_TRUE(capture.Lines().empty());
+  }
+}
+
 // Every bad file gives exactly one logged line naming it, a clean result and no hang.
 TEST(AudioFile, BadFilesGiveOneLoggedLineAndACleanResult) {
   const Bytes wave = CountingWave(8000, 1, 400);  // 800 bytes of data at offset 44
@@ -289,11 +336,13 @@ TEST(AudioFile, BadFilesGiveOneLoggedLineAndACleanResult) {
     bool loopDelivers;  // a looping read of 64 KiB fills it
   };
   const Case cases[] = {
-      // "data" two bytes off the 4-byte grid, and a file size that is not 36 + a multiple of 4.
+      // Two stray bytes after the format chunk: no chunk can be walked to the data, nor is it on the 4-byte
+      // grid of the old scan; and a file without any "data" chunk.
       {"unaligned.wav", patched([](Bytes* b) {
          b->insert(b->begin() + 36, {'p', 'a'});
        }),
-       true, 0.0, false},
+       false, 0.0, false},
+      {"nodata.wav", patched([](Bytes* b) { std::memcpy(b->data() + 36, "fact", 4); }), false, 0.0, false},
       {"block0.wav", patched([](Bytes* b) { Put16(b, 32, 0); }), false, 0.0, false},
       {"float.wav", patched([](Bytes* b) { Put16(b, 20, 3); }), false, 0.0, false},
       {"three.wav", patched([](Bytes* b) { Put16(b, 22, 3), Put16(b, 32, 6), Put32(b, 28, 48000); }), false, 0.0,
