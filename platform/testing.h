@@ -175,5 +175,8 @@ void SetMovieSourceSinglePin(bool single);
 // Bytes of sound (44.1 kHz, 16-bit stereo) that movie graphs have queued in the mixer and not yet played (the
 // least over the live audio renderers; 0 without one).
 std::uint32_t MovieSoundQueuedBytes();
+// Called by every movie graph's decoding thread before each round of decoding (null: none); a hook that
+// blocks stands for a decoder that falls behind.
+void SetMovieDecodeHook(std::function<void()> hook);
 
 }  // namespace platform::testing

@@ -3,38 +3,72 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::dshow {
 namespace {
 
 // Fixed-point factors in the form the 16-bit rounding multiply (a x b + 2^14) >> 15 takes them. Luma enters as
-// (Y - 16) << 6 and chroma as (C - 128) << 7; every product is in 1/32 of a colour step, so the sum, plus 16 for
-// rounding, shifted right by 5 is the colour. Within one step of the exact BT.601 values everywhere.
-constexpr int kLuma = 19077;           // 255/219
-constexpr int kBlueFromCb = 16525;     // 2.017232
-constexpr int kRedFromCr = 13075;      // 1.596027
-constexpr int kGreenFromCb = -3209;    // -0.391762
-constexpr int kGreenFromCr = -6660;    // -0.812968
+// (Y - black) << 6 and chroma as (C - 128) << 7; every product is in 1/32 of a colour step, so the sum, plus 16
+// for rounding, shifted right by 5 is the colour.
+struct Factors {
+  int black;  // the luma of black: 16 or 0
+  int luma, blueFromCb, redFromCr, greenFromCb, greenFromCr;
+};
+
+Factors FactorsFor(YuvMatrix matrix, bool fullRange) {
+  const double kr = matrix == YuvMatrix::kBt709 ? 0.2126 : 0.299;
+  const double kb = matrix == YuvMatrix::kBt709 ? 0.0722 : 0.114;
+  const double kg = 1 - kr - kb;
+  const double lumaScale = fullRange ? 1.0 : 255.0 / 219.0, chromaScale = fullRange ? 1.0 : 255.0 / 224.0;
+  auto luma = [](double k) { return static_cast<int>(std::lround(k * 16384)); };
+  auto chroma = [](double k) { return static_cast<int>(std::lround(k * 8192)); };
+  return {fullRange ? 0 : 16,
+          luma(lumaScale),
+          chroma(2 * (1 - kb) * chromaScale),
+          chroma(2 * (1 - kr) * chromaScale),
+          chroma(-2 * (1 - kb) * kb / kg * chromaScale),
+          chroma(-2 * (1 - kr) * kr / kg * chromaScale)};
+}
 
 int MulRound(int a, int b) { return (a * b + 0x4000) >> 15; }
 std::uint8_t Clip(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
 // One pixel, with the same arithmetic as the vector loop.
-void Pixel(int y, int cb, int cr, std::uint8_t* out) {
-  const int luma = MulRound((y - 16) << 6, kLuma) + 16;
+void Pixel(const Factors& f, int y, int cb, int cr, std::uint8_t* out) {
+  const int luma = MulRound((y - f.black) << 6, f.luma) + 16;
   const int u = (cb - 128) << 7, v = (cr - 128) << 7;
-  out[0] = Clip((luma + MulRound(u, kBlueFromCb)) >> 5);
-  out[1] = Clip((luma + MulRound(u, kGreenFromCb) + MulRound(v, kGreenFromCr)) >> 5);
-  out[2] = Clip((luma + MulRound(v, kRedFromCr)) >> 5);
+  out[0] = Clip((luma + MulRound(u, f.blueFromCb)) >> 5);
+  out[1] = Clip((luma + MulRound(u, f.greenFromCb) + MulRound(v, f.greenFromCr)) >> 5);
+  out[2] = Clip((luma + MulRound(v, f.redFromCr)) >> 5);
+}
+
+// Sixteen chroma samples for sixteen pixels, as 16-bit (C - 128) << 7: eight repeated when the chroma is half
+// as wide, else sixteen of their own.
+template <bool HalfWidth>
+__attribute__((target("avx2"))) __m256i LoadChroma(const std::uint8_t* c, int x) {
+  const __m256i c128 = _mm256_set1_epi16(128);
+  __m128i bytes;
+  if constexpr (HalfWidth) {
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + x / 2));
+    bytes = _mm_unpacklo_epi8(eight, eight);
+  } else {
+    bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+  }
+  return _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(bytes), c128), 7);
 }
 
 // One or two picture rows that share a chroma row: sixteen pixels a step, the rest one by one.
-__attribute__((target("avx2"))) void RowPair(const std::uint8_t* const luma[2], int rows, const std::uint8_t* cb,
-                                             const std::uint8_t* cr, std::uint8_t* const out[2], int width) {
-  const __m256i fLuma = _mm256_set1_epi16(kLuma), fBlue = _mm256_set1_epi16(kBlueFromCb);
-  const __m256i fRed = _mm256_set1_epi16(kRedFromCr), fGreenCb = _mm256_set1_epi16(kGreenFromCb);
-  const __m256i fGreenCr = _mm256_set1_epi16(kGreenFromCr);
-  const __m256i c16 = _mm256_set1_epi16(16), c128 = _mm256_set1_epi16(128);
+template <bool HalfWidth>
+__attribute__((target("avx2"))) void Rows(const Factors& f, const std::uint8_t* const luma[2], int rows,
+                                          const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* const out[2],
+                                          int width) {
+  const __m256i fLuma = _mm256_set1_epi16(static_cast<short>(f.luma));
+  const __m256i fBlue = _mm256_set1_epi16(static_cast<short>(f.blueFromCb));
+  const __m256i fRed = _mm256_set1_epi16(static_cast<short>(f.redFromCr));
+  const __m256i fGreenCb = _mm256_set1_epi16(static_cast<short>(f.greenFromCb));
+  const __m256i fGreenCr = _mm256_set1_epi16(static_cast<short>(f.greenFromCr));
+  const __m256i black = _mm256_set1_epi16(static_cast<short>(f.black)), half = _mm256_set1_epi16(16);
   // Each 128-bit half holds eight pixels: blue 0-7 and green 8-15 of one register, red 0-7 of another. The
   // shuffles lay them out as 24 bytes B G R B G R ...: the first 16 bytes, then 8 more.
   const __m256i headBg =
@@ -47,17 +81,15 @@ __attribute__((target("avx2"))) void RowPair(const std::uint8_t* const luma[2], 
       _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1));
   int x = 0;
   for (; x + 16 <= width; x += 16) {
-    const __m128i cb8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2));
-    const __m128i cr8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2));
-    const __m256i u = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(cb8, cb8)), c128), 7);
-    const __m256i v = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(cr8, cr8)), c128), 7);
+    const __m256i u = LoadChroma<HalfWidth>(cb, x);
+    const __m256i v = LoadChroma<HalfWidth>(cr, x);
     const __m256i blue = _mm256_mulhrs_epi16(u, fBlue);
     const __m256i red = _mm256_mulhrs_epi16(v, fRed);
     const __m256i green = _mm256_add_epi16(_mm256_mulhrs_epi16(u, fGreenCb), _mm256_mulhrs_epi16(v, fGreenCr));
     for (int r = 0; r < rows; ++r) {
       const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma[r] + x)));
       const __m256i l =
-          _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y, c16), 6), fLuma), c16);
+          _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y, black), 6), fLuma), half);
       const __m256i b = _mm256_srai_epi16(_mm256_adds_epi16(l, blue), 5);
       const __m256i g = _mm256_srai_epi16(_mm256_adds_epi16(l, green), 5);
       const __m256i rr = _mm256_srai_epi16(_mm256_adds_epi16(l, red), 5);
@@ -72,23 +104,39 @@ __attribute__((target("avx2"))) void RowPair(const std::uint8_t* const luma[2], 
       _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 40), _mm256_extracti128_si256(tail, 1));
     }
   }
+  constexpr int shift = HalfWidth ? 1 : 0;
   for (; x < width; ++x)
-    for (int r = 0; r < rows; ++r) Pixel(luma[r][x], cb[x / 2], cr[x / 2], out[r] + 3 * x);
+    for (int r = 0; r < rows; ++r) Pixel(f, luma[r][x], cb[x >> shift], cr[x >> shift], out[r] + 3 * x);
 }
 
 }  // namespace
 
-bool Yuv420ToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-                     std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
+YuvMatrix MatrixFor(bool declared709, bool declared601, int width) {
+  if (declared709) return YuvMatrix::kBt709;
+  if (declared601) return YuvMatrix::kBt601;
+  return width >= 1280 ? YuvMatrix::kBt709 : YuvMatrix::kBt601;
+}
+
+bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+                  const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  if (!hasAvx2) return false;
-  for (int row = 0; row < height; row += 2) {
-    const int rows = std::min(2, height - row);
+  if (!hasAvx2 || layout.chromaShiftX < 0 || layout.chromaShiftX > 1 || layout.chromaShiftY < 0 ||
+      layout.chromaShiftY > 1)
+    return false;
+  const Factors f = FactorsFor(layout.matrix, layout.fullRange);
+  const int step = 1 << layout.chromaShiftY;  // picture rows that share a chroma row
+  for (int row = 0; row < height; row += step) {
+    const int rows = std::min(step, height - row);
     const std::uint8_t* luma[2] = {planes[0] + static_cast<std::ptrdiff_t>(row) * linesizes[0],
                                    planes[0] + static_cast<std::ptrdiff_t>(row + rows - 1) * linesizes[0]};
     std::uint8_t* out[2] = {firstRow + row * rowStep, firstRow + (row + rows - 1) * rowStep};
-    RowPair(luma, rows, planes[1] + static_cast<std::ptrdiff_t>(row / 2) * linesizes[1],
-            planes[2] + static_cast<std::ptrdiff_t>(row / 2) * linesizes[2], out, width);
+    const std::ptrdiff_t chromaRow = row >> layout.chromaShiftY;
+    const std::uint8_t* cb = planes[1] + chromaRow * linesizes[1];
+    const std::uint8_t* cr = planes[2] + chromaRow * linesizes[2];
+    if (layout.chromaShiftX == 1)
+      Rows<true>(f, luma, rows, cb, cr, out, width);
+    else
+      Rows<false>(f, luma, rows, cb, cr, out, width);
   }
   return true;
 }

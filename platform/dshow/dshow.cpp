@@ -17,10 +17,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,40 @@ HRESULT CopyName(const char* name, WCHAR* out, int capacity) {
 }
 
 std::atomic<bool> gSinglePinSource{false};
+std::mutex gDecodeHookLock;
+std::function<void()> gDecodeHook;  // under gDecodeHookLock
+std::atomic<bool> gHasDecodeHook{false};
+
+// FFmpeg's own messages, from warnings up, go to the debug output as lines of ours ("movie: FFmpeg: ..."),
+// instead of to the standard error stream; its notes below warnings are left out.
+void LogFromFfmpeg(void* context, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_WARNING) return;
+  thread_local int printPrefix = 1;
+  char text[1024];
+  va_list copy;
+  va_copy(copy, arguments);
+  av_log_format_line2(context, level, format, copy, text, sizeof text, &printPrefix);
+  va_end(copy);
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.empty()) return;
+  OutputDebugStringA(("movie: FFmpeg: " + platform::Utf8ToCp932(line) + "\n").c_str());
+}
+
+void RouteFfmpegLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(&LogFromFfmpeg); });
+}
+
+void RunDecodeHook() {
+  if (!gHasDecodeHook.load()) return;
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> hold(gDecodeHookLock);
+    hook = gDecodeHook;
+  }
+  if (hook) hook();
+}
 
 }  // namespace
 
@@ -308,7 +344,11 @@ class FilterBase : public IBaseFilter {
 // ---- the audio renderer: a streaming buffer of the DirectSound mixer ----
 constexpr DWORD kAudioRate = 44100;
 constexpr DWORD kAudioFrameBytes = 4;
-constexpr DWORD kAudioBufferBytes = kAudioRate * kAudioFrameBytes;  // one second
+// The mixer's ring holds four seconds, of which at most half a second is queued sound: the rest is kept silent,
+// so that a decoder that falls behind (for up to three and a half seconds) is heard as silence, never as old
+// sound again.
+constexpr DWORD kAudioBufferBytes = 4 * kAudioRate * kAudioFrameBytes;
+constexpr DWORD kAudioQueueBytes = kAudioRate * kAudioFrameBytes / 2;
 constexpr double kAudioBytesPerSecond = kAudioRate * kAudioFrameBytes;
 
 class AudioRenderer;
@@ -426,6 +466,9 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
     written_ = 0;
     lastPlay_ = 0;
     played_ = 0;
+    cursor_ = 0;
+    shift_ = 0;
+    silentTo_ = kAudioBufferBytes;
     clockBytes_ = 0;
     clockStep_ = 0;
     clockSeconds_ = 0.0;
@@ -465,20 +508,30 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
     return played_ >= written_;
   }
 
-  // Writes as much of bytes (44.1 kHz, 16-bit, stereo; null for silence) as fits ahead of the play cursor,
-  // keeping at most half the buffer queued; returns the bytes taken.
+  // Writes as much of bytes (44.1 kHz, 16-bit, stereo) as fits ahead of the play cursor, keeping at most
+  // kAudioQueueBytes queued; returns the bytes taken. Sound that comes after the buffer ran dry (the mixer played
+  // silence meanwhile) goes in at the mixer's write cursor: nothing is written where the mixer has been or is
+  // mixing, and the audio clock, which stood while nothing was queued, goes on from the same stream time.
   std::size_t Write(const std::uint8_t* bytes, std::size_t count) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!buffer_) return count;  // no output: the sound is dropped
-    UpdatePlayedLocked();
+    const std::uint64_t committed = UpdatePlayedLocked();  // ring bytes the mixer has played or may be mixing
     const std::uint64_t queued = written_ - played_;
-    const std::uint64_t room = queued >= kAudioBufferBytes / 2 ? 0 : kAudioBufferBytes / 2 - queued;
+    const std::uint64_t room = queued >= kAudioQueueBytes ? 0 : kAudioQueueBytes - queued;
     const auto take = static_cast<DWORD>(std::min<std::uint64_t>(room, count) / kAudioFrameBytes * kAudioFrameBytes);
     if (take == 0) return 0;
-    WriteLocked(static_cast<DWORD>(written_ % kAudioBufferBytes), bytes, take);
+    // Ran dry (the mixer played past the end of the sound): the sound goes on at the write cursor.
+    if (written_ + shift_ < cursor_) shift_ = committed - written_;
+    WriteLocked(static_cast<DWORD>((written_ + shift_) % kAudioBufferBytes), bytes, take);
     written_ += take;
-    // Silence after the data, so that a starved buffer never plays old sound again.
-    WriteLocked(static_cast<DWORD>(written_ % kAudioBufferBytes), nullptr, kAudioBufferBytes / 4);
+    // Silence everywhere else in the ring: after the data up to the ring byte the mixer has just played.
+    silentTo_ = std::max(silentTo_, written_ + shift_);
+    const std::uint64_t ringEnd = cursor_ + kAudioBufferBytes;
+    if (silentTo_ < ringEnd) {
+      WriteLocked(static_cast<DWORD>(silentTo_ % kAudioBufferBytes), nullptr,
+                  static_cast<DWORD>(std::min<std::uint64_t>(ringEnd - silentTo_, kAudioBufferBytes)));
+      silentTo_ = ringEnd;
+    }
     return take;
   }
 
@@ -495,12 +548,15 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
     if (device_) device_->Release();
   }
 
-  void UpdatePlayedLocked() {
+  // Follows the mixer's play cursor: the ring bytes it has played (cursor_) and the stream bytes among them
+  // (played_, never more than written). Returns the ring bytes up to the mixer's write cursor.
+  std::uint64_t UpdatePlayedLocked() {
     DWORD play = 0, write = 0;
-    if (FAILED(buffer_->GetCurrentPosition(&play, &write))) return;
-    played_ += (play + kAudioBufferBytes - lastPlay_) % kAudioBufferBytes;
+    if (FAILED(buffer_->GetCurrentPosition(&play, &write))) return cursor_;
+    cursor_ += (play + kAudioBufferBytes - lastPlay_) % kAudioBufferBytes;
     lastPlay_ = play;
-    if (played_ > written_) played_ = written_;
+    played_ = std::min(written_, cursor_ > shift_ ? cursor_ - shift_ : 0);
+    return cursor_ + (write + kAudioBufferBytes - play) % kAudioBufferBytes;
   }
 
   void WriteLocked(DWORD offset, const std::uint8_t* bytes, DWORD count) {
@@ -525,8 +581,14 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
   bool playing_ = false;
   long volume_ = 0;
   long balance_ = 0;
+  // In bytes since the last Flush: the stream written and played, and the ring played (silence included). Stream
+  // byte n is ring byte n + shift_ (the silence the mixer played while the buffer was dry); ring bytes from
+  // written_ + shift_ up to silentTo_ hold silence.
   std::uint64_t written_ = 0;
   std::uint64_t played_ = 0;
+  std::uint64_t cursor_ = 0;
+  std::uint64_t shift_ = 0;
+  std::uint64_t silentTo_ = kAudioBufferBytes;
   DWORD lastPlay_ = 0;
   // The clock's last move: the bytes played then, how far it moved, when (platform clock), and what it said.
   std::uint64_t clockBytes_ = 0;
@@ -562,6 +624,7 @@ class SourceFilter : public FilterBase {
 
   // Opens the file; false (with nothing kept) when it is missing or holds no stream FFmpeg decodes.
   HRESULT Open(const std::string& nativePath) {
+    RouteFfmpegLog();
     if (avformat_open_input(&format, nativePath.c_str(), nullptr, nullptr) < 0) {
       format = nullptr;
       return VFW_E_UNKNOWN_FILE_TYPE;
@@ -576,6 +639,10 @@ class SourceFilter : public FilterBase {
       videoIndex = -1;
     if (audioIndex < 0 && videoIndex < 0) return VFW_E_UNKNOWN_FILE_TYPE;
     if (format->duration > 0) duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+    // Stream times count from the file's start (the earliest stream's, as FFmpeg reports it): a container
+    // whose time stamps do not begin at 0 plays from its first frame, and the streams keep their offsets.
+    if (format->start_time != AV_NOPTS_VALUE && format->start_time > 0)
+      startTime = static_cast<double>(format->start_time) / AV_TIME_BASE;
     if (gSinglePinSource) {
       pins_.push_back(std::make_unique<SourcePin>(this, "Output", StreamKind::kBoth));
     } else {
@@ -593,6 +660,12 @@ class SourceFilter : public FilterBase {
   int audioIndex = -1;
   int videoIndex = -1;
   double duration = 0.0;
+  double startTime = 0.0;  // seconds: the file's first time stamp, stream time 0
+
+  // A time stamp of a stream in seconds of stream time.
+  double StreamTime(std::int64_t stamp, int index) const {
+    return stamp * av_q2d(format->streams[index]->time_base) - startTime;
+  }
 };
 
 // A frame handed to a renderer.
@@ -976,7 +1049,27 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
 
 namespace {
 
-// Converts decoded pictures into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes.
+// The planar layout, matrix and range of a decoded picture; false for a layout the fast conversion lacks.
+bool LayoutOf(const AVFrame* f, YuvLayout* layout) {
+  const auto format = static_cast<AVPixelFormat>(f->format);
+  switch (format) {
+    case AV_PIX_FMT_YUV420P: case AV_PIX_FMT_YUVJ420P: *layout = {1, 1}; break;
+    case AV_PIX_FMT_YUV422P: case AV_PIX_FMT_YUVJ422P: *layout = {1, 0}; break;
+    case AV_PIX_FMT_YUV444P: case AV_PIX_FMT_YUVJ444P: *layout = {0, 0}; break;
+    default: *layout = {}; break;
+  }
+  layout->fullRange = f->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                      format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+  layout->matrix = MatrixFor(f->colorspace == AVCOL_SPC_BT709,
+                             f->colorspace == AVCOL_SPC_BT470BG || f->colorspace == AVCOL_SPC_SMPTE170M ||
+                                 f->colorspace == AVCOL_SPC_FCC,
+                             f->width);
+  return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUV422P ||
+         format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUV444P || format == AV_PIX_FMT_YUVJ444P;
+}
+
+// Converts decoded pictures into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes, with the colour
+// matrix and range the stream declares (or the usual guess for its size).
 class FrameConverter {
  public:
   ~FrameConverter() { sws_freeContext(scaler_); }
@@ -987,11 +1080,17 @@ class FrameConverter {
     rows_.resize(static_cast<std::size_t>(stride) * f->height);
     // Bottom-up rows: the picture's first row is the buffer's last.
     std::uint8_t* last = rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1);
-    if (f->format == AV_PIX_FMT_YUV420P && Yuv420ToBgrRows(f->data, f->linesize, f->width, f->height, last, -stride))
-      return true;
+    YuvLayout layout;
+    const bool planar = LayoutOf(f, &layout);
+    if (planar && YuvToBgrRows(f->data, f->linesize, f->width, f->height, layout, last, -stride)) return true;
     scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
+    // A context starts from BT.601 limited range (and a cached one may be new): the picture's own matrix and
+    // range are set on it for every picture.
+    const int matrix = layout.matrix == YuvMatrix::kBt709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    sws_setColorspaceDetails(scaler_, sws_getCoefficients(matrix), layout.fullRange ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     std::uint8_t* dst[4] = {last, nullptr, nullptr, nullptr};
     int dstStride[4] = {-stride, 0, 0, 0};
     sws_scale(scaler_, f->data, f->linesize, 0, f->height, dst, dstStride);
@@ -1128,6 +1227,10 @@ void Graph::Run_() {
   double firstSoundWritten = -1.0;
   double soundFrom = 0.0;  // where the sound of this run or seek starts
   int shownWidth = 0, shownHeight = 0;
+  double frameInterval = 0.04;       // a frame's length: the time between the last two frames decoded
+  double lastDecodedTime = -1.0;
+  AVFrame* lateFrame = av_frame_alloc();  // the newest frame dropped for being late (lateTime < 0: none)
+  double lateTime = -1.0;
   bool haveFrame = false;  // converter holds a frame waiting for its time
   double frameTime = 0.0;
   bool demuxEnded = false;
@@ -1201,7 +1304,7 @@ void Graph::Run_() {
       state = state_;
     }
     if (seek) {
-      const auto target = static_cast<std::int64_t>(seekTo * AV_TIME_BASE);
+      const auto target = static_cast<std::int64_t>((seekTo + source->startTime) * AV_TIME_BASE);
       avformat_seek_file(format, -1, INT64_MIN, target, target, 0);
       video.Reset();
       audio.Reset();
@@ -1210,6 +1313,9 @@ void Graph::Run_() {
       demuxEnded = false;
       skipBefore = seekTo;
       prerolled = false;
+      lastDecodedTime = -1.0;
+      av_frame_unref(lateFrame);
+      lateTime = -1.0;
       lastPacketTime = seekTo;
       sound.clear();
       soundTaken = 0;
@@ -1250,7 +1356,17 @@ void Graph::Run_() {
       }
     }
     // Decode until a frame waits and the sound waiting is taken.
+    RunDecodeHook();
     for (;;) {
+      if (video.done && lateTime >= 0 && !haveFrame) {
+        // The last frame came late: it is shown all the same.
+        if (converter.Convert(lateFrame)) {
+          haveFrame = true;
+          frameTime = lateTime;
+        }
+        av_frame_unref(lateFrame);
+        lateTime = -1.0;
+      }
       const bool wantVideo = videoOn && !haveFrame && !video.done;
       const bool wantAudio = audioOn && sound.empty() && !audio.done;
       if (!wantVideo && !wantAudio) break;
@@ -1262,7 +1378,7 @@ void Graph::Run_() {
           progress = true;
           const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
                                ? nextSoundTime
-                               : frame->best_effort_timestamp * av_q2d(format->streams[source->audioIndex]->time_base);
+                               : source->StreamTime(frame->best_effort_timestamp, source->audioIndex);
           ConvertSound(resampler, frame, &piece);
           av_frame_unref(frame);
           AlignSound(t, soundFrom, &nextSoundTime, &piece, &sound);
@@ -1276,8 +1392,21 @@ void Graph::Run_() {
           progress = true;
           const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE
                                ? frameTime
-                               : frame->best_effort_timestamp * av_q2d(format->streams[source->videoIndex]->time_base);
-          if (t + 0.001 >= skipBefore || skipBefore < 0) {
+                               : source->StreamTime(frame->best_effort_timestamp, source->videoIndex);
+          // A frame whose time has passed by more than a frame's length is dropped, so that a picture that falls
+          // behind catches up with the clock (and the sound) instead of showing every frame late. The first
+          // frame after a start or a seek is always shown, and the newest late one is kept until the next comes:
+          // when none does, the movie's last frame is shown.
+          if (lastDecodedTime >= 0 && t > lastDecodedTime && t - lastDecodedTime < 1.0)
+            frameInterval = t - lastDecodedTime;
+          lastDecodedTime = t;
+          const bool late = prerolled && t + frameInterval < now;
+          av_frame_unref(lateFrame);
+          lateTime = -1.0;
+          if (late) {
+            av_frame_move_ref(lateFrame, frame);
+            lateTime = t;
+          } else if (t + 0.001 >= skipBefore || skipBefore < 0) {
             if (frame->width != shownWidth || frame->height != shownHeight) {
               shownWidth = frame->width;
               shownHeight = frame->height;
@@ -1318,7 +1447,7 @@ void Graph::Run_() {
       if (packet->pts != AV_NOPTS_VALUE && packet->stream_index >= 0 &&
           packet->stream_index < static_cast<int>(format->nb_streams))
         lastPacketTime =
-            std::max(lastPacketTime, packet->pts * av_q2d(format->streams[packet->stream_index]->time_base));
+            std::max(lastPacketTime, source->StreamTime(packet->pts, packet->stream_index));
       if (videoOn && packet->stream_index == source->videoIndex) video.Queue(packet);
       if (audioOn && packet->stream_index == source->audioIndex) audio.Queue(packet);
       av_packet_unref(packet);
@@ -1352,6 +1481,7 @@ void Graph::Run_() {
                         [this] { return quit_ || seekPending_ || state_ != State_Running; });
   }
   swr_free(&resampler);
+  av_frame_free(&lateFrame);
   av_frame_free(&frame);
   av_packet_free(&packet);
 }
@@ -1385,6 +1515,11 @@ HRESULT CreateAudioRenderer(REFIID iid, void** out) {
 
 namespace platform::testing {
 void SetMovieSourceSinglePin(bool single) { gSinglePinSource = single; }
+void SetMovieDecodeHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> hold(gDecodeHookLock);
+  gHasDecodeHook = static_cast<bool>(hook);
+  gDecodeHook = std::move(hook);
+}
 std::uint32_t MovieSoundQueuedBytes() {
   std::lock_guard<std::mutex> hold(platform::dshow::gAudioRenderersLock);
   std::uint64_t least = 0;

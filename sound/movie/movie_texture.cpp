@@ -144,8 +144,8 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
   int target, w, h, rowBytes;
   bool down;
   {
+    // The frame goes into the texture not shown, which is shown once it holds the frame.
     Thread::CCriticalLock lock(&m_Lock);
-    frameIndex = frameIndex == 0 ? 1 : 0;
     target = 1 - frameIndex;
     if (!texturesCreated) return E_FAIL;
     w = width;
@@ -153,15 +153,22 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
     rowBytes = stride;
     down = topDown;
   }
+  if (!CopyFrame(sample, target, w, h, rowBytes, down)) return E_FAIL;
+  Thread::CCriticalLock lock(&m_Lock);
+  frameIndex = target;
+  return S_OK;
+}
+
+bool CTextureRenderer::CopyFrame(IMediaSample* sample, int target, int w, int h, int rowBytes, bool down) {
   Thread::CCriticalLock copying(&m_CopyLock);
   BYTE* source = nullptr;
-  if (!sample || FAILED(sample->GetPointer(&source)) || !source) return E_FAIL;
+  if (!sample || FAILED(sample->GetPointer(&source)) || !source) return false;
   // Never read past the sample.
   const long length = sample->GetActualDataLength();
-  if (rowBytes <= 0 || length < rowBytes) return E_FAIL;
+  if (rowBytes <= 0 || length < rowBytes) return false;
   h = std::min<long>(h, length / rowBytes);
   CD3DTexture& texture = m_Texture[target];
-  if (!texture.Lock()) return E_FAIL;
+  if (!texture.Lock()) return false;
   SIZE size{};
   texture.GetTextureSize(&size);
   // Never write past the texture.
@@ -200,7 +207,7 @@ HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
     }
   }
   texture.Unlock();
-  return S_OK;
+  return true;
 }
 
 void CTextureRenderer::GetVideoSize(int* w, int* h) {

@@ -59,6 +59,9 @@ class CTextureRenderer : public CBaseVideoRenderer {
   ~CTextureRenderer() override;
 
  private:
+  // Copies the sample's rows into texture target (m_CopyLock taken here); false when it cannot.
+  bool CopyFrame(IMediaSample* sample, int target, int w, int h, int rowBytes, bool down);
+
   Graphics::Graphics3D::CD3DTexture m_Texture[2];
   int frameIndex = 0;
   bool texturesCreated = false;

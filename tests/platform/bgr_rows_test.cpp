@@ -1,4 +1,4 @@
-// The movie graph's one-pass conversion of 4:2:0 pictures into 24-bit BGR rows.
+// The movie graph's one-pass conversion of planar Y'CbCr pictures into 24-bit BGR rows.
 #include "platform/dshow/bgr_rows.h"
 
 #include <gtest/gtest.h>
@@ -11,49 +11,86 @@
 
 namespace {
 
-// Every pixel within one step of the exact limited-range BT.601 colours, the rows bottom-up, and nothing written
-// outside each row's width x 3 bytes; sizes around the sixteen-pixel steps, odd widths and heights.
-TEST(BgrRowsTest, ConvertsEverySizeWithinOneStepAndWritesOnlyThePictureBytes) {
+using platform::dshow::YuvLayout;
+using platform::dshow::YuvMatrix;
+
+// The exact colour of one sample in a layout's matrix and range (blue, green, red; not yet clipped).
+void Exact(const YuvLayout& layout, int y, int cb, int cr, double bgr[3]) {
+  const double kr = layout.matrix == YuvMatrix::kBt709 ? 0.2126 : 0.299;
+  const double kb = layout.matrix == YuvMatrix::kBt709 ? 0.0722 : 0.114;
+  const double kg = 1 - kr - kb;
+  const double l = layout.fullRange ? y : (y - 16) * 255.0 / 219.0;
+  const double scale = layout.fullRange ? 1.0 : 255.0 / 224.0;
+  const double u = (cb - 128) * scale, v = (cr - 128) * scale;
+  bgr[0] = l + 2 * (1 - kb) * u;
+  bgr[1] = l - 2 * (1 - kb) * kb / kg * u - 2 * (1 - kr) * kr / kg * v;
+  bgr[2] = l + 2 * (1 - kr) * v;
+}
+
+// Every pixel within one step of the exact colours of its layout (4:2:0, 4:2:2, 4:4:4; BT.601 and BT.709;
+// limited and full range), the rows bottom-up, and nothing written outside each row's width x 3 bytes; sizes
+// around the sixteen-pixel steps, odd widths and heights.
+TEST(BgrRowsTest, ConvertsEveryLayoutAndSizeWithinOneStepAndWritesOnlyThePictureBytes) {
   struct Size {
     int width, height;
   };
   const Size sizes[] = {{1, 1}, {2, 2}, {15, 3}, {16, 1}, {17, 5}, {33, 4}, {64, 48}, {47, 7}};
+  const YuvLayout layouts[] = {{1, 1, YuvMatrix::kBt601, false}, {1, 1, YuvMatrix::kBt709, false},
+                               {1, 1, YuvMatrix::kBt601, true},  {1, 1, YuvMatrix::kBt709, true},
+                               {1, 0, YuvMatrix::kBt709, false}, {0, 0, YuvMatrix::kBt601, false},
+                               {0, 0, YuvMatrix::kBt709, true}};
   std::mt19937 random(7);
-  for (const Size size : sizes) {
-    SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
-    const int chromaWidth = (size.width + 1) / 2, chromaHeight = (size.height + 1) / 2;
-    const int linesizes[3] = {size.width + 5, chromaWidth + 3, chromaWidth + 9};
-    std::vector<std::uint8_t> luma(static_cast<std::size_t>(linesizes[0]) * size.height);
-    std::vector<std::uint8_t> cb(static_cast<std::size_t>(linesizes[1]) * chromaHeight);
-    std::vector<std::uint8_t> cr(static_cast<std::size_t>(linesizes[2]) * chromaHeight);
-    for (auto* plane : {&luma, &cb, &cr})
-      for (auto& byte : *plane) byte = static_cast<std::uint8_t>(random());
-    const std::uint8_t* planes[3] = {luma.data(), cb.data(), cr.data()};
-    const int stride = (size.width * 3 + 3) & ~3;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * size.height + 2 * stride, 0xAB);
-    std::uint8_t* base = rows.data() + stride;  // a guard row on either side
-    if (!platform::dshow::Yuv420ToBgrRows(planes, linesizes, size.width, size.height,
-                                          base + static_cast<std::size_t>(stride) * (size.height - 1), -stride))
-      GTEST_SKIP() << "no vector conversion on this processor";
-    int worst = 0;
-    for (int y = 0; y < size.height; ++y)
-      for (int x = 0; x < size.width; ++x) {
-        const double l = (luma[y * linesizes[0] + x] - 16) * 255.0 / 219.0;
-        const double u = cb[(y / 2) * linesizes[1] + x / 2] - 128.0;
-        const double v = cr[(y / 2) * linesizes[2] + x / 2] - 128.0;
-        const double bgr[3] = {l + 2.017232 * u, l - 0.391762 * u - 0.812968 * v, l + 1.596027 * v};
-        const std::uint8_t* got = base + static_cast<std::size_t>(size.height - 1 - y) * stride + 3 * x;
-        for (int c = 0; c < 3; ++c)
-          worst = std::max(worst, std::abs(got[c] - std::clamp(static_cast<int>(std::lround(bgr[c])), 0, 255)));
+  for (const YuvLayout& layout : layouts) {
+    for (const Size size : sizes) {
+      SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << " chroma shift "
+                                        << layout.chromaShiftX << layout.chromaShiftY << " 709 "
+                                        << (layout.matrix == YuvMatrix::kBt709) << " full " << layout.fullRange);
+      const int chromaWidth = (size.width + layout.chromaShiftX) >> layout.chromaShiftX;
+      const int chromaHeight = (size.height + layout.chromaShiftY) >> layout.chromaShiftY;
+      const int linesizes[3] = {size.width + 5, chromaWidth + 3, chromaWidth + 9};
+      std::vector<std::uint8_t> luma(static_cast<std::size_t>(linesizes[0]) * size.height + 16);
+      std::vector<std::uint8_t> cb(static_cast<std::size_t>(linesizes[1]) * chromaHeight + 16);
+      std::vector<std::uint8_t> cr(static_cast<std::size_t>(linesizes[2]) * chromaHeight + 16);
+      for (auto* plane : {&luma, &cb, &cr})
+        for (auto& byte : *plane) byte = static_cast<std::uint8_t>(random());
+      const std::uint8_t* planes[3] = {luma.data(), cb.data(), cr.data()};
+      const int stride = (size.width * 3 + 3) & ~3;
+      std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * size.height + 2 * stride, 0xAB);
+      std::uint8_t* base = rows.data() + stride;  // a guard row on either side
+      if (!platform::dshow::YuvToBgrRows(planes, linesizes, size.width, size.height, layout,
+                                         base + static_cast<std::size_t>(stride) * (size.height - 1), -stride))
+        GTEST_SKIP() << "no vector conversion on this processor";
+      int worst = 0;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+          const int c = x >> layout.chromaShiftX;
+          double bgr[3];
+          Exact(layout, luma[y * linesizes[0] + x], cb[(y >> layout.chromaShiftY) * linesizes[1] + c],
+                cr[(y >> layout.chromaShiftY) * linesizes[2] + c], bgr);
+          const std::uint8_t* got = base + static_cast<std::size_t>(size.height - 1 - y) * stride + 3 * x;
+          for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(got[k] - std::clamp(static_cast<int>(std::lround(bgr[k])), 0, 255)));
+        }
+      EXPECT_LE(worst, 1);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) - stride;
+        const bool picture =
+            at >= 0 && at < static_cast<std::ptrdiff_t>(stride) * size.height && at % stride < size.width * 3;
+        if (!picture) {
+          ASSERT_EQ(rows[i], 0xAB) << "byte " << at << " outside the picture was written";
+        }
       }
-    EXPECT_LE(worst, 1);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) - stride;
-      const bool picture =
-          at >= 0 && at < static_cast<std::ptrdiff_t>(stride) * size.height && at % stride < size.width * 3;
-      if (!picture) ASSERT_EQ(rows[i], 0xAB) << "byte " << at << " outside the picture was written";
     }
   }
+}
+
+// A stream that declares no matrix: BT.601 below 1280 pixels wide, BT.709 from there.
+TEST(BgrRowsTest, AnUndeclaredMatrixIsGuessedFromTheWidth) {
+  using platform::dshow::MatrixFor;
+  EXPECT_EQ(MatrixFor(false, false, 1279), YuvMatrix::kBt601);
+  EXPECT_EQ(MatrixFor(false, false, 1280), YuvMatrix::kBt709);
+  EXPECT_EQ(MatrixFor(true, false, 640), YuvMatrix::kBt709);
+  EXPECT_EQ(MatrixFor(false, true, 1920), YuvMatrix::kBt601);
 }
 
 }  // namespace

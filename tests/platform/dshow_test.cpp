@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -84,6 +90,32 @@ std::u16string Wide(const std::string& cp932) {
   MultiByteToWideChar(CP_ACP, 0, cp932.c_str(), -1, out.data(), static_cast<int>(out.size()));
   return out.data();
 }
+
+// Holds movie graphs' decoding threads at their next round of decoding until Release (or the end of the scope):
+// a decoder that falls behind.
+class DecoderHold {
+ public:
+  DecoderHold() {
+    auto state = state_;
+    platform::testing::SetMovieDecodeHook([state] {
+      int waiting = kWaiting;
+      state->compare_exchange_strong(waiting, kHeld);
+      while (state->load() != kReleased) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  }
+  ~DecoderHold() { Release(); }
+  DecoderHold(const DecoderHold&) = delete;
+  DecoderHold& operator=(const DecoderHold&) = delete;
+  bool Held() { return state_->load() == kHeld; }
+  void Release() {
+    state_->store(kReleased);
+    platform::testing::SetMovieDecodeHook(nullptr);
+  }
+
+ private:
+  enum { kWaiting, kHeld, kReleased };
+  std::shared_ptr<std::atomic<int>> state_ = std::make_shared<std::atomic<int>>(kWaiting);
+};
 
 class DShowTest : public ::testing::Test {
  protected:
@@ -239,6 +271,133 @@ TEST_F(DShowTest, SeekWhileRunningAndStopTime) {
   position->Release();
 }
 
+// The exact colour (0xRRGGBB, clipped) of the Y'CbCr a described movie holds for a colour.
+std::uint32_t ExactColour(const MovieSpec& spec, std::uint32_t rgb) {
+  int y = 0, cb = 0, cr = 0;
+  VaduZiriZOV4er::Tools::MovieYuv(spec, rgb, &y, &cb, &cr);
+  const bool bt709 = spec.matrix == "bt709" || (spec.matrix == "unset" && spec.width >= 1280);
+  const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+  const double l = spec.fullRange ? y : (y - 16) * 255.0 / 219.0;
+  const double scale = spec.fullRange ? 1.0 : 255.0 / 224.0;
+  const double u = (cb - 128) * scale, v = (cr - 128) * scale;
+  const double rgbExact[3] = {l + 2 * (1 - kr) * v, l - 2 * (1 - kb) * kb / kg * u - 2 * (1 - kr) * kr / kg * v,
+                              l + 2 * (1 - kb) * u};
+  std::uint32_t out = 0;
+  for (double c : rgbExact) out = (out << 8) | static_cast<std::uint32_t>(std::clamp(std::lround(c), 0L, 255L));
+  return out;
+}
+
+int LargestDifference(std::uint32_t a, std::uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return worst;
+}
+
+// Pictures are converted with the colour matrix and range their stream declares (or, undeclared, BT.709 from
+// 1280 pixels wide), whatever the chroma layout, on the fast path and through libswscale (4:1:1).
+TEST_F(DShowTest, ColoursFollowTheStreamsMatrixAndRange) {
+  const char* const cases[] = {
+      "size=1280x720 matrix=unset",
+      "matrix=bt709",
+      "matrix=bt709 range=full",
+      "matrix=bt601 range=full pixels=yuv444p",
+      "matrix=bt709 pixels=yuv422p",
+      "matrix=bt709 range=full pixels=yuv411p",
+  };
+  int n = 0;
+  for (const char* description : cases) {
+    SCOPED_TRACE(description);
+    MovieSpec clip;
+    ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(
+                  std::string("container=matroska video=ffv1 tone=0 seconds=0.2 colours=C82828 ") + description, &clip),
+              "");
+    const std::string name = "colour" + std::to_string(n++) + ".mkv";
+    ASSERT_EQ(MakeMovie(folder.Native(name), clip), "");
+    if (graph) graph->Release();
+    graph = nullptr;
+    ASSERT_NE(Build(name), nullptr);
+    auto* control = Query<IMediaControl>(IID_IMediaControl);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+    const std::uint32_t got = renderer->PixelRgb(10, 10);
+    EXPECT_LE(LargestDifference(got, ExactColour(clip, 0xC82828)), 1)
+        << std::hex << got << " for " << ExactColour(clip, 0xC82828);
+    control->Release();
+  }
+}
+
+// A container whose time stamps start late (MPEG-TS starts its own at 1.4 s) plays from its first frame to its
+// last, and its length is that of its streams.
+TEST_F(DShowTest, ClipsThatDoNotStartAtZeroPlayWholeFromTheirFirstFrame) {
+  const char* const cases[] = {"container=mpegts video=mpeg2video audio=mp2"};
+  int n = 0;
+  for (const char* description : cases) {
+    SCOPED_TRACE(description);
+    MovieSpec clip;
+    ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(
+                  std::string("seconds=1.5 fps=25 colours=FF0000,00FF00,0000FF ") + description, &clip),
+              "");
+    const std::string name = "late" + std::to_string(n++) + ".mkv";
+    ASSERT_EQ(MakeMovie(folder.Native(name), clip), "");
+    if (graph) graph->Release();
+    graph = nullptr;
+    ASSERT_NE(Build(name), nullptr);
+    auto* control = Query<IMediaControl>(IID_IMediaControl);
+    auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+    REFTIME length = 0;
+    ASSERT_EQ(position->get_Duration(&length), S_OK);
+    EXPECT_NEAR(length, 1.5, 0.1);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+    EXPECT_LT(renderer->LastTime(), 0.05);
+    EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFF0000)) << std::hex << renderer->PixelRgb(32, 30);
+    clockMs += 5000;
+    auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+    long code = 0, p1 = 0, p2 = 0;
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_GE(renderer->LastTime(), 1.4) << "the last frame was shown";
+    EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0x0000FF)) << std::hex << renderer->PixelRgb(32, 30);
+    events->Release();
+    position->Release();
+    control->Release();
+  }
+}
+
+// Once a movie was opened, FFmpeg's warnings and errors are lines of the debug output; its notes are left out.
+TEST_F(DShowTest, FfmpegWarningsGoToTheDebugOutput) {
+  ASSERT_NE(Build("clip.wmv"), nullptr);
+  std::vector<std::string> lines;
+  std::mutex linesLock;
+  platform::testing::SetDebugOutputCapture([&](const std::string& text) {
+    std::lock_guard<std::mutex> hold(linesLock);
+    lines.push_back(text);
+  });
+  av_log(nullptr, AV_LOG_WARNING, "a warning %d\n", 7);
+  av_log(nullptr, AV_LOG_INFO, "a note\n");
+  platform::testing::SetDebugOutputCapture(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "movie: FFmpeg: a warning 7\n");
+}
+
+// A decoder that falls behind the clock drops the frames whose time has passed and shows the one that is due.
+TEST_F(DShowTest, LateFramesAreDroppedSoThePictureCatchesUp) {
+  ASSERT_NE(Build("clip.wmv"), nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  DecoderHold hold;
+  ASSERT_TRUE(WaitFor([&] { return hold.Held(); }));
+  const int before = renderer->Frames();
+  clockMs += 950;
+  hold.Release();
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 0.85; }));
+  EXPECT_LE(renderer->Frames() - before, 2) << "frames 0.1 to 0.8 came too late to be shown";
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0x00FF00));
+  control->Release();
+}
+
 TEST_F(DShowTest, SinglePinSourceRendersThroughOutput) {
   platform::testing::SetMovieSourceSinglePin(true);
   IBaseFilter* source = Build("clip.wmv", false);
@@ -301,7 +460,15 @@ class DShowSoundTest : public DShowTest {
                                reinterpret_cast<void**>(&device)),
               S_OK);
     ASSERT_EQ(device->Initialize(nullptr), S_OK);
-    IBaseFilter* source = Build("clip.wmv");
+    BuildWithSound("clip.wmv");
+  }
+  // A graph for the movie with both renderers, in place of the one there was.
+  void BuildWithSound(const std::string& name) {
+    if (audio) audio->Release();
+    if (graph) graph->Release();
+    audio = nullptr;
+    graph = nullptr;
+    IBaseFilter* source = Build(name);
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                reinterpret_cast<void**>(&audio)),
@@ -369,6 +536,81 @@ TEST_F(DShowSoundTest, SoundPlaysThroughTheMixerAndReleaseIsPrompt) {
   graph->Release();
   graph = nullptr;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// Mixes 10 ms steps while the graph has sound queued, waiting for it up to the end of the movie's sound (a
+// second without any); the left channel from the first sound on goes to left.
+void MixToTheEnd(std::vector<std::int16_t>* left) {
+  for (;;) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (platform::testing::MovieSoundQueuedBytes() < 441 * 4 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (platform::testing::MovieSoundQueuedBytes() == 0) return;
+    platform::testing::AdvanceAudio(441);
+    auto more = platform::testing::TakeAudioOutput();
+    for (std::size_t i = 0; i < more.size(); i += 2)
+      if (!left->empty() || more[i] != 0) left->push_back(more[i]);
+  }
+}
+
+// The sound heard as runs of 10 ms blocks: positive lengths for runs of tone, negative ones for silence.
+std::vector<int> ToneRuns(const std::vector<std::int16_t>& left) {
+  std::vector<int> runs;
+  for (std::size_t at = 0; at + 441 <= left.size(); at += 441) {
+    int peak = 0;
+    for (std::size_t i = at; i < at + 441; ++i) peak = std::max(peak, std::abs(static_cast<int>(left[i])));
+    const int kind = peak > 2000 ? 1 : peak < 40 ? -1 : 0;
+    if (kind == 0) continue;  // a block where the tone starts or ends
+    if (!runs.empty() && (runs.back() > 0) == (kind > 0))
+      runs.back() += kind;
+    else
+      runs.push_back(kind);
+  }
+  while (!runs.empty() && runs.back() < 0) runs.pop_back();
+  return runs;
+}
+
+// A decoder that falls behind: the sound queued plays out, then silence while nothing comes, then the sound
+// goes on where it stopped: nothing is heard twice and nothing is lost.
+TEST_F(DShowSoundTest, AStarvedDecoderGivesSilenceAndNeverRepeats) {
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  ASSERT_EQ(control->Run(), S_OK);
+  std::vector<std::int16_t> left;
+  ASSERT_TRUE(Mix(44100 / 2, &left));
+  DecoderHold hold;
+  ASSERT_TRUE(WaitFor([&] { return hold.Held(); }));
+  // A second of output while the decoder stands: longer than everything it had queued.
+  for (int i = 0; i < 100; ++i) {
+    platform::testing::AdvanceAudio(441);
+    const auto more = platform::testing::TakeAudioOutput();
+    for (std::size_t k = 0; k < more.size(); k += 2) left.push_back(more[k]);
+  }
+  EXPECT_EQ(platform::testing::MovieSoundQueuedBytes(), 0u);
+  hold.Release();
+  MixToTheEnd(&left);
+  const std::vector<int> runs = ToneRuns(left);
+  ASSERT_EQ(runs.size(), 3u) << "tone, silence, tone";
+  EXPECT_LT(runs[1], -20);
+  EXPECT_NEAR(runs[0] + runs[2], 200, 4) << "two seconds of tone in all";
+  control->Release();
+}
+
+// A container that does not start at 0 plays all of its sound.
+TEST_F(DShowSoundTest, ClipsThatDoNotStartAtZeroPlayAllTheirSound) {
+  MovieSpec clip;
+  ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(
+                "seconds=1.5 fps=25 container=mpegts video=mpeg2video audio=mp2", &clip),
+            "");
+  ASSERT_EQ(MakeMovie(folder.Native("late.ts"), clip), "");
+  BuildWithSound("late.ts");
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  ASSERT_EQ(control->Run(), S_OK);
+  std::vector<std::int16_t> left;
+  MixToTheEnd(&left);
+  const std::vector<int> runs = ToneRuns(left);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_NEAR(runs[0], 150, 4) << "a second and a half of tone";
+  control->Release();
 }
 
 // While the sound plays the picture follows the sound played, not the platform clock; a seek starts the

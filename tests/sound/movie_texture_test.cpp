@@ -88,7 +88,7 @@ TEST_F(MovieTextureTest, PlaysUprightSeeksEndsAndResumes) {
   EXPECT_EQ(movie.SetVolume(500), false) << "no sound device: no audio interface";
   ASSERT_TRUE(movie.Play());
   EXPECT_TRUE(movie.IsPlay());
-  clockMs += 150;  // the shown texture lags one frame behind the newest
+  clockMs += 150;
   ASSERT_TRUE(Shows(0xFFFF0000));
   EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 2), 0xFF000000)) << "the black rows are at the top";
   ASSERT_TRUE(movie.GetVideoSize(&w, &h));
@@ -112,6 +112,23 @@ TEST_F(MovieTextureTest, PlaysUprightSeeksEndsAndResumes) {
   EXPECT_NEAR(movie.GetCurrentPos(), 0.7, 0.001);
   clockMs += 150;
   EXPECT_TRUE(Shows(0xFF00FF00));
+}
+
+TEST_F(MovieTextureTest, TheNewestFrameIsShownAtOnceAndAOneFrameClipShowsItsFrame) {
+  MovieSpec one;
+  one.seconds = 0.1;  // one frame
+  one.toneHz = 0;
+  one.colours = {0x00FF00};
+  ASSERT_EQ(MakeMovie(folder.Native("one.wmv"), one), "");
+  ASSERT_TRUE(movie.Load(folder.Path("one.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  EXPECT_TRUE(Shows(0xFF00FF00));
+  // A longer clip: its first frame, and after a seek the frame there, without waiting for the next one.
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  EXPECT_TRUE(Shows(0xFFFF0000));
+  ASSERT_TRUE(movie.SetCurrentPos(1.05));
+  EXPECT_TRUE(Shows(0xFF0000FF));
 }
 
 TEST_F(MovieTextureTest, PlaysSilentlyWithoutSoundDeviceWithEitherPinLayout) {
@@ -220,7 +237,7 @@ TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
     CMediaType type = VideoType(c.width, c.height);
     ASSERT_EQ(renderer->CheckMediaType(&type), S_OK);
     ASSERT_EQ(renderer->SetMediaType(&type), S_OK);
-    // Every texel of a frame whose pixels all differ, shown once the next frame arrives.
+    // Every texel of a frame whose pixels all differ, shown as soon as it was copied.
     const int stride = (c.width * 3 + 3) & ~3;
     std::vector<BYTE> pattern(static_cast<std::size_t>(stride) * h, 0);
     auto patternByte = [](int x, int row, int channel) { return static_cast<BYTE>(x * 7 + row * 13 + channel * 85); };
@@ -230,8 +247,6 @@ TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
           pattern[row * stride + x * 3 + channel] = patternByte(x, row, channel);
     FakeSample patterned(pattern);
     ASSERT_EQ(renderer->DoRenderSample(&patterned), S_OK);
-    FakeSample next(Frame(c.width, h));
-    ASSERT_EQ(renderer->DoRenderSample(&next), S_OK);
     int wrong = 0;
     for (int row = 0; row < h; ++row)
       for (int x = 0; x < c.width; ++x) {
@@ -241,7 +256,7 @@ TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
         if (Texel(renderer->GetCurrentTexture(), x, y) != expected) ++wrong;
       }
     EXPECT_EQ(wrong, 0) << c.width << " x " << c.height;
-    FakeSample again(Frame(c.width, h));  // makes the red and blue frame shown
+    FakeSample again(Frame(c.width, h));  // the red and blue frame, shown at once
     ASSERT_EQ(renderer->DoRenderSample(&again), S_OK);
     G3D::CD3DTexture* shown = renderer->GetCurrentTexture();
     SIZE size{};

@@ -6,8 +6,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -62,21 +64,36 @@ int Encode(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, AVFram
   }
 }
 
-void FillColour(AVFrame* frame, std::uint32_t rgb, int blackTopRows) {
+}  // namespace
+
+void MovieYuv(const MovieSpec& spec, std::uint32_t rgb, int* y, int* u, int* v) {
   const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  // BT.601 limited range, as the decoders' default conversion reads it back.
-  const int y = static_cast<int>(std::lround(16 + 0.257 * r + 0.504 * g + 0.098 * b));
-  const int u = static_cast<int>(std::lround(128 - 0.148 * r - 0.291 * g + 0.439 * b));
-  const int v = static_cast<int>(std::lround(128 + 0.439 * r - 0.368 * g - 0.071 * b));
+  const bool bt709 = spec.matrix == "bt709" || (spec.matrix == "unset" && spec.width >= 1280);
+  const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+  const double luma = (kr * r + kg * g + kb * b) / 255.0;
+  const double cb = (b / 255.0 - luma) / (2 * (1 - kb)), cr = (r / 255.0 - luma) / (2 * (1 - kr));
+  const double ys = spec.fullRange ? 255 : 219, yo = spec.fullRange ? 0 : 16, cs = spec.fullRange ? 255 : 224;
+  *y = static_cast<int>(std::lround(yo + ys * luma));
+  *u = std::clamp(static_cast<int>(std::lround(128 + cs * cb)), 0, 255);
+  *v = std::clamp(static_cast<int>(std::lround(128 + cs * cr)), 0, 255);
+}
+
+namespace {
+
+void FillColour(const MovieSpec& spec, AVFrame* frame, std::uint32_t rgb) {
+  int y, u, v, by, bu, bv;
+  MovieYuv(spec, rgb, &y, &u, &v);
+  MovieYuv(spec, 0, &by, &bu, &bv);
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  const int black = spec.blackTopRows;
   for (int row = 0; row < frame->height; ++row)
     std::fill_n(frame->data[0] + row * frame->linesize[0], frame->width,
-                static_cast<std::uint8_t>(row < blackTopRows ? 16 : y));
-  for (int row = 0; row < (frame->height + 1) / 2; ++row) {
-    const bool black = row * 2 < blackTopRows;
-    std::fill_n(frame->data[1] + row * frame->linesize[1], (frame->width + 1) / 2,
-                static_cast<std::uint8_t>(black ? 128 : u));
-    std::fill_n(frame->data[2] + row * frame->linesize[2], (frame->width + 1) / 2,
-                static_cast<std::uint8_t>(black ? 128 : v));
+                static_cast<std::uint8_t>(row < black ? by : y));
+  const int cw = AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w), ch = AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
+  for (int row = 0; row < ch; ++row) {
+    const bool top = (row << d->log2_chroma_h) < black;
+    std::fill_n(frame->data[1] + row * frame->linesize[1], cw, static_cast<std::uint8_t>(top ? bu : u));
+    std::fill_n(frame->data[2] + row * frame->linesize[2], cw, static_cast<std::uint8_t>(top ? bv : v));
   }
 }
 
@@ -103,10 +120,24 @@ std::string ParseMovieDescription(const std::string& text, MovieSpec* spec) {
         if (*end != '\0' || w <= 0 || h <= 0 || w > 4096 || h > 4096) return "bad size: " + value;
         out.width = static_cast<int>(w);
         out.height = static_cast<int>(h);
-      } else if (key == "seconds" || key == "tone") {
+      } else if (key == "seconds" || key == "tone" || key == "start") {
         const double v = std::strtod(value.c_str(), &end);
         if (*end != '\0' || !(v >= 0) || v > 3600) return "bad " + key + ": " + value;
-        (key == "seconds" ? out.seconds : out.toneHz) = v;
+        (key == "seconds" ? out.seconds : key == "tone" ? out.toneHz : out.startSeconds) = v;
+      } else if (key == "pixels") {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(av_get_pix_fmt(value.c_str()));
+        if (!d || d->nb_components != 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || (d->flags & AV_PIX_FMT_FLAG_RGB) ||
+            d->comp[0].depth != 8)
+          return "bad pixels: " + value;
+        out.pixels = value;
+      } else if (key == "matrix") {
+        if (value != "bt601" && value != "bt709" && value != "unset") return "bad matrix: " + value;
+        out.matrix = value;
+      } else if (key == "range") {
+        if (value != "limited" && value != "full") return "bad range: " + value;
+        out.fullRange = value == "full";
+      } else if (key == "container" || key == "video" || key == "audio") {
+        (key == "container" ? out.format : key == "video" ? out.videoCodec : out.audioCodec) = value;
       } else if (key == "fps" || key == "rate" || key == "black-top") {
         const long v = std::strtol(value.c_str(), &end, 10);
         if (*end != '\0' || v < 0 || v > 192000) return "bad " + key + ": " + value;
@@ -170,7 +201,14 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
   CodecPtr video(avcodec_alloc_context3(videoCodec));
   video->width = spec.width;
   video->height = spec.height;
-  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->pix_fmt = av_get_pix_fmt(spec.pixels.c_str());
+  if (video->pix_fmt == AV_PIX_FMT_NONE) return "bad pixels " + spec.pixels;
+  if (spec.matrix != "unset") {
+    video->colorspace = spec.matrix == "bt709" ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    video->color_primaries = spec.matrix == "bt709" ? AVCOL_PRI_BT709 : AVCOL_PRI_BT470BG;
+    video->color_trc = spec.matrix == "bt709" ? AVCOL_TRC_BT709 : AVCOL_TRC_GAMMA28;
+  }
+  video->color_range = spec.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
   video->time_base = AVRational{1, spec.framesPerSecond};
   video->framerate = AVRational{spec.framesPerSecond, 1};
   video->gop_size = spec.framesPerSecond;
@@ -197,6 +235,8 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
   const auto frameCount = static_cast<std::int64_t>(std::lround(spec.seconds * spec.framesPerSecond));
   const auto sampleCount = static_cast<std::int64_t>(std::lround(spec.seconds * spec.sampleRate));
   std::int64_t nextFrame = 0, nextSample = 0;
+  const auto videoStart = static_cast<std::int64_t>(std::lround(spec.startSeconds * spec.framesPerSecond));
+  const auto soundStart = static_cast<std::int64_t>(std::lround(spec.startSeconds * spec.sampleRate));
   FramePtr sound;
   if (audio) {
     sound.reset(av_frame_alloc());
@@ -213,8 +253,8 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
                             nextFrame * spec.sampleRate <= nextSample * spec.framesPerSecond);
     if (videoNext) {
       if ((result = av_frame_make_writable(picture.get())) < 0) return ErrorText("frame", result);
-      FillColour(picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond), spec.blackTopRows);
-      picture->pts = nextFrame++;
+      FillColour(spec, picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond));
+      picture->pts = nextFrame++ + videoStart;
       if ((result = Encode(out.context, video.get(), videoStream, picture.get(), packet.get())) < 0)
         return ErrorText("video", result);
     } else {
@@ -233,7 +273,7 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
             return "unsupported audio sample format";
         }
       }
-      sound->pts = nextSample;
+      sound->pts = nextSample + soundStart;
       nextSample += n;
       if ((result = Encode(out.context, audio.get(), audioStream, sound.get(), packet.get())) < 0)
         return ErrorText("audio", result);

@@ -22,6 +22,14 @@ struct MovieSpec {
   int sampleRate = 22050;
   // Rows of the top of the picture drawn black, so that a reader can tell up from down.
   int blackTopRows = 0;
+  // The time stamp of the first frame and sound in seconds (a container that does not start at 0).
+  double startSeconds = 0.0;
+  // The picture's samples, colour matrix and range, as the stream declares them: a planar 8-bit Y'CbCr format
+  // ("yuv420p", "yuv422p", "yuv444p", "yuv411p", ...); "bt601", "bt709" or "unset" (not declared; the
+  // colours are written in BT.709 from 1280 pixels wide, else BT.601); limited (16-235) or full (0-255) range.
+  std::string pixels = "yuv420p";
+  std::string matrix = "bt601";
+  bool fullRange = false;
   std::string format = "asf";
   std::string videoCodec = "wmv2";
   std::string audioCodec = "wmav2";
@@ -30,12 +38,16 @@ struct MovieSpec {
 // Reads a description into spec (what it does not name keeps its value). Words are separated by blanks; "#"
 // starts a comment to the end of the line:
 //   size=WxH seconds=S fps=N tone=Hz (0: no sound) rate=Hz (of the sound) colours=RRGGBB,RRGGBB,...
-//   black-top=N (rows)
+//   black-top=N (rows) start=S (seconds) pixels=yuv420p|yuv422p|yuv444p|... matrix=bt601|bt709|unset
+//   range=limited|full container=NAME video=ENCODER audio=ENCODER
 // Returns an empty string, or what is wrong with it.
 std::string ParseMovieDescription(const std::string& text, MovieSpec* spec);
 
 // Writes the movie to path (native). Returns an empty string, or what went wrong.
 std::string MakeMovie(const std::string& path, const MovieSpec& spec);
+
+// The Y, Cb and Cr the movie's frames hold for a colour 0xRRGGBB (in its matrix and range, rounded).
+void MovieYuv(const MovieSpec& spec, std::uint32_t rgb, int* y, int* u, int* v);
 
 // The colour the described movie shows at a time in seconds.
 std::uint32_t MovieColourAt(const MovieSpec& spec, double seconds);
