@@ -23,6 +23,7 @@ extern "C" {
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,6 +92,22 @@ class CountingRenderer : public MM::CTextureRenderer {
   std::atomic<int> frames{0};
 };
 
+// The length of one frame of the movie's picture in milliseconds (25 frames a second when it does not say).
+double FrameMilliseconds() {
+  AVFormatContext* format = nullptr;
+  double ms = 40.0;
+  if (avformat_open_input(&format, kMovie.c_str(), nullptr, nullptr) < 0) return ms;
+  if (avformat_find_stream_info(format, nullptr) >= 0) {
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVRational rate = index >= 0 ? format->streams[index]->avg_frame_rate : AVRational{0, 1};
+    if (rate.num > 0 && rate.den > 0) ms = 1000.0 * rate.den / rate.num;
+  }
+  avformat_close_input(&format);
+  return ms;
+}
+
+int PlainDecodeFrames();
+
 void BM_StandInGraph(benchmark::State& state) {
   MovieScene scene;
   if (scene.device == nullptr) return state.SkipWithError("no device");
@@ -98,9 +115,17 @@ void BM_StandInGraph(benchmark::State& state) {
   std::vector<WCHAR> wide(path.size() + 1);
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
   CoInitialize(nullptr);
-  // Every frame is due at once: the clock leaps a second each time it is read.
-  std::atomic<std::uint32_t> clock{0};
-  platform::testing::SetClock([&] { return clock += 1000; });
+  // Every frame is due as soon as the one before it was shown, and none is late (a late frame would be dropped,
+  // not converted): the clock stands half a frame past the next frame's time.
+  // After the last frame the clock leaps to the end of the movie (whose sound may last longer).
+  const double frameMs = FrameMilliseconds();
+  const int total = PlainDecodeFrames();
+  std::atomic<CountingRenderer*> shown{nullptr};
+  platform::testing::SetClock([&] {
+    CountingRenderer* r = shown.load();
+    const int n = r ? r->frames.load() : 0;
+    return n >= total ? 0x40000000u : static_cast<std::uint32_t>(std::lround((n + 0.5) * frameMs));
+  });
   int frames = 0;
   const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
@@ -109,6 +134,7 @@ void BM_StandInGraph(benchmark::State& state) {
                      reinterpret_cast<void**>(&graph));
     HRESULT made = E_FAIL;
     auto* renderer = new CountingRenderer(&made);
+    shown = renderer;
     graph->AddFilter(renderer, u"TEXTURERENDERER");
     IBaseFilter* source = nullptr;
     if (FAILED(graph->AddSourceFilter(wide.data(), u"SOURCE", &source))) return state.SkipWithError("no movie");
@@ -125,6 +151,7 @@ void BM_StandInGraph(benchmark::State& state) {
     long code = 0, p1 = 0, p2 = 0;
     events->GetEvent(&code, &p1, &p2, 60000);
     frames = renderer->frames;
+    shown = nullptr;
     in->Release();
     video->Release();
     source->Release();
@@ -139,32 +166,39 @@ void BM_StandInGraph(benchmark::State& state) {
   state.counters["frames"] = frames;
 }
 
+// Decodes the movie's picture with libavcodec alone; returns the frames.
+int PlainDecodeFrames() {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, kMovie.c_str(), nullptr, nullptr) < 0) return -1;
+  avformat_find_stream_info(format, nullptr);
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(context, format->streams[index]->codecpar);
+  avcodec_open2(context, codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int frames = 0;
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
+      while (avcodec_receive_frame(context, frame) >= 0) ++frames;
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(context, nullptr);
+  while (avcodec_receive_frame(context, frame) >= 0) ++frames;
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  avformat_close_input(&format);
+  return frames;
+}
+
 void BM_PlainDecode(benchmark::State& state) {
   int frames = 0;
   const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, kMovie.c_str(), nullptr, nullptr) < 0) return state.SkipWithError("no movie");
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, format->streams[index]->codecpar);
-    avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    frames = 0;
-    while (av_read_frame(format, packet) >= 0) {
-      if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-        while (avcodec_receive_frame(context, frame) >= 0) ++frames;
-      av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) >= 0) ++frames;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
+    frames = PlainDecodeFrames();
+    if (frames < 0) return state.SkipWithError("no movie");
   }
   state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
