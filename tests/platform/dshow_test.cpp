@@ -159,6 +159,14 @@ class DShowTest : public ::testing::Test {
     source->Release();
     return source;
   }
+  // Makes a movie from a description and builds its graph in place of the one there was.
+  IBaseFilter* BuildClip(const std::string& name, const std::string& description, MovieSpec* clip) {
+    EXPECT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(description, clip), "");
+    EXPECT_EQ(MakeMovie(folder.Native(name), *clip), "");
+    if (graph) graph->Release();
+    graph = nullptr;
+    return Build(name);
+  }
   double Position() {
     auto* position = Query<IMediaPosition>(IID_IMediaPosition);
     REFTIME t = -1;
@@ -309,14 +317,10 @@ TEST_F(DShowTest, ColoursFollowTheStreamsMatrixAndRange) {
   for (const char* description : cases) {
     SCOPED_TRACE(description);
     MovieSpec clip;
-    ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(
-                  std::string("container=matroska video=ffv1 tone=0 seconds=0.2 colours=C82828 ") + description, &clip),
-              "");
-    const std::string name = "colour" + std::to_string(n++) + ".mkv";
-    ASSERT_EQ(MakeMovie(folder.Native(name), clip), "");
-    if (graph) graph->Release();
-    graph = nullptr;
-    ASSERT_NE(Build(name), nullptr);
+    ASSERT_NE(BuildClip("colour" + std::to_string(n++) + ".mkv",
+                        std::string("container=matroska video=ffv1 tone=0 seconds=0.2 colours=C82828 ") + description,
+                        &clip),
+              nullptr);
     auto* control = Query<IMediaControl>(IID_IMediaControl);
     ASSERT_EQ(control->Run(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
@@ -330,39 +334,29 @@ TEST_F(DShowTest, ColoursFollowTheStreamsMatrixAndRange) {
 // A container whose time stamps start late (MPEG-TS starts its own at 1.4 s) plays from its first frame to its
 // last, and its length is that of its streams.
 TEST_F(DShowTest, ClipsThatDoNotStartAtZeroPlayWholeFromTheirFirstFrame) {
-  const char* const cases[] = {"container=mpegts video=mpeg2video audio=mp2"};
-  int n = 0;
-  for (const char* description : cases) {
-    SCOPED_TRACE(description);
-    MovieSpec clip;
-    ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(
-                  std::string("seconds=1.5 fps=25 colours=FF0000,00FF00,0000FF ") + description, &clip),
-              "");
-    const std::string name = "late" + std::to_string(n++) + ".mkv";
-    ASSERT_EQ(MakeMovie(folder.Native(name), clip), "");
-    if (graph) graph->Release();
-    graph = nullptr;
-    ASSERT_NE(Build(name), nullptr);
-    auto* control = Query<IMediaControl>(IID_IMediaControl);
-    auto* position = Query<IMediaPosition>(IID_IMediaPosition);
-    REFTIME length = 0;
-    ASSERT_EQ(position->get_Duration(&length), S_OK);
-    EXPECT_NEAR(length, 1.5, 0.1);
-    ASSERT_EQ(control->Run(), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
-    EXPECT_LT(renderer->LastTime(), 0.05);
-    EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFF0000)) << std::hex << renderer->PixelRgb(32, 30);
-    clockMs += 5000;
-    auto* events = Query<IMediaEvent>(IID_IMediaEvent);
-    long code = 0, p1 = 0, p2 = 0;
-    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
-    EXPECT_EQ(code, EC_COMPLETE);
-    EXPECT_GE(renderer->LastTime(), 1.4) << "the last frame was shown";
-    EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0x0000FF)) << std::hex << renderer->PixelRgb(32, 30);
-    events->Release();
-    position->Release();
-    control->Release();
-  }
+  MovieSpec clip;
+  ASSERT_NE(BuildClip("late.ts", "seconds=1.5 fps=25 colours=FF0000,00FF00,0000FF container=mpegts "
+                      "video=mpeg2video audio=mp2", &clip),
+            nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+  REFTIME length = 0;
+  ASSERT_EQ(position->get_Duration(&length), S_OK);
+  EXPECT_NEAR(length, 1.5, 0.1);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  EXPECT_LT(renderer->LastTime(), 0.05);
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFF0000)) << std::hex << renderer->PixelRgb(32, 30);
+  clockMs += 5000;
+  auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+  long code = 0, p1 = 0, p2 = 0;
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  EXPECT_GE(renderer->LastTime(), 1.4) << "the last frame was shown";
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0x0000FF)) << std::hex << renderer->PixelRgb(32, 30);
+  events->Release();
+  position->Release();
+  control->Release();
 }
 
 // Once a movie was opened, FFmpeg's warnings and errors are lines of the debug output; its notes are left out.

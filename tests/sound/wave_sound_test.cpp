@@ -180,6 +180,18 @@ class WaveSoundTest : public ::testing::Test {
 
   static Samples Silence(std::size_t frames) { return Samples(2 * frames, 0); }
 
+  // Mixes a stream a second at a time, letting its thread refill once after each second.
+  static Samples HearSeconds(StreamGate& gate, int seconds) {
+    Samples heard;
+    for (int i = 0; i < seconds; ++i) {
+      gate.WaitParked();
+      const Samples part = Advance(Frames(1.0));
+      heard.insert(heard.end(), part.begin(), part.end());
+      gate.Step();
+    }
+    return heard;
+  }
+
   orvane_test::TempFolder tmp_;
   orvane_test::DebugCapture log_;
   std::vector<HWND> windows_;
@@ -614,13 +626,7 @@ TEST_F(WaveSoundTest, EightBitStreamEndsInSilenceNotAtFullScale) {
   CWaveSoundDS sound(device);
   ASSERT_TRUE(sound.Load(f.path));
   ASSERT_TRUE(sound.Play(false, 0.0));
-  Samples heard;
-  for (int i = 0; i < 2; ++i) {
-    gate.WaitParked();
-    const Samples s = Advance(Frames(1.0));
-    heard.insert(heard.end(), s.begin(), s.end());
-    gate.Step();
-  }
+  Samples heard = HearSeconds(gate, 2);
   const Samples tail = Advance(Frames(1.5));
   heard.insert(heard.end(), tail.begin(), tail.end());
   EXPECT_GT(LargestStep(Slice(heard, 0, Frames(3.2))), 300);
@@ -860,13 +866,7 @@ TEST_F(WaveSoundTest, SampleMusicLoopJoinsItsStartWithoutAGap) {
   ASSERT_TRUE(sound.Load(path));
   ASSERT_NE(dynamic_cast<CWaveSoundDSStream*>(sound.GetPlayer()), nullptr);
   ASSERT_TRUE(sound.Play(true, 0.0));
-  Samples heard;
-  for (int i = 0; i < 9; ++i) {
-    gate.WaitParked();
-    const Samples part = Advance(Frames(1.0));
-    heard.insert(heard.end(), part.begin(), part.end());
-    gate.Step();
-  }
+  const Samples heard = HearSeconds(gate, 9);
   ASSERT_EQ(heard.size(), decoded.size());
   EXPECT_TRUE(heard == decoded);
   // At the loop point the wave goes on as smoothly as anywhere inside the loop: no gap, no step.

@@ -27,7 +27,8 @@ TEST(MovieGen, ParsesDescriptionsAndRefusesMistakes) {
   EXPECT_EQ(spec.colours, (std::vector<std::uint32_t>{0xC02020, 0x20A040}));
   EXPECT_EQ(Tools::MovieColourAt(spec, 2.5), 0x20A040u);
   for (const char* bad : {"size=640", "size=0x10", "seconds=-1", "fps=x", "colours=FF00", "colours=GG0000",
-                          "tone", "speed=2", "size=640x360 colours="}) {
+                          "tone", "speed=2", "size=640x360 colours=", "pixels=rgb24", "matrix=bt2020",
+                          "range=tv", "start=-1"}) {
     Tools::MovieSpec kept = spec;
     EXPECT_NE(Tools::ParseMovieDescription(bad, &kept), "") << bad;
     EXPECT_EQ(kept.width, 640) << bad;
