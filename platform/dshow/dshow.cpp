@@ -1360,6 +1360,11 @@ void Graph::Run_() {
     for (;;) {
       if (video.done && lateTime >= 0 && !haveFrame) {
         // The last frame came late: it is shown all the same.
+        if (lateFrame->width != shownWidth || lateFrame->height != shownHeight) {
+          shownWidth = lateFrame->width;
+          shownHeight = lateFrame->height;
+          OfferSize(videoOut, shownWidth, shownHeight);
+        }
         if (converter.Convert(lateFrame)) {
           haveFrame = true;
           frameTime = lateTime;
