@@ -179,6 +179,33 @@ bool ITexture::_DrawStretch(BlendGroup group, const RectF& dst, const RectF& src
   return drawn;
 }
 
+bool ITexture::DrawStretchList(const RectF* dst, const RectF* src, std::size_t count, std::uint32_t argb) {
+  if (!IsCreated()) return false;
+  const SIZE tiles = GetTileCount();
+  CD3DTexture* tile = tiles.cx == 1 && tiles.cy == 1 ? GetTile(0, 0) : nullptr;
+  if (tile == nullptr || GetDevice() == nullptr) {
+    bool drawn = true;
+    for (std::size_t i = 0; i < count; ++i) drawn = DrawStretch(dst[i], src[i], argb) && drawn;
+    return drawn;
+  }
+  SIZE allocated{};
+  tile->GetTextureSize(&allocated);
+  // Each part's quad as its strip draws it: triangles (0, 1, 2) and (2, 1, 3), the second reversed to keep the
+  // winding (its flat-shading vertex differs, but all four carry the one colour).
+  std::vector<ScreenTexVertex> list;
+  list.reserve(count * 6);
+  for (std::size_t i = 0; i < count; ++i)
+    WalkDrawParts(this, dst[i], src[i], [&](CD3DTexture*, const RectF& part, const RectF& local, float, float) {
+      ScreenTexVertex quad[4];
+      BuildStretchQuad(quad, part, local, argb, float(allocated.cx), float(allocated.cy));
+      for (const int k : {0, 1, 2, 2, 1, 3}) list.push_back(quad[k]);
+      return true;
+    });
+  if (list.empty()) return true;
+  return tile->DrawPrimitive(list.data(), sizeof(ScreenTexVertex), ScreenTexVertex::kFVF, D3DPT_TRIANGLELIST,
+                             static_cast<UINT>(list.size() / 3));
+}
+
 bool ITexture::_DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst,
                                  const RectF& src, std::uint32_t argb, float centerX, float centerY) {
   if (!IsCreated()) return false;

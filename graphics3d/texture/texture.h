@@ -100,6 +100,11 @@ class ITexture : public CD3DDeviceReference {
   // Registers the texture with the restore registry while the managed flag is on.
   void _RegisterRestore();
 
+  // DrawStretch(dst[i], src[i], argb) for i = 0 .. count - 1, in that order. A picture of one texture draws
+  // them as one triangle list (the same triangles the single draws make, so the same pixels), which the device
+  // can spread over its row workers; a tiled picture draws them one by one.
+  virtual bool DrawStretchList(const RectF* dst, const RectF* src, std::size_t count, std::uint32_t argb);
+
  protected:
   // The two tiled draws every form reduces to, for one blend group.
   bool _DrawStretch(BlendGroup group, const RectF& dst, const RectF& src, std::uint32_t argb);

@@ -1292,8 +1292,10 @@ void UnitChannels(const std::uint32_t* argb, int n, float* const out[4]) {
 void BlendSrcAlpha(const std::uint32_t* src, std::uint32_t* dst, int n, std::uint32_t fill) {
   int i = 0;
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  if (HasWidestVectors()) return BlendSrcAlphaWidest(src, dst, n, fill);
-  if (HasWideVectors()) return BlendSrcAlphaWide(src, dst, n, fill);
+  // A run shorter than the widest vector (the narrow columns of a wave) goes to the narrower forms: a masked
+  // vector of mostly unused lanes costs more than it saves. The results are the same at every width.
+  if (n >= Lanes512::kPixels && HasWidestVectors()) return BlendSrcAlphaWidest(src, dst, n, fill);
+  if (n >= Lanes256::kPixels && HasWideVectors()) return BlendSrcAlphaWide(src, dst, n, fill);
 #endif
 #ifdef ORVANE_VECTOR_SPANS
   for (; i + 4 <= n; i += 4) {
@@ -2454,15 +2456,20 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
   // v along an affine span with no x gradient is one value (the first of what EvalAttribute would give).
   const bool rowConstant = wide && !in_.perspective && planes[1].gx == 0.0;
   EvalAttribute(planes[1], px, py, rowConstant ? 1 : n, invQ, v);
-  // A picture drawn texel for pixel: when the span's texels are consecutive, the texture row itself.
-  if (rowConstant && !sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 &&
-      std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3) {
+  // A picture drawn texel for pixel: when the span's texels are consecutive, the texture row itself (with
+  // X8R8G8B8, the row's texels made opaque).
+  if (rowConstant && !sm.linear && !sm.wrapU && std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3) {
     int first;
     if (ConsecutiveRun(static_cast<float>(planes[0].At(px, py)), static_cast<float>(planes[0].gx),
-                       static_cast<float>(sm.width), sm.width, n, &first))
-      return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
-                 AddressIndex(FloorIndex(v[0] * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
-             first;
+                       static_cast<float>(sm.width), sm.width, n, &first)) {
+      const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                                     AddressIndex(FloorIndex(v[0] * static_cast<float>(sm.height)), sm.height,
+                                                  sm.wrapV)))) +
+                                 first;
+      if (tf == D3DFMT_A8R8G8B8) return row;
+      for (int i = 0; i < n; ++i) out[i] = row[i] | 0xFF000000u;
+      return out;
+    }
   }
   // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
   // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
@@ -2650,11 +2657,24 @@ void SetWidestSpanVectors(bool allowed) {
 
 namespace {
 
-// Draws below this many pixels (of the clipped bounding box) stay on the calling thread: waking the workers
-// would cost more than it saves. Bands are at least kMinBandRows high.
+// Draws below this much work (the clipped bounding box's pixels times the cost of a pixel) stay on the calling
+// thread: waking the workers would cost more than it saves. Bands are at least kMinBandRows high.
 constexpr std::int64_t kMinBandedArea = 1 << 16;
 constexpr int kMinBandRows = 16;
 constexpr int kBandsPerWorker = 4;
+
+// The work of one pixel of the draw, in units of a one-stage POINT texel copy (1): a LINEAR stage reads four
+// texels; a pixel program costs about one unit per instruction (four tokens). Only the split depends on it.
+double PixelCost(const RasterState& s) {
+  if (s.pixelShader) return std::max(1.0, static_cast<double>(s.pixelShaderTokens) / 4.0);
+  double cost = 0.0;
+  for (int i = 0; i < kStages && s.stageStates[i][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++i)
+    if (s.textures[i])
+      cost += s.stageStates[i][D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR || s.stageStates[i][D3DTSS_MINFILTER] >= D3DTEXF_LINEAR
+                  ? 2.0
+                  : 1.0;
+  return std::max(1.0, cost);
+}
 
 // How many bands a draw is split into.
 int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
@@ -2672,7 +2692,7 @@ int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t ve
     }
   const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
   const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
-  if (!(w > 0 && h > 0) || w * h < static_cast<double>(kMinBandedArea)) return 1;
+  if (!(w > 0 && h > 0) || w * h * PixelCost(s) < static_cast<double>(kMinBandedArea)) return 1;
   // Several bands per worker: a worker the system leaves waiting on a busy machine then holds back only a
   // small share of the draw, which the others (and the drawing thread) take over.
   return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers * kBandsPerWorker);

@@ -235,6 +235,46 @@ TEST_F(TiledTextureTest, TilesDrawExactlyLikeOneTexture) {
   EXPECT_EQ(clipped[25 * 800 + 25], 0xFF000000u);
 }
 
+// A list of stretches gives the pixels of its parts drawn one after another, on one texture (drawn as one
+// triangle list) and on tiles: column strips shifted each its own way, overlapping parts blended over one
+// another, scaled, mirrored and fractional parts, parts reaching past the screen.
+TEST_F(TiledTextureTest, AStretchListDrawsLikeItsPartsOneByOne) {
+  auto picture = PatternSurface(1600, 600);
+  CTextureMulti multi;
+  CTextureSingle single;
+  ASSERT_TRUE(multi.Create(1600, 600, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(single.Create(1600, 600, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(multi.CopyFromSurface(picture.get(), 0, 0, 0, 0, 1600, 600));
+  ASSERT_TRUE(single.CopyFromSurface(picture.get(), 0, 0, 0, 0, 1600, 600));
+  std::vector<RectF> dst, src;
+  for (int s = 0; s < 800; s += 4) {
+    const float shift = static_cast<float>((s * 37 % 161) - 80);
+    dst.push_back({float(s), shift, float(s + 4), 600 + shift});
+    src.push_back({float(s), 0, float(s + 4), 600});
+  }
+  dst.push_back({100, 100, 500, 300}), src.push_back({0, 0, 1600, 600});             // over the strips
+  dst.push_back({450, 50, 60.5f, 350.25f}), src.push_back({1000, 10, 1590, 590});    // mirrored, fractional
+  dst.push_back({-300, 500, 1200, 700}), src.push_back({700.5f, 100, 1100, 140.5f});  // past the screen
+  for (const std::uint32_t argb : {0xFFFFFFFFu, 0x80FFFFFFu}) {
+    SCOPED_TRACE(argb);
+    for (G3D::ITexture* texture : {static_cast<G3D::ITexture*>(&single), static_cast<G3D::ITexture*>(&multi)}) {
+      const auto listed = Drawn(texture, [&](G3D::ITexture* t) {
+        return t->DrawStretchList(dst.data(), src.data(), dst.size(), argb);
+      });
+      const auto oneByOne = Drawn(texture, [&](G3D::ITexture* t) {
+        bool drawn = true;
+        for (std::size_t i = 0; i < dst.size(); ++i) drawn = t->DrawStretch(dst[i], src[i], argb) && drawn;
+        return drawn;
+      });
+      ASSERT_EQ(listed.size(), oneByOne.size());
+      int differing = 0;
+      for (std::size_t i = 0; i < listed.size(); ++i) differing += listed[i] != oneByOne[i] ? 1 : 0;
+      EXPECT_EQ(differing, 0) << (texture == &single ? "one texture" : "tiles");
+      EXPECT_NE(listed[200 * 800 + 300], 0xFF000000u);
+    }
+  }
+}
+
 TEST_F(TiledTextureTest, CopiesAreSplitAtTileBorders) {
   platform::d3d8::testing::SetCapsOverride([](D3DCAPS8& caps) { caps.MaxTextureWidth = caps.MaxTextureHeight = 256; });
   G3D::CDirect3D8Manager::GetInstance()->Release(window.GetHwnd());

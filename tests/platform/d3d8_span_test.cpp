@@ -129,6 +129,19 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
               D3D_OK);
     Snap();
+    // Narrow columns texel for pixel, blended with a translucent diffuse (a wave's strips): runs shorter than
+    // the widest vectors, 1 to 15 pixels.
+    for (IDirect3DTexture8* texture : {picture_, opaque_}) {
+      device_->SetTexture(0, texture);
+      const float top = texture == picture_ ? 3.5f : 20.5f;
+      for (int w = 1, x = 0; w < 16; x += w, w += 2) {
+        const float fx = static_cast<float>(x), fw = static_cast<float>(w);
+        EXPECT_EQ(DrawQuad(d3d8_test::Quad(fx - 0.5f, top, fx + fw - 0.5f, top + 31.0f, fx / 32, 0.0f,
+                                           (fx + fw) / 32, 31.0f / 32, 0xB0FFFFFFu)),
+                  D3D_OK);
+      }
+      Snap();
+    }
     // Texel for pixel with LINEAR: every pixel on a texel centre.
     stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
     EXPECT_EQ(DrawQuad(d3d8_test::Quad(20.5f, 10.5f, 52.5f, 42.5f, 0, 0, 1, 1, 0xFFFFFFFFu)), D3D_OK);
@@ -273,6 +286,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     picture_ = RandomTexture(32, 32, D3DFMT_A8R8G8B8, 7);
     narrow_ = RandomTexture(16, 16, D3DFMT_A4R4G4B4, 8);
     odd_ = RandomTexture(24, 20, D3DFMT_A8R8G8B8, 9);
+    opaque_ = RandomTexture(32, 32, D3DFMT_X8R8G8B8, 10);
     static const DWORD twoSets[] = {0x20000000u, 0x40020000u, 0x40010001u, 0x40010002u, 0xFFFFFFFFu};
     static const DWORD oneSet[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
     noiseVs_ = Shader(d3dx_test::kNoiseVertexText, sizeof d3dx_test::kNoiseVertexText - 1, twoSets);
@@ -289,6 +303,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     picture_->Release();
     narrow_->Release();
     odd_->Release();
+    opaque_->Release();
   }
 
   static int Differences(const std::vector<DWORD>& a, const std::vector<DWORD>& b, const char* what, D3DFORMAT f) {
@@ -309,6 +324,7 @@ class D3d8Spans : public d3d8_test::D3d8Device {
   IDirect3DTexture8* picture_ = nullptr;
   IDirect3DTexture8* narrow_ = nullptr;
   IDirect3DTexture8* odd_ = nullptr;
+  IDirect3DTexture8* opaque_ = nullptr;  // X8R8G8B8
   DWORD noiseVs_ = 0, noisePs_ = 0, fadeVs_ = 0, fadePs_ = 0;
 };
 

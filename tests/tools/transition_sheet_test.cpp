@@ -76,22 +76,32 @@ TEST_P(TransitionSheet, HasARowPerIdWithThreeFrames) {
     for (int x = 0; x < 12 && !labelled; ++x) labelled = image.At(2 + x, layout.RowTop(row) + 5) != image.At(0, 0);
     EXPECT_TRUE(labelled) << "id " << id;
   }
+
+  // The full and the pixel shader 1.1 sheets draw the bitmap fade (2) and the distortions (54, 55) through their
+  // own paths (the shaders; the processor mask and the smear), never the plain fade (1) that a device with too
+  // little texture memory, or too small textures for the rule, gets.
+  if (GetParam().empty() || GetParam()[0] == "--mid-caps")
+    for (const int id : {2, 54, 55})
+      for (int column = 0; column < 3; ++column)
+        EXPECT_NE(Cell(image, layout, id + 1, column), Cell(image, layout, 2, column)) << "id " << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Caps, TransitionSheet,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"--low-caps"},
+                                           std::vector<std::string>{"--mid-caps"},
                                            std::vector<std::string>{"--max-texture", "512"}),
                          [](const auto& info) {
-                           return info.index == 0 ? std::string("FullCaps")
-                                                  : info.index == 1 ? std::string("LowCaps")
-                                                                    : std::string("TextureLimit512");
+                           return std::string(info.index == 0   ? "FullCaps"
+                                              : info.index == 1 ? "LowCaps"
+                                              : info.index == 2 ? "MidCaps"
+                                                                : "TextureLimit512");
                          });
 
 TEST(TransitionSheetProgram, RefusesBadOptions) {
   TempFolder tmp;
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--cell", "4"}, {"--max-texture", "x"}, {"--what"}, {"-o"}}) {
+       {std::vector<std::string>{"--cell", "4"}, {"--max-texture", "x"}, {"--what"}, {"-o"}, {"--low-caps", "--mid-caps"}}) {
     std::vector<std::string> args = {ORVANE_TRANSITION_SHEET};
     args.insert(args.end(), bad.begin(), bad.end());
     EXPECT_EQ(orvane_test::RunProgram(args, tmp.Native("err.txt")), 2) << bad[0];

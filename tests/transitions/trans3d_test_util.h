@@ -94,6 +94,12 @@ class RecordingPicture : public G3D::CTextureSingleInD3DWrapperNonOwner {
     Record("DrawStretch", argb, dst, src, Identity(), dst.left, dst.top);
     return Inner([&] { return CTextureSingleInD3DWrapperNonOwner::DrawStretch(dst, src, argb); });
   }
+  // A list is its parts' stretches, recorded one by one.
+  bool DrawStretchList(const G3D::RectF* dst, const G3D::RectF* src, std::size_t count, std::uint32_t argb) override {
+    for (std::size_t i = 0; i < count; ++i)
+      Record("DrawStretch", argb, dst[i], src[i], Identity(), dst[i].left, dst[i].top);
+    return Inner([&] { return CTextureSingleInD3DWrapperNonOwner::DrawStretchList(dst, src, count, argb); });
+  }
   bool DrawMatrixAt(const VaduZiriZOV4er::Base::Math::Matrix4x4& m, float x, float y, std::uint32_t argb) override {
     const SIZE s = GetSize();
     Record("DrawMatrixAt", argb, {x, y, x + s.cx, y + s.cy}, {0, 0, float(s.cx), float(s.cy)}, m, m(3, 0) + x,

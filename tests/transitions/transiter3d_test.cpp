@@ -7,6 +7,7 @@
 #include "graphics2d/surface/pixel_format.h"
 #include "graphics3d/device/device_caps.h"
 #include "transitions/driver/transiter3d.h"
+#include "transitions/trans3d/trans3d_factory.h"
 
 #include <cmath>
 #include <map>
@@ -27,6 +28,12 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 struct FrameResults {
   bool beginOld, endOld, beginNew, endNew, draw;
 };
+
+struct Seams {
+  std::vector<float> x, y;  // texture coordinates where one tile ends and the next begins
+};
+
+using Frames = std::map<std::pair<int, int>, std::vector<std::uint32_t>>;
 
 class DriverTest : public TransitionFixture {
  protected:
@@ -69,15 +76,16 @@ class DriverTest : public TransitionFixture {
 
   int LivePoolResources() { return d3dtest::LiveDefaultPoolResources(device->GetD3DDevice()); }
 
+  // The frames of the ids at the progress values through the driver a texture limit chooses (the tiles of the
+  // old picture in *seams when it copies); none when the device cannot be made.
+  Frames DriverFrames(G3D::ITrans3DFactory* factory, DWORD limit, bool renderTextures,
+                      const std::vector<G3D::Trans3DId>& ids, const std::vector<int>& progresses, Seams* seams);
+
   std::unique_ptr<G3D::CTextureMulti> oldPicture, newPicture;
   TestFactory factory;
 };
 
 // ---- both drivers give the same frames ----
-
-struct Seams {
-  std::vector<float> x, y;  // texture coordinates where one tile ends and the next begins
-};
 
 Seams TileSeams(G3D::ITexture* texture) {
   Seams seams;
@@ -119,33 +127,38 @@ int DifferencesOffSeams(const std::vector<std::uint32_t>& a, const std::vector<s
   return differences;
 }
 
+Frames DriverTest::DriverFrames(G3D::ITrans3DFactory* factory, DWORD limit, bool renderTextures,
+                                const std::vector<G3D::Trans3DId>& ids, const std::vector<int>& progresses,
+                                Seams* seams) {
+  Frames frames;
+  if (!MakeDeviceWithLimit(limit)) return frames;
+  MakePictures();
+  CTransiter3D driver;
+  EXPECT_EQ(dynamic_cast<CTransiter3DInner2*>(driver.GetInner()) != nullptr, renderTextures);
+  driver.SetFactory(factory);
+  for (G3D::Trans3DId id : ids) {
+    EXPECT_TRUE(driver.Create(id)) << id;
+    if (auto* inner1 = dynamic_cast<CTransiter3DInner1*>(driver.GetInner()); inner1 && seams)
+      *seams = TileSeams(inner1->GetOldTexture());
+    for (int p : progresses) {
+      FrameResults r{};
+      frames[{id, p}] = Frame(driver, p, &r);
+      EXPECT_TRUE(r.beginOld && r.endOld && r.beginNew && r.endNew && r.draw) << id << " p " << p;
+    }
+  }
+  driver.Release();
+  DropPictures();
+  G3D::CDirect3D8Manager::GetInstance()->Release(window.GetHwnd());
+  d3dtest::SetCapsOverride(nullptr);
+  return frames;
+}
+
 TEST_F(DriverTest, BothDriversDrawTheSameFramesForEveryDrawType) {
-  const G3D::Trans3DId ids[] = {G3D::Trans_None, G3D::Trans_Fade, G3D::Trans_Zoom1, G3D::Trans_Zoom3};
-  const int progresses[] = {0, 512, 1023};
-  using Frames = std::map<std::pair<int, int>, std::vector<std::uint32_t>>;
+  const std::vector<G3D::Trans3DId> ids = {G3D::Trans_None, G3D::Trans_Fade, G3D::Trans_Zoom1, G3D::Trans_Zoom3};
+  const std::vector<int> progresses = {0, 512, 1023};
   Seams seams;
   auto run = [&](DWORD limit, bool renderTextures) {
-    Frames frames;
-    if (!MakeDeviceWithLimit(limit)) return frames;
-    MakePictures();
-    CTransiter3D driver;
-    EXPECT_EQ(dynamic_cast<CTransiter3DInner2*>(driver.GetInner()) != nullptr, renderTextures);
-    driver.SetFactory(&factory);
-    for (G3D::Trans3DId id : ids) {
-      EXPECT_TRUE(driver.Create(id)) << id;
-      if (auto* inner1 = dynamic_cast<CTransiter3DInner1*>(driver.GetInner()); inner1 && id == G3D::Trans_Zoom3)
-        seams = TileSeams(inner1->GetOldTexture());
-      for (int p : progresses) {
-        FrameResults r{};
-        frames[{id, p}] = Frame(driver, p, &r);
-        EXPECT_TRUE(r.beginOld && r.endOld && r.beginNew && r.endNew && r.draw) << id << " p " << p;
-      }
-    }
-    driver.Release();
-    DropPictures();
-    G3D::CDirect3D8Manager::GetInstance()->Release(window.GetHwnd());
-    d3dtest::SetCapsOverride(nullptr);
-    return frames;
+    return DriverFrames(&factory, limit, renderTextures, ids, progresses, &seams);
   };
   const Frames copied = run(512, false);
   const Frames rendered = run(2048, true);
@@ -182,6 +195,25 @@ TEST_F(DriverTest, BothDriversDrawTheSameFramesForEveryDrawType) {
   const std::uint32_t faded = copied.at({G3D::Trans_Fade, 512})[centre];
   EXPECT_NE(faded, OldPixel(320, 240));
   EXPECT_NE(faded, NewPixel(320, 240));
+}
+
+// The triangle breaks' last row of cells (480 = 7 x 64 + 32 rows) reaches past the picture: on both drivers the
+// part past it repeats the picture's last row (the tiles clamp at their edge, the render texture has the edge
+// repeated past the picture), never the render texture's unused texels.
+TEST_F(DriverTest, TriangleBreaksDrawTheSameEdgeCellsOnBothDrivers) {
+  G3D::CTrans3DFactory transitions;
+  const std::vector<G3D::Trans3DId> ids = {G3D::Trans_TriangleBreak3, G3D::Trans_TriangleBreak4};
+  const std::vector<int> progresses = {200, 600};
+  const Frames copied = DriverFrames(&transitions, 512, false, ids, progresses, nullptr);
+  const Frames rendered = DriverFrames(&transitions, 2048, true, ids, progresses, nullptr);
+  ASSERT_EQ(copied.size(), 4u);
+  ASSERT_EQ(rendered.size(), 4u);
+  // A turned triangle samples through its tile's scale in one and the whole texture's in the other, so now and
+  // then a pixel near a texel boundary rounds to the neighbouring texel; an edge read past the picture would
+  // differ in thousands.
+  for (const auto& [key, frame] : copied)
+    EXPECT_LE(DifferencesOffSeams(frame, rendered.at(key), 640, 480, Seams{}, {}, false), 8)
+        << "id " << key.first << " p " << key.second;
 }
 
 // ---- the choice of inner driver ----

@@ -38,6 +38,8 @@ namespace {
 constexpr std::uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kBackground = 0xFF202428u, kLabel = 0xFFE8E8E8u, kDim = 0xFF9AA4B0u, kFallback = 0xFFFFB040u;
 constexpr std::uint32_t kLowCapsMemory = 40u << 20;
+// Past the 40 MiB the bitmap fade and the distortions ask for (a device with pixel shaders reports its memory).
+constexpr std::uint32_t kMidCapsMemory = 64u << 20;
 
 std::uint32_t Rgb(int r, int g, int b) {
   const auto c = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
@@ -118,18 +120,20 @@ class Stage {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("XDG_DATA_HOME", folder_.c_str(), 1);  // the device's report and log stay out of the user's folders
     G2D::BuildBlendTables();
-    if (options.lowCaps || options.maxTexture) {
-      const bool low = options.lowCaps;
+    if (options.lowCaps || options.midCaps || options.maxTexture) {
+      const bool low = options.lowCaps, mid = options.midCaps;
       const DWORD limit = options.maxTexture;
-      platform::d3d8::testing::SetCapsOverride([low, limit](D3DCAPS8& caps) {
+      platform::d3d8::testing::SetCapsOverride([low, mid, limit](D3DCAPS8& caps) {
         if (low) {
           caps.PixelShaderVersion = 0;
           caps.MaxTextureBlendStages = 2;
         }
+        if (mid) caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
         if (limit) caps.MaxTextureWidth = caps.MaxTextureHeight = limit;
       });
     }
     if (options.lowCaps) platform::testing::SetDirectDrawTextureMemory(kLowCapsMemory, kLowCapsMemory);
+    if (options.midCaps) platform::testing::SetDirectDrawTextureMemory(kMidCapsMemory, kMidCapsMemory);
     hooked_ = true;
 
     AF::CWindowInfo info;
@@ -310,7 +314,7 @@ bool MakeSheet(const SheetOptions& options, std::string* error) {
     driver.SetFactory(&factory);
     const bool renderTextures = dynamic_cast<G3D::CTransiter3DInner2*>(driver.GetInner()) != nullptr;
     const G3D::CD3DDeviceCaps* caps = G3D::CD3DDeviceReference::GetDeviceCaps();
-    std::string header = options.lowCaps ? "low caps" : "full caps";
+    std::string header = options.lowCaps ? "low caps" : options.midCaps ? "pixel shader 1.1" : "full caps";
     header += ", textures up to " + std::to_string(caps ? caps->caps.MaxTextureWidth : 0);
     header += renderTextures ? ", render textures" : ", copies";
     DrawText(&sheet, 4, 3, header, kLabel);

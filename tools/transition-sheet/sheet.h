@@ -5,8 +5,9 @@
 // The old picture is a warm gradient with a grid and diagonal bars, the new one a cool pattern of rings. Rows:
 // the ids -1 to 55 at progress 256, 512 and 768, then id 56 (the flush fade) at its fade progress 85, 170 and
 // 255. Options force low capabilities (no pixel shaders, two texture stages, 40 MiB of texture memory: the
-// fallbacks and the processor paths) and a texture size limit (512 makes the driver copy the back buffer into
-// tiled textures).
+// fallbacks and the processor paths), pixel shader 1.1 with 64 MiB (the bitmap fade's mask and the
+// distortions' smear, which need the memory a device without shaders never reports) and a texture size limit
+// (512 makes the driver copy the back buffer into tiled textures).
 #pragma once
 
 #include "tools/transition-sheet/png.h"
@@ -23,6 +24,7 @@ constexpr int kScreenWidth = 800, kScreenHeight = 600;
 struct SheetOptions {
   std::string output = "transition-sheet.png";
   bool lowCaps = false;
+  bool midCaps = false;  // pixel shader 1.1 and 64 MiB: the bitmap fade's mask and the distortions' smear
   std::uint32_t maxTexture = 0;  // the device's texture size limit; 0 keeps the device's own
   int cellWidth = 160;           // the cell height follows the screen's 4:3
   int onlyId = kAllIds;          // a sheet of one id's row alone, to look at it closely

@@ -227,6 +227,32 @@ bool CTransiter3DInner2::_RedirectTo(CD3DTexture* texture) {
   return true;
 }
 
+void CTransiter3DInner2::_ClampEdges(CD3DTexture* texture) {
+  // The farthest any transition reads past the picture: a triangle-break cell (64 texels) less one.
+  constexpr int kClampMargin = 64;
+  CD3DDevice* device = GetDevice();
+  if (!texture || !device) return;
+  SIZE size{0, 0}, allocated{0, 0};
+  texture->GetSize(&size);
+  texture->GetTextureSize(&allocated);
+  const int w = size.cx, h = size.cy;
+  const int right = std::min<int>(allocated.cx, w + kClampMargin), bottom = std::min<int>(allocated.cy, h + kClampMargin);
+  if (w < 1 || h < 1 || (right <= w && bottom <= h)) return;
+  const CD3DViewport saved = device->GetViewport();
+  CD3DViewport whole = saved;
+  whole.X = whole.Y = 0;
+  whole.Width = static_cast<DWORD>(right);
+  whole.Height = static_cast<DWORD>(bottom);
+  device->SetViewport(&whole);
+  device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+  const float fw = float(w), fh = float(h), fr = float(right), fb = float(bottom);
+  // The last column over the columns beside the picture, then the last row (with those columns) below it; each
+  // reads texels the draw does not write.
+  if (right > w) texture->DrawReplaceStretch(RectF{fw, 0.0f, fr, fh}, RectF{fw - 1.0f, 0.0f, fw, fh}, kWhite);
+  if (bottom > h) texture->DrawReplaceStretch(RectF{0.0f, fh, fr, fb}, RectF{0.0f, fh - 1.0f, fr, fh}, kWhite);
+  device->SetViewport(&saved);
+}
+
 bool CTransiter3DInner2::BeginOldScene() {
   if (!IsCreated()) return false;
   m_bInOldScene = true;
@@ -238,7 +264,9 @@ bool CTransiter3DInner2::EndOldScene() {
   m_bInOldScene = false;
   if (!IsCreated()) return false;
   // A both-picture transition keeps rendering into the old texture until BeginNewScene redirects it.
-  return _DrawType() == Trans3DDraw_Old ? _RestoreRenderTarget() : true;
+  if (_DrawType() != Trans3DDraw_Old) return true;
+  if (m_bRedirected) _ClampEdges(m_pOld);
+  return _RestoreRenderTarget();
 }
 
 bool CTransiter3DInner2::BeginNewScene() {
@@ -248,7 +276,9 @@ bool CTransiter3DInner2::BeginNewScene() {
     case Trans3DDraw_New:
       if (!_SaveRenderTarget()) return false;
       return _RedirectTo(m_pNew);
-    case Trans3DDraw_OldNew: return _RedirectTo(m_pNew);  // the target saved by BeginOldScene stays saved
+    case Trans3DDraw_OldNew:  // the target saved by BeginOldScene stays saved
+      if (m_bRedirected) _ClampEdges(m_pOld);
+      return _RedirectTo(m_pNew);
     default: return true;
   }
 }
@@ -256,7 +286,9 @@ bool CTransiter3DInner2::BeginNewScene() {
 bool CTransiter3DInner2::EndNewScene() {
   m_bInNewScene = false;
   if (!IsCreated()) return true;
-  return NeedsNew(_DrawType()) ? _RestoreRenderTarget() : true;
+  if (!NeedsNew(_DrawType())) return true;
+  if (m_bRedirected) _ClampEdges(m_pNew);
+  return _RestoreRenderTarget();
 }
 
 bool CTransiter3DInner2::Draw(int progress) {

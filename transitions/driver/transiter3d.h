@@ -129,6 +129,10 @@ class CTransiter3DInner2 : public CTransiter3DInnerBase {
   bool _RestoreRenderTarget();
   // Renders into the texture from here on, over a viewport of its requested size, cleared to opaque black.
   bool _RedirectTo(CD3DTexture* texture);
+  // With the texture the render target, after its picture is drawn: the picture's last column and row repeated
+  // over the texels just past it (kClampMargin of them, as far as the texture reaches), so that a transition
+  // reading past the picture's edge finds the edge, as it does in the copying driver's tiles.
+  void _ClampEdges(CD3DTexture* texture);
 
   CD3DTexture* m_pOld = nullptr;
   CD3DTexture* m_pNew = nullptr;

@@ -7,6 +7,7 @@
 #include "transitions/trans3d/trans3d_matrix.h"
 
 #include <cmath>
+#include <vector>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -85,6 +86,16 @@ bool CTrans3DTriangleBreakBase<NewPicture, RandomDirections, Fade>::_DrawStep(CD
       {{kCell, 0, true, false}, {kCell, kCell, true, true}, {0, kCell, false, true}},
   };
 
+  // The triangles of consecutive cells of one tile go to the device as one list: the same triangles in the same
+  // order as one draw each, so the same pixels, in a draw the device can spread over its row workers.
+  std::vector<ScreenTexVertex> list;
+  CD3DTexture* listTile = nullptr;
+  const auto flush = [&] {
+    if (listTile && !list.empty())
+      listTile->DrawPrimitive(list.data(), sizeof(ScreenTexVertex), ScreenTexVertex::kFVF, D3DPT_TRIANGLELIST,
+                              static_cast<UINT>(list.size() / 3));
+    list.clear();
+  };
   device->SetRenderState(D3DCULL_NONE);
   int tileRow = 0, rowOffset = 0;
   for (int y = 0; y < h; y += kCell) {
@@ -132,7 +143,10 @@ bool CTrans3DTriangleBreakBase<NewPicture, RandomDirections, Fade>::_DrawStep(CD
           vertices[i].u = triangle[i].right ? uRight : uLeft;
           vertices[i].v = triangle[i].bottom ? vBottom : vTop;
         }
-        if (tile) tile->DrawPrimitive(vertices, sizeof(ScreenTexVertex), ScreenTexVertex::kFVF, D3DPT_TRIANGLESTRIP, 1);
+        if (!tile) continue;
+        if (tile != listTile) flush();
+        listTile = tile;
+        list.insert(list.end(), vertices, vertices + 3);
       }
       columnOffset += kCell;
       if (columnOffset >= picture->GetTileSize(tileColumn, tileRow).cx) {
@@ -146,6 +160,7 @@ bool CTrans3DTriangleBreakBase<NewPicture, RandomDirections, Fade>::_DrawStep(CD
       rowOffset = 0;
     }
   }
+  flush();
   device->SetRenderState(D3DCULL_CCW);
   return true;
 }

@@ -4,6 +4,8 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/texture/texture.h"
 
+#include <vector>
+
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
 namespace {
@@ -18,22 +20,40 @@ void ForEachStrip(const SIZE& size, StripFn strip) {
   for (int s = 0; s + kStrip - 1 < extent; s += kStrip) strip(s);
 }
 
-// The strip at s drawn d pixels along its own direction.
+// The strips of one picture, each with its shift, drawn as one list (the same pixels as one draw a strip).
 template <bool Columns>
-void DrawStrip(ITexture* picture, const SIZE& size, int s, int d, std::uint32_t argb) {
-  const float fs = static_cast<float>(s), fd = static_cast<float>(d);
-  const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
-  if (Columns)
-    picture->DrawStretch(RectF{fs, fd, fs + kStrip, h + fd}, RectF{fs, 0.0f, fs + kStrip, h}, argb);
-  else
-    picture->DrawStretch(RectF{fd, fs, w + fd, fs + kStrip}, RectF{0.0f, fs, w, fs + kStrip}, argb);
-}
+class StripList {
+ public:
+  explicit StripList(const SIZE& size) : size_(size) {}
+
+  // The strip at s drawn d pixels along its own direction.
+  void Add(int s, int d) {
+    const float fs = static_cast<float>(s), fd = static_cast<float>(d);
+    const float w = static_cast<float>(size_.cx), h = static_cast<float>(size_.cy);
+    if (Columns) {
+      dst_.push_back(RectF{fs, fd, fs + kStrip, h + fd});
+      src_.push_back(RectF{fs, 0.0f, fs + kStrip, h});
+    } else {
+      dst_.push_back(RectF{fd, fs, w + fd, fs + kStrip});
+      src_.push_back(RectF{0.0f, fs, w, fs + kStrip});
+    }
+  }
+  void Draw(ITexture* picture, std::uint32_t argb) const {
+    picture->DrawStretchList(dst_.data(), src_.data(), dst_.size(), argb);
+  }
+
+ private:
+  SIZE size_;
+  std::vector<RectF> dst_, src_;
+};
 
 // One picture rippling with the amplitude, strip s at table index phase + s.
 template <bool Columns>
 bool DrawRipple(ITexture* picture, int phase, int amplitude, std::uint32_t argb) {
   const SIZE size = picture->GetSize();
-  ForEachStrip<Columns>(size, [&](int s) { DrawStrip<Columns>(picture, size, s, WaveShift(phase + s, amplitude), argb); });
+  StripList<Columns> strips(size);
+  ForEachStrip<Columns>(size, [&](int s) { strips.Add(s, WaveShift(phase + s, amplitude)); });
+  strips.Draw(picture, argb);
   return true;
 }
 
@@ -62,13 +82,16 @@ bool CTrans3DWaveOldNewBase<Columns>::_DrawStep(CD3DDevice* device, ITexture* ol
   device->ClearTarget(0xFF000000u);
   const int amplitude = progress < 512 ? progress >> 1 : (1024 - progress) >> 1;
   const std::uint32_t argb = Trans3DAlpha(progress >> 2);
+  // Strips lie side by side and never overlap, so drawing every old strip before every new one gives the pixels
+  // of drawing each old strip with its new one over it.
+  StripList<Columns> strips(size);
   int phase = progress;
   ForEachStrip<Columns>(size, [&](int s) {
-    const int d = WaveShift(phase, amplitude);
-    DrawStrip<Columns>(oldPicture, size, s, d, kWhite);
-    DrawStrip<Columns>(newPicture, size, s, d, argb);
+    strips.Add(s, WaveShift(phase, amplitude));
     phase += 8;
   });
+  strips.Draw(oldPicture, kWhite);
+  strips.Draw(newPicture, argb);
   return true;
 }
 
