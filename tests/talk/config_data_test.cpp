@@ -12,6 +12,7 @@
 #include "base/file/archive.h"
 #include "platform/win32/file.h"
 #include "support/debug_capture.h"
+#include "support/config_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -20,43 +21,8 @@ using VaduZiriZOV4er::Base::File::CArchive;
 using VaduZiriZOV4er::GameLibrary::CConfigData;
 using VaduZiriZOV4er::GameLibrary::INotifyUpdateConfig;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+using orvane_test::ConfigFolders;
 using orvane_test::TempFolder;
-
-// A program folder (made current) and a user data folder ($XDG_DATA_HOME) of their own for one test.
-class ConfigFolders {
- public:
-  ConfigFolders() {
-    std::filesystem::create_directories(tmp_.Native("prog"));
-    std::filesystem::create_directories(tmp_.Native("data"));
-    if (const char* home = std::getenv("XDG_DATA_HOME")) previousHome_ = home;
-    hadHome_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    setenv("XDG_DATA_HOME", tmp_.Native("data").c_str(), 1);
-    current_ = std::make_unique<orvane_test::ScopedCurrentFolder>(tmp_.Native("prog"));
-  }
-  ~ConfigFolders() {
-    current_.reset();
-    if (hadHome_) {
-      setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
-  // Writes a file below the program folder (native relative name).
-  void Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(tmp_.Native("prog/" + name)).parent_path());
-    tmp_.WriteNative("prog/" + name, text);
-  }
-  void Folder(const std::string& name) const { std::filesystem::create_directories(tmp_.Native("prog/" + name)); }
-  void Remove(const std::string& name) const { std::filesystem::remove_all(tmp_.Native("prog/" + name)); }
-  std::string SaveFile(const std::string& name) const { return tmp_.ReadNative("data/Dunmel/save/" + name); }
-  std::string SaveNative(const std::string& name) const { return tmp_.Native("data/Dunmel/save/" + name); }
-
- private:
-  TempFolder tmp_;
-  std::string previousHome_;
-  bool hadHome_ = false;
-  std::unique_ptr<orvane_test::ScopedCurrentFolder> current_;
-};
 
 std::vector<std::uint8_t> Stream(CConfigData& c) {
   CArchive archive(true);

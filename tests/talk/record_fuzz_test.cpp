@@ -7,6 +7,7 @@
 #include "talk/record/config_data.h"
 #include "talk/record/script_read_checker.h"
 
+#include "support/config_folders.h"
 #include "support/mutation_fuzz.h"
 #include "support/temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,46 +26,16 @@ namespace {
 using VaduZiriZOV4er::Base::File::CArchive;
 using namespace VaduZiriZOV4er::GameLibrary;
 using orvane_test::MutationFuzzer;
-using orvane_test::TempFolder;
 
 const std::string kSeedFolder = std::string(ORVANE_TEST_SOURCE_DIR) + "/talk/fuzz/";
 
-// A program folder (made current) and a user data folder ($XDG_DATA_HOME) of their own.
-class Folders {
- public:
-  Folders() {
-    std::filesystem::create_directories(tmp_.Native("prog/cfg"));
-    std::filesystem::create_directories(tmp_.Native("data/Dunmel/save"));
-    if (const char* home = std::getenv("XDG_DATA_HOME")) previous_ = home;
-    hadHome_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    setenv("XDG_DATA_HOME", tmp_.Native("data").c_str(), 1);
-    current_ = std::make_unique<orvane_test::ScopedCurrentFolder>(tmp_.Native("prog"));
-  }
-  ~Folders() {
-    current_.reset();
-    if (hadHome_) {
-      setenv("XDG_DATA_HOME", previous_.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
-  void Write(const std::string& name, const std::string& bytes) const { tmp_.WriteNative(name, bytes); }
-  std::string Path(const std::string& name) const { return tmp_.Path(name); }
-  std::string Read(const std::string& name) const { return tmp_.ReadNative(name); }
-  std::string Native(const std::string& name) const { return tmp_.Native(name); }
-
- private:
-  TempFolder tmp_;
-  std::string previous_;
-  bool hadHome_ = false;
-  std::unique_ptr<orvane_test::ScopedCurrentFolder> current_;
-};
+using Folders = orvane_test::ConfigFolders;
 
 // The decompressed stream of a blob file, or "" when it cannot be read.
 std::string StreamOf(const std::string& blob, const Folders& folders) {
-  folders.Write("blob", blob);
+  folders.WriteTemp("blob", blob);
   CArchive archive(false);
-  if (!archive.Load(folders.Path("blob"))) return "";
+  if (!archive.Load(folders.Temp("blob"))) return "";
   const auto& bytes = archive.GetBuffer();
   return std::string(bytes.begin(), bytes.end());
 }
@@ -72,8 +44,8 @@ std::string StreamOf(const std::string& blob, const Folders& folders) {
 std::string BlobOf(const std::string& stream, const Folders& folders) {
   CArchive archive(true);
   archive.SerializeBytes(const_cast<char*>(stream.data()), static_cast<std::uint32_t>(stream.size()));
-  if (!archive.Save(folders.Path("wrap"))) return "";
-  return folders.Read("wrap");
+  if (!archive.Save(folders.Temp("wrap"))) return "";
+  return folders.ReadTemp("wrap");
 }
 
 // Runs the loader on mutated streams (wrapped into blobs) for most of the time, then on mutated blobs.
@@ -122,9 +94,9 @@ void WriteRecordSeeds() {
   config->GetReadChecker().SetRead("scr\\a.txt", 9);
   config->GetReadChecker().SetAllRead("scr/b.txt");
   ASSERT_TRUE(config->Save());
-  std::filesystem::copy_file(folders.Native("data/Dunmel/save/cfg.sav"), kSeedFolder + "cfg.sav",
+  std::filesystem::copy_file(folders.SaveNative("cfg.sav"), kSeedFolder + "cfg.sav",
                              std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::copy_file(folders.Native("data/Dunmel/save/read.sav"), kSeedFolder + "read.sav",
+  std::filesystem::copy_file(folders.SaveNative("read.sav"), kSeedFolder + "read.sav",
                              std::filesystem::copy_options::overwrite_existing);
 }
 
@@ -140,9 +112,9 @@ class RecordFuzz : public testing::Test {
 TEST_F(RecordFuzz, SaveSlots) {
   Folders folders;
   FuzzRecord(orvane_test::ReadSeeds({"talk/fuzz/slot.sav"}), folders, [&](const std::string& blob) {
-    folders.Write("slot.sav", blob);
+    folders.WriteTemp("slot.sav", blob);
     auto record = std::make_unique<CGameData>();
-    if (!record->Load(folders.Path("slot.sav"))) {
+    if (!record->Load(folders.Temp("slot.sav"))) {
       EXPECT_FALSE(record->m_Valid);
       EXPECT_TRUE(record->m_CallStack.empty());
       EXPECT_TRUE(record->m_pTalkData->CgData.m_Layers.empty());
@@ -160,8 +132,9 @@ TEST_F(RecordFuzz, SaveSlots) {
 
 TEST_F(RecordFuzz, SettingsRecords) {
   Folders folders;
+  std::filesystem::create_directories(std::filesystem::path(folders.SaveNative("cfg.sav")).parent_path());
   FuzzRecord(orvane_test::ReadSeeds({"talk/fuzz/cfg.sav"}), folders, [&](const std::string& blob) {
-    folders.Write("data/Dunmel/save/cfg.sav", blob);
+    std::ofstream(folders.SaveNative("cfg.sav"), std::ios::binary | std::ios::trunc) << blob;
     auto config = std::make_unique<CConfigData>();
     config->Load();
     EXPECT_EQ(config->KeepSettingsInRange(), 0);
@@ -175,18 +148,18 @@ TEST_F(RecordFuzz, SettingsRecords) {
 TEST_F(RecordFuzz, ReadTextRecords) {
   Folders folders;
   FuzzRecord(orvane_test::ReadSeeds({"talk/fuzz/read.sav"}), folders, [&](const std::string& blob) {
-    folders.Write("read.sav", blob);
+    folders.WriteTemp("read.sav", blob);
     CScriptReadChecker checker;
     bool damaged = false;
-    const bool loaded = checker.Load(folders.Path("read.sav"), &damaged);
+    const bool loaded = checker.Load(folders.Temp("read.sav"), &damaged);
     if (!loaded) {
       EXPECT_TRUE(checker.GetEntries().empty());
     }
     // Whatever was read saves and reads back the same.
-    ASSERT_TRUE(checker.Save(folders.Path("again.sav")));
+    ASSERT_TRUE(checker.Save(folders.Temp("again.sav")));
     CScriptReadChecker again;
     bool againDamaged = true;
-    ASSERT_TRUE(again.Load(folders.Path("again.sav"), &againDamaged));
+    ASSERT_TRUE(again.Load(folders.Temp("again.sav"), &againDamaged));
     EXPECT_FALSE(againDamaged);
     EXPECT_EQ(again.GetEntries().size(), checker.GetEntries().size());
     checker.SetRead("scr\\a.txt", 5);
@@ -202,7 +175,7 @@ TEST_F(RecordFuzz, TableFiles) {
   // Each round puts the mutated text in all three files: the seeds differ enough for each reader to meet
   // text of the other kinds too.
   MutationFuzzer(3).Run(seeds, [&](const std::string& text) {
-    for (const std::string& n : names) folders.Write("prog/cfg/" + n, text);
+    for (const std::string& n : names) folders.Write("cfg/" + n, text);
     auto config = std::make_unique<CConfigData>();
     const int pages = config->GetCgViewPageCount();
     EXPECT_GE(pages, 1);
