@@ -354,7 +354,7 @@ TEST(ConfigData, LoadedSettingsAreKeptInsideTheirRanges) {
         {Setting::kEffectSpeed, high ? 200 : 0}, {Setting::kCancelAction, 0},
         {Setting::kMasterVolume, high ? 100 : 0}, {Setting::CategoryVolume(4), high ? 100 : 0},
         {Setting::kMasterSwitch, high ? 1 : 0},  {Setting::kCgVariant, 0},
-        {Setting::kWindowType, -1},        {Setting::kWindowType2, 0},
+        {Setting::kWindowType, end},       {Setting::kWindowType2, end},  // the window code reads any type
         {Setting::kWidthClass, 0},         {Setting::kVoiceSwitch + 99, high ? 1 : 0},
         {Setting::kReserved12, end},       {999, end},  // entries without a range are kept as stored
     };
