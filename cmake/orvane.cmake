@@ -31,6 +31,9 @@ function(orvane_test_folder folder)
   target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gmock GTest::gtest_main)
   # Fixture files are found from the source tree, whatever path the compiler was given.
   target_compile_definitions(${target} PRIVATE ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Every run, the discovery included, goes through the test environment script (SDL's dummy drivers and the
+  # sanitizer options, each unless set).
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/test-env.sh)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -47,6 +47,9 @@ void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t*
 // Decides, for GetDriveTypeA, whether the file system holding a native path is read-only (reported as a CD-ROM
 // drive) instead of the file system's own flag. Pass nullptr to restore the real query.
 void SetReadOnlyFileSystem(std::function<bool(const std::string& nativePath)> hook);
+// The folder that holds the users' private lock folders ("orvane-<uid>") when XDG_RUNTIME_DIR is not set;
+// "" restores /tmp.
+void SetNamedObjectTempFolder(const std::string& folder);
 
 // Drives modal dialogs headlessly: called with the dialog after its WM_INITDIALOG (the driver clicks with
 // platform::dialog::Command and reads the controls); a dialog still open afterwards is closed. nullptr: none.

@@ -25,6 +25,8 @@ CArchive::CArchive(bool storing) {
 IArchive& CArchive::Clear() {
   m_Position = 0;
   m_bStoring = true;
+  m_bUnderrun = false;
+  m_bDamaged = false;
   m_Buffer.clear();
   return *this;
 }
@@ -32,6 +34,8 @@ IArchive& CArchive::Clear() {
 IArchive& CArchive::SetStoring(bool storing) {
   m_bStoring = storing;
   m_Position = storing ? static_cast<std::uint32_t>(m_Buffer.size()) : 0;
+  m_bUnderrun = false;
+  m_bDamaged = false;
   return *this;
 }
 
@@ -48,6 +52,7 @@ IArchive& CArchive::SerializeBytes(void* buffer, std::uint32_t length) {
     return *this;
   }
   if (Remaining() < length) {
+    m_bUnderrun = true;
     std::memset(buffer, 0, length);
     return *this;
   }
@@ -75,6 +80,7 @@ IArchive& CArchive::SerializeString(std::string& value) {
   Serialize(n);
   if (n == 0 || n > Remaining()) {
     // An underrun (the length comes from the file): nothing is allocated, the position stays.
+    if (n != 0) m_bUnderrun = true;
     value.clear();
     return *this;
   }
@@ -108,7 +114,10 @@ IArchive& CArchive::SerializeArchive(IArchive& other) {
   other.SetStoring(otherStoring);
   std::uint32_t n = 0;
   Serialize(n);
-  if (n > Remaining()) return *this;  // an underrun: the nested archive stays empty
+  if (n > Remaining()) {  // an underrun: the nested archive stays empty
+    m_bUnderrun = true;
+    return *this;
+  }
   std::vector<std::uint8_t>& bytes = other.GetBuffer();
   bytes.resize(n);
   SerializeBytes(bytes.data(), n);

@@ -65,6 +65,12 @@ class IArchive {
   virtual IArchive& Assign(IArchive& other) = 0;
   virtual std::vector<std::uint8_t>& GetBuffer() = 0;
   virtual std::uint32_t GetPosition() = 0;
+  // Loading: true once a read found fewer bytes than it needed (the value was zero-filled or left empty).
+  virtual bool HasUnderrun() = 0;
+  // A reader that finds its data unusable marks the archive, so that the record's owner refuses the whole
+  // load. Both marks are cleared by Clear and by SetStoring.
+  virtual void SetDamaged() = 0;
+  virtual bool IsDamaged() = 0;
   virtual ~IArchive() = default;
 };
 
@@ -111,6 +117,9 @@ class CArchive : public IArchive {
   IArchive& Assign(IArchive& other) override;
   std::vector<std::uint8_t>& GetBuffer() override { return m_Buffer; }
   std::uint32_t GetPosition() override { return m_Position; }
+  bool HasUnderrun() override { return m_bUnderrun; }
+  void SetDamaged() override { m_bDamaged = true; }
+  bool IsDamaged() override { return m_bDamaged; }
 
  private:
   template <class T>
@@ -123,6 +132,8 @@ class CArchive : public IArchive {
   bool m_bStoring = true;
   std::vector<std::uint8_t> m_Buffer;
   std::uint32_t m_Position = 0;
+  bool m_bUnderrun = false;
+  bool m_bDamaged = false;
 };
 
 }  // namespace VaduZiriZOV4er::Base::File

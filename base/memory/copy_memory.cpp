@@ -200,13 +200,9 @@ void* CopyMemoryBlocks(void* dst, const void* src, std::size_t n, CopyClass* tak
 }  // namespace Auxiliary
 
 void* CopyMemoryFast(void* dst, const void* src, std::size_t n) {
-  // Small copies take plain moves (inlined, no call); every larger class takes the C library's copy, which
-  // picks its own moves, alignment and non-temporal threshold for the processor and is at least as fast as
-  // the SSE block copy in each class (bench_copy_memory).
-  if (n < kBlock) {
-    CopySmall(static_cast<Byte*>(dst), static_cast<const Byte*>(src), n);
-    return dst;
-  }
+  // Every size takes the C library's copy: it picks its own moves, alignment and non-temporal threshold for the
+  // processor and measures at least as fast as the SSE block copy in each class and as the plain moves below
+  // 64 bytes (bench_copy_memory).
   return std::memcpy(dst, src, n);
 }
 

@@ -8,7 +8,7 @@ namespace VaduZiriZOV4er::Base {
 
 // Copies n bytes (the ranges must not overlap) and returns dst. The bytes written are the contract: each size
 // class takes whichever copy is fastest on the machine, which on every x86-64 C library measured is the C
-// library's own (bench_copy_memory compares the two); copies under 64 bytes use plain moves.
+// library's own (bench_copy_memory compares the two), small copies included.
 void* CopyMemoryFast(void* dst, const void* src, std::size_t n);
 
 namespace Auxiliary {

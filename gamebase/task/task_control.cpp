@@ -59,8 +59,12 @@ void CTaskControl::_ForEachLive(Fn fn) {
 
 void CTaskControl::_InsertAndInitialize(TaskEntry* entry) {
   if (m_WalkDepth == 0) {
-    m_Active.push_back(entry);
-    _Sort();
+    // In place, behind the entries whose id is not smaller (the list stays sorted, largest id first): no
+    // re-sort of the whole list per add.
+    if (m_Unsorted) _Sort();
+    auto at = m_Active.begin();
+    while (at != m_Active.end() && (*at)->id >= entry->id) ++at;
+    m_Active.insert(at, entry);
   } else {
     m_Pending.push_back(entry);
   }
@@ -133,9 +137,13 @@ void CTaskControl::_RemoveAll() {
 }
 
 void CTaskControl::_Sort() {
-  if (m_WalkDepth != 0) return;
+  if (m_WalkDepth != 0) {
+    m_Unsorted = true;  // sorted once the walk is over
+    return;
+  }
   // std::list::sort is a stable merge sort: entries with equal ids keep their order.
   m_Active.sort([](const TaskEntry* a, const TaskEntry* b) { return a->id > b->id; });
+  m_Unsorted = false;
 }
 
 void CTaskControl::_ApplyPending() {

@@ -110,6 +110,7 @@ class CTaskControl : public CTaskBase {
   std::list<TaskEntry*> m_Active;   // live and removed entries, largest id first
   std::list<TaskEntry*> m_Pending;  // added during a walk, in the order of adding
   int32_t m_WalkDepth = 0;
+  bool m_Unsorted = false;  // an id changed during a walk: the active list waits for its sort
 };
 
 }  // namespace VaduZiriZOV4er::GameBase

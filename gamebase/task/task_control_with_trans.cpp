@@ -432,10 +432,12 @@ bool CTaskControlWithTrans::ChangeIdAfterTransById(int id, int newId) {
 }
 
 bool CTaskControlWithTrans::ChangeId(ITask* task, int newId) {
+  if (IsExistById(newId)) return false;  // two tasks never share an id
   for (TaskEntry* entry : _Matching([task](const TaskEntry* e) { return e->task == task; })) entry->id = newId;
   return true;
 }
 bool CTaskControlWithTrans::ChangeIdById(int id, int newId) {
+  if (IsExistById(newId)) return false;  // two tasks never share an id
   for (TaskEntry* entry : _Matching([id](const TaskEntry* e) { return e->id == id; })) entry->id = newId;
   return true;
 }

@@ -91,6 +91,7 @@ class CTaskControlWithTrans : public ITask {
   // The change operations apply to every existing entry that matches and return true either way.
   virtual bool ChangeIdAfterTrans(ITask* task, int newId);
   virtual bool ChangeIdAfterTransById(int id, int newId);
+  // ChangeId and ChangeIdById refuse (false, nothing changed) a new id that an existing entry holds.
   virtual bool ChangeId(ITask* task, int newId);
   virtual bool ChangeIdById(int id, int newId);
   // kNoTaskId when no existing entry holds the task.

@@ -73,7 +73,10 @@ CEditTextTexture::CEditTextTexture() : m_hWnd(Base::AppFrame::GetCurrentHwnd()) 
   SetText("");
 }
 
-CEditTextTexture::~CEditTextTexture() { Base::AppFrame::RemoveWinMsgHook(this); }
+CEditTextTexture::~CEditTextTexture() {
+  Base::AppFrame::RemoveWinMsgHook(this);
+  if (m_IsInput) EndInput();  // the input method goes off with the field that turned it on
+}
 
 bool CEditTextTexture::BeginInput() {
   if (Base::AppFrame::CIME* ime = WindowIme(); ime != nullptr && ime->GetSavedContext() != nullptr) ime->Attach();
@@ -297,16 +300,17 @@ LRESULT CEditTextTexture::WinMsgProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     case WM_IME_ENDCOMPOSITION: {
       m_IsComposing = false;
       m_CompCursor = 0;
-      const std::string result = _ReadComposition(hwnd, GCS_RESULTSTR);
-      m_Text.insert(static_cast<std::size_t>(CharIndexToByte(m_Text, m_CaretIndex)), result);
-      const int limit = m_TextTexture.GetMaxCharNum();
-      if (static_cast<int>(m_Text.size()) > limit) {
-        // Cut before the first character whose end would pass the limit: a double-byte one is never split.
-        const std::vector<int> starts = CharStarts(m_Text);
+      std::string result = _ReadComposition(hwnd, GCS_RESULTSTR);
+      // What is already typed stays: a commit that does not fit is cut before the first character whose end
+      // would pass the limit (a double-byte one is never split).
+      const int room = std::max(0, m_TextTexture.GetMaxCharNum() - static_cast<int>(m_Text.size()));
+      if (static_cast<int>(result.size()) > room) {
+        const std::vector<int> starts = CharStarts(result);
         std::size_t keep = 0;
-        for (std::size_t i = 1; i < starts.size() && starts[i] <= limit; ++i) keep = static_cast<std::size_t>(starts[i]);
-        m_Text.resize(keep);
+        for (std::size_t i = 1; i < starts.size() && starts[i] <= room; ++i) keep = static_cast<std::size_t>(starts[i]);
+        result.resize(keep);
       }
+      m_Text.insert(static_cast<std::size_t>(CharIndexToByte(m_Text, m_CaretIndex)), result);
       SetText(m_Text);
       _SetComposition("");
       _SetCaret(m_CaretIndex + CharCount(result));

@@ -47,7 +47,7 @@ void CStringTexture::SetShadowBright(int bright) { m_ShadowBright = bright; }
 void CStringTexture::SetCharInterval(int interval) { m_CharInterval = interval; }
 void CStringTexture::SetLineInterval(int interval) { m_LineInterval = interval; }
 void CStringTexture::SetMaxCharNum(int bytes) { m_MaxCharNum = bytes; }
-void CStringTexture::SetMaxLineNum(int lines) { m_MaxLineNum = lines; }
+void CStringTexture::SetMaxLineNum(int lines) { m_MaxLineNum = std::min(lines, kMaxLineLimit); }
 void CStringTexture::SetInMotionKind(int kind) { m_InKind = kind; }
 void CStringTexture::SetOutMotionKind(int kind) { m_OutKind = kind; }
 void CStringTexture::SetInMotionFrame(int frames) { m_InFrame = frames; }
@@ -212,7 +212,7 @@ void CStringTexture::SetString(const std::string& text) {
   if (m_MaxLineNum <= 0) return;
   m_Text = text;
   m_PendingBreaks = 0;
-  std::vector<int> heights(static_cast<std::size_t>(m_MaxLineNum), 0);
+  std::vector<int> heights;  // grows with the lines used
   _Walk(Base::RemoveCarriageReturns(text), 0, 0, 0, heights);
   _JoinDashes();
   _Layout(heights);
@@ -229,9 +229,9 @@ void CStringTexture::AddString(const std::string& text) {
     glyphColumn = GetCharNum(line);
     byteColumn = GetLineByteNum(line);
   }
-  std::vector<int> heights(static_cast<std::size_t>(m_MaxLineNum), 0);
+  std::vector<int> heights;  // grows with the lines used
   for (const StringTextureGlyph* glyph : m_Glyphs) {
-    if (glyph->line < m_MaxLineNum) heights[glyph->line] = std::max(heights[glyph->line], glyph->h - glyph->oy);
+    if (glyph->line < m_MaxLineNum) _GrowLineHeight(heights, glyph->line, glyph->h - glyph->oy);
   }
   m_Text += text;
   _Walk(Base::RemoveCarriageReturns(text), line, byteColumn, glyphColumn, heights);
@@ -311,7 +311,7 @@ void CStringTexture::_Walk(const std::string& text, int line, int byteColumn, in
       glyph->outMotion->SetMotionFrame(has(StringTextureCharStyle::kOutMotion) ? style->outFrames : m_OutFrame);
       glyph->outMotion->SetAlpha(m_Alpha);
       m_Glyphs.push_back(glyph);
-      heights[static_cast<std::size_t>(line)] = std::max(heights[static_cast<std::size_t>(line)], glyph->h - glyph->oy);
+      _GrowLineHeight(heights, line, glyph->h - glyph->oy);
     }
     i += length;
     byteColumn += static_cast<int>(length);
@@ -369,6 +369,12 @@ void CStringTexture::_JoinDashes() {
     previous = current;
     current = IsDash(glyph) ? glyph : nullptr;
   }
+}
+
+void CStringTexture::_GrowLineHeight(std::vector<int>& heights, int line, int height) {
+  const auto n = static_cast<std::size_t>(line);
+  if (n >= heights.size()) heights.resize(n + 1, 0);
+  heights[n] = std::max(heights[n], height);
 }
 
 void CStringTexture::_Layout(const std::vector<int>& heights) {

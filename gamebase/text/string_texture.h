@@ -106,6 +106,8 @@ class CStringTexture : public ITask {
   virtual void SetLineInterval(int interval);
   // Line width in CP932 bytes.
   virtual void SetMaxCharNum(int bytes);
+  // At most kMaxLineLimit (more lines than any screen has pixel rows); the value may come from a settings
+  // file.
   virtual void SetMaxLineNum(int lines);
   virtual void SetInMotionKind(int kind);
   virtual void SetOutMotionKind(int kind);
@@ -205,6 +207,8 @@ class CStringTexture : public ITask {
   std::int32_t m_LineInterval = 4;
   std::int32_t m_MaxCharNum = 40;
   std::int32_t m_MaxLineNum = 3;
+  static constexpr int kMaxLineLimit = 4320;
+  static void _GrowLineHeight(std::vector<int>& heights, int line, int height);
   std::int32_t m_InKind = 0;
   std::int32_t m_OutKind = 0;
   std::int32_t m_InFrame = 0;

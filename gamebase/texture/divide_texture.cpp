@@ -21,8 +21,15 @@ void CDivideTexture::_Clamp(int* col, int* row) const {
   *row = std::clamp(*row, 0, std::max(m_Rows, 1) - 1);
 }
 
+bool CDivideTexture::_HasGrid() const {
+  if (m_pTexture == nullptr) return false;
+  // A grid with more cells across or down than the picture has pixels has no cells to show.
+  const SIZE size = m_pTexture->GetSize();
+  return std::max(m_Cols, 1) <= std::max<LONG>(size.cx, 1) && std::max(m_Rows, 1) <= std::max<LONG>(size.cy, 1);
+}
+
 SIZE CDivideTexture::GetCellSize() const {
-  if (m_pTexture == nullptr) return SIZE{0, 0};
+  if (!_HasGrid()) return SIZE{0, 0};
   const SIZE size = m_pTexture->GetSize();
   return SIZE{size.cx / std::max(m_Cols, 1), size.cy / std::max(m_Rows, 1)};
 }
@@ -37,14 +44,15 @@ RectF CDivideTexture::_CellEdges(int col, int row) const {
 }
 
 POINT CDivideTexture::GetCellOrigin(int col, int row) const {
-  if (m_pTexture == nullptr) return POINT{0, 0};
+  if (!_HasGrid()) return POINT{0, 0};
   _Clamp(&col, &row);
   const SIZE size = m_pTexture->GetSize();
-  return POINT{col * size.cx / std::max(m_Cols, 1), row * size.cy / std::max(m_Rows, 1)};
+  return POINT{static_cast<LONG>(std::int64_t{col} * size.cx / std::max(m_Cols, 1)),
+               static_cast<LONG>(std::int64_t{row} * size.cy / std::max(m_Rows, 1))};
 }
 
 bool CDivideTexture::Draw(int col, int row, float x, float y, std::uint32_t colour) const {
-  if (m_pTexture == nullptr) return false;
+  if (!_HasGrid()) return false;
   const RectF src = _CellEdges(col, row);
   const RectF dst{x, y, x + (src.right - src.left), y + (src.bottom - src.top)};
   return m_pTexture->DrawStretch(dst, src, colour);
@@ -52,7 +60,7 @@ bool CDivideTexture::Draw(int col, int row, float x, float y, std::uint32_t colo
 
 template <typename DrawFn>
 bool CDivideTexture::_DrawCentred(const Matrix4x4& m, float x, float y, int col, int row, DrawFn draw) const {
-  if (m_pTexture == nullptr) return false;
+  if (!_HasGrid()) return false;
   Matrix4x4 move, full;
   Base::Math::MatrixTranslation(move, x, y, 0.0f);
   Base::Math::MatrixMultiply(full, m, move);
@@ -87,13 +95,13 @@ bool CDivideTexture::DrawMatrixSub(const Matrix4x4& m, float x, float y, std::ui
 }
 
 std::uint32_t CDivideTexture::GetCellPixel(int col, int row, int x, int y) const {
-  if (m_pTexture == nullptr) return 0;
+  if (!_HasGrid()) return 0;
   const POINT origin = GetCellOrigin(col, row);
   return Base::Graphics::Graphics3D::GetTexturePixel(POINT{origin.x + x, origin.y + y}, m_pTexture);
 }
 
 bool CopyCellToTexture(ITexture* destination, const CDivideTexture& source, int col, int row) {
-  if (destination == nullptr || source.m_pTexture == nullptr) return false;
+  if (destination == nullptr || source.GetCellSize().cx == 0) return false;
   const POINT origin = source.GetCellOrigin(col, row);
   const SIZE cell = source.GetCellSize();
   return destination->CopyFromTexture(source.m_pTexture, 0, 0, origin.x, origin.y, cell.cx, cell.cy);

@@ -1,7 +1,9 @@
 // CDivideTexture views one texture as a grid of equal cells (the looks of a button, digits, frames of an
 // animation) and draws or copies one cell. Drawing places the cells on float edges (cell (c, r) spans
 // W * c / cols to W * (c + 1) / cols), so a sheet whose size is no multiple of the grid is drawn whole;
-// GetCellSize, copies and pixel reads use whole pixels (W / cols). Cell indices are clamped into the grid.
+// GetCellSize, copies and pixel reads use whole pixels (W / cols). Cell indices are clamped into the grid. A
+// grid with more columns than the picture is wide (or more rows than it is high) draws, copies and reads
+// nothing, as without a texture.
 // CSpriteTexture is a task that owns one picture and draws it at a position with an alpha.
 #pragma once
 
@@ -46,6 +48,8 @@ class CDivideTexture {
   bool _DrawCentred(const Base::Math::Matrix4x4& m, float x, float y, int col, int row, DrawFn draw) const;
   // Indices clamped into the grid; the grid counts as at least 1 x 1.
   void _Clamp(int* col, int* row) const;
+  // A texture whose pixels hold the grid.
+  bool _HasGrid() const;
   Base::Graphics::Graphics3D::RectF _CellEdges(int col, int row) const;
 };
 

@@ -67,10 +67,14 @@ constexpr SimdKernels kSimd{};
   constexpr SimdKernels kSimd<Fmt::F>{&BlendRectMMX_Opacity_##F, &BlendRectMMXPrefetch_Opacity_##F,       \
                                       &BlendRectMMX_SrcAlpha_##F, &BlendRectMMXPrefetch_SrcAlpha_##F};
 ORVANE_G2D_SIMD(R8G8B8)
-ORVANE_G2D_SIMD(X8R8G8B8)
 ORVANE_G2D_SIMD(R5G6B5)
 ORVANE_G2D_SIMD(X1R5G5B5)
 #undef ORVANE_G2D_SIMD
+// The X8R8G8B8 source-alpha kernel runs faster without its prefetches (bench_blend), so both selections take
+// the plain form; the results are the same.
+template <>
+constexpr SimdKernels kSimd<Fmt::X8R8G8B8>{&BlendRectMMX_Opacity_X8R8G8B8, &BlendRectMMXPrefetch_Opacity_X8R8G8B8,
+                                          &BlendRectMMX_SrcAlpha_X8R8G8B8, &BlendRectMMX_SrcAlpha_X8R8G8B8};
 
 // The rows of the clipped rectangle, one pixel at a time through the switch; the mode is fixed for the call,
 // so the loop is specialised per mode.

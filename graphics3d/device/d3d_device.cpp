@@ -107,24 +107,40 @@ CDirect3D8Manager::~CDirect3D8Manager() {
 }
 
 bool CDirect3D8Manager::Initialize(HWND window) {
-  Thread::CCriticalLock lock(&m_Lock);
-  for (CDirect3D8* d : m_List) {
-    if (d->GetHwnd() == window) {
-      DebugPrintAlways("CDirect3DManager::Initialize() hWndにDirect3Dが複数作成されようとしました");
-      return false;
+  const auto listed = [this, window] {
+    for (CDirect3D8* d : m_List) {
+      if (d->GetHwnd() == window) return true;
     }
+    return false;
+  };
+  const auto refuse = [] {
+    DebugPrintAlways("CDirect3DManager::Initialize() hWndにDirect3Dが複数作成されようとしました");
+    return false;
+  };
+  {
+    Thread::CCriticalLock lock(&m_Lock);
+    if (listed()) return refuse();
   }
+  // The object is built, and a failure shown, outside the list lock: building takes the new device's locks
+  // and a message box runs a loop of its own, while the list lock stays a leaf.
   auto* d = new CDirect3D8(window);
   if (!d->_Initialize()) {
     static const char kText[] = "CDirect3D8::CDirect3D8() Direct3D作成に失敗しました";
     DebugPrintAlways("%s", kText);
+    delete d;
     MessageBoxA(nullptr, "CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\nDirectX8に対応したデバイスドライバが必要です。",
                 "error", MB_ICONERROR);
-    delete d;
     return false;
   }
-  m_List.push_back(d);
-  return true;
+  {
+    Thread::CCriticalLock lock(&m_Lock);
+    if (!listed()) {
+      m_List.push_back(d);
+      return true;
+    }
+  }
+  delete d;  // another thread made this window's object meanwhile
+  return refuse();
 }
 
 void CDirect3D8Manager::Release(HWND window) {

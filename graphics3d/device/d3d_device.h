@@ -21,9 +21,8 @@
 //      device lock. Textures are used on the game thread and on threads attached to its window (those find
 //      its device);
 //   3. leaves, which call nothing that locks: the capabilities' lock (CD3DDeviceCaps), the Direct3D manager's
-//      list lock (look-ups; it is also held while a new Direct3D object is built, whose device lock no other
-//      thread can hold yet), the application manager's lock (which window a thread belongs to) and the
-//      software device's own locks.
+//      list lock (look-ups and list changes only; a new Direct3D object is built outside it), the application
+//      manager's lock (which window a thread belongs to) and the software device's own locks.
 // The texture pool, surfaces, vertex buffers, shaders and the tiled textures have no lock of their own: they
 // run under the device lock or under the locks of the textures they hold.
 #pragma once

@@ -407,6 +407,17 @@ BOOL ResetEvent(HANDLE ev) {
 
 // ---- named mutexes ----
 namespace platform {
+namespace {
+std::mutex g_tempFolderLock;
+std::string g_tempFolder = "/tmp";  // where the private lock folders are made (tests move it)
+}  // namespace
+
+namespace testing {
+void SetNamedObjectTempFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(g_tempFolderLock);
+  g_tempFolder = folder.empty() ? "/tmp" : folder;
+}
+}  // namespace testing
 
 std::string NamedObjectDirectory() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -414,7 +425,12 @@ std::string NamedObjectDirectory() {
   // Without a runtime folder: a private folder of the user's below /tmp, which must be a real folder owned by
   // the user and closed to everybody else (another user could otherwise make or read it first).
   const uid_t uid = getuid();
-  const std::string folder = "/tmp/orvane-" + std::to_string(uid);
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> guard(g_tempFolderLock);
+    folder = g_tempFolder;
+  }
+  folder += "/orvane-" + std::to_string(uid);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) {

@@ -68,7 +68,7 @@ void CGameData::Serialize(IArchive& a) {
   }
   a.Serialize(*m_pTalkData);
   a.Serialize(*m_pTalkData2);
-  SerializeList(a, m_CallStack, "CGameData::Serialize()");
+  SerializeList(a, m_CallStack, "CGameData::Serialize()", kMaxCallStackDepth);
 }
 
 bool CGameData::Load(const std::string& path) {
@@ -79,6 +79,10 @@ bool CGameData::Load(const std::string& path) {
   }
   archive.SetStoring(false);
   Serialize(archive);
+  if (archive.IsDamaged()) {
+    Clear();
+    return false;
+  }
   return true;
 }
 
@@ -128,7 +132,13 @@ void CGameData::SetFlag(int index, std::int32_t value) {
   ++m_IntA[kFlagOrderIndex];
 }
 
-void CGameData::PushCallStack(const ScriptCallEntry& entry) { m_CallStack.push_back(entry); }
+void CGameData::PushCallStack(const ScriptCallEntry& entry) {
+  if (m_CallStack.size() >= static_cast<std::size_t>(kMaxCallStackDepth)) {
+    DebugPrintAlways("CGameData::PushCallStack() コールスタックが深すぎます:%s", entry.function.c_str());
+    return;
+  }
+  m_CallStack.push_back(entry);
+}
 
 void CGameData::SetCallStackTop(const ScriptCallEntry& entry) {
   if (!m_CallStack.empty()) m_CallStack.pop_back();

@@ -44,6 +44,8 @@ class CGameData : public Base::File::ISerialize {
   static constexpr int kIntCount = 10000;
   static constexpr int kFlagCount = 600;
   static constexpr int kFlagOrderIndex = 4001;  // in m_IntA
+  // The deepest call stack a record holds: a deeper push is refused, and a slot claiming more is damaged.
+  static constexpr std::int32_t kMaxCallStackDepth = 1000;
 
   CGameData();
   ~CGameData() override;
@@ -52,7 +54,8 @@ class CGameData : public Base::File::ISerialize {
 
   void Clear();
   void Serialize(Base::File::IArchive& archive) override;
-  // Reads a slot file; a file that cannot be read clears the record and gives false.
+  // Reads a slot file; a file that cannot be read, or whose lists are damaged (the list logs the line),
+  // clears the record and gives false.
   bool Load(const std::string& path);
   // Marks the record valid, stamps the local date and time into m_IntB[0..5] when asked, and writes the slot
   // atomically: a failed save gives false and leaves the file on disk as it was.
@@ -61,6 +64,7 @@ class CGameData : public Base::File::ISerialize {
 
   void SetFlag(int index, std::int32_t value);
 
+  // Refused, with one logged line, when the stack already holds kMaxCallStackDepth entries.
   void PushCallStack(const ScriptCallEntry& entry);
   // Replaces the top entry (a script jump), or only appends on an empty stack.
   void SetCallStackTop(const ScriptCallEntry& entry);

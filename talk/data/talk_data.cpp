@@ -148,7 +148,7 @@ void TalkMessageManagerData::Serialize(IArchive& a) {
     }
     m_LogCapacity = kDefaultLogCapacity;
   }
-  SerializeList(a, m_Log, "TalkMessageManagerData::Serialize()");
+  SerializeList(a, m_Log, "TalkMessageManagerData::Serialize()", m_LogCapacity);
 }
 
 void SOUND_DATA::Serialize(IArchive& a) {

@@ -111,16 +111,106 @@ std::string CConfigData::GetReadPath() {
   return Base::RemoveDoubleBackslash(Base::AppFrame::GetUserDataDirectory() + "\\save\\read.sav");
 }
 
-bool CConfigData::Load() {
+namespace {
+
+// One line naming the file and the reason, then the file moves to "<name>.bad" (replacing an older one).
+void SetDamagedFileAside(const std::string& path, const char* reason) {
+  const std::string full = Base::GetFullPath(path);
+  const std::string aside = full + ".bad";
+  const bool moved = MoveFileExA(full.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+  DebugPrintAlways("%s を読めません(%s)。%s", path.c_str(), reason,
+                   moved ? "\".bad\" を付けて残しました" : "名前を変えられませんでした");
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(Base::GetFullPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+bool CConfigData::Load(bool setDamagedAside) {
+  const std::string readPath = GetReadPath();
+  bool readDamaged = false;
+  if (!m_ReadChecker.Load(readPath, &readDamaged) && FileExists(readPath)) readDamaged = true;
+  if (readDamaged && setDamagedAside) SetDamagedFileAside(readPath, "既読データが壊れています");
+
+  const std::string cfgPath = GetConfigPath();
   Base::File::CArchive archive(false);
-  if (!archive.Load(GetConfigPath())) {
-    Reset();
-    return false;
+  const char* damage = nullptr;
+  if (!archive.Load(cfgPath)) {
+    if (FileExists(cfgPath)) damage = "展開できません";
+  } else {
+    Serialize(archive);
+    // The stream's length is fixed by its strings: a short or long one is some other file.
+    if (archive.HasUnderrun() || archive.GetPosition() != archive.GetBuffer().size()) {
+      damage = "長さが違います";
+    } else {
+      KeepSettingsInRange();
+      DetectContentPacks();
+      return true;
+    }
   }
-  Serialize(archive);
-  m_ReadChecker.Load(GetReadPath());
-  DetectContentPacks();
-  return true;
+  if (damage != nullptr && setDamagedAside) SetDamagedFileAside(cfgPath, damage);
+  Reset();
+  return false;
+}
+
+namespace {
+
+enum class RangeKind { kClamp, kListOrDefault };
+struct SettingRange {
+  int first;  // entries first..last
+  int last;
+  RangeKind kind;
+  std::int32_t low;  // kClamp: the ends
+  std::int32_t high;
+  std::vector<std::int32_t> list;  // kListOrDefault: the values allowed
+};
+
+const std::vector<SettingRange>& SettingRanges() {
+  static const std::vector<SettingRange> kRanges = {
+    {Setting::kScreenMode, Setting::kScreenMode, RangeKind::kListOrDefault, 0, 0, {0, 16, 32}},
+    {Setting::kEffects, Setting::kWait, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kTextSpeed, Setting::kWindowOpacity, RangeKind::kClamp, 0, 100, {}},
+    {Setting::kSkipStopsAtUnread, Setting::kSkipStopsAtUnread, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kCancelAction, Setting::kCancelAction, RangeKind::kListOrDefault, 0, 0, {0, 1, 2, 3, 4}},
+    {Setting::kEffectSpeed, Setting::kEffectSpeed, RangeKind::kClamp, 0, 200, {}},
+    {Setting::kHelpCaptions, Setting::kConfirm, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kVoiceCut, Setting::kSafeDisplay, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kMovie, Setting::kMovie, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kMasterVolume, Setting::kMusicRoomVolume, RangeKind::kClamp, 0, 100, {}},
+    {Setting::CategorySwitch(0), Setting::kMasterSwitch, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kKeepRunningInactive, Setting::kKeepRunningInactive, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kCgVariant, Setting::kCgVariant, RangeKind::kListOrDefault, 0, 0, {0, 1, 2, 3, 4}},
+    {Setting::kAltMessageLayout, Setting::kAltMessageLayout, RangeKind::kClamp, 0, 1, {}},
+    {Setting::kWidthClass, Setting::kWidthClass, RangeKind::kListOrDefault, 0, 0, {0, 1, 2}},
+    {Setting::kVoiceSwitch, Setting::kVoiceSwitchEnd - 1, RangeKind::kClamp, 0, 1, {}},
+  };
+  return kRanges;
+}
+
+}  // namespace
+
+int CConfigData::KeepSettingsInRange() {
+  std::int32_t defaults[kSettingCount];
+  std::copy(std::begin(m_Setting), std::end(m_Setting), defaults);
+  SetDefaults();
+  std::swap_ranges(std::begin(m_Setting), std::end(m_Setting), defaults);
+  int changed = 0;
+  for (const SettingRange& r : SettingRanges()) {
+    for (int n = r.first; n <= r.last; ++n) {
+      std::int32_t& v = m_Setting[n];
+      std::int32_t kept = v;
+      if (r.kind == RangeKind::kClamp) {
+        kept = std::clamp(v, r.low, r.high);
+      } else if (std::find(r.list.begin(), r.list.end(), v) == r.list.end()) {
+        kept = defaults[n];
+      }
+      if (kept != v) ++changed;
+      v = kept;
+    }
+  }
+  return changed;
 }
 
 bool CConfigData::Save() {
@@ -195,23 +285,28 @@ void CConfigData::NotifyUpdate() {
   for (INotifyUpdateConfig* l : listeners) l->NotifyUpdateConfig(this);
 }
 
+// The volume entries are read through their ranges (volumes 0-100, switches 0-1) whatever was set, so every
+// factor stays within 0-1 and every level within 0-1000.
+std::int32_t CConfigData::Volume(int n) const { return std::clamp(m_Setting[n], 0, 100); }
+std::int32_t CConfigData::Switch(int n) const { return std::clamp(m_Setting[n], 0, 1); }
+
 float CConfigData::GetMasterVolumeFactor(int category) const {
-  float factor = static_cast<float>(m_Setting[Setting::kMasterVolume] / 100.0 * m_Setting[Setting::kMasterSwitch]);
+  float factor = static_cast<float>(Volume(Setting::kMasterVolume) / 100.0 * Switch(Setting::kMasterSwitch));
   if (category >= 0 && category < Setting::kCategoryCount) {
-    factor *= static_cast<float>(m_Setting[Setting::CategorySwitch(category)]);
+    factor *= static_cast<float>(Switch(Setting::CategorySwitch(category)));
   }
   return factor;
 }
 
 float CConfigData::GetVolumeFactor(int category) const {
   if (category < 0 || category >= Setting::kCategoryCount) return 0.0f;
-  return GetMasterVolumeFactor(category) * static_cast<float>(m_Setting[Setting::CategoryVolume(category)]) / 100.0f;
+  return GetMasterVolumeFactor(category) * static_cast<float>(Volume(Setting::CategoryVolume(category))) / 100.0f;
 }
 
 int CConfigData::GetVolumeLevel(int category) const {
   if (category < 0 || category >= Setting::kCategoryCount) return 0;
   return static_cast<int>(GetMasterVolumeFactor(category) *
-                          static_cast<float>(m_Setting[Setting::CategoryVolume(category)] * 10));
+                          static_cast<float>(Volume(Setting::CategoryVolume(category)) * 10));
 }
 
 int CConfigData::GetVoiceSwitch(int type) const {

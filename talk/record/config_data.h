@@ -77,9 +77,16 @@ class CConfigData : public Base::File::ISerialize {
   // Defaults; global tables, seen and heard marks zeroed; strings emptied; packs detected again. The tables,
   // listeners and the read-text record stay.
   void Reset();
-  // Reads "cfg.sav" (and "read.sav", whose result is ignored). A missing or unreadable "cfg.sav" resets the
-  // record (the read-text record stays) and returns false.
-  bool Load();
+  // Reads "cfg.sav" and "read.sav", each on its own. A missing or unreadable "cfg.sav" resets the record and
+  // returns false; an unreadable "read.sav" leaves the read-text record with what it could read. A file that
+  // exists but cannot be read (undecodable, empty, or a stream of the wrong length) is renamed aside to
+  // "<name>.bad" with one logged line, so that no later save goes over it; with setDamagedAside false it is
+  // left as it is. Loaded settings are kept inside their ranges (KeepSettingsInRange).
+  bool Load(bool setDamagedAside = true);
+  // Puts every settings entry that has a range back inside it: sliders are clamped to their ends, switches
+  // become 0 or 1, and a screen mode, window type or choice outside its list takes its default. Returns the
+  // number of entries changed.
+  int KeepSettingsInRange();
   // Writes "read.sav" and "cfg.sav"; the result is that of "cfg.sav".
   bool Save();
   // The six saved blocks: settings, globals, global strings, seen marks, second globals, heard marks.
@@ -173,6 +180,8 @@ class CConfigData : public Base::File::ISerialize {
   static void Set(std::int32_t* table, int count, int n, std::int32_t value) {
     if (n >= 0 && n < count) table[n] = value;
   }
+  std::int32_t Volume(int n) const;
+  std::int32_t Switch(int n) const;
   bool HasPack(int bit) const { return (m_Global[kContentPackGlobal] & bit) != 0; }
   void LoadCgViewTable();
   void LoadSoundViewTable();

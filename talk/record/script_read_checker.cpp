@@ -104,8 +104,9 @@ bool CScriptReadChecker::IsAllRead(const std::string& file) const { return IsRea
 
 void CScriptReadChecker::Clear() { m_Entries.clear(); }
 
-bool CScriptReadChecker::Load(const std::string& path) {
+bool CScriptReadChecker::Load(const std::string& path, bool* damaged) {
   Clear();
+  if (damaged != nullptr) *damaged = false;
   CArchive archive(false);
   if (!archive.Load(path)) return false;
   // Counts come from the file: every step first checks that its bytes exist, so a false count ends the load
@@ -138,7 +139,11 @@ bool CScriptReadChecker::Load(const std::string& path) {
   if (cut) {
     DebugPrintAlways("CScriptReadChecker::Load() 既読データが途中で終わっています。<%s> [files:%u/%u]", path.c_str(),
                      done, files);
+  } else if (Remaining(archive) != 0) {
+    DebugPrintAlways("CScriptReadChecker::Load() 既読データの後ろに余分なデータがあります。<%s>", path.c_str());
+    cut = true;
   }
+  if (damaged != nullptr) *damaged = cut;
   return true;
 }
 

@@ -41,8 +41,9 @@ class CScriptReadChecker {
   bool IsAllRead(const std::string& file) const;
   void Clear();
   // Clears, then reads the record from the file. False (record empty) when the file cannot be read. A file
-  // that ends early keeps what was read before its end, with one logged line.
-  bool Load(const std::string& path);
+  // that ends early keeps what was read before its end, with one logged line; so does one with bytes after
+  // its last entry. Either sets *damaged when given.
+  bool Load(const std::string& path, bool* damaged = nullptr);
   // Written atomically: on failure the old file stays as it was.
   bool Save(const std::string& path) const;
 

@@ -56,8 +56,8 @@ bool CTalkSoundManager::_IsGroup(const char* method, int group) {
 int CTalkSoundManager::_EffectiveVolume(int group, int slot, int volume) const {
   if (m_pConfig == nullptr || group < 0 || group >= kGroups) return 0;
   if (group == 4 && slot >= 0 && slot < kSlots && m_SubVoiceMuted[slot]) return 0;
-  // Truncated toward zero from the single-precision product.
-  const int scaled = static_cast<int>(static_cast<float>(volume) * m_pConfig->GetVolumeFactor(group));
+  // Truncated toward zero from the single-precision product; a volume from a damaged save is kept to 0-100.
+  const int scaled = static_cast<int>(static_cast<float>(std::clamp(volume, 0, 100)) * m_pConfig->GetVolumeFactor(group));
   if (group < 3) return scaled * 10;
   const int type = m_pConfig->GetVoiceType(m_Data.m_Slot[group][slot].file);
   return scaled * m_pConfig->GetVoiceSwitch(type) * 10;

@@ -489,4 +489,47 @@ TEST(NamedMutex, AnotherUserNeverSeesTheLock) {
   if (runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
+// Without XDG_RUNTIME_DIR the locks go to a folder of the user's own below the temporary folder: made with
+// mode 0700, and refused (no folder, so no lock) when it is open to others, not a real folder, or owned by
+// another user (the last only checkable as root, who can give a folder away).
+TEST(NamedMutex, WithoutARuntimeFolderLocksGoToAPrivateFolderOfTheUser) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = runtime != nullptr ? runtime : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  char base[] = "/tmp/orvane-lockdir-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  platform::testing::SetNamedObjectTempFolder(base);
+  const std::string mine = std::string(base) + "/orvane-" + std::to_string(getuid());
+
+  EXPECT_EQ(platform::NamedObjectDirectory(), mine);
+  struct stat st {};
+  ASSERT_EQ(lstat(mine.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+  const std::string name = UniqueName("private");
+  {
+    CMutex lock;
+    EXPECT_EQ(lock.Create(name.c_str()), 1);
+    EXPECT_EQ(platform::NamedObjectPath(name.c_str()).rfind(mine + "/", 0), 0u);
+    lock.Close();
+    unlink(platform::NamedObjectPath(name.c_str()).c_str());
+  }
+  ASSERT_EQ(chmod(mine.c_str(), 0755), 0);
+  EXPECT_EQ(platform::NamedObjectDirectory(), "") << "open to others";
+  ASSERT_EQ(chmod(mine.c_str(), 0700), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(mine.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(platform::NamedObjectDirectory(), "") << "owned by another user";
+  }
+  ASSERT_EQ(rmdir(mine.c_str()), 0);
+  ASSERT_EQ(symlink(base, mine.c_str()), 0);
+  EXPECT_EQ(platform::NamedObjectDirectory(), "") << "a link, not a folder";
+  unlink(mine.c_str());
+  rmdir(base);
+
+  platform::testing::SetNamedObjectTempFolder("");
+  if (runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
 }  // namespace

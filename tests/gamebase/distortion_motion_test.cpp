@@ -40,6 +40,8 @@ class DistortionDrawTest : public DeviceBench {
   void SetUp() override {
     DeviceBench::SetUp();
     stripes = Sheet(256, 128, [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0xFFFFFFFFu : 0xFF2040C0u; });
+    vertical = Sheet(256, 128, [](int x, int) { return (x / 8) & 1 ? 0xFFFFFFFFu : 0xFF2040C0u; });
+    horizontal = Sheet(256, 128, [](int, int y) { return (y / 8) & 1 ? 0xFFFFFFFFu : 0xFF2040C0u; });
   }
   void TearDown() override {
     platform::d3d8::testing::SetTextureLockRefusal(nullptr);
@@ -47,9 +49,9 @@ class DistortionDrawTest : public DeviceBench {
   }
 
   // The object of the kind moved in to counter value c (a length of 256 frames makes step and value equal).
-  std::unique_ptr<CMotionTextureBase> At(int kind, int c, int alpha = 255) {
+  std::unique_ptr<CMotionTextureBase> At(int kind, int c, int alpha = 255, G3D::CTextureMulti* picture = nullptr) {
     std::unique_ptr<CMotionTextureBase> m(factory.Create(kind));
-    m->SetTexture(stripes.get());
+    m->SetTexture(picture != nullptr ? picture : stripes.get());
     m->SetPos(kX, kY);
     m->SetAlpha(alpha);
     m->SetMotionFrame(256);
@@ -69,8 +71,9 @@ class DistortionDrawTest : public DeviceBench {
     return Drawn([&] { m.DrawMatrix(matrix != nullptr ? matrix : &identity); });
   }
   // The plain picture at the position.
-  std::vector<std::uint32_t> Plain() {
-    return Drawn([&] { stripes->Draw(static_cast<float>(kX), static_cast<float>(kY), 0xFFFFFFFFu); });
+  std::vector<std::uint32_t> Plain(G3D::CTextureMulti* picture = nullptr) {
+    if (picture == nullptr) picture = stripes.get();
+    return Drawn([&] { picture->Draw(static_cast<float>(kX), static_cast<float>(kY), 0xFFFFFFFFu); });
   }
   static int Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     int n = 0;
@@ -79,7 +82,9 @@ class DistortionDrawTest : public DeviceBench {
   }
 
   CMotionTextureFactory factory;
-  std::unique_ptr<G3D::CTextureMulti> stripes;
+  std::unique_ptr<G3D::CTextureMulti> stripes;     // a checkerboard
+  std::unique_ptr<G3D::CTextureMulti> vertical;    // changes along x only
+  std::unique_ptr<G3D::CTextureMulti> horizontal;  // changes along y only
 };
 
 TEST_F(DistortionDrawTest, ShaderDrawDisplacesRepeatablyAndCalmsDown) {
@@ -93,6 +98,18 @@ TEST_F(DistortionDrawTest, ShaderDrawDisplacesRepeatablyAndCalmsDown) {
     EXPECT_EQ(Extent(strong), (RECT{kX, kY, kX + 256, kY + 128})) << kind << ": displaced inside the picture";
     auto calm = At(kind, 254);  // amplitude 0: every texel neutral, a sub-pixel offset at most
     EXPECT_LT(Differences(Seeded(*calm, 5), plain), 256 * 128 / 8) << kind;
+  }
+}
+
+// Kind 42 moves rows sideways, kind 43 moves columns up and down: stripes along the moved axis change a lot,
+// stripes across it far less (at the picture's edges and through filtering).
+TEST_F(DistortionDrawTest, EachKindDisplacesAlongItsOwnAxis) {
+  for (const auto& [kind, moved, kept] : {std::tuple{42, vertical.get(), horizontal.get()},
+                                          std::tuple{43, horizontal.get(), vertical.get()}}) {
+    const int along = Differences(Seeded(*At(kind, 1, 255, moved), 5), Plain(moved));
+    const int across = Differences(Seeded(*At(kind, 1, 255, kept), 5), Plain(kept));
+    EXPECT_GT(along, 256 * 128 / 4) << kind;
+    EXPECT_LT(across * 2, along) << kind;  // swapped axes would give the opposite
   }
 }
 

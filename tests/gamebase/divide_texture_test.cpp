@@ -71,6 +71,29 @@ TEST_F(DivideTextureTest, CellsOfAThreeByTwoSheetWithClampedIndices) {
   EXPECT_EQ(At(subtracted, 100, 80), 0x700087u);
 }
 
+// A grid from a data file with more cells across or down than the picture has pixels shows nothing (its
+// corners would overflow); the largest grid that fits still works.
+TEST_F(DivideTextureTest, AGridFinerThanThePictureIsRefused) {
+  auto sheet = Sheet(300, 100, [](int x, int y) { return CellColour(x / 100, y / 50); });
+  CDivideTexture cells;
+  cells.m_pTexture = sheet.get();
+  auto offscreen = Sheet(8, 8, [](int, int) { return kWhite; });
+  for (const auto& [cols, rows] : {std::pair{100000000, 2}, std::pair{3, 101}, std::pair{301, 1}}) {
+    SCOPED_TRACE(testing::Message() << cols << " x " << rows);
+    cells.m_Cols = cols;
+    cells.m_Rows = rows;
+    EXPECT_EQ(cells.GetCellSize().cx, 0);
+    EXPECT_EQ(cells.GetCellOrigin(cols - 1, rows - 1).x, 0);
+    EXPECT_EQ(cells.GetCellPixel(cols - 1, rows - 1, 0, 0), 0u);
+    EXPECT_FALSE(cells.Draw(cols - 1, 0, 0, 0, kWhite));
+    EXPECT_FALSE(CopyCellToTexture(offscreen.get(), cells, cols - 1, 0));
+  }
+  cells.m_Cols = 300;
+  cells.m_Rows = 100;
+  EXPECT_EQ(cells.GetCellOrigin(299, 99).x, 299);
+  EXPECT_EQ(cells.GetCellPixel(299, 99, 0, 0), CellColour(2, 1));
+}
+
 TEST_F(DivideTextureTest, DrawingUsesFloatEdgesWhileCopiesUseWholeCells) {
   // Every column of texels its own colour: the blue and green channels hold the column.
   auto sheet = Sheet(301, 100, [](int x, int) { return 0xFF000000u | std::uint32_t(x); });

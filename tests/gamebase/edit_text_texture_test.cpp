@@ -1,6 +1,7 @@
 // The one-line input field: character/byte conversion, and editing through the game window's messages as the
 // input method delivers them (SDL editing and commit events pumped through the window's hook chain).
 #include "gamebase/text/edit_text_texture.h"
+#include "graphics2d/blit/blend_table.h"
 #include "graphics3d/device/restore.h"
 #include "graphics3d/texture/texture_text_pool.h"
 #include "platform/imm/imm.h"
@@ -8,8 +9,10 @@
 #include "gamebase_device.h"
 
 #include <SDL2/SDL.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -85,6 +88,26 @@ TEST_F(EditTextTest, CommittedTextMovesTheCaretAndIsCutAt32Bytes) {
   e.Update();
   Commit(U8(u8"漢"));
   EXPECT_EQ(e.GetText(), std::string(31, 'a'));
+  // A commit before text already typed is what gets cut: the typed text stays whole.
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123";
+  const struct {
+    std::string commit;
+    std::string text;
+    int caret;
+  } cases[] = {{"XY", "XY" + typed, 2}, {"XYZ", "XY" + typed, 2}, {U8(u8"漢Z"), "漢" + typed, 1}};
+  for (const auto& [commit, text, caret] : cases) {
+    SCOPED_TRACE(commit);
+    e.EndInput();
+    ASSERT_TRUE(e.BeginInput());  // the caret at 0
+    e.SetText(typed);
+    e.Update();
+    Commit(commit);
+    EXPECT_EQ(e.GetText(), text);
+    EXPECT_EQ(e.GetCaretIndex(), caret);
+    e.Update();
+    Commit("Q");  // full: nothing more goes in
+    EXPECT_EQ(e.GetText(), text);
+  }
 }
 
 TEST_F(EditTextTest, EditingKeysMoveAndDeleteWholeCharacters) {
@@ -153,7 +176,19 @@ TEST_F(EditTextTest, NothingChangesWhileInputIsOff) {
   EXPECT_EQ(ImmGetContext(window.GetHwnd()), nullptr);
 }
 
+TEST_F(EditTextTest, DestroyingAFieldWhileInputIsOnTurnsTheInputMethodOff) {
+  Make();
+  ASSERT_TRUE(edit->BeginInput());
+  ASSERT_TRUE(platform::imm::TextInputOn());
+  edit.reset();
+  EXPECT_FALSE(platform::imm::TextInputOn());
+  EXPECT_EQ(ImmGetContext(window.GetHwnd()), nullptr);
+}
+
 TEST_F(EditTextTest, CaretAndPlateDrawAgainAfterAReset) {
+  // The blend tables are built as at the game's start, whatever ran before in this process (with them the
+  // composition's glyphs get their outline).
+  VaduZiriZOV4er::Base::Graphics::Graphics2D::BuildBlendTables();
   CEditTextTexture& e = Make();
   e.SetPos(100, 100);
   ASSERT_TRUE(e.BeginInput());
@@ -161,16 +196,20 @@ TEST_F(EditTextTest, CaretAndPlateDrawAgainAfterAReset) {
   Pump();
   const POINT caret = e.GetCaretPos();
   const auto frame = [&] { return Drawn([&e] { e.Draw(); }, 0xFF808080u); };  // the caret is black
+  const auto plate = [](const std::vector<std::uint32_t>& f) {  // white pixels: the plate around the glyphs
+    return std::count_if(f.begin(), f.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) == 0xFFFFFFu; });
+  };
   const auto before = frame();
   EXPECT_EQ(At(before, caret.x, caret.y + 10), 0x000000u);  // the caret
-  EXPECT_EQ(At(before, 100 + 30, 100 + 10), 0xFFFFFFu);     // the plate under the composition
+  EXPECT_GT(plate(before), 100);
   auto* registry = G3D::CRestore3DResourceManager::GetInstance();
   registry->ReleaseAll(window.GetHwnd());
   registry->RestoreAll(window.GetHwnd());
   e.OnResetDevice();
   const auto after = frame();
   EXPECT_EQ(At(after, caret.x, caret.y + 10), 0x000000u);
-  EXPECT_EQ(At(after, 100 + 30, 100 + 10), 0xFFFFFFu);
+  EXPECT_EQ(plate(after), plate(before));
+  EXPECT_TRUE(after == before) << "the caret, the plate and the composition draw as before the reset";
   // The caret blinks: hidden in the second half period, shown again after it.
   ASSERT_TRUE(platform::testing::PushTextInput(window.GetHwnd(), U8(u8"仮")));
   Pump();

@@ -70,6 +70,7 @@ TEST_F(StringTextureTest, WalkWrapsByByteColumnAndDropsWhatDoesNotFit) {
       {"text beyond the last line dropped", "a\nb\nc\nd", 3, "012"},
       {"wrap beyond the last line dropped", Repeat("a", 45), 1, Repeat("0", 40)},
       {"no lines", "abc", 0, ""},
+      {"a settings file's huge maximum costs only the lines used", "a\nbc", 0x7FFFFFFF, "011"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +79,7 @@ TEST_F(StringTextureTest, WalkWrapsByByteColumnAndDropsWhatDoesNotFit) {
     t.SetString(c.text);
     EXPECT_EQ(Lines(t), c.lines);
     EXPECT_EQ(t.GetText(), c.maxLines > 0 ? c.text : "");
+    EXPECT_LE(t.GetMaxLineNum(), 4320);  // no screen shows more lines
   }
 }
 

@@ -184,6 +184,15 @@ TEST(TaskControlWithTransTest, EdgeCasesWithARecordingDriver) {
              << r.control.IsSuspendById(7) << " / " << r.Frame();
        },
        "11111 1 0 / update1 | draw1"},
+      {"re-keying onto an id another task holds is refused, so removing that id removes one task",
+       [](Rig& r, std::ostream& out) {
+         auto tasks = r.Fill({1, 2});
+         out << r.control.ChangeIdById(2, 1) << r.control.ChangeId(tasks[1], 1) << r.control.ChangeIdById(2, 5) << " "
+             << r.Ids() << " ";
+         r.control.RemoveTaskById(1);
+         out << r.Ids() << " / " << r.Frame();
+       },
+       "001 1 5 5 / final1 delete1 update2 | draw2"},
       {"a task removed at once by another during Update gets its Update in that pass and Finalize at its end",
        [](Rig& r, std::ostream& out) {
          auto tasks = r.Fill({1, 2, 3});

@@ -4,12 +4,15 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "base/file/archive.h"
 #include "platform/win32/file.h"
 #include "support/debug_capture.h"
+#include "support/config_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -18,43 +21,8 @@ using VaduZiriZOV4er::Base::File::CArchive;
 using VaduZiriZOV4er::GameLibrary::CConfigData;
 using VaduZiriZOV4er::GameLibrary::INotifyUpdateConfig;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+using orvane_test::ConfigFolders;
 using orvane_test::TempFolder;
-
-// A program folder (made current) and a user data folder ($XDG_DATA_HOME) of their own for one test.
-class ConfigFolders {
- public:
-  ConfigFolders() {
-    std::filesystem::create_directories(tmp_.Native("prog"));
-    std::filesystem::create_directories(tmp_.Native("data"));
-    if (const char* home = std::getenv("XDG_DATA_HOME")) previousHome_ = home;
-    hadHome_ = std::getenv("XDG_DATA_HOME") != nullptr;
-    setenv("XDG_DATA_HOME", tmp_.Native("data").c_str(), 1);
-    current_ = std::make_unique<orvane_test::ScopedCurrentFolder>(tmp_.Native("prog"));
-  }
-  ~ConfigFolders() {
-    current_.reset();
-    if (hadHome_) {
-      setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
-  // Writes a file below the program folder (native relative name).
-  void Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(tmp_.Native("prog/" + name)).parent_path());
-    tmp_.WriteNative("prog/" + name, text);
-  }
-  void Folder(const std::string& name) const { std::filesystem::create_directories(tmp_.Native("prog/" + name)); }
-  void Remove(const std::string& name) const { std::filesystem::remove_all(tmp_.Native("prog/" + name)); }
-  std::string SaveFile(const std::string& name) const { return tmp_.ReadNative("data/Dunmel/save/" + name); }
-  std::string SaveNative(const std::string& name) const { return tmp_.Native("data/Dunmel/save/" + name); }
-
- private:
-  TempFolder tmp_;
-  std::string previousHome_;
-  bool hadHome_ = false;
-  std::unique_ptr<orvane_test::ScopedCurrentFolder> current_;
-};
 
 std::vector<std::uint8_t> Stream(CConfigData& c) {
   CArchive archive(true);
@@ -127,7 +95,7 @@ TEST(ConfigData, DefaultsRoundTripThroughTheSaveFiles) {
   EXPECT_EQ(folders.SaveFile("cfg.sav"), oldCfg);
   std::filesystem::remove_all(folders.SaveNative("cfg.sav.tmp"));
 
-  // A corrupt "cfg.sav" gives the defaults; "read.sav" is neither read nor changed.
+  // A corrupt "cfg.sav" gives the defaults; "read.sav" is not changed.
   const std::string oldRead = folders.SaveFile("read.sav");
   std::filesystem::resize_file(folders.SaveNative("cfg.sav"), 7);
   ASSERT_FALSE(loaded->Load());
@@ -356,6 +324,133 @@ TEST(ConfigData, ListenersAreToldOncePerRegistration) {
   config->NotifyUpdate();
   EXPECT_EQ(a.calls, 1);
   EXPECT_EQ(b.calls, 2);
+}
+
+// Settings from a damaged or edited record are kept inside their ranges when read, so that every use of them
+// stays inside its range too (clean under the undefined-behaviour sanitizer); a record the game wrote reads
+// back unchanged.
+TEST(ConfigData, LoadedSettingsAreKeptInsideTheirRanges) {
+  ConfigFolders folders;
+  for (const std::int32_t end : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(end);
+    auto config = std::make_unique<CConfigData>();
+    config->SetDefaults();
+    for (int n = 0; n < CConfigData::kSettingCount; ++n) config->SetSetting(n, end);
+    for (int category = -1; category <= Setting::kCategoryCount; ++category) {
+      EXPECT_GE(config->GetVolumeLevel(category), 0);  // even before a load the levels stay in range
+      EXPECT_LE(config->GetVolumeLevel(category), 1000);
+      EXPECT_LE(config->GetVolumeFactor(category), 1.0f);
+    }
+    ASSERT_TRUE(config->Save());
+    auto loaded = std::make_unique<CConfigData>();
+    ASSERT_TRUE(loaded->Load());
+    const bool high = end > 0;
+    const struct {
+      int entry;
+      std::int32_t value;
+    } expected[] = {
+        {Setting::kScreenMode, 0},         {Setting::kEffects, high ? 1 : 0},
+        {Setting::kTextSpeed, high ? 100 : 0}, {Setting::kAutoSpeed, high ? 100 : 0},
+        {Setting::kEffectSpeed, high ? 200 : 0}, {Setting::kCancelAction, 0},
+        {Setting::kMasterVolume, high ? 100 : 0}, {Setting::CategoryVolume(4), high ? 100 : 0},
+        {Setting::kMasterSwitch, high ? 1 : 0},  {Setting::kCgVariant, 0},
+        {Setting::kWindowType, end},       {Setting::kWindowType2, end},  // the window code reads any type
+        {Setting::kWidthClass, 0},         {Setting::kVoiceSwitch + 99, high ? 1 : 0},
+        {Setting::kReserved12, end},       {999, end},  // entries without a range are kept as stored
+    };
+    for (const auto& e : expected) EXPECT_EQ(loaded->GetSetting(e.entry), e.value) << e.entry;
+    for (int category = 0; category < Setting::kCategoryCount; ++category) {
+      EXPECT_EQ(loaded->GetVolumeLevel(category), high ? 1000 : 0) << category;
+    }
+  }
+
+  // In-range values the game writes read back as they are.
+  auto config = std::make_unique<CConfigData>();
+  config->SetDefaults();
+  const std::pair<int, std::int32_t> kept[] = {{Setting::kScreenMode, 32}, {Setting::kTextSpeed, 100},
+                                               {Setting::kEffectSpeed, 200}, {Setting::kWindowType, 12},
+                                               {Setting::kWindowType2, 11}, {Setting::kCancelAction, 4},
+                                               {Setting::kWidthClass, 2}, {Setting::kVoiceSwitch + 5, 0}};
+  for (const auto& [entry, value] : kept) config->SetSetting(entry, value);
+  EXPECT_EQ(config->KeepSettingsInRange(), 0);
+  ASSERT_TRUE(config->Save());
+  const std::vector<std::uint8_t> saved = Stream(*config);
+  auto loaded = std::make_unique<CConfigData>();
+  ASSERT_TRUE(loaded->Load());
+  EXPECT_EQ(Stream(*loaded), saved);
+}
+
+// The logged lines that name the file.
+int Naming(orvane_test::DebugCapture& log, const char* file) {
+  int n = 0;
+  for (const std::string& line : log.Lines()) n += line.find(file) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// Each record loads on its own. One that exists but cannot be read (empty, undecodable, or a stream of
+// another length, such as "read.sav" copied over "cfg.sav") is moved aside to "<name>.bad" with one line
+// before anything is saved over it; the other record is kept and saved on as usual.
+TEST(ConfigData, AnUnreadableRecordIsSetAsideAndTheOtherKept) {
+  ConfigFolders folders;
+  auto writer = std::make_unique<CConfigData>();
+  writer->SetDefaults();
+  writer->SetSetting(Setting::kTextSpeed, 77);
+  for (int i = 0; i < 6; ++i) writer->GetReadChecker().SetRead("scr\\" + std::to_string(i) + ".txt", 3);
+  ASSERT_TRUE(writer->Save());
+  const std::string cfg = folders.SaveFile("cfg.sav");
+  const std::string read = folders.SaveFile("read.sav");
+  auto exists = [&](const std::string& name) { return std::filesystem::exists(folders.SaveNative(name)); };
+
+  struct Case {
+    const char* name;
+    std::string cfgBytes;  // what "cfg.sav" holds
+  };
+  const Case cases[] = {{"empty", ""}, {"not a blob", "not a record"}, {"read.sav in its place", read}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folders.SaveNative("cfg.sav.bad"));
+    {
+      std::ofstream out(folders.SaveNative("cfg.sav"), std::ios::binary | std::ios::trunc);
+      out << c.cfgBytes;
+    }
+    orvane_test::DebugCapture log;
+    auto config = std::make_unique<CConfigData>();
+    EXPECT_FALSE(config->Load());
+    EXPECT_EQ(Naming(log, "cfg.sav"), 1);  // the blob reader may add a line of its own
+    EXPECT_FALSE(exists("cfg.sav"));
+    EXPECT_EQ(folders.SaveFile("cfg.sav.bad"), c.cfgBytes);
+    EXPECT_EQ(config->GetSetting(Setting::kTextSpeed), 50);
+    EXPECT_TRUE(config->GetReadChecker().IsRead("scr/5.txt", 3));
+    config->GetReadChecker().SetRead("scr\\new.txt", 1);
+    ASSERT_TRUE(config->Save());
+    auto again = std::make_unique<CConfigData>();
+    ASSERT_TRUE(again->Load());
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(again->GetReadChecker().IsRead("scr/" + std::to_string(i) + ".txt", 3));
+    EXPECT_TRUE(again->GetReadChecker().IsRead("scr/new.txt", 1));
+    ASSERT_TRUE(writer->Save());
+  }
+
+  // A damaged "read.sav" is set aside in the same way while the settings load.
+  {
+    std::ofstream out(folders.SaveNative("read.sav"), std::ios::binary | std::ios::trunc);
+    out << "xyz";
+  }
+  orvane_test::DebugCapture log;
+  auto config = std::make_unique<CConfigData>();
+  EXPECT_TRUE(config->Load());
+  EXPECT_EQ(Naming(log, "read.sav"), 1);
+  EXPECT_EQ(config->GetSetting(Setting::kTextSpeed), 77);
+  EXPECT_EQ(folders.SaveFile("read.sav.bad"), "xyz");
+  EXPECT_FALSE(exists("read.sav"));
+  EXPECT_EQ(folders.SaveFile("cfg.sav"), cfg);
+
+  // Without setting aside (the settings tool), a damaged record stays where it is.
+  {
+    std::ofstream out(folders.SaveNative("cfg.sav"), std::ios::binary | std::ios::trunc);
+    out << "bad";
+  }
+  EXPECT_FALSE(config->Load(false));
+  EXPECT_EQ(folders.SaveFile("cfg.sav"), "bad");
 }
 
 }  // namespace

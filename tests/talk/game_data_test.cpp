@@ -212,4 +212,61 @@ TEST(GameData, MissingDamagedAndUnwritableFiles) {
   EXPECT_EQ(tmp.ReadNative("save/save002.sav"), before);
 }
 
+// A slot whose list claims many elements but ends 1 to 3 bytes into the first one: the load stops there at once
+// and fails, with one line and nothing of the slot kept. A count above what the list can hold is refused
+// before any element is read.
+TEST(GameData, ADamagedListFailsTheWholeLoad) {
+  TempFolder tmp;
+  auto full = std::make_unique<CGameData>();
+  full->m_IntA[7] = 7;
+  const Bytes bytes = Store(*full);
+  const std::size_t layers = kFixedPart;                    // the first talk state's layer count
+  const std::size_t backlog = kFixedPart + 38 + 2 + 24 + 24 + 4;  // after its backlog capacity (60)
+  const std::size_t stack = bytes.size() - 4;
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"layers", layers, 0x7FFFFFFF},   {"backlog", backlog, 60},        {"call stack", stack, 1000},
+      {"backlog over capacity", backlog, 61}, {"call stack too deep", stack, 1001}, {"negative", stack, -1},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t extra : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      SCOPED_TRACE(std::string(c.name) + " +" + std::to_string(extra));
+      Bytes slot(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset + 4));
+      std::memcpy(slot.data() + c.offset, &c.count, 4);
+      slot.insert(slot.end(), extra, 0x41);
+      CArchive file(true);
+      file.SerializeBytes(slot.data(), static_cast<std::uint32_t>(slot.size()));
+      ASSERT_TRUE(file.Save(tmp.Path("bad.sav")));
+
+      DebugCapture log;
+      auto back = std::make_unique<CGameData>();
+      back->PushCallStack({0, "a", "b"});
+      EXPECT_FALSE(back->Load(tmp.Path("bad.sav")));
+      EXPECT_EQ(log.Lines().size(), 1u);
+      EXPECT_EQ(back->m_IntA[7], 0);
+      EXPECT_TRUE(back->m_CallStack.empty());
+      EXPECT_TRUE(back->m_pTalkData->CgData.m_Layers.empty());
+      EXPECT_TRUE(back->m_pTalkData->MessageData.m_Log.empty());
+    }
+  }
+
+  // The deepest stack a record may hold saves and loads back; one more push is refused.
+  full->m_CallStack.clear();
+  for (int i = 0; i < CGameData::kMaxCallStackDepth; ++i) full->PushCallStack({0, "f", "g"});
+  {
+    DebugCapture log;
+    full->PushCallStack({0, "f", "deeper"});
+    EXPECT_EQ(log.Lines().size(), 1u);
+  }
+  ASSERT_TRUE(full->Save(tmp.Path("deep.sav"), false));
+  auto back = std::make_unique<CGameData>();
+  EXPECT_TRUE(back->Load(tmp.Path("deep.sav")));
+  EXPECT_EQ(back->m_CallStack.size(), static_cast<std::size_t>(CGameData::kMaxCallStackDepth));
+  EXPECT_EQ(back->m_IntA[7], 7);
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ bool ParseInt(const std::string& text, long* value) {
 
 int main(int argc, char** argv) {
   VaduZiriZOV4er::GameLibrary::CConfigData config;
-  if (!config.Load() && GetFileAttributesA(config.GetConfigPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (!config.Load(false) && GetFileAttributesA(config.GetConfigPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
     std::fprintf(stderr, "orvane-settings: cannot read %s; it is left as it is\n", config.GetConfigPath().c_str());
     return 1;
   }
@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
     config.SetSetting(static_cast<int>(entry), static_cast<std::int32_t>(value));
+  }
+  if (const int kept = config.KeepSettingsInRange(); kept != 0) {
+    std::fprintf(stderr, "orvane-settings: %d value(s) outside their range were kept inside it\n", kept);
   }
   if (!config.Save()) {
     std::fprintf(stderr, "orvane-settings: cannot write %s\n", config.GetConfigPath().c_str());
