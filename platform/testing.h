@@ -123,6 +123,17 @@ bool PushTextInput(HWND hwnd, const std::string& utf8);
 // An input method's editing text with its cursor in characters (empty text: the composition ends).
 bool PushTextEditing(HWND hwnd, const std::string& utf8, int cursor);
 
+// Stands in for the last step of the windows' renderers: a present still fills the window's texture, then asking
+// for vsync succeeds or fails as `acceptsVsync` says (the stand-in counts as a hardware renderer), and `present`
+// runs instead of showing the picture (it may sleep, or move a test clock). nullptr present: none.
+struct RendererStandIn {
+  bool acceptsVsync = true;
+  std::function<void()> present;
+};
+void SetRendererStandIn(RendererStandIn standIn);
+// The name of the SDL renderer that shows the window's pictures ("" before its first present).
+std::string SdlRendererName(HWND hwnd);
+
 // Makes GetCommandLineA return line (CP932) instead of the process's own command line; nullptr restores it.
 void SetCommandLine(const char* line);
 

@@ -12,6 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   clang
   xvfb x11-apps x11-utils
+  stress-ng
 )
 
 missing=()

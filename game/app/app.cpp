@@ -5,6 +5,7 @@
 #include "base/debug/debug_print.h"
 #include "base/thread/critical_section.h"
 #include "base/util/utility.h"
+#include "game/app/frame_loop.h"
 #include "game/app/my_app_base.h"
 #include "game/app/scenario_player.h"
 #include "graphics3d/debug/debug_string_layer.h"
@@ -151,17 +152,20 @@ void CApp::MainLoop() {
     if (!m_pScenario->Start()) _RequestExit();
   }
 
+  // The frame report of ORVANE_FRAME_REPORT measures the loop for a while and then ends the program.
+  std::unique_ptr<CFrameReport> report = CFrameReport::FromEnvironment(m_FPSTimer.GetFPS());
   while (PumpAndIsRunning()) {
     _FollowWindowType();
     _FollowScreenMode();
     if (m_pDebugLayer) m_pDebugLayer->Start();
     _RestoreLostDevice();
-    m_FPSTimer.StartMeasure();
-    if (m_pScenario && !m_pScenario->Update()) _RequestExit();
-    m_FPSTimer.CheckOverrun();
-    if (!m_FPSTimer.IsSkipFrame()) _DrawFrame();
-    if (device == nullptr || !device->IsVSyncPresent()) m_FPSTimer.Wait();
+    const bool drawn = RunPacedFrame(
+        m_FPSTimer, [this] { if (m_pScenario && !m_pScenario->Update()) _RequestExit(); }, [this] { _DrawFrame(); });
     if (m_pOwner != nullptr) m_pOwner->CountFrame();
+    if (report) {
+      report->Frame(!drawn);
+      if (report->Done()) _RequestExit();
+    }
   }
 
   // The scenario, the sound and the movie go before the window's sound device, the talk's, the overlay's and the

@@ -567,8 +567,8 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
   const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
   const bool waited = PresentToWindow(window, image, src, dest, vsync);
   platform::sdl::ApplyScriptedInput(window, frame);
-  // Asked to wait for the refresh of a window the renderer could not wait for: keep to the refresh schedule.
-  if (vsync && !waited && window && platform::sdl::GetSdlWindow(window)) pacer_.Wait();
+  // Asked to wait for the refresh: the pacer keeps to the refresh schedule unless the renderer really waited.
+  if (vsync && window && platform::sdl::GetSdlWindow(window)) pacer_.Wait(waited);
   return D3D_OK;
 }
 

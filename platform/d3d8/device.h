@@ -132,7 +132,7 @@ class Device : public IDirect3DDevice8 {
   UINT streamStride_ = 0;
   bool inScene_ = false;
   std::uint64_t presentedFrames_ = 0;
-  FramePacer pacer_;  // D3DSWAPEFFECT_COPY_VSYNC presents when the renderer cannot wait for the refresh
+  FramePacer pacer_;  // D3DSWAPEFFECT_COPY_VSYNC presents: the refresh schedule unless the renderer really waited
 };
 
 class Direct3D : public IDirect3D8 {

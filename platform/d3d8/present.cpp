@@ -43,19 +43,29 @@ std::uint64_t FramePacer::Now() {
   return clock_;
 }
 
-void FramePacer::Wait() {
+void FramePacer::Wait(bool rendererWaited) {
   const bool first = !started_;
   const std::uint64_t now = Now();
   if (first) {
     next_ = now + period_;
+    lastEnd_ = now;
+    return;
+  }
+  // A display whose refresh runs a little faster than the nominal rate still counts as having waited.
+  constexpr std::uint64_t kRefreshAllowance = 2ull << 16;
+  if (rendererWaited && now - lastEnd_ + kRefreshAllowance >= period_) {
+    next_ = now + period_;
+    lastEnd_ = now;
     return;
   }
   if (now < next_) {
     Sleep(static_cast<DWORD>((next_ - now + 0xFFFF) >> 16));
     next_ += period_;
+    lastEnd_ = Now();
     return;
   }
   next_ += ((now - next_) / period_ + 1) * period_;  // late: on to the first slot after now
+  lastEnd_ = now;
 }
 
 bool WriteBmp(const Image& image, const char* path) {

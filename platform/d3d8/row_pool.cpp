@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace platform::d3d8 {
 namespace {
 
@@ -27,7 +29,12 @@ int WorkersFromEnvironment() {
 class Pool {
  public:
   explicit Pool(int helpers) {
-    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < helpers; ++i)
+      threads_.emplace_back([this] {
+        // Named so that processor figures per thread tell them apart.
+        pthread_setname_np(pthread_self(), "orvane-rows");
+        Work();
+      });
   }
 
   void Run(int count, const std::function<void(int)>& band) {

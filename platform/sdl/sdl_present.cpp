@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_video.h"
+#include "platform/testing.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
@@ -35,14 +38,63 @@ std::map<SDL_Window*, Presenter>& Presenters() {
   return presenters;
 }
 
+// The test stand-in for the renderers' vsync and present (a copy is taken per present; set between frames).
+std::mutex& StandInLock() {
+  static std::mutex lock;
+  return lock;
+}
+platform::testing::RendererStandIn& StandIn() {
+  static platform::testing::RendererStandIn standIn;
+  return standIn;
+}
+platform::testing::RendererStandIn CurrentStandIn() {
+  std::lock_guard<std::mutex> lock(StandInLock());
+  return StandIn();
+}
+
+// A GL that the system emulates on the processor (Mesa's llvmpipe, softpipe or swrast, as on a machine without
+// a graphics card or under Xvfb) costs far more per frame than SDL's software renderer, which copies the texture
+// into the window's own framebuffer: a still screen kept a whole core busy in the GL's threads.
+bool GlEmulatedInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  // The renderer's context is current on this thread right after its creation.
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (name == nullptr) return false;
+  std::string lower(reinterpret_cast<const char*>(name));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* emulated : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(emulated) != std::string::npos) return true;
+  return false;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  // Asked for by name (SDL_RENDER_DRIVER): SDL's own choice among the drivers, kept.
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer && (asked == nullptr || *asked == '\0') && GlEmulatedInSoftware(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    // The software renderer then draws into the window system's own framebuffer (X shared memory), not into
+    // a framebuffer that SDL would back with that same emulated GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
+
 Presenter* PresenterFor(SDL_Window* window) {
   Presenter& p = Presenters()[window];
   if (p.renderer) return &p;
   if (p.failed) return nullptr;
   // Linear filtering for the texture scaled to the drawable.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (!p.renderer) p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  p.renderer = CreateRenderer(window);
   if (!p.renderer) {
     // Said once and not tried again for this window: it shows nothing.
     p.failed = true;
@@ -55,28 +107,83 @@ Presenter* PresenterFor(SDL_Window* window) {
   return &p;
 }
 
+// Copies rows into a rectangle of the streaming texture, locked once.
+void WriteTexture(Presenter& p, const SDL_Rect& at, const std::uint8_t* from, int pitch) {
+  void* pixels = nullptr;
+  int texturePitch = 0;
+  if (SDL_LockTexture(p.texture, &at, &pixels, &texturePitch) != 0) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(at.w) * SDL_BYTESPERPIXEL(p.format);
+  auto* to = static_cast<std::uint8_t*>(pixels);
+  if (pitch == texturePitch && rowBytes == static_cast<std::size_t>(pitch)) {
+    std::memcpy(to, from, rowBytes * static_cast<std::size_t>(at.h));
+  } else {
+    for (int y = 0; y < at.h; ++y)
+      std::memcpy(to + static_cast<std::size_t>(y) * texturePitch, from + static_cast<std::size_t>(y) * pitch,
+                  rowBytes);
+  }
+  SDL_UnlockTexture(p.texture);
+}
+
+// Fills the whole texture with one pixel value (bytes per pixel of its format).
+void FillTexture(Presenter& p, std::uint32_t value) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(p.texture, nullptr, &pixels, &pitch) != 0) return;
+  const int bpp = SDL_BYTESPERPIXEL(p.format);
+  auto* first = static_cast<std::uint8_t*>(pixels);
+  for (int x = 0; x < p.width; ++x) std::memcpy(first + static_cast<std::size_t>(x) * bpp, &value, bpp);
+  for (int y = 1; y < p.height; ++y)
+    std::memcpy(first + static_cast<std::size_t>(y) * pitch, first, static_cast<std::size_t>(p.width) * bpp);
+  SDL_UnlockTexture(p.texture);
+}
+
 // The texture of the client area's size in the format; black when it is new.
 bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
   if (p.texture && p.width == width && p.height == height && p.format == format) return true;
   if (p.texture) SDL_DestroyTexture(p.texture);
-  p.texture = SDL_CreateTexture(p.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  p.texture = nullptr;
+  // The window never shows the picture's alpha: 32-bit pictures go into an opaque texture with the same bytes,
+  // which SDL's software renderer copies into an opaque window framebuffer as plain rows instead of converting
+  // each pixel.
+  if (format == SDL_PIXELFORMAT_ARGB8888)
+    p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!p.texture) p.texture = SDL_CreateTexture(p.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!p.texture) return false;
   p.width = width;
   p.height = height;
   p.format = format;
   SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
-  std::vector<std::uint8_t> black(static_cast<std::size_t>(width) * SDL_BYTESPERPIXEL(format) * height, 0);
-  SDL_UpdateTexture(p.texture, nullptr, black.data(), width * SDL_BYTESPERPIXEL(format));
+  FillTexture(p, 0);
   // The client area keeps its shape on any drawable: black bars where the shapes differ.
   SDL_RenderSetLogicalSize(p.renderer, width, height);
   return true;
 }
 
-void Show(Presenter& p) {
-  SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(p.renderer);
+// Shows the texture; returns whether the present waited for the display's refresh (as far as the renderer says).
+bool Show(Presenter& p, bool vsync) {
+  const platform::testing::RendererStandIn standIn = CurrentStandIn();
+  const int want = vsync ? 1 : 0;
+  if (p.vsync != want) {
+    const bool accepted = standIn.present ? standIn.acceptsVsync : SDL_RenderSetVSync(p.renderer, want) == 0;
+    p.vsyncOffered = accepted && want == 1;
+    p.vsync = want;
+  }
+  // The texture covers the whole output when the shapes agree: then there are no bars to clear.
+  int outputWidth = 0, outputHeight = 0;
+  const bool covered = SDL_GetRendererOutputSize(p.renderer, &outputWidth, &outputHeight) == 0 &&
+                       static_cast<std::int64_t>(outputWidth) * p.height ==
+                           static_cast<std::int64_t>(outputHeight) * p.width;
+  if (!covered) {
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+  }
   SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
+  if (standIn.present) {
+    standIn.present();
+    return vsync && p.vsyncOffered;
+  }
   SDL_RenderPresent(p.renderer);
+  return vsync && p.vsyncOffered && !p.software;
 }
 
 int Scale(int v, int num, int den) {  // round(v·num / den) for den > 0
@@ -192,7 +299,7 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
     const auto* from = static_cast<const std::uint8_t*>(picture.pixels) +
                        static_cast<std::size_t>(src.y + shown.y - dst.y) * picture.pitch +
                        static_cast<std::size_t>(src.x + shown.x - dst.x) * bpp;
-    SDL_UpdateTexture(p->texture, &shown, from, picture.pitch);
+    WriteTexture(*p, shown, from, picture.pitch);
   } else {
     // Scaled by the caller's rectangles: through a surface of the destination's size.
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
@@ -206,18 +313,12 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
       const auto* from = static_cast<const std::uint8_t*>(scaled->pixels) +
                          static_cast<std::size_t>(shown.y - dst.y) * scaled->pitch +
                          static_cast<std::size_t>(shown.x - dst.x) * bpp;
-      SDL_UpdateTexture(p->texture, &shown, from, scaled->pitch);
+      WriteTexture(*p, shown, from, scaled->pitch);
     }
     if (image) SDL_FreeSurface(image);
     if (scaled) SDL_FreeSurface(scaled);
   }
-  const int want = vsync ? 1 : 0;
-  if (p->vsync != want) {
-    p->vsyncOffered = SDL_RenderSetVSync(p->renderer, want) == 0 && want == 1;
-    p->vsync = want;
-  }
-  Show(*p);
-  return vsync && p->vsyncOffered && !p->software;
+  return Show(*p, vsync);
 }
 
 bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level) {
@@ -231,14 +332,8 @@ bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::u
   if (!pf) return true;
   const std::uint32_t value = SDL_MapRGB(pf, level, level, level);
   SDL_FreeFormat(pf);
-  const int bpp = SDL_BYTESPERPIXEL(format);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * bpp);
-  for (int x = 0; x < w; ++x) SDL_memcpy(&row[static_cast<std::size_t>(x) * bpp], &value, bpp);
-  std::vector<std::uint8_t> all;
-  all.reserve(row.size() * h);
-  for (int y = 0; y < h; ++y) all.insert(all.end(), row.begin(), row.end());
-  SDL_UpdateTexture(p->texture, nullptr, all.data(), w * bpp);
-  Show(*p);
+  FillTexture(*p, value);
+  Show(*p, p->vsync == 1);
   return true;
 }
 
@@ -251,3 +346,22 @@ void ForgetSdlPresenter(SDL_Window* window) {
 }
 
 }  // namespace platform::sdl
+
+namespace platform::testing {
+
+void SetRendererStandIn(RendererStandIn standIn) {
+  std::lock_guard<std::mutex> lock(platform::sdl::StandInLock());
+  platform::sdl::StandIn() = std::move(standIn);
+}
+
+std::string SdlRendererName(HWND hwnd) {
+  SDL_Window* window = platform::sdl::GetSdlWindow(hwnd);
+  auto it = platform::sdl::Presenters().find(window);
+  SDL_RendererInfo info{};
+  if (!window || it == platform::sdl::Presenters().end() || !it->second.renderer ||
+      SDL_GetRendererInfo(it->second.renderer, &info) != 0 || info.name == nullptr)
+    return "";
+  return info.name;
+}
+
+}  // namespace platform::testing

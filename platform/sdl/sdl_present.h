@@ -5,12 +5,14 @@
 // can be made for that window, so a single use of the surface (an erase, a dialog painted into it) would leave
 // the window showing nothing of the frames presented later.
 //
-// Each SDL window gets one renderer (GPU-accelerated where the desktop has one, SDL's software renderer
-// otherwise) and one streaming texture the size of the window's client area, in the picture's pixel format.
-// A present writes the picture into its destination rectangle of that texture (so a present of part of the
-// client area keeps the rest) and shows the whole texture. The texture is scaled to the window's drawable
-// with linear filtering and its aspect ratio kept: in full screen (the window covering a desktop larger than
-// its client area) the client area is centred with black bars where the shapes differ, never stretched.
+// Each SDL window gets one renderer (GPU-accelerated where the desktop has a graphics card; SDL's software
+// renderer where it has none, also where the GL is only emulated on the processor, which presents far slower;
+// SDL_RENDER_DRIVER still picks one by name) and one streaming texture the size of the window's client area, in
+// the picture's pixel format. A present writes the picture into its destination rectangle of that texture,
+// locked once (so a present of part of the client area keeps the rest), and shows the whole texture. The
+// texture is scaled to the window's drawable with linear filtering and its aspect ratio kept: in full screen
+// (the window covering a desktop larger than its client area) the client area is centred with black bars where
+// the shapes differ, never stretched; the drawable is cleared first only when there are such bars.
 //
 // Threads and locks: renderers and textures are made and used on the video thread only, without a lock. A present
 // from another thread copies its picture into the pending frame of its window under the pending-frame lock and

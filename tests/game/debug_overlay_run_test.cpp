@@ -39,7 +39,7 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
 [[noreturn]] void RunWithOverlay(const fs::path& snapshot) {
   setenv("ORVANE_SNAPSHOT", (std::to_string(kSnapshotFrame) + ":" + snapshot.string()).c_str(), 1);
   platform::testing::SetMessageBoxResponder([](const std::string&, const std::string&, UINT) { return IDYES; });
-  std::thread([] {
+  std::thread([snapshot] {
     CMyAppBase* app = nullptr;
     for (int i = 0; i < 1000 && (app == nullptr || app->GetHwnd() == nullptr); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -47,7 +47,11 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
     }
     if (app == nullptr || !WaitFrames(app, 10)) std::_Exit(90);
     if (!platform::testing::PushKey(app->GetHwnd(), SDL_SCANCODE_F8, true)) std::_Exit(91);
-    if (!WaitFrames(app, kSnapshotFrame + 20)) std::_Exit(92);
+    // Late frames are updated but not drawn: the snapshot counts presented frames, so wait for the file.
+    std::error_code ec;
+    for (int i = 0; i < 3000 && !fs::exists(snapshot, ec); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fs::exists(snapshot, ec)) std::_Exit(92);
     PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
   }).detach();
   char name[] = "orvane";

@@ -719,4 +719,62 @@ TEST(D3d8Present, PacerKeepsToTheRefreshSchedule) {
   EXPECT_EQ(woke, (std::vector<std::uint32_t>{17, 34, 74, 84, 100, 117, 134}));
 }
 
+
+// A device that presents in step with the display, through a renderer stand-in that accepts vsync: presents that
+// come back at once are still held to the refresh schedule, and presents that really take a refresh (16 or 17
+// ms) are not slowed down further.
+TEST(D3d8Present, VsyncIsBelievedOnlyWhenThePresentTookARefresh) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  if (!GetClassInfoExA(instance, "D3d8PresentTest", &wc)) {
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &PlainProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "D3d8PresentTest";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+  }
+  HWND window = CreateWindowExA(0, "D3d8PresentTest", "vsync", WS_POPUP, 0, 0, 32, 16, nullptr, nullptr, instance,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  if (!platform::sdl::GetSdlWindow(window)) {
+    DestroyWindow(window);
+    GTEST_SKIP() << "no video driver";
+  }
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device), D3D_OK);
+  std::uint32_t now = 1000;
+  std::uint32_t slept = 0;
+  platform::testing::SetClock([&] { return now; });
+  platform::testing::SetSleep([&](std::uint32_t ms) {
+    now += ms;
+    slept += ms;
+  });
+  struct Case {
+    std::vector<std::uint32_t> presentMs;  // what the stand-in's presents take, in turn
+    std::uint32_t minElapsed, maxElapsed, maxSlept;
+  };
+  for (const Case& c : {Case{{0}, 995, 1017, 1017}, Case{{16, 17, 17}, 995, 1017, 0}}) {
+    std::size_t turn = 0;
+    platform::testing::SetRendererStandIn({true, [&] { now += c.presentMs[turn++ % c.presentMs.size()]; }});
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const std::uint32_t start = now;
+    slept = 0;
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_GE(now - start, c.minElapsed) << c.presentMs.size();
+    EXPECT_LE(now - start, c.maxElapsed) << c.presentMs.size();
+    EXPECT_LE(slept, c.maxSlept) << c.presentMs.size();
+  }
+  platform::testing::SetRendererStandIn({});
+  platform::testing::SetClock(nullptr);
+  platform::testing::SetSleep(nullptr);
+  device->Release();
+  d3d->Release();
+  DestroyWindow(window);
+}
+
 }  // namespace
