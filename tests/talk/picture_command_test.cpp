@@ -292,7 +292,7 @@ const Row kRows[] = {
     {"BeginMovie file=\"mv\" p9=4", State::kPlaying, 2,
      {"HasMovie mv", "CreateCgMovie 104,false,mv,4", "Show 104", "SetMovieLayer 104"},
      {"HasMovie mv", "SetCgMovieData mv,4", "SetShownData 104,true", "SetMovieLayer 104"}},
-    {"BeginMovie", State::kPlaying, 2, {}, {}},
+    {"BeginMovie file=\"\"", State::kPlaying, 2, {}, {}},
     {"EndMovie", State::kPlaying, 2, {"DeleteLayer 104,false"}, {"DeleteLayer 104,false"}},
     // ---- divide sliders: layer 800 holds a horizontal slider, 801 a vertical one
     {"LoadDivideSliderX p0=10 p1=20 p2=2 p3=3 p4=4 p5=5 p6=6 p7=7 layer=800 show=1 in=3 intime=100 file=\"sl\"",
@@ -307,7 +307,7 @@ const Row kRows[] = {
       "Show 801", "SetBright 801,256"},
      {}},
     {"LoadDivideSliderX layer=800 show=2 file=\"sl\"", State::kPlaying, 2, {"SetBright 800,256"}, {}},
-    {"LoadDivideSliderX layer=800 show=0", State::kPlaying, 2, {}, {}},
+    {"LoadDivideSliderX layer=800 show=0 file=\"\"", State::kPlaying, 2, {}, {}},
     {"BeginDivideSliderX p0=800", State::kPlaying, 2, {"GetSliderKind 800", "SetSliderRunning 800,true"}, {}},
     {"BeginDivideSliderY p0=800", State::kPlaying, 2, {"GetSliderKind 800"}, {}},
     {"BeginDivideSliderY p0=801", State::kPlaying, 2, {"GetSliderKind 801", "SetSliderRunning 801,true"}, {}},
