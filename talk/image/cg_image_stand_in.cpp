@@ -707,14 +707,16 @@ ITexture* CTalkCgImageStandIn::_Texture(const std::string& file) {
   if (m_pPool == nullptr || file.empty()) return nullptr;
   const auto it = m_Textures.find(file);
   if (it != m_Textures.end()) return it->second;
+  // A picture that cannot be loaded is remembered as such: it is logged once, not again every frame.
   ITexture* texture = m_pPool->CreateTexture(file, false);
-  if (texture != nullptr) m_Textures[file] = texture;
+  m_Textures[file] = texture;
   return texture;
 }
 
 void CTalkCgImageStandIn::_ReleaseTextures() {
   if (m_pPool != nullptr) {
-    for (auto& [file, texture] : m_Textures) m_pPool->ReleaseTexture(texture);
+    for (auto& [file, texture] : m_Textures)
+      if (texture != nullptr) m_pPool->ReleaseTexture(texture);
   }
   m_Textures.clear();
 }
