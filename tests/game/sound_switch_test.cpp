@@ -131,7 +131,7 @@ TEST(SoundSwitch, TheScenarioOfEverySoundCommandPlaysToItsEndAndIsHeard) {
   ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // The script lasts about 11 seconds; the game ends by itself when it has run out.
+  // The script lasts about 8 seconds; the game ends by itself when it has run out.
   int status = 0;
   pid_t ended = 0;
   for (int i = 0; i < 1200 && ended == 0; ++i) {
@@ -148,7 +148,7 @@ TEST(SoundSwitch, TheScenarioOfEverySoundCommandPlaysToItsEndAndIsHeard) {
   // Each sound's own frequency stands out in some tenth of a second: the music's C (262 Hz), the effect's
   // 1 kHz and the voice's 600 Hz, each far above a frequency none of them has (800 Hz).
   const std::vector<std::int16_t> left = LeftChannel(raw);
-  ASSERT_GE(left.size(), 44100u * 8u);
+  ASSERT_GE(left.size(), 44100u * 6u);
   for (double f : {262.0, 1000.0, 600.0}) {
     SCOPED_TRACE(f);
     double best = 0.0;
