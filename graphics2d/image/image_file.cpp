@@ -39,7 +39,13 @@ bool CImageFile::Load(const char* path) {
   std::string title, extension;
   SplitFileTitleAndExtension(path != nullptr ? path : "", &title, &extension);
   if (StringToLower(extension) == "bmp") m_pReader = new CImageFileBMP;
-  return m_pReader != nullptr && m_pReader->Load(path);
+  if (m_pReader == nullptr) {
+    // Only BMP pictures (with their optional .alp alpha files) are read.
+    if (path != nullptr && *path != '\0')
+      DebugPrintAlways("CImageFile::Load() BMP ではないため読めません(BMP と .alp のみ): %s", path);
+    return false;
+  }
+  return m_pReader->Load(path);
 }
 
 void CImageFile::Release() {
@@ -120,27 +126,32 @@ bool CImageFileBMP::Load(const char* path) {
 }
 
 bool CImageFileBMP::LoadPixels(const char* path) {
+  // Every refusal is one log line naming the file and why.
+  const auto refuse = [path](const char* why) {
+    DebugPrintAlways("CImageFileBMP::Load() %s: %s", why, path);
+    return false;
+  };
   Base::File::CFile file;
-  if (file.Load(path) != 1) return false;
+  if (file.Load(path) != 1) return refuse("ファイルがないか開けません");
   const std::uint32_t fileSize = file.GetSize();
   if (file.Read(&m_FileHeader, kFileHeaderSize, 1) != 1 || file.Read(&m_InfoHeader, kInfoHeaderSize, 1) != 1)
-    return false;
-  if (m_FileHeader.bfType != kBmpType) return false;
+    return refuse("ヘッダが足りません");
+  if (m_FileHeader.bfType != kBmpType) return refuse("BMP ファイルではありません");
 
   BITMAPINFOHEADER& info = m_InfoHeader;
   const int bitCount = info.biBitCount;
-  if (bitCount != 8 && bitCount != 24 && bitCount != 32) return false;
+  if (bitCount != 8 && bitCount != 24 && bitCount != 32) return refuse("8, 24, 32 ビット以外の色数には対応していません");
   // The header must be complete and lie inside the file; the size must be positive and sane. A negative height
   // is a picture stored top row first.
-  if (info.biSize < kInfoHeaderSize || info.biSize > fileSize - kFileHeaderSize) return false;
+  if (info.biSize < kInfoHeaderSize || info.biSize > fileSize - kFileHeaderSize) return refuse("ヘッダの大きさが不正です");
   const std::int64_t width = info.biWidth;
   const std::int64_t signedHeight = info.biHeight;
   const bool topDown = signedHeight < 0;
   const std::int64_t height = topDown ? -signedHeight : signedHeight;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return refuse("画像の大きさが不正です");
   const std::int64_t srcPitch = GetPitchFor(bitCount, int(width));
   const std::int64_t pitch = GetPitchFor(bitCount == 8 ? 24 : bitCount, int(width));
-  if (pitch * height > kMaxBytes) return false;
+  if (pitch * height > kMaxBytes) return refuse("画像が大きすぎます");
 
   // Only plain rows are read: run-length and other encodings, and bit fields other than the plain 8-8-8
   // layout of a 32-bit file, are refused rather than decoded as plain rows.
@@ -166,10 +177,10 @@ bool CImageFileBMP::LoadPixels(const char* path) {
   std::uint32_t paletteBytes = 0;
   if (bitCount == 8) {
     const std::uint32_t used = info.biClrUsed == 0 ? kPaletteEntries : info.biClrUsed;
-    if (used > std::uint32_t(kPaletteEntries)) return false;
+    if (used > std::uint32_t(kPaletteEntries)) return refuse("パレットが 256 色を超えています");
     palette.assign(kPaletteEntries, RGBQUAD{0, 0, 0, 0});
     paletteBytes = used * sizeof(RGBQUAD);
-    if (!file.Seek(std::int32_t(kFileHeaderSize + info.biSize), 0)) return false;
+    if (!file.Seek(std::int32_t(kFileHeaderSize + info.biSize), 0)) return refuse("パレットが読めません");
     ReadAvailable(file, palette.data(), paletteBytes);
   }
 
@@ -189,12 +200,12 @@ bool CImageFileBMP::LoadPixels(const char* path) {
   }
 
   m_pBits = AllocZeroed(std::size_t(pitch * height));
-  if (m_pBits == nullptr) return false;
+  if (m_pBits == nullptr) return refuse("メモリが足りません");
   std::uint8_t* rows = m_pBits;
   std::uint8_t* indices = nullptr;
   if (bitCount == 8) {
     indices = AllocZeroed(std::size_t(srcPitch * height));
-    if (indices == nullptr) return false;
+    if (indices == nullptr) return refuse("メモリが足りません");
     rows = indices;
   }
   if (offset < fileSize && file.Seek(std::int32_t(offset), 0)) ReadAvailable(file, rows, std::uint32_t(srcPitch * height));

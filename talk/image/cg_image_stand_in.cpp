@@ -677,7 +677,11 @@ void CTalkCgImageStandIn::Draw() {
   _DrawLayers();
 }
 
-void CTalkCgImageStandIn::OnResetDevice() { _Record("OnResetDevice"); }
+void CTalkCgImageStandIn::OnResetDevice() {
+  _Record("OnResetDevice");
+  // A picture that failed while the device was lost may load now: failures are tried once more.
+  for (auto it = m_Textures.begin(); it != m_Textures.end();) it = it->second == nullptr ? m_Textures.erase(it) : std::next(it);
+}
 
 CTalkCgImageStandIn::LayerRun CTalkCgImageStandIn::_Run(int layer, Kind kind, Kind kind2) {
   const GraphicsData* data = _Current(layer);
@@ -707,14 +711,17 @@ ITexture* CTalkCgImageStandIn::_Texture(const std::string& file) {
   if (m_pPool == nullptr || file.empty()) return nullptr;
   const auto it = m_Textures.find(file);
   if (it != m_Textures.end()) return it->second;
+  // A picture that cannot be loaded is remembered as such (until the device is reset): it is logged once, not
+  // again every frame.
   ITexture* texture = m_pPool->CreateTexture(file, false);
-  if (texture != nullptr) m_Textures[file] = texture;
+  m_Textures[file] = texture;
   return texture;
 }
 
 void CTalkCgImageStandIn::_ReleaseTextures() {
   if (m_pPool != nullptr) {
-    for (auto& [file, texture] : m_Textures) m_pPool->ReleaseTexture(texture);
+    for (auto& [file, texture] : m_Textures)
+      if (texture != nullptr) m_pPool->ReleaseTexture(texture);
   }
   m_Textures.clear();
 }

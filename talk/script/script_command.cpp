@@ -232,9 +232,15 @@ bool CScriptCommandControl::Execute(std::int32_t* currentId) {
   for (std::size_t step = 0;; ++step) {
     if (m_Position == npos) return true;
     if (step == limit) {
-      // Every record has run once in this call: the flow is a cycle of commands that never stop.
-      DebugPrintAlways("CScriptCommandControl::Execute() %zu回の実行で止まらないため中断", limit);
-      return true;
+      // Every record has run once in this call without a command stopping for the frame: the flow is a cycle
+      // of commands that never wait. Run again it would spin every frame, so the script ends here, with one
+      // line naming the command where it was cut.
+      const SCRIPT_COMMAND* at = m_Commands[m_Position];
+      DebugPrintAlways("CScriptCommandControl::Execute() runaway loop: %zu steps in one frame without a stop; "
+                       "the script %s ends at the command of line %d (code %d)",
+                       limit, m_FileName.c_str(), static_cast<int>(at->line), static_cast<int>(at->code));
+      m_Position = npos;
+      return false;
     }
     SCRIPT_COMMAND* rec = m_Commands[m_Position];
     int result = 2;

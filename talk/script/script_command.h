@@ -62,8 +62,9 @@ class CScriptCommandControl {
   // fails with the control empty (the damage is logged once). On success the position is on the record with
   // id 1 (or at end without one).
   bool Load(const std::string& path);
-  // Runs records from the position until one stops for the frame (Algorithms of the control); false only when
-  // nothing could run. currentId receives the current id after each executed record.
+  // Runs records from the position until one stops for the frame (Algorithms of the control); false when
+  // nothing could run, or when the records ran into a runaway loop (the script then ends). currentId receives
+  // the current id after each executed record.
   bool Execute(std::int32_t* currentId);
   void Jump(std::int32_t id);
   // Applies the whole script silently from its first record along next, then clears.
@@ -73,7 +74,8 @@ class CScriptCommandControl {
   std::int32_t GetNextId(std::int32_t id);
   const std::string& GetFileName() const { return m_FileName; }
   std::size_t GetCount() const { return m_Commands.size(); }
-  // Walks longer than this many steps meet a cycle of links and are cut (with a log line).
+  // Walks longer than this many steps meet a cycle of links and are cut (with a log line); Execute then ends
+  // the script as a runaway loop.
   std::size_t GetStepLimit() const { return m_Commands.size() + 1; }
 
  private:

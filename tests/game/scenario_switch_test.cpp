@@ -108,7 +108,8 @@ fs::path PrepareRun(const char8_t* scenario) {
   std::string error;
   std::ofstream(root / "test.scn", std::ios::binary) << reinterpret_cast<const char*>(scenario);
   const bool compiled =
-      VaduZiriZOV4er::Tools::CompileScenarioFile((root / "test.scn").string(), (root / "test.txt").string(), &error);
+      VaduZiriZOV4er::Tools::CompileScenarioFile((root / "test.scn").string(), (root / "test.txt").string(),
+                                                 VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error);
   EXPECT_TRUE(compiled) << error;
   if (!compiled) {
     fs::remove_all(root);

@@ -1,6 +1,7 @@
 // The authors' switch "--sound <file>": the built program plays the sample music loop in its window with
 // SDL's disk audio driver, and what SDL wrote carries the loop's first chord once the fade-in is over; SIGTERM
-// closes it cleanly.
+// closes it cleanly. The sample scenario of every sound command (data/scr/sounds.scn) plays to its end
+// headless, and the music, the effect and the voice are all heard in what SDL wrote.
 #include "support/snapshot.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,62 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
   for (double f : {262.0, 330.0, 392.0}) {
     EXPECT_GT(Amplitude(part, f), 2000.0) << f;
     EXPECT_GT(Amplitude(part, f), 20.0 * quiet) << f;
+  }
+  fs::remove_all(root);
+}
+
+TEST(SoundSwitch, TheScenarioOfEverySoundCommandPlaysToItsEndAndIsHeard) {
+  const fs::path program = ORVANE_GAME_PROGRAM;
+  ASSERT_TRUE(fs::exists(program.parent_path() / "scr" / "sounds.txt"));
+  std::string pattern = (fs::temp_directory_path() / "orvane-sound-XXXXXX").string();
+  const fs::path root = mkdtemp(pattern.data());
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "run");
+  const fs::path raw = root / "out.raw";
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
+                                     "XDG_DATA_HOME=" + (root / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string()});
+  std::string path = program.string();
+  std::string flag = "--scenario";
+  std::string file = "scr/sounds.txt";
+  char* argv[] = {path.data(), flag.data(), file.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // The script lasts about 8 seconds; the game ends by itself when it has run out.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1200 && ended == 0; ++i) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the scenario did not end within 120 s";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Each sound's own frequency stands out in some tenth of a second: the music's C (262 Hz), the effect's
+  // 1 kHz and the voice's 600 Hz, each far above a frequency none of them has (800 Hz).
+  const std::vector<std::int16_t> left = LeftChannel(raw);
+  ASSERT_GE(left.size(), 44100u * 6u);
+  for (double f : {262.0, 1000.0, 600.0}) {
+    SCOPED_TRACE(f);
+    double best = 0.0;
+    double quietThere = 0.0;
+    for (std::size_t at = 0; at + 4410 <= left.size(); at += 4410) {
+      const std::vector<std::int16_t> part(left.begin() + static_cast<std::ptrdiff_t>(at),
+                                           left.begin() + static_cast<std::ptrdiff_t>(at + 4410));
+      const double a = Amplitude(part, f);
+      if (a > best) best = a, quietThere = Amplitude(part, 800.0);
+    }
+    EXPECT_GT(best, 500.0);
+    EXPECT_GT(best, 10.0 * quietThere);
   }
   fs::remove_all(root);
 }

@@ -145,11 +145,15 @@ TEST_F(ImageFiles, OtherExtensionsMissingFilesAndOtherDepthsAreRefused) {
                                Write("m.bmp", b1.Bytes())};
   for (const std::string& p : paths) {
     SCOPED_TRACE(p);
+    orvane_test::DebugCapture log;
     CImageFile image;
     EXPECT_FALSE(image.Load(p.c_str()));
     EXPECT_FALSE(image.IsLoaded());
     EXPECT_EQ(image.GetBits(), nullptr);
     EXPECT_EQ(image.GetFileName(), "");
+    // One line naming the file (and why).
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(p), std::string::npos) << log.Lines()[0];
   }
 }
 
@@ -184,9 +188,13 @@ TEST_F(ImageFiles, CorruptFilesFailCleanly) {
     SCOPED_TRACE(c.name);
     std::string bytes = c.bytes;
     if (std::string(c.name) == "huge area") PutU32(bytes, 22, 30000);
+    orvane_test::DebugCapture log;
     CImageFile image;
-    EXPECT_FALSE(image.Load(Write("c.bmp", bytes).c_str()));
+    const std::string path = Write("c.bmp", bytes);
+    EXPECT_FALSE(image.Load(path.c_str()));
     EXPECT_FALSE(image.IsLoaded());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(path), std::string::npos) << log.Lines()[0];
   }
 
   // Encodings the reader does not decode, and files holding less than half their declared rows: refused with

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "support/debug_capture.h"
+
 namespace orvane_test::talk {
 namespace {
 
@@ -120,6 +124,24 @@ TEST_F(CgImageStandInDraw, ShownCommittedLayersDrawInIdOrder) {
   EXPECT_EQ(At(screen, 95, 20), 0xFF0000u);
   EXPECT_EQ(At(screen, 200, 200), 0x00FF00u);
   EXPECT_EQ(Extent(screen, 0x0000FF), (RECT{40, 40, 90, 90}));
+}
+
+TEST_F(CgImageStandInDraw, APictureThatFailedIsTriedAgainOnlyAfterADeviceReset) {
+  VaduZiriZOV4er::GameBase::CTexturePool pool;
+  GL::CTalkCgImageStandIn cg(nullptr, &pool);
+  orvane_test::DebugCapture log;
+  const std::string blue = WriteBmp("late.bmp", 50, 50, [](int, int) { return 0x0000FFu; });
+  ASSERT_EQ(std::rename(blue.c_str(), (blue + ".away").c_str()), 0);
+  cg.CreateCgImage(20, false, blue);
+  cg.Show(20);
+  cg.BeginTransition(0, 0);
+  ASSERT_EQ(std::rename((blue + ".away").c_str(), blue.c_str()), 0);  // the file appears, but a failed picture is not read again every frame
+  EXPECT_EQ(At(Drawn([&] { cg.Draw(); }), 10, 10), 0u);
+  EXPECT_EQ(At(Drawn([&] { cg.Draw(); }), 10, 10), 0u);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  cg.OnResetDevice();  // a picture that failed while the device was lost loads after the reset
+  EXPECT_EQ(At(Drawn([&] { cg.Draw(); }), 10, 10), 0x0000FFu);
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 }  // namespace

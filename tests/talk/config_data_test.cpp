@@ -42,6 +42,7 @@ TEST(ConfigData, DefaultsRoundTripThroughTheSaveFiles) {
       {Setting::kScreenMode, 0},
       {Setting::kEffects, 1},
       {Setting::kWait, 1},
+      {Setting::kSkipStopsAtUnread, 0},  // skipping passes unread text until the player says otherwise
       {Setting::kTextSpeed, 50},
       {Setting::kAutoSpeed, 50},
       {Setting::kWindowOpacity, 100},

@@ -163,8 +163,10 @@ TEST(ScriptCommandControl, LinksIdsAndFreshIds) {
 TEST(ScriptCommandControl, CyclesAreCutAfterTheRecordCountAndOneStep) {
   Loaded s("orvane-scenario 1\n*A\nComment\nComment next=*A\n");
   DebugCapture log;
-  EXPECT_TRUE(s.control.Execute(nullptr));
+  EXPECT_FALSE(s.control.Execute(nullptr));  // a runaway loop ends the script
   EXPECT_EQ(s.factory.translated.size(), s.control.GetCount());  // entry + 3 steps: 3, 4, 3
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_FALSE(s.control.Execute(nullptr));  // and stays ended, without another line
   EXPECT_EQ(log.Lines().size(), 1u);
   log.Clear();
   s.control.RestoreAll();

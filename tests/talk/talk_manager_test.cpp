@@ -4,6 +4,7 @@
 #include "talk_manager_fixture.h"
 
 #include "platform/testing.h"
+#include "support/debug_capture.h"
 #include "sound/soundex/sound_ex.h"
 #include "talk/sound/talk_sound_manager.h"
 
@@ -336,6 +337,36 @@ TEST_F(TalkManagerTest, MissingScriptLeavesLayersAndSounds) {
   EXPECT_EQ(talk->GetTalkData().ScriptFile, "missing.txt");
   Frames(3);
   EXPECT_FALSE(Msg().IsMessageVisible());
+}
+
+TEST_F(TalkManagerTest, ACommandThatJumpsToItselfEndsTheTalkWithOneLine) {
+  DebugCapture log;
+  ASSERT_TRUE(talk->PlayScript(Script("orvane-scenario 1\nShowMsgWindow\n*self\nComment next=*self\n"
+                                      "ShowMsg text=\"never\"\n")));
+  Frames(30);
+  EXPECT_TRUE(talk->IsScriptEnded());
+  EXPECT_FALSE(Msg().IsMessageVisible());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("runaway loop"), std::string::npos) << log.Lines()[0];
+  EXPECT_NE(log.Lines()[0].find("test.txt ends at the command of line 4 (code 0)"), std::string::npos)
+      << log.Lines()[0];
+}
+
+TEST_F(TalkManagerTest, APictureThatCannotBeLoadedIsLoggedOnceWithItsName) {
+  DebugCapture log;
+  ASSERT_TRUE(talk->PlayScript(Script("orvane-scenario 1\nLoadBg file=\"bg\\\\missing.bmp\"\n"
+                                      "LoadSc place=1 file=\"st\\\\misaki.png\"\nUpdateCg\nShowMsgWindow\n"
+                                      "ShowMsg text=\"shown\"\n")));
+  Frames(20);
+  EXPECT_EQ(Shown(), "shown");
+  const std::vector<std::string> lines = log.Lines();
+  auto count = [&](const std::string& name) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(name) != std::string::npos; });
+  };
+  EXPECT_EQ(count("bg\\missing.bmp"), 1);
+  EXPECT_EQ(count("st\\misaki.png"), 1);
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST_F(TalkManagerTest, ResetLeavesTheBaseLayerAndTheModes) {

@@ -17,7 +17,10 @@ using VaduZiriZOV4er::GameLibrary::CScriptCommandControl;
 using VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND;
 using VaduZiriZOV4er::Tools::CompileScenario;
 using VaduZiriZOV4er::Tools::DumpScenario;
+using VaduZiriZOV4er::Tools::ReadScenarioMessageLayout;
 using VaduZiriZOV4er::Tools::ScenarioError;
+using VaduZiriZOV4er::Tools::ScenarioMessageLayout;
+using VaduZiriZOV4er::Tools::ScenarioReport;
 using orvane_test::TempFolder;
 
 // Sources are UTF-8, while plain literals here are compiled to CP932.
@@ -75,6 +78,184 @@ TEST(ScenarioWriter, SourceErrorsNameLineAndColumn) {
     EXPECT_EQ(error.Format().rfind("t.scn:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ", 0),
               0u);
   }
+}
+
+ScenarioReport Report(const std::string& body, const ScenarioMessageLayout& layout = {}) {
+  std::vector<SCRIPT_COMMAND> records;
+  ScenarioReport report;
+  CompileScenario("orvane-scenario 1\n" + body, "t.scn", layout, &records, &report);
+  return report;
+}
+
+// Dumping the compiled records gives a source that compiles to the same bytes.
+void ExpectDumpRoundTrip(const std::vector<SCRIPT_COMMAND>& records) {
+  const std::vector<std::uint8_t> image = BuildScriptImage(records);
+  std::string source, error;
+  ASSERT_TRUE(DumpScenario(image, &source, &error)) << error;
+  EXPECT_EQ(BuildScriptImage(Compile(source)), image) << source;
+}
+
+TEST(ScenarioWriter, LeftOutArgumentsTakeTheirDefaultsAndGivenValuesTurnTheirSwitchesOn) {
+  struct Case {
+    const char* line;
+    int param;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      // Sounds and voices play at full volume unless a volume is given.
+      {"PlayBGM file=\"b.ogg\"", 1, 100},
+      {"PlayBGM volume=0 file=\"b.ogg\"", 1, 0},
+      {"PlaySE file=\"s.ogg\"", 1, 100},
+      {"PlayVoice file=\"v.ogg\"", 1, 100},
+      {"PlayVoice p1=40 file=\"v.ogg\"", 1, 40},
+      {"MultiPlayVoice files=\"a\"", 1, 100},
+      {"ShowMsg text=\"a\" voice=\"v\"", 0, 100},
+      {"PushMessageLog text=\"a\"", 0, 100},
+      // Setting a value turns its on/off switch on, unless the switch is given.
+      {"ChangeSpriteInfo layer=5 bright=128", 19, 1},
+      {"ChangeSpriteInfo layer=5 bright=128 setbright=0", 19, 0},
+      {"ChangeSpriteInfo layer=5 bright=128", 15, 128},
+      {"ChangeSpriteInfo layer=5 x=10", 16, 1},
+      {"ChangeSpriteInfo layer=5 sx=500", 17, 1},
+      {"ChangeSpriteInfo layer=5 yangle=64", 18, 1},
+      {"ChangeSpriteInfo layer=5 blur=3", 21, 1},
+      {"ChangeSpriteInfo layer=5 p15=128", 19, 1},
+      {"ChangeSpriteInfo layer=5", 19, 0},
+      {"FlushCmd fadeintime=100", 4, 1},
+      {"FlushCmd fadeouttime=100", 6, 1},
+      {"LoadSprite layer=3 in=1 file=\"a.bmp\"", 4, 1},
+      {"DeleteSprite layer=3 outtime=300", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<SCRIPT_COMMAND> r = Compile(std::string("orvane-scenario 1\n") + c.line + "\n");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].param[static_cast<std::size_t>(c.param)], c.value);
+    ExpectDumpRoundTrip(r);
+  }
+  // A dump writes what the defaults and switches would otherwise change.
+  std::vector<SCRIPT_COMMAND> records(1);
+  records[0].line = 2;
+  records[0].code = 18;  // ChangeSpriteInfo: brightness given, its switch off
+  records[0].param[15] = 200;
+  ExpectDumpRoundTrip(records);
+  records[0].code = 30;  // PlayBGM at volume 0 without a file
+  records[0].param[15] = 0;
+  ExpectDumpRoundTrip(records);
+}
+
+TEST(ScenarioWriter, ChecksWhatACommandNeedsAndWarnsOutsideTheDocumentedRanges) {
+  struct Case {
+    const char* line;
+    bool error;
+    int column;  // of the message; 0: no message
+    const char* words;
+  };
+  const Case cases[] = {
+      {"LoadBg", true, 1, "LoadBg needs file="},
+      {"PlayBGM slot=0 volume=50", true, 1, "PlayBGM needs file="},
+      {"  SetSEVolume slot=1", true, 3, "SetSEVolume needs volume="},
+      {"ShowMsg name=\"a\"", true, 1, "ShowMsg needs text="},
+      {"LoadBg file=\"\"", false, 0, ""},
+      {"FlushCmd hold=2147483647", false, 10, "hold=2147483647 is outside 0 to 60000"},
+      {"PlayBGM volume=150 file=\"b\"", false, 9, "volume=150 is outside 0 to 100"},
+      {"PlaySE slot=30 file=\"b\"", false, 8, "slot=30 is outside 0 to 29"},
+      {"StopVoice slot=29", false, 11, "slot=29 is outside 0 to 28"},
+      {"SetBGMPan pan=-101", false, 11, "pan=-101 is outside -100 to 100"},
+      {"UpdateCg trans=57 time=500", false, 10, "trans=57 is outside -1 to 56"},
+      {"Wait time=60000", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ScenarioReport report = Report(std::string(c.line) + "\n");
+    const std::vector<ScenarioError>& errors = report.errors;
+    const std::vector<ScenarioError>& warnings = report.warnings;
+    ASSERT_EQ(errors.size(), c.error ? 1u : 0u);
+    ASSERT_EQ(warnings.size(), !c.error && c.column != 0 ? 1u : 0u);
+    if (c.column == 0) continue;
+    const ScenarioError& e = c.error ? errors[0] : warnings[0];
+    EXPECT_EQ(e.line, 2);
+    EXPECT_EQ(e.column, c.column);
+    EXPECT_NE(e.message.find(c.words), std::string::npos) << e.message;
+  }
+}
+
+TEST(ScenarioWriter, ReportsUpToTwentyErrorsInSourceOrder) {
+  std::string body = "Wait next=*nowhere\n";  // found only once every line is read
+  for (int i = 0; i < 30; ++i) body += i % 2 == 0 ? "Wait time=x\n" : "LoadBg\n";
+  const ScenarioReport report = Report(body);
+  ASSERT_EQ(report.errors.size(), VaduZiriZOV4er::Tools::kMaxScenarioErrors);
+  for (std::size_t i = 0; i < report.errors.size(); ++i) EXPECT_EQ(report.errors[i].line, static_cast<int>(i) + 3);
+
+  const ScenarioReport few = Report("Wait next=*nowhere\nWait time=x\nLoadBg\n");
+  ASSERT_EQ(few.errors.size(), 3u);
+  EXPECT_EQ(few.errors[0].line, 2);
+  EXPECT_NE(few.errors[0].message.find("no label *nowhere"), std::string::npos);
+}
+
+TEST(ScenarioWriter, NamesAByteOrderMarkAndInvalidUtf8) {
+  std::vector<SCRIPT_COMMAND> records;
+  ScenarioReport bom;
+  EXPECT_FALSE(CompileScenario("\xEF\xBB\xBForvane-scenario 1\nWait time=x\n", "t.scn", {}, &records, &bom));
+  ASSERT_EQ(bom.errors.size(), 2u);  // the rest of the file is still read
+  EXPECT_EQ(bom.errors[0].line, 1);
+  EXPECT_NE(bom.errors[0].message.find("byte-order mark"), std::string::npos) << bom.errors[0].message;
+  EXPECT_EQ(bom.errors[1].line, 2);
+
+  struct Case {
+    std::string line;
+    int column;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"ShowMsg text=\"a\xE3\x81\" name=\"b\"", 16, "invalid UTF-8 (byte 0xE3)"},
+      {"ShowMsg text=\"\x82\xA0\"", 15, "invalid UTF-8 (byte 0x82)"},  // CP932 saved as is
+      {"Wait # \xC0\xAF", 8, "invalid UTF-8 (byte 0xC0)"},          // an overlong form, in a comment
+      {"ShowMsg text=\"\xED\xA0\x80\"", 15, "invalid UTF-8 (byte 0xED)"},  // a surrogate
+      {U8(u8"ShowMsg text=\"😀\""), 15, "no CP932 form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ScenarioReport report = Report(c.line + "\n");
+    ASSERT_EQ(report.errors.size(), 1u);
+    EXPECT_EQ(report.errors[0].column, c.column);
+    EXPECT_NE(report.errors[0].message.find(c.words), std::string::npos) << report.errors[0].message;
+  }
+}
+
+TEST(ScenarioWriter, WarnsAboutMessagesLongerThanTheMessageWindow) {
+  struct Case {
+    std::string text;
+    ScenarioMessageLayout layout;
+    int lines;  // 0: no warning
+  };
+  const Case cases[] = {
+      {"a\\nb\\nc", {}, 0},
+      {"a\\nb\\nc\\nd", {}, 4},
+      {"a\\nb\\nc\\nd", {4, 0}, 0},
+      {"a\\nb\\nc\\n", {}, 0},                  // a closing line feed starts no line
+      {"abcdefghij\\nb\\nc", {3, 5}, 4},          // the first line wraps at 5 bytes
+      {"abcde\\nb\\nc", {3, 5}, 0},               // a line feed right at the wrap adds no line
+      {U8(u8"ああ\\nb\\nc"), {3, 3}, 4},           // a double-byte character does not split
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ScenarioReport report = Report("ShowMsg name=\"a\" text=\"" + c.text + "\"\n", c.layout);
+    EXPECT_TRUE(report.errors.empty());
+    ASSERT_EQ(report.warnings.size(), c.lines != 0 ? 1u : 0u);
+    if (c.lines == 0) continue;
+    EXPECT_EQ(report.warnings[0].line, 2);
+    EXPECT_EQ(report.warnings[0].column, 18);
+    EXPECT_NE(report.warnings[0].message.find(std::to_string(c.lines) + " lines"), std::string::npos);
+  }
+
+  TempFolder tmp;
+  tmp.WriteNative("init.ini", "MsgFontSize 20\nMsgMaxCharNum\t\t68 // bytes\nMsgMaxLineNum,2\nMsgMaxLineNum 9\n");
+  ScenarioMessageLayout layout;
+  ASSERT_TRUE(ReadScenarioMessageLayout(tmp.Native("init.ini"), &layout));
+  EXPECT_EQ(layout.maxLines, 2);
+  EXPECT_EQ(layout.maxBytes, 68);
+  EXPECT_FALSE(ReadScenarioMessageLayout(tmp.Native("missing.ini"), &layout));
 }
 
 TEST(ScenarioWriter, RecordsFollowTheSourceLines) {
@@ -151,6 +332,28 @@ TEST(ScenarioTool, CompileWritesTheScriptTheGameLoadsOrNothing) {
   EXPECT_EQ(orvane_test::RunProgram({ORVANE_SCENARIO_TOOL, "dump", tmp.Native("a.txt")}), 0);
   EXPECT_EQ(orvane_test::RunProgram({ORVANE_SCENARIO_TOOL, "dump", tmp.Native("bad.scn")}), 1);
   EXPECT_EQ(orvane_test::RunProgram({ORVANE_SCENARIO_TOOL, "compile"}), 2);
+
+  // Warnings name the place and still write the script; --ini takes the message window's line count.
+  tmp.WriteNative("long.scn", "orvane-scenario 1\nShowMsg text=\"1\\n2\\n3\"\n");
+  tmp.WriteNative("init.ini", "MsgMaxLineNum 2\n");
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SCENARIO_TOOL, "compile", "--ini", tmp.Native("init.ini"),
+                                     tmp.Native("long.scn"), tmp.Native("c.txt")},
+                                    tmp.Native("err.txt")),
+            0);
+  EXPECT_NE(tmp.ReadNative("err.txt").find("long.scn:2:9: warning: the message takes 3 lines"), std::string::npos)
+      << tmp.ReadNative("err.txt");
+  EXPECT_NE(tmp.ReadNative("c.txt"), "");
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SCENARIO_TOOL, "compile", "--ini", tmp.Native("none.ini"),
+                                     tmp.Native("long.scn"), tmp.Native("d.txt")}),
+            1);
+
+  // --help lists every command's arguments with their defaults.
+  ASSERT_EQ(orvane_test::RunProgram({ORVANE_SCENARIO_TOOL, "--help"}, "", tmp.Native("help.txt")), 0);
+  const std::string help = tmp.ReadNative("help.txt");
+  for (const char* line : {"PlayBGM (code 30)\n  slot (p0): default 0, 0 to 29\n  volume (p1): default 100, 0 to 100\n",
+                           "  file (s0): required\n", "  setbright (p19): default 0, 1 when bright is given\n",
+                           "  fadein (p4): default 0, 1 when fadeintime is given\n"})
+    EXPECT_NE(help.find(line), std::string::npos) << line;
 
   CScriptCommandControl control(nullptr);
   ASSERT_TRUE(control.Load(tmp.Path("a.txt")));

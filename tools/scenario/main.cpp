@@ -1,9 +1,11 @@
 // orvane-scenario: the scenario writer.
 //
-//   orvane-scenario compile <source.scn> <script>   compiles a scenario source into a compiled script
-//   orvane-scenario dump <script>                   prints a source that compiles to the same bytes
+//   orvane-scenario compile [--ini <init.ini>] <source.scn> <script>   compiles a scenario source
+//   orvane-scenario dump <script>                                      prints a source that compiles to the same bytes
+//   orvane-scenario --help                                             every command with its arguments' defaults
 //
-// Errors name the file, line and column; a failed compile writes nothing.
+// Errors and warnings name the file, line and column; a failed compile writes nothing.
+#include "tools/scenario/command_table.h"
 #include "tools/scenario/scenario_source.h"
 
 #include <cstdio>
@@ -12,25 +14,58 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: orvane-scenario compile [--ini <init.ini>] <source.scn> <script>\n"
+    "       orvane-scenario dump <script>\n"
+    "       orvane-scenario --help\n";
+
 int Usage() {
-  std::fputs("usage: orvane-scenario compile <source.scn> <script>\n       orvane-scenario dump <script>\n", stderr);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\ncompile turns a scenario source (docs/scenario.md) into the compiled script the game plays; it reports up\n"
+      "to 20 errors and writes nothing when there is one. --ini reads the message window's MsgMaxLineNum and\n"
+      "MsgMaxCharNum from that init.ini (without it: 3 lines, no wrapping) to warn about messages longer than\n"
+      "the window. Warnings (values outside a documented range, long messages) still write the script.\n"
+      "\nEvery command with its named arguments (field, default when left out, documented range; a switch is\n"
+      "set to 1 when a value it governs is given):\n\n",
+      stdout);
+  const std::string table = VaduZiriZOV4er::Tools::DescribeScenarioCommands();
+  std::fwrite(table.data(), 1, table.size(), stdout);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace VaduZiriZOV4er::Tools;
-  std::string error;
-  if (argc == 4 && std::strcmp(argv[1], "compile") == 0) {
-    if (!CompileScenarioFile(argv[2], argv[3], &error)) {
-      std::fprintf(stderr, "orvane-scenario: %s\n", error.c_str());
-      return 1;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Help();
+  if (argc >= 4 && std::strcmp(argv[1], "compile") == 0) {
+    ScenarioMessageLayout layout;
+    int next = 2;
+    if (std::strcmp(argv[next], "--ini") == 0) {
+      if (argc != 6) return Usage();
+      if (!ReadScenarioMessageLayout(argv[next + 1], &layout)) {
+        std::fprintf(stderr, "orvane-scenario: %s: cannot be read\n", argv[next + 1]);
+        return 1;
+      }
+      next += 2;
+    } else if (argc != 4) {
+      return Usage();
     }
-    return 0;
+    std::string messages;
+    const bool compiled = CompileScenarioFile(argv[next], argv[next + 1], layout, &messages);
+    std::size_t start = 0;
+    for (std::size_t end; (end = messages.find('\n', start)) != std::string::npos; start = end + 1)
+      std::fprintf(stderr, "orvane-scenario: %s\n", messages.substr(start, end - start).c_str());
+    return compiled ? 0 : 1;
   }
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
-    std::string source;
+    std::string source, error;
     if (!DumpScenarioFile(argv[2], &source, &error)) {
       std::fprintf(stderr, "orvane-scenario: %s\n", error.c_str());
       return 1;

@@ -2,8 +2,12 @@
 
 #include "tools/scenario/command_table.h"
 
+#include "base/file/script_reader.h"
+#include "base/util/utility.h"
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +57,51 @@ std::size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
+// The length of the well-formed UTF-8 character at text[at]; 0 for a byte that starts none (a stray trail
+// byte, a lead byte without its trail bytes, an overlong form, a surrogate or a value past U+10FFFF).
+std::size_t Utf8CharacterAt(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const std::size_t length = Utf8Length(lead);
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  const unsigned char second = length > 1 ? byte(at + 1) : 0;
+  if (length == 2 && lead < 0xC2) return 0;
+  if (length == 3 && ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0))) return 0;
+  if (length == 4 && ((lead == 0xF0 && second < 0x90) || lead > 0xF4 || (lead == 0xF4 && second >= 0x90))) return 0;
+  return length;
+}
+
+// The number of lines the message window's text takes for a CP932 message: a line feed starts a line, and a
+// line reaching maxBytes bytes wraps (a double-byte character never splits), as the window lays it out.
+int MessageLineCount(const std::string& text, int maxBytes) {
+  int line = 0;
+  int lastUsed = -1;
+  int byteColumn = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const bool lead = Base::IsShiftJisLeadByte(static_cast<std::uint8_t>(text[i]));
+    bool afterWrap = false;
+    if (maxBytes > 0 && (byteColumn >= maxBytes || (lead && byteColumn == maxBytes - 1))) {
+      ++line;
+      byteColumn = 0;
+      afterWrap = true;
+    }
+    if (text[i] == '\n' && !lead) {
+      if (!afterWrap) ++line;
+      byteColumn = 0;
+      ++i;
+      continue;
+    }
+    const std::size_t length = lead ? 2 : 1;
+    if (i + length > text.size()) break;
+    lastUsed = line;
+    i += length;
+    byteColumn += static_cast<int>(length);
+  }
+  return lastUsed + 1;
+}
+
 // A field of a record that a source key sets.
 struct Target {
   enum Kind { kParam, kString, kJump, kNext, kId, kReserved, kHeader } kind;
@@ -76,12 +125,18 @@ struct PendingCommand {
 
 class Compiler {
  public:
-  Compiler(const std::string& source, const std::string& file, ScenarioError* error)
-      : m_Source(source), m_File(file), m_pError(error) {}
+  Compiler(const std::string& source, const std::string& file, const ScenarioMessageLayout& layout,
+           ScenarioReport* report)
+      : m_Source(source), m_File(file), m_Layout(layout), m_pReport(report) {}
 
   bool Run(std::vector<SCRIPT_COMMAND>* records) {
+    records->clear();
     std::vector<std::string> lines;
     std::size_t start = 0;
+    if (m_Source.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      Fail(1, 1, "the file begins with a UTF-8 byte-order mark; save it as UTF-8 without one");
+      start = 3;
+    }
     while (start <= m_Source.size()) {
       std::size_t end = m_Source.find('\n', start);
       if (end == std::string::npos) end = m_Source.size();
@@ -91,23 +146,49 @@ class Compiler {
       if (end == m_Source.size()) break;
       start = end + 1;
     }
+    // A wrong first line is most likely not a scenario source at all: nothing further is reported.
     if (!Header(lines[0])) return false;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 1; i < lines.size() && !Full(); ++i) {
       m_LineNo = static_cast<int>(i + 1);
       m_Line = lines[i];
-      if (!Line()) return false;
+      if (Utf8Valid()) Line();
     }
-    if (!m_PendingLabels.empty()) {
+    if (!m_PendingLabels.empty() && !Full()) {
       const auto& [name, where] = m_PendingLabels.front();
-      return Fail(where.first, where.second, "label *" + name + " is followed by no command");
+      Fail(where.first, where.second, "label *" + name + " is followed by no command");
     }
-    return Finish(records);
+    if (!Full()) Finish(records);
+    auto byPlace = [](const ScenarioError& a, const ScenarioError& b) {
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    };
+    std::stable_sort(m_pReport->errors.begin(), m_pReport->errors.end(), byPlace);
+    std::stable_sort(m_pReport->warnings.begin(), m_pReport->warnings.end(), byPlace);
+    if (m_pReport->errors.empty()) return true;
+    records->clear();
+    return false;
   }
 
  private:
   bool Fail(int line, int column, const std::string& message) {
-    *m_pError = ScenarioError{m_File, line, column, message};
+    if (!Full()) m_pReport->errors.push_back(ScenarioError{m_File, line, column, message});
     return false;
+  }
+  bool Full() const { return m_pReport->errors.size() >= kMaxScenarioErrors; }
+  void Warn(int line, int column, const std::string& message) {
+    m_pReport->warnings.push_back(ScenarioError{m_File, line, column, message});
+  }
+  // The whole line must be UTF-8 (also in comments): a byte that is not names itself.
+  bool Utf8Valid() {
+    for (std::size_t at = 0; at < m_Line.size();) {
+      const std::size_t length = Utf8CharacterAt(m_Line, at);
+      if (length == 0) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(m_Line[at]));
+        return Fail(at, std::string("invalid UTF-8 (byte ") + hex + "): the source must be saved as UTF-8");
+      }
+      at += length;
+    }
+    return true;
   }
   bool Fail(std::size_t at, const std::string& message) { return Fail(m_LineNo, Column(at), message); }
   int Column(std::size_t at) const {
@@ -185,7 +266,7 @@ class Compiler {
     }
     if (m_At < m_Line.size() && !Blank(m_Line[m_At]) && m_Line[m_At] != '#')
       return Fail(m_At, "a blank must follow the command");
-    std::set<Target> seen;
+    std::map<Target, int> seen;  // the fields the source sets, with the column of their key
     for (;;) {
       SkipBlanks();
       if (AtEnd()) break;
@@ -196,15 +277,54 @@ class Compiler {
       ++m_At;
       Target target;
       if (!Resolve(key, info, &target)) return Fail(keyAt, "unknown parameter \"" + key + "\"");
-      if (!seen.insert(target).second) return Fail(keyAt, "\"" + key + "\" sets a field already set");
+      if (!seen.emplace(target, Column(keyAt)).second) return Fail(keyAt, "\"" + key + "\" sets a field already set");
       if (!Value(target, &command)) return false;
       if (m_At < m_Line.size() && !Blank(m_Line[m_At]) && m_Line[m_At] != '#')
         return Fail(m_At, "a blank must follow a value");
     }
+    if (info != nullptr && !ApplyTable(*info, seen, Column(nameAt), &command.record)) return false;
     for (auto& [label, where] : m_PendingLabels) m_Labels[label] = m_Commands.size();
     m_PendingLabels.clear();
     m_Commands.push_back(std::move(command));
     return true;
+  }
+
+  // What the command table says of the fields: defaults for those not given, switches turned on by the values
+  // they govern, required fields, documented ranges, and messages longer than the window.
+  bool ApplyTable(const ScenarioCommand& info, const std::map<Target, int>& seen, int nameColumn,
+                  SCRIPT_COMMAND* rec) {
+    bool ok = true;
+    auto field = [](const ScenarioParam& param) {
+      return Target{param.text ? Target::kString : Target::kParam, param.index};
+    };
+    for (const ScenarioParam& param : info.params) {
+      const auto given = seen.find(field(param));
+      if (given == seen.end()) {
+        if (param.required) {
+          ok = Fail(m_LineNo, nameColumn, info.name + " needs " + param.name + "=");
+        } else if (!param.text) {
+          rec->param[static_cast<std::size_t>(param.index)] = param.defaultValue;
+        }
+        continue;
+      }
+      if (param.switchIndex >= 0 && seen.count(Target{Target::kParam, param.switchIndex}) == 0)
+        rec->param[static_cast<std::size_t>(param.switchIndex)] = 1;
+      const std::int32_t value = rec->param[static_cast<std::size_t>(param.index)];
+      if (param.ranged && (value < param.min || value > param.max))
+        Warn(m_LineNo, given->second,
+             param.name + "=" + std::to_string(value) + " is outside " + std::to_string(param.min) + " to " +
+                 std::to_string(param.max));
+    }
+    if ((info.code == 5 || info.code == 89) && m_Layout.maxLines > 0) {
+      const int lines = MessageLineCount(rec->str[1], m_Layout.maxBytes);
+      if (lines > m_Layout.maxLines) {
+        const auto text = seen.find(Target{Target::kString, 1});
+        Warn(m_LineNo, text != seen.end() ? text->second : nameColumn,
+             "the message takes " + std::to_string(lines) + " lines; the message window shows " +
+                 std::to_string(m_Layout.maxLines) + " (MsgMaxLineNum) and drops the rest");
+      }
+    }
+    return ok;
   }
 
   bool LabelPending(const std::string& name) const {
@@ -341,8 +461,8 @@ class Compiler {
         }
         continue;
       }
-      const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
-      if (length == 0 || m_At + length > m_Line.size()) return Fail(m_At, "not UTF-8 text");
+      const std::size_t length = Utf8CharacterAt(m_Line, m_At);
+      if (length == 0) return Fail(m_At, "invalid UTF-8");
       const std::string character = m_Line.substr(m_At, length);
       if (length == 1) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return Fail(m_At, "a control character in a string");
@@ -367,8 +487,7 @@ class Compiler {
     return true;
   }
 
-  bool Finish(std::vector<SCRIPT_COMMAND>* records) {
-    records->clear();
+  void Finish(std::vector<SCRIPT_COMMAND>* records) {
     if (!m_NoEntry) {
       SCRIPT_COMMAND entry;
       entry.line = 1;
@@ -379,17 +498,17 @@ class Compiler {
       PendingCommand& command = m_Commands[i];
       SCRIPT_COMMAND rec = command.record;
       rec.next = i + 1 < m_Commands.size() ? m_Commands[i + 1].record.line : 0;
-      if (command.next && !ResolveLink(*command.next, command.sourceLine, &rec.next)) return false;
+      if (command.next) ResolveLink(*command.next, command.sourceLine, &rec.next);
       for (const auto& [index, link] : command.jumps)
-        if (!ResolveLink(link, command.sourceLine, &rec.jump[static_cast<std::size_t>(index)])) return false;
+        ResolveLink(link, command.sourceLine, &rec.jump[static_cast<std::size_t>(index)]);
       records->push_back(std::move(rec));
     }
-    return true;
   }
 
   const std::string& m_Source;
   std::string m_File;
-  ScenarioError* m_pError;
+  ScenarioMessageLayout m_Layout;
+  ScenarioReport* m_pReport;
   bool m_NoEntry = false;
   int m_LineNo = 0;
   std::string m_Line;
@@ -441,10 +560,35 @@ bool IsPlainEntry(const std::vector<SCRIPT_COMMAND>& records) {
 
 }  // namespace
 
+bool ReadScenarioMessageLayout(const std::string& iniPath, ScenarioMessageLayout* layout) {
+  std::ifstream input(iniPath, std::ios::binary);
+  if (!input) return false;
+  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  Base::File::CScriptReader reader;
+  if (!reader.LoadMemory(static_cast<std::uint32_t>(text.size()), text.data())) return false;
+  ScenarioMessageLayout read = *layout;
+  bool lines = false, bytes = false;  // the first pair of a key holds, as for the game
+  std::string fields[2];
+  while (reader.ReadLine(fields, 2)) {
+    if (fields[0] == "MsgMaxLineNum" && !lines) lines = true, read.maxLines = std::atoi(fields[1].c_str());
+    if (fields[0] == "MsgMaxCharNum" && !bytes) bytes = true, read.maxBytes = std::atoi(fields[1].c_str());
+  }
+  *layout = read;
+  return true;
+}
+
+bool CompileScenario(const std::string& source, const std::string& fileName, const ScenarioMessageLayout& layout,
+                     std::vector<SCRIPT_COMMAND>* records, ScenarioReport* report) {
+  Compiler compiler(source, fileName, layout, report);
+  return compiler.Run(records);
+}
+
 bool CompileScenario(const std::string& source, const std::string& fileName, std::vector<SCRIPT_COMMAND>* records,
                      ScenarioError* error) {
-  Compiler compiler(source, fileName, error);
-  return compiler.Run(records);
+  ScenarioReport report;
+  const bool ok = CompileScenario(source, fileName, ScenarioMessageLayout{}, records, &report);
+  if (!ok) *error = report.errors.front();
+  return ok;
 }
 
 bool DumpScenario(const std::vector<std::uint8_t>& image, std::string* source, std::string* error) {
@@ -491,23 +635,34 @@ bool DumpScenario(const std::vector<std::uint8_t>& image, std::string* source, s
     if (info != nullptr) out << info->name;
     else out << "code=" << rec.code;
     if (!placed) out << " id=" << rec.line;
-    for (int p = 0; p < GameLibrary::kScriptParamCount; ++p) {
-      const std::int32_t v = rec.param[static_cast<std::size_t>(p)];
-      if (v == 0) continue;
-      std::string key = "p" + std::to_string(p);
+    // A field is written when the compiler would not make its value by itself: a value other than its
+    // default, a switch that is off while a value it governs is written, and a required string even empty.
+    auto named = [&](bool text, int index) -> const ScenarioParam* {
       if (info != nullptr)
         for (const ScenarioParam& param : info->params)
-          if (!param.text && param.index == p) key = param.name;
-      out << ' ' << key << '=' << v;
+          if (param.text == text && param.index == index) return &param;
+      return nullptr;
+    };
+    bool writeParam[GameLibrary::kScriptParamCount] = {};
+    for (int p = 0; p < GameLibrary::kScriptParamCount; ++p) {
+      const ScenarioParam* param = named(false, p);
+      writeParam[p] = rec.param[static_cast<std::size_t>(p)] != (param != nullptr ? param->defaultValue : 0);
+    }
+    for (int p = 0; p < GameLibrary::kScriptParamCount; ++p) {
+      const ScenarioParam* param = named(false, p);
+      if (writeParam[p] && param != nullptr && param->switchIndex >= 0) writeParam[param->switchIndex] = true;
+    }
+    for (int p = 0; p < GameLibrary::kScriptParamCount; ++p) {
+      if (!writeParam[p]) continue;
+      const ScenarioParam* param = named(false, p);
+      out << ' ' << (param != nullptr ? param->name : "p" + std::to_string(p)) << '='
+          << rec.param[static_cast<std::size_t>(p)];
     }
     for (int s = 0; s < GameLibrary::kScriptStringCount; ++s) {
       const std::string& v = rec.str[static_cast<std::size_t>(s)];
-      if (v.empty()) continue;
-      std::string key = "s" + std::to_string(s);
-      if (info != nullptr)
-        for (const ScenarioParam& param : info->params)
-          if (param.text && param.index == s) key = param.name;
-      out << ' ' << key << '=' << Quote(v);
+      const ScenarioParam* param = named(true, s);
+      if (v.empty() && (param == nullptr || !param->required)) continue;
+      out << ' ' << (param != nullptr ? param->name : "s" + std::to_string(s)) << '=' << Quote(v);
     }
     for (int j = 0; j < GameLibrary::kScriptJumpCount; ++j)
       if (rec.jump[static_cast<std::size_t>(j)] != 0) out << " jump" << j << '=' << link(rec.jump[static_cast<std::size_t>(j)]);
@@ -536,20 +691,25 @@ bool DumpScenario(const std::vector<std::uint8_t>& image, std::string* source, s
   return true;
 }
 
-bool CompileScenarioFile(const std::string& in, const std::string& out, std::string* error) {
+bool CompileScenarioFile(const std::string& in, const std::string& out, const ScenarioMessageLayout& layout,
+                         std::string* messages) {
   std::ifstream input(in, std::ios::binary);
   if (!input) {
-    *error = in + ": cannot be read";
+    *messages = in + ": cannot be read\n";
     return false;
   }
   std::ostringstream text;
   text << input.rdbuf();
   std::vector<SCRIPT_COMMAND> records;
-  ScenarioError sourceError;
-  if (!CompileScenario(text.str(), in, &records, &sourceError)) {
-    *error = sourceError.Format();
-    return false;
-  }
+  ScenarioReport report;
+  const bool compiled = CompileScenario(text.str(), in, layout, &records, &report);
+  messages->clear();
+  for (const ScenarioError& e : report.errors) *messages += e.Format() + "\n";
+  for (const ScenarioError& w : report.warnings)
+    *messages += ScenarioError{w.file, w.line, w.column, "warning: " + w.message}.Format() + "\n";
+  if (report.errors.size() >= kMaxScenarioErrors)
+    *messages += in + ": stopped after " + std::to_string(kMaxScenarioErrors) + " errors\n";
+  if (!compiled) return false;
   const std::vector<std::uint8_t> image = GameLibrary::BuildScriptImage(records);
   const std::string temporary = out + ".tmp";
   {
@@ -558,7 +718,7 @@ bool CompileScenarioFile(const std::string& in, const std::string& out, std::str
     if (!output.flush()) {
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
-      *error = out + ": cannot be written";
+      *messages += out + ": cannot be written\n";
       return false;
     }
   }
@@ -566,7 +726,7 @@ bool CompileScenarioFile(const std::string& in, const std::string& out, std::str
   std::filesystem::rename(temporary, out, failed);
   if (failed) {
     std::filesystem::remove(temporary, failed);
-    *error = out + ": cannot be written";
+    *messages += out + ": cannot be written\n";
     return false;
   }
   return true;

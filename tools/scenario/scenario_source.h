@@ -22,6 +22,28 @@ struct ScenarioError {
 // The first line of every source.
 extern const char* const kScenarioHeader;  // "orvane-scenario 1"
 
+// A compile stops after this many errors.
+constexpr std::size_t kMaxScenarioErrors = 20;
+
+// What the compiler knows of the message window that will show the text (the Msg keys of cfg/init.ini).
+struct ScenarioMessageLayout {
+  int maxLines = 3;     // "MsgMaxLineNum": lines past it are never shown
+  int maxBytes = 0;     // "MsgMaxCharNum": a line longer than this many CP932 bytes wraps (0: no wrapping)
+};
+
+// Reads the Msg keys of an init.ini (native path); false (layout unchanged) when it cannot be read.
+bool ReadScenarioMessageLayout(const std::string& iniPath, ScenarioMessageLayout* layout);
+
+// Everything a compile found: errors (up to kMaxScenarioErrors, in source order; any error means no records)
+// and warnings (the script is still written).
+struct ScenarioReport {
+  std::vector<ScenarioError> errors;
+  std::vector<ScenarioError> warnings;
+};
+
+bool CompileScenario(const std::string& source, const std::string& fileName, const ScenarioMessageLayout& layout,
+                     std::vector<GameLibrary::SCRIPT_COMMAND>* records, ScenarioReport* report);
+// The same with the default layout; error is the first error.
 bool CompileScenario(const std::string& source, const std::string& fileName,
                      std::vector<GameLibrary::SCRIPT_COMMAND>* records, ScenarioError* error);
 // A source that compiles to exactly this image; false (with a message) for bytes the writer cannot make
@@ -29,8 +51,9 @@ bool CompileScenario(const std::string& source, const std::string& fileName,
 bool DumpScenario(const std::vector<std::uint8_t>& image, std::string* source, std::string* error);
 
 // The tool's two operations on files (native paths). Compile writes nothing when the source has an error and
-// replaces the output atomically.
-bool CompileScenarioFile(const std::string& in, const std::string& out, std::string* error);
+// replaces the output atomically; messages gets one line per error and warning ("file:line:column: ...").
+bool CompileScenarioFile(const std::string& in, const std::string& out, const ScenarioMessageLayout& layout,
+                         std::string* messages);
 bool DumpScenarioFile(const std::string& in, std::string* source, std::string* error);
 
 }  // namespace VaduZiriZOV4er::Tools
