@@ -263,7 +263,7 @@ TEST_F(TalkManagerTest, DataMovesAScriptToAnotherTalk) {
   talk->SetSkipMode(false);
   const GL::TalkManagerData data = talk->GetData();
 
-  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get());
+  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get(), StandIn());
   other.SetData(data);
   EXPECT_EQ(other.GetTalkData().ScriptFile, "test.txt");
   EXPECT_EQ(other.GetTalkData().ResumeId, talk->GetTalkData().ResumeId);
@@ -316,7 +316,7 @@ TEST_F(TalkManagerTest, BacklogOpenAtCaptureCutsTheRestoredVoice) {
   const GL::TalkManagerData data = talk->GetData();
   EXPECT_EQ(data.Work[GL::CTalkManager::kWorkBacklogOpen], 1);
 
-  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get());
+  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get(), StandIn());
   other.SetData(data);
   other.Update();
   EXPECT_FALSE(other.IsBacklogOpen()) << "the backlog is not reopened";
