@@ -168,14 +168,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   return 0;
 }
 
-namespace {
-
-// ORVANE_FIXED_CLOCK=1: the millisecond clock moves only when the game thread sleeps, by the time it asked to
-// sleep, so the frame pacing advances it one frame time per presented frame and never finds a frame late: a
-// headless run repeats exactly whatever the machine's load. Other threads sleep in real time.
-void UseFixedClockWhenAsked() {
-  const char* value = std::getenv("ORVANE_FIXED_CLOCK");
-  if (value == nullptr || std::strcmp(value, "1") != 0) return;
+void UseFixedClock() {
   static std::atomic<std::uint32_t> now{1000};
   platform::testing::SetClock([] { return now.load(); });
   platform::testing::SetSleep([](std::uint32_t ms) {
@@ -188,10 +181,9 @@ void UseFixedClockWhenAsked() {
   });
 }
 
-}  // namespace
-
 int OrvaneMain(int argc, char** argv) {
-  UseFixedClockWhenAsked();
+  if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
+    UseFixedClock();
   // Blocked before any thread starts, so every thread inherits the mask and the signal thread takes them.
   const sigset_t signals = ExitSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
