@@ -177,7 +177,7 @@ class ITalkCgImageTaskBase : public GameBase::ITask {
   virtual void Hide() {}
   // Base: a running non-looping play is finished first, then every track goes.
   virtual void ClearInfoAnime();
-  // Base: the tracks replaced by those of the spec (plain reading); result gets the final values.
+  // Base: the tracks replaced by those of the motion spec (plain reading); result gets the final values.
   virtual void AddInfoAnimeEx(const std::string& spec, InfoAnimeResult* result);
   virtual void AddInfoAnime(const std::string& spec);
   // Base: the 3D reading (depth keys, the screen width scaling relative depth).
