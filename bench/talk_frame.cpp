@@ -18,7 +18,6 @@
 #include "gamebase/texture/texture_pool.h"
 #include "talk/data/game_data.h"
 #include "talk/data/talk_data.h"
-#include "talk/image/cg_image_stand_in.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/record/config_data.h"
@@ -79,7 +78,6 @@ class TalkScene {
     if (!screen_->Ready()) return;
     talk_ = std::make_unique<GL::CTalkManager>(&config_, &pool_, &keys_, nullptr, false, &game_, nullptr,
                                                settings_.get());
-    static_cast<GL::CTalkCgImageStandIn*>(talk_->GetCgImageManager())->SetRecording(false);
     GL::MSG_INFO message;
     message.name = "名前";
     message.text = kPage;

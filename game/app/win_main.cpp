@@ -14,8 +14,14 @@
 #include "sound/directsound/direct_sound.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
+#include "platform/testing.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <ctime>
 #include <string>
 
@@ -162,7 +168,22 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   return 0;
 }
 
+void UseFixedClock() {
+  static std::atomic<std::uint32_t> now{1000};
+  platform::testing::SetClock([] { return now.load(); });
+  platform::testing::SetSleep([](std::uint32_t ms) {
+    CMyAppBase* app = GetRunningApp();
+    if (app != nullptr && app->GetThreadId() == GetCurrentThreadId()) {
+      now += ms;
+      ms = ms == 0 ? 0 : 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  });
+}
+
 int OrvaneMain(int argc, char** argv) {
+  if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
+    UseFixedClock();
   // Blocked before any thread starts, so every thread inherits the mask and the signal thread takes them.
   const sigset_t signals = ExitSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);

@@ -11,6 +11,11 @@ void RegisterStartupSteps();
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 int OrvaneMain(int argc, char** argv);
 
+// The fixed clock of headless runs: from now on the millisecond clock moves only when the game thread sleeps,
+// by the time it asked to sleep, so frame pacing advances it one frame time per presented frame and never finds
+// a frame late. Other threads sleep in real time. OrvaneMain installs it when ORVANE_FIXED_CLOCK is 1.
+void UseFixedClock();
+
 class CMyAppBase;
 // The running game's application object while WinMain holds it (null before and after).
 CMyAppBase* GetRunningApp();

@@ -7,7 +7,7 @@
 #include "gamebase/button/button.h"
 #include "graphics2d/ddraw/direct_draw.h"
 #include "sound/soundex/sound_ex.h"
-#include "talk/image/cg_image_stand_in.h"
+#include "talk/image/cg_image_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/message/text_setup.h"
 #include "talk/script/cg_image_manager_interface.h"
@@ -31,7 +31,8 @@ constexpr int kPanScale = 10;  // command pan -100..100 to the sound's pan level
 
 CTalkManager::CTalkManager(CConfigData* config, GameBase::CTexturePool* pool, Base::Input::CVirtualKey* keys,
                            Base::Input::IMouse* mouse, bool replay, CGameData* gameData,
-                           CTalkTranslatorCreator* table, const Base::AppFrame::CInitializerScript* settings)
+                           CTalkTranslatorCreator* table, const Base::AppFrame::CInitializerScript* settings,
+                           std::unique_ptr<ITalkCgImageManager> pictures)
     : m_pConfig(config),
       m_pTexturePool(pool),
       m_pVirtualKey(keys),
@@ -44,7 +45,7 @@ CTalkManager::CTalkManager(CConfigData* config, GameBase::CTexturePool* pool, Ba
   if (m_pConfig != nullptr) m_pConfig->AddNotify(this);
   m_bMessageLayerVisible = true;
   m_pCommandControl = std::make_unique<CScriptCommandControl>(&m_Factory);
-  m_pCgImageManager = std::make_unique<CTalkCgImageStandIn>(config, pool);
+  m_pCgImageManager = pictures ? std::move(pictures) : std::make_unique<CTalkCgImageManager>(config, pool);
   m_pMessageManager = std::make_unique<CTalkMessageManager>(this, config, replay, settings);
   m_pMessageManager->SetSkipQuery([this] { return IsSkipping(); });
   m_pSoundManager = std::make_unique<CTalkSoundManager>(config, this);

@@ -17,6 +17,7 @@
 #include "base/templates/mediator.h"
 #include "gamebase/task/task.h"
 #include "talk/data/talk_data.h"
+#include "talk/script/cg_image_manager_interface.h"
 #include "talk/record/config_data.h"
 #include "talk/script/script_command.h"
 #include "talk/script/translator.h"
@@ -102,11 +103,13 @@ class CTalkManager : public GameBase::ITask,
   // config, pool, keys and mouse are borrowed and must outlive the talk; gameData is the current game record
   // (borrowed, may be null). replay marks the replay talk. table: the translator table the talk's factory
   // binds (null: the process-wide table); settings: where the message and choice layouts are read (null: the
-  // start-up object's settings).
+  // start-up object's settings). pictures: the picture manager the talk drives (null: the talk's own
+  // CTalkCgImageManager over the pool; tests hand in a recording one).
   CTalkManager(CConfigData* config, GameBase::CTexturePool* pool, Base::Input::CVirtualKey* keys,
                Base::Input::IMouse* mouse, bool replay, CGameData* gameData,
                CTalkTranslatorCreator* table = nullptr,
-               const Base::AppFrame::CInitializerScript* settings = nullptr);
+               const Base::AppFrame::CInitializerScript* settings = nullptr,
+               std::unique_ptr<ITalkCgImageManager> pictures = nullptr);
   ~CTalkManager() override;
   CTalkManager(const CTalkManager&) = delete;
   CTalkManager& operator=(const CTalkManager&) = delete;

@@ -20,30 +20,31 @@ class ITalkCgImageManager {
  public:
   virtual ~ITalkCgImageManager() = default;
 
-  // Layer creation (a layer of the same id is replaced).
-  virtual void CreateCgImage(int layer, bool withTransition, const std::string& file) = 0;
-  virtual void CreateCgAnime(int layer, bool withTransition, const std::string& file, int value1, int value2,
+  // Layer creation (a layer of the same id is replaced). atOnce: the layer joins the drawn set now; otherwise it
+  // waits for the next BeginTransition, so that a whole new set appears through one transition.
+  virtual void CreateCgImage(int layer, bool atOnce, const std::string& file) = 0;
+  virtual void CreateCgAnime(int layer, bool atOnce, const std::string& file, int value1, int value2,
                              bool flag) = 0;
   virtual void CreateCgAnime2(int layer, const std::string& animeText, int value, bool flag) = 0;
-  virtual void CreateCgColor(int layer, bool withTransition, std::uint32_t colour, int width, int height) = 0;
-  virtual void CreateCgNoise(int layer, bool withTransition, int width, int height) = 0;
-  virtual void CreateCgNoiseEx(int layer, bool withTransition, const std::string& file, int width, int height) = 0;
-  virtual void CreateCgScrollX(int layer, bool withTransition, const std::string& file, float speed) = 0;
-  virtual void CreateCgScrollY(int layer, bool withTransition, const std::string& file, float speed) = 0;
-  virtual void CreateCgSand(int layer, bool withTransition, int value1, int value2, int value3) = 0;
-  virtual void CreateCgRain(int layer, bool withTransition, int value1, int value2, int value3) = 0;
-  virtual void CreateCgRainEx(int layer, bool withTransition, int value1, int value2, int value3, int value4,
+  virtual void CreateCgColor(int layer, bool atOnce, std::uint32_t colour, int width, int height) = 0;
+  virtual void CreateCgNoise(int layer, bool atOnce, int width, int height) = 0;
+  virtual void CreateCgNoiseEx(int layer, bool atOnce, const std::string& file, int width, int height) = 0;
+  virtual void CreateCgScrollX(int layer, bool atOnce, const std::string& file, float speed) = 0;
+  virtual void CreateCgScrollY(int layer, bool atOnce, const std::string& file, float speed) = 0;
+  virtual void CreateCgSand(int layer, bool atOnce, int value1, int value2, int value3) = 0;
+  virtual void CreateCgRain(int layer, bool atOnce, int value1, int value2, int value3) = 0;
+  virtual void CreateCgRainEx(int layer, bool atOnce, int value1, int value2, int value3, int value4,
                               int value5) = 0;
-  virtual void CreateCgAura(int layer, bool withTransition, const std::string& file, int value) = 0;
+  virtual void CreateCgAura(int layer, bool atOnce, const std::string& file, int value) = 0;
   virtual void CreateCgZangeki(int value1, int value2, int value3) = 0;
-  virtual bool CreateCgMovie(int layer, bool withTransition, const std::string& file, int value) = 0;
+  virtual bool CreateCgMovie(int layer, bool atOnce, const std::string& file, int value) = 0;
   virtual bool HasMovie(const std::string& file) = 0;
-  virtual void CreateCgText(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
+  virtual void CreateCgText(int layer, bool atOnce, const std::string& text, std::uint32_t colour,
                             std::uint32_t shadowColour, int value1, int style, int zero, int value2) = 0;
-  virtual void CreateCgParticle1(int layer, bool withTransition, int value, const ParticleInitializeInfo& info) = 0;
-  virtual void CreateCgDivideSliderX(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
+  virtual void CreateCgParticle1(int layer, bool atOnce, int value, const ParticleInitializeInfo& info) = 0;
+  virtual void CreateCgDivideSliderX(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3,
                                      int v4, int v5, int v6) = 0;
-  virtual void CreateCgDivideSliderY(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
+  virtual void CreateCgDivideSliderY(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3,
                                      int v4, int v5, int v6) = 0;
   virtual void DeleteLayer(int layer, bool immediate) = 0;
   virtual void DeleteAllLayers(bool immediate) = 0;

@@ -158,18 +158,7 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
 
 // In the child: a clock that moves only when the game thread sleeps, by the time it asks for, so that the
 // frame pacing is measured exactly whatever the machine's load. Other threads sleep in real time.
-void UseSleepDrivenClock() {
-  static std::atomic<std::uint32_t> now{1000};
-  platform::testing::SetClock([] { return now.load(); });
-  platform::testing::SetSleep([](std::uint32_t ms) {
-    CMyAppBase* app = GetRunningApp();
-    if (app != nullptr && app->GetThreadId() == GetCurrentThreadId()) {
-      now += ms;
-      ms = ms == 0 ? 0 : 1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  });
-}
+void UseSleepDrivenClock() { UseFixedClock(); }
 
 TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
   // While the box is open, two more close requests arrive and the box pumps them: still one box.

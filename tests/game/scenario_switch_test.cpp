@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -53,11 +54,14 @@ const char8_t kScenario[] =
 
 // Runs the program on the scenario with the input script; its exit code, or -1 when it did not end within the
 // time (it is then killed).
-int RunScenario(const fs::path& root, const fs::path& script, const std::string& input, const std::string& shots) {
-  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                     "XDG_DATA_HOME=" + (root / "data").string(),
-                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
-                                     "ORVANE_SNAPSHOT=" + shots});
+int RunScenario(const fs::path& root, const fs::path& script, const std::string& input, const std::string& shots,
+                std::vector<std::string> more = {}) {
+  std::vector<std::string> settings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                       "XDG_DATA_HOME=" + (root / "data").string(),
+                                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
+                                       "ORVANE_SNAPSHOT=" + shots};
+  settings.insert(settings.end(), more.begin(), more.end());
+  orvane_test::ChildEnvironment env(settings);
   std::string program = ORVANE_GAME_PROGRAM;
   std::string flag = "--scenario";
   std::string file = script.string();
@@ -206,12 +210,52 @@ TEST(ScenarioSwitch, DrawsTheBackgroundAndTheCharactersAtTheirStandingPlaces) {
   fs::remove_all(root);
 }
 
-// The background alone, kept on the screen.
+// The room's colour over the whole screen (a background of that colour in screen pixels), kept on the screen. (A
+// 1280 x 720 background picture is drawn at the screen's scale: 800 x 450 on an 800 x 600 type.)
 const char8_t kBackgroundScenario[] =
     u8"orvane-scenario 1\n"
-    u8"LoadBg file=\"bg\\\\room.bmp\"\n"
+    u8"DeleteBg red=58 green=110 blue=74\n"
     u8"UpdateCg trans=0 time=0\n"
     u8"Wait time=60000\n";
+
+// The sample layer scenario (data/scr/layers.scn, laid beside the program as scr/layers.txt) on the fixed clock:
+// the frames inside its fade and its rule transition lie strictly between the old and the new picture, the ends
+// show the new one; the star appears, runs its track to the right and lies over the character (the larger
+// layer on top); an additive glow brightens what lies under it; the removed background leaves its colour.
+TEST(ScenarioSwitch, LayerScenarioShowsTransitionsTracksAndLayerOrder) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "layers.txt";
+  const int frames[] = {30, 55, 80, 95, 135, 180, 240, 260};
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kStreet = 0xc08040, kMisaki = 0xc05070, kSota = 0x4070c0, kStar = 0xd0c020;
+  const auto red = [](std::uint32_t rgb) { return int(rgb >> 16); };
+  const auto blue = [](std::uint32_t rgb) { return int(rgb & 0xFF); };
+  // Inside the fade from the room to the street, then the street.
+  EXPECT_GT(red(at[30].Rgb(20, 20)), red(kRoom));
+  EXPECT_LT(red(at[30].Rgb(20, 20)), red(kStreet));
+  EXPECT_EQ(at[55].Rgb(20, 20), kStreet);
+  // Inside the rule transition that brings the characters, then the characters.
+  EXPECT_GT(blue(at[80].Rgb(250, 300)), blue(kStreet));
+  EXPECT_LT(blue(at[80].Rgb(250, 300)), blue(kMisaki));
+  EXPECT_EQ(at[95].Rgb(250, 300), kMisaki);
+  EXPECT_EQ(at[95].Rgb(1000, 150), kSota);
+  // The star in place, then at its track's end over the character.
+  EXPECT_EQ(at[135].Rgb(640, 150), kStar);
+  EXPECT_EQ(at[180].Rgb(640, 150), kStreet);
+  EXPECT_EQ(at[180].Rgb(1000, 150), kStar);
+  // The additive glow brightens the street under it.
+  EXPECT_GT(red(at[240].Rgb(640, 150)), red(kStreet));
+  EXPECT_GT(blue(at[240].Rgb(640, 150)), blue(kStreet));
+  // The background removed: its colour around the characters.
+  EXPECT_EQ(at[260].Rgb(20, 20), 0x000060u);
+  EXPECT_EQ(at[260].Rgb(250, 300), kMisaki);
+  fs::remove_all(root);
+}
 
 TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   if (!orvane_test::OnPath("Xvfb") || !orvane_test::OnPath("xwd")) GTEST_SKIP() << "no Xvfb or xwd";

@@ -2,7 +2,7 @@
 // the plain drawing of colour and picture layers.
 #include "../gamebase/gamebase_device.h"
 #include "gamebase/texture/texture_pool.h"
-#include "talk/image/cg_image_stand_in.h"
+#include "cg_image_stand_in.h"
 
 #include <gtest/gtest.h>
 

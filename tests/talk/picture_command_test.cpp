@@ -19,7 +19,7 @@
 #include "support/temp_folder.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
-#include "talk/image/cg_image_stand_in.h"
+#include "cg_image_stand_in.h"
 #include "talk/manager/talk_manager.h"
 #include "tools/scenario/scenario_source.h"
 #include "transitions/trans3d/trans3d_fade_zoom.h"
@@ -57,7 +57,8 @@ class Talk {
     config.SetFPS(60);
     config.SetSetting(Setting::kEffects, state == State::kEffectsOff ? 0 : 1);
     config.SetSetting(Setting::kEffectSpeed, 100);
-    talk = std::make_unique<CTalkManager>(&config, nullptr, nullptr, nullptr, false, nullptr);
+    talk = std::make_unique<CTalkManager>(&config, nullptr, nullptr, nullptr, false, nullptr, nullptr, nullptr,
+                                          std::make_unique<CTalkCgImageStandIn>(&config, nullptr));
     talk->SetSkipMode(state == State::kSkipping);
     cg = static_cast<CTalkCgImageStandIn*>(talk->GetCgImageManager());
     for (const char* file : {"sp", "au", "an", "s2", "a2", "hi"}) cg->SetPictureSize(file, 200, 100);

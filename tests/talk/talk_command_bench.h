@@ -24,7 +24,8 @@ class TalkCommandBench : public TalkBench {
 
   // A second talk on the same records (replay: the replay talk).
   std::unique_ptr<CTalkManager> OtherTalk(bool replay) {
-    return std::make_unique<CTalkManager>(config.get(), &pool, &keys, &mouse, replay, &game, &table, settings.get());
+    return std::make_unique<CTalkManager>(config.get(), &pool, &keys, &mouse, replay, &game, &table, settings.get(),
+                                          StandIn());
   }
   // Compiles the source into "script.txt" of the data folder and plays it.
   void Play(const std::string& source, CTalkManager* on = nullptr) {

@@ -10,7 +10,7 @@
 #include "message_window_fixture.h"
 #include "script_fixture.h"
 #include "talk/data/game_data.h"
-#include "talk/image/cg_image_stand_in.h"
+#include "cg_image_stand_in.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/script/translator.h"
@@ -111,7 +111,7 @@ class TalkBench : public MessageWindowBench {
   void MakeTalk() {
     talk.reset();
     talk = std::make_unique<GL::CTalkManager>(config.get(), &pool, &keys, &mouse, false, &game, &table,
-                                              settings.get());
+                                              settings.get(), StandIn());
   }
 
   static std::string Block(const std::string& kind, const std::string& file, int x) {
@@ -143,6 +143,8 @@ class TalkBench : public MessageWindowBench {
   }
 
   GL::CTalkMessageManager& Msg() { return *talk->GetMessageManager(); }
+  // The recording picture manager the fixture's talks are given.
+  std::unique_ptr<GL::CTalkCgImageStandIn> StandIn() { return std::make_unique<GL::CTalkCgImageStandIn>(config.get(), &pool); }
   GL::CTalkCgImageStandIn& Cg() { return *dynamic_cast<GL::CTalkCgImageStandIn*>(talk->GetCgImageManager()); }
   // The text on screen and still: drawn, neither typing nor clearing, no request pending ("" otherwise).
   std::string Shown() {

@@ -264,7 +264,7 @@ TEST_F(TalkManagerTest, DataMovesAScriptToAnotherTalk) {
   talk->SetSkipMode(false);
   const GL::TalkManagerData data = talk->GetData();
 
-  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get());
+  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get(), StandIn());
   other.SetData(data);
   EXPECT_EQ(other.GetTalkData().ScriptFile, "test.txt");
   EXPECT_EQ(other.GetTalkData().ResumeId, talk->GetTalkData().ResumeId);
@@ -317,7 +317,7 @@ TEST_F(TalkManagerTest, BacklogOpenAtCaptureCutsTheRestoredVoice) {
   const GL::TalkManagerData data = talk->GetData();
   EXPECT_EQ(data.Work[GL::CTalkManager::kWorkBacklogOpen], 1);
 
-  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get());
+  GL::CTalkManager other(config.get(), &pool, &keys, &mouse, false, &game, &table, settings.get(), StandIn());
   other.SetData(data);
   other.Update();
   EXPECT_FALSE(other.IsBacklogOpen()) << "the backlog is not reopened";

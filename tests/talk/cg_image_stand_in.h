@@ -1,5 +1,5 @@
-// CTalkCgImageStandIn: the talk's picture manager until the real one of the talk images takes its place. It
-// keeps the layer descriptions and draws colour and picture layers plainly at their positions (the larger
+// CTalkCgImageStandIn: a recording picture manager for the talk's tests, injected through the talk manager's
+// constructor where a test compares call sequences or reads layer descriptions. It keeps the layer descriptions and draws colour and picture layers plainly at their positions (the larger
 // layer id over the smaller), without motions, transitions or effects:
 // - layer creations and not-immediate deletions change the staged set; BeginTransition commits it (the
 //   transition itself ends at once); immediate deletions and the setters change both sets;

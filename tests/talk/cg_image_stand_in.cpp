@@ -1,4 +1,4 @@
-#include "talk/image/cg_image_stand_in.h"
+#include "cg_image_stand_in.h"
 
 #include "gamebase/texture/texture_pool.h"
 #include "graphics3d/quad/quad.h"

@@ -1,0 +1,141 @@
+// The talk's picture layers at 1280 x 720 on the software device: a background and three standing characters
+// drawn through the picture manager (its Update and Draw), beside the same four textures drawn plainly as the
+// reference in one run; then the same scene with one character blurred at 128 and at 255. Targets: the plain
+// layers within a quarter of the 16.7 ms frame budget, the blurred scene within half (all row workers;
+// ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "gamebase/texture/texture_pool.h"
+#include "talk/image/cg_image_manager.h"
+#include "talk/record/config_data.h"
+#include "tools/placeholder/placeholder.h"
+#include "two_picture_screen.h"
+
+namespace {
+
+namespace GL = VaduZiriZOV4er::GameLibrary;
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr int kCharacters[] = {400, 300, 500};
+constexpr int kCharacterX[] = {168, 440, 712};
+
+std::uint32_t Black(int, int) { return 0xFF000000u; }
+
+void WritePicture(const std::filesystem::path& folder, const std::string& line) {
+  VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+  std::string error;
+  if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+      !VaduZiriZOV4er::Tools::WritePlaceholder(picture, folder.string(), &error))
+    std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+// The screen and a manager with the background (layer 100) and three characters shown.
+class LayerScene {
+ public:
+  LayerScene() : folder_(std::filesystem::temp_directory_path() / ("orvane-bench-layers-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    screen_ = std::make_unique<orvane_bench::TwoPictureScreen>(kWidth, kHeight, "OrvaneLayerBench", folder_.c_str(),
+                                                                Black, Black);
+    WritePicture(folder_, "bg.bmp fill w=1280 h=720 colour=3a6e4a");
+    // Characters with a clear surround, as standing pictures have.
+    WritePicture(folder_, "ch.bmp frame w=400 h=560 colour=c05070 border=f0e0e0 alpha=255 inset=0");
+    config_.SetScreenSize(kWidth, kHeight);
+    config_.SetSetting(GL::Setting::kEffects, 1);
+    if (!screen_->Ready()) return;
+    manager_ = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
+    manager_->CreateCgImage(100, true, "bg.bmp");
+    manager_->Show(100);
+    for (int i = 0; i < 3; ++i) {
+      manager_->CreateCgImage(kCharacters[i], true, "ch.bmp");
+      manager_->SetPos(kCharacters[i], static_cast<float>(kCharacterX[i]), 160.0f);
+      manager_->Show(kCharacters[i]);
+    }
+    background_ = pool_.CreateTexture("bg.bmp", false);
+    character_ = pool_.CreateTexture("ch.bmp", false);
+    ready_ = background_ != nullptr && character_ != nullptr && manager_->GetLayer(kCharacters[2]) != nullptr;
+  }
+  ~LayerScene() {
+    pool_.ReleaseTexture(background_);
+    pool_.ReleaseTexture(character_);
+    manager_.reset();
+    screen_.reset();
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  LayerScene(const LayerScene&) = delete;
+  LayerScene& operator=(const LayerScene&) = delete;
+
+  bool Ready() const { return ready_; }
+  G3D::CD3DDevice* Device() { return screen_->Device(); }
+  GL::CTalkCgImageManager& Manager() { return *manager_; }
+  void DrawPlain() {
+    background_->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+    for (int x : kCharacterX) character_->Draw(static_cast<float>(x), 160.0f, 0xFFFFFFFFu);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+  std::unique_ptr<orvane_bench::TwoPictureScreen> screen_;
+  GL::CConfigData config_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  std::unique_ptr<GL::CTalkCgImageManager> manager_;
+  G3D::ITexture* background_ = nullptr;
+  G3D::ITexture* character_ = nullptr;
+  bool ready_ = false;
+};
+
+LayerScene& TheScene() {
+  static LayerScene scene;
+  return scene;
+}
+
+template <class Draw>
+void Frame(LayerScene& scene, Draw draw) {
+  scene.Device()->ClearTarget(0xFF000000u);
+  scene.Device()->BeginScene();
+  draw();
+  scene.Device()->EndScene();
+}
+
+// The reference: the four textures drawn plainly.
+void BM_PlainTextures(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  orvane_bench::MeasureFrames(state, [&] { Frame(scene, [&] { scene.DrawPlain(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_PlainTextures)->Unit(benchmark::kMillisecond);
+
+// The manager's frame; the argument is the blur of the third character (0 plain).
+void BM_ManagerLayers(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& manager = scene.Manager();
+  manager.SetBlur(kCharacters[2], static_cast<int>(state.range(0)));
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        manager.Update();
+        Frame(scene, [&] { manager.Draw(); });
+      },
+      kFrameBudgetMs);
+  manager.SetBlur(kCharacters[2], 0);
+}
+BENCHMARK(BM_ManagerLayers)->Arg(0)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,256 @@
+// CTalkCgImageManager: the picture side of the talk. Every picture on screen is a layer task (a class of
+// ITalkCgImageTaskBase) in one task control with screen transitions, keyed by layer number n under the task id
+// 2n, so a larger number is drawn over a smaller one. Creators make layers by kind through one allocator table
+// (a kind without a row fails as a failed load does); at once a layer joins the drawn set now, otherwise at the
+// next BeginTransition, so that a whole new set appears through one transition.
+//
+// Everything the manager does is also written into a plain description (TalkCgImageManagerData): one record a
+// layer in creation order, the shake and the motion blur. GetData hands out a copy; SetData rebuilds the
+// layers from one. Records use the places of GraphicsData as follows: pos is the current position and extra2
+// the base position (the last SetPos); animeSet is "playing" and animePlaying "loop" of the motion play;
+// animeSpec and animeTime its spec and frame; the final* places the values the play ends at (extra6[0] the final
+// depth of a 3D reading). A restored layer stands at its current position; the base position feeds only a
+// looping play, which restarts at its saved frame; a finished or plain play comes back at its final values.
+//
+// Preloads: requests are listed (one per kind and equal parameters) and taken by the creator with the same kind
+// and parameters. No loader thread builds them yet, so a creator finds no built task and drops the request.
+//
+// Threads: the manager's section guards the layers, the records and the request list (recursive); the game
+// thread makes every call. Lock order: the manager's section, then the texture pool's, then the device's.
+#pragma once
+
+#include "base/thread/critical_section.h"
+#include "gamebase/task/task_control_with_trans.h"
+#include "talk/data/talk_data.h"
+#include "talk/image/cg_image_task_base.h"
+#include "talk/record/config_data.h"
+#include "talk/script/cg_image_manager_interface.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VaduZiriZOV4er::GameBase {
+class CTexturePool;
+}
+
+namespace VaduZiriZOV4er::GameLibrary {
+
+class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, public INotifyUpdateConfig {
+ public:
+  // Layer numbers the program fixes.
+  static constexpr int kZangekiLayer = 100001;
+  static constexpr int kMovieLayer = 104;
+  static constexpr int kEventLayer = 102;
+  static constexpr int kNoiseLayer = 10000;
+  static constexpr int kSandLayer = 9998;
+  static constexpr int kRainLayer = 9997;
+  static constexpr int kRainExLayer = 9996;
+
+  // config and pool are borrowed (either may be null: screen 1280 wide with effects on; no pictures). driver: the
+  // transition driver of the task control (null: the one of the calling thread's device).
+  CTalkCgImageManager(CConfigData* config, GameBase::CTexturePool* pool,
+                      std::unique_ptr<GameBase::CTaskControlWithTrans::ITransiter3D> driver = nullptr);
+  ~CTalkCgImageManager() override;
+  CTalkCgImageManager(const CTalkCgImageManager&) = delete;
+  CTalkCgImageManager& operator=(const CTalkCgImageManager&) = delete;
+
+  // -- ITask and the per-frame work
+  void Initialize() override {}
+  void Update() override;
+  void Draw() override;
+  void OnResetDevice() override;
+  void Suspend() override;
+  void Resume() override;
+  void Finalize() override {}
+
+  void NotifyUpdateConfig(CConfigData* config) override;
+
+  // -- creators (void through the interface; LastCreateSucceeded tells the outcome)
+  void CreateCgImage(int layer, bool atOnce, const std::string& file) override;
+  void CreateCgAnime(int layer, bool atOnce, const std::string& file, int frames, int speed, bool crossFade) override;
+  void CreateCgAnime2(int layer, const std::string& animeText, int speed, bool loop) override;
+  void CreateCgColor(int layer, bool atOnce, std::uint32_t colour, int width, int height) override;
+  void CreateCgNoise(int layer, bool atOnce, int width, int height) override;
+  void CreateCgNoiseEx(int layer, bool atOnce, const std::string& file, int width, int height) override;
+  void CreateCgScrollX(int layer, bool atOnce, const std::string& file, float speed) override;
+  void CreateCgScrollY(int layer, bool atOnce, const std::string& file, float speed) override;
+  void CreateCgSand(int layer, bool atOnce, int speed, int angle, int limit) override;
+  void CreateCgRain(int layer, bool atOnce, int speed, int angle, int limit) override;
+  void CreateCgRainEx(int layer, bool atOnce, int speed, int b, int limit, int x, int y) override;
+  void CreateCgAura(int layer, bool atOnce, const std::string& file, int colourKind) override;
+  void CreateCgZangeki(int variant, int a, int b) override;
+  bool CreateCgMovie(int layer, bool atOnce, const std::string& file, int loop) override;
+  bool HasMovie(const std::string& file) override { return !IsMovieRequestAbsent(file); }
+  void CreateCgText(int layer, bool atOnce, const std::string& text, std::uint32_t colour, std::uint32_t edgeColour,
+                    int drawStyle, int face, int fontWidth, int fontHeight) override;
+  void CreateCgParticle1(int layer, bool atOnce, int kind, const ParticleInitializeInfo& info) override;
+  void CreateCgDivideSliderX(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3, int v4, int v5,
+                             int v6) override;
+  void CreateCgDivideSliderY(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3, int v4, int v5,
+                             int v6) override;
+  void CreateCgEye(int layer, const std::string& file);
+  void CreateCgGlasses2(int layer, const std::string& file);
+  void CreateCgBodyAnime(int layer, const std::string& file);
+  bool LastCreateSucceeded() const { return m_bLastCreate; }
+
+  void DeleteLayer(int layer, bool atOnce) override;
+  void DeleteAllLayers(bool atOnce) override;
+  void Clear() override;
+  GameBase::ITask* GetLayer(int layer) override { return GetLayerTask(layer); }
+  ITalkCgImageTaskBase* GetLayerTask(int layer);
+
+  // -- properties
+  void SetPos(int layer, float x, float y) override;
+  void SetScale(int layer, float sx, float sy, float centreX, float centreY) override;
+  void SetRotate(int layer, int angle, float centreX, float centreY) override;
+  void SetMatrix(int layer, const D3DMATRIX& matrix) override;
+  void SetBright(int layer, int value) override;
+  void SetBlur(int layer, int value) override;
+  void SetDrawMode(int layer, int mode) override;
+  void GetSize(int layer, int* width, int* height) override;
+  void GetPos(int layer, int* x, int* y);
+  int GetBright(int layer);
+  int GetBlur(int layer);
+  int GetDrawMode(int layer);
+  void SetWave(int layer, bool on) override;
+  void SetWaveSpeed(int layer, int value) override;
+  void SetWaveFrequency(int layer, int value) override;
+  void SetWaveAmplitude(int layer, int value) override;
+  bool IsWave(int layer);
+
+  void SetInMotion(int layer, int kind, int frames) override;
+  void SetOutMotion(int layer, int kind, int frames) override;
+  void BeginShow(int layer) override;
+  void Show(int layer) override;
+  void BeginHide(int layer) override;
+  void Hide(int layer) override;
+
+  // -- motion plays
+  void ClearInfoAnime(int layer);
+  void AddInfoAnimeEx(int layer, const std::string& spec, InfoAnimeResult* result);
+  void AddInfoAnime(int layer, const std::string& spec);
+  void AddInfoAnime3DEx(int layer, const std::string& spec, InfoAnimeResult* result);
+  void AddInfoAnime3D(int layer, const std::string& spec) override;
+  void StartInfoAnime(int layer, bool loop) override;
+  void ResumeInfoAnime(int layer, int time, bool loop);
+  void FinishInfoAnime(int layer) override;
+  bool IsInfoAnimePlaying(int layer);
+  void SetInfoAnimeTime(int layer, int time);
+  int GetInfoAnimeTime(int layer);
+
+  // -- the layer set
+  void BeginTransition(int kind, int frames) override;
+  void EndTransition() override;
+  bool IsTransition();
+  void BeginTransitionEx(int kind, int extra, int fadeIn, int hold, int fadeOut) override;
+  void BeginMotionBlur(int strength) override;
+  void EndMotionBlur(int frames) override;
+  void StopMotionBlur();
+  bool IsMotionBlur();
+  // The shake is recorded (and restored) until its motion exists.
+  void BeginShakePower(int kind, int power) override;
+  void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override;
+  void EndShake(bool atCycleEnd) override;
+  bool IsShaking() const { return m_Data.m_Shaking; }
+
+  // -- preloads
+  void PreloadCgImage(const std::string& file) override;
+  void PreloadCgAnime(const std::string& file, int frames, int speed, bool crossFade) override;
+  void PreloadCgAnime2(const std::string& file, int speed, bool loop) override;
+  void PreloadCgNoise(int width, int height) override;
+  void PreloadCgNoiseEx(const std::string& file, int width, int height) override;
+  void PreloadCgScrollX(const std::string& file, float speed) override;
+  void PreloadCgScrollY(const std::string& file, float speed) override;
+  void PreloadCgSand(int speed, int angle, int limit) override;
+  void PreloadCgRain(int speed, int angle, int limit) override;
+  void PreloadCgRainEx(int speed, int b, int limit, int x, int y) override;
+  void PreloadCgAura(const std::string& file, int colourKind) override;
+  void PreloadCgZangeki(int variant, int a, int b) override;
+  void PreloadCgParticle1(int kind, const ParticleInitializeInfo& info) override;
+  void PreloadCgEye(const std::string& file) override;
+  void ClearPreloads() override;
+  bool IsMovieRequestAbsent(const std::string& file);
+  std::size_t GetPreloadCount();
+
+  // -- descriptions only
+  void SetCgImageData(const std::string& file, int layer) override;
+  void SetCgNoiseData(int width, int height) override;
+  void SetCgNoiseExData(const std::string& file, int width, int height) override;
+  void SetCgScrollXData(const std::string& file, int layer, float speed) override;
+  void SetCgScrollYData(const std::string& file, int layer, float speed) override;
+  void SetCgSandData(int speed, int angle, int limit) override;
+  void SetCgRainData(int speed, int angle, int limit) override;
+  void SetCgRainExData(int speed, int b, int limit, int x, int y) override;
+  void SetCgZangekiData(int variant, int a, int b) override;
+  bool SetCgMovieData(const std::string& file, int loop) override;
+  void SetCgParticle1Data(const ParticleInitializeInfo& info, int layer, int kind) override;
+  void SetPosData(int layer, float x, float y) override;
+  void SetScaleData(int layer, float sx, float sy, float centreX, float centreY) override;
+  void SetRotateData(int layer, int angle, float centreX, float centreY) override;
+  void SetMatrixData(int layer, const D3DMATRIX& matrix) override;
+  void SetBrightData(int layer, int value) override;
+  void SetBlurData(int layer, int value) override;
+  void SetDrawModeData(int layer, int mode) override;
+  void SetShownData(int layer, bool shown) override;
+  void SetWaveData(int layer, bool on) override;
+  void SetWaveSpeedData(int layer, int value) override;
+  void SetWaveFrequencyData(int layer, int value) override;
+  void SetWaveAmplitudeData(int layer, int value) override;
+  void SetMotionBlurData(int strength) override;
+  void EndMotionBlurData() override;
+
+  void SetMovieLayer(int layer) override { m_MovieLayer = layer; }
+  std::string GetCgName() override;
+  void GetData(TalkCgImageManagerData* data) override;
+  void SetData(const TalkCgImageManagerData& data) override;
+  void DrawThumbnail() override;
+
+  // A layer's record; null without one.
+  const GraphicsData* FindRecord(int layer) const;
+  const TalkCgImageManagerData& GetRecords() const { return m_Data; }
+  GameBase::CTaskControlWithTrans& GetTaskControl() { return *m_pControl; }
+
+ private:
+  struct PreloadRequest {
+    std::unique_ptr<ITalkCgImageTaskBase> task;  // null until built
+    GraphicsData params;                         // kind and the creator's parameters
+  };
+  using Allocator = std::unique_ptr<ITalkCgImageTaskBase> (CTalkCgImageManager::*)(const GraphicsData&);
+  static const Allocator kAllocators[CG_LAYER_KIND_COUNT];
+
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params);
+  std::unique_ptr<ITalkCgImageTaskBase> _Allocate(const GraphicsData& params);
+
+  // Fresh parameters of a kind (the fields a record of a new layer starts from).
+  static GraphicsData _Params(CG_LAYER_KIND kind, const std::string& file = std::string());
+  static bool _SameParams(const GraphicsData& a, const GraphicsData& b);
+  // The creation steps; the result is also kept for LastCreateSucceeded.
+  bool _Create(int layer, bool atOnce, const GraphicsData& params);
+  void _Preload(const GraphicsData& params);
+  std::unique_ptr<ITalkCgImageTaskBase> _TakePreload(const GraphicsData& params);
+  // Writes the record in place of any of the same number, at the end of the list.
+  GraphicsData& _PutRecord(int layer, const GraphicsData& params);
+  GraphicsData* _Record(int layer);
+  void _DropRecord(int layer);
+  // The property commands: the play finished, the value to the layer, then to the record.
+  template <class OnTask, class OnRecord>
+  void _Property(int layer, OnTask onTask, OnRecord onRecord);
+  template <class OnRecord>
+  void _RecordOnly(int layer, OnRecord onRecord);
+  void _ReadAnime(int layer, const std::string& spec, bool depth, InfoAnimeResult* result);
+  bool _IsEffectsOn() const;
+  static bool _IsLayerNumber(int layer);
+
+  CConfigData* m_pConfig;
+  GameBase::CTexturePool* m_pPool;
+  Base::Thread::CCriticalSection m_Lock;
+  std::unique_ptr<GameBase::CTaskControlWithTrans> m_pControl;
+  TalkCgImageManagerData m_Data;
+  std::vector<PreloadRequest> m_Preloads;
+  int m_MovieLayer = 0;
+  bool m_bLastCreate = false;
+};
+
+}  // namespace VaduZiriZOV4er::GameLibrary

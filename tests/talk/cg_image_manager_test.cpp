@@ -1,0 +1,291 @@
+// The talk's picture manager over the real task control with a recording transition driver: creation at once
+// and staged, preloads, property commands and their records, transitions with effects off, failures, and the
+// description's save and restore.
+#include "../gamebase/gamebase_device.h"
+#include "transitions/driver/transiter3d.h"
+#include "base/file/archive.h"
+#include "gamebase/texture/texture_pool.h"
+#include "support/debug_capture.h"
+#include "talk/image/cg_image.h"
+#include "talk/image/cg_image_manager.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+
+namespace orvane_test::talk {
+namespace {
+
+namespace GL = VaduZiriZOV4er::GameLibrary;
+
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+
+// A transition driver that draws nothing and records the kinds it is asked to make ("T+5").
+class Trace {
+ public:
+  void Mark(const std::string& word) { text_ += (text_.empty() ? "" : " ") + word; }
+  std::string Take() { return std::exchange(text_, std::string()); }
+
+ private:
+  std::string text_;
+};
+
+class RecordingDriver : public G3D::ITransiter3D {
+ public:
+  explicit RecordingDriver(Trace& trace) : trace_(trace) {}
+  void SetFactory(G3D::ITrans3DFactory*) override {}
+  bool Create(G3D::Trans3DId id) override {
+    trace_.Mark("T+" + std::to_string(id));
+    return created_ = true;
+  }
+  void Release() override { created_ = false; }
+  bool IsCreated() override { return created_; }
+  bool BeginOldScene() override { return true; }
+  bool EndOldScene() override { return true; }
+  bool BeginNewScene() override { return true; }
+  bool EndNewScene() override { return true; }
+  bool Draw(int) override { return true; }
+
+ private:
+  Trace& trace_;
+  bool created_ = false;
+};
+
+constexpr std::uint32_t kRed = 0xFFFF0000u;
+constexpr std::uint32_t kGreen = 0xFF00FF00u;
+constexpr std::uint32_t kBlue = 0xFF0000FFu;
+
+class CgImageManager : public orvane_test::gamebase::DeviceBench {
+ protected:
+  void SetUp() override {
+    DeviceBench::SetUp();
+    config.SetScreenSize(kWidth, kHeight);
+    config.SetSetting(GL::Setting::kEffects, 1);
+    config.SetSetting(GL::Setting::kMovie, 1);
+    manager = std::make_unique<GL::CTalkCgImageManager>(&config, &pool, std::make_unique<RecordingDriver>(trace));
+  }
+  void TearDown() override {
+    manager.reset();
+    DeviceBench::TearDown();
+  }
+  std::uint32_t Screen(int x, int y) {
+    return At(Drawn([&] { manager->Draw(); }), x, y);
+  }
+  // The record's fields that the commands write, one line.
+  std::string Record(int layer) {
+    const GL::GraphicsData* d = manager->FindRecord(layer);
+    if (d == nullptr) return "none";
+    std::ostringstream s;
+    s << "k" << d->kind << " " << d->file << " shown" << d->shown << " pos" << d->pos.first << "," << d->pos.second
+      << " base" << d->extra2.first << "," << d->extra2.second << " final" << d->finalPos.first << ","
+      << d->finalPos.second << " b" << d->bright << "/" << d->finalBright << " u" << d->blurOn << d->blur << " s"
+      << d->scaleX << " r" << d->rotate << " play" << d->animeSet << d->animePlaying << "@" << d->animeTime
+      << " in" << d->inMotionKind << "," << d->inMotionTime << " wave" << d->waveOn << "," << d->waveSpeed << ","
+      << d->waveFrequency << "," << d->waveAmplitude;
+    return s.str();
+  }
+  std::string Bmp(const std::string& name, std::uint32_t rgb, int w = 32, int h = 32) {
+    return WriteBmp(name, w, h, [rgb](int, int) { return rgb; });
+  }
+
+  Trace trace;
+  GL::CConfigData config;
+  VaduZiriZOV4er::GameBase::CTexturePool pool;
+  std::unique_ptr<GL::CTalkCgImageManager> manager;
+};
+
+TEST_F(CgImageManager, StagedAndImmediateCreation) {
+  manager->CreateCgColor(100, true, kRed, kWidth, kHeight);
+  manager->Show(100);
+  EXPECT_EQ(Screen(5, 5), 0xFF0000u);
+
+  // Staged while a transition runs: the transition ends first, the old layer stays until the next one.
+  manager->BeginTransition(1, 30);
+  ASSERT_TRUE(manager->IsTransition());
+  manager->CreateCgColor(100, false, kGreen, kWidth, kHeight);
+  EXPECT_FALSE(manager->IsTransition());
+  EXPECT_EQ(Screen(5, 5), 0xFF0000u);
+  EXPECT_EQ(manager->FindRecord(100)->color, kGreen);
+  manager->BeginTransition(1, 2);
+  for (int i = 0; i < 4; ++i) manager->Update();
+  EXPECT_FALSE(manager->IsTransition());
+  manager->Show(100);
+  EXPECT_EQ(Screen(5, 5), 0x00FF00u);
+
+  // At once: live in the same frame, a running transition left alone; the larger number on top.
+  manager->BeginTransition(1, 30);
+  manager->CreateCgColor(100, true, kBlue, kWidth, kHeight);
+  manager->CreateCgColor(50, true, kRed, kWidth, kHeight);
+  EXPECT_TRUE(manager->IsTransition());
+  manager->EndTransition();
+  manager->Show(100);
+  manager->Show(50);
+  EXPECT_EQ(Screen(5, 5), 0x0000FFu);
+  EXPECT_EQ(manager->GetRecords().m_Layers.back().layer, 50) << "records in creation order";
+}
+
+TEST_F(CgImageManager, EffectsOffMakeTheStagedSetLiveInOneFrame) {
+  config.SetSetting(GL::Setting::kEffects, 0);
+  manager->CreateCgColor(7, false, kGreen, kWidth, kHeight);
+  manager->Show(7);
+  EXPECT_EQ(Screen(5, 5), 0u);
+  trace.Take();
+  manager->BeginTransition(5, 30);
+  manager->Update();
+  EXPECT_FALSE(manager->IsTransition());
+  EXPECT_EQ(trace.Take().rfind("T+0", 0), 0u) << "kind 0";
+  EXPECT_EQ(Screen(5, 5), 0x00FF00u);
+}
+
+TEST_F(CgImageManager, PreloadsAreTakenByEqualCreators) {
+  const std::string file = Bmp("a.bmp", 0xFFFFFF);
+  manager->PreloadCgImage(file);
+  manager->PreloadCgImage(file);
+  EXPECT_EQ(manager->GetPreloadCount(), 1u);
+  manager->CreateCgImage(5, true, file);
+  EXPECT_TRUE(manager->LastCreateSucceeded());
+  EXPECT_EQ(manager->GetPreloadCount(), 0u);
+  // Another speed: the request stays (and the scroll layer has no class yet, so the creator fails).
+  manager->PreloadCgScrollX(file, 1.0f);
+  manager->CreateCgScrollX(6, true, file, 2.0f);
+  EXPECT_FALSE(manager->LastCreateSucceeded());
+  EXPECT_EQ(manager->GetPreloadCount(), 1u);
+  EXPECT_TRUE(manager->IsMovieRequestAbsent("m.wmv"));
+  EXPECT_FALSE(manager->HasMovie("m.wmv"));
+  manager->Clear();
+  EXPECT_EQ(manager->GetPreloadCount(), 0u);
+}
+
+TEST_F(CgImageManager, PropertyCommandsFinishPlaysAndWriteRecords) {
+  manager->CreateCgImage(10, true, Bmp("p.bmp", 0xFFFFFF));
+  manager->AddInfoAnime(10, "pos_x 300 0 100\nbright 40 0 100");
+  manager->StartInfoAnime(10, false);
+  manager->Update();
+  manager->SetPos(10, 50.0f, 60.0f);
+  EXPECT_EQ(Record(10), "k0 " + manager->FindRecord(10)->file +
+                            " shown0 pos50,60 base50,60 final50,60 b40/40 u00 s1 r0 play00@0 in0,0 wave0,0,0,0");
+  EXPECT_FALSE(manager->IsInfoAnimePlaying(10));
+  EXPECT_EQ(manager->GetBright(10), 40) << "the play ran to its end first";
+
+  manager->SetBright(10, 300);
+  EXPECT_EQ(manager->GetBright(10), 255);
+  EXPECT_EQ(manager->FindRecord(10)->bright, 255);
+  manager->SetBrightData(10, 300);
+  EXPECT_EQ(manager->FindRecord(10)->bright, 300);
+  EXPECT_EQ(manager->GetBright(10), 255) << "record only";
+
+  // Commands on numbers without task or record change nothing; getters answer neutral values.
+  manager->SetPos(77, 1.0f, 1.0f);
+  EXPECT_EQ(Record(77), "none");
+  int w = -1, h = -1;
+  manager->GetSize(77, &w, &h);
+  EXPECT_EQ(w + h, 0);
+  EXPECT_EQ(manager->GetCgName(), "");
+  manager->CreateCgImage(102, true, Bmp("ev.bmp", 0xFFFFFF));
+  EXPECT_EQ(manager->GetCgName(), manager->FindRecord(102)->file);
+}
+
+TEST_F(CgImageManager, FailuresLeaveTheOtherLayersAlone) {
+  DebugCapture capture;
+  manager->CreateCgColor(1, true, kRed, kWidth, kHeight);
+  manager->Show(1);
+  manager->CreateCgImage(2, true, "missing.bmp");
+  EXPECT_FALSE(manager->LastCreateSucceeded());
+  EXPECT_TRUE(capture.Contains("画像ロード失敗:missing.bmp"));
+  EXPECT_EQ(Record(2), "none");
+  EXPECT_EQ(manager->GetLayer(2), nullptr);
+  EXPECT_EQ(Screen(5, 5), 0xFF0000u);
+  // A movie on a number in use fails (no movie class yet either); the earlier layer stays.
+  EXPECT_FALSE(manager->CreateCgMovie(1, true, "m.wmv", 0));
+  EXPECT_NE(manager->GetLayer(1), nullptr);
+  // Numbers whose task id would leave int32 are refused.
+  manager->CreateCgColor(1 << 30, true, kRed, 1, 1);
+  EXPECT_FALSE(manager->LastCreateSucceeded());
+  // Odd task ids are not layers: DeleteAllLayers leaves them.
+  auto* odd = new GL::CTalkCgImageColor;
+  ASSERT_TRUE(manager->GetTaskControl().AddTask(odd, 205, true));
+  manager->DeleteAllLayers(true);
+  EXPECT_TRUE(manager->GetTaskControl().IsExistById(205));
+  EXPECT_EQ(manager->GetLayer(1), nullptr);
+  EXPECT_TRUE(manager->GetRecords().m_Layers.empty());
+}
+
+TEST_F(CgImageManager, SavedDescriptionRebuildsTheLayers) {
+  const std::string a = Bmp("a.bmp", 0xFFFFFF, 40, 40);
+  // A: moved by SetPos, then by a finished plain play; comes back where the play left it.
+  manager->CreateCgImage(10, true, a);
+  manager->Show(10);
+  manager->SetPos(10, 100.0f, 0.0f);
+  manager->AddInfoAnime(10, "pos_x 300 0 5\nscale 2.0 0 0 0 5");
+  manager->StartInfoAnime(10, false);
+  for (int i = 0; i < 10; ++i) manager->Update();
+  // C: saved in the middle of a plain play, D: hidden colour, E (below): a scripted
+  // animation record.
+  manager->CreateCgColor(30, true, kRed, 10, 10);
+  manager->AddInfoAnime(30, "pos_x 90 0 1000");
+  manager->StartInfoAnime(30, false);
+  manager->Update();
+  // B: a looping play at frame 17, an in-motion and a wave.
+  manager->CreateCgImage(20, true, a);
+  manager->SetInMotion(20, 1, 12);
+  manager->BeginShow(20);
+  manager->SetWave(20, true);
+  manager->SetWaveSpeed(20, 3);
+  manager->SetWaveFrequency(20, 4);
+  manager->SetWaveAmplitude(20, 5);
+  manager->AddInfoAnime(20, "pos_y 100 0 40");
+  manager->StartInfoAnime(20, true);
+  for (int i = 0; i < 17; ++i) manager->Update();
+  manager->CreateCgColor(40, true, kGreen, 10, 10);
+  manager->SetCgImageData(a, 50);
+  GL::GraphicsData e;
+  e.valid = true;
+  e.layer = 60;
+  e.kind = GL::CG_LAYER_ANIME2;
+  manager->BeginShakePower(2, 10);
+
+  GL::TalkCgImageManagerData data;
+  manager->GetData(&data);
+  data.m_Layers.push_back(e);
+  EXPECT_EQ(manager->FindRecord(20)->animeTime, 17);
+  VaduZiriZOV4er::Base::File::CArchive store(true);
+  store.Serialize(data);
+  const std::vector<std::uint8_t> bytes = store.GetBuffer();
+  GL::TalkCgImageManagerData loaded;
+  VaduZiriZOV4er::Base::File::CArchive load(true);
+  load.SerializeBytes(const_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+  load.SetStoring(false);
+  load.Serialize(loaded);
+
+  GL::CTalkCgImageManager other(&config, &pool, std::make_unique<RecordingDriver>(trace));
+  other.SetData(loaded);
+  int x = 0, y = 0;
+  other.GetPos(10, &x, &y);
+  EXPECT_EQ(x, 300) << "the current position, not the base";
+  float sx = 0.0f;
+  other.GetLayerTask(10)->GetScale(&sx, nullptr, nullptr, nullptr);
+  EXPECT_EQ(sx, 2.0f);
+  EXPECT_TRUE(other.IsInfoAnimePlaying(20));
+  EXPECT_EQ(other.GetInfoAnimeTime(20), 17);
+  other.Update();
+  other.GetPos(20, &x, &y);
+  EXPECT_EQ(y, 42) << "frame 17 of 40 steps to 100 played next";
+  EXPECT_TRUE(other.IsWave(20));
+  EXPECT_EQ(other.FindRecord(20)->inMotionKind, 1);
+  EXPECT_TRUE(other.FindRecord(20)->shown);
+  EXPECT_FALSE(other.IsInfoAnimePlaying(30));
+  other.GetPos(30, &x, &y);
+  EXPECT_EQ(x, 90) << "a plain play comes back at its final values";
+  EXPECT_FALSE(other.FindRecord(40)->shown);
+  EXPECT_NE(other.GetLayer(50), nullptr);
+  EXPECT_EQ(other.GetLayer(60), nullptr);
+  EXPECT_EQ(other.FindRecord(60), nullptr);
+  EXPECT_TRUE(other.IsShaking());
+  EXPECT_EQ(other.GetRecords().m_ShakeParam[0], 10);
+}
+
+}  // namespace
+}  // namespace orvane_test::talk
