@@ -86,6 +86,7 @@ class Compiler {
 
   void Advance() {
     prev_line_ = tok_.line;
+    prev_column_ = tok_.column;
     lexer_.Next(tok_);
   }
   [[noreturn]] void FailAt(const std::string& message, int32_t line, int32_t column) {
@@ -125,7 +126,7 @@ class Compiler {
 
   void Adjust(int delta) {
     fs_->height = static_cast<uint32_t>(static_cast<int64_t>(fs_->height) + delta);
-    if (fs_->height > kMaxSlots) Fail("too many locals and temporaries in one function");
+    if (fs_->height > kMaxSlots) FailAt("too many locals and temporaries in one function", prev_line_, prev_column_);
     if (fs_->height > fs_->proto->max_stack) fs_->proto->max_stack = fs_->height;
   }
   size_t Emit(uint32_t word, int effect, int32_t line = 0) {
@@ -300,8 +301,13 @@ class Compiler {
     }
   }
 
-  Exp Assignment() {
+  // The right side of an assignment or the last branch of ?: (their recursion is capped like nesting).
+  void NestedAssignment() {
     Nest nest(this);
+    ValueOf(Assignment());
+  }
+
+  Exp Assignment() {
     Exp e = Ternary();
     const Tok op = tok_.type;
     const Op compound = CompoundOp(op);
@@ -316,15 +322,15 @@ class Compiler {
       switch (e.kind) {
         case Exp::Kind::kName:
           EmitThis();  // `x <- v` creates the slot in this
-          ValueOf(Assignment());
+          NestedAssignment();
           EmitBx(Op::kNewSlotField, e.index, line);
           break;
         case Exp::Kind::kField:
-          ValueOf(Assignment());
+          NestedAssignment();
           EmitBx(Op::kNewSlotField, e.index, line);
           break;
         default:
-          ValueOf(Assignment());
+          NestedAssignment();
           Emit(Op::kNewSlot, line);
           break;
       }
@@ -335,10 +341,10 @@ class Compiler {
       if (e.kind == Exp::Kind::kField) Emit(Op::kDup);
       if (e.kind == Exp::Kind::kIndex) Emit(Op::kDup2);
       Discharge(e);
-      ValueOf(Assignment());
+      NestedAssignment();
       Emit(compound, line);
     } else {
-      ValueOf(Assignment());
+      NestedAssignment();
     }
     const size_t at = Here();
     Store(e);
@@ -357,7 +363,7 @@ class Compiler {
     Adjust(-1);  // the other branch starts without the first branch's value
     Expect(Tok::kPColon);
     PatchHere(to_else);
-    ValueOf(Assignment());
+    NestedAssignment();
     PatchHere(to_end);
     return Exp{};
   }
@@ -500,6 +506,9 @@ class Compiler {
           break;
         }
         case Tok::kPLBracket: {
+          // A '[' after a line feed starts something new (the next slot of a table constructor, an array),
+          // never an index.
+          if (tok_.newline_before) return e;
           Nest nest(this);
           Discharge(e);
           Advance();
@@ -1062,6 +1071,7 @@ class Compiler {
   std::string_view source_;
   Token tok_;
   int32_t prev_line_ = 1;
+  int32_t prev_column_ = 1;
   int depth_ = 0;
   FuncState* fs_ = nullptr;
 };
