@@ -1,5 +1,7 @@
 #include "squirrel/compiler/bytecode.h"
 
+#include "squirrel/compiler/cp932.h"
+
 #include <cstdio>
 
 namespace VaduZiriZOV4er::Squirrel {
@@ -19,6 +21,10 @@ void AppendFormat(std::string& out, const char* format, auto... args) {
   if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1);
 }
 
+bool IsCp932Pair(const std::string& s, size_t i) {
+  return i + 1 < s.size() && IsLeadByte(static_cast<uint8_t>(s[i])) && IsTrailByte(static_cast<uint8_t>(s[i + 1]));
+}
+
 // A constant as the listing shows it: strings quoted with every byte outside printable ASCII escaped.
 void AppendConstant(std::string& out, const Constant& k) {
   switch (k.type) {
@@ -26,9 +32,14 @@ void AppendConstant(std::string& out, const Constant& k) {
     case Constant::Type::kFloat: AppendFormat(out, "float %.9g", static_cast<double>(k.number)); break;
     case Constant::Type::kString:
       out += "string \"";
-      for (char ch : k.string) {
+      for (size_t i = 0; i < k.string.size(); ++i) {
+        const char ch = k.string[i];
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
+        if (IsCp932Pair(k.string, i)) {
+          // A CP932 character stays one unit: its trail byte is never shown as a backslash or quote.
+          AppendFormat(out, "\\x%02X\\x%02X", c, static_cast<unsigned char>(k.string[i + 1]));
+          ++i;
+        } else if (c == '"' || c == '\\') {
           out += '\\';
           out += ch;
         } else if (c >= 0x20 && c < 0x7F) {

@@ -875,6 +875,7 @@ class Compiler {
     FunctionBody(name, line);
     EmitBx(Op::kNewSlotField, k, line);
     EmitPop(1);
+    fs_->proto->lines.back() = line;
   }
 
   void Condition() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "squirrel/compiler/compile_error.h"
+#include "squirrel/compiler/cp932.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,9 +89,5 @@ class Lexer {
   int32_t line_ = 1;
   size_t line_start_ = 0;
 };
-
-// A CP932 lead byte: with the byte after it, one character.
-inline bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-inline bool IsTrailByte(uint8_t c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 }  // namespace VaduZiriZOV4er::Squirrel
