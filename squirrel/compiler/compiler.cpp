@@ -3,6 +3,8 @@
 #include "squirrel/compiler/lexer.h"
 
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1080,6 +1082,11 @@ class Compiler {
 }  // namespace
 
 std::unique_ptr<FunctionProto> Compile(std::string_view buffer, std::string_view source, CompileError* error) {
+  if (buffer.size() >= static_cast<size_t>(INT32_MAX)) {
+    // Lines and columns are 32-bit.
+    if (error != nullptr) *error = CompileError{"source too large", std::string(source), 1, 1};
+    return nullptr;
+  }
   try {
     return Compiler(buffer, source).Run();
   } catch (CompileError& e) {

@@ -401,6 +401,12 @@ TEST(SquirrelCompiler, DeepNestingFailsCleanly) {
 }
 
 TEST(SquirrelCompiler, PerFunctionLimits) {
+  // Lines and columns are 32-bit: a buffer past that is refused before it is read.
+  const char tiny[] = "x";
+  CompileError huge;
+  EXPECT_FALSE(Compile(std::string_view(tiny, size_t{1} << 31), "t.nut", &huge));
+  EXPECT_EQ(huge.message, "source too large");
+
   std::string locals;
   for (int i = 0; i < 260; ++i) locals += "local v" + std::to_string(i) + "\n";
   const CompileError too_many = Error(locals);
