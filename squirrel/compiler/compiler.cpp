@@ -913,27 +913,34 @@ class Compiler {
   void PatchBreaks(Breakable& b) {
     for (size_t at : b.breaks) PatchHere(at);
   }
+  // A loop body with b bound to it; continue goes to continue_target, or when that is -1 to b.continues.
+  void LoopBody(Breakable& b, uint32_t follow, int64_t continue_target) {
+    b.break_height = b.continue_height = fs_->height;
+    b.continue_target = continue_target;
+    WithBreakable(b, [&] { ScopedStatement(follow); });
+  }
+  // The rest of a loop that tests at `top`: its body, the jump back, and the exit (the failed test's jump and
+  // the breaks) after it.
+  void TopTestedLoopBody(uint32_t follow, size_t top, size_t exit_jump) {
+    Breakable b;
+    LoopBody(b, follow, static_cast<int64_t>(top));
+    EmitJumpTo(Op::kJump, top);
+    PatchHere(exit_jump);
+    PatchBreaks(b);
+  }
 
   void WhileStatement(uint32_t follow) {
     Advance();
     const size_t top = Here();
     Condition();
-    const size_t to_end = EmitJump(Op::kJumpIfFalse);
-    Breakable b;
-    b.break_height = b.continue_height = fs_->height;
-    b.continue_target = static_cast<int64_t>(top);
-    WithBreakable(b, [&] { ScopedStatement(follow); });
-    EmitJumpTo(Op::kJump, top);
-    PatchHere(to_end);
-    PatchBreaks(b);
+    TopTestedLoopBody(follow, top, EmitJump(Op::kJumpIfFalse));
   }
 
   void DoStatement() {
     Advance();
     const size_t top = Here();
     Breakable b;
-    b.break_height = b.continue_height = fs_->height;
-    WithBreakable(b, [&] { ScopedStatement(kFollowWhile); });
+    LoopBody(b, kFollowWhile, -1);
     Expect(Tok::kWhile);
     for (size_t at : b.continues) PatchHere(at);
     Condition();
@@ -975,8 +982,7 @@ class Compiler {
     }
     Expect(Tok::kPRParen);
     Breakable b;
-    b.break_height = b.continue_height = fs_->height;
-    WithBreakable(b, [&] { ScopedStatement(follow); });
+    LoopBody(b, follow, -1);
     for (size_t at : b.continues) PatchHere(at);
     FunctionProto& p = *fs_->proto;
     p.code.insert(p.code.end(), step_code.begin(), step_code.end());
@@ -1010,14 +1016,7 @@ class Compiler {
     Expect(Tok::kPRParen);
     const size_t top = Here();
     EmitA(Op::kForEach, base);
-    const size_t to_end = EmitJump(Op::kJump);
-    Breakable b;
-    b.break_height = b.continue_height = fs_->height;
-    b.continue_target = static_cast<int64_t>(top);
-    WithBreakable(b, [&] { ScopedStatement(follow); });
-    EmitJumpTo(Op::kJump, top);
-    PatchHere(to_end);
-    PatchBreaks(b);
+    TopTestedLoopBody(follow, top, EmitJump(Op::kJump));
     EndScope(scope);
   }
 

@@ -78,6 +78,8 @@ TEST_F(SquirrelTool, ReportsTheFirstErrorAsFileLineColumn) {
   EXPECT_EQ(Read("err"), bad + ":2:7: end of statement expected (';' or line feed)\n");
   EXPECT_EQ(Read("out"), "");
   EXPECT_EQ(Run({"--dump", dir_ + "/missing.nut"}), 1);
+  EXPECT_EQ(Run({"--dump", dir_}), 1);  // a folder is no script
+  EXPECT_EQ(Read("err"), "orvane-sq: cannot read " + dir_ + "\n");
   EXPECT_EQ(Run({"--dump"}), 2);
 }
 #endif

@@ -8,11 +8,21 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
+
+// The whole file; false when it cannot be opened or read (a folder, a read error).
+bool ReadFile(const char* path, std::string* text) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text->append(buffer, n);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
 
 int Usage() {
   std::fputs("usage: orvane-sq --dump <file>\n", stderr);
@@ -25,13 +35,8 @@ int main(int argc, char** argv) {
   using namespace VaduZiriZOV4er::Squirrel;
   if (argc != 3 || std::strcmp(argv[1], "--dump") != 0) return Usage();
   const char* path = argv[2];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "orvane-sq: cannot read %s\n", path);
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::string text;
+  if (!ReadFile(path, &text)) {
     std::fprintf(stderr, "orvane-sq: cannot read %s\n", path);
     return 1;
   }
