@@ -97,6 +97,8 @@ class Compiler {
   [[noreturn]] void Fail(const std::string& message) { FailAt(message, tok_.line, tok_.column); }
   [[noreturn]] void Unexpected() {
     if (tok_.type == Tok::kEnd) Fail("unexpected end of input");
+    if (tok_.type == Tok::kString) Fail("unexpected string");
+    if (tok_.type == Tok::kInteger || tok_.type == Tok::kFloat) Fail("unexpected number");
     Fail("unexpected '" + std::string(tok_.text) + "'");
   }
   bool Accept(Tok t) {

@@ -341,6 +341,7 @@ TEST(SquirrelCompiler, ErrorPositions) {
       {"}", "unexpected '}'", 1, 1},
       {"foreach (a b in c) {}", "expected 'in'", 1, 12},
       {"a.1", "expected a name", 1, 3},
+      {"x = {\"k\": 1}", "unexpected string", 1, 6},
   };
   for (const Case& c : cases) {
     const CompileError e = Error(c.source);
