@@ -734,24 +734,28 @@ class Compiler {
 
   // ---- Statements ---------------------------------------------------------------------------------------
 
-  void EndStatement(uint32_t follow) {
+  // Whether the current token may follow a simple statement without a ';'.
+  bool AtStatementEnd(uint32_t follow) const {
     switch (tok_.type) {
-      case Tok::kPSemicolon: Advance(); return;
       case Tok::kPRBrace:
-      case Tok::kEnd: return;
+      case Tok::kEnd: return true;
       case Tok::kCase:
       case Tok::kDefault:
-        if (follow & kFollowCase) return;
+        if (follow & kFollowCase) return true;
         break;
       case Tok::kElse:
-        if (follow & kFollowElse) return;
+        if (follow & kFollowElse) return true;
         break;
       case Tok::kWhile:
-        if (follow & kFollowWhile) return;
+        if (follow & kFollowWhile) return true;
         break;
       default: break;
     }
-    if (tok_.newline_before) return;
+    return tok_.newline_before;
+  }
+
+  void EndStatement(uint32_t follow) {
+    if (Accept(Tok::kPSemicolon) || AtStatementEnd(follow)) return;
     Fail("end of statement expected (';' or line feed)");
   }
 
@@ -809,10 +813,7 @@ class Compiler {
       case Tok::kReturn: {
         const int32_t line = tok_.line;
         Advance();
-        const Tok t = tok_.type;
-        if (t == Tok::kPSemicolon || t == Tok::kPRBrace || t == Tok::kEnd || tok_.newline_before ||
-            ((follow & kFollowCase) && (t == Tok::kCase || t == Tok::kDefault)) ||
-            ((follow & kFollowElse) && t == Tok::kElse) || ((follow & kFollowWhile) && t == Tok::kWhile)) {
+        if (tok_.type == Tok::kPSemicolon || AtStatementEnd(follow)) {
           Emit(Op::kReturnNull, line);
         } else {
           ValueOf(Expression());
