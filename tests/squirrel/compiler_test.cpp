@@ -229,6 +229,15 @@ TEST(SquirrelCompiler, ExpressionForms) {
       {"function f() {}", "GetLocal 0 | Closure 0 | NewSlotField f | Pop 1"},
       {"function A::B::c() {}", "GetName A | GetField B | Closure 0 | NewSlotField c | Pop 1"},
       {"local function f() {}", "Closure 0 | ReturnNull"},
+      // switch: tests in order, each label's statements falling into the next label's
+      {"switch (a) { case 1: b() case 2: c() default: d() }",
+       "GetName a | GetLocal 1 | PushInt 1 | Eq | JumpIfFalse @10 | GetName b | GetLocal 0 | Call 1 | Pop 1 | "
+       "Jump @14 | GetLocal 1 | PushInt 2 | Eq | JumpIfFalse @18 | GetName c | GetLocal 0 | Call 1 | Pop 1 | "
+       "GetName d | GetLocal 0 | Call 1 | Pop 1 | Pop 1 | ReturnNull"},
+      // for: the step runs after the body, then the test again
+      {"for (local i = 0; i < 2; i++) { if (i) continue; f() }",
+       "PushInt 0 | GetLocal 1 | PushInt 2 | Lt | JumpIfFalse @15 | GetLocal 1 | JumpIfFalse @8 | Jump @12 | "
+       "GetName f | GetLocal 0 | Call 1 | Pop 1 | IncLocal 1 2 | Pop 1 | Jump @1 | Pop 1 | ReturnNull"},
       // free variables: the enclosing function's current values, taken by the closure
       {"local n = 1; local g = function(a) : (n) {}", "PushInt 1 | GetLocal 1 | Closure 0 | ReturnNull"},
   };
