@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -14,11 +15,6 @@
 namespace VaduZiriZOV4er::Squirrel {
 
 namespace {
-
-struct StringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
 
 // Tokens that may end the last simple statement of a nested statement besides ';', a line feed and '}'.
 enum Follow : uint32_t {
@@ -60,7 +56,8 @@ struct FuncState {
   Breakable* breakable = nullptr;
   std::unordered_map<int32_t, uint32_t> integers;
   std::unordered_map<uint32_t, uint32_t> floats;  // by bit pattern
-  std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> strings;
+  // Keys view the source buffer (names) or the compiler's copies of decoded literals: no copy per lookup.
+  std::unordered_map<std::string_view, uint32_t> strings;
 };
 
 class Compiler {
@@ -183,13 +180,20 @@ class Compiler {
     }
     return it->second;
   }
+  // A string constant; `s` must outlive the compile (a name in the buffer), else use LiteralConstant.
   uint32_t StringConstant(std::string_view s) {
+    auto [it, added] = fs_->strings.try_emplace(s, 0);
+    if (added) {
+      it->second = CheckConstant();
+      fs_->proto->constants.push_back(Constant{Constant::Type::kString, 0, 0.0f, std::string(s)});
+    }
+    return it->second;
+  }
+  // A decoded string literal (its bytes live in the current token only).
+  uint32_t LiteralConstant(const std::string& s) {
     auto it = fs_->strings.find(s);
     if (it != fs_->strings.end()) return it->second;
-    const uint32_t index = CheckConstant();
-    fs_->proto->constants.push_back(Constant{Constant::Type::kString, 0, 0.0f, std::string(s)});
-    fs_->strings.emplace(std::string(s), index);
-    return index;
+    return StringConstant(literals_.emplace_back(s));
   }
   void EmitInteger(int32_t v) {
     if (v >= kMinSBx && v <= kMaxSBx) {
@@ -576,7 +580,7 @@ class Compiler {
         return Exp{};
       }
       case Tok::kString: {
-        const uint32_t k = StringConstant(tok_.string);
+        const uint32_t k = LiteralConstant(tok_.string);
         Advance();
         EmitBx(Op::kPushConst, k);
         return Exp{};
@@ -1078,6 +1082,7 @@ class Compiler {
   int32_t prev_line_ = 1;
   int32_t prev_column_ = 1;
   int depth_ = 0;
+  std::deque<std::string> literals_;  // decoded string literals the constant maps refer to
   FuncState* fs_ = nullptr;
 };
 
