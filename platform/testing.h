@@ -97,9 +97,7 @@ int LiveDirectDrawSurfaces();
 // button (IDOK, IDYES ...). Pass nullptr to remove. Without one, ORVANE_MESSAGEBOX_ANSWER is consulted.
 void SetMessageBoxResponder(std::function<int(const std::string& text, const std::string& caption, UINT type)>);
 // Asked before each attempt to show a box through SDL; true makes that attempt fail as SDL failing on a
-// display does (the box is then asked again, and at last drawn by the dialog host). While one is set the
-// boxes act as on a display, also on the dummy driver (a box SDL would not draw legibly goes to the dialog
-// host without an attempt). nullptr ends it.
+// display does (the box is then asked again, and at last drawn by the dialog host). nullptr ends it.
 void SetMessageBoxFailure(std::function<bool()> fail);
 // GetSystemMetrics(SM_SWAPBUTTON) reports swapped mouse buttons while set.
 void SetSwapMouseButtons(bool swapped);

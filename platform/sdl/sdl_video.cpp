@@ -525,7 +525,7 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
 void DestroySdlWindow(HWND hwnd, SDL_Window* window) {
   RegisterSdlWindow(hwnd, nullptr);
   ForgetSdlPresenter(window);
-  SDL_DestroyWindow(window);
+  DestroyAndSync(window);
 }
 
 void SyncSdlWindow(HWND hwnd) {

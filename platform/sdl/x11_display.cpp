@@ -51,7 +51,11 @@ int WindowError(Display* display, XErrorEvent* error) {
     std::lock_guard<std::mutex> guard(gone.lock);
     const bool known = std::find(gone.ids.begin(), gone.ids.end(), error->resourceid) != gone.ids.end();
     if (known) return 0;
-    if (error->error_code != BadWindow && error->error_code != BadDrawable) previous = gone.previous;
+    // Core requests fail with BadWindow or BadDrawable; an extension's (GLX's buffer swap) with an error of
+    // its own numbering, from 128 up.
+    const bool windowGone = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                            (error->request_code >= 128 && error->error_code >= 128);
+    if (!windowGone) previous = gone.previous;
   }
   if (previous != nullptr) return previous(display, error);
   NoteGone(error->resourceid);
@@ -80,6 +84,17 @@ std::vector<unsigned long> TakeGoneWindows() {
   std::vector<unsigned long> fresh(gone.ids.begin() + static_cast<std::ptrdiff_t>(gone.reported), gone.ids.end());
   gone.reported = gone.ids.size();
   return fresh;
+}
+
+void DestroyAndSync(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  Display* display = nullptr;
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) display = info.info.x11.display;
+  SDL_DestroyWindow(window);
+  // The server's answers (errors for a window another client destroyed) are taken now, while the handler
+  // above is in place: SDL puts Xlib's own back before it closes the display when its video ends.
+  if (display != nullptr) XSync(display, False);
 }
 
 unsigned long X11WindowOf(SDL_Window* window) {

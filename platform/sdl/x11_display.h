@@ -25,5 +25,7 @@ void NoteDestroyedWindows();
 void NoteDestroyEvent(const SDL_SysWMmsg* message);
 std::vector<unsigned long> TakeGoneWindows();
 unsigned long X11WindowOf(SDL_Window* window);
+// SDL_DestroyWindow, then (on X11) a round trip to the server so that its errors reach the handler above.
+void DestroyAndSync(SDL_Window* window);
 
 }  // namespace platform::sdl

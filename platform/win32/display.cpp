@@ -259,6 +259,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     return true;
   }();
+  // (A test's failure hook stands for a display on which SDL fails, also on the dummy driver.)
   if (!sdlLegible) pressed = failure || platform::sdl::HasBoxDisplay() ? -1 : 0;
   for (int attempt = 0; sdlLegible && attempt < kSdlAttempts; ++attempt) {
     if (attempt > 0) Sleep(kRetryPause);

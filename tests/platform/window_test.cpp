@@ -496,6 +496,17 @@ TEST_F(WindowTest, DisplayModesAndFullScreen) {
   EXPECT_EQ(y, 40);
 }
 
+// Changes the display mode to that size at 32 bits (a window covering it is then shown full screen).
+LONG ChangeModeTo(int width, int height) {
+  DEVMODEA dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  dm.dmPelsWidth = static_cast<DWORD>(width);
+  dm.dmPelsHeight = static_cast<DWORD>(height);
+  dm.dmBitsPerPel = 32;
+  return ChangeDisplaySettingsA(&dm, CDS_FULLSCREEN);
+}
+
 // In full screen the client area (the mode's size) is shown scaled over the desktop with black bars where the
 // shapes differ. A click on the desktop lands on the client point drawn under it: the centres of a bottom row
 // of window buttons and of the corners, with bars above and below and with bars left and right.
@@ -508,13 +519,7 @@ TEST_F(WindowTest, FullScreenClicksLandOnTheClientPointDrawnUnderThem) {
     HWND h = Make(WS_POPUP, c.width, c.height);
     ShowWindow(h, SW_SHOW);
     SetWindowPos(h, HWND_TOPMOST, 0, 0, c.width, c.height, SWP_FRAMECHANGED);
-    DEVMODEA dm{};
-    dm.dmSize = sizeof(dm);
-    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    dm.dmPelsWidth = static_cast<DWORD>(c.width);
-    dm.dmPelsHeight = static_cast<DWORD>(c.height);
-    dm.dmBitsPerPel = 32;
-    ASSERT_EQ(ChangeDisplaySettingsA(&dm, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(ChangeModeTo(c.width, c.height), DISP_CHANGE_SUCCESSFUL);
     SDL_Window* sdl = platform::sdl::GetSdlWindow(h);
     ASSERT_NE(sdl, nullptr);
     ASSERT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
@@ -595,13 +600,7 @@ TEST_F(WindowTest, DesktopSizesBecomeFullScreenRequests) {
   AdjustWindowRectEx(&outer, style, FALSE, 0);
   SetWindowPos(h, HWND_TOPMOST, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                SWP_FRAMECHANGED);
-  DEVMODEA dm{};
-  dm.dmSize = sizeof(dm);
-  dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-  dm.dmPelsWidth = static_cast<DWORD>(client.right);
-  dm.dmPelsHeight = static_cast<DWORD>(client.bottom);
-  dm.dmBitsPerPel = 32;
-  ASSERT_EQ(ChangeDisplaySettingsA(&dm, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_EQ(ChangeModeTo(client.right, client.bottom), DISP_CHANGE_SUCCESSFUL);
   ASSERT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
   Pump();
   EXPECT_TRUE(sized(desktop.w, desktop.h).empty());
