@@ -455,6 +455,7 @@ bool AcquireVideo() {
   if (owner == me) return true;
   if (owner != 0) return false;
   SetHints();
+  KeepWindowErrorsQuiet();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::string line = std::string("SDL video: ") + SDL_GetError() + "\n";
     OutputDebugStringA(line.c_str());
@@ -525,7 +526,7 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
 void DestroySdlWindow(HWND hwnd, SDL_Window* window) {
   RegisterSdlWindow(hwnd, nullptr);
   ForgetSdlPresenter(window);
-  DestroyAndSync(window);
+  SDL_DestroyWindow(window);
 }
 
 void SyncSdlWindow(HWND hwnd) {

@@ -66,8 +66,13 @@ int WindowError(Display* display, XErrorEvent* error) {
 
 void EndProcessOnDisplayLoss() { XSetIOErrorHandler(&DisplayLost); }
 
+void KeepWindowErrorsQuiet() {
+  GoneWindows& gone = Gone();
+  XErrorHandler previous = XSetErrorHandler(&WindowError);
+  if (previous != &WindowError) gone.previous = previous;
+}
+
 void NoteDestroyedWindows() {
-  Gone().previous = XSetErrorHandler(&WindowError);
   // The server's DestroyNotify for a window reaches the event pump as a window-manager event.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -84,17 +89,6 @@ std::vector<unsigned long> TakeGoneWindows() {
   std::vector<unsigned long> fresh(gone.ids.begin() + static_cast<std::ptrdiff_t>(gone.reported), gone.ids.end());
   gone.reported = gone.ids.size();
   return fresh;
-}
-
-void DestroyAndSync(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  Display* display = nullptr;
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) display = info.info.x11.display;
-  SDL_DestroyWindow(window);
-  // The server's answers (errors for a window another client destroyed) are taken now, while the handler
-  // above is in place: SDL puts Xlib's own back before it closes the display when its video ends.
-  if (display != nullptr) XSync(display, False);
 }
 
 unsigned long X11WindowOf(SDL_Window* window) {

@@ -16,16 +16,17 @@ namespace platform::sdl {
 // error output and ends the process at once with exit code 1, running no destructors.
 void EndProcessOnDisplayLoss();
 
-// Called once SDL video runs on its X11 driver. A window destroyed by another client (a desktop's or a tool's
-// close) makes every later request on it fail; those errors are noted instead of ending the program (Xlib's
-// default ends it with exit(), as above), and so is the server's DestroyNotify, which the event pump passes to
+// A window destroyed by another client (a desktop's or a tool's close) makes every later request on it fail;
+// KeepWindowErrorsQuiet, called before SDL video starts (SDL keeps the handler it finds and puts it back when
+// its video ends, before it closes the display), installs an error handler that notes those errors instead
+// of ending the program (Xlib's default ends it with exit(), as above). NoteDestroyedWindows, called once SDL
+// video runs on its X11 driver, has the server's DestroyNotify reach the event pump, which passes it to
 // NoteDestroyEvent. TakeGoneWindows gives the X ids noted since the last call; X11WindowOf the X id of an SDL
 // window (0 when it has none). Lock: the list's own lock, a leaf (no Xlib or SDL call is made under it).
+void KeepWindowErrorsQuiet();
 void NoteDestroyedWindows();
 void NoteDestroyEvent(const SDL_SysWMmsg* message);
 std::vector<unsigned long> TakeGoneWindows();
 unsigned long X11WindowOf(SDL_Window* window);
-// SDL_DestroyWindow, then (on X11) a round trip to the server so that its errors reach the handler above.
-void DestroyAndSync(SDL_Window* window);
 
 }  // namespace platform::sdl

@@ -39,9 +39,9 @@ const char kWaitingScenario[] = "orvane-scenario 1\nShowMsgWindow\nShowMsg text=
 
 // A run folder: the sample settings under an application name of its own, user data and lock folders, and the
 // scenario as source ("test.scn") and compiled ("test.txt").
-class Run {
+class GameRun {
  public:
-  Run() {
+  GameRun() {
     std::string pattern = (fs::temp_directory_path() / "orvane-start-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     root_ = pattern;
@@ -57,7 +57,7 @@ class Run {
                                                            &error);
     EXPECT_TRUE(compiled_) << error;
   }
-  ~Run() {
+  ~GameRun() {
     if (!root_.empty()) fs::remove_all(root_);
   }
   bool Ready() const { return !root_.empty() && compiled_; }
@@ -115,7 +115,7 @@ int CountLines(const std::string& text) {
 }
 
 TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
-  Run run;
+  GameRun run;
   ASSERT_TRUE(run.Ready());
   const std::string source = (run.Root() / "test.scn").string();
   struct Case {
@@ -146,7 +146,7 @@ TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
 }
 
 TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
-  Run run;
+  GameRun run;
   ASSERT_TRUE(run.Ready());
   const pid_t first = run.Start({"--scenario", (run.Root() / "test.txt").string()});
   ASSERT_GT(first, 0);
@@ -205,7 +205,7 @@ Window WindowOfProcess(Display* display, pid_t pid) {
 
 TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved) {
   if (!orvane_test::OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
-  Run run;
+  GameRun run;
   ASSERT_TRUE(run.Ready());
   pid_t xvfb = 0;
   const int number = orvane_test::StartXvfb(&xvfb, "1280x800x24");
@@ -222,7 +222,9 @@ TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved
     GTEST_SKIP() << "the virtual screen took no client";
   }
   const pid_t game = run.Start({"--scenario", (run.Root() / "test.txt").string()},
-                               {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name});
+                               {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name,
+                                // the GL driver of the virtual screen leaks a little when its window goes
+                                "SDL_RENDER_DRIVER=software"});
   ASSERT_GT(game, 0);
   Window window = 0;
   int status = 0;
