@@ -211,7 +211,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       if (minimized || maximized) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (window && !minimized) FollowDesktopSize(hwnd, window, e.data1, e.data2);
+      // Only a window the desktop can resize (a main window: see CreateSdlWindow) follows the desktop's sizes.
+      if (window && !minimized && (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE))
+        FollowDesktopSize(hwnd, window, e.data1, e.data2);
       break;
     case SDL_WINDOWEVENT_LEAVE: {
       // The pointer left the window: no more motion comes, so it is remembered just outside the client area.
