@@ -9,7 +9,7 @@
 #     10 1280 x 960, 11 1024 x 768, 12 800 x 600) by a settings record written beforehand into a user data folder
 #     of its own; the game plays the sample scenario unless arguments are given (default fullscreen-typeTYPE.png).
 #
-# ORVANE_BUILD names the build folder (default build).
+# ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ORVANE_BUILD:-build}
@@ -27,23 +27,23 @@ else
   height=${2:?height}
   out=$(realpath -m "${3:-fullscreen-${width}x${height}.png}")
 fi
-cmake -S . -B "$build" -G Ninja >/dev/null
-if [ "$game" = 1 ]; then
-  cmake --build "$build" --target orvane orvane-settings sample-pictures sample-scenarios >/dev/null
-else
-  cmake --build "$build" --target orvane-present-check >/dev/null
+if [ "${ORVANE_NO_BUILD:-0}" != 1 ]; then
+  cmake -S . -B "$build" -G Ninja >/dev/null
+  if [ "$game" = 1 ]; then
+    cmake --build "$build" --target orvane orvane-settings sample-pictures sample-scenarios >/dev/null
+  else
+    cmake --build "$build" --target orvane-present-check >/dev/null
+  fi
 fi
+. tools/xvfb-lib.sh
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 -wr >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+start_xvfb 1920x1080x24 "$work"
+# Every run in a user data folder of this check's own.
+private_user_data "$work"
 if [ "$game" = 1 ]; then
-  # The settings record the game reads at start, in a user data folder of this check's own.
-  export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-  mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  # The settings record the game reads at start.
   "$build/tools/orvane-settings" screen-mode=32 window-type="$type"
   [ $# -gt 0 ] || set -- --scenario scr/sample.txt
   (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" ./orvane "$@") &

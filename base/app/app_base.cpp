@@ -72,7 +72,7 @@ void CAppBase::DestroyWindowObject() {
   delete window;
 }
 
-LRESULT CAppBase::WinMsgProc(HWND /*hwnd*/, UINT message, WPARAM /*wparam*/, LPARAM /*lparam*/) {
+LRESULT CAppBase::WinMsgProc(HWND hwnd, UINT message, WPARAM /*wparam*/, LPARAM /*lparam*/) {
   switch (message) {
     case WM_CLOSE: {
       if (m_bExit.load()) {
@@ -88,6 +88,8 @@ LRESULT CAppBase::WinMsgProc(HWND /*hwnd*/, UINT message, WPARAM /*wparam*/, LPA
       return 1;
     }
     case WM_DESTROY:
+      // The window gone while the game runs (destroyed by the desktop) ends it as a confirmed close does.
+      if (hwnd == GetHwnd()) RequestStop();
       if (m_bQuitOnExit.load()) PostQuitMessage(0);
       return 0;
     default:

@@ -149,7 +149,10 @@ void CApp::MainLoop() {
   if (device != nullptr) m_pMovie = StartMovie();
   if (const std::string scenario = TakeAuthorsFile(&ScenarioFile); !scenario.empty()) {
     m_pScenario = std::make_unique<CScenarioPlayer>(AuthorsFilePath(scenario), &m_Config);
-    if (!m_pScenario->Start()) _RequestExit();
+    if (!m_pScenario->Start()) {
+      if (m_pOwner != nullptr) m_pOwner->SetStartFailed();
+      _RequestExit();
+    }
   }
 
   // The frame report of ORVANE_FRAME_REPORT measures the loop for a while and then ends the program.

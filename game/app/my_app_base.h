@@ -32,6 +32,12 @@ class CMyAppBase : public VaduZiriZOV4er::Base::AppFrame::CGameAppBase {
   std::uint32_t GetFrameCount() const { return m_FrameCount.load(); }
   void CountFrame() { ++m_FrameCount; }
 
+  // Set by the game thread when what the program was asked to play cannot be started: the program then ends
+  // with exit code 1.
+  void SetStartFailed() { m_bStartFailed = true; }
+  bool IsStartFailed() const { return m_bStartFailed.load(); }
+
  private:
   std::atomic<std::uint32_t> m_FrameCount{0};
+  std::atomic<bool> m_bStartFailed{false};
 };

@@ -1,10 +1,15 @@
 #include "game/app/scenario_player.h"
 
 #include "base/debug/debug_print.h"
+#include "base/file/file.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/path.h"
 #include "platform/win32/input.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 using namespace VaduZiriZOV4er;
@@ -14,7 +19,30 @@ namespace {
 constexpr int kMouseLeft = 1;
 constexpr int kMouseRight = 2;
 constexpr int kNoPointer = -1;
+// The first line of a scenario source (a compiled scenario starts with its binary magic instead).
+constexpr char kSourceFirstLine[] = "orvane-scenario";
+
 }  // namespace
+
+std::string CScenarioPlayer::DescribeUnplayable(const std::string& file) {
+  std::string native;
+  if (!platform::ToNativePath(file, &native)) native = platform::Cp932ToUtf8(file);
+  Base::File::CFile reader;
+  if (reader.Load(file) != 1) return "cannot open the scenario " + native + " (no such file)";
+  char head[sizeof kSourceFirstLine - 1] = {};
+  const bool source = reader.GetSize() >= sizeof head && reader.Read(head, 1, sizeof head) == sizeof head &&
+                      std::memcmp(head, kSourceFirstLine, sizeof head) == 0;
+  reader.Close();
+  const std::size_t dot = native.rfind('.');
+  const bool scn = dot != std::string::npos && dot + 4 == native.size() &&
+                   (native.compare(dot, 4, ".scn") == 0 || native.compare(dot, 4, ".SCN") == 0);
+  if (source || scn) {
+    const std::string compiled = (dot != std::string::npos ? native.substr(0, dot) : native) + ".txt";
+    return native + " is a scenario source, not a compiled scenario: compile it first with \"orvane-scenario compile " +
+           native + " " + compiled + "\" and give " + compiled;
+  }
+  return native + " is not a compiled scenario (log.txt in the user data folder says why)";
+}
 
 CScenarioPlayer::CScenarioPlayer(std::string file, GameLibrary::CConfigData* config)
     : m_File(std::move(file)), m_pConfig(config) {}
@@ -47,6 +75,7 @@ bool CScenarioPlayer::Start() {
   m_pTalk->Initialize();
   if (!m_pTalk->PlayScript(m_File)) {
     DebugPrintAlways("CScenarioPlayer::Start() シナリオを読み込めません : %s", m_File.c_str());
+    std::fprintf(stderr, "orvane: %s\n", DescribeUnplayable(m_File).c_str());
     return false;
   }
   return true;

@@ -37,8 +37,12 @@ class CScenarioPlayer {
   CScenarioPlayer(const CScenarioPlayer&) = delete;
   CScenarioPlayer& operator=(const CScenarioPlayer&) = delete;
 
-  // Binds the keys, builds the talk and plays the file; false (logged) when the script cannot be loaded.
+  // Binds the keys, builds the talk and plays the file; false when the script cannot be loaded (logged, and
+  // one line on stderr saying why).
   bool Start();
+  // Why a file that would not load cannot be played, as one line for the terminal (UTF-8): it cannot be
+  // opened, it is a scenario source (with the command that compiles it), or it is not a compiled scenario.
+  static std::string DescribeUnplayable(const std::string& file);
   // One frame of input and update; false once the script has run out.
   bool Update();
   void Draw();

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -118,6 +119,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 
   AppFrame::CSingleApp single;
   if (!single.Check()) {
+    std::fputs("orvane: another copy of the game is running; this one ends\n", stderr);
     Thread::CThreadManager::GetInstance()->StopAll();
     single.Close();
     delete initializer;
@@ -129,6 +131,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 
   Thread::CMutex appMutex;
   if (appMutex.Create(AppFrame::GetInitializerScript()->GetString("AppName").c_str()) != 1) {
+    std::fputs("orvane: another copy of the game is running; this one ends\n", stderr);
     appMutex.Close();
     single.Close();
     delete initializer;
@@ -160,13 +163,51 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   }
   Thread::CThreadManager::GetInstance()->WaitAll();
   SetRunningApp(nullptr);
+  const int result = app->IsStartFailed() ? 1 : 0;
   delete app;
 
   appMutex.Close();
   single.Close();
   delete initializer;
-  return 0;
+  return result;
 }
+
+namespace {
+
+// The authors' switches, each followed by a file relative to the program folder (or absolute).
+struct AuthorsSwitch {
+  const char* name;
+  void (*set)(const std::string& file);
+};
+constexpr AuthorsSwitch kAuthorsSwitches[] = {
+    {"--sound", &CApp::SetSoundFile}, {"--movie", &CApp::SetMovieFile}, {"--scenario", &CApp::SetScenarioFile}};
+
+// Takes the authors' switches of the command line; false (with one line on stderr) for a switch without its
+// file or an option the program does not know. Other arguments (the script tool's switch) are left to the
+// start-up object.
+bool TakeSwitches(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const AuthorsSwitch* found = nullptr;
+    for (const AuthorsSwitch& s : kAuthorsSwitches) {
+      if (arg == s.name) found = &s;
+    }
+    if (found != nullptr) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "orvane: %s needs a file (for example %s scr/sample.txt)\n", found->name, found->name);
+        return false;
+      }
+      found->set(platform::Utf8ToCp932(argv[++i]));
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "orvane: unknown option %s (the program takes --scenario, --sound or --movie, each with a file)\n",
+                   arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 void UseFixedClock() {
   static std::atomic<std::uint32_t> now{1000};
@@ -182,6 +223,9 @@ void UseFixedClock() {
 }
 
 int OrvaneMain(int argc, char** argv) {
+  // "--sound <file>", "--movie <file>", "--scenario <file>": play one sound file, one movie or one compiled
+  // scenario in the game window (authors' tools). A bad command line ends the program before anything starts.
+  if (!TakeSwitches(argc, argv)) return 2;
   if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
     UseFixedClock();
   // Blocked before any thread starts, so every thread inherits the mask and the signal thread takes them.
@@ -190,13 +234,6 @@ int OrvaneMain(int argc, char** argv) {
   CExitSignalThread signalThread;
   signalThread.Start(0);
 
-  // "--sound <file>", "--movie <file>", "--scenario <file>": play one sound file, one movie or one compiled
-  // scenario in the game window (authors' tools).
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--sound") CApp::SetSoundFile(platform::Utf8ToCp932(argv[i + 1]));
-    if (std::string(argv[i]) == "--movie") CApp::SetMovieFile(platform::Utf8ToCp932(argv[i + 1]));
-    if (std::string(argv[i]) == "--scenario") CApp::SetScenarioFile(platform::Utf8ToCp932(argv[i + 1]));
-  }
   std::string commandLine = JoinArguments(argc, argv);
   const int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
 

@@ -8,8 +8,11 @@
 #include "graphics3d/texture/texture_text.h"
 #include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/sysinfo.h"
 #include "platform/win32/window.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -88,7 +91,20 @@ void CDebugStringLayer3D::_Refresh() {
   for (std::int32_t t : m_History) sum += t;
   const std::int64_t average = sum / kHistory;
   m_Values[0] = average == 0 ? 1000 : std::int32_t(1000 / average);
-  for (int line = 1; line <= 10; ++line) m_Values[line] = 0;
+  // Lines 1-10: the machine's and the process's counters (0 where they cannot be read).
+  platform::ProcessCounters counters;
+  platform::ReadProcessCounters(&counters);
+  auto clamp = [](std::uint64_t v) { return std::int32_t(std::min<std::uint64_t>(v, INT32_MAX)); };
+  m_Values[1] = counters.processorPercent;
+  m_Values[2] = counters.processProcessorPercent;
+  m_Values[3] = clamp(counters.availableKb);
+  m_Values[4] = counters.handleCount;
+  m_Values[5] = counters.threadCount;
+  m_Values[6] = clamp(counters.workingSetKb);
+  m_Values[7] = clamp(counters.workingSetPeakKb);
+  m_Values[8] = clamp(counters.privateKb);
+  m_Values[9] = clamp(counters.virtualKb);
+  m_Values[10] = clamp(counters.virtualPeakKb);
   const bool counted = GetOSVersion() >= kWindows2000;
   m_Values[11] = counted ? std::int32_t(GetGuiResources(CurrentProcess(), GR_GDIOBJECTS)) : 0;
   m_Values[12] = counted ? std::int32_t(GetGuiResources(CurrentProcess(), GR_USEROBJECTS)) : 0;

@@ -1,6 +1,7 @@
 // CDebugStringLayer3D: the debug overlay drawn over the game picture when the setting "DebugMode" is on: a column
-// of labelled numbers (the frame rate over the last 15 frames, the process's graphics-object counts and the
-// megabytes of textures in use). Labels and digits are text textures made once; the numbers are composed from
+// of labelled numbers (the frame rate over the last 15 frames, the processor use of the machine and of the
+// process, the available memory, the process's handles, threads and memory sizes, its graphics-object counts
+// and the megabytes of textures in use). Labels and digits are text textures made once; the numbers are composed from
 // the digit textures. F6 hides the overlay, F7 shows it half transparent, F8 opaque; it starts hidden.
 #pragma once
 

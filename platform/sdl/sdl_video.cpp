@@ -84,8 +84,10 @@ WPARAM MouseKeyFlags() {
   return flags;
 }
 
-// SDL window pixels to client pixels (they differ in full screen, where the client size is the mode's), and
-// the pointer's screen position is remembered.
+// The position of a mouse event in client pixels, and the pointer's screen position is remembered. SDL gives
+// window pixels, which differ from client pixels in full screen (the client size is the mode's, the window
+// covers the desktop); but when the window's renderer has a logical size, SDL has already mapped the event
+// into that size (bars taken off, scale undone) before it is queued, and it must not be scaled again.
 POINT ToClient(HWND hwnd, int x, int y) {
   SDL_Window* window = nullptr;
   int w = 0, h = 0, left = 0, top = 0;
@@ -101,7 +103,17 @@ POINT ToClient(HWND hwnd, int x, int y) {
     top = c.top;
   }
   int sw = w, sh = h;
-  if (window) SDL_GetWindowSize(window, &sw, &sh);
+  if (window) {
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    int lw = 0, lh = 0;
+    if (renderer) SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+    if (lw > 0 && lh > 0) {
+      sw = lw;
+      sh = lh;
+    } else {
+      SDL_GetWindowSize(window, &sw, &sh);
+    }
+  }
   POINT pt{sw > 0 && sw != w ? x * w / sw : x, sh > 0 && sh != h ? y * h / sh : y};
   detail::SetCursorScreen(POINT{left + pt.x, top + pt.y});
   return pt;
@@ -132,6 +144,33 @@ void NoteFocus(HWND hwnd, bool gained) {
     }
   }
   PendingFocus().emplace_back(hwnd, gained);
+}
+
+// A size the program did not give its window came from the desktop. Covering the whole desktop is the
+// desktop's full-screen state (its full-screen command): the program enters its own full screen as its
+// maximise command does; in full screen, a smaller size is the desktop taking that state back: it returns to
+// a window. Any other size (the window's frame dragged) gives way to the client size the program keeps.
+void FollowDesktopSize(HWND hwnd, SDL_Window* window, int width, int height) {
+  int clientW = 0, clientH = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    if (!r) return;
+    RECT c = detail::ClientOnScreen(*r);
+    clientW = c.right - c.left;
+    clientH = c.bottom - c.top;
+  }
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0) return;
+  const bool coversDesktop = width >= bounds.w && height >= bounds.h;
+  const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullScreen) {
+    if (!coversDesktop) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  } else if (coversDesktop && (clientW < bounds.w || clientH < bounds.h)) {
+    detail::Post(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  } else if (width != clientW || height != clientH) {
+    SDL_SetWindowSize(window, std::max(1, clientW), std::max(1, clientH));
+  }
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
@@ -170,6 +209,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_RESTORED:
       if (minimized || maximized) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // Only a window the desktop can resize (a main window: see CreateSdlWindow) follows the desktop's sizes.
+      if (window && !minimized && (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE))
+        FollowDesktopSize(hwnd, window, e.data1, e.data2);
       break;
     case SDL_WINDOWEVENT_LEAVE: {
       // The pointer left the window: no more motion comes, so it is remembered just outside the client area.
@@ -332,6 +376,9 @@ void Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(e.window);
       break;
+    case SDL_SYSWMEVENT:
+      NoteDestroyEvent(e.syswm.msg);
+      break;
     case SDL_MOUSEMOTION: {
       HWND hwnd = TargetOf(e.motion.windowID);
       if (!hwnd) break;
@@ -410,6 +457,7 @@ bool AcquireVideo() {
   if (owner == me) return true;
   if (owner != 0) return false;
   SetHints();
+  KeepWindowErrorsQuiet();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::string line = std::string("SDL video: ") + SDL_GetError() + "\n";
     OutputDebugStringA(line.c_str());
@@ -417,6 +465,7 @@ bool AcquireVideo() {
   }
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
     EndProcessOnDisplayLoss();
+    NoteDestroyedWindows();
   }
   g_cachedDesktop = QueryDesktop();
   g_desktopKnown = true;
@@ -443,18 +492,23 @@ void ReleaseVideoIfUnused() {
 SDL_Window* CreateSdlWindow(HWND hwnd) {
   std::string title;
   int x = 0, y = 0, w = 1, h = 1;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
   {
     std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
     detail::WindowRecord* r = detail::FindLocked(hwnd);
     if (!r) return nullptr;
     title = platform::Cp932ToUtf8(r->title);
+    // A main window with a caption and a minimise or maximise box is one the desktop may maximise: a window
+    // manager offers that only for a window that can change its size (its frame dragged is undone).
+    if (!r->parent && (r->style & WS_CAPTION) == WS_CAPTION && (r->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0)
+      flags |= SDL_WINDOW_RESIZABLE;
     RECT c = detail::ClientOnScreen(*r);
     x = c.left;
     y = c.top;
     w = std::max(1, static_cast<int>(c.right - c.left));
     h = std::max(1, static_cast<int>(c.bottom - c.top));
   }
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
   if (!window) {
     std::string line = std::string("SDL window: ") + SDL_GetError() + "\n";
     OutputDebugStringA(line.c_str());
@@ -578,6 +632,28 @@ void UpdateTextInput() {
   platform::imm::SetTextInputOn(on);
 }
 
+// A window whose X window another client destroyed is destroyed as the program's own close would: its owner
+// gets WM_DESTROY (the game ends then, as after a confirmed close) and nothing is drawn into it any more.
+static void DestroyGoneWindows() {
+  const std::vector<unsigned long> gone = TakeGoneWindows();
+  if (gone.empty()) return;
+  for (HWND hwnd : detail::SdlWindows()) {
+    SDL_Window* window = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+      if (detail::WindowRecord* r = detail::FindLocked(hwnd)) window = r->sdl;
+    }
+    const unsigned long id = X11WindowOf(window);
+    if (id == 0 || std::find(gone.begin(), gone.end(), id) == gone.end()) continue;
+    OutputDebugStringA("The desktop destroyed the window: it is closed\n");
+    if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) {
+      DestroyWindow(hwnd);
+    } else {
+      detail::Post(hwnd, WM_CLOSE, 0, 0);
+    }
+  }
+}
+
 void PumpEvents() {
   if (!IsVideoThread()) return;
   UpdateTextInput();
@@ -598,13 +674,18 @@ void PumpEvents() {
   while (SDL_PollEvent(&e) == 1) Translate(e);
   for (auto [hwnd, gained] : PendingFocus()) detail::SetActive(hwnd, gained, false);
   PendingFocus().clear();
+  DestroyGoneWindows();
   PresentPendingSdlFrames();
 }
 
-int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type) {
+bool HasBoxDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-  if ((driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0)) return 0;
+  return !((driver && std::strcmp(driver, "dummy") == 0) || (wanted && std::strcmp(wanted, "dummy") == 0));
+}
+
+int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type) {
+  if (!HasBoxDisplay()) return 0;
   const std::vector<detail::MessageBoxButton> buttons = detail::MessageBoxButtons(type);
   const std::size_t defaultIndex = detail::DefaultButtonIndex(type);
   std::vector<std::string> labels;

@@ -64,6 +64,8 @@ void PumpEvents();
 // Shows an SDL message box on the calling (video) thread: the button pressed; 0 when there is no display to show
 // it on (the dummy driver); -1 when SDL failed to show it.
 int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& captionUtf8, UINT type);
+// Whether boxes have a display to be shown on (SDL video runs on a driver other than the dummy one).
+bool HasBoxDisplay();
 
 // Input scripted by the environment variable ORVANE_INPUT for a run without a person (the program tests): the
 // software device calls it after presenting frame `frame` (1 = the first) into hwnd's window, and it pushes the

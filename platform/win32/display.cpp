@@ -114,6 +114,13 @@ DisplayMode CurrentDisplayMode() {
   return DisplayMode{false, desktop.width, desktop.height, desktop.bits};
 }
 
+bool IsPlainAscii(std::string_view text) {
+  for (char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace platform::win32::detail
 
 namespace detail = platform::win32::detail;
@@ -243,7 +250,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   constexpr int kSdlAttempts = 3;
   constexpr DWORD kRetryPause = 50;
   int pressed = 0;
-  for (int attempt = 0; attempt < kSdlAttempts; ++attempt) {
+  // SDL's X11 boxes draw with the X server's core fonts, which often hold no Japanese: a box whose text,
+  // caption or button labels are not plain ASCII is drawn by the dialog host (FreeType, the IPA fonts) at
+  // once whenever there is a display to show it on.
+  const bool sdlLegible = detail::IsPlainAscii(t) && detail::IsPlainAscii(c) && [&] {
+    for (const detail::MessageBoxButton& b : detail::MessageBoxButtons(type)) {
+      if (!detail::IsPlainAscii(b.label)) return false;
+    }
+    return true;
+  }();
+  // (A test's failure hook stands for a display on which SDL fails, also on the dummy driver.)
+  if (!sdlLegible) pressed = failure || platform::sdl::HasBoxDisplay() ? -1 : 0;
+  for (int attempt = 0; sdlLegible && attempt < kSdlAttempts; ++attempt) {
     if (attempt > 0) Sleep(kRetryPause);
     if (failure && failure()) {
       pressed = -1;

@@ -2,8 +2,21 @@
 
 #include "platform/testing.h"
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <functional>
 #include <mutex>
 
@@ -74,6 +87,105 @@ std::uint64_t ReadTimeStamp() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
 #endif
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The "Key:   value kB" lines of a /proc status file that the caller asks for.
+void ReadKbLines(const char* path, std::initializer_list<std::pair<const char*, std::uint64_t*>> keys, bool* ok) {
+  std::ifstream in(path);
+  if (!in) {
+    *ok = false;
+    return;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    for (const auto& [key, value] : keys) {
+      const std::size_t n = std::strlen(key);
+      if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') {
+        *value = std::strtoull(line.c_str() + n + 1, nullptr, 10);
+      }
+    }
+  }
+}
+
+// The busy and total ticks of every processor together (first line of /proc/stat).
+bool ReadMachineTicks(std::uint64_t* busy, std::uint64_t* total) {
+  std::ifstream in("/proc/stat");
+  std::string cpu;
+  if (!(in >> cpu) || cpu != "cpu") return false;
+  std::uint64_t sum = 0, idle = 0, value = 0;
+  for (int field = 0; field < 8 && (in >> value); ++field) {
+    sum += value;
+    if (field == 3 || field == 4) idle += value;  // idle, iowait
+  }
+  *busy = sum - idle;
+  *total = sum;
+  return sum > 0;
+}
+
+// The process's user and system ticks (fields 14 and 15 of /proc/self/stat, after the name in parentheses).
+bool ReadProcessTicks(std::uint64_t* ticks) {
+  std::ifstream in("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  std::uint64_t utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && (fields >> field); ++i) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  *ticks = utime + stime;
+  return true;
+}
+
+std::int32_t Percent(std::uint64_t part, std::uint64_t whole) {
+  return whole == 0 ? 0 : static_cast<std::int32_t>(std::min<std::uint64_t>(100, part * 100 / whole));
+}
+
+}  // namespace
+
+bool ReadProcessCounters(ProcessCounters* out) {
+  *out = ProcessCounters{};
+  bool ok = true;
+  std::uint64_t busy = 0, total = 0, process = 0;
+  if (ReadMachineTicks(&busy, &total) && ReadProcessTicks(&process)) {
+    static std::mutex lock;
+    static std::uint64_t lastBusy = 0, lastTotal = 0, lastProcess = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    if (lastTotal != 0 && total > lastTotal) {
+      out->processorPercent = Percent(busy - lastBusy, total - lastTotal);
+      out->processProcessorPercent = Percent(process - lastProcess, total - lastTotal);
+    }
+    lastBusy = busy;
+    lastTotal = total;
+    lastProcess = process;
+  } else {
+    ok = false;
+  }
+  ReadKbLines("/proc/meminfo", {{"MemAvailable", &out->availableKb}}, &ok);
+  std::uint64_t threads = 0;
+  ReadKbLines("/proc/self/status",
+              {{"VmRSS", &out->workingSetKb}, {"VmHWM", &out->workingSetPeakKb}, {"RssAnon", &out->privateKb},
+               {"VmSize", &out->virtualKb}, {"VmPeak", &out->virtualPeakKb}, {"Threads", &threads}},
+              &ok);
+  out->threadCount = static_cast<std::int32_t>(std::min<std::uint64_t>(threads, INT32_MAX));
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    std::int32_t count = 0;
+    while (const dirent* entry = readdir(fds)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(fds);
+    out->handleCount = count - 1;  // the one just opened to count them
+  } else {
+    ok = false;
+  }
+  return ok;
 }
 
 }  // namespace platform

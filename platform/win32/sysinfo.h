@@ -48,4 +48,23 @@ bool Cpuid(std::uint32_t leaf, std::uint32_t regs[4]);
 // nanosecond count of the monotonic clock.
 std::uint64_t ReadTimeStamp();
 
+// The machine's and the process's counters, read from /proc (what the system's performance queries report
+// elsewhere). Percentages are of the whole machine (every processor) since the previous reading by any
+// caller (0 at the first); sizes are in KiB: the memory available to new programs, and the process's resident
+// size (working set) and its peak, its anonymous resident memory (private), and its address space and its peak.
+struct ProcessCounters {
+  std::int32_t processorPercent = 0;
+  std::int32_t processProcessorPercent = 0;
+  std::uint64_t availableKb = 0;
+  std::int32_t handleCount = 0;  // open file descriptors
+  std::int32_t threadCount = 0;
+  std::uint64_t workingSetKb = 0;
+  std::uint64_t workingSetPeakKb = 0;
+  std::uint64_t privateKb = 0;
+  std::uint64_t virtualKb = 0;
+  std::uint64_t virtualPeakKb = 0;
+};
+// False when /proc cannot be read (the counters it could not read stay 0).
+bool ReadProcessCounters(ProcessCounters* out);
+
 }  // namespace platform

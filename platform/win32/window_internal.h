@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Window;
@@ -97,6 +98,8 @@ struct MessageBoxButton {
 };
 // The buttons of a box of that type (MB_OK ... MB_RETRYCANCEL), left to right.
 std::vector<MessageBoxButton> MessageBoxButtons(UINT type);
+// Whether every byte of the text is below 0x80.
+bool IsPlainAscii(std::string_view text);
 // The index of the box's default button (MB_DEFBUTTON2/3, else the first), within its buttons.
 std::size_t DefaultButtonIndex(UINT type);
 

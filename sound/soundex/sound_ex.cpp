@@ -77,27 +77,8 @@ int CSoundEx::LevelOfPan(int pan) {
 
 CSoundEx::CSoundEx() : m_pApp(AppFrame::GetCurrentApp()) {}
 
-CSoundEx::~CSoundEx() {
-  if (m_pApp != nullptr) {
-    std::int32_t entries[3];
-    {
-      Thread::CCriticalLock lock(&m_ExLock);
-      entries[0] = m_VolumeFade.entry;
-      entries[1] = m_PanFade.entry;
-      entries[2] = m_RepeatEntry;
-      _EndVolumeFade();
-      _EndPanFade();
-      _EndRepeat();
-    }
-    // Without the own lock: a step already running takes it and finds nothing to do.
-    if (Timer::CIntervalTimer* timer = _Timer()) {
-      for (std::int32_t id : entries) {
-        if (id != 0) timer->WaitRemoved(id);
-      }
-    }
-  }
-  CSoundEx::Release();
-}
+// Release ends the timer entries and waits until no step of this sound can run any more.
+CSoundEx::~CSoundEx() { CSoundEx::Release(); }
 
 Timer::CIntervalTimer* CSoundEx::_Timer() { return m_pApp != nullptr ? m_pApp->GetIntervalTimer() : nullptr; }
 
@@ -108,9 +89,36 @@ std::int32_t CSoundEx::_AddEntry(Step step, std::uint32_t delay, std::uint32_t p
 
 void CSoundEx::_RemoveEntry(std::int32_t* id) {
   if (*id != 0) {
-    if (Timer::CIntervalTimer* timer = _Timer()) timer->Remove(*id);
+    if (Timer::CIntervalTimer* timer = _Timer()) {
+      timer->Remove(*id);
+      // Its step may already be called and waiting for the own lock: the id is kept until the object is
+      // released, which waits for it (and until a new fade starts with many kept: see _PruneRetired).
+      m_Retired.push_back(*id);
+    }
   }
   *id = 0;
+}
+
+void CSoundEx::_PruneRetired() {
+  bool many = false;
+  {
+    Thread::CCriticalLock lock(&m_ExLock);
+    many = m_Retired.size() >= kRetiredPrune;
+  }
+  // Long dropped by the timer, almost always: each wait returns at once.
+  if (many) _WaitRetired();
+}
+
+void CSoundEx::_WaitRetired() {
+  std::vector<std::int32_t> ids;
+  {
+    Thread::CCriticalLock lock(&m_ExLock);
+    ids.swap(m_Retired);
+  }
+  if (ids.empty()) return;
+  if (Timer::CIntervalTimer* timer = _Timer()) {
+    for (std::int32_t id : ids) timer->WaitRemoved(id);
+  }
 }
 
 // ---- plain operations ----
@@ -123,9 +131,13 @@ bool CSoundEx::Load(const std::string& name) {
 }
 
 void CSoundEx::Release() {
-  Thread::CCriticalLock lock(&m_ExLock);
-  _Stop();
-  CSharedSound::Release();
+  {
+    Thread::CCriticalLock lock(&m_ExLock);
+    _Stop();
+    CSharedSound::Release();
+  }
+  // Without the own lock: a step already called takes it, finds nothing to do and returns.
+  _WaitRetired();
 }
 
 bool CSoundEx::Play(bool loop, double start) {
@@ -233,6 +245,7 @@ bool CSoundEx::PlayLoop(int count, double start) {
 }
 
 bool CSoundEx::FadeIn(int count, int ms, double start) {
+  _PruneRetired();
   Thread::CCriticalLock lock(&m_ExLock);
   _Stop();
   if (!_HasSoundLocked()) return false;
@@ -244,6 +257,7 @@ bool CSoundEx::FadeIn(int count, int ms, double start) {
 }
 
 bool CSoundEx::FadeOut(int ms) {
+  _PruneRetired();
   Thread::CCriticalLock lock(&m_ExLock);
   if (!_HasSoundLocked()) return false;
   _StartVolumeFade(0, ms, true);
@@ -251,11 +265,13 @@ bool CSoundEx::FadeOut(int ms) {
 }
 
 void CSoundEx::FadeVolume(int level, int ms) {
+  _PruneRetired();
   Thread::CCriticalLock lock(&m_ExLock);
   if (_HasSoundLocked()) _StartVolumeFade(level, ms, false);
 }
 
 void CSoundEx::FadePan(int level, int ms) {
+  _PruneRetired();
   Thread::CCriticalLock lock(&m_ExLock);
   if (_HasSoundLocked()) _StartPanFade(level, ms);
 }

@@ -4,9 +4,10 @@
 // 10 ms, then every 15 ms; repeats polled every millisecond from about 20 ms before the expected end).
 //
 // Lock order: this object's own lock, then CSharedSound's, then the wave sounds' (wave_sound.h,
-// wave_sound_ds.h). The timer calls the steps without its own lock; a step takes the own lock. The
-// destructor ends its timer entries under the own lock and waits for the timer to drop them without it, so a
-// step already running finishes first.
+// wave_sound_ds.h). The timer calls the steps without its own lock; a step takes the own lock. Every timer
+// entry the object removes is remembered; Release (and so the destructor) ends the entries under the own lock
+// and then waits, without it, until the timer has dropped each remembered one, so a step already called
+// finishes before the object can be freed.
 #pragma once
 
 #include "base/math/counter.h"
@@ -14,6 +15,7 @@
 #include "sound/soundex/shared_sound.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace VaduZiriZOV4er::Base::AppFrame {
 class IAppBase;
@@ -104,6 +106,12 @@ class CSoundEx : public CSharedSound {
   // A timer entry for a step of this sound.
   std::int32_t _AddEntry(Step step, std::uint32_t delay, std::uint32_t period);
   void _RemoveEntry(std::int32_t* id);
+  // Waits (without the own lock) until the timer has dropped every entry this object removed.
+  void _WaitRetired();
+  // The same once kRetiredPrune ids are kept: called by the calls that start fades, before the own lock, so
+  // that a sound that fades for hours keeps a short list.
+  void _PruneRetired();
+  static constexpr std::size_t kRetiredPrune = 32;
 
   AppFrame::IAppBase* m_pApp;
   Fade m_VolumeFade;
@@ -112,6 +120,7 @@ class CSoundEx : public CSharedSound {
   bool m_bRepeating = false;
   int m_RepeatsLeft = 0;
   std::int32_t m_RepeatEntry = 0;
+  std::vector<std::int32_t> m_Retired;  // removed entries not yet waited for
   Thread::CCriticalSection m_ExLock;
 };
 

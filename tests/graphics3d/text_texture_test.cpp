@@ -259,7 +259,14 @@ TEST_F(TextTextureTest, OverlayValuesAndDigits) {
   overlay.held = {VK_F8};
   overlay.Draw();
   EXPECT_EQ(overlay.GetValue(0), 62);
-  for (int line = 1; line <= 10; ++line) EXPECT_EQ(overlay.GetValue(line), 0) << line;
+  // Lines 1-10: the machine's and the process's counters.
+  for (int line : {1, 2}) {
+    EXPECT_GE(overlay.GetValue(line), 0) << line;
+    EXPECT_LE(overlay.GetValue(line), 100) << line;
+  }
+  for (int line = 3; line <= 10; ++line) EXPECT_GT(overlay.GetValue(line), 0) << line;
+  EXPECT_GE(overlay.GetValue(7), overlay.GetValue(6));
+  EXPECT_GE(overlay.GetValue(10), std::min(overlay.GetValue(9), INT32_MAX - 1));
   EXPECT_EQ(overlay.GetValue(13), 1234);
 
   // Line 13 at y = 270: its label, then the four digits 10 pixels apart from x = 186.

@@ -1,7 +1,15 @@
 // The memory status and display-device queries of the system report.
 #include "platform/win32/hardware.h"
+#include "platform/win32/sysinfo.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -35,6 +43,36 @@ TEST(Hardware, OneDisplayDevice) {
     other.cb = r.cb;
     EXPECT_FALSE(EnumDisplayDevicesA(r.name, r.index, &other, 0)) << r.index << " " << r.cb;
   }
+}
+
+// The counters the debug overlay shows follow the process: a thread more, a file more, processor time spent.
+TEST(Hardware, ProcessCountersFollowTheProcess) {
+  platform::ProcessCounters before;
+  ASSERT_TRUE(platform::ReadProcessCounters(&before));
+  EXPECT_GT(before.availableKb, 0u);
+  EXPECT_GT(before.workingSetKb, 0u);
+  EXPECT_GE(before.workingSetPeakKb, before.workingSetKb);
+  EXPECT_GT(before.privateKb, 0u);
+  EXPECT_GE(before.virtualKb, before.workingSetKb);
+  EXPECT_GE(before.virtualPeakKb, before.virtualKb);
+
+  std::atomic<bool> stop{false};
+  std::thread spinner([&] {
+    while (!stop) {
+    }
+  });
+  const int fd = open("/proc/self/stat", O_RDONLY);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  platform::ProcessCounters during;
+  ASSERT_TRUE(platform::ReadProcessCounters(&during));
+  EXPECT_EQ(during.threadCount, before.threadCount + 1);
+  EXPECT_EQ(during.handleCount, before.handleCount + 1);
+  EXPECT_GT(during.processProcessorPercent, 0);
+  EXPECT_GE(during.processorPercent, during.processProcessorPercent);
+  EXPECT_LE(during.processorPercent, 100);
+  stop = true;
+  spinner.join();
+  close(fd);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/imm/imm.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
 #include "platform/win32/dialog.h"
@@ -494,6 +496,118 @@ TEST_F(WindowTest, DisplayModesAndFullScreen) {
   EXPECT_EQ(y, 40);
 }
 
+// Changes the display mode to that size at 32 bits (a window covering it is then shown full screen).
+LONG ChangeModeTo(int width, int height) {
+  DEVMODEA dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  dm.dmPelsWidth = static_cast<DWORD>(width);
+  dm.dmPelsHeight = static_cast<DWORD>(height);
+  dm.dmBitsPerPel = 32;
+  return ChangeDisplaySettingsA(&dm, CDS_FULLSCREEN);
+}
+
+// In full screen the client area (the mode's size) is shown scaled over the desktop with black bars where the
+// shapes differ. A click on the desktop lands on the client point drawn under it: the centres of a bottom row
+// of window buttons and of the corners, with bars above and below and with bars left and right.
+TEST_F(WindowTest, FullScreenClicksLandOnTheClientPointDrawnUnderThem) {
+  struct Case {
+    int width, height;
+  } cases[] = {{1280, 720}, {600, 800}, {1600, 900}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    HWND h = Make(WS_POPUP, c.width, c.height);
+    ShowWindow(h, SW_SHOW);
+    SetWindowPos(h, HWND_TOPMOST, 0, 0, c.width, c.height, SWP_FRAMECHANGED);
+    ASSERT_EQ(ChangeModeTo(c.width, c.height), DISP_CHANGE_SUCCESSFUL);
+    SDL_Window* sdl = platform::sdl::GetSdlWindow(h);
+    ASSERT_NE(sdl, nullptr);
+    ASSERT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+    std::vector<std::uint32_t> black(static_cast<std::size_t>(c.width) * c.height, 0xFF000000u);
+    platform::sdl::PresentPicture picture{black.data(), c.width, c.height, c.width * 4, SDL_PIXELFORMAT_ARGB8888};
+    platform::sdl::PresentToSdlWindow(h, picture, {0, 0, c.width, c.height}, nullptr, false);
+    Pump();
+
+    int desktopW = 0, desktopH = 0;
+    SDL_GetWindowSize(sdl, &desktopW, &desktopH);
+    ASSERT_TRUE(desktopW != c.width || desktopH != c.height);
+    const double scale = std::min(static_cast<double>(desktopW) / c.width, static_cast<double>(desktopH) / c.height);
+    const double left = (desktopW - c.width * scale) / 2;
+    const double top = (desktopH - c.height * scale) / 2;
+    std::vector<POINT> targets{{8, 8}, {c.width - 9, 8}, {8, c.height - 9}, {c.width - 9, c.height - 9},
+                               {c.width / 2, c.height / 2}};
+    for (int i = 0; i < 6; ++i) targets.push_back(POINT{c.width - 40 - 56 * i, c.height - 20});  // buttons
+    for (const POINT& target : targets) {
+      const int x = static_cast<int>(left + (target.x + 0.5) * scale);
+      const int y = static_cast<int>(top + (target.y + 0.5) * scale);
+      ASSERT_TRUE(platform::testing::PushMouseButton(h, 1, true, x, y));
+      ASSERT_TRUE(platform::testing::PushMouseButton(h, 1, false, x, y));
+      bool seen = false;
+      for (const Seen& m : Pump(h)) {
+        if (m.msg != WM_LBUTTONDOWN) continue;
+        seen = true;
+        EXPECT_NEAR(static_cast<short>(LOWORD(m.l)), target.x, 1) << target.x << "," << target.y;
+        EXPECT_NEAR(static_cast<short>(HIWORD(m.l)), target.y, 1) << target.x << "," << target.y;
+      }
+      EXPECT_TRUE(seen);
+    }
+    ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  }
+}
+
+// The desktop's own ways into full screen: a window manager offers Maximise only for a window that can change
+// its size, and its full-screen state gives the window the whole desktop. Both become the maximise command (the
+// program then enters its own full screen); the desktop taking the state back becomes the restore command; a
+// frame dragged to another size is undone.
+TEST_F(WindowTest, DesktopSizesBecomeFullScreenRequests) {
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  HWND h = Make(style, 640, 480);
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  SDL_Window* sdl = platform::sdl::GetSdlWindow(h);
+  ASSERT_NE(sdl, nullptr);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE);
+  HWND plain = Make(WS_POPUP, 200, 100);
+  ShowWindow(plain, SW_SHOW);
+  EXPECT_FALSE(SDL_GetWindowFlags(platform::sdl::GetSdlWindow(plain)) & SDL_WINDOW_RESIZABLE);
+
+  SDL_Rect desktop{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &desktop), 0);
+  RECT client{};
+  GetClientRect(h, &client);
+  auto sized = [&](int w, int hgt) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.windowID = SDL_GetWindowID(sdl);
+    e.window.data1 = w;
+    e.window.data2 = hgt;
+    EXPECT_EQ(SDL_PushEvent(&e), 1);
+    std::vector<WPARAM> commands;
+    for (const Seen& m : Pump(h)) {
+      if (m.msg == WM_SYSCOMMAND) commands.push_back(m.w & 0xFFF0);
+    }
+    return commands;
+  };
+  EXPECT_EQ(sized(desktop.w, desktop.h), std::vector<WPARAM>{SC_MAXIMIZE});
+  EXPECT_TRUE(sized(700, 500).empty());
+  int w = 0, hgt = 0;
+  SDL_GetWindowSize(sdl, &w, &hgt);
+  EXPECT_EQ(w, client.right);
+  EXPECT_EQ(hgt, client.bottom);
+
+  RECT outer{0, 0, client.right, client.bottom};  // the client area over the whole mode
+  AdjustWindowRectEx(&outer, style, FALSE, 0);
+  SetWindowPos(h, HWND_TOPMOST, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_FRAMECHANGED);
+  ASSERT_EQ(ChangeModeTo(client.right, client.bottom), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+  Pump();
+  EXPECT_TRUE(sized(desktop.w, desktop.h).empty());
+  EXPECT_EQ(sized(client.right, client.bottom), std::vector<WPARAM>{SC_RESTORE});
+  ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+}
+
 TEST_F(WindowTest, MessageBoxesAreAnsweredWithoutADisplay) {
   std::string seenText;
   UINT seenType = 0;
@@ -529,9 +643,10 @@ TEST_F(WindowTest, MessageBoxesAreAnsweredWithoutADisplay) {
   }
 }
 
-// When SDL cannot show a box on a display, it is asked three times and the box is then drawn by the dialog host,
-// with the buttons labelled as the Japanese platform labels them; a box closed without a button gives the
-// cautious answer.
+// On a display, a box SDL can draw legibly (plain ASCII: its X11 boxes use the server's core fonts) is asked of
+// SDL, three times when SDL fails, and then drawn by the dialog host; a box with Japanese text or button labels
+// goes to the dialog host (FreeType, the IPA fonts) at once. The host labels the buttons as the Japanese
+// platform does; a box closed without a button gives the cautious answer.
 TEST_F(WindowTest, BoxesSdlCannotShowAreDrawnByTheDialogHost) {
   int attempts = 0;
   platform::testing::SetMessageBoxFailure([&] {
@@ -539,21 +654,27 @@ TEST_F(WindowTest, BoxesSdlCannotShowAreDrawnByTheDialogHost) {
     return true;
   });
   struct Case {
+    const char* text;
+    const char* caption;
     UINT type;
     std::vector<std::pair<int, std::string>> buttons;  // left to right
     int press;                                         // 0: close the box
     int answer;
+    int sdlAttempts;
   } cases[] = {
-      {MB_YESNO | MB_ICONINFORMATION, {{IDYES, "はい"}, {IDNO, "いいえ"}}, IDYES, IDYES},
-      {MB_YESNOCANCEL, {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}}, IDNO, IDNO},
-      {MB_OKCANCEL, {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}}, IDCANCEL, IDCANCEL},
-      {MB_OK | MB_ICONERROR, {{IDOK, "OK"}}, IDOK, IDOK},
-      {MB_RETRYCANCEL, {{IDRETRY, "再試行"}, {IDCANCEL, "キャンセル"}}, IDRETRY, IDRETRY},
-      {MB_ABORTRETRYIGNORE, {{IDABORT, "中止"}, {IDRETRY, "再試行"}, {IDIGNORE, "無視"}}, IDIGNORE, IDIGNORE},
-      {MB_YESNO, {{IDYES, "はい"}, {IDNO, "いいえ"}}, 0, IDNO},
+      {"本当に終了しますか？", "確認", MB_YESNO | MB_ICONINFORMATION, {{IDYES, "はい"}, {IDNO, "いいえ"}}, IDYES, IDYES, 0},
+      {"Save?", "Confirm", MB_YESNOCANCEL, {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}}, IDNO, IDNO, 0},
+      {"本当に終了しますか？", "確認", MB_OKCANCEL, {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}}, IDCANCEL, IDCANCEL, 0},
+      {"本当に終了しますか？", "確認", MB_OK | MB_ICONERROR, {{IDOK, "OK"}}, IDOK, IDOK, 0},
+      {"Disk full", "Error", MB_OK | MB_ICONERROR, {{IDOK, "OK"}}, IDOK, IDOK, 3},
+      {"Disk full", "エラー", MB_OK, {{IDOK, "OK"}}, IDOK, IDOK, 0},
+      {"本当に終了しますか？", "確認", MB_RETRYCANCEL, {{IDRETRY, "再試行"}, {IDCANCEL, "キャンセル"}}, IDRETRY, IDRETRY, 0},
+      {"本当に終了しますか？", "確認", MB_ABORTRETRYIGNORE, {{IDABORT, "中止"}, {IDRETRY, "再試行"}, {IDIGNORE, "無視"}},
+       IDIGNORE, IDIGNORE, 0},
+      {"本当に終了しますか？", "確認", MB_YESNO, {{IDYES, "はい"}, {IDNO, "いいえ"}}, 0, IDNO, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.caption);
     attempts = 0;
     std::vector<std::pair<int, std::string>> seen;
     std::string caption, text;
@@ -576,9 +697,9 @@ TEST_F(WindowTest, BoxesSdlCannotShowAreDrawnByTheDialogHost) {
         SendMessageA(dialog, WM_CLOSE, 0, 0);
       }
     });
-    EXPECT_EQ(MessageBoxA(nullptr, "本当に終了しますか？", "確認", c.type), c.answer);
-    EXPECT_EQ(attempts, 3);
-    EXPECT_EQ(caption, "確認");
+    EXPECT_EQ(MessageBoxA(nullptr, c.text, c.caption, c.type), c.answer);
+    EXPECT_EQ(attempts, c.sdlAttempts);
+    EXPECT_EQ(caption, c.caption);
     EXPECT_EQ(seen, c.buttons);
   }
   platform::testing::SetDialogDriver(nullptr);

@@ -9,6 +9,7 @@
 #include "sound/directsound/direct_sound.h"
 #include "sound/wavesound/wave_sound.h"
 #include "support/eventually.h"
+#include "support/step_racing_timer.h"
 #include "support/temp_folder.h"
 #include "tools/soundgen/sound_gen.h"
 
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,9 +45,10 @@ class TestApp : public AppFrame::IAppBase {
   AppFrame::IWindow* GetWindow() override { return nullptr; }
   HWND GetHwnd() override { return reinterpret_cast<HWND>(kWindow); }
   Timer::CIntervalTimer* GetIntervalTimer() override { return &m_Timer; }
+  orvane_test::StepRacingTimer& Timer() { return m_Timer; }
 
  private:
-  Timer::CIntervalTimer m_Timer;
+  orvane_test::StepRacingTimer m_Timer;
 };
 
 class SoundExTest : public ::testing::Test {
@@ -292,6 +295,31 @@ TEST_F(SoundExTest, DestroyingDuringFadeStepsIsSafe) {
     sound->FadePan(-1000, 300);
     std::this_thread::sleep_for(std::chrono::milliseconds(i % 7 * 4));
     sound.reset();  // waits for a step that runs now
+  }
+}
+
+// Each call that ends a running fade, then freeing the sound, while the fade's next step has already been
+// called and waits for the sound's lock: the sound is freed only once that step has returned.
+TEST_F(SoundExTest, FreeingWaitsForAFadeStepAlreadyCalled) {
+  const std::string file = Tone("fading.wav", 0.5);
+  const std::vector<std::pair<const char*, std::function<void(CSoundEx&)>>> ends = {
+      {"Release", [](CSoundEx& s) { s.Release(); }},
+      {"Stop", [](CSoundEx& s) { s.Stop(); }},
+      {"Play", [](CSoundEx& s) { s.Play(false, 0.0); }},
+      {"SetVolumeLevel", [](CSoundEx& s) { s.SetVolumeLevel(500); }},
+      {"Load", [&](CSoundEx& s) { s.Load(file); }},
+      {"destructor", [](CSoundEx&) {}},
+  };
+  for (const auto& [name, end] : ends) {
+    SCOPED_TRACE(name);
+    auto sound = std::make_unique<CSoundEx>();
+    ASSERT_TRUE(sound->Load(file));
+    ASSERT_TRUE(sound->Play(true, 0.0));
+    ASSERT_TRUE(sound->FadeOut(2000));
+    app_->Timer().HoldNextRemove();
+    end(*sound);
+    sound.reset();
+    EXPECT_TRUE(app_->Timer().HeldStepStarted());
   }
 }
 

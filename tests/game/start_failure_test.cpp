@@ -1,0 +1,258 @@
+// The built program's answers to a start it cannot make, and to its window being destroyed by another X client:
+// a switch without its file, an unknown option, a missing scenario and a scenario source given instead of its
+// compiled form each give one line on stderr saying why and a non-zero exit code; a second copy says that one
+// is running; a window destroyed from outside ends the game as a confirmed close does (records saved, exit 0).
+#include "support/snapshot.h"
+#include "support/xvfb.h"
+#include "tools/scenario/scenario_source.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORVANE_GAME_PROGRAM
+
+// A message that waits for a click no one gives.
+const char kWaitingScenario[] = "orvane-scenario 1\nShowMsgWindow\nShowMsg text=\"waiting\"\nHideMsgWindow\n";
+
+// A run folder: the sample settings under an application name of its own, user data and lock folders, and the
+// scenario as source ("test.scn") and compiled ("test.txt").
+class GameRun {
+ public:
+  GameRun() {
+    std::string pattern = (fs::temp_directory_path() / "orvane-start-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    for (const char* folder : {"start/cfg", "data", "run"}) fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+    std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
+    const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
+        << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-start-" + root_.filename().string());
+    std::ofstream(root_ / "test.scn", std::ios::binary) << kWaitingScenario;
+    std::string error;
+    compiled_ = VaduZiriZOV4er::Tools::CompileScenarioFile((root_ / "test.scn").string(), (root_ / "test.txt").string(),
+                                                           &error);
+    EXPECT_TRUE(compiled_) << error;
+  }
+  ~GameRun() {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+  bool Ready() const { return !root_.empty() && compiled_; }
+  const fs::path& Root() const { return root_; }
+
+  // Starts the program with these arguments and environment additions; its stderr goes to errors.txt.
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> settings{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                      "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                      "XDG_RUNTIME_DIR=" + (root_ / "run").string(), "ORVANE_INPUT=",
+                                      "ORVANE_SNAPSHOT=", "ORVANE_MESSAGEBOX_ANSWER="};
+    settings.insert(settings.end(), extraEnv.begin(), extraEnv.end());
+    orvane_test::ChildEnvironment env(settings);
+    std::vector<std::string> all{ORVANE_GAME_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (root_ / "start").c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.Pointers());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+  }
+  std::string Errors() const { return (root_ / "errors.txt").string(); }
+  std::string ErrorText() const {
+    std::ifstream in(Errors());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  fs::path root_;
+  bool compiled_ = false;
+};
+
+// The exit code once the program ends within the time; -1 when it did not (it is then killed) or crashed.
+int Wait(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+int CountLines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  return lines;
+}
+
+TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
+  GameRun run;
+  ASSERT_TRUE(run.Ready());
+  const std::string source = (run.Root() / "test.scn").string();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{"--scenario"}, 2, {"--scenario needs a file"}},
+      {{"--movie", ""}, 2, {"--movie needs a file"}},
+      {{"--fullscreen"}, 2, {"unknown option --fullscreen"}},
+      {{"--scenario", "scr/no-such-scenario.txt"}, 1, {"cannot open the scenario", "no-such-scenario.txt"}},
+      {{"--scenario", source}, 1, {"is a scenario source", "orvane-scenario compile " + source}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const pid_t pid = run.Start(c.args);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(Wait(pid, 60), c.code);
+    const std::string text = run.ErrorText();
+    std::string ours;  // the program's own lines (the debug output also goes to stderr)
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("orvane: ", 0) == 0) ours += line + "\n";
+    }
+    EXPECT_EQ(CountLines(ours), 1) << text;
+    for (const std::string& words : c.said) EXPECT_NE(ours.find(words), std::string::npos) << words << "\n" << text;
+  }
+}
+
+TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
+  GameRun run;
+  ASSERT_TRUE(run.Ready());
+  const pid_t first = run.Start({"--scenario", (run.Root() / "test.txt").string()});
+  ASSERT_GT(first, 0);
+  // The first copy holds its lock once its log file exists.
+  const fs::path log = run.Root() / "data" / "Dunmel" / "log.txt";
+  for (int i = 0; i < 3000 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const fs::path errors = run.Root() / "second.txt";
+  {
+    orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                       "XDG_DATA_HOME=" + (run.Root() / "data").string(),
+                                       "XDG_RUNTIME_DIR=" + (run.Root() / "run").string()});
+    std::string program = ORVANE_GAME_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (run.Root() / "start").c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(Wait(pid, 60), 0);
+  }
+  kill(first, SIGTERM);
+  EXPECT_EQ(Wait(first, 60), 0);
+  std::ifstream in(errors);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("orvane: another copy of the game is running"), std::string::npos) << text;
+}
+
+// The top-level window of the process, as its _NET_WM_PID says; 0 when there is none yet.
+Window WindowOfProcess(Display* display, pid_t pid) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pidAtom == 0) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr && items == 1 && format == 32) {
+      XWindowAttributes attributes{};
+      if (static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved) {
+  if (!orvane_test::OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
+  GameRun run;
+  ASSERT_TRUE(run.Ready());
+  pid_t xvfb = 0;
+  const int number = orvane_test::StartXvfb(&xvfb, "1280x800x24");
+  if (number < 0) GTEST_SKIP() << "Xvfb did not start";
+  const std::string name = ":" + std::to_string(number);
+  Display* display = nullptr;
+  for (int i = 0; i < 100 && display == nullptr; ++i) {
+    display = XOpenDisplay(name.c_str());
+    if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (display == nullptr) {
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+    GTEST_SKIP() << "the virtual screen took no client";
+  }
+  const pid_t game = run.Start({"--scenario", (run.Root() / "test.txt").string()},
+                               {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name,
+                                // the GL driver of the virtual screen leaks a little when its window goes
+                                "SDL_RENDER_DRIVER=software"});
+  ASSERT_GT(game, 0);
+  Window window = 0;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 300 && window == 0 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = WindowOfProcess(display, game);
+    ended = waitpid(game, &status, WNOHANG) == game;
+  }
+  const fs::path saved = run.Root() / "data" / "Dunmel" / "save" / "cfg.sav";
+  if (window != 0) {
+    EXPECT_FALSE(fs::exists(saved));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames drawn into it
+    XDestroyWindow(display, window);
+    XSync(display, False);
+  }
+  const int code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : Wait(game, 60);
+  XCloseDisplay(display);
+  kill(xvfb, SIGKILL);
+  waitpid(xvfb, nullptr, 0);
+  if (ended && run.ErrorText().find("x11 not available") != std::string::npos)
+    GTEST_SKIP() << "the game's SDL could not open the virtual screen";
+  ASSERT_NE(window, 0u) << "no game window appeared\n" << run.ErrorText();
+  EXPECT_EQ(code, 0) << run.ErrorText();
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_TRUE(fs::exists(run.Root() / "data" / "Dunmel" / "save" / "read.sav"));
+}
+
+#endif  // ORVANE_GAME_PROGRAM
+
+}  // namespace

@@ -1,0 +1,91 @@
+// A talk's music faded out and then dropped by the talk (its slot cleared or refilled, its group or every
+// group cleared, the manager destroyed) while the fade's next step has already been called: the sound is
+// freed only once that step has returned.
+#include "talk/sound/talk_sound_manager.h"
+
+#include "base/app/app_base.h"
+#include "base/app/app_manager.h"
+#include "platform/testing.h"
+#include "sound/directsound/direct_sound.h"
+#include "support/step_racing_timer.h"
+#include "support/temp_folder.h"
+#include "tools/soundgen/sound_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace VaduZiriZOV4er::Base;
+using VaduZiriZOV4er::Base::Sound::CDirectSoundManager;
+using VaduZiriZOV4er::GameLibrary::CConfigData;
+using VaduZiriZOV4er::GameLibrary::CTalkSoundManager;
+
+constexpr std::uintptr_t kWindow = 0x4670;
+
+class TestApp : public AppFrame::IAppBase {
+ public:
+  void MainLoop() override {}
+  bool Run() override { return true; }
+  void Close() override {}
+  void Exit() override {}
+  bool PumpAndIsRunning() override { return true; }
+  void RequestStop() override {}
+  AppFrame::IWindow* GetWindow() override { return nullptr; }
+  HWND GetHwnd() override { return reinterpret_cast<HWND>(kWindow); }
+  Timer::CIntervalTimer* GetIntervalTimer() override { return &timer; }
+
+  orvane_test::StepRacingTimer timer;
+};
+
+TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
+  orvane_test::TempFolder tmp;
+  std::filesystem::create_directories(tmp.Native("bgm"));
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(VaduZiriZOV4er::Tools::MakeSoundFile("tone 330 1.0", false, &bytes, &error)) << error;
+  tmp.WriteNative("bgm/loop01.wav", std::string(bytes.begin(), bytes.end()));
+  const std::string file = tmp.Path("bgm/loop01.wav");
+
+  orvane_test::ScopedCurrentFolder current(tmp.Native());
+  CConfigData config;
+  config.Reset();
+  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+  TestApp app;
+  AppFrame::CAppManager::GetInstance()->RegisterApp(&app);
+  ASSERT_TRUE(CDirectSoundManager::GetInstance()->Initialize(reinterpret_cast<HWND>(kWindow)));
+
+  using Drop = std::function<void(std::unique_ptr<CTalkSoundManager>&)>;
+  const std::vector<std::pair<const char*, Drop>> drops = {
+      {"ClearSlot", [](auto& m) { m->ClearSlot(0, 0); }},
+      {"LoadSound", [&](auto& m) { m->LoadSound(0, 0, file); }},
+      {"ClearGroup", [](auto& m) { m->ClearGroup(0); }},
+      {"ClearAll", [](auto& m) { m->ClearAll(); }},
+      {"destructor", [](auto& m) { m.reset(); }},
+  };
+  for (const auto& [name, drop] : drops) {
+    SCOPED_TRACE(name);
+    auto manager = std::make_unique<CTalkSoundManager>(&config);
+    ASSERT_TRUE(manager->LoadSound(0, 0, file));
+    ASSERT_TRUE(manager->SetVolume(0, 0, 100));
+    ASSERT_TRUE(manager->Play(0, 0, 0, 0.0, 0));
+    ASSERT_TRUE(manager->Stop(0, 0, 1000));  // the music fades out over a second
+    app.timer.HoldNextRemove();
+    drop(manager);
+    manager.reset();
+    EXPECT_TRUE(app.timer.HeldStepStarted());
+  }
+
+  CDirectSoundManager::GetInstance()->Release(reinterpret_cast<HWND>(kWindow));
+  AppFrame::CAppManager::GetInstance()->UnregisterApp(&app);
+  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+  platform::testing::TakeAudioOutput();
+}
+
+}  // namespace

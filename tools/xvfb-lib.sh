@@ -1,0 +1,30 @@
+# Shared by the check scripts (sourced, not run): a private virtual X screen on a display number the X server
+# picks itself (-displayfd), so that checks running at once never meet, and a user data folder of the check's
+# own, so that a check never writes the user's settings or marks their text read.
+
+# start_xvfb GEOMETRY WORKDIR: starts Xvfb with one screen of GEOMETRY ("WIDTHxHEIGHTxDEPTH") and sets
+# `display` (":N") and `xvfb` (its process id). Fails when the server names no display within ten seconds.
+start_xvfb() {
+  local file="$2/xvfb-display"
+  : > "$file"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -wr 3>"$file" >/dev/null 2>&1 &
+  xvfb=$!
+  local n
+  for n in $(seq 100); do
+    if grep -q '^[0-9][0-9]*$' "$file" 2>/dev/null; then
+      display=":$(head -n 1 "$file")"
+      return 0
+    fi
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+# private_user_data WORKDIR: points the per-user data folder and the runtime folder (locks) into WORKDIR.
+private_user_data() {
+  export XDG_DATA_HOME="$1/data" XDG_RUNTIME_DIR="$1/run"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
