@@ -54,7 +54,7 @@ class GameRun {
     std::ofstream(root_ / "test.scn", std::ios::binary) << kWaitingScenario;
     std::string error;
     compiled_ = VaduZiriZOV4er::Tools::CompileScenarioFile((root_ / "test.scn").string(), (root_ / "test.txt").string(),
-                                                           &error);
+                                                           VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error);
     EXPECT_TRUE(compiled_) << error;
   }
   ~GameRun() {
