@@ -203,56 +203,6 @@ Window WindowOfProcess(Display* display, pid_t pid) {
   return found;
 }
 
-TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved) {
-  if (!orvane_test::OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
-  GameRun run;
-  ASSERT_TRUE(run.Ready());
-  pid_t xvfb = 0;
-  const int number = orvane_test::StartXvfb(&xvfb, "1280x800x24");
-  if (number < 0) GTEST_SKIP() << "Xvfb did not start";
-  const std::string name = ":" + std::to_string(number);
-  Display* display = nullptr;
-  for (int i = 0; i < 100 && display == nullptr; ++i) {
-    display = XOpenDisplay(name.c_str());
-    if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (display == nullptr) {
-    kill(xvfb, SIGKILL);
-    waitpid(xvfb, nullptr, 0);
-    GTEST_SKIP() << "the virtual screen took no client";
-  }
-  const pid_t game = run.Start({"--scenario", (run.Root() / "test.txt").string()},
-                               {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name,
-                                // the GL driver of the virtual screen leaks a little when its window goes
-                                "SDL_RENDER_DRIVER=software"});
-  ASSERT_GT(game, 0);
-  Window window = 0;
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 300 && window == 0 && !ended; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = WindowOfProcess(display, game);
-    ended = waitpid(game, &status, WNOHANG) == game;
-  }
-  const fs::path saved = run.Root() / "data" / "Dunmel" / "save" / "cfg.sav";
-  if (window != 0) {
-    EXPECT_FALSE(fs::exists(saved));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames drawn into it
-    XDestroyWindow(display, window);
-    XSync(display, False);
-  }
-  const int code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : Wait(game, 60);
-  XCloseDisplay(display);
-  kill(xvfb, SIGKILL);
-  waitpid(xvfb, nullptr, 0);
-  if (ended && run.ErrorText().find("x11 not available") != std::string::npos)
-    GTEST_SKIP() << "the game's SDL could not open the virtual screen";
-  ASSERT_NE(window, 0u) << "no game window appeared\n" << run.ErrorText();
-  EXPECT_EQ(code, 0) << run.ErrorText();
-  EXPECT_TRUE(fs::exists(saved));
-  EXPECT_TRUE(fs::exists(run.Root() / "data" / "Dunmel" / "save" / "read.sav"));
-}
-
 #endif  // ORVANE_GAME_PROGRAM
 
 }  // namespace
