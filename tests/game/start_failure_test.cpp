@@ -25,8 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -174,33 +172,6 @@ TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
   std::ifstream in(errors);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("orvane: another copy of the game is running"), std::string::npos) << text;
-}
-
-// The top-level window of the process, as its _NET_WM_PID says; 0 when there is none yet.
-Window WindowOfProcess(Display* display, pid_t pid) {
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  if (pidAtom == 0) return 0;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr && items == 1 && format == 32) {
-      XWindowAttributes attributes{};
-      if (static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
-          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-        found = children[i];
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
 }
 
 #endif  // ORVANE_GAME_PROGRAM
