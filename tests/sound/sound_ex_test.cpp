@@ -33,29 +33,13 @@ using orvane_test::Eventually;
 
 constexpr std::uintptr_t kWindow = 0x4600;
 
-// The application of the test thread: its window and its interval timer, nothing else.
-class TestApp : public AppFrame::IAppBase {
- public:
-  void MainLoop() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void Exit() override {}
-  bool PumpAndIsRunning() override { return true; }
-  void RequestStop() override {}
-  AppFrame::IWindow* GetWindow() override { return nullptr; }
-  HWND GetHwnd() override { return reinterpret_cast<HWND>(kWindow); }
-  Timer::CIntervalTimer* GetIntervalTimer() override { return &m_Timer; }
-  orvane_test::StepRacingTimer& Timer() { return m_Timer; }
-
- private:
-  orvane_test::StepRacingTimer m_Timer;
-};
+using TestApp = orvane_test::TimerTestApp;
 
 class SoundExTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
-    app_ = std::make_unique<TestApp>();
+    app_ = std::make_unique<TestApp>(kWindow);
     AppFrame::CAppManager::GetInstance()->RegisterApp(app_.get());
     ASSERT_TRUE(CDirectSoundManager::GetInstance()->Initialize(reinterpret_cast<HWND>(kWindow)));
     platform::testing::TakeAudioOutput();

@@ -3,6 +3,7 @@
 // itself while that callback has still to return.
 #pragma once
 
+#include "base/app/app_base.h"
 #include "base/templates/callback.h"
 #include "base/timer/interval_timer.h"
 
@@ -68,6 +69,26 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
   std::condition_variable changed_;
   std::multiset<std::int32_t> running_;
   bool started_ = false;
+};
+
+// The application of a test thread: a window handle and an interval timer that can race a removal, nothing else.
+class TimerTestApp : public VaduZiriZOV4er::Base::AppFrame::IAppBase {
+ public:
+  explicit TimerTestApp(std::uintptr_t window) : window_(window) {}
+  void MainLoop() override {}
+  bool Run() override { return true; }
+  void Close() override {}
+  void Exit() override {}
+  bool PumpAndIsRunning() override { return true; }
+  void RequestStop() override {}
+  VaduZiriZOV4er::Base::AppFrame::IWindow* GetWindow() override { return nullptr; }
+  HWND GetHwnd() override { return reinterpret_cast<HWND>(window_); }
+  VaduZiriZOV4er::Base::Timer::CIntervalTimer* GetIntervalTimer() override { return &timer_; }
+  StepRacingTimer& Timer() { return timer_; }
+
+ private:
+  std::uintptr_t window_;
+  StepRacingTimer timer_;
 };
 
 }  // namespace orvane_test

@@ -29,20 +29,7 @@ using VaduZiriZOV4er::GameLibrary::CTalkSoundManager;
 
 constexpr std::uintptr_t kWindow = 0x4670;
 
-class TestApp : public AppFrame::IAppBase {
- public:
-  void MainLoop() override {}
-  bool Run() override { return true; }
-  void Close() override {}
-  void Exit() override {}
-  bool PumpAndIsRunning() override { return true; }
-  void RequestStop() override {}
-  AppFrame::IWindow* GetWindow() override { return nullptr; }
-  HWND GetHwnd() override { return reinterpret_cast<HWND>(kWindow); }
-  Timer::CIntervalTimer* GetIntervalTimer() override { return &timer; }
-
-  orvane_test::StepRacingTimer timer;
-};
+using TestApp = orvane_test::TimerTestApp;
 
 TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
   orvane_test::TempFolder tmp;
@@ -57,7 +44,7 @@ TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
   CConfigData config;
   config.Reset();
   platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
-  TestApp app;
+  TestApp app{kWindow};
   AppFrame::CAppManager::GetInstance()->RegisterApp(&app);
   ASSERT_TRUE(CDirectSoundManager::GetInstance()->Initialize(reinterpret_cast<HWND>(kWindow)));
 
@@ -76,10 +63,10 @@ TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
     ASSERT_TRUE(manager->SetVolume(0, 0, 100));
     ASSERT_TRUE(manager->Play(0, 0, 0, 0.0, 0));
     ASSERT_TRUE(manager->Stop(0, 0, 1000));  // the music fades out over a second
-    app.timer.HoldNextRemove();
+    app.Timer().HoldNextRemove();
     drop(manager);
     manager.reset();
-    EXPECT_TRUE(app.timer.HeldStepStarted());
+    EXPECT_TRUE(app.Timer().HeldStepStarted());
   }
 
   CDirectSoundManager::GetInstance()->Release(reinterpret_cast<HWND>(kWindow));
