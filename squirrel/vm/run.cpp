@@ -40,8 +40,8 @@ namespace {
 
 // Nested loops on the C++ stack are counted so a native that calls back without end meets a script error.
 struct RunDepth {
-  explicit RunDepth(SQVM* vm) : vm_(vm) {
-    if (++vm_->nested_runs > kMaxNestedRuns) {
+  explicit RunDepth(SQVM* vm, int limit = kMaxNestedRuns) : vm_(vm) {
+    if (++vm_->nested_runs > limit) {
       --vm_->nested_runs;
       vm_->Fail("call stack overflow");
     }
@@ -78,7 +78,7 @@ void SQVM::CheckParams(const Native* n, uint32_t base, uint32_t nargs) {
 
 RunResult SQVM::CallNative(Native* n, uint32_t fslot, uint32_t nargs) {
   const uint32_t base = fslot + 1;
-  if (frames.size() >= kMaxFrames) Fail("call stack overflow");
+  if (frames.size() >= frame_limit) Fail("call stack overflow");
   top = base + nargs;
   CheckParams(n, base, nargs);
   EnsureStack(size_t{top} + n->free.size() + 1);
@@ -118,7 +118,7 @@ RunResult SQVM::CallAt(uint32_t fslot, uint32_t nargs) {
       Fail("wrong number of parameters (expected " + std::to_string(p->parameters) + ", got " +
            std::to_string(nargs - 1) + ")");
     }
-    if (frames.size() >= kMaxFrames) Fail("call stack overflow");
+    if (frames.size() >= frame_limit) Fail("call stack overflow");
     EnsureStack(size_t{fslot} + 1 + p->max_stack);
     frames.push_back(Frame{fn.o, fslot + 1, 0, 0, false, true});
     top = fslot + 1 + nargs;
@@ -169,6 +169,7 @@ void SQVM::ReportError(const std::string& message, bool raiseerror) {
   }
   error_reported = true;
   reporting = true;
+  frame_limit = kMaxFrames + 16;  // room for the handler when the stack overflowed
   const size_t depth = frames.size();
   const uint32_t saved_top = top;
   const uint32_t saved_api_base = api_base;
@@ -183,11 +184,12 @@ void SQVM::ReportError(const std::string& message, bool raiseerror) {
     stack[top++] = error_handler;
     stack[top++] = Value::Obj(root);
     stack[top++] = last_error;
-    RunDepth run(this);
+    RunDepth run(this, kMaxNestedRuns + 1);  // the report of an overflow still runs
     CallAt(at, 2);
   } catch (...) {
   }
   Unwind(depth);
+  frame_limit = kMaxFrames;
   reporting = false;
   suspended = false;
   ret = Value();
@@ -460,7 +462,7 @@ RunResult SQVM::Run() {
             Fail("wrong number of parameters (expected " + std::to_string(callee->parameters) + ", got " +
                  std::to_string(nargs - 1) + ")");
           }
-          if (frames.size() >= kMaxFrames) Fail("call stack overflow");
+          if (frames.size() >= frame_limit) Fail("call stack overflow");
           EnsureStack(size_t{fslot} + 1 + callee->max_stack);
           frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
         } else if (fv->tag == Tag::kNative) {

@@ -131,6 +131,7 @@ struct SQVM {
   uint32_t top = 0;
   uint32_t api_base = 0;
   std::vector<Frame> frames;
+  size_t frame_limit = VaduZiriZOV4er::Squirrel::kMaxFrames;
   int nested_runs = 0;   // Run loops on the C++ stack
   bool suspended = false;
   uint32_t suspend_mark = 0;
