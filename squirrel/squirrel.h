@@ -85,6 +85,9 @@ void sq_seterrorhandler(HSQUIRRELVM v);
 // Caps the bytes of script objects (strings, tables, arrays, closures); past it a script gets the runtime
 // error "out of memory (limit N bytes)". 0 is the default cap.
 void sq_setmemorylimit(HSQUIRRELVM v, SQUnsignedInteger bytes);
+// Caps the loop turns and calls of one host call (sq_call, sq_wakeupvm, with every nested call), so a script
+// that never ends gets the runtime error "operation limit exceeded". 0, the default, sets no cap.
+void sq_setoperationlimit(HSQUIRRELVM v, SQUnsignedInteger operations);
 SQInteger sq_getvmstate(HSQUIRRELVM v);
 SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
 

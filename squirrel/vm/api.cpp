@@ -81,6 +81,8 @@ void sq_setmemorylimit(HSQUIRRELVM v, SQUnsignedInteger bytes) {
   v->next_collect = std::min(v->next_collect, v->heap_bytes + v->heap_limit / 2);
 }
 
+void sq_setoperationlimit(HSQUIRRELVM v, SQUnsignedInteger operations) { v->operation_limit = operations; }
+
 SQInteger sq_getvmstate(HSQUIRRELVM v) {
   if (v->suspended) return SQ_VMSTATE_SUSPENDED;
   return v->nested_runs > 0 ? SQ_VMSTATE_RUNNING : SQ_VMSTATE_IDLE;

@@ -198,7 +198,10 @@ void SQVM::ReportError(const std::string& message, bool raiseerror) {
 }
 
 SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs, SQBool retval, SQBool raiseerror) {
-  if (nested_runs == 0) error_reported = false;
+  if (nested_runs == 0) {
+    error_reported = false;
+    operations_left = operation_limit != 0 ? operation_limit : UINT64_MAX;
+  }
   const uint32_t saved_api_base = api_base;
   std::string message;
   try {
@@ -410,12 +413,18 @@ RunResult SQVM::Run() {
         sp[-1].i = ~sp[-1].i;
         break;
       case Op::kTypeOf: sp[-1] = TypeName(sp[-1]); break;
-      case Op::kJump: pc += SBxOf(w); break;
+      case Op::kJump:
+        if (SBxOf(w) < 0) Spend();
+        pc += SBxOf(w);
+        break;
       case Op::kJumpIfFalse:
         if (!Truthy(*--sp)) pc += SBxOf(w);
         break;
       case Op::kJumpIfTrue:
-        if (Truthy(*--sp)) pc += SBxOf(w);
+        if (Truthy(*--sp)) {
+          if (SBxOf(w) < 0) Spend();
+          pc += SBxOf(w);
+        }
         break;
       case Op::kAndJump:
         if (!Truthy(sp[-1])) {
@@ -455,6 +464,7 @@ RunResult SQVM::Run() {
         Value* fv = sp - nargs - 1;
         const uint32_t fslot = static_cast<uint32_t>(fv - stack.data());
         SQ_SYNC();
+        Spend();
         if (fv->tag == Tag::kClosure) {
           Object* const callee_object = fv->o;
           const Proto* callee = fv->c->proto;

@@ -90,6 +90,10 @@ struct SQVM {
 
   // ---- Running ----
   [[noreturn]] void Fail(std::string message);
+  // One loop turn or call of the host's operation budget.
+  void Spend() {
+    if (--operations_left == 0) Fail("operation limit exceeded");
+  }
   // Calls the value at stack[fslot] with the `nargs` values above it (`this` first); leaves the result in ret.
   // Script closures run to their end (or suspension) in a loop of their own.
   VaduZiriZOV4er::Squirrel::RunResult CallAt(uint32_t fslot, uint32_t nargs);
@@ -147,6 +151,8 @@ struct SQVM {
 
   Object* objects = nullptr;
   size_t heap_bytes = 0;
+  uint64_t operation_limit = 0;  // loop turns and calls per host call (0: no limit)
+  uint64_t operations_left = UINT64_MAX;
   size_t heap_limit = VaduZiriZOV4er::Squirrel::kDefaultMemoryLimit;
   size_t next_collect = 1u << 20;
   bool collect_pending = false;

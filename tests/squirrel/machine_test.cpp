@@ -249,6 +249,10 @@ TEST_F(Machine, RuntimeErrorsReportMessageAndCallStackAndLeaveTheMachineIdle) {
        "  at main (t.nut:2)\n"},
       {"print(1, 2)", "runtime error: wrong number of parameters (expected 1, got 2)\n  at main (t.nut:1)\n",
        "  at main (t.nut:1)\n"},
+      {"function spin() {\n  while (true) {}\n}\nspin()", "runtime error: operation limit exceeded\n  at spin (t.nut:2)\n",
+       "  at main (t.nut:4)\n"},
+      {"function fib(n) {\n  return n < 2 ? n : fib(n - 1) + fib(n - 2)\n}\nfib(40)",
+       "runtime error: operation limit exceeded\n  at fib (t.nut:2)\n", "  at main (t.nut:4)\n"},
       {"[3, \"a\"].sort()", "runtime error: cannot compare 'integer' with 'string'\n  at sort (native)\n",
        "  at main (t.nut:1)\n"},
   };
@@ -256,6 +260,7 @@ TEST_F(Machine, RuntimeErrorsReportMessageAndCallStackAndLeaveTheMachineIdle) {
     SCOPED_TRACE(c.script);
     Output().clear();
     sq_setmemorylimit(v_, 1 << 20);
+    sq_setoperationlimit(v_, 1000000);
     const SQInteger top = sq_gettop(v_);
     EXPECT_EQ(Run(c.script), SQ_ERROR);
     EXPECT_THAT(Output(), StartsWith(c.first_lines));
