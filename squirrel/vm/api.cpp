@@ -330,8 +330,7 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
   sq_pop(v, 1);
   Value out;
   if (!v->GetSlot(obj, key, &out)) {
-    const std::string text = key.tag == Tag::kString ? "'" + std::string(key.s->View()) + "'" : v->ToText(key);
-    return SetError(v, ("the slot " + text + " does not exist").c_str());
+    return SetError(v, v->MissingSlot(key).c_str());
   }
   v->Push(out);
   return SQ_OK;

@@ -125,16 +125,18 @@ void SQVM::Charge(size_t bytes) {
   if (heap_bytes >= next_collect) collect_pending = true;
 }
 
-String* SQVM::NewString(std::string_view bytes) {
-  if (bytes.size() >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
-  const size_t size = sizeof(String) + bytes.size();
+String* SQVM::NewString(std::string_view bytes, std::string_view more) {
+  const size_t length = bytes.size() + more.size();
+  if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
+  const size_t size = sizeof(String) + length;
   Charge(size);
   void* memory = ::operator new(size);
   auto* s = new (memory) String();
-  s->size = static_cast<uint32_t>(bytes.size());
+  s->size = static_cast<uint32_t>(length);
   if (!bytes.empty()) std::memcpy(s->data, bytes.data(), bytes.size());
-  s->data[bytes.size()] = '\0';
-  s->hash = HashBytes(bytes);
+  if (!more.empty()) std::memcpy(s->data + bytes.size(), more.data(), more.size());
+  s->data[length] = '\0';
+  s->hash = HashBytes(s->View());
   return Link(this, s, Tag::kString, size);
 }
 
@@ -195,7 +197,7 @@ void SQVM::TableSet(Table* t, const Value& key, const Value& value) {
     *slot = value;
     return;
   }
-  if ((t->count + 1) * 4 > t->capacity * 3) {
+  if ((t->count + 1) * 2 > t->capacity) {  // at most half full: short probe runs
     const uint32_t capacity = t->capacity == 0 ? 4 : t->capacity * 2;
     if (capacity == 0 || capacity > (1u << 28)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
     Charge((capacity - t->capacity) * sizeof(Table::Slot));

@@ -2,6 +2,7 @@
 // slots, increments, `in` and iteration.
 #include "squirrel/vm/vm.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -47,12 +48,6 @@ const char* OpText(Op op) {
   }
 }
 
-// The key as messages show it: strings in quotes, other values as their text.
-std::string KeyText(const SQVM* vm, const Value& key) {
-  if (key.tag == Tag::kString) return "'" + std::string(key.s->View()) + "'";
-  return vm->ToText(key);
-}
-
 }  // namespace
 
 namespace VaduZiriZOV4er::Squirrel {
@@ -91,41 +86,47 @@ int32_t IntegerDivide(SQVM* vm, int32_t a, int32_t b, bool modulo) {
   return modulo ? a % b : a / b;
 }
 
-std::string FloatText(float f) {
-  if (std::isnan(f)) return "nan";
-  if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(f));
-  return buffer;
-}
-
 }  // namespace VaduZiriZOV4er::Squirrel
 
-std::string SQVM::ToText(const Value& v) const {
+std::string SQVM::MissingSlot(const Value& key) const {
+  // The key as messages show it: a string in quotes, other values as their text.
+  std::string text = "the slot ";
+  if (key.tag == Tag::kString) {
+    text.push_back('\'');
+    text.append(key.s->View()).push_back('\'');
+  } else {
+    text += ToText(key);
+  }
+  return text + " does not exist";
+}
+
+std::string_view SQVM::TextView(const Value& v, char (&buffer)[64]) const {
+  int n = 0;
   switch (v.tag) {
     case Tag::kNull: return "null";
-    case Tag::kInteger: return std::to_string(v.i);
-    case Tag::kFloat: return FloatText(v.f);
+    case Tag::kInteger: n = std::snprintf(buffer, sizeof(buffer), "%d", v.i); break;
+    case Tag::kFloat:
+      if (std::isnan(v.f)) return "nan";
+      if (std::isinf(v.f)) return v.f > 0 ? "inf" : "-inf";
+      n = std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(v.f));
+      break;
     case Tag::kBool: return v.b ? "true" : "false";
-    case Tag::kString: return std::string(v.s->View());
-    default: {
-      char buffer[64];
-      std::snprintf(buffer, sizeof(buffer), "(%s : %p)", TypeText(v.tag), v.p);
-      return buffer;
-    }
+    case Tag::kString: return v.s->View();
+    default: n = std::snprintf(buffer, sizeof(buffer), "(%s : %p)", TypeText(v.tag), v.p); break;
   }
+  return std::string_view(buffer, static_cast<size_t>(std::clamp(n, 0, 63)));
+}
+
+std::string SQVM::ToText(const Value& v) const {
+  char buffer[64];
+  return std::string(TextView(v, buffer));
 }
 
 SQVM::Value SQVM::TypeName(const Value& v) const { return type_names[static_cast<int>(v.tag)]; }
 
 SQVM::Value SQVM::Concat(const Value& a, const Value& b) {
-  if (a.tag == Tag::kString && b.tag == Tag::kString) {
-    std::string text;
-    text.reserve(size_t{a.s->size} + b.s->size);
-    text.append(a.s->View()).append(b.s->View());
-    return Value::Obj(NewString(text));
-  }
-  return Value::Obj(NewString(ToText(a) + ToText(b)));
+  char left[64], right[64];
+  return Value::Obj(NewString(TextView(a, left), TextView(b, right)));
 }
 
 SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
@@ -186,7 +187,7 @@ static uint32_t IndexOrFail(SQVM* vm, const Value& key, size_t size) {
   } else if (key.tag == Tag::kFloat && std::isfinite(key.f) && std::fabs(key.f) < 4e9f) {
     index = static_cast<int64_t>(key.f);
   } else {
-    vm->Fail("the slot " + KeyText(vm, key) + " does not exist");
+    vm->Fail(vm->MissingSlot(key));
   }
   if (index < 0 || static_cast<uint64_t>(index) >= size) {
     vm->Fail("index " + std::to_string(index) + " out of range (size " + std::to_string(size) + ")");
@@ -224,7 +225,7 @@ SQVM::Value SQVM::GetOrFail(const Value& obj, const Value& key) {
   if (obj.tag == Tag::kTable) {
     if (const Value* slot = obj.t->Find(key)) return *slot;
   }
-  Fail("the slot " + KeyText(this, key) + " does not exist");
+  Fail(MissingSlot(key));
 }
 
 void SQVM::SetOrFail(const Value& obj, const Value& key, const Value& value) {
@@ -239,7 +240,7 @@ void SQVM::SetOrFail(const Value& obj, const Value& key, const Value& value) {
       break;
     default: break;
   }
-  Fail("the slot " + KeyText(this, key) + " does not exist");
+  Fail(MissingSlot(key));
 }
 
 void SQVM::NewSlotOrFail(const Value& obj, const Value& key, const Value& value) {
@@ -269,7 +270,7 @@ SQVM::Value SQVM::MethodOrFail(const Value& obj, const Value& key) {
   if (const Table* d = DelegateOf(obj)) {
     if (const Value* m = d->Find(key)) return *m;
   }
-  Fail("the slot " + KeyText(this, key) + " does not exist");
+  Fail(MissingSlot(key));
 }
 
 SQVM::Value SQVM::Increment(const Value& v, uint8_t flags, Value* result) {

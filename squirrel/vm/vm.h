@@ -44,7 +44,6 @@ bool Truthy(const Value& v);
 bool Equals(const Value& a, const Value& b);  // == of the language: never fails
 // Integer / and % with the language's rules: a zero divisor is a script error, INT_MIN / -1 wraps.
 int32_t IntegerDivide(SQVM* vm, int32_t a, int32_t b, bool modulo);
-std::string FloatText(float f);
 
 }  // namespace VaduZiriZOV4er::Squirrel
 
@@ -62,7 +61,8 @@ struct SQVM {
   // Charges `bytes` to the heap; past the cap (when enforced, i.e. inside a run) a script error.
   void Charge(size_t bytes);
   void Uncharge(size_t bytes) { heap_bytes -= bytes < heap_bytes ? bytes : heap_bytes; }
-  VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes);
+  // A string of `bytes` followed by `more`.
+  VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes, std::string_view more = {});
   VaduZiriZOV4er::Squirrel::Table* NewTable(uint32_t capacity_hint = 0);
   VaduZiriZOV4er::Squirrel::Array* NewArray(size_t reserve = 0);
   VaduZiriZOV4er::Squirrel::Closure* NewClosure(VaduZiriZOV4er::Squirrel::Proto* proto);
@@ -114,6 +114,9 @@ struct SQVM {
 
   // ---- Values ----
   std::string ToText(const Value& v) const;
+  std::string MissingSlot(const Value& key) const;  // "the slot 'k' does not exist"
+  // The text form without a copy: strings as they are, numbers and the rest written into `buffer`.
+  std::string_view TextView(const Value& v, char (&buffer)[64]) const;
   Value TypeName(const Value& v) const;
   const VaduZiriZOV4er::Squirrel::Table* DelegateOf(const Value& v) const;
   // obj[key] for tables (slots), arrays and strings (indexes); false when missing or not indexable.
