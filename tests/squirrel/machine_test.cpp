@@ -358,6 +358,37 @@ TEST_F(Machine, BuiltInMethodsAndBaseFunctions) {
   EXPECT_EQ(Output(), std::string("a\0b", 3));
 }
 
+TEST_F(Machine, HostStackMisuseIsClampedOrRefused) {
+  ASSERT_EQ(Run("function scene() {\n  local keep = { v = \"kept\" }\n  Suspend()\n  for (local i = 0; i < 5000; i++) { local g = [i] }\n"
+                "  return keep.v\n}"),
+            SQ_OK);
+  ASSERT_EQ(CallGlobal("scene"), SQ_OK);
+  // Popping while suspended stops at what the suspended frames keep; their locals survive a collection.
+  sq_pop(v_, 1000000);
+  sq_settop(v_, -5);
+  EXPECT_GT(sq_gettop(v_), 2);
+  ASSERT_EQ(sq_wakeupvm(v_, SQFalse, SQTrue, SQTrue), SQ_OK);
+  const SQChar* text = nullptr;
+  ASSERT_EQ(sq_getstring(v_, -1, &text), SQ_OK);
+  EXPECT_STREQ(text, "kept");
+
+  sq_settop(v_, 0);
+  EXPECT_EQ(sq_gettop(v_), 0);
+  sq_pop(v_, 5);
+  EXPECT_EQ(sq_gettop(v_), 0);
+  EXPECT_EQ(sq_call(v_, 3, SQFalse, SQTrue), SQ_ERROR);  // nothing to call
+  sq_pushinteger(v_, 1);
+  sq_newclosure(v_, Suspend, 9);  // more free variables than values: takes what there is
+  EXPECT_EQ(sq_gettop(v_), 1);
+  sq_pushroottable(v_);
+  EXPECT_EQ(sq_call(v_, 1, SQFalse, SQTrue), SQ_ERROR);  // a native called by the host cannot suspend
+  EXPECT_EQ(sq_getvmstate(v_), SQ_VMSTATE_IDLE);
+  sq_pushstring(v_, nullptr, -1);
+  EXPECT_EQ(sq_gettype(v_, -1), OT_STRING);
+  EXPECT_EQ(sq_getinteger(v_, -1, nullptr), SQ_ERROR);
+  EXPECT_EQ(sq_setparamscheck(v_, 2, "i"), SQ_ERROR);  // the top is no native
+}
+
 TEST_F(Machine, CompileErrorsGoToTheHandlerAndPushNothing) {
   const SQInteger top = sq_gettop(v_);
   EXPECT_EQ(Run("local a = 1 b = 2"), SQ_ERROR);
