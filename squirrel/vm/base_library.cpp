@@ -77,9 +77,8 @@ SQInteger Len(SQVM* v) {
 }
 
 SQInteger ToString(SQVM* v) {
-  const Value self = Arg(v, 0);
-  if (self.tag == Tag::kString) return Return(v, self);
-  return Return(v, Value::Obj(v->NewString(v->ToText(self))));
+  char buffer[64];
+  return Return(v, Value::Obj(v->NewString(v->TextView(Arg(v, 0), buffer))));
 }
 
 int32_t Saturate(double d) {
@@ -330,15 +329,14 @@ void OpenBaseLibrary(SQVM* v) {
   const Method len{"len", Len, 1, 0, ""};
   v->delegates[0] = Delegate(v, {tostring, tointeger, tofloat, Method{"tochar", ToChar, 1, 0, ""}});
   v->delegates[1] = Delegate(v, {tostring, tointeger, tofloat});
-  v->delegates[2] = Delegate(v, {tostring, tointeger, tofloat, len, Method{"slice", Slice, -2, 3, "sii"},
+  v->delegates[2] = Delegate(v, {tointeger, tofloat, len, Method{"slice", Slice, -2, 3, "sii"},
                                  Method{"find", Find, -2, 3, "ssi"}, Method{"tolower", ChangeCase<false>, 1, 0, ""},
                                  Method{"toupper", ChangeCase<true>, 1, 0, ""}});
-  v->delegates[3] = Delegate(v, {tostring, len});
+  v->delegates[3] = Delegate(v, {len});
   v->delegates[4] = Delegate(
-      v, {tostring, len, Method{"append", Append, 2, 0, ""}, Method{"push", Append, 2, 0, ""},
+      v, {len, Method{"append", Append, 2, 0, ""}, Method{"push", Append, 2, 0, ""},
           Method{"pop", PopTop<true>, 1, 0, ""}, Method{"top", PopTop<false>, 1, 0, ""},
           Method{"insert", Insert, 3, 0, "ai."}, Method{"remove", Remove, 2, 0, "ai"},
           Method{"resize", Resize, -2, 3, "ai."}, Method{"reverse", Reverse, 1, 0, ""},
           Method{"sort", Sort, -1, 2, "ac"}});
-  v->delegates[5] = Delegate(v, {tostring});
 }

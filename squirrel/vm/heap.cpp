@@ -7,8 +7,7 @@
 
 namespace VaduZiriZOV4er::Squirrel {
 
-uint32_t HashBytes(std::string_view s) {
-  uint32_t h = 2166136261u;
+uint32_t HashBytes(std::string_view s, uint32_t h) {
   for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
   return h;
 }
@@ -125,18 +124,56 @@ void SQVM::Charge(size_t bytes) {
   if (heap_bytes >= next_collect) collect_pending = true;
 }
 
+namespace {
+
+void InternInsert(std::vector<String*>& set, String* s) {
+  const size_t mask = set.size() - 1;
+  size_t i = s->hash & mask;
+  while (set[i] != nullptr) i = (i + 1) & mask;
+  set[i] = s;
+}
+
+// An empty intern set of a power-of-two size at least twice `count`.
+void InternReset(std::vector<String*>& set, size_t count) {
+  size_t size = 64;
+  while (size < count * 2 + 2) size *= 2;
+  set.assign(size, nullptr);
+}
+
+}  // namespace
+
 String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   const size_t length = bytes.size() + more.size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
+  const uint32_t hash = HashBytes(more, HashBytes(bytes));
+  if (interned.empty()) InternReset(interned, 0);
+  const size_t mask = interned.size() - 1;
+  for (size_t i = hash & mask; interned[i] != nullptr; i = (i + 1) & mask) {
+    String* s = interned[i];
+    if (s->hash == hash && s->size == length && std::memcmp(s->data, bytes.data(), bytes.size()) == 0 &&
+        (more.empty() || std::memcmp(s->data + bytes.size(), more.data(), more.size()) == 0)) {
+      return s;
+    }
+  }
   const size_t size = sizeof(String) + length;
   Charge(size);
+  if ((interned_count + 1) * 2 > interned.size()) {
+    std::vector<String*> old;
+    old.swap(interned);
+    InternReset(interned, interned_count + 1);
+    for (String* s : old) {
+      if (s != nullptr) InternInsert(interned, s);
+    }
+  }
   void* memory = ::operator new(size);
   auto* s = new (memory) String();
   s->size = static_cast<uint32_t>(length);
   if (!bytes.empty()) std::memcpy(s->data, bytes.data(), bytes.size());
   if (!more.empty()) std::memcpy(s->data + bytes.size(), more.data(), more.size());
   s->data[length] = '\0';
-  s->hash = HashBytes(s->View());
+  s->hash = hash;
+  InternInsert(interned, s);
+  ++interned_count;
   return Link(this, s, Tag::kString, size);
 }
 
@@ -295,11 +332,17 @@ void SQVM::Collect() {
   }
   // Slots above the top hold nothing live: cleared, every slot of the stack always holds a valid value.
   std::fill(stack.begin() + top, stack.end(), Value());
+  // The intern set is made again from the strings that live on.
+  size_t strings = 0;
+  for (Object* o = objects; o != nullptr; o = o->next) strings += o->marked && o->tag == Tag::kString;
+  InternReset(interned, strings);
+  interned_count = strings;
   Object** link = &objects;
   size_t live = 0;
   while (Object* o = *link) {
     if (o->marked) {
       o->marked = false;
+      if (o->tag == Tag::kString) InternInsert(interned, static_cast<String*>(o));
       live += o->bytes + StorageBytes(o);
       link = &o->next;
     } else {
@@ -317,5 +360,7 @@ void SQVM::FreeAll() {
     objects = o->next;
     Destroy(o);
   }
+  interned.clear();
+  interned_count = 0;
   heap_bytes = 0;
 }

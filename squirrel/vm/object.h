@@ -69,6 +69,7 @@ struct Value {
   bool IsNull() const { return tag == Tag::kNull; }
 };
 
+// Strings are interned: the machine holds one object per byte sequence, so comparing keys is comparing pointers.
 struct String : Object {
   uint32_t hash;
   uint32_t size;
@@ -76,7 +77,8 @@ struct String : Object {
   std::string_view View() const { return {data, size}; }
 };
 
-uint32_t HashBytes(std::string_view s);
+// FNV-1a, continued from `h` so two parts hash as their concatenation.
+uint32_t HashBytes(std::string_view s, uint32_t h = 2166136261u);
 
 // Open addressing with linear probing over a power-of-two slot array; an empty slot has a null key.
 struct Table : Object {
@@ -137,10 +139,7 @@ inline bool KeyEquals(const Value& a, const Value& b) {
     case Tag::kFloat: return std::memcmp(&a.f, &b.f, sizeof(float)) == 0;
     case Tag::kBool: return a.b == b.b;
     case Tag::kUserPointer: return a.p == b.p;
-    case Tag::kString:
-      return a.s == b.s || (a.s->hash == b.s->hash && a.s->size == b.s->size &&
-                            std::memcmp(a.s->data, b.s->data, a.s->size) == 0);
-    default: return a.o == b.o;
+    default: return a.o == b.o;  // strings are interned: equal bytes, one object
   }
 }
 

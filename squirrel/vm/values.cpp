@@ -257,8 +257,6 @@ const Table* SQVM::DelegateOf(const Value& v) const {
     case Tag::kString: return delegates[2];
     case Tag::kTable: return delegates[3];
     case Tag::kArray: return delegates[4];
-    case Tag::kClosure:
-    case Tag::kNative: return delegates[5];
     default: return nullptr;
   }
 }

@@ -160,8 +160,10 @@ struct SQVM {
   size_t next_collect = 1u << 20;
   bool collect_pending = false;
   std::vector<Object*> gray;
+  std::vector<VaduZiriZOV4er::Squirrel::String*> interned;  // open addressing by hash, null when empty
+  size_t interned_count = 0;
 
   VaduZiriZOV4er::Squirrel::Table* root = nullptr;
-  VaduZiriZOV4er::Squirrel::Table* delegates[6] = {};  // number, bool, string, table, array, function
+  VaduZiriZOV4er::Squirrel::Table* delegates[5] = {};  // number, bool, string, table, array
   Value type_names[11];
 };
