@@ -177,11 +177,9 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   return Link(this, s, Tag::kString, size);
 }
 
-Table* SQVM::NewTable(uint32_t capacity_hint) {
+Table* SQVM::NewTable() {
   Charge(sizeof(Table));
-  Table* t = Link(this, new Table(), Tag::kTable, sizeof(Table));
-  (void)capacity_hint;
-  return t;
+  return Link(this, new Table(), Tag::kTable, sizeof(Table));
 }
 
 Array* SQVM::NewArray(size_t reserve) {

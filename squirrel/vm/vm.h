@@ -31,7 +31,7 @@ struct ScriptError {
 struct Frame {
   Object* function = nullptr;  // Closure or Native
   uint32_t base = 0;           // stack index of `this`; the callee lies just below
-  uint32_t pc = 0;             // the instruction being run (script frames)
+  uint32_t pc = 0;             // script frames: the next instruction (the one before it is running)
   uint32_t saved_api_base = 0;  // native frames: the API window to restore
   bool native = false;
   bool entry = false;  // the first frame of a run: its return ends the run
@@ -60,10 +60,9 @@ struct SQVM {
   // ---- Heap ----
   // Charges `bytes` to the heap; past the cap (when enforced, i.e. inside a run) a script error.
   void Charge(size_t bytes);
-  void Uncharge(size_t bytes) { heap_bytes -= bytes < heap_bytes ? bytes : heap_bytes; }
   // A string of `bytes` followed by `more`.
   VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes, std::string_view more = {});
-  VaduZiriZOV4er::Squirrel::Table* NewTable(uint32_t capacity_hint = 0);
+  VaduZiriZOV4er::Squirrel::Table* NewTable();
   VaduZiriZOV4er::Squirrel::Array* NewArray(size_t reserve = 0);
   VaduZiriZOV4er::Squirrel::Closure* NewClosure(VaduZiriZOV4er::Squirrel::Proto* proto);
   VaduZiriZOV4er::Squirrel::Native* NewNative(SQFUNCTION f, std::string_view name);
