@@ -255,8 +255,7 @@ void SQVM::TableSet(Table* t, const Value& key, const Value& value) {
   ++t->count;
 }
 
-void SQVM::ArrayReserve(Array* a, size_t size) {
-  if (size <= a->items.capacity()) return;
+void SQVM::ArrayGrow(Array* a, size_t size) {
   const size_t limit_items = heap_limit / sizeof(Value);
   size_t capacity = std::max(size, a->items.capacity() * 2);
   if (capacity > limit_items && size <= limit_items) capacity = size;

@@ -288,7 +288,15 @@ RunResult SQVM::Run() {
         }
         break;
       }
-      case Op::kGet: sp[-2] = GetOrFail(sp[-2], sp[-1]); --sp; break;
+      case Op::kGet:
+        if (sp[-2].tag == Tag::kArray && sp[-1].tag == Tag::kInteger &&
+            static_cast<uint32_t>(sp[-1].i) < sp[-2].a->items.size()) {
+          sp[-2] = sp[-2].a->items[static_cast<uint32_t>(sp[-1].i)];
+        } else {
+          sp[-2] = GetOrFail(sp[-2], sp[-1]);
+        }
+        --sp;
+        break;
       case Op::kSet:
         SetOrFail(sp[-3], sp[-2], sp[-1]);
         sp[-3] = sp[-1];
@@ -323,8 +331,16 @@ RunResult SQVM::Run() {
         break;
       }
       case Op::kIncLocal: {
+        Value& x = b[AOf(w)];
+        const uint32_t flags = BOf(w);
+        if (x.tag == Tag::kInteger) {
+          const int32_t old = x.i;
+          x.i = static_cast<int32_t>(static_cast<uint32_t>(old) + ((flags & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
+          *sp++ = Value::Integer((flags & kIncPostfix) != 0 ? old : x.i);
+          break;
+        }
         Value result;
-        b[AOf(w)] = Increment(b[AOf(w)], static_cast<uint8_t>(BOf(w)), &result);
+        x = Increment(x, static_cast<uint8_t>(flags), &result);
         *sp++ = result;
         break;
       }
@@ -370,6 +386,15 @@ RunResult SQVM::Run() {
       case Op::kMul:
       case Op::kDiv:
       case Op::kMod:
+        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger && OpOf(w) != Op::kMul && sp[-1].i > 0) {
+          // A positive divisor: neither a zero nor the one wrapping case.
+          sp[-2].i = OpOf(w) == Op::kDiv ? sp[-2].i / sp[-1].i : sp[-2].i % sp[-1].i;
+          --sp;
+          break;
+        }
+        sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
+        --sp;
+        break;
       case Op::kBitAnd:
       case Op::kBitOr:
       case Op::kBitXor:
@@ -385,7 +410,9 @@ RunResult SQVM::Run() {
       case Op::kLe:
       case Op::kGt:
       case Op::kGe: {
-        const int c = Compare(sp[-2], sp[-1]);
+        const int c = sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger
+                          ? (sp[-2].i < sp[-1].i ? -1 : sp[-2].i > sp[-1].i ? 1 : 0)
+                          : Compare(sp[-2], sp[-1]);
         bool r = false;
         switch (OpOf(w)) {
           case Op::kLt: r = c == -1; break;

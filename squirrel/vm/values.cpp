@@ -54,16 +54,6 @@ namespace VaduZiriZOV4er::Squirrel {
 
 const char* TypeNameOf(Tag t) { return TypeText(t); }
 
-bool Truthy(const Value& v) {
-  switch (v.tag) {
-    case Tag::kNull: return false;
-    case Tag::kBool: return v.b;
-    case Tag::kInteger: return v.i != 0;
-    case Tag::kFloat: return v.f != 0.0f;
-    default: return true;
-  }
-}
-
 bool Equals(const Value& a, const Value& b) {
   if (a.tag != b.tag) {
     if (IsNumber(a) && IsNumber(b)) return AsDouble(a) == AsDouble(b);

@@ -40,7 +40,15 @@ struct Frame {
 enum class RunResult { kReturned, kSuspended };
 
 const char* TypeNameOf(Tag t);
-bool Truthy(const Value& v);
+inline bool Truthy(const Value& v) {
+  switch (v.tag) {
+    case Tag::kNull: return false;
+    case Tag::kBool: return v.b;
+    case Tag::kInteger: return v.i != 0;
+    case Tag::kFloat: return v.f != 0.0f;
+    default: return true;
+  }
+}
 bool Equals(const Value& a, const Value& b);  // == of the language: never fails
 // Integer / and % with the language's rules: a zero divisor is a script error, INT_MIN / -1 wraps.
 int32_t IntegerDivide(SQVM* vm, int32_t a, int32_t b, bool modulo);
@@ -70,7 +78,10 @@ struct SQVM {
   // Sets or creates a slot, growing the table (charged) when needed.
   void TableSet(VaduZiriZOV4er::Squirrel::Table* t, const Value& key, const Value& value);
   // The array's storage after a change of its size: charges growth (refusing it past the cap) first.
-  void ArrayReserve(VaduZiriZOV4er::Squirrel::Array* a, size_t size);
+  void ArrayReserve(VaduZiriZOV4er::Squirrel::Array* a, size_t size) {
+    if (size > a->items.capacity()) ArrayGrow(a, size);
+  }
+  void ArrayGrow(VaduZiriZOV4er::Squirrel::Array* a, size_t size);
   void ArraySettle(VaduZiriZOV4er::Squirrel::Array* a);
   void Collect();
   void FreeAll();
