@@ -272,9 +272,10 @@ TEST_F(Machine, RuntimeErrorsReportMessageAndCallStackAndLeaveTheMachineIdle) {
   }
   // The machine still runs scripts after all of them.
   Output().clear();
-  ASSERT_EQ(Run("print(2147483647 + 1)\nprint(\" \")\nprint(-2147483648 / -1)\nprint(\" \")\nprint(-2147483648 % -1)"),
+  ASSERT_EQ(Run("print(2147483647 + 1)\nprint(\" \")\nprint(-2147483648 / -1)\nprint(\" \")\nprint(-2147483648 % -1)\n"
+                "local m = -7\nprint(\" \" + m / 2 + \" \" + m % 2 + \" \" + 7 % -2 + \" \" + m * 2 + \" \" + (m < 2))"),
             SQ_OK);
-  EXPECT_EQ(Output(), "-2147483648 -2147483648 0");
+  EXPECT_EQ(Output(), "-2147483648 -2147483648 0 -3 -1 1 -14 true");
 }
 
 TEST_F(Machine, AnErrorDuringAWakeUpEndsTheWholeCall) {
