@@ -10,6 +10,9 @@
 //
 // Runtime errors end the whole API call: the runtime handler (if raiseerror) sees the message while the frames
 // still exist, then every frame back to the call is dropped and the machine is idle again. Nothing aborts.
+//
+// A machine is used by one thread at a time and takes no locks; machines share nothing, so separate machines may
+// run on separate threads.
 #pragma once
 
 #include <cstdint>
