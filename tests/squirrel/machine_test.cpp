@@ -339,6 +339,8 @@ TEST_F(Machine, BuiltInMethodsAndBaseFunctions) {
        "175"},
       {"{a = 1, b = 2}.len() + \" \" + (\"a\" in {a = 1}) + (1 in [1, 2]) + (2 in [1, 2])", "2 truetruefalse"},
       {"(getroottable() == ::getroottable()) + \" \" + assert(1)", "true null"},
+      // A native calling back into the machine gets the script's result.
+      {"CallBack(function() { return \"cb\" }) + CallBack(function() { return [1, 2].len() })", "cb2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
