@@ -170,12 +170,14 @@ void sq_getlasterror(HSQUIRRELVM v) { v->Push(v->last_error); }
 SQInteger sq_gettop(HSQUIRRELVM v) { return static_cast<SQInteger>(v->top - v->api_base); }
 
 void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
-  const int64_t target = std::max<int64_t>(int64_t{v->api_base} + std::max<SQInteger>(newtop, 0), v->Floor());
+  const int64_t wanted = int64_t{v->api_base} + std::clamp<int64_t>(newtop, 0, int64_t{kMaxStackValues});
+  const int64_t target = std::max<int64_t>(wanted, v->Floor());
   if (target <= v->top) {
     v->top = static_cast<uint32_t>(target);
     return;
   }
-  while (v->top < target) v->Push(Value());
+  v->GrowStack(static_cast<size_t>(target));
+  while (v->top < target) v->stack[v->top++] = Value();
 }
 
 void sq_pop(HSQUIRRELVM v, SQInteger nelemstopop) {
