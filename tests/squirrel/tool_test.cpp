@@ -82,6 +82,25 @@ TEST_F(SquirrelTool, ReportsTheFirstErrorAsFileLineColumn) {
   EXPECT_EQ(Read("err"), "orvane-sq: cannot read " + dir_ + "\n");
   EXPECT_EQ(Run({"--dump"}), 2);
 }
+
+TEST_F(SquirrelTool, RunsAScriptWithItsOutputOnStdoutAndAnErrorOnStderr) {
+  const std::string good = dir_ + "/good.nut";
+  Write("good.nut", "function Wait(n) { for (local i = 0; i < n; i++) Suspend() }\n"
+                    "function scene() { for (local i = 0; i < 2; i++) { print(\"step \" + i + \"\\n\"); Wait(2) } }\n"
+                    "scene()\nprint(\"a\\0b\")\n");
+  ASSERT_EQ(Run({good}), 0) << Read("err");
+  EXPECT_EQ(Read("out"), std::string("step 0\nstep 1\na\0b", 17));
+  EXPECT_EQ(Read("err"), "");
+
+  const std::string bad = dir_ + "/bad.nut";
+  Write("bad.nut", "print(\"before\\n\")\nfunction f(x) {\n  return x / 0\n}\nf(1)\nprint(\"after\")\n");
+  EXPECT_EQ(Run({bad}), 1);
+  EXPECT_EQ(Read("out"), "before\n");
+  EXPECT_EQ(Read("err"), "runtime error: division by zero\n  at f (" + bad + ":3)\n  at main (" + bad + ":5)\n");
+  Write("bad.nut", "a = 1 b = 2\n");
+  EXPECT_EQ(Run({bad}), 1);
+  EXPECT_EQ(Read("err"), bad + ":1:7: end of statement expected (';' or line feed)\n");
+}
 #endif
 
 }  // namespace

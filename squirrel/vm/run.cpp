@@ -1,0 +1,571 @@
+// The dispatch loop over explicit frames, native calls and their windows, suspension, and error unwinding.
+#include "squirrel/vm/vm.h"
+
+#include <algorithm>
+
+using namespace VaduZiriZOV4er::Squirrel;
+
+SQVM::SQVM() { frames.reserve(64); }
+
+SQVM::~SQVM() { FreeAll(); }
+
+void SQVM::Fail(std::string message) { throw ScriptError{std::move(message)}; }
+
+void SQVM::GrowStack(size_t size) {
+  if (size > stack.size()) stack.resize(std::max(size, stack.size() * 2));
+}
+
+void SQVM::EnsureStack(size_t size) {
+  if (size > kMaxStackValues) Fail("call stack overflow");
+  if (size > stack.size()) GrowStack(size);
+}
+
+uint32_t SQVM::Floor() const { return suspended && nested_runs == 0 ? std::max(api_base, suspend_mark) : api_base; }
+
+int64_t SQVM::AbsoluteIndex(SQInteger idx) const {
+  int64_t pos = -1;
+  if (idx > 0) pos = int64_t{api_base} + idx - 1;
+  if (idx < 0) pos = int64_t{top} + idx;
+  if (pos < api_base || pos >= top) return -1;
+  return pos;
+}
+
+const SQVM::Value& SQVM::At(SQInteger idx) const {
+  static const Value kNull;
+  const int64_t pos = AbsoluteIndex(idx);
+  return pos < 0 ? kNull : stack[static_cast<size_t>(pos)];
+}
+
+namespace {
+
+// Nested loops on the C++ stack are counted so a native that calls back without end meets a script error.
+struct RunDepth {
+  explicit RunDepth(SQVM* vm, int limit = kMaxNestedRuns) : vm_(vm) {
+    if (++vm_->nested_runs > limit) {
+      --vm_->nested_runs;
+      vm_->Fail("call stack overflow");
+    }
+  }
+  ~RunDepth() { --vm_->nested_runs; }
+  SQVM* vm_;
+};
+
+}  // namespace
+
+void SQVM::CheckParams(const Native* n, uint32_t base, uint32_t nargs) {
+  const int32_t check = n->params_check;
+  const int64_t count = nargs;
+  const bool too_many = n->max_params > 0 && count > n->max_params;
+  if ((check > 0 && count != check) || (check < 0 && count < -int64_t{check}) || too_many) {
+    const int32_t expected = (too_many ? n->max_params : check > 0 ? check : -check) - 1;
+    Fail("wrong number of parameters (expected " + std::to_string(expected) + ", got " +
+         std::to_string(count - 1) + ")");
+  }
+  const size_t checked = std::min<size_t>(n->type_mask.size(), nargs);
+  for (size_t i = 0; i < checked; ++i) {
+    const uint32_t mask = n->type_mask[i];
+    const Value& v = stack[base + i];
+    if (mask == 0) continue;
+    static constexpr uint32_t kTypeBits[] = {OT_NULL,         OT_INTEGER, OT_FLOAT,        OT_BOOL,
+                                             OT_USERPOINTER,  OT_STRING,  OT_TABLE,        OT_ARRAY,
+                                             OT_CLOSURE,      OT_NATIVECLOSURE, OT_FUNCPROTO};
+    if ((kTypeBits[static_cast<int>(v.tag)] & mask) == 0) {
+      Fail("parameter " + std::to_string(i) + " has an invalid type '" + TypeNameOf(v.tag) + "'; expected '" +
+           n->type_mask_text + "'");
+    }
+  }
+}
+
+RunResult SQVM::CallNative(Native* n, uint32_t fslot, uint32_t nargs) {
+  const uint32_t base = fslot + 1;
+  if (frames.size() >= frame_limit) Fail("call stack overflow");
+  top = base + nargs;
+  CheckParams(n, base, nargs);
+  EnsureStack(size_t{top} + n->free.size() + 1);
+  for (const Value& v : n->free) stack[top++] = v;
+  frames.push_back(Frame{n, base, 0, api_base, true, false});
+  api_base = base;
+  suspend_requested = false;
+  error_thrown = false;
+  const SQInteger r = n->function(this);
+  if (r == SQ_SUSPEND_FLAG && suspend_requested) {
+    suspend_requested = false;
+    api_base = frames.back().saved_api_base;
+    frames.pop_back();
+    top = fslot;
+    suspend_mark = fslot;
+    suspended = true;
+    return RunResult::kSuspended;
+  }
+  if (r < 0) {
+    // The native's frame stays for the call stack; unwinding drops it.
+    if (error_thrown) Fail(ToText(last_error));
+    Fail(r == SQ_SUSPEND_FLAG ? "cannot suspend through a native call" : "unknown error in native function");
+  }
+  const Value result = r > 0 && top > base ? stack[top - 1] : Value();
+  api_base = frames.back().saved_api_base;
+  frames.pop_back();
+  stack[fslot] = result;
+  top = fslot + 1;
+  return RunResult::kReturned;
+}
+
+RunResult SQVM::CallAt(uint32_t fslot, uint32_t nargs) {
+  const Value fn = stack[fslot];
+  if (fn.tag == Tag::kClosure) {
+    const Proto* p = fn.c->proto;
+    if (nargs - 1 != p->parameters) {
+      Fail("wrong number of parameters (expected " + std::to_string(p->parameters) + ", got " +
+           std::to_string(nargs - 1) + ")");
+    }
+    if (frames.size() >= frame_limit) Fail("call stack overflow");
+    EnsureStack(size_t{fslot} + 1 + p->max_stack);
+    frames.push_back(Frame{fn.o, fslot + 1, 0, 0, false, true});
+    top = fslot + 1 + nargs;
+    return Run();
+  }
+  if (fn.tag == Tag::kNative) {
+    const RunResult r = CallNative(fn.n, fslot, nargs);
+    if (r == RunResult::kReturned) {
+      ret = stack[fslot];
+      stack[fslot] = fn;
+    }
+    return r;
+  }
+  Fail(std::string("attempt to call a '") + TypeNameOf(fn.tag) + "'");
+}
+
+SQVM::Value SQVM::CallFromNative(const Value& fn, const Value& self, const Value* args, uint32_t nargs) {
+  const uint32_t fslot = top;
+  EnsureStack(size_t{top} + 2 + nargs);
+  stack[top++] = fn;
+  stack[top++] = self;
+  for (uint32_t i = 0; i < nargs; ++i) stack[top++] = args[i];
+  // Nothing can suspend through a built-in: the nested run counts as a native frame in between.
+  RunDepth depth(this);
+  const RunResult r = CallAt(fslot, nargs + 1);
+  if (r == RunResult::kSuspended) Fail("cannot suspend through a native call");
+  const Value result = ret;
+  ret = Value();
+  top = fslot;
+  return result;
+}
+
+void SQVM::Unwind(size_t depth) {
+  while (frames.size() > depth) {
+    if (frames.back().native) api_base = frames.back().saved_api_base;
+    frames.pop_back();
+  }
+}
+
+void SQVM::ReportError(const std::string& message, bool raiseerror) {
+  try {
+    last_error = Value::Obj(NewString(message));
+  } catch (...) {
+    last_error = Value();
+  }
+  if (!raiseerror || error_reported || !(error_handler.tag == Tag::kClosure || error_handler.tag == Tag::kNative)) {
+    return;
+  }
+  error_reported = true;
+  reporting = true;
+  frame_limit = kMaxFrames + 16;  // room for the handler when the stack overflowed
+  const size_t depth = frames.size();
+  const uint32_t saved_top = top;
+  const uint32_t saved_api_base = api_base;
+  try {
+    // Above every kept frame's slots, so the handler's values clobber nothing it may look at.
+    uint32_t at = top;
+    if (!frames.empty() && !frames.back().native) {
+      at = std::max<uint32_t>(at, frames.back().base + static_cast<Closure*>(frames.back().function)->proto->max_stack);
+    }
+    EnsureStack(size_t{at} + 3);
+    top = at;
+    stack[top++] = error_handler;
+    stack[top++] = Value::Obj(root);
+    stack[top++] = last_error;
+    RunDepth run(this, kMaxNestedRuns + 1);  // the report of an overflow still runs
+    CallAt(at, 2);
+  } catch (...) {
+  }
+  Unwind(depth);
+  frame_limit = kMaxFrames;
+  reporting = false;
+  suspended = false;
+  ret = Value();
+  api_base = saved_api_base;
+  top = saved_top;
+}
+
+SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs, SQBool retval, SQBool raiseerror) {
+  if (nested_runs == 0) {
+    error_reported = false;
+    operations_left = operation_limit != 0 ? operation_limit : UINT64_MAX;
+  }
+  const uint32_t saved_api_base = api_base;
+  std::string message;
+  try {
+    RunResult r;
+    {
+      RunDepth run(this);
+      r = wakeup ? Run() : CallAt(fslot, nargs);
+    }
+    if (r == RunResult::kSuspended) return SQ_OK;
+    top = fslot + 1;
+    if (retval) Push(ret);
+    ret = Value();
+    return SQ_OK;
+  } catch (const ScriptError& e) {
+    message = e.message;
+  } catch (const std::bad_alloc&) {
+    message = "out of memory";
+  }
+  suspended = false;
+  ReportError(message, raiseerror != 0);
+  Unwind(depth);
+  api_base = saved_api_base;
+  top = fslot + 1;
+  ret = Value();
+  return SQ_ERROR;
+}
+
+#define SQ_RELOAD()                                  \
+  do {                                               \
+    f = &frames.back();                              \
+    cl = static_cast<Closure*>(f->function);         \
+    p = cl->proto;                                   \
+    code = p->code;                                  \
+    k = p->constants.data();                         \
+    b = stack.data() + f->base;                      \
+    sp = stack.data() + top;                         \
+    pc = f->pc;                                      \
+  } while (0)
+#define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
+
+RunResult SQVM::Run() {
+  Frame* f;
+  Closure* cl;
+  Proto* p;
+  const uint32_t* code;
+  const Value* k;
+  Value* b;
+  Value* sp;
+  uint32_t pc;
+  SQ_RELOAD();
+  for (;;) {
+    if (collect_pending) {
+      SQ_SYNC();
+      Collect();
+    }
+    const uint32_t w = code[pc++];
+    f->pc = pc;
+    switch (OpOf(w)) {
+      case Op::kPushNull: *sp++ = Value(); break;
+      case Op::kPushTrue: *sp++ = Value::Bool(true); break;
+      case Op::kPushFalse: *sp++ = Value::Bool(false); break;
+      case Op::kPushInt: *sp++ = Value::Integer(SBxOf(w)); break;
+      case Op::kPushConst: *sp++ = k[BxOf(w)]; break;
+      case Op::kPushRoot: *sp++ = Value::Obj(root); break;
+      case Op::kGetLocal: *sp++ = b[AOf(w)]; break;
+      case Op::kSetLocal: b[AOf(w)] = sp[-1]; break;
+      case Op::kGetFree: *sp++ = cl->free[AOf(w)]; break;
+      case Op::kSetFree: cl->free[AOf(w)] = sp[-1]; break;
+      case Op::kGetName:
+      case Op::kSetName:
+      case Op::kIncName: {
+        const Value& key = k[OpOf(w) == Op::kIncName ? BOf(w) : BxOf(w)];
+        Value* slot = b[0].tag == Tag::kTable ? b[0].t->Find(key) : nullptr;
+        if (slot == nullptr) slot = root->Find(key);
+        if (slot == nullptr) GetOrFail(Value::Obj(root), key);  // the missing slot's error
+        if (OpOf(w) == Op::kGetName) {
+          *sp++ = *slot;
+        } else if (OpOf(w) == Op::kSetName) {
+          *slot = sp[-1];
+        } else {
+          Value result;
+          *slot = Increment(*slot, static_cast<uint8_t>(AOf(w)), &result);
+          *sp++ = result;
+        }
+        break;
+      }
+      case Op::kGet:
+        if (sp[-2].tag == Tag::kArray && sp[-1].tag == Tag::kInteger &&
+            static_cast<uint32_t>(sp[-1].i) < sp[-2].a->items.size()) {
+          sp[-2] = sp[-2].a->items[static_cast<uint32_t>(sp[-1].i)];
+        } else {
+          sp[-2] = GetOrFail(sp[-2], sp[-1]);
+        }
+        --sp;
+        break;
+      case Op::kSet:
+        SetOrFail(sp[-3], sp[-2], sp[-1]);
+        sp[-3] = sp[-1];
+        sp -= 2;
+        break;
+      case Op::kGetField: sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]); break;
+      case Op::kSetField:
+        SetOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+        sp[-2] = sp[-1];
+        --sp;
+        break;
+      case Op::kNewSlot:
+        SQ_SYNC();
+        NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
+        sp[-3] = sp[-1];
+        sp -= 2;
+        break;
+      case Op::kNewSlotField:
+        SQ_SYNC();
+        NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+        sp[-2] = sp[-1];
+        --sp;
+        break;
+      case Op::kDelete: {
+        if (sp[-2].tag != Tag::kTable) {
+          Fail(std::string("cannot delete from a '") + TypeNameOf(sp[-2].tag) + "'");
+        }
+        Value removed;
+        if (!sp[-2].t->Remove(sp[-1], &removed)) GetOrFail(sp[-2], sp[-1]);
+        sp[-2] = removed;
+        --sp;
+        break;
+      }
+      case Op::kIncLocal: {
+        Value& x = b[AOf(w)];
+        const uint32_t flags = BOf(w);
+        if (x.tag == Tag::kInteger) {
+          const int32_t old = x.i;
+          x.i = static_cast<int32_t>(static_cast<uint32_t>(old) + ((flags & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
+          *sp++ = Value::Integer((flags & kIncPostfix) != 0 ? old : x.i);
+          break;
+        }
+        Value result;
+        x = Increment(x, static_cast<uint8_t>(flags), &result);
+        *sp++ = result;
+        break;
+      }
+      case Op::kIncFree: {
+        Value result;
+        cl->free[AOf(w)] = Increment(cl->free[AOf(w)], static_cast<uint8_t>(BOf(w)), &result);
+        *sp++ = result;
+        break;
+      }
+      case Op::kIncField: {
+        const Value& key = k[BOf(w)];
+        Value result;
+        const Value next = Increment(GetOrFail(sp[-1], key), static_cast<uint8_t>(AOf(w)), &result);
+        SetOrFail(sp[-1], key, next);
+        sp[-1] = result;
+        break;
+      }
+      case Op::kIncIndex: {
+        Value result;
+        const Value next = Increment(GetOrFail(sp[-2], sp[-1]), static_cast<uint8_t>(AOf(w)), &result);
+        SetOrFail(sp[-2], sp[-1], next);
+        sp[-2] = result;
+        --sp;
+        break;
+      }
+      case Op::kAdd:
+        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger) {
+          sp[-2].i = static_cast<int32_t>(static_cast<uint32_t>(sp[-2].i) + static_cast<uint32_t>(sp[-1].i));
+        } else {
+          SQ_SYNC();
+          sp[-2] = Arith(Op::kAdd, sp[-2], sp[-1]);
+        }
+        --sp;
+        break;
+      case Op::kSub:
+        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger) {
+          sp[-2].i = static_cast<int32_t>(static_cast<uint32_t>(sp[-2].i) - static_cast<uint32_t>(sp[-1].i));
+        } else {
+          sp[-2] = Arith(Op::kSub, sp[-2], sp[-1]);
+        }
+        --sp;
+        break;
+      case Op::kMul:
+      case Op::kDiv:
+      case Op::kMod:
+        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger && OpOf(w) != Op::kMul && sp[-1].i > 0) {
+          // A positive divisor: neither a zero nor the one wrapping case.
+          sp[-2].i = OpOf(w) == Op::kDiv ? sp[-2].i / sp[-1].i : sp[-2].i % sp[-1].i;
+          --sp;
+          break;
+        }
+        sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
+        --sp;
+        break;
+      case Op::kBitAnd:
+      case Op::kBitOr:
+      case Op::kBitXor:
+      case Op::kShl:
+      case Op::kShr:
+      case Op::kUShr:
+        sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
+        --sp;
+        break;
+      case Op::kEq: sp[-2] = Value::Bool(Equals(sp[-2], sp[-1])); --sp; break;
+      case Op::kNe: sp[-2] = Value::Bool(!Equals(sp[-2], sp[-1])); --sp; break;
+      case Op::kLt:
+      case Op::kLe:
+      case Op::kGt:
+      case Op::kGe: {
+        const int c = sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger
+                          ? (sp[-2].i < sp[-1].i ? -1 : sp[-2].i > sp[-1].i ? 1 : 0)
+                          : Compare(sp[-2], sp[-1]);
+        bool r = false;
+        switch (OpOf(w)) {
+          case Op::kLt: r = c == -1; break;
+          case Op::kLe: r = c == -1 || c == 0; break;
+          case Op::kGt: r = c == 1; break;
+          default: r = c == 1 || c == 0; break;
+        }
+        sp[-2] = Value::Bool(r);
+        --sp;
+        break;
+      }
+      case Op::kIn: sp[-2] = Value::Bool(In(sp[-2], sp[-1])); --sp; break;
+      case Op::kNeg:
+        if (sp[-1].tag == Tag::kInteger) {
+          sp[-1].i = static_cast<int32_t>(0u - static_cast<uint32_t>(sp[-1].i));
+        } else if (sp[-1].tag == Tag::kFloat) {
+          sp[-1].f = -sp[-1].f;
+        } else {
+          Fail(std::string("cannot apply '-' to '") + TypeNameOf(sp[-1].tag) + "'");
+        }
+        break;
+      case Op::kNot: sp[-1] = Value::Bool(!Truthy(sp[-1])); break;
+      case Op::kBitNot:
+        if (sp[-1].tag != Tag::kInteger) Fail(std::string("cannot apply '~' to '") + TypeNameOf(sp[-1].tag) + "'");
+        sp[-1].i = ~sp[-1].i;
+        break;
+      case Op::kTypeOf: sp[-1] = TypeName(sp[-1]); break;
+      case Op::kJump:
+        if (SBxOf(w) < 0) Spend();
+        pc += SBxOf(w);
+        break;
+      case Op::kJumpIfFalse:
+        if (!Truthy(*--sp)) pc += SBxOf(w);
+        break;
+      case Op::kJumpIfTrue:
+        if (Truthy(*--sp)) {
+          if (SBxOf(w) < 0) Spend();
+          pc += SBxOf(w);
+        }
+        break;
+      case Op::kAndJump:
+        if (!Truthy(sp[-1])) {
+          pc += SBxOf(w);
+        } else {
+          --sp;
+        }
+        break;
+      case Op::kOrJump:
+        if (Truthy(sp[-1])) {
+          pc += SBxOf(w);
+        } else {
+          --sp;
+        }
+        break;
+      case Op::kPop: sp -= AOf(w); break;
+      case Op::kDup: *sp = sp[-1]; ++sp; break;
+      case Op::kDup2:
+        sp[0] = sp[-2];
+        sp[1] = sp[-1];
+        sp += 2;
+        break;
+      case Op::kPrepCall: {
+        const Value obj = sp[-1];
+        sp[-1] = MethodOrFail(obj, k[BxOf(w)]);
+        *sp++ = obj;
+        break;
+      }
+      case Op::kPrepCallIndex: {
+        const Value obj = sp[-2];
+        sp[-2] = MethodOrFail(obj, sp[-1]);
+        sp[-1] = obj;
+        break;
+      }
+      case Op::kCall: {
+        const uint32_t nargs = AOf(w);
+        Value* fv = sp - nargs - 1;
+        const uint32_t fslot = static_cast<uint32_t>(fv - stack.data());
+        SQ_SYNC();
+        Spend();
+        if (fv->tag == Tag::kClosure) {
+          Object* const callee_object = fv->o;
+          const Proto* callee = fv->c->proto;
+          if (nargs - 1 != callee->parameters) {
+            Fail("wrong number of parameters (expected " + std::to_string(callee->parameters) + ", got " +
+                 std::to_string(nargs - 1) + ")");
+          }
+          if (frames.size() >= frame_limit) Fail("call stack overflow");
+          EnsureStack(size_t{fslot} + 1 + callee->max_stack);
+          frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
+        } else if (fv->tag == Tag::kNative) {
+          if (CallNative(fv->n, fslot, nargs) == RunResult::kSuspended) return RunResult::kSuspended;
+        } else {
+          Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
+        }
+        SQ_RELOAD();
+        break;
+      }
+      case Op::kClosure: {
+        Proto* child = p->children[BxOf(w)];
+        SQ_SYNC();
+        Closure* c = NewClosure(child);
+        c->free.assign(sp - child->free_count, sp);
+        sp -= child->free_count;
+        *sp++ = Value::Obj(c);
+        break;
+      }
+      case Op::kNewTable:
+        SQ_SYNC();
+        *sp = Value::Obj(NewTable());
+        ++sp;
+        break;
+      case Op::kNewArray:
+        SQ_SYNC();
+        *sp = Value::Obj(NewArray(BxOf(w)));
+        ++sp;
+        break;
+      case Op::kTableSlot:
+        SQ_SYNC();
+        NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
+        sp -= 2;
+        break;
+      case Op::kTableSlotField:
+        SQ_SYNC();
+        NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+        --sp;
+        break;
+      case Op::kAppend: {
+        Array* a = sp[-2].a;
+        SQ_SYNC();
+        ArrayReserve(a, a->items.size() + 1);
+        a->items.push_back(sp[-1]);
+        --sp;
+        break;
+      }
+      case Op::kForEach:
+        if (ForEachStep(b + AOf(w))) ++pc;
+        break;
+      case Op::kReturn:
+      case Op::kReturnNull: {
+        const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
+        const uint32_t fslot = f->base - 1;
+        const bool entry = f->entry;
+        frames.pop_back();
+        top = fslot + 1;
+        if (entry) {
+          ret = result;
+          return RunResult::kReturned;
+        }
+        stack[fslot] = result;
+        SQ_RELOAD();
+        break;
+      }
+      default: Fail("invalid instruction");
+    }
+  }
+}

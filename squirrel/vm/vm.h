@@ -1,0 +1,179 @@
+// The machine behind HSQUIRRELVM: the value stack, the explicit call frames, the heap and its collector, and
+// the dispatch loop. The API (api.cpp) and the base library (base_library.cpp) work on it directly.
+//
+// Errors inside the machine are C++ exceptions (ScriptError) from the failing instruction or built-in up to the
+// API call that started the run; that call reports them, drops the frames above it and returns SQ_ERROR. No
+// exception ever leaves an sq_* function, so a host native only ever sees return codes.
+#pragma once
+
+#include "squirrel/squirrel.h"
+#include "squirrel/vm/object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SQVM;
+
+namespace VaduZiriZOV4er::Squirrel {
+
+inline constexpr size_t kMaxFrames = 10000;          // script and native frames together
+inline constexpr size_t kMaxStackValues = 1u << 20;  // 16 MiB of values
+inline constexpr int kMaxNestedRuns = 100;           // natives calling back into the machine
+inline constexpr size_t kDefaultMemoryLimit = 256u << 20;
+
+struct ScriptError {
+  std::string message;
+};
+
+struct Frame {
+  Object* function = nullptr;  // Closure or Native
+  uint32_t base = 0;           // stack index of `this`; the callee lies just below
+  uint32_t pc = 0;             // script frames: the next instruction (the one before it is running)
+  uint32_t saved_api_base = 0;  // native frames: the API window to restore
+  bool native = false;
+  bool entry = false;  // the first frame of a run: its return ends the run
+};
+
+enum class RunResult { kReturned, kSuspended };
+
+const char* TypeNameOf(Tag t);
+inline bool Truthy(const Value& v) {
+  switch (v.tag) {
+    case Tag::kNull: return false;
+    case Tag::kBool: return v.b;
+    case Tag::kInteger: return v.i != 0;
+    case Tag::kFloat: return v.f != 0.0f;
+    default: return true;
+  }
+}
+bool Equals(const Value& a, const Value& b);  // == of the language: never fails
+// Integer / and % with the language's rules: a zero divisor is a script error, INT_MIN / -1 wraps.
+int32_t IntegerDivide(SQVM* vm, int32_t a, int32_t b, bool modulo);
+
+}  // namespace VaduZiriZOV4er::Squirrel
+
+struct SQVM {
+  using Value = VaduZiriZOV4er::Squirrel::Value;
+  using Object = VaduZiriZOV4er::Squirrel::Object;
+  using Frame = VaduZiriZOV4er::Squirrel::Frame;
+
+  SQVM();
+  ~SQVM();
+  SQVM(const SQVM&) = delete;
+  SQVM& operator=(const SQVM&) = delete;
+
+  // ---- Heap ----
+  // Charges `bytes` to the heap; past the cap (when enforced, i.e. inside a run) a script error.
+  void Charge(size_t bytes);
+  // A string of `bytes` followed by `more`.
+  VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes, std::string_view more = {});
+  VaduZiriZOV4er::Squirrel::Table* NewTable();
+  VaduZiriZOV4er::Squirrel::Array* NewArray(size_t reserve = 0);
+  VaduZiriZOV4er::Squirrel::Closure* NewClosure(VaduZiriZOV4er::Squirrel::Proto* proto);
+  VaduZiriZOV4er::Squirrel::Native* NewNative(SQFUNCTION f, std::string_view name);
+  VaduZiriZOV4er::Squirrel::Proto* MakeProto(std::unique_ptr<VaduZiriZOV4er::Squirrel::FunctionProto> function);
+  // Sets or creates a slot, growing the table (charged) when needed.
+  void TableSet(VaduZiriZOV4er::Squirrel::Table* t, const Value& key, const Value& value);
+  // The array's storage after a change of its size: charges growth (refusing it past the cap) first.
+  void ArrayReserve(VaduZiriZOV4er::Squirrel::Array* a, size_t size) {
+    if (size > a->items.capacity()) ArrayGrow(a, size);
+  }
+  void ArrayGrow(VaduZiriZOV4er::Squirrel::Array* a, size_t size);
+  void ArraySettle(VaduZiriZOV4er::Squirrel::Array* a);
+  void Collect();
+  void FreeAll();
+
+  // ---- Stack ----
+  void EnsureStack(size_t size);  // capacity for `size` values, a script error past the limit
+  void Push(const Value& v) {
+    if (top >= stack.size()) GrowStack(top + 1);
+    stack[top++] = v;
+  }
+  void GrowStack(size_t size);
+  // The value at an API index, or null past the window.
+  const Value& At(SQInteger idx) const;
+  int64_t AbsoluteIndex(SQInteger idx) const;  // stack position, or -1
+  uint32_t Floor() const;  // the lowest position the API may pop to
+
+  // ---- Running ----
+  [[noreturn]] void Fail(std::string message);
+  // One loop turn or call of the host's operation budget.
+  void Spend() {
+    if (--operations_left == 0) Fail("operation limit exceeded");
+  }
+  // Calls the value at stack[fslot] with the `nargs` values above it (`this` first); leaves the result in ret.
+  // Script closures run to their end (or suspension) in a loop of their own.
+  VaduZiriZOV4er::Squirrel::RunResult CallAt(uint32_t fslot, uint32_t nargs);
+  // Runs frames until the entry frame returns or the run suspends.
+  VaduZiriZOV4er::Squirrel::RunResult Run();
+  // A native call from the loop or the API: its window, its free variables, its result in stack[fslot].
+  VaduZiriZOV4er::Squirrel::RunResult CallNative(VaduZiriZOV4er::Squirrel::Native* n, uint32_t fslot,
+                                                  uint32_t nargs);
+  void CheckParams(const VaduZiriZOV4er::Squirrel::Native* n, uint32_t base, uint32_t nargs);
+  // Runs a call made through the API (or goes on with a suspended one): on an error reports it (the handler
+  // sees the frames), drops the frames above `depth` and leaves the callee at fslot on top; else pops the
+  // arguments and pushes the result when asked.
+  SQRESULT ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs, SQBool retval, SQBool raiseerror);
+  void ReportError(const std::string& message, bool raiseerror);
+  void Unwind(size_t depth);
+  // A value called from a built-in (sort's comparison); errors propagate to the outer run.
+  Value CallFromNative(const Value& fn, const Value& self, const Value* args, uint32_t nargs);
+
+  // ---- Values ----
+  std::string ToText(const Value& v) const;
+  std::string MissingSlot(const Value& key) const;  // "the slot 'k' does not exist"
+  // The text form without a copy: strings as they are, numbers and the rest written into `buffer`.
+  std::string_view TextView(const Value& v, char (&buffer)[64]) const;
+  Value TypeName(const Value& v) const;
+  const VaduZiriZOV4er::Squirrel::Table* DelegateOf(const Value& v) const;
+  // obj[key] for tables (slots), arrays and strings (indexes); false when missing or not indexable.
+  bool GetSlot(const Value& obj, const Value& key, Value* out);
+  Value GetOrFail(const Value& obj, const Value& key);
+  void SetOrFail(const Value& obj, const Value& key, const Value& value);
+  void NewSlotOrFail(const Value& obj, const Value& key, const Value& value);
+  // A callable for obj.key(...): a table slot, else the type's built-in method.
+  Value MethodOrFail(const Value& obj, const Value& key);
+  Value Arith(VaduZiriZOV4er::Squirrel::Op op, const Value& a, const Value& b);
+  int Compare(const Value& a, const Value& b);
+  Value Increment(const Value& v, uint8_t flags, Value* result);
+  bool In(const Value& key, const Value& container);
+  bool ForEachStep(Value* slots);
+  Value Concat(const Value& a, const Value& b);
+
+  // ---- State ----
+  std::vector<Value> stack;
+  uint32_t top = 0;
+  uint32_t api_base = 0;
+  std::vector<Frame> frames;
+  size_t frame_limit = VaduZiriZOV4er::Squirrel::kMaxFrames;
+  int nested_runs = 0;   // Run loops on the C++ stack
+  bool suspended = false;
+  uint32_t suspend_mark = 0;
+  bool suspend_requested = false;
+  bool error_reported = false;
+  bool reporting = false;  // the runtime handler is running
+  bool error_thrown = false;  // sq_throwerror since the native started
+  Value ret;                  // a finished run's result
+  Value last_error;
+  Value error_handler;
+  SQPRINTFUNCTION print = nullptr;
+  SQCOMPILERERROR compile_error = nullptr;
+
+  Object* objects = nullptr;
+  size_t heap_bytes = 0;
+  uint64_t operation_limit = 0;  // loop turns and calls per host call (0: no limit)
+  uint64_t operations_left = UINT64_MAX;
+  size_t heap_limit = VaduZiriZOV4er::Squirrel::kDefaultMemoryLimit;
+  size_t next_collect = 1u << 20;
+  bool collect_pending = false;
+  std::vector<Object*> gray;
+  std::vector<VaduZiriZOV4er::Squirrel::String*> interned;  // open addressing by hash, null when empty
+  size_t interned_count = 0;
+
+  VaduZiriZOV4er::Squirrel::Table* root = nullptr;
+  VaduZiriZOV4er::Squirrel::Table* delegates[5] = {};  // number, bool, string, table, array
+  Value type_names[11];
+};
