@@ -465,4 +465,90 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   }
 }
 
+// The blur's passes (four taps of one texture along a row or a column, weighted and added): the device runs such
+// a program as one loop, reading texture rows themselves where the taps fall texel for pixel. Rows longer than a
+// block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and WRAP, textures with and without alpha,
+// the used part stretched (taps no longer texel for pixel), weights that reach past the clamp, overwriting and
+// adding passes: the pixels of the generic routine at every vector width, and in any split into bands.
+TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
+  constexpr UINT kW = 300, kH = 24;
+  Create(kW, kH, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* textures[] = {RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22)};
+  static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
+  const DWORD vs = Shader(d3dx_test::kGaussVertexText, sizeof d3dx_test::kGaussVertexText - 1, declaration);
+  const DWORD ps = Shader(d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  auto draw = [&] {
+    shots_.clear();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetVertexShader(vs);
+    device_->SetPixelShader(ps);
+    int k = 0;
+    for (IDirect3DTexture8* texture : textures)
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (int direction : {0, 1})
+          for (float stretch : {1.0f, 0.77f}) {
+            ++k;
+            for (DWORD stage = 0; stage < 4; ++stage) {
+              device_->SetTexture(stage, texture);
+              const DWORD filter = stage == 0 && k % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+              device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
+              device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
+              device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
+              device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
+            }
+            const float fx = stretch * kW / 512, fy = stretch * kH / 32;
+            const float step = direction == 0 ? 1.0f / 512 : 1.0f / 32;
+            // Taps -6..-3, then -1..2, then 5..8 texels away; the last pass's sum reaches past 1 after two taps and
+            // comes back below it (its clamp matters).
+            for (int pass = 0; pass < 3; ++pass) {
+              float vc[6][4] = {};
+              vc[5][0] = fx, vc[5][1] = fy;
+              vc[4][direction] = 0.5f * step;
+              vc[5][direction] -= 0.5f * step;
+              float pc[4][4];
+              for (int j = 0; j < 4; ++j) {
+                vc[j][direction] = static_cast<float>(pass * 5 - 6 + j) * step;
+                for (int c = 0; c < 4; ++c) {
+                  static constexpr float kReaching[4] = {0.9f, 0.8f, -0.9f, 0.5f};
+                  pc[j][c] = pass == 2 ? kReaching[j] + 0.02f * c : 0.07f * (j + 1) + 0.01f * c;
+                }
+              }
+              device_->SetVertexShaderConstant(0, vc, 6);
+              device_->SetPixelShaderConstant(0, pc, 4);
+              if (pass == 0)
+                Blend(D3DBLEND_ONE, D3DBLEND_ZERO);
+              else
+                Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+              const float hx = 1.0f / kW, hy = 1.0f / kH;
+              const Vertex quad[4] = {{-1 - hx, hy - 1, 0, 0, fy}, {-1 - hx, 1 + hy, 0, 0, 0}, {1 - hx, hy - 1, 0, fx, fy},
+                                      {1 - hx, 1 + hy, 0, fx, 0}};
+              EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+            }
+            Snap();
+          }
+    device_->SetPixelShader(0);
+    device_->SetVertexShader(0);
+    for (DWORD stage = 0; stage < 4; ++stage) device_->SetTexture(stage, nullptr);
+    return shots_;
+  };
+  hooks::SetForceGenericPath(true);
+  const std::vector<DWORD> generic = draw();
+  hooks::SetForceGenericPath(false);
+  for (int level : {2, 1, 0}) {
+    VectorWidth(level);
+    EXPECT_EQ(Differences(draw(), generic, kWidthNames[level], D3DFMT_A8R8G8B8), 0);
+  }
+  for (int bands : {1, 5}) {
+    hooks::SetDrawBands(bands);
+    EXPECT_EQ(Differences(draw(), generic, "bands", D3DFMT_A8R8G8B8), 0) << bands << " bands";
+  }
+  device_->DeleteVertexShader(vs);
+  device_->DeletePixelShader(ps);
+  for (IDirect3DTexture8* texture : textures) texture->Release();
+}
+
 }  // namespace
