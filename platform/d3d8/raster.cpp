@@ -2322,10 +2322,11 @@ void Draw::TapSumBlock(int y, int x, int n) {
 }
 
 // The texels of one tap over a block: StageTexels' results for the coordinates EvalAttribute gives. Where the
-// coordinates are affine with v the same along the row, they are not made pixel by pixel: POINT sampling of a
-// 32-bit texture texel for pixel reads the texture row itself (ConsecutiveRun, whose indices are ClampedIndices';
-// under WRAP the two ends are checked to lie inside the texture too, so that no index was clamped), and LINEAR
-// makes u along the row as LinearSpan32 would find it.
+// coordinates are affine with v the same along the row, they are not made pixel by pixel: u the same too reads
+// one texel (every pixel's, as they are sampled alike), POINT sampling of a 32-bit texture texel for pixel reads
+// the texture row itself (ConsecutiveRun, whose indices are ClampedIndices'; under WRAP the two ends are checked
+// to lie inside the texture too, so that no index was clamped), and LINEAR makes u along the row as LinearSpan32
+// would find it.
 const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
                                      std::uint32_t* storage) const {
   if (tap.stage >= static_cast<DWORD>(kStages)) {
@@ -2340,6 +2341,13 @@ const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, dou
     const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
     const float base = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
     const std::uint32_t force = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    if (planes[0].gx == 0.0) {
+      // u too is one value along the row (a tap held at the edge of the picture): every pixel reads one texel.
+      const float u = base + step * 0.0f;
+      const std::uint32_t texel = *sm.SpanTexels(1, &u, &v, storage);
+      std::fill(storage, storage + n, texel);
+      return storage;
+    }
     if (sm.linear && !std::isnan(v)) {
       sm.LinearRow32(n, nullptr, v, force, storage, base, step);
       return storage;

@@ -147,15 +147,32 @@ template <class L, int kTaps, bool kClamp, bool kConverted>
     hi[k] = L::Load(l.hi[k]);
   }
   const V zero = L::Set(0.0f), one = L::Set(1.0f), scale = L::Set(255.0f), half = L::Set(0.5f);
-  int i = 0;
-  for (; i + L::kPixels <= n; i += L::kPixels) {
+  // The sum of one step from each tap's channels, packed.
+  auto sum = [&](const V* c) __attribute__((always_inline)) {
     V s = zero;
     for (int k = 0; k < tapCount; ++k) {
-      const V c = kConverted ? L::Load(units + 4 * (offsets[k] + i)) : UnitLanes<L>(L::Bytes(texels[k] + i));
-      s = k == 0 ? L::Mul(c, weight[k]) : L::Add(L::Mul(c, weight[k]), s);
+      s = k == 0 ? L::Mul(c[k], weight[k]) : L::Add(L::Mul(c[k], weight[k]), s);
       if constexpr (kClamp) s = L::Min(L::Max(s, lo[k]), hi[k]);
     }
-    L::StoreBytes(out + i, L::Add(L::Mul(L::Min(L::Max(s, zero), one), scale), half));
+    return L::Add(L::Mul(L::Min(L::Max(s, zero), one), scale), half);
+  };
+  int i = 0;
+  for (; i + L::kPixels <= n; i += L::kPixels) {
+    V c[kMaxTaps];
+    for (int k = 0; k < tapCount; ++k)
+      c[k] = kConverted ? L::Load(units + 4 * (offsets[k] + i)) : UnitLanes<L>(L::Bytes(texels[k] + i));
+    L::StoreBytes(out + i, sum(c));
+  }
+  if (i < n) {  // the last pixels: one step over copies padded with zeros
+    alignas(64) std::uint32_t pad[kMaxTaps][L::kPixels] = {}, last[L::kPixels];
+    V c[kMaxTaps];
+    for (int k = 0; k < tapCount; ++k) {
+      std::memcpy(pad[k], texels[k] + i, sizeof(std::uint32_t) * static_cast<std::size_t>(n - i));
+      c[k] = UnitLanes<L>(L::Bytes(pad[k]));
+    }
+    L::StoreBytes(last, sum(c));
+    std::memcpy(out + i, last, sizeof(std::uint32_t) * static_cast<std::size_t>(n - i));
+    i = n;
   }
   return i;
 }
