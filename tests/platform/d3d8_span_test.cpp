@@ -502,16 +502,17 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
             }
             const float fx = stretch * kW / 512, fy = stretch * kH / 32;
             const float step = direction == 0 ? 1.0f / 512 : 1.0f / 32;
-            // Taps -6..-3, then -1..2, then 5..8 texels away; the last pass's sum reaches past 1 after two taps and
-            // comes back below it (its clamp matters).
-            for (int pass = 0; pass < 3; ++pass) {
+            // Taps -6..-3, then -1..2, then 5..8 texels away; the third pass's sum reaches past 1 after two taps and
+            // comes back below it (its clamp matters). The fourth's taps lie far past the far edge: every pixel's
+            // taps are held at the edge texel.
+            for (int pass = 0; pass < 4; ++pass) {
               float vc[6][4] = {};
               vc[5][0] = fx, vc[5][1] = fy;
               vc[4][direction] = 0.5f * step;
               vc[5][direction] -= 0.5f * step;
               float pc[4][4];
               for (int j = 0; j < 4; ++j) {
-                vc[j][direction] = static_cast<float>(pass * 5 - 6 + j) * step;
+                vc[j][direction] = static_cast<float>(pass == 3 ? 900 + j : pass * 5 - 6 + j) * step;
                 for (int c = 0; c < 4; ++c) {
                   static constexpr float kReaching[4] = {0.9f, 0.8f, -0.9f, 0.5f};
                   pc[j][c] = pass == 2 ? kReaching[j] + 0.02f * c : 0.07f * (j + 1) + 0.01f * c;
