@@ -1655,6 +1655,7 @@ class Draw {
   void ShaderBlock(int y, int x, int n);
   void DecodedShaderBlock(int y, int x, int n);
   void TapSumBlock(int y, int x, int n);
+  bool TapSumSpan(int y, int x0, int x1);
   const std::uint32_t* TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
                                  std::uint32_t* storage) const;
   void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
@@ -2046,6 +2047,7 @@ void Draw::Span(int y, int x0, int x1) {
     flush();
     return;
   }
+  if (tapSum_ && TapSumSpan(y, x0, x1)) return;
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     if (shader_)
@@ -2319,6 +2321,38 @@ void Draw::TapSumBlock(int y, int x, int n) {
   std::uint32_t colour[kBlock];
   tapKernel_->Run(texels, n, colour);
   (this->*store_)(y, x, n, colour);
+}
+
+// A span whose taps all read rows of A8R8G8B8 textures texel for pixel (POINT, affine, v one value along the row,
+// TexelRun's consecutive texels as every block would find them): the rows are found once for the span, then the
+// sum runs block by block. False (nothing drawn) otherwise.
+bool Draw::TapSumSpan(int y, int x0, int x1) {
+  if (in_.perspective || x1 - x0 <= kBlock) return false;
+  const std::uint32_t* rows[PixelTapSum::kMaxTaps];
+  for (int k = 0; k < tapKernel_->taps(); ++k) {
+    const PixelTapSum::Tap& tap = tapSum_->tap[k];
+    if (tap.stage >= static_cast<DWORD>(kStages)) return false;
+    const Sampler& sm = stages_[tap.stage].sampler;
+    const Plane* planes = in_.tex[tap.set];
+    int first;
+    if (!sm.image || sm.linear || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
+        !TexelRun(planes[0], sm.width, x0, x1, y, &first))
+      return false;
+    // EvalPlane's v at any block of the row (its x term is ±0).
+    const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
+    rows[k] = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                  AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+              first;
+  }
+  for (int x = x0; x < x1; x += kBlock) {
+    const int n = std::min(kBlock, x1 - x);
+    const std::uint32_t* texels[PixelTapSum::kMaxTaps];
+    for (int k = 0; k < tapKernel_->taps(); ++k) texels[k] = rows[k] + (x - x0);
+    std::uint32_t colour[kBlock];
+    tapKernel_->Run(texels, n, colour);
+    (this->*store_)(y, x, n, colour);
+  }
+  return true;
 }
 
 // The texels of one tap over a block: StageTexels' results for the coordinates EvalAttribute gives. Where the

@@ -494,7 +494,7 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
             ++k;
             for (DWORD stage = 0; stage < 4; ++stage) {
               device_->SetTexture(stage, texture);
-              const DWORD filter = stage == 0 && k % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+              const DWORD filter = stage == 0 && k / 2 % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
               device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
               device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
               device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
@@ -504,15 +504,17 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
             const float step = direction == 0 ? 1.0f / 512 : 1.0f / 32;
             // Taps -6..-3, then -1..2, then 5..8 texels away; the third pass's sum reaches past 1 after two taps and
             // comes back below it (its clamp matters). The fourth's taps lie far past the far edge: every pixel's
-            // taps are held at the edge texel.
-            for (int pass = 0; pass < 4; ++pass) {
+            // taps are held at the edge texel. The fifth covers columns 20..279 with taps 1..4 away and nothing
+            // clamped: rows of texels read texel for pixel (when not stretched).
+            for (int pass = 0; pass < 5; ++pass) {
+              const bool inner = pass == 4;
               float vc[6][4] = {};
-              vc[5][0] = fx, vc[5][1] = fy;
-              vc[4][direction] = 0.5f * step;
-              vc[5][direction] -= 0.5f * step;
+              vc[5][0] = inner ? 8.0f : fx, vc[5][1] = inner ? 8.0f : fy;
+              vc[4][direction] = inner ? -8.0f : 0.5f * step;
+              vc[5][direction] -= inner ? 0.0f : 0.5f * step;
               float pc[4][4];
               for (int j = 0; j < 4; ++j) {
-                vc[j][direction] = static_cast<float>(pass == 3 ? 900 + j : pass * 5 - 6 + j) * step;
+                vc[j][direction] = static_cast<float>(pass == 3 ? 900 + j : (inner ? 1 + j : pass * 5 - 6 + j)) * step;
                 for (int c = 0; c < 4; ++c) {
                   static constexpr float kReaching[4] = {0.9f, 0.8f, -0.9f, 0.5f};
                   pc[j][c] = pass == 2 ? kReaching[j] + 0.02f * c : 0.07f * (j + 1) + 0.01f * c;
@@ -525,11 +527,13 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
               else
                 Blend(D3DBLEND_ONE, D3DBLEND_ONE);
               const float hx = 1.0f / kW, hy = 1.0f / kH;
-              const Vertex quad[4] = {{-1 - hx, hy - 1, 0, 0, fy}, {-1 - hx, 1 + hy, 0, 0, 0}, {1 - hx, hy - 1, 0, fx, fy},
-                                      {1 - hx, 1 + hy, 0, fx, 0}};
+              const float left = inner ? 20.0f / kW : 0.0f, right = inner ? 280.0f / kW : 1.0f;
+              const float x0 = -1 - hx + 2 * left, x1 = -1 - hx + 2 * right;
+              const Vertex quad[4] = {{x0, hy - 1, 0, fx * left, fy}, {x0, 1 + hy, 0, fx * left, 0},
+                                      {x1, hy - 1, 0, fx * right, fy}, {x1, 1 + hy, 0, fx * right, 0}};
               EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+              Snap();
             }
-            Snap();
           }
     device_->SetPixelShader(0);
     device_->SetVertexShader(0);
