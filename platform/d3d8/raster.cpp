@@ -1606,12 +1606,12 @@ class Draw {
     decoded_ = shader_ ? s.decodedPixel : nullptr;
     if (decoded_)
       shaderInputs_ = decoded_->Inputs();
+    else if (shader_ && s.interpreter->pixelInputs)
+      shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     if (decoded_ && decoded_->TapSum()) {
       tapSum_ = decoded_->TapSum();
       tapKernel_ = std::make_unique<TapSumKernel>(*tapSum_);
     }
-    else if (shader_ && s.interpreter->pixelInputs)
-      shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
       StageInfo& st = stages_[i];
@@ -2764,19 +2764,11 @@ void SetWidestSpanVectors(bool allowed) {
 #endif
 }
 
-bool WideSpanVectorsInUse() {
+int SpanVectorLevel() {
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  return HasWideVectors();
+  return HasWidestVectors() ? 2 : (HasWideVectors() ? 1 : 0);
 #else
-  return false;
-#endif
-}
-
-bool WidestSpanVectorsInUse() {
-#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  return HasWidestVectors();
-#else
-  return false;
+  return 0;
 #endif
 }
 

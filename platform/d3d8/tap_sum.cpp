@@ -56,18 +56,21 @@ inline std::uint32_t SumPixel(const TapSumKernel::Lanes& l, int taps, const std:
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The float lanes at three widths: SSE (one pixel a step), AVX2 (two) and AVX-512 (four). max(x, y) is
-// x > y ? x : y and min(x, y) is x < y ? x : y, lane by lane (NaN in x gives y): the program's clamps.
+// The float lanes at three widths: SSE (one pixel a step), AVX2 (two) and AVX-512 (four), their arithmetic from
+// one list. max(x, y) is x > y ? x : y and min(x, y) is x < y ? x : y, lane by lane (NaN in x gives y): the
+// program's clamps.
+#define ORVANE_TAP_ARITHMETIC(TARGET, MM)                                \
+  TARGET static V Load(const float* p) { return MM##_loadu_ps(p); }       \
+  TARGET static void Store(float* p, V v) { MM##_storeu_ps(p, v); }       \
+  TARGET static V Set(float v) { return MM##_set1_ps(v); }                \
+  TARGET static V Add(V a, V b) { return MM##_add_ps(a, b); }             \
+  TARGET static V Mul(V a, V b) { return MM##_mul_ps(a, b); }             \
+  TARGET static V Max(V a, V b) { return MM##_max_ps(a, b); }             \
+  TARGET static V Min(V a, V b) { return MM##_min_ps(a, b); }
 struct Lanes128 {
   using V = __m128;
   static constexpr int kPixels = 1;
-  static V Load(const float* p) { return _mm_loadu_ps(p); }
-  static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
-  static V Set(float v) { return _mm_set1_ps(v); }
-  static V Add(V a, V b) { return _mm_add_ps(a, b); }
-  static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static V Max(V a, V b) { return _mm_max_ps(a, b); }
-  static V Min(V a, V b) { return _mm_min_ps(a, b); }
+  ORVANE_TAP_ARITHMETIC(, _mm)
   static V Bytes(const std::uint32_t* p) {  // the channels of kPixels texels
     const __m128i b = _mm_cvtsi32_si128(static_cast<int>(*p));
     return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, _mm_setzero_si128()), _mm_setzero_si128()));
@@ -81,32 +84,20 @@ struct Lanes128 {
 struct Lanes256 {
   using V = __m256;
   static constexpr int kPixels = 2;
-  ORVANE_TAP_AVX2 static V Load(const float* p) { return _mm256_loadu_ps(p); }
-  ORVANE_TAP_AVX2 static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
-  ORVANE_TAP_AVX2 static V Set(float v) { return _mm256_set1_ps(v); }
-  ORVANE_TAP_AVX2 static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-  ORVANE_TAP_AVX2 static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-  ORVANE_TAP_AVX2 static V Max(V a, V b) { return _mm256_max_ps(a, b); }
-  ORVANE_TAP_AVX2 static V Min(V a, V b) { return _mm256_min_ps(a, b); }
+  ORVANE_TAP_ARITHMETIC(ORVANE_TAP_AVX2, _mm256)
   ORVANE_TAP_AVX2 static V Bytes(const std::uint32_t* p) {
     return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   }
   ORVANE_TAP_AVX2 static void StoreBytes(std::uint32_t* p, V v) {
-    const __m128i i = _mm_packs_epi32(_mm256_castsi256_si128(_mm256_cvttps_epi32(v)),
-                                      _mm256_extracti128_si256(_mm256_cvttps_epi32(v), 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(i, i));
+    const __m256i i = _mm256_cvttps_epi32(v);
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(w, w));
   }
 };
 struct Lanes512 {
   using V = __m512;
   static constexpr int kPixels = 4;
-  ORVANE_TAP_AVX512 static V Load(const float* p) { return _mm512_loadu_ps(p); }
-  ORVANE_TAP_AVX512 static void Store(float* p, V v) { _mm512_storeu_ps(p, v); }
-  ORVANE_TAP_AVX512 static V Set(float v) { return _mm512_set1_ps(v); }
-  ORVANE_TAP_AVX512 static V Add(V a, V b) { return _mm512_add_ps(a, b); }
-  ORVANE_TAP_AVX512 static V Mul(V a, V b) { return _mm512_mul_ps(a, b); }
-  ORVANE_TAP_AVX512 static V Max(V a, V b) { return _mm512_max_ps(a, b); }
-  ORVANE_TAP_AVX512 static V Min(V a, V b) { return _mm512_min_ps(a, b); }
+  ORVANE_TAP_ARITHMETIC(ORVANE_TAP_AVX512, _mm512)
   ORVANE_TAP_AVX512 static V Bytes(const std::uint32_t* p) {
     return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
   }
@@ -114,6 +105,7 @@ struct Lanes512 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(v)));
   }
 };
+#undef ORVANE_TAP_ARITHMETIC
 
 // Channels c of texels as c / 255.
 template <class L>
@@ -262,12 +254,8 @@ void TapSumKernel::Run(const std::uint32_t* const* texels, int n, std::uint32_t*
   for (int k = 1; k < taps_ && run; ++k) run = order[k] - order[k - 1] <= n;
   const int count = run ? n + order[taps_ - 1] : 0;
   const std::uint32_t* from = run ? base : nullptr;
-  if (WidestSpanVectorsInUse())
-    i = SumWidest(lanes_, taps_, clamps_, texels, from, offsets, count, n, out);
-  else if (WideSpanVectorsInUse())
-    i = SumWide(lanes_, taps_, clamps_, texels, from, offsets, count, n, out);
-  else
-    i = SumNarrow(lanes_, taps_, clamps_, texels, from, offsets, count, n, out);
+  static constexpr decltype(&SumNarrow) kWidths[] = {SumNarrow, SumWide, SumWidest};
+  i = kWidths[SpanVectorLevel()](lanes_, taps_, clamps_, texels, from, offsets, count, n, out);
 #endif
   for (; i < n; ++i) out[i] = SumPixel(lanes_, taps_, texels, i);
 }

@@ -315,6 +315,20 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     return differ;
   }
 
+  // draw() with the generic routine forced, then with the specialised ones at every vector width: the same
+  // pixels. Returns the generic pictures.
+  template <class DrawFn>
+  std::vector<DWORD> ExpectGenericPixels(DrawFn draw, const char* what, D3DFORMAT target) {
+    hooks::SetForceGenericPath(true);
+    const std::vector<DWORD> generic = draw();
+    hooks::SetForceGenericPath(false);
+    for (int level : {2, 1, 0}) {
+      VectorWidth(level);
+      EXPECT_EQ(Differences(draw(), generic, what, target), 0) << kWidthNames[level];
+    }
+    return generic;
+  }
+
   void Snap() {
     const std::vector<DWORD> now = Target();
     shots_.insert(shots_.end(), now.begin(), now.end());
@@ -401,13 +415,7 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
       Snap();
       return shots_;
     };
-    hooks::SetForceGenericPath(true);
-    const std::vector<DWORD> generic = draw();
-    hooks::SetForceGenericPath(false);
-    for (int level : {2, 1, 0}) {
-      VectorWidth(level);
-      EXPECT_EQ(Differences(draw(), generic, "long rows", target), 0) << kWidthNames[level];
-    }
+    ExpectGenericPixels(draw, "long rows", target);
     wide->Release();
   }
 }
@@ -540,13 +548,7 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
     for (DWORD stage = 0; stage < 4; ++stage) device_->SetTexture(stage, nullptr);
     return shots_;
   };
-  hooks::SetForceGenericPath(true);
-  const std::vector<DWORD> generic = draw();
-  hooks::SetForceGenericPath(false);
-  for (int level : {2, 1, 0}) {
-    VectorWidth(level);
-    EXPECT_EQ(Differences(draw(), generic, kWidthNames[level], D3DFMT_A8R8G8B8), 0);
-  }
+  const std::vector<DWORD> generic = ExpectGenericPixels(draw, "blur taps", D3DFMT_A8R8G8B8);
   for (int bands : {1, 5}) {
     hooks::SetDrawBands(bands);
     EXPECT_EQ(Differences(draw(), generic, "bands", D3DFMT_A8R8G8B8), 0) << bands << " bands";
