@@ -2,6 +2,7 @@
 #include "platform/d3d8/raster.h"
 
 #include "platform/d3d8/row_pool.h"
+#include "platform/d3d8/tap_sum.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -1606,6 +1608,10 @@ class Draw {
       shaderInputs_ = decoded_->Inputs();
     else if (shader_ && s.interpreter->pixelInputs)
       shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
+    if (decoded_ && decoded_->TapSum()) {
+      tapSum_ = decoded_->TapSum();
+      tapKernel_ = std::make_unique<TapSumKernel>(*tapSum_);
+    }
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
       StageInfo& st = stages_[i];
@@ -1648,6 +1654,10 @@ class Draw {
   void ConstantBlock(int y, int x, int n);
   void ShaderBlock(int y, int x, int n);
   void DecodedShaderBlock(int y, int x, int n);
+  void TapSumBlock(int y, int x, int n);
+  bool TapSumSpan(int y, int x0, int x1);
+  const std::uint32_t* TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
+                                 std::uint32_t* storage) const;
   void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
                      const float** specular) const;
   template <typename Sample>
@@ -1695,6 +1705,8 @@ class Draw {
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
+  const PixelTapSum* tapSum_ = nullptr;              // the decoded program as a sum of taps, when it is one
+  std::unique_ptr<TapSumKernel> tapKernel_;
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // Within TrianglePair: the first triangle's texel-for-pixel runs are held (in row order), then stored with
@@ -2035,6 +2047,7 @@ void Draw::Span(int y, int x0, int x1) {
     flush();
     return;
   }
+  if (tapSum_ && TapSumSpan(y, x0, x1)) return;
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     if (shader_)
@@ -2276,6 +2289,7 @@ class StageTexels final : public TexelSource {
 
 // A decoded pixel program over a block: only the inputs its operations read, the colour stored as it comes.
 void Draw::DecodedShaderBlock(int y, int x, int n) {
+  if (tapSum_) return TapSumBlock(y, x, n);
   const double px = x, py = y;
   float invQStorage[kBlock];
   float tc[kTexCoordSets][4][kBlock];
@@ -2293,6 +2307,101 @@ void Draw::DecodedShaderBlock(int y, int x, int n) {
   StageTexels texels(stages_);
   std::uint32_t colour[kBlock];
   (this->*store_)(y, x, n, decoded_->Run(span, texels, colour));
+}
+
+// A decoded program that adds up weighted taps: each tap's texels, as the program's own samples would get them,
+// then the sum as one loop.
+void Draw::TapSumBlock(int y, int x, int n) {
+  const double px = x, py = y;
+  float invQStorage[kBlock];
+  const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
+  const std::uint32_t* texels[PixelTapSum::kMaxTaps];
+  std::uint32_t storage[PixelTapSum::kMaxTaps][kBlock];
+  for (int k = 0; k < tapKernel_->taps(); ++k) texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k]);
+  std::uint32_t colour[kBlock];
+  tapKernel_->Run(texels, n, colour);
+  (this->*store_)(y, x, n, colour);
+}
+
+// A span whose taps all read rows of A8R8G8B8 textures texel for pixel (POINT, affine, v one value along the row,
+// TexelRun's consecutive texels as every block would find them): the rows are found once for the span, then the
+// sum runs block by block. False (nothing drawn) otherwise.
+bool Draw::TapSumSpan(int y, int x0, int x1) {
+  if (in_.perspective || x1 - x0 <= kBlock) return false;
+  const std::uint32_t* rows[PixelTapSum::kMaxTaps];
+  for (int k = 0; k < tapKernel_->taps(); ++k) {
+    const PixelTapSum::Tap& tap = tapSum_->tap[k];
+    if (tap.stage >= static_cast<DWORD>(kStages)) return false;
+    const Sampler& sm = stages_[tap.stage].sampler;
+    const Plane* planes = in_.tex[tap.set];
+    int first;
+    if (!sm.image || sm.linear || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
+        !TexelRun(planes[0], sm.width, x0, x1, y, &first))
+      return false;
+    // EvalPlane's v at any block of the row (its x term is ±0).
+    const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
+    rows[k] = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                  AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+              first;
+  }
+  for (int x = x0; x < x1; x += kBlock) {
+    const int n = std::min(kBlock, x1 - x);
+    const std::uint32_t* texels[PixelTapSum::kMaxTaps];
+    for (int k = 0; k < tapKernel_->taps(); ++k) texels[k] = rows[k] + (x - x0);
+    std::uint32_t colour[kBlock];
+    tapKernel_->Run(texels, n, colour);
+    (this->*store_)(y, x, n, colour);
+  }
+  return true;
+}
+
+// The texels of one tap over a block: StageTexels' results for the coordinates EvalAttribute gives. Where the
+// coordinates are affine with v the same along the row, they are not made pixel by pixel: u the same too reads
+// one texel (every pixel's, as they are sampled alike), POINT sampling of a 32-bit texture texel for pixel reads
+// the texture row itself (ConsecutiveRun, whose indices are ClampedIndices'; under WRAP the two ends are checked
+// to lie inside the texture too, so that no index was clamped), and LINEAR makes u along the row as LinearSpan32
+// would find it.
+const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
+                                     std::uint32_t* storage) const {
+  if (tap.stage >= static_cast<DWORD>(kStages)) {
+    std::fill(storage, storage + n, 0xFFFFFFFFu);
+    return storage;
+  }
+  const Sampler& sm = stages_[tap.stage].sampler;
+  const Plane* planes = in_.tex[tap.set];
+  const D3DFORMAT format = sm.image ? sm.image->format : D3DFMT_UNKNOWN;
+  if (!invQ && n > 0 && planes[1].gx == 0.0 && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
+    // EvalPlane's values: base + step·i, here with a step of 0 along v.
+    const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
+    const float base = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
+    const std::uint32_t force = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    if (planes[0].gx == 0.0) {
+      // u too is one value along the row (a tap held at the edge of the picture): every pixel reads one texel.
+      const float u = base + step * 0.0f;
+      const std::uint32_t texel = *sm.SpanTexels(1, &u, &v, storage);
+      std::fill(storage, storage + n, texel);
+      return storage;
+    }
+    if (sm.linear && !std::isnan(v)) {
+      sm.LinearRow32(n, nullptr, v, force, storage, base, step);
+      return storage;
+    }
+    const float width = static_cast<float>(sm.width);
+    int first;
+    if (!sm.linear && ConsecutiveRun(base, step, width, sm.width, n, &first) &&
+        (!sm.wrapU || (base * width >= 0.0f && (base + step * static_cast<float>(n - 1)) * width < width))) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                            AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+                        first;
+      if (force == 0) return row;
+      for (int i = 0; i < n; ++i) storage[i] = row[i] | force;
+      return storage;
+    }
+  }
+  float u[kBlock], v[kBlock];
+  EvalAttribute(planes[0], px, py, n, invQ, u);
+  EvalAttribute(planes[1], px, py, n, invQ, v);
+  return sm.SpanTexels(n, u, v, storage);
 }
 
 // The colour inputs of a pixel program as floats 0..1 (those it reads).
@@ -2652,6 +2761,14 @@ void SetWidestSpanVectors(bool allowed) {
   WidestVectorsAllowed() = allowed;
 #else
   (void)allowed;
+#endif
+}
+
+int SpanVectorLevel() {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  return HasWidestVectors() ? 2 : (HasWideVectors() ? 1 : 0);
+#else
+  return 0;
 #endif
 }
 

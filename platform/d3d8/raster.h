@@ -85,6 +85,9 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
 void SetWideSpanVectors(bool allowed);
 // Lets the loops that have them use AVX-512 forms (with wide vectors allowed too); off, they use AVX2.
 void SetWidestSpanVectors(bool allowed);
+// The span loops' vector forms in use now: 0 the portable ones, 1 AVX2 (wide), 2 AVX-512 (widest), as far as the
+// processor has them and they are allowed.
+int SpanVectorLevel();
 
 // Fills a rectangle of the image (already clipped to it) with an A8R8G8B8 colour.
 void FillImage(Image& image, const RECT& rect, std::uint32_t argb);

@@ -86,6 +86,24 @@ struct PixelProgramSpan {
   const float* specular[4] = {};
 };
 
+// A pixel program that only adds up weighted texels (a blur's taps), described so that a sampler can run it as
+// one loop. Every channel c (r, g, b, a) of r0 is
+//   s_0 = clamp(t_0.c · w_0c, lo_0, hi_0), s_k = clamp(t_k.c · w_kc + s_(k−1), lo_k, hi_k), r0.c = s_(taps−1)
+// where t_k.c is channel c of tap k's texel as c / 255 rounded to float, every product and sum is rounded to
+// float (no fused multiply-add), a NaN clamps to lo, and r0 packs as every program's colour does:
+// round(clamp(s, 0, 1)·255). Tap k samples `stage` at (u, v) = components 0 and 1 of coordinate set `set`.
+struct PixelTapSum {
+  static constexpr int kMaxTaps = 8;
+  struct Tap {
+    DWORD stage = 0;
+    int set = 0;
+    float weight[4] = {};  // r, g, b, a
+    float lo = 0.0f, hi = 1.0f;
+  };
+  int taps = 0;
+  Tap tap[kMaxTaps];
+};
+
 // A pixel program decoded once, for one set of constants, into operations over whole spans. It gives the
 // interpreter's pixels bit for bit (r0 clamped to 0..1 and rounded: round(c·255)); the device uses the
 // interpreter's runPixel as the reference (testing::SetForceGenericPath). Immutable: several row workers may
@@ -99,6 +117,8 @@ class DecodedPixelProgram {
   // Runs over one span and returns its colours as A8R8G8B8: `argb` filled, or texels the program passes on
   // unchanged (valid until the next call to `texels`).
   virtual const std::uint32_t* Run(const PixelProgramSpan& span, TexelSource& texels, std::uint32_t* argb) const = 0;
+  // The program as a sum of weighted taps, when it is one (null otherwise): the same pixels as Run.
+  virtual const PixelTapSum* TapSum() const { return nullptr; }
 };
 
 struct ShaderInterpreter {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "platform/d3d8/tap_sum.h"
 #include "platform/d3dx8/shader_tokens.h"
 
 namespace platform::d3dx {
@@ -228,6 +230,12 @@ class SpanProgram final : public d3d8::DecodedPixelProgram {
   std::uint64_t Inputs() const override { return inputs_; }
   const std::uint32_t* Run(const d3d8::PixelProgramSpan& span, d3d8::TexelSource& source,
                            std::uint32_t* argb) const override;
+  const d3d8::PixelTapSum* TapSum() const override { return kernel ? &tapSum : nullptr; }
+
+  // A program that is a sum of weighted taps runs as one loop; tapBuffer[k] is the sample tap k reads.
+  d3d8::PixelTapSum tapSum;
+  std::unique_ptr<d3d8::TapSumKernel> kernel;
+  int tapBuffer[d3d8::PixelTapSum::kMaxTaps] = {};
 
   // Filled by the builder.
   std::vector<Op> ops;
@@ -277,6 +285,20 @@ const std::uint32_t* SpanProgram::Run(const d3d8::PixelProgramSpan& span, d3d8::
   auto slot = [&](int k) { return w.slots.data() + static_cast<std::size_t>(k) * kSpan; };
   w.sampled.assign(static_cast<std::size_t>(texelBuffers), nullptr);
   const std::uint32_t** texels = w.sampled.data();
+  if (kernel) {
+    const std::uint32_t* taps[d3d8::PixelTapSum::kMaxTaps];
+    for (int k = 0; k < tapSum.taps; ++k) {
+      const int b = tapBuffer[k];
+      const int set = tapSum.tap[k].set;
+      if (!texels[b])
+        texels[b] = source.Texels(tapSum.tap[k].stage, n, w.refs[static_cast<std::size_t>(4 * set)],
+                                  w.refs[static_cast<std::size_t>(4 * set + 1)],
+                                  w.texels.data() + static_cast<std::size_t>(b) * kSpan);
+      taps[k] = texels[b];
+    }
+    kernel->Run(taps, n, argb);
+    return argb;
+  }
   for (const Op& op : ops) {
     switch (op.kind) {
       case Op::kArithmetic:
@@ -354,6 +376,7 @@ class Builder {
       k += group;
     }
     for (int c = 0; c < 4; ++c) result_->output[c] = temps_[0][c];
+    FindTapSum();
     Finish();
     return result_;
   }
@@ -521,6 +544,80 @@ class Builder {
     v.index = op.dst;
     v.unit = post.lo >= 0.0f && post.hi <= 1.0f;  // the clamp keeps it there (NaN goes to lo)
     return v;
+  }
+
+  // Whether r0 is a sum of weighted taps (d3d8::PixelTapSum): every channel a chain mul, mad, mad, ... of its own
+  // channel of the samples (the same samples in the same order for every channel) and a constant, with no source
+  // modifier and no result scale, each mad adding the chain so far. Works on the logical slots (before Finish).
+  void FindTapSum() {
+    std::vector<int> producer(static_cast<std::size_t>(slots_), -1), sampler(static_cast<std::size_t>(texelBuffers_), -1);
+    for (std::size_t k = 0; k < ops_.size(); ++k)
+      (ops_[k].kind == Op::kSample ? sampler : producer)[static_cast<std::size_t>(ops_[k].dst)] = static_cast<int>(k);
+    auto slotOp = [&](const Ref& r) -> const Op* {
+      if (r.kind != Ref::kSlot || producer[static_cast<std::size_t>(r.index)] < 0) return nullptr;
+      return &ops_[static_cast<std::size_t>(producer[static_cast<std::size_t>(r.index)])];
+    };
+    struct Step {
+      int buffer;
+      float weight, lo, hi;
+    };
+    constexpr int kMaxTaps = d3d8::PixelTapSum::kMaxTaps;
+    Step chains[4][kMaxTaps];
+    int lengths[4] = {};
+    for (int c = 0; c < 4; ++c) {
+      const Value& out = result_->output[c];
+      if (out.kind != Value::kSlot) return;
+      const Op* op = slotOp({Ref::kSlot, out.index});
+      Step reversed[kMaxTaps];
+      int length = 0;
+      for (;;) {
+        if (!op || op->kind != Op::kArithmetic || (op->opcode != token::kMul && op->opcode != token::kMad) ||
+            op->post.scale != 1.0f || length == kMaxTaps)
+          return;
+        const int sources = op->opcode == token::kMad ? 3 : 2;
+        for (int k = 0; k < sources; ++k)
+          if (!op->mod[k].Identity()) return;
+        // One factor is this channel of a sample, the other a constant.
+        const int unit = op->src[0].kind == Ref::kSlot ? 0 : 1;
+        const Op* conversion = slotOp(op->src[unit]);
+        const Ref& constant = op->src[1 - unit];
+        if (!conversion || conversion->kind != Op::kUnit || conversion->shift != kChannelShift[c] ||
+            constant.kind != Ref::kConst)
+          return;
+        reversed[length++] = {conversion->texels, result_->constants[static_cast<std::size_t>(constant.index) * kSpan],
+                              op->post.lo, op->post.hi};
+        if (op->opcode == token::kMul) break;
+        op = slotOp(op->src[2]);
+      }
+      lengths[c] = length;
+      for (int k = 0; k < length; ++k) chains[c][k] = reversed[length - 1 - k];
+    }
+    d3d8::PixelTapSum& sum = result_->tapSum;
+    sum.taps = lengths[0];
+    for (int k = 0; k < sum.taps; ++k) {
+      const Step& first = chains[0][k];
+      for (int c = 1; c < 4; ++c) {
+        const Step& other = chains[c][k];
+        if (lengths[c] != sum.taps || other.buffer != first.buffer || !(other.lo == first.lo) || !(other.hi == first.hi))
+          return;
+      }
+      // The sample: stage at components 0 and 1 of one coordinate set.
+      const int at = sampler[static_cast<std::size_t>(first.buffer)];
+      if (at < 0) return;
+      const Op& sample = ops_[static_cast<std::size_t>(at)];
+      const int set = sample.src[0].index / 4;
+      if (sample.src[0].kind != Ref::kInput || sample.src[1].kind != Ref::kInput || sample.src[0].index != 4 * set ||
+          sample.src[1].index != 4 * set + 1 || set >= d3d8::kTexCoordSets)
+        return;
+      d3d8::PixelTapSum::Tap& tap = sum.tap[k];
+      tap.stage = static_cast<DWORD>(sample.stage);
+      tap.set = set;
+      tap.lo = first.lo;
+      tap.hi = first.hi;
+      for (int c = 0; c < 4; ++c) tap.weight[c] = chains[c][k].weight;
+      result_->tapBuffer[k] = first.buffer;
+    }
+    result_->kernel = std::make_unique<d3d8::TapSumKernel>(sum);
   }
 
   // Drops operations whose results nothing reads, gives slots their places (a slot is reused once its last

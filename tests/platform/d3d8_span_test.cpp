@@ -315,6 +315,20 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     return differ;
   }
 
+  // draw() with the generic routine forced, then with the specialised ones at every vector width: the same
+  // pixels. Returns the generic pictures.
+  template <class DrawFn>
+  std::vector<DWORD> ExpectGenericPixels(DrawFn draw, const char* what, D3DFORMAT target) {
+    hooks::SetForceGenericPath(true);
+    const std::vector<DWORD> generic = draw();
+    hooks::SetForceGenericPath(false);
+    for (int level : {2, 1, 0}) {
+      VectorWidth(level);
+      EXPECT_EQ(Differences(draw(), generic, what, target), 0) << kWidthNames[level];
+    }
+    return generic;
+  }
+
   void Snap() {
     const std::vector<DWORD> now = Target();
     shots_.insert(shots_.end(), now.begin(), now.end());
@@ -401,13 +415,7 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
       Snap();
       return shots_;
     };
-    hooks::SetForceGenericPath(true);
-    const std::vector<DWORD> generic = draw();
-    hooks::SetForceGenericPath(false);
-    for (int level : {2, 1, 0}) {
-      VectorWidth(level);
-      EXPECT_EQ(Differences(draw(), generic, "long rows", target), 0) << kWidthNames[level];
-    }
+    ExpectGenericPixels(draw, "long rows", target);
     wide->Release();
   }
 }
@@ -463,6 +471,91 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
     }
     for (IDirect3DTexture8* texture : textures) texture->Release();
   }
+}
+
+// The blur's passes (four taps of one texture along a row or a column, weighted and added): the device runs such
+// a program as one loop, reading texture rows themselves where the taps fall texel for pixel. Rows longer than a
+// block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and WRAP, textures with and without alpha,
+// the used part stretched (taps no longer texel for pixel), weights that reach past the clamp, overwriting and
+// adding passes: the pixels of the generic routine at every vector width, and in any split into bands.
+TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
+  constexpr UINT kW = 300, kH = 24;
+  Create(kW, kH, D3DFMT_A8R8G8B8);
+  IDirect3DTexture8* textures[] = {RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22)};
+  static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
+  const DWORD vs = Shader(d3dx_test::kGaussVertexText, sizeof d3dx_test::kGaussVertexText - 1, declaration);
+  const DWORD ps = Shader(d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  auto draw = [&] {
+    shots_.clear();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetVertexShader(vs);
+    device_->SetPixelShader(ps);
+    int k = 0;
+    for (IDirect3DTexture8* texture : textures)
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (int direction : {0, 1})
+          for (float stretch : {1.0f, 0.77f}) {
+            ++k;
+            for (DWORD stage = 0; stage < 4; ++stage) {
+              device_->SetTexture(stage, texture);
+              const DWORD filter = stage == 0 && k / 2 % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+              device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
+              device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
+              device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
+              device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
+            }
+            const float fx = stretch * kW / 512, fy = stretch * kH / 32;
+            const float step = direction == 0 ? 1.0f / 512 : 1.0f / 32;
+            // Taps -6..-3, then -1..2, then 5..8 texels away; the third pass's sum reaches past 1 after two taps and
+            // comes back below it (its clamp matters). The fourth's taps lie far past the far edge: every pixel's
+            // taps are held at the edge texel. The fifth covers columns 20..279 with taps 1..4 away and nothing
+            // clamped: rows of texels read texel for pixel (when not stretched).
+            for (int pass = 0; pass < 5; ++pass) {
+              const bool inner = pass == 4;
+              float vc[6][4] = {};
+              vc[5][0] = inner ? 8.0f : fx, vc[5][1] = inner ? 8.0f : fy;
+              vc[4][direction] = inner ? -8.0f : 0.5f * step;
+              vc[5][direction] -= inner ? 0.0f : 0.5f * step;
+              float pc[4][4];
+              for (int j = 0; j < 4; ++j) {
+                vc[j][direction] = static_cast<float>(pass == 3 ? 900 + j : (inner ? 1 + j : pass * 5 - 6 + j)) * step;
+                for (int c = 0; c < 4; ++c) {
+                  static constexpr float kReaching[4] = {0.9f, 0.8f, -0.9f, 0.5f};
+                  pc[j][c] = pass == 2 ? kReaching[j] + 0.02f * c : 0.07f * (j + 1) + 0.01f * c;
+                }
+              }
+              device_->SetVertexShaderConstant(0, vc, 6);
+              device_->SetPixelShaderConstant(0, pc, 4);
+              if (pass == 0)
+                Blend(D3DBLEND_ONE, D3DBLEND_ZERO);
+              else
+                Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+              const float hx = 1.0f / kW, hy = 1.0f / kH;
+              const float left = inner ? 20.0f / kW : 0.0f, right = inner ? 280.0f / kW : 1.0f;
+              const float x0 = -1 - hx + 2 * left, x1 = -1 - hx + 2 * right;
+              const Vertex quad[4] = {{x0, hy - 1, 0, fx * left, fy}, {x0, 1 + hy, 0, fx * left, 0},
+                                      {x1, hy - 1, 0, fx * right, fy}, {x1, 1 + hy, 0, fx * right, 0}};
+              EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+              Snap();
+            }
+          }
+    device_->SetPixelShader(0);
+    device_->SetVertexShader(0);
+    for (DWORD stage = 0; stage < 4; ++stage) device_->SetTexture(stage, nullptr);
+    return shots_;
+  };
+  const std::vector<DWORD> generic = ExpectGenericPixels(draw, "blur taps", D3DFMT_A8R8G8B8);
+  for (int bands : {1, 5}) {
+    hooks::SetDrawBands(bands);
+    EXPECT_EQ(Differences(draw(), generic, "bands", D3DFMT_A8R8G8B8), 0) << bands << " bands";
+  }
+  device_->DeleteVertexShader(vs);
+  device_->DeletePixelShader(ps);
+  for (IDirect3DTexture8* texture : textures) texture->Release();
 }
 
 }  // namespace

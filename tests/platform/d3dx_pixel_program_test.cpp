@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3dx_shader_support.h"
+#include "platform/d3d8/raster.h"
 #include "platform/d3dx8/pixel_program.h"
 #include "platform/d3dx8/shader_program.h"
 
@@ -194,6 +195,109 @@ TEST_F(D3dxPixelProgram, ReadsOnlyWhatTheResultNeeds) {
   EXPECT_EQ(inputs("ps.1.1\nmov r0, v1\n"), std::uint64_t{1} << 33);
   // Overwritten before r0 reads it: nothing of the first sample is needed.
   EXPECT_EQ(inputs("ps.1.4\ntexld r1, t1\ntexld r0, t0\nmov r1, r0\n"), 0x3u);
+}
+
+// Taps that read one row of texels, each from its own offset, as the device hands a program the texture row
+// itself when its taps fall texel for pixel: a pixel's u is its index along the row. The interpreter samples the
+// same texels.
+class TapRow : public platform::d3dx::ShaderSampler, public platform::d3d8::TexelSource {
+ public:
+  std::vector<std::uint32_t> row;
+  int offset[6] = {};
+
+  void Sample(int stage, int count, const float* const coord[4], float* const rgba[4]) override {
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t texel = row[static_cast<std::size_t>(coord[0][i]) + static_cast<std::size_t>(offset[stage])];
+      rgba[0][i] = static_cast<float>((texel >> 16) & 0xFF) / 255.0f;
+      rgba[1][i] = static_cast<float>((texel >> 8) & 0xFF) / 255.0f;
+      rgba[2][i] = static_cast<float>(texel & 0xFF) / 255.0f;
+      rgba[3][i] = static_cast<float>(texel >> 24) / 255.0f;
+    }
+  }
+  const std::uint32_t* Texels(DWORD stage, int, const float* u, const float*, std::uint32_t*) override {
+    return row.data() + static_cast<std::size_t>(u[0]) + offset[stage];
+  }
+};
+
+// Weighted sums of taps (a blur's passes) are recognised, and run as one loop give the interpreter's pixels at
+// every vector width: ps.1.0-1.3 and ps.1.4 forms, one to six taps, the factors either way round, with and
+// without _sat, weights of either sign that push the sums past the register range and back, over random texels
+// and over texels that are all 0 or all 255; read from separate samples and from one row at tap offsets.
+TEST_F(D3dxPixelProgram, TapSumsMatchTheInterpreterAtEveryWidth) {
+  std::mt19937 random(5);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
+  TapRow row;
+  row.row.resize(kPixelSpan + 16);
+  std::vector<float> index(kPixelSpan);
+  for (int i = 0; i < kPixelSpan; ++i) index[static_cast<std::size_t>(i)] = static_cast<float>(i);
+  for (int trial = 0; trial < 48; ++trial) {
+    const bool v14 = trial % 2 == 1;
+    const int taps = 1 + pick(v14 ? 6 : 4);
+    std::string text = v14 ? "ps.1.4\n" : "ps.1." + std::to_string(pick(4)) + "\n";
+    for (int k = 0; k < taps; ++k) text += v14 ? "texld r" + std::to_string(k) + ", t" + std::to_string(k) + "\n" : "tex t" + std::to_string(k) + "\n";
+    const std::string sat = trial % 3 == 0 ? "_sat" : "";
+    for (int k = 0; k < taps; ++k) {
+      const std::string t = (v14 ? "r" : "t") + std::to_string(k), c = "c" + std::to_string(k);
+      const std::string factors = pick(2) ? t + ", " + c : c + ", " + t;
+      text += k == 0 ? "mul" + sat + " r0, " + factors + "\n" : "mad" + sat + " r0, " + factors + ", r0\n";
+    }
+    const auto program = Assemble(text);
+    ASSERT_NE(program, nullptr) << text;
+    // A blur's small positive weights in one trial of four, anything within the constants' range otherwise.
+    std::uniform_real_distribution<float> blur(0.0f, 0.25f), any(-1.2f, 1.2f);
+    float constants[8][4];
+    for (auto& r : constants)
+      for (float& c : r) c = trial % 4 == 0 ? blur(random) : any(random);
+    const auto decoded = DecodePixelProgram(*program, constants);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_NE(decoded->TapSum(), nullptr) << text;
+    EXPECT_EQ(decoded->TapSum()->taps, taps) << text;
+    for (int fill : {-1, 0, 255}) {
+      for (std::uint32_t& t : row.row)
+        t = fill < 0 ? static_cast<std::uint32_t>(random()) : static_cast<std::uint32_t>(fill) * 0x01010101u;
+      for (int k = 0; k < 6; ++k) row.offset[k] = pick(3) == 0 ? pick(9) : k;
+      for (int level : {2, 1, 0}) {
+        platform::d3d8::SetWideSpanVectors(level >= 1);
+        platform::d3d8::SetWidestSpanVectors(level >= 2);
+        Compare(*program, constants, 0, kPixelSpan, text);
+        Compare(*program, constants, 3, 61, text);
+        for (int count : {kPixelSpan, 77, 9, 1}) {
+          platform::d3dx::PixelSpanInput input;
+          platform::d3d8::PixelProgramSpan span;
+          input.count = span.count = count;
+          for (int set = 0; set < 8; ++set)
+            for (int c = 0; c < 4; ++c) input.texcoord[set][c] = span.texcoord[set][c] = index.data();
+          std::vector<std::uint32_t> expected(static_cast<std::size_t>(count)), storage(expected.size());
+          PixelShaderRunner(*program, constants).Run(input, row, expected.data());
+          const std::uint32_t* got = decoded->Run(span, row, storage.data());
+          int differ = 0;
+          for (int i = 0; i < count; ++i)
+            if (got[i] != expected[static_cast<std::size_t>(i)] && ++differ < 4)
+              ADD_FAILURE() << text << "row pixel " << i << " of " << count << ", width " << level << std::hex << ": "
+                            << got[i] << " vs " << expected[static_cast<std::size_t>(i)];
+        }
+      }
+    }
+  }
+  platform::d3d8::SetWideSpanVectors(true);
+  platform::d3d8::SetWidestSpanVectors(true);
+}
+
+// Programs near that form are not taken for sums of taps: a source modifier, a result scale, another channel of
+// the texel, two texels multiplied, a sum without a product, a colour input.
+TEST_F(D3dxPixelProgram, OnlyPlainTapSumsAreRecognised) {
+  const float constants[8][4] = {{0.25f, 0.25f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+  for (const char* text : {"ps.1.1\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1_bias, c1, r0\n",
+                           "ps.1.1\ntex t0\nmul_x2 r0, t0, c0\n", "ps.1.1\ntex t0\nmul r0, t0.a, c0\n",
+                           "ps.1.1\ntex t0\ntex t1\nmul r0, t0, t1\n", "ps.1.1\ntex t0\nadd r0, t0, c0\n",
+                           "ps.1.1\ntex t0\nmad r0, t0, c0, v0\n", "ps.1.1\ntex t0\nmul r0.rgb, t0, c0\n+mov r0.a, c1\n"}) {
+    const auto program = Assemble(text);
+    ASSERT_NE(program, nullptr) << text;
+    EXPECT_EQ(DecodePixelProgram(*program, constants)->TapSum(), nullptr) << text;
+  }
+  const auto gauss = Assemble(d3dx_test::kGaussPixelText);
+  ASSERT_NE(gauss, nullptr);
+  EXPECT_NE(DecodePixelProgram(*gauss, constants)->TapSum(), nullptr);
 }
 
 }  // namespace

@@ -37,14 +37,37 @@ TEST_F(GaussianBlurTest, PassesFollowSigma) {
   auto picture = NoisePicture(1);
   const struct {
     double sigma;
-    int passes;  // ceil((2 trunc(3 |sigma|) + 1) / 4)
-  } cases[] = {{0.0, 1}, {0.2, 1}, {1.0, 2}, {2.0, 4}, {-2.0, 4}, {8.0, 13}, {12.0, 19}};
+    int passes;  // ceil((2 trunc(3 |sigma|) + 1) / 4), less those that add nothing
+  } cases[] = {{0.0, 1}, {0.2, 1}, {1.0, 2}, {2.0, 4}, {-2.0, 4}, {8.0, 12}, {12.0, 18}};  // the last: tap 24, 36 alone
   for (const auto& c : cases)
     for (BlurFn blur : kBlurs) {
       int passes = 0;
       Blur(blur, picture.get(), c.sigma, &passes);
       EXPECT_EQ(passes, c.passes) << "sigma " << c.sigma;
     }
+}
+
+// The passes whose weights are too small to add anything to any pixel are not drawn, and the pixels are those
+// of every pass: the last pass of sigma 12 (tap 36 alone), a handful at each end of sigma 40, and all but the first of a blur so
+// wide (the taps capped at 2048 each side) that no pass adds anything.
+TEST_F(GaussianBlurTest, PassesThatAddNothingAreLeftOutWithTheSamePixels) {
+  auto picture = FilledTexture(64, 16, [](int x, int y) { return x == 20 && y == 5 ? 0xFFFFFFFFu : 0xFF000000u | static_cast<std::uint32_t>(x * 4 + y); });
+  auto noise = NoisePicture(4);
+  const struct {
+    double sigma;
+    int every, drawn;
+  } cases[] = {{12.0, 19, 18}, {40.0, 61, 49}, {1000.0, 1025, 1}};
+  for (const auto& c : cases)
+    for (BlurFn blur : kBlurs)
+      for (G3D::CD3DTexture* source : {picture.get(), noise.get()}) {
+        int every = 0, drawn = 0;
+        G3D::SetGaussianBlurDrawsEveryPass(true);
+        const std::vector<std::uint32_t> expected = Blur(blur, source, c.sigma, &every);
+        G3D::SetGaussianBlurDrawsEveryPass(false);
+        EXPECT_EQ(Blur(blur, source, c.sigma, &drawn), expected) << "sigma " << c.sigma;
+        EXPECT_EQ(every, c.every) << "sigma " << c.sigma;
+        EXPECT_EQ(drawn, c.drawn) << "sigma " << c.sigma;
+      }
 }
 
 TEST_F(GaussianBlurTest, NoSpreadIsAnExactCopyAndTheSignDoesNotMatter) {

@@ -163,8 +163,8 @@ bool SetsZBufferAfterLastDraw(const DeviceProxy& proxy) {
 }
 
 TEST_F(MosaicBlurTest, BlurShaderPathBlursBothPicturesAlongItsAxis) {
-  // At p 512 both pictures are blurred with sigma 12: 19 passes each, twice for Blur3. Only Blur2 puts the
-  // z-buffer state back; Blur1 and Blur3 leave it off.
+  // At p 512 both pictures are blurred with sigma 12: 18 passes each (the 19th, tap 36 alone, would add nothing),
+  // twice for Blur3. Only Blur2 puts the z-buffer state back; Blur1 and Blur3 leave it off.
   // The old picture: a yellow top-left quarter on black, its right edge smeared 40 pixels either side only by a
   // blur along x, its bottom edge only by one along y. The new one: flat blue, staying flat, at alpha 128.
   const struct {
@@ -173,9 +173,9 @@ TEST_F(MosaicBlurTest, BlurShaderPathBlursBothPicturesAlongItsAxis) {
     int passes;
     bool setsZBack, alongX, alongY;
   } cases[] = {
-      {"Blur1", Make<G3D::CTrans3DBlur1>(), 38, false, true, false},
-      {"Blur2", Make<G3D::CTrans3DBlur2>(), 38, true, false, true},
-      {"Blur3", Make<G3D::CTrans3DBlur3>(), 76, false, true, true},
+      {"Blur1", Make<G3D::CTrans3DBlur1>(), 36, false, true, false},
+      {"Blur2", Make<G3D::CTrans3DBlur2>(), 36, true, false, true},
+      {"Blur3", Make<G3D::CTrans3DBlur3>(), 72, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,6 +39,11 @@ constexpr int kTaps = 4;
 // A bound on the taps each side: beyond the largest texture side every tap reads the edge texel, and an absurd
 // sigma must not turn into millions of passes.
 constexpr int kMaxRadius = 2048;
+// Below this sum of a pass's weights times 255 the pass adds nothing to any pixel: its largest value, half an
+// 8-bit step less a margin far wider than the rounding of the sums, rounds to 0.
+constexpr double kSilentPass = 0.499;
+
+bool g_drawEveryPass = false;
 
 // One direction's shader pair.
 class GaussianBlurInfo {
@@ -248,12 +253,28 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
   vertexConstants[4][direction] = 0.5f * step;
   vertexConstants[5][direction] -= 0.5f * step;
   float pixelConstants[kTaps][4] = {};
-  bool first = true;
+  // The passes (each by its first tap): from the first tap with a weight, four taps at a time. A pass whose four
+  // weights together stay below half an 8-bit step adds 0 to every pixel (its sum is at most that at full
+  // intensity, rounded to nearest), so it is not drawn, unless no pass adds anything: then the first one still
+  // overwrites the destination.
+  std::vector<int> passes;
+  int firstPass = 0;
+  bool found = false;
   for (int k = -radius; k <= radius;) {
     if (w[static_cast<std::size_t>(std::abs(k))] == 0.0f) {
       ++k;
       continue;
     }
+    if (!found) firstPass = k, found = true;
+    double sum = 0.0;
+    for (int tap = k; tap < k + kTaps; ++tap)
+      sum += std::abs(tap) <= radius ? w[static_cast<std::size_t>(std::abs(tap))] : 0.0;
+    if (sum * 255.0 >= kSilentPass || g_drawEveryPass) passes.push_back(k);
+    k += kTaps;
+  }
+  if (passes.empty()) passes.push_back(firstPass);
+  bool first = true;
+  for (const int k : passes) {
     for (int j = 0; j < kTaps; ++j) {
       const int tap = k + j;
       const float offset = static_cast<float>(tap) * step;
@@ -275,7 +296,6 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
     device->SetAlphaBlendMode(D3DBLEND_ONE, first ? D3DBLEND_ZERO : D3DBLEND_ONE);
     DrawQuad(device, vertices);
     first = false;
-    k += kTaps;
   }
 
   device->SetVertexShader(0);
@@ -332,5 +352,7 @@ void RenderIntoTexture(CD3DDevice* device, ID3DTexture* texture, int width, int 
 }
 
 int GaussianBlurShaderPairCount() { return (g_pInfo[0] ? 1 : 0) + (g_pInfo[1] ? 1 : 0); }
+
+void SetGaussianBlurDrawsEveryPass(bool every) { g_drawEveryPass = every; }
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

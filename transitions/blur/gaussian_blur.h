@@ -4,8 +4,9 @@
 //
 // Weights: s = |sigma|, R = trunc(3 s) taps each side, w[i] = exp(-i^2 / (2 s^2)) normalised by their sum over
 // -R..R (sigma 0 is a plain copy). Each pass draws taps k..k+3 as one full-target quad; the first pass
-// overwrites (ONE, ZERO), the later ones add (ONE, ONE), so 2R + 1 taps take ceil((2R + 1) / 4) passes. The
-// blend factors stay at ONE, ONE afterwards; every other state a pass changes is put back.
+// overwrites (ONE, ZERO), the later ones add (ONE, ONE), so 2R + 1 taps take ceil((2R + 1) / 4) passes, less
+// the passes at the ends whose weights are too small to add anything to any pixel (the pixels are those of every
+// pass). The blend factors stay at ONE, ONE afterwards; every other state a pass changes is put back.
 //
 // The vertex program keeps every tap inside the used part of the source (between the centres of its edge texels)
 // by clamping it per vertex. Drawn as one quad, a clamped corner would squeeze the taps of the whole picture (no
@@ -37,5 +38,8 @@ void RenderIntoTexture(CD3DDevice* device, ID3DTexture* texture, int width, int 
 
 // How many of the two shader pairs exist now (0 before the first blur and after their device went).
 int GaussianBlurShaderPairCount();
+
+// Tests: draw the passes that add nothing too (off by default).
+void SetGaussianBlurDrawsEveryPass(bool every);
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D
