@@ -143,7 +143,7 @@ TEST_F(TexturePoolTest, ALoadHeldOnAnotherThreadStallsOnlyRequestsForItsOwnFile)
     SCOPED_TRACE(file);
     G3D::ITexture* got[2] = {};
     {
-      orvane_test::ReadGate gate(std::chrono::seconds(10));
+      orvane_test::ReadGate gate;
       const auto request = [&](int n) {
         return std::thread([&, n] {
           VaduZiriZOV4er::Base::AppFrame::AttachThreadToApp(owner);

@@ -1,6 +1,7 @@
 // Holds every file read made on other threads than the one that made the gate, until the test opens it; reads
-// of the making thread pass and are counted. A watchdog opens the gate by itself after a limit, so that a test
-// whose main thread is stuck behind a held read ends (and fails) instead of hanging.
+// of the making thread pass and are counted. A watchdog opens the gate by itself when the test has shown no
+// progress (Beat) for a limit, so that a test whose main thread is stuck behind a held read ends (and fails)
+// instead of hanging, while a merely slow run (a sanitizer, a loaded machine) is not taken for a stuck one.
 #pragma once
 
 #include <chrono>
@@ -15,14 +16,20 @@ namespace orvane_test {
 
 class ReadGate {
  public:
-  explicit ReadGate(std::chrono::seconds watchdog = std::chrono::seconds(30)) : owner_(std::this_thread::get_id()) {
+  explicit ReadGate(std::chrono::seconds watchdog = std::chrono::seconds(20)) : owner_(std::this_thread::get_id()) {
     platform::testing::SetFileTransferHook([this](bool write, std::uint32_t requested) -> std::int64_t {
       if (!write) _Pass();
       return requested;
     });
+    lastBeat_ = std::chrono::steady_clock::now();
     watchdog_ = std::thread([this, watchdog] {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (!changed_.wait_for(lock, watchdog, [this] { return open_ || ending_; })) {
+      while (!open_ && !ending_) {
+        const auto deadline = lastBeat_ + watchdog;
+        if (std::chrono::steady_clock::now() < deadline) {
+          changed_.wait_until(lock, deadline);
+          continue;
+        }
         fired_ = true;
         open_ = true;
         changed_.notify_all();
@@ -42,6 +49,11 @@ class ReadGate {
   ReadGate(const ReadGate&) = delete;
   ReadGate& operator=(const ReadGate&) = delete;
 
+  // The test's thread has made progress: the watchdog's limit starts again.
+  void Beat() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastBeat_ = std::chrono::steady_clock::now();
+  }
   // Lets the held reads and every later one through.
   void Open() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -96,6 +108,7 @@ class ReadGate {
   int held_ = 0;
   int inside_ = 0;
   int ownReads_ = 0;
+  std::chrono::steady_clock::time_point lastBeat_;
   std::thread watchdog_;
 };
 

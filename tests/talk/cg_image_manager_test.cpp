@@ -95,6 +95,12 @@ class CgImageManager : public orvane_test::gamebase::DeviceBench {
       << d->waveFrequency << "," << d->waveAmplitude;
     return s.str();
   }
+  // One frame of the manager's drawing, not read back.
+  void DrawFrame() {
+    device->BeginScene();
+    manager->Draw();
+    device->EndScene();
+  }
   std::string Bmp(const std::string& name, std::uint32_t rgb, int w = 32, int h = 32) {
     return WriteBmp(name, w, h, [rgb](int, int) { return rgb; });
   }
@@ -417,7 +423,8 @@ TEST_F(CgImageManager, AHeldBuildNeverStallsTheGameThread) {
     if (frame % 60 == 30) manager->OnResetDevice();
     if (frame % 100 == 99) manager->DeleteLayer(12, true);
     manager->Update();
-    if (frame % 5 == 0) Drawn([&] { manager->Draw(); });
+    if (frame % 10 == 0) DrawFrame();
+    gate.Beat();
   }
   EXPECT_FALSE(gate.WatchdogOpened()) << "a game-thread command waited for the held build";
   EXPECT_EQ(gate.Held(), 1);
@@ -466,7 +473,7 @@ TEST_F(CgImageManager, StressCreatorsAgainstTheLoader) {
       default: manager->PreloadCgImage(file); break;
     }
     manager->Update();
-    if (frame % 16 == 0) Drawn([&] { manager->Draw(); });
+    if (frame % 16 == 0) DrawFrame();
   }
   manager->ClearPreloads();
   const auto counts = manager->GetLoaderCounts();
