@@ -7,15 +7,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "gamebase/texture/texture_pool.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/config_data.h"
+#include "tools/pak/pak_builder.h"
 #include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
 
@@ -135,6 +140,94 @@ void BM_ManagerLayers(benchmark::State& state) {
   manager.SetBlur(kCharacters[2], 0);
 }
 BENCHMARK(BM_ManagerLayers)->Arg(0)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// ---- frames while pictures load ---------------------------------------------------------------------------
+
+constexpr int kLoadPictures = 4;
+
+// Full-screen pictures in a directory pak ("load.pak", entries "load\\p<n>.bmp"): 24-bit BMPs of noise over a
+// gradient, which neither compress nor decode as cheaply as flat placeholders. Written once, into the scene's
+// folder (the current folder).
+std::vector<std::string> LoadPictures() {
+  static std::vector<std::string> names;
+  if (!names.empty()) return names;
+  std::vector<VaduZiriZOV4er::Tools::PakEntry> entries;
+  std::mt19937 random(7);
+  const std::uint32_t pitch = (kWidth * 3u + 3u) & ~3u;
+  for (int n = 0; n < kLoadPictures; ++n) {
+    std::string bmp(54u + pitch * kHeight, '\0');
+    const auto put = [&bmp](std::size_t at, std::uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, kWidth, 4);
+    put(22, kHeight, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth * 3; ++x)
+        bmp[54 + y * pitch + x] = static_cast<char>((x / 5 + y / 3 + n * 40 + static_cast<int>(random() % 24)) & 0xFF);
+    }
+    entries.push_back({"p" + std::to_string(n) + ".bmp", bmp});
+    names.push_back("load\\p" + std::to_string(n) + ".bmp");
+  }
+  std::vector<std::uint8_t> pak;
+  std::string error;
+  if (!VaduZiriZOV4er::Tools::BuildDirectoryPak(entries, &pak, &error) ||
+      !VaduZiriZOV4er::Tools::WriteFileBytes("load.pak", pak, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    names.clear();
+  }
+  return names;
+}
+
+// The manager's frame (the scene's four layers) while full-screen pictures load from the pak, with the longest
+// frame beside the mean. Argument 0: nothing loads (the reference); 1: the loader thread builds one picture
+// after another (each built task is cleared and the next one queued, so every build reads, decodes and uploads
+// a picture); 2: the game thread creates a layer of a picture each frame, what a frame costs that has to wait
+// for a whole build.
+void BM_FramesWhileLoading(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  const std::vector<std::string> pictures = LoadPictures();
+  if (pictures.empty()) return state.SkipWithError("no pak of pictures");
+  GL::CTalkCgImageManager& manager = scene.Manager();
+  const int mode = static_cast<int>(state.range(0));
+  if (mode == 1 && !manager.IsLoaderStarted()) return state.SkipWithError("no loader thread");
+  const std::uint32_t builtBefore = manager.GetLoaderCounts().built;
+  std::uint32_t lastBuilt = builtBefore;
+  int next = 0;
+  double totalMs = 0.0;
+  double longestMs = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (mode == 1) {
+      const std::uint32_t built = manager.GetLoaderCounts().built;
+      if (built != lastBuilt) manager.ClearPreloads();  // freed here, so its next build loads it again
+      lastBuilt = built;
+      if (manager.GetPreloadCount() == 0) manager.PreloadCgImage(pictures[next++ % kLoadPictures]);
+    } else if (mode == 2) {
+      manager.CreateCgImage(50, true, pictures[next++ % kLoadPictures]);
+      manager.DeleteLayer(50, true);
+    }
+    manager.Update();
+    Frame(scene, [&] { manager.Draw(); });
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    totalMs += ms;
+    longestMs = std::max(longestMs, ms);
+  }
+  manager.ClearPreloads();
+  const double mean = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["ms"] = mean;
+  state.counters["longest_ms"] = longestMs;
+  state.counters["longest_budget%"] = longestMs / kFrameBudgetMs * 100.0;
+  if (mode == 1) state.counters["built"] = manager.GetLoaderCounts().built - builtBefore;
+}
+BENCHMARK(BM_FramesWhileLoading)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,7 +24,9 @@
 //      list lock (look-ups and list changes only; a new Direct3D object is built outside it), the application
 //      manager's lock (which window a thread belongs to) and the software device's own locks.
 // The texture pool, surfaces, vertex buffers, shaders and the tiled textures have no lock of their own: they
-// run under the device lock or under the locks of the textures they hold.
+// run under the device lock or under the locks of the textures they hold. Above this layer stand the talk's
+// picture manager and the game base's texture pool, which take their locks before any of these and are never
+// called back from here, a device reset included (talk/image/cg_image_manager.h writes that order down).
 #pragma once
 
 #include "base/math/matrix.h"

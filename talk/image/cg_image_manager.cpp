@@ -1,6 +1,9 @@
 #include "talk/image/cg_image_manager.h"
 
+#include "base/app/app_manager.h"
 #include "base/debug/debug_print.h"
+#include "graphics3d/device/d3d_device.h"
+#include "graphics3d/device/device_caps.h"
 #include "talk/image/cg_image.h"
 #include "talk/record/setting_index.h"
 
@@ -59,18 +62,41 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // DivideSliderY
 };
 
+CgLayerSettings::CgLayerSettings(const CConfigData* config) {
+  if (config == nullptr) {
+    m_Values[Setting::kEffects] = 1;
+    return;
+  }
+  for (int n = 0; n < CConfigData::kSettingCount; ++n) m_Values[n] = config->GetSetting(n);
+  m_ScreenWidth = config->GetScreenWidth();
+  m_ScreenHeight = config->GetScreenHeight();
+}
+
 CTalkCgImageManager::CTalkCgImageManager(CConfigData* config, GameBase::CTexturePool* pool,
                                          std::unique_ptr<GameBase::CTaskControlWithTrans::ITransiter3D> driver)
-    : m_pConfig(config), m_pPool(pool) {
+    : m_pConfig(config), m_pPool(pool), m_CreatorThreadId(GetCurrentThreadId()) {
   m_pControl = driver ? std::make_unique<GameBase::CTaskControlWithTrans>(std::move(driver))
                       : std::make_unique<GameBase::CTaskControlWithTrans>();
   if (m_pConfig != nullptr) m_pConfig->AddNotify(this);
+  const auto* caps = Base::Graphics::Graphics3D::CD3DDeviceReference::GetDeviceCaps();
+  if (caps != nullptr && caps->totalTextureMemory > kLoaderTextureMemory) {
+    m_pLoader = std::make_unique<CLoader>(*this);
+    if (!m_pLoader->Start(0)) {
+      DebugPrintAlways("CTalkCgImageManager: the loader thread could not be started");
+      m_pLoader.reset();
+    }
+  }
 }
 
 CTalkCgImageManager::~CTalkCgImageManager() {
   if (m_pConfig != nullptr) m_pConfig->RemoveNotify(this);
-  Lock lock(&m_Lock);
-  Clear();
+  if (m_pLoader) m_pLoader->RequestStop();  // the loop ends after the pass under way
+  {
+    Lock lock(&m_Lock);
+    Clear();  // also the request of a build under way, whose result the loader then deletes
+  }
+  if (m_pLoader) m_pLoader->StopAndJoin();
+  m_pLoader.reset();
   m_pControl.reset();
 }
 
@@ -102,7 +128,11 @@ void CTalkCgImageManager::OnResetDevice() {
   Lock lock(&m_Lock);
   m_pControl->OnResetDevice();
   for (PreloadRequest& request : m_Preloads) {
-    if (request.task) request.task->OnResetDevice();
+    if (request.task) {
+      request.task->OnResetDevice();
+    } else if (request.building) {
+      request.resetMissed = true;  // passed on when a creator takes the task
+    }
   }
 }
 
@@ -127,7 +157,8 @@ void CTalkCgImageManager::NotifyUpdateConfig(CConfigData* config) {
 
 // ---- allocators -----------------------------------------------------------------------------------------
 
-std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocImage(const GraphicsData& params) {
+std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocImage(const GraphicsData& params,
+                                                                      const CgLayerSettings&) {
   auto image = std::make_unique<CTalkCgImage>(m_pPool);
   image->config = m_pConfig;
   image->manager = this;
@@ -138,7 +169,8 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocImage(const Gra
   return image;
 }
 
-std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocColor(const GraphicsData& params) {
+std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocColor(const GraphicsData& params,
+                                                                      const CgLayerSettings&) {
   auto colour = std::make_unique<CTalkCgImageColor>();
   colour->config = m_pConfig;
   colour->manager = this;
@@ -146,10 +178,11 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocColor(const Gra
   return colour;
 }
 
-std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_Allocate(const GraphicsData& params) {
+std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_Allocate(const GraphicsData& params,
+                                                                    const CgLayerSettings& settings) {
   if (params.kind < 0 || params.kind >= CG_LAYER_KIND_COUNT) return nullptr;
   const Allocator allocator = kAllocators[params.kind];
-  return allocator != nullptr ? (this->*allocator)(params) : nullptr;
+  return allocator != nullptr ? (this->*allocator)(params, settings) : nullptr;
 }
 
 // ---- records --------------------------------------------------------------------------------------------
@@ -214,7 +247,7 @@ bool CTalkCgImageManager::_Create(int layer, bool atOnce, const GraphicsData& pa
   if (!atOnce && m_pControl->IsTransition()) m_pControl->EndTransition();
   DeleteLayer(layer, atOnce);
   std::unique_ptr<ITalkCgImageTaskBase> task = _TakePreload(params);
-  if (!task) task = _Allocate(params);
+  if (!task) task = _Allocate(params, CgLayerSettings(m_pConfig));
   if (!task) return false;
   _PutRecord(layer, params);
   ITalkCgImageTaskBase* raw = task.release();
@@ -313,7 +346,7 @@ bool CTalkCgImageManager::CreateCgMovie(int layer, bool atOnce, const std::strin
   GraphicsData params = _Params(CG_LAYER_MOVIE, file);
   params.movieParam = loop;
   std::unique_ptr<ITalkCgImageTaskBase> task = _IsLayerNumber(layer) ? _TakePreload(params) : nullptr;
-  if (!task && _IsLayerNumber(layer)) task = _Allocate(params);
+  if (!task && _IsLayerNumber(layer)) task = _Allocate(params, CgLayerSettings(m_pConfig));
   if (!task) {
     DebugPrintAlways("CreateCgMovieに失敗");
     return false;
@@ -758,17 +791,91 @@ void CTalkCgImageManager::_Preload(const GraphicsData& params) {
   for (const PreloadRequest& request : m_Preloads) {
     if (_SameParams(request.params, params)) return;
   }
-  m_Preloads.push_back(PreloadRequest{nullptr, params});
+  m_Preloads.push_back(PreloadRequest{nullptr, params, CgLayerSettings(m_pConfig), m_NextSerial++});
+  m_Event.Set();
 }
 
+// The first request of equal parameters leaves the list: its task when built, else null (the creator loads
+// for itself; a build under way is deleted by the loader when it ends).
 std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_TakePreload(const GraphicsData& params) {
+  Lock lock(&m_Lock);
   for (auto it = m_Preloads.begin(); it != m_Preloads.end(); ++it) {
     if (!_SameParams(it->params, params)) continue;
     std::unique_ptr<ITalkCgImageTaskBase> task = std::move(it->task);
+    const bool resetMissed = it->resetMissed;
     m_Preloads.erase(it);
+    if (task) {
+      ++m_Counts.taken;
+      if (resetMissed) task->OnResetDevice();
+    }
     return task;
   }
   return nullptr;
+}
+
+// ---- the loader -----------------------------------------------------------------------------------------
+
+bool CTalkCgImageManager::RunLoaderPass() {
+  const auto unbuilt = [](const PreloadRequest& r) { return !r.task && !r.building; };
+  std::vector<std::unique_ptr<ITalkCgImageTaskBase>> unused;  // deleted after the section is left
+  bool pending = false;
+  for (bool builtOne = false; !builtOne && !_IsLoaderStopping();) {
+    std::unique_ptr<GraphicsData> params;
+    std::unique_ptr<CgLayerSettings> settings;
+    std::uint64_t serial = 0;
+    {
+      Lock lock(&m_Lock);
+      const auto it = std::find_if(m_Preloads.begin(), m_Preloads.end(), unbuilt);
+      if (it == m_Preloads.end()) break;
+      it->building = true;
+      params = std::make_unique<GraphicsData>(it->params);
+      settings = std::make_unique<CgLayerSettings>(it->settings);
+      serial = it->serial;
+    }
+    // The build, with the section left: the game thread goes on meanwhile.
+    std::unique_ptr<ITalkCgImageTaskBase> task = _Allocate(*params, *settings);
+    Lock lock(&m_Lock);
+    const auto it = std::find_if(m_Preloads.begin(), m_Preloads.end(),
+                                 [serial](const PreloadRequest& r) { return r.serial == serial; });
+    if (task) {
+      ++m_Counts.built;
+      builtOne = true;
+      if (it != m_Preloads.end()) {
+        it->building = false;
+        it->task = std::move(task);
+      } else {
+        ++m_Counts.deleted;  // taken or cleared while it was being built
+        unused.push_back(std::move(task));
+      }
+    } else {
+      ++m_Counts.failed;
+      if (it != m_Preloads.end()) m_Preloads.erase(it);
+    }
+  }
+  {
+    Lock lock(&m_Lock);
+    pending = std::any_of(m_Preloads.begin(), m_Preloads.end(), unbuilt);
+    if (!pending && !_IsLoaderStopping()) {
+      m_Event.Reset();
+      // A stop request between the check and the reset set the event first: set it again.
+      if (_IsLoaderStopping()) m_Event.Set();
+    }
+  }
+  return pending;
+}
+
+void CTalkCgImageManager::_LoaderMain() {
+  // Textures made here find the window and device of the thread that built the manager.
+  Base::AppFrame::AttachThreadToApp(m_CreatorThreadId);
+  while (!_IsLoaderStopping()) {
+    RunLoaderPass();
+    m_Event.Wait(kLoaderWaitMs);
+  }
+}
+
+CTalkCgImageManager::LoaderCounts CTalkCgImageManager::GetLoaderCounts() {
+  Lock lock(&m_Lock);
+  return m_Counts;
 }
 
 void CTalkCgImageManager::PreloadCgImage(const std::string& file) { _Preload(_Params(CG_LAYER_IMAGE, file)); }
@@ -854,6 +961,7 @@ void CTalkCgImageManager::PreloadCgEye(const std::string& file) { _Preload(_Para
 
 void CTalkCgImageManager::ClearPreloads() {
   Lock lock(&m_Lock);
+  for (const PreloadRequest& request : m_Preloads) m_Counts.deleted += request.task ? 1 : 0;
   m_Preloads.clear();
 }
 

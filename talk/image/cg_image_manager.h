@@ -13,19 +13,46 @@
 // looping play, which restarts at its saved frame; a finished or plain play comes back at its final values.
 //
 // Preloads: requests are listed (one per kind and equal parameters) and taken by the creator with the same kind
-// and parameters. No loader thread builds them yet, so a creator finds no built task and drops the request.
+// and parameters. A loader thread of the manager builds them ahead: it starts at the end of construction when the
+// window's device reports more than 40 MiB of texture memory, attached to the creating thread's application, and
+// builds at most one request per pass, then waits for new requests (at most 500 ms). A creator takes a built task
+// as its layer; an unbuilt request, or one the loader is building, is dropped and the creator loads for itself.
+// Without the thread requests stay unbuilt (RunLoaderPass runs one pass on the calling thread, for tests).
 //
-// Threads: the manager's section guards the layers, the records and the request list (recursive); the game
-// thread makes every call. Lock order: the manager's section, then the texture pool's, then the device's.
+// Threads: the game thread makes every call; the loader thread only walks the request list and builds. The
+// manager's section (recursive) guards the layers, the records and the request list. A build never runs under
+// it: the loader marks a request as being built, builds it with the section left, and takes the section again
+// to hand the task over; a result whose request is gone meanwhile (taken, ClearPreloads, Clear) is deleted, so
+// the game thread never waits for a file. A build reads the settings copied when its request was queued
+// (CgLayerSettings), never the live settings record. The destructor stops the thread, clears the layers and
+// requests, and waits for the build in progress.
+//
+// Lock order of the pictures of the talk, the one place it is written down (a thread holding one of these
+// takes only locks further down, and nothing further down calls back into the manager, a device reset
+// included):
+//   1. the manager's section (CTalkCgImageManager::m_Lock);
+//   2. the texture pool's section (gamebase/texture/texture_pool.h), which guards its entries only: files are
+//      read, decoded and uploaded outside it, and a request for a file another thread is loading waits for
+//      that entry with no pool lock held;
+//   3. the Direct3D layer's locks in their own order (graphics3d/device/d3d_device.h: the device lock, then
+//      the restore registry and the textures, then its leaves);
+//   4. the sound layer's locks in their own order (sound/soundex/sound_ex.h: a CSoundEx, its CSharedSound,
+//      the buffer), for the layers that load sounds when they are built.
+// The loader thread's own locks (CThread's, the event's) and the application manager's lock are leaves; the
+// stop hook only sets the event. The loader holds none of 1-4 while it waits.
 #pragma once
 
 #include "base/thread/critical_section.h"
+#include "base/thread/event.h"
+#include "base/thread/thread.h"
 #include "gamebase/task/task_control_with_trans.h"
 #include "talk/data/talk_data.h"
 #include "talk/image/cg_image_task_base.h"
 #include "talk/record/config_data.h"
 #include "talk/script/cg_image_manager_interface.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +62,22 @@ class CTexturePool;
 }
 
 namespace VaduZiriZOV4er::GameLibrary {
+
+// The settings a layer's build reads, copied on the game thread when its request is queued or its creator runs,
+// so that a build on the loader thread never reads the live record while the game thread changes it. Without a
+// record: screen 1280 x 720, effects on, every other value 0.
+class CgLayerSettings {
+ public:
+  explicit CgLayerSettings(const CConfigData* config);
+  std::int32_t GetSetting(int n) const { return n >= 0 && n < CConfigData::kSettingCount ? m_Values[n] : 0; }
+  int GetScreenWidth() const { return m_ScreenWidth; }
+  int GetScreenHeight() const { return m_ScreenHeight; }
+
+ private:
+  std::array<std::int32_t, CConfigData::kSettingCount> m_Values{};
+  int m_ScreenWidth = 1280;
+  int m_ScreenHeight = 720;
+};
 
 class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, public INotifyUpdateConfig {
  public:
@@ -46,6 +89,9 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   static constexpr int kSandLayer = 9998;
   static constexpr int kRainLayer = 9997;
   static constexpr int kRainExLayer = 9996;
+  // The loader thread starts only above this much texture memory, and waits at most this long between passes.
+  static constexpr std::uint32_t kLoaderTextureMemory = 0x2800000;
+  static constexpr std::int32_t kLoaderWaitMs = 500;
 
   // config and pool are borrowed (either may be null: screen 1280 wide with effects on; no pictures). driver: the
   // transition driver of the task control (null: the one of the calling thread's device).
@@ -173,6 +219,21 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   bool IsMovieRequestAbsent(const std::string& file);
   std::size_t GetPreloadCount();
 
+  // -- the loader
+  // One pass of the loader on the calling thread: builds the first unbuilt request (dropping, with the
+  // allocator's log line, those that fail on the way) and hands it over; true while unbuilt requests are left.
+  bool RunLoaderPass();
+  bool IsLoaderStarted() const { return m_pLoader != nullptr; }
+  // What became of the built tasks: built by the loader, failed builds dropped, taken by creators, deleted
+  // unused (their request gone before the build ended, or cleared).
+  struct LoaderCounts {
+    std::uint32_t built = 0;
+    std::uint32_t failed = 0;
+    std::uint32_t taken = 0;
+    std::uint32_t deleted = 0;
+  };
+  LoaderCounts GetLoaderCounts();
+
   // -- descriptions only
   void SetCgImageData(const std::string& file, int layer) override;
   void SetCgNoiseData(int width, int height) override;
@@ -215,13 +276,31 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   struct PreloadRequest {
     std::unique_ptr<ITalkCgImageTaskBase> task;  // null until built
     GraphicsData params;                         // kind and the creator's parameters
+    CgLayerSettings settings;                    // as they were when the request was queued
+    std::uint64_t serial = 0;                    // finds the request again after a build
+    bool building = false;                       // the loader is building it, outside the section
+    bool resetMissed = false;                    // a device reset came while it was being built
   };
-  using Allocator = std::unique_ptr<ITalkCgImageTaskBase> (CTalkCgImageManager::*)(const GraphicsData&);
+  // The loader thread: its body is the manager's, its stop hook wakes the manager's event.
+  class CLoader : public Base::Thread::CThread {
+   public:
+    explicit CLoader(CTalkCgImageManager& owner) : m_Owner(owner) {}
+    void Run() override { m_Owner._LoaderMain(); }
+    void OnStop() override { m_Owner.m_Event.Set(); }
+
+   private:
+    CTalkCgImageManager& m_Owner;
+  };
+  using Allocator = std::unique_ptr<ITalkCgImageTaskBase> (CTalkCgImageManager::*)(const GraphicsData&,
+                                                                                    const CgLayerSettings&);
   static const Allocator kAllocators[CG_LAYER_KIND_COUNT];
 
-  std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params);
-  std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params);
-  std::unique_ptr<ITalkCgImageTaskBase> _Allocate(const GraphicsData& params);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
+  // Builds a layer task by kind; runs on the game thread or, outside the section, on the loader thread.
+  std::unique_ptr<ITalkCgImageTaskBase> _Allocate(const GraphicsData& params, const CgLayerSettings& settings);
+  void _LoaderMain();
+  bool _IsLoaderStopping() const { return m_pLoader != nullptr && !m_pLoader->IsRunning(); }
 
   // Fresh parameters of a kind (the fields a record of a new layer starts from).
   static GraphicsData _Params(CG_LAYER_KIND kind, const std::string& file = std::string());
@@ -249,6 +328,11 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<GameBase::CTaskControlWithTrans> m_pControl;
   TalkCgImageManagerData m_Data;
   std::vector<PreloadRequest> m_Preloads;
+  std::uint64_t m_NextSerial = 1;
+  LoaderCounts m_Counts;
+  Base::Thread::CEventManual m_Event;  // set while requests may wait unbuilt, and by the stop request
+  std::uint32_t m_CreatorThreadId;
+  std::unique_ptr<CLoader> m_pLoader;  // null when the thread was not started
   int m_MovieLayer = 0;
   bool m_bLastCreate = false;
 };

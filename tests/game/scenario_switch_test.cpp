@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <iterator>
 #include <regex>
@@ -168,15 +169,26 @@ TEST(ScenarioSwitch, PlaysTheScriptToItsEndAndMarksItReadThenSkipsItWithCtrl) {
 // A background and two characters at the standing places 1 and 2, committed by one UpdateCg: the placeholder
 // pictures laid beside the game ("bg\room.bmp" 1280 x 720, "st\misaki.bmp" and "st\sota.bmp" 400 x 560 plates
 // in their own colours) stand where the placement puts them, under the message window.
+#define ORVANE_STANDING_PICTURES                                \
+  u8"orvane-scenario 1\n"                                       \
+  u8"LoadBg file=\"bg\\\\room.bmp\"\n"                         \
+  u8"LoadSc place=1 x=0 y=160 file=\"st\\\\misaki.bmp\"\n"     \
+  u8"LoadSc place=2 x=0 y=160 file=\"st\\\\sota.bmp\"\n"       \
+  u8"UpdateCg trans=0 time=0\n"
 const char8_t kPictureScenario[] =
-    u8"orvane-scenario 1\n"
-    u8"LoadBg file=\"bg\\\\room.bmp\"\n"
-    u8"LoadSc place=1 x=0 y=160 file=\"st\\\\misaki.bmp\"\n"
-    u8"LoadSc place=2 x=0 y=160 file=\"st\\\\sota.bmp\"\n"
-    u8"UpdateCg trans=0 time=0\n"
+    ORVANE_STANDING_PICTURES
     u8"ShowMsgWindow\n"
     u8"ShowMsg name=\"美咲\" text=\"おはよう。\"\n"
     u8"HideMsgWindow\n";
+
+// A pixel expected in a snapshot.
+struct Probe {
+  int x, y;
+  std::uint32_t rgb;
+};
+void ExpectProbes(const orvane_test::SnapshotPicture& picture, std::initializer_list<Probe> probes) {
+  for (const Probe& p : probes) EXPECT_EQ(picture.Rgb(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+}
 
 TEST(ScenarioSwitch, DrawsTheBackgroundAndTheCharactersAtTheirStandingPlaces) {
   const fs::path root = PrepareRun(kPictureScenario);
@@ -193,20 +205,14 @@ TEST(ScenarioSwitch, DrawsTheBackgroundAndTheCharactersAtTheirStandingPlaces) {
   constexpr int kLeft1 = -272 + (1280 - kWidth) / 2, kLeft2 = 272 + (1280 - kWidth) / 2;
   static_assert(kLeft1 == 168 && kLeft2 == 712);
   constexpr std::uint32_t kRoom = 0x3a6e4a, kMisaki = 0xc05070, kSota = 0x4070c0;
-  struct Probe {
-    int x, y;
-    std::uint32_t rgb;
-  };
-  const Probe probes[] = {
+  ExpectProbes(picture, {
       // The background around and between the plates.
       {20, 20, kRoom}, {1260, 300, kRoom}, {kLeft1 - 2, kTop + 100, kRoom}, {kLeft1 + kWidth + 1, kTop + 100, kRoom},
       {kLeft2 - 2, kTop + 100, kRoom}, {kLeft1 + 100, kTop - 2, kRoom}, {kLeft2 + kWidth + 1, kTop + 100, kRoom},
       // Each plate's face just inside its left, right and top edges (the label sits in the middle).
       {kLeft1 + 3, kTop + 40, kMisaki}, {kLeft1 + kWidth - 4, kTop + 300, kMisaki}, {kLeft1 + 100, kTop + 3, kMisaki},
       {kLeft2 + 3, kTop + 40, kSota}, {kLeft2 + kWidth - 4, kTop + 300, kSota}, {kLeft2 + 100, kTop + 3, kSota},
-  };
-  for (const Probe& p : probes)
-    EXPECT_EQ(picture.Rgb(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+  });
   fs::remove_all(root);
 }
 
@@ -350,6 +356,43 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   for (auto [x, y] : {std::pair{241, 4}, std::pair{1678, 4}, std::pair{241, 1076}, std::pair{1678, 1076},
                       std::pair{960, 0}, std::pair{960, 1079}})
     EXPECT_EQ(screen.At(x, y), kRoom) << "at " << x << "," << y;
+  fs::remove_all(root);
+}
+
+// The background and the two characters of the picture scenario, without the message window, held on screen.
+const char8_t kStandingScenario[] =
+    ORVANE_STANDING_PICTURES
+    u8"Wait time=1000\n";
+
+// At window type 12 (800 x 600) the layout of the 1280-wide base screen is drawn at 800 / 1280: the background
+// is 800 x 450 from the top, and each 400 x 560 character a 250 x 350 plate at its standing place, whole (its
+// four edges inside the picture, the room around them).
+TEST(ScenarioSwitch, AtTheFourToThreeTypeTheCharactersAreDrawnWholeAtTheScreensScale) {
+  const fs::path root = PrepareRun(kStandingScenario);
+  ASSERT_FALSE(root.empty());
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  ASSERT_TRUE(orvane_test::StoreSettingsRecord((root / "data").string(),
+                                               {{Setting::kWindowType, 12}, {Setting::kUseWindowType, 1}}));
+  const std::string shot = (root / "shots" / "30.bmp").string();
+  ASSERT_EQ(RunScenario(root, root / "test.txt", "", "30:" + shot, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
+  ASSERT_EQ(picture.width, 800);
+  ASSERT_EQ(picture.height, 600);
+
+  // Base-screen plates at x 168 and 712, top 130, 400 x 560; times 0.625.
+  constexpr int kLeft1 = 105, kLeft2 = 445, kTop = 81, kWidth = 250, kBottom = 431;
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kMisaki = 0xc05070, kSota = 0x4070c0;
+  ExpectProbes(picture, {
+      // The room around and between the plates, above and below them, and its lower edge at 450.
+      {10, 10, kRoom}, {790, 300, kRoom}, {kLeft1 - 3, 200, kRoom}, {kLeft1 + kWidth + 3, 200, kRoom},
+      {kLeft2 - 3, 200, kRoom}, {kLeft2 + kWidth + 3, 200, kRoom}, {kLeft1 + 50, kTop - 3, kRoom},
+      {kLeft2 + 50, kBottom + 3, kRoom}, {400, 447, kRoom}, {400, 453, 0},
+      // Each plate's colour just inside its four edges.
+      {kLeft1 + 3, 150, kMisaki}, {kLeft1 + kWidth - 4, 300, kMisaki}, {kLeft1 + 30, kTop + 3, kMisaki},
+      {kLeft1 + 30, kBottom - 3, kMisaki}, {kLeft2 + 3, 150, kSota}, {kLeft2 + kWidth - 4, 300, kSota},
+      {kLeft2 + 30, kTop + 3, kSota}, {kLeft2 + 30, kBottom - 3, kSota},
+  });
   fs::remove_all(root);
 }
 

@@ -10,6 +10,8 @@
 #include "base/app/app_manager.h"
 #include "gamebase_device.h"
 #include "platform/win32/kernel.h"
+#include "support/eventually.h"
+#include "support/read_gate.h"
 
 namespace {
 
@@ -128,6 +130,54 @@ TEST_F(TexturePoolTest, ASecondThreadRequestsWhileTheGameThreadReleases) {
   loader.join();
   EXPECT_EQ(served, 100);
   EXPECT_EQ(pool.GetEntryCount(), 0);
+}
+
+// A load held on a loader thread (its reads wait at a gate): the game thread's requests for other files return,
+// a second request for the held file waits for that entry alone and shares it, and a failed load leaves no
+// entry and gives its waiter the failure.
+TEST_F(TexturePoolTest, ALoadHeldOnAnotherThreadStallsOnlyRequestsForItsOwnFile) {
+  const DWORD owner = GetCurrentThreadId();
+  const std::string broken = (dataHome_ / "broken.bmp").string();
+  std::ofstream(broken, std::ios::binary) << "BM\x10\0\0\0" << std::string(100, 'x');
+  for (const std::string& file : {green, broken}) {
+    SCOPED_TRACE(file);
+    G3D::ITexture* got[2] = {};
+    {
+      orvane_test::ReadGate gate;
+      const auto request = [&](int n) {
+        return std::thread([&, n] {
+          VaduZiriZOV4er::Base::AppFrame::AttachThreadToApp(owner);
+          got[n] = pool.CreateTexture(file, false);
+        });
+      };
+      std::thread first = request(0);
+      ASSERT_TRUE(gate.WaitHeld());
+      std::thread second = request(1);
+      G3D::ITexture* other = pool.CreateTexture(red, false);
+      EXPECT_NE(other, nullptr);
+      EXPECT_EQ(Shown(other), kRed);
+      pool.ReleaseTexture(other);
+      EXPECT_TRUE(orvane_test::Eventually([&] { return pool.GetWaiterCount() == 1; }));
+      EXPECT_EQ(gate.Held(), 1) << "the waiting request reads nothing itself";
+      EXPECT_FALSE(gate.WatchdogOpened()) << "the game thread waited for the held load";
+      gate.Open();
+      first.join();
+      second.join();
+    }
+    EXPECT_EQ(got[0], got[1]);
+    if (file == broken) {
+      EXPECT_EQ(got[0], nullptr);
+      EXPECT_EQ(pool.GetEntryCount(), 0) << "nothing half-built stays";
+      continue;
+    }
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(pool.GetRefCount(got[0]), 2);
+    EXPECT_EQ(pool.GetEntryCount(), 1);
+    EXPECT_EQ(Shown(got[0]), kGreen);
+    pool.ReleaseTexture(got[0]);
+    pool.ReleaseTexture(got[0]);
+    EXPECT_EQ(pool.GetEntryCount(), 0);
+  }
 }
 
 }  // namespace

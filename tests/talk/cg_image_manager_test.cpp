@@ -6,6 +6,8 @@
 #include "base/file/archive.h"
 #include "gamebase/texture/texture_pool.h"
 #include "support/debug_capture.h"
+#include "support/eventually.h"
+#include "support/read_gate.h"
 #include "talk/image/cg_image.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/config_data.h"
@@ -13,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <random>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 namespace orvane_test::talk {
@@ -61,6 +67,8 @@ constexpr std::uint32_t kBlue = 0xFF0000FFu;
 class CgImageManager : public orvane_test::gamebase::DeviceBench {
  protected:
   void SetUp() override {
+    // The device reports this much texture memory; the manager starts its loader thread above 40 MiB.
+    platform::testing::SetDirectDrawTextureMemory(textureMemory, textureMemory);
     DeviceBench::SetUp();
     config.SetScreenSize(kWidth, kHeight);
     config.SetSetting(GL::Setting::kEffects, 1);
@@ -87,14 +95,27 @@ class CgImageManager : public orvane_test::gamebase::DeviceBench {
       << d->waveFrequency << "," << d->waveAmplitude;
     return s.str();
   }
+  // One frame of the manager's drawing, not read back.
+  void DrawFrame() {
+    device->BeginScene();
+    manager->Draw();
+    device->EndScene();
+  }
   std::string Bmp(const std::string& name, std::uint32_t rgb, int w = 32, int h = 32) {
     return WriteBmp(name, w, h, [rgb](int, int) { return rgb; });
   }
 
   Trace trace;
+  std::uint32_t textureMemory = 256u << 20;
   GL::CConfigData config;
   VaduZiriZOV4er::GameBase::CTexturePool pool;
   std::unique_ptr<GL::CTalkCgImageManager> manager;
+};
+
+// At 40 MiB of texture memory: no loader thread; requests stay unbuilt unless a test runs a pass itself.
+class CgImageManagerWithoutLoader : public CgImageManager {
+ protected:
+  CgImageManagerWithoutLoader() { textureMemory = 40u << 20; }
 };
 
 TEST_F(CgImageManager, StagedAndImmediateCreation) {
@@ -140,7 +161,7 @@ TEST_F(CgImageManager, EffectsOffMakeTheStagedSetLiveInOneFrame) {
   EXPECT_EQ(Screen(5, 5), 0x00FF00u);
 }
 
-TEST_F(CgImageManager, PreloadsAreTakenByEqualCreators) {
+TEST_F(CgImageManagerWithoutLoader, PreloadsAreTakenByEqualCreators) {
   const std::string file = Bmp("a.bmp", 0xFFFFFF);
   manager->PreloadCgImage(file);
   manager->PreloadCgImage(file);
@@ -285,6 +306,197 @@ TEST_F(CgImageManager, SavedDescriptionRebuildsTheLayers) {
   EXPECT_EQ(other.FindRecord(60), nullptr);
   EXPECT_TRUE(other.IsShaking());
   EXPECT_EQ(other.GetRecords().m_ShakeParam[0], 10);
+}
+
+// ---- the loader ------------------------------------------------------------------------------------------
+
+int Occurrences(DebugCapture& capture, const std::string& line) {
+  const std::vector<std::string> lines = capture.Lines();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST_F(CgImageManagerWithoutLoader, SinglePassesBuildOneRequestAndHandItOver) {
+  EXPECT_FALSE(manager->IsLoaderStarted()) << "40 MiB: no loader thread";
+  orvane_test::ReadGate reads;  // counts this thread's reads
+  const std::string a = Bmp("a.bmp", 0x102030);
+  const std::string b = Bmp("b.bmp", 0x405060);
+  manager->PreloadCgImage(a);
+  manager->PreloadCgImage(a);
+  manager->PreloadCgNoiseEx(a, 8, 8);
+  manager->PreloadCgNoiseEx(a, 8, 8);
+  EXPECT_EQ(manager->GetPreloadCount(), 2u) << "one image and one noise request";
+
+  // Queued but never built without the thread: a creator drops the request and loads for itself.
+  manager->CreateCgImage(4, true, a);
+  EXPECT_TRUE(manager->LastCreateSucceeded());
+  EXPECT_EQ(manager->GetPreloadCount(), 1u);
+  EXPECT_EQ(manager->GetLoaderCounts().taken, 0u);
+  manager->DeleteLayer(4, true);
+  manager->Update();  // removed tasks are deleted by the next update
+  EXPECT_EQ(pool.GetEntryCount(), 0);
+
+  // A pass builds the image; the creator takes it without reading the file again, a second one loads.
+  manager->PreloadCgImage(a);
+  manager->PreloadCgImage(b);
+  DebugCapture capture;
+  EXPECT_TRUE(manager->RunLoaderPass()) << "one built, one left";
+  auto counts = manager->GetLoaderCounts();
+  EXPECT_EQ(counts.built, 1u);
+  EXPECT_EQ(counts.failed, 1u) << "the noise request has no layer class yet: dropped on the way";
+  EXPECT_EQ(manager->GetPreloadCount(), 2u);
+  const int before = reads.OwnReads();
+  manager->CreateCgImage(5, true, a);
+  EXPECT_TRUE(manager->LastCreateSucceeded());
+  EXPECT_EQ(reads.OwnReads(), before) << "the built task became the layer";
+  EXPECT_EQ(manager->GetLoaderCounts().taken, 1u);
+  manager->Show(5);
+  EXPECT_EQ(Screen(5, 5), 0x102030u);
+  manager->CreateCgImage(6, true, a);
+  EXPECT_TRUE(manager->LastCreateSucceeded());
+  EXPECT_EQ(manager->GetLoaderCounts().taken, 1u) << "the second creator loaded for itself";
+  EXPECT_FALSE(manager->RunLoaderPass());
+  EXPECT_EQ(manager->GetLoaderCounts().built, 2u);
+
+  // A missing file: gone after one pass with the allocator's one line; the creator then fails as usual.
+  manager->PreloadCgImage("missing.bmp");
+  EXPECT_FALSE(manager->RunLoaderPass());
+  EXPECT_EQ(Occurrences(capture, "画像ロード失敗:missing.bmp"), 1);
+  EXPECT_EQ(manager->GetPreloadCount(), 1u) << "only b's built request is left";
+  manager->CreateCgImage(7, true, "missing.bmp");
+  EXPECT_FALSE(manager->LastCreateSucceeded());
+  EXPECT_EQ(Occurrences(capture, "画像ロード失敗:missing.bmp"), 2);
+
+  // A reset reaches the built tasks still waiting; ClearPreloads deletes them.
+  manager->OnResetDevice();
+  manager->ClearPreloads();
+  counts = manager->GetLoaderCounts();
+  EXPECT_EQ(counts.deleted, 1u);
+  EXPECT_EQ(counts.built, counts.taken + counts.deleted);
+  manager->Clear();
+  manager->Update();
+  EXPECT_EQ(pool.GetEntryCount(), 0);
+}
+
+TEST_F(CgImageManager, TheLoaderThreadBuildsAQueuedImageAndStopsWithinAPass) {
+  ASSERT_TRUE(manager->IsLoaderStarted());
+  orvane_test::ReadGate reads;
+  reads.Open();  // the loader's reads pass; this thread's are counted
+  const std::string a = Bmp("a.bmp", 0x00A0FF);
+  manager->PreloadCgImage(a);
+  ASSERT_TRUE(orvane_test::Eventually([&] { return manager->GetLoaderCounts().built == 1; }));
+  EXPECT_EQ(reads.OwnReads(), 0);
+  manager->CreateCgImage(3, true, a);
+  EXPECT_EQ(manager->GetLoaderCounts().taken, 1u);
+  EXPECT_EQ(reads.OwnReads(), 0) << "the creator took the loader's task";
+  manager->Show(3);
+  EXPECT_EQ(Screen(1, 1), 0x00A0FFu);
+
+  // The loader sleeps in its wait now; the stop request wakes it, so the destructor does not wait it out.
+  ASSERT_TRUE(orvane_test::Eventually([&] { return manager->GetPreloadCount() == 0; }));
+  const auto start = std::chrono::steady_clock::now();
+  manager.reset();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(GL::CTalkCgImageManager::kLoaderWaitMs * 9 / 10));
+  EXPECT_EQ(pool.GetEntryCount(), 0);
+}
+
+// A build held at its first read: the game thread plays 300 frames of commands without waiting once; only a
+// creator of the held file waits, for that file alone; the late result is deleted.
+TEST_F(CgImageManager, AHeldBuildNeverStallsTheGameThread) {
+  const std::string held = Bmp("held.bmp", 0xC08040, 64, 64);
+  std::vector<std::string> others;
+  for (int i = 0; i < 4; ++i) others.push_back(Bmp("o" + std::to_string(i) + ".bmp", 0x101010u * (i + 1)));
+  orvane_test::ReadGate gate;
+  manager->PreloadCgImage(held);
+  ASSERT_TRUE(gate.WaitHeld());
+  for (int frame = 0; frame < 300; ++frame) {
+    const std::string& other = others[frame % 4];
+    if (frame % 10 == 0) {
+      manager->CreateCgImage(10 + frame % 3, frame % 20 == 0, other);
+      EXPECT_TRUE(manager->LastCreateSucceeded());
+      manager->Show(10 + frame % 3);
+    }
+    manager->PreloadCgImage(others[(frame + 1) % 4]);
+    manager->SetPos(10, static_cast<float>(frame % 50), 0.0f);
+    manager->SetBright(11, frame % 256);
+    if (frame % 50 == 25) manager->ClearPreloads();
+    if (frame % 60 == 30) manager->OnResetDevice();
+    if (frame % 100 == 99) manager->DeleteLayer(12, true);
+    manager->Update();
+    if (frame % 10 == 0) DrawFrame();
+    gate.Beat();
+  }
+  EXPECT_FALSE(gate.WatchdogOpened()) << "a game-thread command waited for the held build";
+  EXPECT_EQ(gate.Held(), 1);
+  EXPECT_EQ(manager->GetLoaderCounts().built, 0u);
+
+  // A creator of the held file waits for that file's load and shares it; the loader's late task is deleted.
+  std::thread opener([&] {
+    if (orvane_test::Eventually([&] { return pool.GetWaiterCount() == 1; })) gate.Open();
+  });
+  manager->CreateCgImage(20, true, held);
+  opener.join();
+  EXPECT_FALSE(gate.WatchdogOpened());
+  EXPECT_TRUE(manager->LastCreateSucceeded());
+  ASSERT_TRUE(orvane_test::Eventually([&] { return manager->GetLoaderCounts().deleted >= 1; }));
+  EXPECT_EQ(manager->GetLoaderCounts().taken, 0u) << "the late result is not placed";
+  manager->Show(20);
+  EXPECT_EQ(Screen(2, 2), 0xC08040u);
+  manager.reset();
+  EXPECT_EQ(pool.GetEntryCount(), 0);
+}
+
+// Thousands of frames of creating, deleting, clearing, resets and settings changes while the loader builds every
+// buildable kind (and drops the kinds without a class); destroyed at the end while a build is held.
+TEST_F(CgImageManager, StressCreatorsAgainstTheLoader) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i) files.push_back(Bmp("s" + std::to_string(i) + ".bmp", 0x203040u + i, 48, 40));
+  files.push_back("missing.bmp");
+  std::mt19937 random(69);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int frame = 0; frame < 3000; ++frame) {
+    const std::string& file = files[pick(7)];
+    switch (pick(12)) {
+      case 0: manager->CreateCgImage(1 + pick(6), pick(2) == 0, file); break;
+      case 1: manager->CreateCgColor(1 + pick(6), pick(2) == 0, kBlue, 16, 16); break;
+      case 2: manager->DeleteLayer(1 + pick(6), pick(2) == 0); break;
+      case 3: manager->ClearPreloads(); break;
+      case 4: if (pick(10) == 0) manager->Clear(); break;
+      case 5: manager->OnResetDevice(); break;
+      case 6:
+        config.SetSetting(GL::Setting::kEffects, pick(2));
+        config.SetScreenSize(pick(2) == 0 ? 800 : 1280, 720);
+        config.NotifyUpdate();
+        break;
+      case 7: manager->PreloadCgNoiseEx(file, 8, 8); break;
+      case 8: manager->BeginTransition(1, 3); break;
+      default: manager->PreloadCgImage(file); break;
+    }
+    manager->Update();
+    if (frame % 16 == 0) DrawFrame();
+  }
+  manager->ClearPreloads();
+  const auto counts = manager->GetLoaderCounts();
+  EXPECT_GT(counts.built, 0u);
+  EXPECT_GT(counts.taken, 0u);
+  EXPECT_EQ(counts.built, counts.taken + counts.deleted) << "every built task placed or deleted, once";
+
+  // Destroyed while a build is held: the destructor waits for it, and its task is deleted.
+  {
+    orvane_test::ReadGate gate;
+    manager->PreloadCgImage(Bmp("last.bmp", 0xFFFFFF, 64, 64));
+    ASSERT_TRUE(gate.WaitHeld());
+    std::atomic<bool> destroying{false};
+    std::thread opener([&] {
+      while (!destroying) std::this_thread::yield();
+      gate.Open();
+    });
+    destroying = true;
+    manager.reset();
+    opener.join();
+    EXPECT_FALSE(gate.WatchdogOpened());
+  }
+  EXPECT_EQ(pool.GetEntryCount(), 0);
 }
 
 }  // namespace
