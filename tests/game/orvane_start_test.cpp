@@ -393,6 +393,8 @@ TEST_F(ProgramTest, StartsInTheStoredWindowTypeAndScreenModeAndFollowsTheWindow)
     record.SetDefaults();
     record.SetSetting(Setting::kScreenMode, 32);
     record.SetSetting(Setting::kWindowType, 12);
+    // Started before: the stored type and screen mode, not the safe display of a first start.
+    record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
     ASSERT_TRUE(record.Save());
   }
   EXPECT_EXIT(RunProgram(IDOK, 0,
