@@ -39,6 +39,7 @@ void CStandInScene::_MakeName() {
   m_pName->SetMaxLineNum(2);
   m_pName->SetPos(kNameX, kNameY);
   m_pName->SetString(SceneName(m_Id));
+  m_pName->Show();
 }
 
 void CStandInScene::BeforeChangeWindow() { m_pName.reset(); }
