@@ -73,9 +73,7 @@ void CStandInScene::Update() {
 
 void CStandInScene::Draw() {
   ++m_Draws;
-  CApp* app = GetMediator();
-  if (app == nullptr) return;
-  app->m_DrawFrame.Clear(0xFF000000);
+  if (CApp* app = GetMediator()) app->m_DrawFrame.Clear(0xFF000000);
   if (m_pName) m_pName->Draw();
 }
 
