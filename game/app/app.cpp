@@ -204,6 +204,7 @@ CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
   // The draw frame exists already: the talk managers' transitions take their driver from its device.
   CreateTalkManager();
   m_EditText.Initialize();
+  m_EditText.SetCaretColor(0xFFFFFFFF);
   m_pHistory = std::make_unique<GameLibrary::CGameData[]>(kHistoryCount);
   for (int i = 0; i < kHistoryCount; ++i) m_pHistory[i].Clear();
   m_pTargetSelect = new CTargetSelect();
@@ -519,6 +520,7 @@ bool CApp::_Frame() {
     m_Mouse.Update();
     _RestoreLostDevice();
     m_EditText.Update();
+    _SetEditTextFont();
     drawn = RunPacedFrame(m_FPSTimer, [this] { _UpdateRunning(); }, [this] { _DrawFrame(true); });
   } else {
     Sound::CWaveSound::MuteAll();
@@ -530,6 +532,13 @@ bool CApp::_Frame() {
   }
   if (const FrameObserver& observer = Observer()) observer(*this, running);
   return drawn;
+}
+
+void CApp::_SetEditTextFont() {
+  // By the size class of the window type: text and composition height, and the caret's width.
+  constexpr int kSizes[][2] = {{22, 24}, {18, 18}, {14, 14}};
+  const int sizeClass = m_Config.GetSetting(Setting::kWidthClass);
+  if (sizeClass >= 0 && sizeClass < 3) m_EditText.SetFontSize(kSizes[sizeClass][0], kSizes[sizeClass][1]);
 }
 
 void CApp::_UpdateRunning() {

@@ -216,6 +216,7 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // The device was reset: the tasks that own device resources rebuild them.
   void _OnResetDevice();
   void _UpdateRunning();
+  void _SetEditTextFont();
   // Draws one frame: clear, the scene (with the overlay over it), present; nothing while the device is lost.
   void _DrawFrame(bool overlay);
   // The movie of the authors' switch, fitted to the target's width and centred.
