@@ -22,6 +22,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
+#include "support/snapshot.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -594,9 +595,12 @@ TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) 
   }
 }
 
-// A requested window type applies at the next frame: new client size, new talk managers, listeners told.
+// A requested window type applies at the next frame: new client size, new talk managers, listeners told; the
+// scene shown draws its text again on the new device.
 TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   StoreRecord();
+  const fs::path shot = root_ / "after.bmp";
+  setenv("ORVANE_SNAPSHOT", ("90:" + shot.string()).c_str(), 1);
   EXPECT_EXIT(RunObserved([](CApp& app, bool) {
                 static int frame = 0;
                 static const void* talk = nullptr;
@@ -621,13 +625,20 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                     std::_Exit(73);
                   if (counter.before != 1 || counter.after != 1 || counter.finished != 1) std::_Exit(74);
                   if (app.m_DrawFrame.GetDevice() == nullptr) std::_Exit(75);
-                } else if (frame == 10) {
+                } else if (frame == 100) {
                   // The new device presents and the window keeps its new size.
                   if (!ClientIs(app, 1024, 768)) std::_Exit(76);
                   app.RequestExit();
                 }
               }),
               ::testing::ExitedWithCode(0), "");
+  unsetenv("ORVANE_SNAPSHOT");
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
+  EXPECT_EQ(picture.width, 1024);
+  // The scene's name in white at its top left, black elsewhere.
+  EXPECT_GE(picture.Brightest(32, 32, 300, 64), 200);
+  EXPECT_EQ(picture.Brightest(0, 100, 1024, 768), 0);
 }
 
 // No "cfg.sav": the safe display (type 12 in a window) and the start-up scene; the next start keeps the type
