@@ -70,6 +70,12 @@ std::string& ScenarioFile() {
   static std::string file;
   return file;
 }
+// Whether an authors' switch was given: the program then plays its file without the scenes.
+bool AuthorsSwitchGiven() {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  return !SoundFile().empty() || !MovieFile().empty() || !ScenarioFile().empty();
+}
+
 CApp::FrameObserver& Observer() {
   static CApp::FrameObserver observer;
   return observer;
@@ -202,8 +208,10 @@ CApp::CApp(CMyAppBase* owner) : m_pOwner(owner) {
   m_Config.UpdateScreenSize();
   BindDefaultKeys();
   AppFrame::AddWinMsgHook(this);
-  // The draw frame exists already: the talk managers' transitions take their driver from its device.
-  CreateTalkManager();
+  m_AuthorsTool = AuthorsSwitchGiven();
+  // The draw frame exists already: the talk managers' transitions take their driver from its device. An authors'
+  // switch plays on a talk of its own and needs none.
+  if (!m_AuthorsTool) CreateTalkManager();
   m_EditText.Initialize();
   m_EditText.SetCaretColor(0xFFFFFFFF);
   m_pHistory = std::make_unique<GameLibrary::CGameData[]>(kHistoryCount);
@@ -355,7 +363,7 @@ void CApp::ChangeWindowSize() {
   m_EditText.OnResetDevice();
   if (m_DebugMode != 0 && m_DrawFrame.GetDevice() != nullptr)
     m_pDebugLayer = std::make_unique<Auxiliary::CDebugStringLayer3D>();
-  CreateTalkManager();
+  if (!m_AuthorsTool) CreateTalkManager();
   if (m_ReplayTalkWanted) CreatePlayViewTalkManager();
   listeners->NotifyAfterChange();
   listeners->NotifyChangeFinished();
@@ -401,11 +409,7 @@ void CApp::_StartAuthorsTools() {
 
 void CApp::_Prepare() {
   // An authors' switch plays its file without the scenes (and without the safe display of a first start).
-  bool game = false;
-  {
-    Thread::CCriticalLock lock(&AuthorsFileLock());
-    game = SoundFile().empty() && MovieFile().empty() && ScenarioFile().empty();
-  }
+  const bool game = !m_AuthorsTool;
   if (game) {
     for (int i = 0; i < 3; ++i) m_SystemSounds[i].Load(kSystemSoundFiles[i]);
     m_pTargetSelect->SetMediator(this);
@@ -513,7 +517,8 @@ bool CApp::_Frame() {
   const bool background = m_Config.GetSetting(Setting::kKeepRunningInactive) != 0 &&
                           m_Config.GetSetting(Setting::kScreenMode) == kScreenModeWindow &&
                           m_Config.GetSetting(Setting::kNeverRunInactive) == 0;
-  const bool running = (active || background) && !iconic;
+  // An authors' tool plays on whatever the focus (as it always has); the game pauses.
+  const bool running = (active || background || m_AuthorsTool) && !iconic;
   bool drawn = false;
   if (running) {
     if (m_pDebugLayer) m_pDebugLayer->Start();

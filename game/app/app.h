@@ -179,7 +179,7 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   VaduZiriZOV4er::GameLibrary::CConfigData m_Config;
   VaduZiriZOV4er::GameLibrary::CGameData m_GameData;
   std::unique_ptr<VaduZiriZOV4er::GameLibrary::CGameData[]> m_pHistory;  // kHistoryCount records
-  VaduZiriZOV4er::GameLibrary::CTalkManager* m_pTalkManager = nullptr;         // owned
+  VaduZiriZOV4er::GameLibrary::CTalkManager* m_pTalkManager = nullptr;         // owned; null for an authors' tool
   VaduZiriZOV4er::GameLibrary::CTalkManager* m_pReplayTalkManager = nullptr;   // owned; null without a replay
   bool m_ReplayTalkWanted = false;
   VaduZiriZOV4er::GameBase::CTexturePool m_TexturePool;
@@ -226,6 +226,7 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   void _SetWindowClientSize(int width, int height);
 
   CMyAppBase* m_pOwner;
+  bool m_AuthorsTool = false;  // an authors' switch was given
   int m_DebugMode = 0;
   bool m_ExitRequested = false;
   // The window refused the size of its type: the frame loop does not try again until the type changes.

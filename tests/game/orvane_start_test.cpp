@@ -600,8 +600,10 @@ TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) 
 TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   StoreRecord();
   const fs::path shot = root_ / "after.bmp";
-  setenv("ORVANE_SNAPSHOT", ("90:" + shot.string()).c_str(), 1);
-  EXPECT_EXIT(RunObserved([](CApp& app, bool) {
+  // The 60th presented frame: the logo's fade into the next scene is over (a loaded machine skips drawing some
+  // frames, so the loop ends once the picture exists).
+  setenv("ORVANE_SNAPSHOT", ("60:" + shot.string()).c_str(), 1);
+  EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
                 static int frame = 0;
                 static const void* talk = nullptr;
                 struct Counter : IChangeWindow {
@@ -625,10 +627,12 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                     std::_Exit(73);
                   if (counter.before != 1 || counter.after != 1 || counter.finished != 1) std::_Exit(74);
                   if (app.m_DrawFrame.GetDevice() == nullptr) std::_Exit(75);
-                } else if (frame == 100) {
+                } else if (frame > 4 && fs::exists(shot)) {
                   // The new device presents and the window keeps its new size.
                   if (!ClientIs(app, 1024, 768)) std::_Exit(76);
                   app.RequestExit();
+                } else if (frame > 3000) {
+                  std::_Exit(77);
                 }
               }),
               ::testing::ExitedWithCode(0), "");
