@@ -18,7 +18,6 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/quad/quad.h"
 #include "graphics3d/texture/d3d_texture.h"
-#include "graphics3d/texture/texture_text_pool.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/input.h"
 #include "platform/win32/path.h"
@@ -349,7 +348,6 @@ void CApp::ChangeWindowSize() {
   // The shared pictures and the overlay live on the device: they go with it and come back on the new one.
   m_TexturePool.UnloadAll();
   m_pDebugLayer.reset();
-  Graphics::Graphics3D::CTextureTextPool::GetInstance()->ReleaseUnused();
   m_DrawFrame.ReleaseDevice();
   int width = 0;
   int height = 0;

@@ -89,15 +89,6 @@ void CTextureTextPool::_Purge() {
   }
 }
 
-void CTextureTextPool::ReleaseUnused() {
-  for (std::size_t i = 0; i < m_Entries.size();) {
-    if (m_Entries[i]->references <= 0)
-      _Destroy(i);
-    else
-      ++i;
-  }
-}
-
 void CTextureTextPool::_ReleaseAllTexture() {
   while (!m_Entries.empty()) _Destroy(m_Entries.size() - 1);
   m_Total = 0;

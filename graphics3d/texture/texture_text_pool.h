@@ -35,9 +35,6 @@ class CTextureTextPool {
   void ReleaseTexture(CTextureText* texture);
   void _Purge();
   void _ReleaseAllTexture();
-  // Destroys every cached texture that nothing references (before the device they live on goes: a new device
-  // makes them anew when they are asked for again).
-  void ReleaseUnused();
 
   // For checks of the cache's bookkeeping.
   std::uint32_t GetTotalBytes() const { return m_Total; }

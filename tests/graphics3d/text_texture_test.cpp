@@ -178,12 +178,6 @@ TEST_F(TextTextureTest, PoolPurgesTheLeastRecentlyRequestedUnreferencedFirst) {
   EXPECT_EQ(pool_.GetReferences(held), 1);
   EXPECT_EQ(pool_.GetReferences(released[1]), -1) << "purged";
   EXPECT_EQ(pool_.GetReferences(released[0]), 0) << "requested recently";
-
-  // Before the device goes every unreferenced entry goes too; the two held ones stay.
-  pool_.ReleaseUnused();
-  EXPECT_EQ(pool_.GetEntryCount(), 2u);
-  EXPECT_EQ(pool_.GetReferences(held), 1);
-  EXPECT_EQ(pool_.GetReferences(released[0]), -1);
 }
 
 // ---------------------------------------------------------------------------------------------------------
