@@ -335,10 +335,17 @@ LRESULT CApp::WinMsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
 
 void CApp::ChangeWindowSize() {
   AppFrame::IWindow* window = m_pApp != nullptr ? m_pApp->GetWindow() : nullptr;
-  if (window != nullptr) {
-    window->Hide();
-    window->SetFullScreen(kScreenModeWindow);
-  }
+  int width = 0;
+  int height = 0;
+  const bool sized =
+      GameLibrary::CConfigData::GetWindowTypeSize(m_Config.GetSetting(Setting::kWindowType), &width, &height);
+  // The window is hidden while its size changes; a change that keeps the size (the safe display of a first
+  // start, whose window opened at 800 x 600) does not make it vanish and come back.
+  RECT client{};
+  const bool hide = window != nullptr && sized &&
+                    !(GetClientRect(m_hWnd, &client) && client.right == width && client.bottom == height);
+  if (hide) window->Hide();
+  if (window != nullptr) window->SetFullScreen(kScreenModeWindow);
   CChangeWindowManager* listeners = CChangeWindowManager::GetInstance();
   listeners->NotifyBeforeChange();
   delete m_pTalkManager;
@@ -349,12 +356,7 @@ void CApp::ChangeWindowSize() {
   m_TexturePool.UnloadAll();
   m_pDebugLayer.reset();
   m_DrawFrame.ReleaseDevice();
-  int width = 0;
-  int height = 0;
-  if (window != nullptr &&
-      GameLibrary::CConfigData::GetWindowTypeSize(m_Config.GetSetting(Setting::kWindowType), &width, &height)) {
-    _SetWindowClientSize(width, height);
-  }
+  if (window != nullptr && sized) _SetWindowClientSize(width, height);
   if (!m_DrawFrame.AcquireDevice()) VaduZiriZOV4er::DebugPrintAlways("CApp::ChangeWindowSize() デバイスを作成できません");
   m_Config.UpdateScreenSize();
   m_TexturePool.ReloadAll();
@@ -368,7 +370,7 @@ void CApp::ChangeWindowSize() {
   const int screenMode = m_Config.GetSetting(Setting::kScreenMode);
   if (window != nullptr) {
     if (screenMode == 0 || screenMode == 16 || screenMode == 32) window->SetFullScreen(screenMode);
-    window->Show();
+    if (hide) window->Show();
   }
   m_RefusedWindowType = -1;
 }
