@@ -2,6 +2,8 @@
 // base layer, the message window's frame picture, a three-line message fully shown and the turning wait mark,
 // beside a plain frame (clear and an empty scene) as the reference in one run; neither presents (the present
 // waits for the display's refresh). Target: the talk frame within a quarter of the 16.7 ms frame budget.
+// One frame of the game shell (input polled, the top-level scene control updated and drawn with a stand-in
+// scene, no present) stands beside the plain frame too. Target: within 0.5 ms of it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -14,6 +16,11 @@
 #include <string>
 
 #include "base/app/initializer.h"
+#include "base/input/keyboard.h"
+#include "base/input/mouse.h"
+#include "game/scene/scene_factory.h"
+#include "game/scene/scene_id.h"
+#include "gamebase/task/scene_task_control.h"
 #include "base/input/virtual_key.h"
 #include "gamebase/texture/texture_pool.h"
 #include "talk/data/game_data.h"
@@ -135,6 +142,42 @@ void BM_PlainFrame(benchmark::State& state) {
       kFrameBudgetMs);
 }
 BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMillisecond);
+
+// The shell's parts of a frame: the input devices and the top-level scene control running a stand-in scene.
+struct ShellParts {
+  ShellParts() {
+    keyboard.Create();
+    mouse.Create();
+    control.m_pTaskFactory = &factory;
+    control.JumpScene(SCENE_GAME_MAIN);
+    control.SetTransition(0, 0);
+    for (int i = 0; i < 3; ++i) control.Update();
+  }
+  VaduZiriZOV4er::Base::Input::CKeyboard keyboard;
+  VaduZiriZOV4er::Base::Input::CMouse mouse;
+  CSceneFactory factory{nullptr};
+  VaduZiriZOV4er::GameBase::CSceneTaskControl control;
+};
+
+void BM_ShellFrame(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  static ShellParts shell;
+  if (shell.control.m_TaskControl.GetTaskById(SCENE_GAME_MAIN) == nullptr) return state.SkipWithError("no scene");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        shell.keyboard.Update();
+        shell.mouse.Update();
+        shell.control.Update();
+        scene.Device()->ClearTarget(0xFF000000u);
+        scene.Device()->BeginScene();
+        shell.control.Draw();
+        scene.Device()->EndScene();
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond);
 
 void BM_TalkFrame(benchmark::State& state) {
   TalkScene& scene = TheScene();

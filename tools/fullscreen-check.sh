@@ -43,8 +43,8 @@ start_xvfb 1920x1080x24 "$work"
 # Every run in a user data folder of this check's own.
 private_user_data "$work"
 if [ "$game" = 1 ]; then
-  # The settings record the game reads at start.
-  "$build/tools/orvane-settings" screen-mode=32 window-type="$type"
+  # The settings record the game reads at start (started before: the stored type, not the safe display).
+  "$build/tools/orvane-settings" screen-mode=32 window-type="$type" global4=1
   [ $# -gt 0 ] || set -- --scenario scr/sample.txt
   (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" ./orvane "$@") &
   check=$!

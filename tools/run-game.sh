@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game and runs it on the sample data laid beside the binary. Without arguments it plays the sample
-# scenario ("--scenario scr/sample.txt"); any arguments are handed to the game instead.
+# Builds the game and runs it on the sample data laid beside the binary. Without arguments it starts the game
+# itself; any arguments (an authors' switch such as "--scenario scr/sample.txt") are handed to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -10,9 +10,6 @@ cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/game/orvane" ]; then
   # The settings file "cfg\init.ini" is read from the folder current at start: start beside the sample data.
   cd "$build/game"
-  if [ $# -eq 0 ]; then
-    set -- --scenario scr/sample.txt
-  fi
   exec ./orvane "$@"
 fi
 echo "The game program is not built yet: only the foundation libraries exist so far." >&2

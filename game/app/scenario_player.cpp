@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/file/file.h"
+#include "game/app/app.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/path.h"
 #include "platform/win32/input.h"
@@ -16,8 +17,6 @@ using namespace VaduZiriZOV4er;
 namespace Setting = GameLibrary::Setting;
 
 namespace {
-constexpr int kMouseLeft = 1;
-constexpr int kMouseRight = 2;
 constexpr int kNoPointer = -1;
 // The first line of a scenario source (a compiled scenario starts with its binary magic instead).
 constexpr char kSourceFirstLine[] = "orvane-scenario";
@@ -44,36 +43,21 @@ std::string CScenarioPlayer::DescribeUnplayable(const std::string& file) {
   return native + " is not a compiled scenario (log.txt in the user data folder says why)";
 }
 
-CScenarioPlayer::CScenarioPlayer(std::string file, GameLibrary::CConfigData* config)
-    : m_File(std::move(file)), m_pConfig(config) {}
+CScenarioPlayer::CScenarioPlayer(std::string file, std::string name, GameLibrary::CConfigData* config,
+                                 Base::Input::CMouse* mouse, Base::Input::CVirtualKey* keys)
+    : m_File(std::move(file)), m_Name(std::move(name)), m_pConfig(config), m_pMouse(mouse), m_pVirtualKey(keys) {}
 
 CScenarioPlayer::~CScenarioPlayer() {
   // The talk goes before the records, pool and devices it borrows.
   m_pTalk.reset();
 }
 
-void CScenarioPlayer::BindDefaultKeys(Base::Input::CVirtualKey* keys, Base::Input::IKeyBase* keyboard,
-                                      Base::Input::IKeyBase* mouse, bool keySwap) {
-  keys->Bind(kDecide, mouse, kMouseLeft);
-  keys->Bind(kDecide, keyboard, keySwap ? VK_RETURN : VK_SPACE);
-  keys->Bind(kCancel, mouse, kMouseRight);
-  keys->Bind(kCancel, keyboard, keySwap ? VK_SPACE : VK_RETURN);
-  keys->Bind(kCancel, keyboard, VK_ESCAPE);
-  keys->Bind(kSkipHeld, keyboard, VK_CONTROL);
-  keys->Bind(kPageUp, keyboard, VK_PRIOR);
-  keys->Bind(kPageDown, keyboard, VK_NEXT);
-}
-
 bool CScenarioPlayer::Start() {
   m_GameData.Clear();
-  m_Keyboard.Create();
-  m_Mouse.Create();
-  BindDefaultKeys(&m_VirtualKey, &m_Keyboard, &m_Mouse, m_pConfig->GetSetting(Setting::kKeySwap) != 0);
-
-  m_pTalk = std::make_unique<GameLibrary::CTalkManager>(m_pConfig, &m_TexturePool, &m_VirtualKey, &m_Mouse, false,
+  m_pTalk = std::make_unique<GameLibrary::CTalkManager>(m_pConfig, &m_TexturePool, m_pVirtualKey, m_pMouse, false,
                                                           &m_GameData);
   m_pTalk->Initialize();
-  if (!m_pTalk->PlayScript(m_File)) {
+  if (!m_pTalk->PlayScript(m_Name)) {
     DebugPrintAlways("CScenarioPlayer::Start() シナリオを読み込めません : %s", m_File.c_str());
     std::fprintf(stderr, "orvane: %s\n", DescribeUnplayable(m_File).c_str());
     return false;
@@ -83,11 +67,10 @@ bool CScenarioPlayer::Start() {
 
 bool CScenarioPlayer::Update() {
   if (m_Finished || !m_pTalk) return false;
-  m_Keyboard.Update();
-  m_Mouse.Update();
   POINT pointer{kNoPointer, kNoPointer};
-  if (m_Mouse.IsValid()) m_Mouse.GetPos(&pointer);
-  m_pTalk->HandleInput(m_VirtualKey.IsPushDown(kDecide), m_VirtualKey.IsPushDown(kCancel), pointer.x, pointer.y);
+  if (m_pMouse->IsValid()) m_pMouse->GetPos(&pointer);
+  m_pTalk->HandleInput(m_pVirtualKey->IsPushDown(CApp::kKeyDecide), m_pVirtualKey->IsPushDown(CApp::kKeyCancel),
+                       pointer.x, pointer.y);
   m_pTalk->Update();
   m_pTalk->UpdateMsgWinButtons();
   _FollowButtons();

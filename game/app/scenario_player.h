@@ -1,7 +1,7 @@
 // CScenarioPlayer: the authors' switch "--scenario <file>". It plays one compiled scenario in the game window on
 // a talk of its own, as the talk scene will: over the application's settings record (with its read-text
-// record), a texture pool, a game record, the logical keys of the game's default binding and one talk manager.
-// Each frame it hands the talk the decide and cancel keys and the pointer, updates it, keeps the window buttons
+// record), input devices and logical keys (which the frame loop updates), a texture pool, a game record and one
+// talk manager. Each frame it hands the talk the decide and cancel keys and the pointer, updates it, keeps the window buttons
 // in step (Skip and Auto switch the modes, LogMode opens the backlog, HideWin hides the window) and draws it.
 // When the script has run out it logs a line and tells its owner to end the program (whose application saves
 // the settings and read-text records).
@@ -9,7 +9,6 @@
 // Game thread only.
 #pragma once
 
-#include "base/input/keyboard.h"
 #include "base/input/mouse.h"
 #include "base/input/virtual_key.h"
 #include "gamebase/texture/texture_pool.h"
@@ -25,46 +24,40 @@ class CTalkManager;
 
 class CScenarioPlayer {
  public:
-  // Logical keys of the game's binding.
-  enum Key : int { kDecide = 0, kCancel = 1, kPageUp = 2, kPageDown = 3, kSkipHeld = 4 };
   // Message window buttons by kind.
   enum Button : int { kAutoButton = 6, kSkipButton = 7, kHideButton = 8, kLogButton = 12 };
 
-  // The file as the switch gave it (resolved by the caller) and the application's settings record, loaded and
-  // with its screen size (not owned; it outlives the player). Nothing is built until Start.
-  CScenarioPlayer(std::string file, VaduZiriZOV4er::GameLibrary::CConfigData* config);
+  // The file as the switch gave it (resolved by the caller), the name the talk plays it by (and keeps its read
+  // marks under), the application's settings record, loaded and with its screen size, and its mouse and logical
+  // keys (none owned; they outlive the player). Nothing is built until Start.
+  CScenarioPlayer(std::string file, std::string name, VaduZiriZOV4er::GameLibrary::CConfigData* config,
+                  VaduZiriZOV4er::Base::Input::CMouse* mouse, VaduZiriZOV4er::Base::Input::CVirtualKey* keys);
   ~CScenarioPlayer();
   CScenarioPlayer(const CScenarioPlayer&) = delete;
   CScenarioPlayer& operator=(const CScenarioPlayer&) = delete;
 
-  // Binds the keys, builds the talk and plays the file; false when the script cannot be loaded (logged, and
-  // one line on stderr saying why).
+  // Builds the talk and plays the file; false when the script cannot be loaded (logged, and one line on stderr
+  // saying why).
   bool Start();
   // Why a file that would not load cannot be played, as one line for the terminal (UTF-8): it cannot be
   // opened, it is a scenario source (with the command that compiles it), or it is not a compiled scenario.
   static std::string DescribeUnplayable(const std::string& file);
-  // One frame of input and update; false once the script has run out.
+  // One frame of the talk on the frame's input; false once the script has run out.
   bool Update();
   void Draw();
   void OnResetDevice();
-
-  // Binds logical keys 0-4 as the game does: decide (left button, then Space or with the key swap Return),
-  // cancel (right button, then Return or Space, then Esc), Page Up, Page Down and Ctrl.
-  static void BindDefaultKeys(VaduZiriZOV4er::Base::Input::CVirtualKey* keys,
-                              VaduZiriZOV4er::Base::Input::IKeyBase* keyboard,
-                              VaduZiriZOV4er::Base::Input::IKeyBase* mouse, bool keySwap);
 
  private:
   void _FollowButtons();
   void _Finish();
 
   std::string m_File;
+  std::string m_Name;
   VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig;
+  VaduZiriZOV4er::Base::Input::CMouse* m_pMouse;
+  VaduZiriZOV4er::Base::Input::CVirtualKey* m_pVirtualKey;
   VaduZiriZOV4er::GameLibrary::CGameData m_GameData;
   VaduZiriZOV4er::GameBase::CTexturePool m_TexturePool;
-  VaduZiriZOV4er::Base::Input::CKeyboard m_Keyboard;
-  VaduZiriZOV4er::Base::Input::CMouse m_Mouse;
-  VaduZiriZOV4er::Base::Input::CVirtualKey m_VirtualKey;
   std::unique_ptr<VaduZiriZOV4er::GameLibrary::CTalkManager> m_pTalk;
   bool m_Finished = false;
 };

@@ -129,6 +129,19 @@ void CEditTextTexture::SetPos(int x, int y) {
 
 // ---- caret ----
 
+void CEditTextTexture::SetCaretColor(std::uint32_t argb) {
+  m_CaretColor = argb;
+  if (m_CaretTexture.IsCreated()) m_CaretTexture.Fill(m_CaretColor);
+}
+
+void CEditTextTexture::SetFontSize(int height, int caretWidth) {
+  for (CStringTexture* texture : {&m_TextTexture, &m_CompTexture}) {
+    texture->GetFont().m_Width = 0;
+    texture->GetFont().m_Height = height;
+  }
+  m_CaretWidth = caretWidth;
+}
+
 void CEditTextTexture::_CreateCaret() {
   m_CaretTexture.Release();
   int shadowY = 0;

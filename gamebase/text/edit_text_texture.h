@@ -44,6 +44,11 @@ class CEditTextTexture : public Base::AppFrame::IWinMsgHook, public ITask {
   // No length limit and no caret change.
   void SetText(const std::string& text);
   void SetPos(int x, int y);
+  // The caret's colour; a caret made already is filled with it.
+  void SetCaretColor(std::uint32_t argb);
+  // The height of the text and composition fonts (width automatic) and the caret's width, for the next text
+  // shown and the next caret made.
+  void SetFontSize(int height, int caretWidth);
 
   // For checks.
   bool IsInput() const { return m_IsInput; }

@@ -6,12 +6,20 @@
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
-CDirect3DDrawFrame::CDirect3DDrawFrame() : m_hWnd(AppFrame::GetCurrentHwnd()) {
+CDirect3DDrawFrame::CDirect3DDrawFrame() { AcquireDevice(); }
+
+CDirect3DDrawFrame::~CDirect3DDrawFrame() { ReleaseDevice(); }
+
+bool CDirect3DDrawFrame::AcquireDevice() {
+  ReleaseDevice();
+  m_hWnd = AppFrame::GetCurrentHwnd();
   CDirect3D8Manager* manager = CDirect3D8Manager::GetInstance();
   if (m_hWnd && manager && manager->Initialize(m_hWnd)) m_pDirect3D = manager->Find(m_hWnd);
+  m_bLostLogged = false;
+  return m_pDirect3D != nullptr;
 }
 
-CDirect3DDrawFrame::~CDirect3DDrawFrame() {
+void CDirect3DDrawFrame::ReleaseDevice() {
   if (CDirect3D8Manager* manager = CDirect3D8Manager::GetInstance()) {
     if (m_pDirect3D) manager->Release(m_hWnd);
   }

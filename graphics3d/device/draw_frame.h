@@ -29,6 +29,12 @@ class CDirect3DDrawFrame {
 
   CD3DDevice* GetDevice();
   HWND GetHwnd() const { return m_hWnd; }
+  // Releases the window's Direct3D object and device (every resource on it is released for good); the frame
+  // then has no window and no device.
+  void ReleaseDevice();
+  // Takes the calling thread's window again and creates its Direct3D object and device (a window-size change);
+  // false, with no device, when that fails.
+  bool AcquireDevice();
 
  private:
   // After a failed scene or present: recovery at once when the device reports itself lost.

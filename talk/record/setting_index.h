@@ -29,12 +29,15 @@ enum Index : int {
   kUseWindowType = 30,  // 0: the window opens at 800 x 600 whatever the window type
   kCategorySwitch = 31,  // + category 0-4: on/off
   kMasterSwitch = 36,    // on/off, multiplied into every volume
+  kMenuCallState = 40,   // a story scene sets 5 when it calls a menu, a title 1 or 2; a called menu that
+                         // returns steps 1 to 3, 2 to 4 and 5 to 6
   kKeepRunningInactive = 42,  // keep running while the window is inactive (in a window only)
   kCgVariant = 43,   // costume variant of gallery images, 0-4
   kWindowType = 50,  // see CConfigData::UpdateScreenSize; -1 not chosen yet
   kWindowType2 = 51,       // the window type chosen on the start-up screen
   kAltMessageLayout = 52,  // 1: the alternative message-window layout
   kWidthClass = 53,        // 0: 1280, 1: 1024, 2: 800 pixels wide
+  kNeverRunInactive = 55,  // non-zero: the game never keeps running while the window is inactive
   kVoiceSwitch = 100,      // + voice type 0-99: that type's voices on/off
   kVoiceSwitchEnd = 200,
 };

@@ -5,6 +5,12 @@
 #include "game/app/app.h"
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
+#include "game/app/change_window.h"
+#include "game/scene/scene_id.h"
+#include "game/scene/stand_in_scenes.h"
+#include "gamebase/task/scene_task_control.h"
+#include "sound/wavesound/wave_sound.h"
+#include "talk/manager/talk_manager.h"
 
 #include "base/app/app_manager.h"
 #include "base/app/single_app.h"
@@ -16,9 +22,11 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
+#include "support/snapshot.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -393,6 +401,8 @@ TEST_F(ProgramTest, StartsInTheStoredWindowTypeAndScreenModeAndFollowsTheWindow)
     record.SetDefaults();
     record.SetSetting(Setting::kScreenMode, 32);
     record.SetSetting(Setting::kWindowType, 12);
+    // Started before: the stored type and screen mode, not the safe display of a first start.
+    record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
     ASSERT_TRUE(record.Save());
   }
   EXPECT_EXIT(RunProgram(IDOK, 0,
@@ -431,6 +441,322 @@ TEST_F(ProgramTest, StartsInTheStoredWindowTypeAndScreenModeAndFollowsTheWindow)
   EXPECT_EQ(saved.GetGlobal(CApp::GI_FULL_SCREEN_MODE_BASE + 5), 1);
   const bool tall = GetSystemMetrics(SM_CXSCREEN) >= 1280 && GetSystemMetrics(SM_CYSCREEN) >= 960;
   EXPECT_EQ(saved.GetGlobal(CApp::GI_FULL_SCREEN_MODE_BASE + 3), tall ? 1 : 0);
+}
+
+// ---- The game shell's frame loop and scenes, driven from the game thread at the end of each frame ----
+
+// Stores a settings record for the next start: started before unless told, in a window of type 12 unless told.
+void StoreRecord(std::function<void(VaduZiriZOV4er::GameLibrary::CConfigData&)> change = nullptr) {
+  VaduZiriZOV4er::GameLibrary::CConfigData record;
+  record.SetDefaults();
+  record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 12);
+  record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
+  if (change) change(record);
+  ASSERT_TRUE(record.Save());
+}
+
+// A 16-bit mono PCM WAVE file of a steady tone (longer than 3 s: streamed, as music is).
+void WriteTone(const fs::path& path, int seconds) {
+  const std::uint32_t rate = 22050, samples = rate * static_cast<std::uint32_t>(seconds), bytes = samples * 2;
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out << "RIFF";
+  u32(36 + bytes);
+  out << "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out << "data";
+  u32(bytes);
+  for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i / 25) % 2 ? 8000 : -8000));
+}
+
+// A file's path in the system's form ("\" separators; the Linux root is the root of the drive).
+std::string SystemPath(const fs::path& path) {
+  std::string text = path.string();
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  return text;
+}
+
+// In the child: runs the program with a frame observer (on the game thread, after every frame) and no driver.
+[[noreturn]] void RunObserved(CApp::FrameObserver observer) {
+  CApp::SetFrameObserver(std::move(observer));
+  RunProgram(IDOK, 0, nullptr);
+}
+
+CStandInScene* CurrentStandIn(CApp& app) {
+  if (app.m_pSceneControl == nullptr) return nullptr;
+  return dynamic_cast<CStandInScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(app.m_pSceneControl->m_CurrentId));
+}
+
+bool ClientIs(CApp& app, int width, int height) {
+  RECT client{};
+  return GetClientRect(app.GetHwnd(), &client) && client.right == width && client.bottom == height;
+}
+
+// Focus lost in a window with value 172 = 0: the scenes are drawn but not updated, wave sounds are muted and the
+// menu music is paused at its position; focus back: the music resumes there and input stays locked two frames.
+TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas) {
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& r) { r.SetSetting(Setting::kKeepRunningInactive, 0); });
+  WriteTone(root_ / "tone.wav", 6);
+  EXPECT_EXIT(RunObserved([tone = SystemPath(root_ / "tone.wav")](CApp& app, bool running) {
+                static int frame = 0, phase = 0, paused = 0, resumed = 0, updates = 0, draws = 0;
+                static double kept = 0;
+                ++frame;
+                CStandInScene* scene = CurrentStandIn(app);
+                switch (phase) {
+                  case 0:
+                    if (frame < 5) return;
+                    if (!app.m_BGM.Load(tone) || !app.m_BGM.Play(true, 0.0)) std::_Exit(70);
+                    phase = 1;
+                    return;
+                  case 1:
+                    if (frame < 40) return;
+                    if (!running) std::_Exit(71);
+                    platform::testing::PushWindowEvent(app.GetHwnd(), SDL_WINDOWEVENT_FOCUS_LOST);
+                    phase = 2;
+                    return;
+                  case 2:
+                    if (running) {
+                      if (frame > 200) std::_Exit(72);
+                      return;
+                    }
+                    if (scene == nullptr || !app.m_BGM.IsPause() || app.m_BgmPausePos <= 0.0) std::_Exit(73);
+                    if (!VaduZiriZOV4er::Base::Sound::CWaveSound::IsMuted() || !app.m_Keyboard.IsLocked()) std::_Exit(74);
+                    if (paused == 0) {
+                      updates = scene->GetUpdateCount();
+                      draws = scene->GetDrawCount();
+                      kept = app.m_BgmPausePos;
+                    } else if (scene->GetUpdateCount() != updates || app.m_BgmPausePos != kept) {
+                      std::_Exit(75);
+                    }
+                    if (++paused == 10) {
+                      // Drawn, not updated.
+                      if (scene->GetDrawCount() < draws + 8) std::_Exit(76);
+                      platform::testing::PushWindowEvent(app.GetHwnd(), SDL_WINDOWEVENT_FOCUS_GAINED);
+                      phase = 3;
+                    }
+                    return;
+                  case 3:
+                    if (!running) {
+                      if (frame > 400) std::_Exit(77);
+                      return;
+                    }
+                    ++resumed;
+                    if (resumed == 1) {
+                      if (app.m_BGM.IsPause() || !app.m_BGM.IsPlay()) std::_Exit(78);
+                      // Resumed at the kept position (a loaded machine may have played on a little since).
+                      const double at = app.m_BGM.GetCurrentPos();
+                      if (at < kept - 0.05 || at > kept + 1.0) std::_Exit(79);
+                      if (VaduZiriZOV4er::Base::Sound::CWaveSound::IsMuted()) std::_Exit(80);
+                    }
+                    // Two locked frames after the last paused one.
+                    if (app.m_Keyboard.IsLocked() != (resumed <= 2)) std::_Exit(81 + resumed);
+                    if (resumed == 3) app.RequestExit();
+                    return;
+                }
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// Focus lost: in full screen the talk's skip and auto modes end; in a window with value 172 = 1 the game keeps
+// running and the modes stay.
+TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) {
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  for (int screenMode : {32, 0}) {
+    SCOPED_TRACE(screenMode);
+    StoreRecord([screenMode](VaduZiriZOV4er::GameLibrary::CConfigData& r) { r.SetSetting(Setting::kScreenMode, screenMode); });
+    EXPECT_EXIT(RunObserved([screenMode](CApp& app, bool running) {
+                  static int frame = 0, after = 0;
+                  ++frame;
+                  if (frame == 5) {
+                    if (app.GetFullScreenDepth() != screenMode) std::_Exit(70);
+                    app.m_pTalkManager->SetSkipMode(true);
+                    app.m_pTalkManager->SetAutoMode(true);
+                    platform::testing::PushWindowEvent(app.GetHwnd(), SDL_WINDOWEVENT_FOCUS_LOST);
+                  }
+                  if (frame <= 5) return;
+                  const bool modes = app.m_pTalkManager->IsSkipMode() || app.m_pTalkManager->IsAutoMode();
+                  if (screenMode != 0) {
+                    if (!modes) app.RequestExit();
+                    else if (frame > 100) std::_Exit(71);
+                    return;
+                  }
+                  // In a window: every frame runs and the modes stay.
+                  if (!running || !modes) std::_Exit(72);
+                  if (++after == 20) app.RequestExit();
+                }),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// A requested window type applies at the next frame: new client size, new talk managers, listeners told; the
+// scene shown draws its text again on the new device.
+TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
+  StoreRecord();
+  const fs::path shot = root_ / "after.bmp";
+  // The 60th presented frame: the logo's fade into the next scene is over (a loaded machine skips drawing some
+  // frames, so the loop ends once the picture exists).
+  setenv("ORVANE_SNAPSHOT", ("60:" + shot.string()).c_str(), 1);
+  EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
+                static int frame = 0;
+                static const void* talk = nullptr;
+                struct Counter : IChangeWindow {
+                  int before = 0, after = 0, finished = 0;
+                  void BeforeChangeWindow() override { ++before; }
+                  void AfterChangeWindow() override { ++after; }
+                  void ChangeWindowFinished() override { ++finished; }
+                };
+                static Counter counter;
+                ++frame;
+                if (frame == 3) {
+                  if (!ClientIs(app, 800, 600)) std::_Exit(70);
+                  CChangeWindowManager::GetInstance()->Add(&counter);
+                  talk = app.m_pTalkManager;
+                  app.m_RequestedWindowType = 11;
+                } else if (frame == 4) {
+                  CChangeWindowManager::GetInstance()->Remove(&counter);
+                  if (!ClientIs(app, 1024, 768)) std::_Exit(71);
+                  if (app.m_Config.GetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType) != 11) std::_Exit(72);
+                  if (app.m_pTalkManager == nullptr || app.m_pTalkManager == talk || app.m_pReplayTalkManager != nullptr)
+                    std::_Exit(73);
+                  if (counter.before != 1 || counter.after != 1 || counter.finished != 1) std::_Exit(74);
+                  if (app.m_DrawFrame.GetDevice() == nullptr) std::_Exit(75);
+                } else if (frame > 4 && fs::exists(shot)) {
+                  // The new device presents and the window keeps its new size.
+                  if (!ClientIs(app, 1024, 768)) std::_Exit(76);
+                  app.RequestExit();
+                } else if (frame > 3000) {
+                  std::_Exit(77);
+                }
+              }),
+              ::testing::ExitedWithCode(0), "");
+  unsetenv("ORVANE_SNAPSHOT");
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
+  EXPECT_EQ(picture.width, 1024);
+  // The scene's name in white at its top left, black elsewhere.
+  EXPECT_GE(picture.Brightest(32, 32, 300, 64), 200);
+  EXPECT_EQ(picture.Brightest(0, 100, 1024, 768), 0);
+}
+
+// No "cfg.sav": the safe display (type 12 in a window) and the start-up scene; the next start keeps the type
+// stored then and shows the logo. The desktop's size marks the window sizes that do not fit it.
+TEST_F(ProgramTest, AFirstStartUsesTheSafeDisplayAndASecondTheStoredType) {
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  EXPECT_EXIT(
+      {
+        platform::testing::SetDesktopSize(1024, 768);
+        RunObserved([](CApp& app, bool) {
+          static int frame = 0;
+          if (++frame == 1 && app.m_pSceneControl->m_CurrentId != SCENE_START_UP) std::_Exit(70);
+          if (frame < 3) return;
+          if (!ClientIs(app, 800, 600) || app.GetFullScreenDepth() != 0) std::_Exit(71);
+          const int tooLarge[] = {1, 0, 0, 1, 0, 0};
+          for (int i = 0; i < 6; ++i)
+            if (app.m_Config.GetGlobal(CApp::GI_WINDOW_TOO_LARGE_BASE + i) != tooLarge[i]) std::_Exit(72 + i);
+          if (frame == 60) app.RequestExit();
+        });
+      },
+      ::testing::ExitedWithCode(0), "");
+  VaduZiriZOV4er::GameLibrary::CConfigData saved;
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.GetSetting(Setting::kWindowType), 12);
+  EXPECT_EQ(saved.GetSetting(Setting::kAltMessageLayout), 1);
+  EXPECT_EQ(saved.GetSetting(Setting::kWidthClass), 2);
+  EXPECT_EQ(saved.GetGlobal(CApp::GI_STARTED_BEFORE), 1);
+  saved.SetSetting(Setting::kWindowType, 0);
+  ASSERT_TRUE(saved.Save());
+  EXPECT_EXIT(RunObserved([](CApp& app, bool) {
+                static int frame = 0;
+                if (++frame == 1 && app.m_pSceneControl->m_CurrentId != SCENE_LOGO) std::_Exit(70);
+                if (frame == 3) {
+                  if (!ClientIs(app, 1280, 720)) std::_Exit(71);
+                  app.RequestExit();
+                }
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// The scene commands: a call keeps its caller and the return resumes the same object; a jump to the title goes
+// through its jump scene (history cleared, music faded, talk managers reset) and the title fades in over 60
+// frames; the exit jump ends the program without the close question, with the records saved.
+TEST_F(ProgramTest, SceneCommandsCallReturnJumpToTheTitleAndExit) {
+  StoreRecord();
+  WriteTone(root_ / "tone.wav", 6);
+  EXPECT_EXIT(RunObserved([tone = SystemPath(root_ / "tone.wav")](CApp& app, bool) {
+                static int frame = 0, phase = 0, mark = 0;
+                static VaduZiriZOV4er::GameBase::ITask* caller = nullptr;
+                ++frame;
+                if (frame > 1500) std::_Exit(60 + phase);
+                auto* control = app.m_pSceneControl;
+                const bool idle = !app.IsSceneChanging();
+                switch (phase) {
+                  case 0:  // the story's stand-in, reached through the logo
+                    if (control->m_CurrentId != SCENE_GAME_MAIN || !idle) return;
+                    caller = control->m_TaskControl.GetTaskById(SCENE_GAME_MAIN);
+                    app.CallScene(SCENE_CONFIG, 30);
+                    if (!app.IsSceneChanging()) std::_Exit(40);
+                    phase = 1;
+                    return;
+                  case 1:
+                    if (control->m_CurrentId != SCENE_CONFIG || !idle) return;
+                    if (CStandInScene* config = CurrentStandIn(app); config == nullptr || !config->IsCalled()) std::_Exit(41);
+                    app.ReturnScene();
+                    phase = 2;
+                    return;
+                  case 2:
+                    if (control->m_CurrentId != SCENE_GAME_MAIN || !idle) return;
+                    if (control->m_TaskControl.GetTaskById(SCENE_GAME_MAIN) != caller) std::_Exit(42);
+                    app.CallScene(SCENE_CONFIG, 30);
+                    phase = 3;
+                    return;
+                  case 3:
+                    if (control->m_CurrentId != SCENE_CONFIG || !idle) return;
+                    if (control->m_History.empty()) std::_Exit(43);
+                    if (!app.m_BGM.Load(tone) || !app.m_BGM.Play(true, 0.0)) std::_Exit(44);
+                    app.CreatePlayViewTalkManager();
+                    app.m_pTalkManager->SetAutoCount(77);
+                    app.m_pReplayTalkManager->SetAutoCount(77);
+                    app.JumpScene(SCENE_JUMP_TO_TITLE, 1, 30);
+                    mark = frame;
+                    phase = 4;
+                    return;
+                  case 4:  // 30 frames of fade to the black jump scene
+                    if (control->m_CurrentId != SCENE_JUMP_TO_TITLE || !idle) return;
+                    if (frame - mark < 30 || frame - mark > 32) std::_Exit(45);
+                    if (!control->m_History.empty() || control->m_TaskControl.GetTaskById(SCENE_GAME_MAIN) != nullptr)
+                      std::_Exit(46);
+                    phase = 5;
+                    return;
+                  case 5:  // the title comes in over 60 frames
+                    if (control->m_CurrentId != SCENE_TITLE) return;
+                    if (app.m_pTalkManager->GetAutoCount() != 0 || app.m_pReplayTalkManager->GetAutoCount() != 0)
+                      std::_Exit(47);
+                    mark = frame;
+                    phase = 6;
+                    return;
+                  case 6:
+                    if (!idle) return;
+                    if (frame - mark < 59 || frame - mark > 61) std::_Exit(48);
+                    phase = 7;
+                    return;
+                  case 7:  // the music faded out over a second and stopped
+                    if (app.m_BGM.IsPlay()) return;
+                    app.JumpScene(SCENE_JUMP_TO_EXIT, 1, 30);
+                    phase = 8;
+                    return;
+                }
+              }),
+              ::testing::ExitedWithCode(0), "");
+  VaduZiriZOV4er::GameLibrary::CConfigData saved;
+  EXPECT_TRUE(saved.Load());
 }
 
 }  // namespace

@@ -83,12 +83,15 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
   ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // Until SDL has written about 2.5 s of sound (the disk driver writes at the pace of real time).
-  const std::uintmax_t wanted = 44100u * 4u * 5u / 2u;
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code error;
-    if (fs::exists(raw) && fs::file_size(raw, error) >= wanted) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Until SDL has written about 2.5 s of sound after the first audible sample (the disk driver writes at the pace
+  // of real time, silence from the moment the device opens, before the game has started the music).
+  const std::uintmax_t wanted = 44100u * 5u / 2u;
+  for (int i = 0; i < 300; ++i) {
+    const std::vector<std::int16_t> written = LeftChannel(raw);
+    std::size_t first = 0;
+    while (first < written.size() && written[first] == 0) ++first;
+    if (first < written.size() && written.size() - first >= wanted) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   kill(pid, SIGTERM);
   int status = 0;

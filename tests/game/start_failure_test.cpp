@@ -126,6 +126,8 @@ TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
       {{"--fullscreen"}, 2, {"unknown option --fullscreen"}},
       {{"--scenario", "scr/no-such-scenario.txt"}, 1, {"cannot open the scenario", "no-such-scenario.txt"}},
       {{"--scenario", source}, 1, {"is a scenario source", "orvane-scenario compile " + source}},
+      {{"--sound", "bgm/no-such-sound.ogg"}, 1, {"cannot play the sound", "no-such-sound.ogg"}},
+      {{"--movie", "movie/no-such-movie.wmv"}, 1, {"cannot play the movie", "no-such-movie.wmv"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -28,12 +28,15 @@ TEST(SettingsTool, SetsTheNamedEntriesAndKeepsTheOthers) {
     return record.Load() ? record.GetSetting(entry) : -999;
   };
 
-  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=32", "window-type=12", "16=1"}), 0);
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=32", "window-type=12", "16=1", "global4=1"}), 0);
+  VaduZiriZOV4er::GameLibrary::CConfigData withGlobal;
+  ASSERT_TRUE(withGlobal.Load());
+  EXPECT_EQ(withGlobal.GetGlobal(4), 1);
   EXPECT_EQ(stored(Setting::kScreenMode), 32);
   EXPECT_EQ(stored(Setting::kWindowType), 12);
   EXPECT_EQ(stored(Setting::kSafeDisplay), 1);
   EXPECT_EQ(stored(Setting::kTextSpeed), 77);
-  for (const char* bad : {"window-type", "screen-mode=x", "1000=1"})
+  for (const char* bad : {"window-type", "screen-mode=x", "1000=1", "global10000=1", "global=1", "globalx=1"})
     EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=0", bad}), 2) << bad;
   EXPECT_EQ(stored(Setting::kScreenMode), 32);
 

@@ -2,7 +2,9 @@
 // window type or screen mode without a settings screen. The record is the one the game reads at start:
 // "save/cfg.sav" (with "read.sav") in the user data folder ($XDG_DATA_HOME/Dunmel, else ~/.local/share/Dunmel).
 // Entries not named keep their stored values (the defaults when no record is stored), and so does the progress.
-//   orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...]
+//   orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...] [global<n>=<value>...]
+// A global entry is one of the record's global table (global4=1: the game has been started before, so it
+// starts in the stored window type rather than the safe display of a first start).
 // Prints the record's file and the screen mode and window type saved. A stored record that cannot be read is
 // left as it is (exit 1) rather than replaced by defaults.
 #include "platform/win32/file.h"
@@ -18,7 +20,9 @@ namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...]\n");
+  std::fprintf(stderr,
+               "usage: orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...] "
+               "[global<n>=<value>...]\n");
   return 2;
 }
 
@@ -45,6 +49,12 @@ int main(int argc, char** argv) {
     long value = 0;
     if (!ParseInt(arg.substr(equals + 1), &value)) return Usage();
     long entry = 0;
+    if (name.rfind("global", 0) == 0) {
+      if (!ParseInt(name.substr(6), &entry) || entry < 0 || entry >= VaduZiriZOV4er::GameLibrary::CConfigData::kGlobalCount)
+        return Usage();
+      config.SetGlobal(static_cast<int>(entry), static_cast<std::int32_t>(value));
+      continue;
+    }
     if (name == "screen-mode") {
       entry = Setting::kScreenMode;
     } else if (name == "window-type") {

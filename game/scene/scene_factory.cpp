@@ -1,0 +1,69 @@
+#include "game/scene/scene_factory.h"
+
+#include "game/scene/jump_scenes.h"
+#include "game/scene/scene_id.h"
+#include "game/scene/stand_in_scenes.h"
+
+namespace {
+
+constexpr const char* kSceneNames[SCENE_ID_COUNT] = {
+    "SCENE_BEGIN",
+    "SCENE_BEGIN_SCRIPT",
+    "",
+    "",
+    "SCENE_START_UP",
+    "SCENE_LOGO",
+    "SCENE_TITLE",
+    "SCENE_DATA_LOAD",
+    "SCENE_DATA_SAVE",
+    "SCENE_CG_VIEW",
+    "SCENE_INNER_CG_VIEW",
+    "SCENE_PLAY_VIEW",
+    "SCENE_SOUND_VIEW",
+    "SCENE_CONFIG",
+    "SCENE_TRIAL_SELECTION",
+    "SCENE_ROOT_GUIDE_SELECTION",
+    "SCENE_GAME_MAIN",
+    "SCENE_GAME_MAIN_PLAY_VIEW",
+    "SCENE_GAME_MAIN_SKIP_TITLE",
+    "SCENE_GAME_MAIN_RESTORE",
+    "SCENE_GAME_MAIN_RESTORE_SELECTION",
+    "SCENE_GAME_MAIN_TRIAL",
+    "SCENE_JUMP_TO_ROOT_GUIDE",
+    "SCENE_JUMP_TO_EXIT",
+    "SCENE_JUMP_TO_TITLE",
+    "SCENE_JUMP_TO_GAME_MAIN",
+    "SCENE_JUMP_TO_GAME_MAIN_PLAY_VIEW",
+    "SCENE_JUMP_TO_GAME_MAIN_SKIP_TITLE",
+    "SCENE_JUMP_TO_GAME_MAIN_RESTORE",
+    "SCENE_JUMP_TO_GAME_MAIN_RESTORE_SELECTION",
+    "SCENE_JUMP_TO_GAME_MAIN_TRIAL",
+};
+
+}  // namespace
+
+const char* SceneName(int id) { return id >= 0 && id < SCENE_ID_COUNT ? kSceneNames[id] : ""; }
+
+int MenuReturnStep(int state) {
+  switch (state) {
+    case 1:
+      return 3;
+    case 2:
+      return 4;
+    case 5:
+      return 6;
+    default:
+      return state;
+  }
+}
+
+VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
+  IGameTask* scene = nullptr;
+  if (const JumpSceneSpec* spec = CJumpScene::FindSpec(id)) {
+    scene = new CJumpScene(*spec);
+  } else {
+    scene = CreateStandInScene(id);
+  }
+  if (scene != nullptr) scene->SetMediator(GetMediator());
+  return scene;
+}

@@ -1,0 +1,84 @@
+#include "game/scene/stand_in_scenes.h"
+
+#include "base/input/virtual_key.h"
+#include "game/app/app.h"
+#include "game/scene/scene_id.h"
+#include "gamebase/task/scene_task_control.h"
+#include "graphics3d/device/draw_frame.h"
+#include "talk/record/setting_index.h"
+
+namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+
+namespace {
+constexpr int kFadeKind = 1;
+constexpr int kNameHeight = 24;
+constexpr int kNameX = 32;
+constexpr int kNameY = 32;
+}  // namespace
+
+CStandInScene::CStandInScene(int id) : m_Id(id) {}
+
+CStandInScene::~CStandInScene() { CChangeWindowManager::GetInstance()->Remove(this); }
+
+void CStandInScene::Initialize() {
+  CApp* app = GetMediator();
+  // Called on top of another scene: the control remembers the caller below it.
+  m_Called = app != nullptr && app->m_pSceneControl != nullptr && !app->m_pSceneControl->m_History.empty();
+  _MakeName();
+  CChangeWindowManager::GetInstance()->Add(this);
+}
+
+void CStandInScene::_MakeName() {
+  m_pName = std::make_unique<VaduZiriZOV4er::GameBase::CStringTexture>();
+  m_pName->GetFont().m_Width = 0;
+  m_pName->GetFont().m_Height = kNameHeight;
+  m_pName->SetColor(0xFFFFFFFF);
+  m_pName->SetInMotionKind(0);
+  m_pName->SetInCharWait(0);
+  m_pName->SetMaxCharNum(80);
+  m_pName->SetMaxLineNum(2);
+  m_pName->SetPos(kNameX, kNameY);
+  m_pName->SetString(SceneName(m_Id));
+  m_pName->Show();
+}
+
+void CStandInScene::BeforeChangeWindow() { m_pName.reset(); }
+void CStandInScene::AfterChangeWindow() { _MakeName(); }
+
+void CStandInScene::Update() {
+  ++m_Updates;
+  if (m_pName) m_pName->Update();
+  CApp* app = GetMediator();
+  if (app == nullptr || m_Done || app->IsSceneChanging()) return;
+  if (m_Id == SCENE_START_UP || m_Id == SCENE_LOGO) {
+    // As the logo does on its first run: the next start goes without the safe display.
+    app->m_Config.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
+    app->JumpScene(SCENE_GAME_MAIN, kFadeKind, 30);
+    m_Done = true;
+    return;
+  }
+  const bool decide = app->m_VirtualKey.IsPushDown(CApp::kKeyDecide);
+  const bool cancel = app->m_VirtualKey.IsPushDown(CApp::kKeyCancel);
+  if (!decide && !cancel) return;
+  m_Done = true;
+  if (m_Called) {
+    app->m_Config.SetSetting(Setting::kMenuCallState, MenuReturnStep(app->m_Config.GetSetting(Setting::kMenuCallState)));
+    app->ReturnScene();
+  } else if (m_Id == SCENE_TITLE) {
+    app->RequestExit();
+  } else {
+    app->JumpScene(SCENE_JUMP_TO_TITLE, kFadeKind, 30);
+  }
+}
+
+void CStandInScene::Draw() {
+  ++m_Draws;
+  if (CApp* app = GetMediator()) app->m_DrawFrame.Clear(0xFF000000);
+  if (m_pName) m_pName->Draw();
+}
+
+IGameTask* CreateStandInScene(int id) {
+  if (id == SCENE_BEGIN || id == SCENE_BEGIN_SCRIPT || (id >= SCENE_START_UP && id <= SCENE_GAME_MAIN_TRIAL))
+    return new CStandInScene(id);
+  return nullptr;
+}

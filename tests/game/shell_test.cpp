@@ -1,0 +1,252 @@
+// The game shell's parts that need no window: the volume levels of the settings, the default key bindings,
+// the scene factory's table, the menu return step, the window-change listener list with the desktop test, the
+// route-guide target table and the talk's name of a scenario file.
+#include "game/app/app.h"
+#include "game/app/change_window.h"
+#include "game/scene/jump_scenes.h"
+#include "game/scene/scene_factory.h"
+#include "game/scene/scene_id.h"
+#include "game/scene/stand_in_scenes.h"
+#include "game/scene/target_select.h"
+
+#include "base/util/utility.h"
+#include "platform/win32/input.h"
+#include "talk/data/game_data.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
+namespace Setting = GameLibrary::Setting;
+namespace Input = VaduZiriZOV4er::Base::Input;
+
+TEST(ShellLevels, FollowTheSettingsInSinglePrecision) {
+  struct Case {
+    const char* name;
+    void (*set)(GameLibrary::CConfigData&);
+    int scale;
+    int effects;
+    int music;
+    int channels;
+  };
+  const Case cases[] = {
+      {"defaults", [](GameLibrary::CConfigData&) {}, 0, 600, 300, 0},
+      {"master switch off", [](GameLibrary::CConfigData& c) { c.SetSetting(Setting::kMasterSwitch, 0); }, 0, 0, 0, 0},
+      // 0.05f x 0.9f is 0.044999998f: 44, not 45.
+      {"master 5, effects 90",
+       [](GameLibrary::CConfigData& c) {
+         c.SetSetting(Setting::kMasterVolume, 5);
+         c.SetSetting(Setting::CategoryVolume(1), 90);
+       },
+       0, 44, 15, 0},
+      {"effects switch off", [](GameLibrary::CConfigData& c) { c.SetSetting(Setting::CategorySwitch(1), 0); }, 0, 0, 300, 0},
+      {"channel scale 500", [](GameLibrary::CConfigData&) {}, 500, 600, 300, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLibrary::CConfigData config;
+    config.SetDefaults();
+    c.set(config);
+    EXPECT_EQ(CApp::EffectLevel(config), c.effects);
+    EXPECT_EQ(CApp::MusicLevel(config), c.music);
+    EXPECT_EQ(CApp::ChannelLevel(config, c.scale), c.channels);
+  }
+}
+
+// A device whose pushed codes the test chooses.
+class FakeKeys : public Input::IKeyBase {
+ public:
+  bool Update() override { return true; }
+  bool IsPress(int code) override { return pushed.count(code) != 0; }
+  bool IsPushDown(int code) override { return pushed.count(code) != 0; }
+  bool IsPushUp(int) override { return false; }
+  std::set<int> pushed;
+};
+
+TEST(ShellKeys, BindDecideCancelAndPagingWithAndWithoutTheSwap) {
+  struct Case {
+    bool swap;
+    int device;  // 0 keyboard, 1 mouse
+    int code;
+    int key;     // the one logical key it pushes
+  };
+  const Case cases[] = {
+      {false, 1, 1, CApp::kKeyDecide},       {false, 0, VK_SPACE, CApp::kKeyDecide},
+      {false, 1, 2, CApp::kKeyCancel},       {false, 0, VK_RETURN, CApp::kKeyCancel},
+      {false, 0, VK_ESCAPE, CApp::kKeyCancel}, {false, 0, VK_PRIOR, CApp::kKeyPageUp},
+      {false, 0, VK_NEXT, CApp::kKeyPageDown}, {false, 0, VK_CONTROL, CApp::kKeySkipHeld},
+      {true, 0, VK_RETURN, CApp::kKeyDecide}, {true, 0, VK_SPACE, CApp::kKeyCancel},
+      {true, 0, VK_ESCAPE, CApp::kKeyCancel}, {true, 1, 1, CApp::kKeyDecide},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "swap " << c.swap << " code " << c.code);
+    FakeKeys keyboard;
+    FakeKeys mouse;
+    CApp::KeyAlias alias(&keyboard);
+    Input::CVirtualKey keys;
+    CApp::BindKeys(&keys, &keyboard, &alias, &mouse, c.swap);
+    (c.device == 0 ? keyboard : mouse).pushed.insert(c.code);
+    for (int key = 0; key <= CApp::kKeySkipHeld; ++key) EXPECT_EQ(keys.IsPushDown(key), key == c.key) << key;
+  }
+}
+
+TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
+  CSceneFactory factory(nullptr);
+  for (int id = -1; id <= 31; ++id) {
+    SCOPED_TRACE(id);
+    std::unique_ptr<VaduZiriZOV4er::GameBase::ITask> task(factory.Create(id));
+    const bool none = id == -1 || id == 2 || id == 3 || id == 31;
+    ASSERT_EQ(task == nullptr, none);
+    if (none) continue;
+    if (id >= SCENE_JUMP_TO_ROOT_GUIDE) {
+      auto* jump = dynamic_cast<CJumpScene*>(task.get());
+      ASSERT_NE(jump, nullptr);
+      EXPECT_EQ(jump->GetSpec().id, id);
+    } else {
+      auto* standIn = dynamic_cast<CStandInScene*>(task.get());
+      ASSERT_NE(standIn, nullptr);
+      EXPECT_EQ(standIn->GetId(), id);
+    }
+  }
+  // The jump targets and fades.
+  struct Target {
+    int id, target, frames;
+    bool reset;
+  };
+  const Target targets[] = {{22, 15, 30, false}, {23, -1, 0, false}, {24, 6, 60, true},  {25, 16, 30, false},
+                            {26, 17, 30, false}, {27, 18, 30, false}, {28, 19, 30, true}, {29, 20, 30, true},
+                            {30, 21, 30, false}};
+  for (const Target& t : targets) {
+    const JumpSceneSpec* spec = CJumpScene::FindSpec(t.id);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->target, t.target) << t.id;
+    EXPECT_EQ(spec->transFrames, t.frames) << t.id;
+    EXPECT_EQ(spec->resetTalk, t.reset) << t.id;
+    EXPECT_EQ(spec->clearHistory, t.reset) << t.id;
+  }
+  EXPECT_STREQ(SceneName(SCENE_TITLE), "SCENE_TITLE");
+}
+
+TEST(ShellMenuReturn, StepsTheCallerState) {
+  const int steps[][2] = {{0, 0}, {1, 3}, {2, 4}, {3, 3}, {5, 6}, {6, 6}, {-1, -1}};
+  for (const auto& s : steps) EXPECT_EQ(MenuReturnStep(s[0]), s[1]) << s[0];
+}
+
+class Listener : public IChangeWindow {
+ public:
+  explicit Listener(std::string* trace, char name, bool reAdd = false) : trace_(trace), name_(name), reAdd_(reAdd) {}
+  void BeforeChangeWindow() override {
+    *trace_ += name_;
+    *trace_ += 'b';
+  }
+  void AfterChangeWindow() override {
+    *trace_ += name_;
+    *trace_ += 'a';
+    // A listener that reloads itself registers again: ignored during the notification.
+    if (reAdd_) CChangeWindowManager::GetInstance()->Add(this);
+  }
+  void ChangeWindowFinished() override {
+    *trace_ += name_;
+    *trace_ += 'f';
+  }
+
+ private:
+  std::string* trace_;
+  char name_;
+  bool reAdd_;
+};
+
+TEST(ShellChangeWindow, ListenersAreToldInOrderOnceEachAndTheDesktopTestIsInclusive) {
+  CChangeWindowManager* manager = CChangeWindowManager::GetInstance();
+  std::string trace;
+  Listener first(&trace, '1', true);
+  Listener second(&trace, '2');
+  const int before = manager->GetCount();
+  manager->Add(&first);
+  manager->Add(&second);
+  manager->Add(&first);
+  EXPECT_EQ(manager->GetCount(), before + 2);
+  manager->NotifyBeforeChange();
+  manager->NotifyAfterChange();
+  manager->NotifyChangeFinished();
+  EXPECT_EQ(trace, "1b2b1a2a1f2f");
+  EXPECT_EQ(manager->GetCount(), before + 2);
+  manager->Remove(&first);
+  manager->Remove(&second);
+  EXPECT_EQ(manager->GetCount(), before);
+
+  EXPECT_FALSE(CChangeWindowManager::IsWindowSizeAvailable(1279, 0, 720));
+  EXPECT_TRUE(CChangeWindowManager::IsWindowSizeAvailable(1280, 0, 720));
+  EXPECT_FALSE(CChangeWindowManager::IsWindowSizeAvailable(1280, 3, 959));
+  EXPECT_TRUE(CChangeWindowManager::IsWindowSizeAvailable(800, 5, 600));
+  EXPECT_FALSE(CChangeWindowManager::IsWindowSizeAvailable(5000, 6, 5000));
+  EXPECT_FALSE(CChangeWindowManager::IsWindowSizeAvailable(5000, -1, 5000));
+}
+
+TEST(ShellTargetSelect, ReadsBlocksAndFindsTheFirstMatchOfTheCurrentTarget) {
+  const fs::path file = fs::temp_directory_path() / ("orvane-target-" + std::to_string(getpid()) + ".ini");
+  struct Case {
+    const char* name;
+    const char* text;
+    int target;
+    int position[4];
+    int expected;
+  };
+  const Case cases[] = {
+      {"no target set", "#,1\n1,2,3,4,77\n##\n", -1, {1, 2, 3, 4}, -1},
+      {"a match", "#,1\n1,2,3,4,77\n##\n", 1, {1, 2, 3, 4}, 77},
+      {"another target's block", "#,2\n1,2,3,4,77\n##\n", 1, {1, 2, 3, 4}, -1},
+      {"the earlier of two blocks with one id", "#,1\n9,9,9,9,1\n##\n#,1\n1,2,3,4,5\n##\n#,1\n1,2,3,4,6\n##\n", 1,
+       {1, 2, 3, 4}, 5},
+      {"the first matching row", "#,1\n1,2,3,4,5\n1,2,3,4,6\n##\n", 1, {1, 2, 3, 4}, 5},
+      {"a file that ends inside a block", "#,3\n1,2,3,4,8\n", 3, {1, 2, 3, 4}, 8},
+      {"missing fields read as 0", "#,3\n7,8\n##\n", 3, {7, 8, 0, 0}, 0},
+      {"an empty id reads as 0", "#,\n1,1,1,1,4\n##\n", 0, {1, 1, 1, 1}, 4},
+      {"a field without a number reads as 0", "#,x1\nday,2,3,4,5\n##\n", 0, {0, 2, 3, 4}, 5},
+      {"lines outside a block are skipped", "1,2,3,4,5\n#x,1\n1,2,3,4,5\n", 1, {1, 2, 3, 4}, -1},
+      {"a head of more fields", "#,1,a,b,c,d,e,f,g,h,i,j\n1,2,3,4,5,6,7\n##\n", 1, {1, 2, 3, 4}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary) << c.text;
+    CTargetSelect table;
+    table.Load(file.string());
+    GameLibrary::CGameData data;
+    data.Clear();
+    data.m_IntB[CTargetSelect::kCurrentTargetIndex] = c.target;
+    EXPECT_EQ(table.FindTarget(data, c.position[0], c.position[1], c.position[2], c.position[3]), c.expected);
+    EXPECT_EQ(table.keptTarget, -1);
+  }
+  fs::remove(file);
+  // A missing file leaves the table empty.
+  CTargetSelect empty;
+  empty.Load(file.string());
+  EXPECT_TRUE(empty.GetBlocks().empty());
+  // Without an owning application nothing is found.
+  EXPECT_EQ(empty.FindTarget(1, 2, 3, 4), -1);
+}
+
+TEST(ShellScenarioName, IsProgramRelativeInsideTheProgramFolder) {
+  const std::string folder = VaduZiriZOV4er::Base::GetModuleDirectory();
+  EXPECT_EQ(CApp::ScenarioNameOf("scr/sample.txt"), "scr\\sample.txt");
+  EXPECT_EQ(CApp::ScenarioNameOf(folder + "\\scr\\sample.txt"), "scr\\sample.txt");
+  // The Linux form of the same path (no drive, forward slashes).
+  std::string linux = folder.substr(2) + "/scr/sample.txt";
+  for (char& ch : linux) ch = ch == '\\' ? '/' : ch;
+  EXPECT_EQ(CApp::ScenarioNameOf(linux), "scr\\sample.txt");
+  EXPECT_EQ(CApp::ScenarioNameOf("Z:\\elsewhere\\a.txt"), "Z:\\elsewhere\\a.txt");
+  EXPECT_EQ(CApp::ScenarioNameOf(folder + "x\\a.txt"), folder + "x\\a.txt");
+}
+
+}  // namespace
