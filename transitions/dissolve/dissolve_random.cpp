@@ -143,6 +143,7 @@ struct SmearRuns {
   // lines lines of `length` pixels from position `at` on the destination (its pixels lo..hi − 1 writable),
   // source lines from `source` with `sourceLength` pixels.
   void Cut(CRandom& random, int e, int lines, int length, int at, int lo, int hi, int source, int sourceLength) {
+    runs.clear();
     starts.assign(1, 0);
     for (int k = 0; k < lines; ++k) {
       CutRuns(random, e, length, [&](int x, int run, int centre) {
@@ -158,12 +159,20 @@ struct SmearRuns {
   const Run* end(int k) const { return runs.data() + starts[k + 1]; }
 };
 
+// The runs of the calling thread's smears, kept from frame to frame: a frame's runs take megabytes at the
+// smallest run ranges, and memory given back and taken again every frame costs page faults and, with the row
+// workers running, address-space flushes on every processor.
+SmearRuns& ThreadSmearRuns() {
+  static thread_local SmearRuns runs;
+  return runs;
+}
+
 struct RowSmear {
   template <int D, int S>
   static void Run(DissolveFrame& f) {
     CRandom& random = KernelRandom<RowSmear, D, S>();
     // Destination columns that may be written: inside the surface and the clip rectangle.
-    SmearRuns cut;
+    SmearRuns& cut = ThreadSmearRuns();
     cut.Cut(random, 1024 - f.progress, f.height, f.width, f.x0, std::max(0, f.clip.left),
             std::min(f.dstWidth, f.clip.right), f.src.left, f.srcWidth);
     dissolve_detail::ForRowBands(f, f.height, f.width, [&](int first, int last) {
@@ -197,7 +206,7 @@ struct ColumnSmear {
   template <int D, int S>
   static void Run(DissolveFrame& f) {
     CRandom& random = KernelRandom<ColumnSmear, D, S>();
-    SmearRuns cut;
+    SmearRuns& cut = ThreadSmearRuns();
     cut.Cut(random, 1024 - f.progress, f.src.right - f.src.left, f.height, f.y0, std::max(0, f.clip.top),
             std::min(f.dstHeight, f.clip.bottom), f.src.top, f.srcHeight);
     // Bands of destination rows at once; within a band every column's runs that reach it, clipped to it.
