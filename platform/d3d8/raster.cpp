@@ -2761,11 +2761,13 @@ bool Draw::PlanQuads(const RasterVertex* verts, std::size_t vertexCount, const R
 void Draw::QuadRows(const QuadPlan& plan) {
   const Sampler& sm = stages_[0].sampler;
   const std::uint32_t force = sm.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  const std::uint8_t* const bits = sm.image->bits.data();
+  const std::ptrdiff_t pitch = sm.image->pitch;
   in_ = Interp{};
   in_.diffuseArgb = plan.diffuse;
   in_.specularArgb = plan.specular;
   // The rectangles that reach a few rows at a time, then each row of those.
-  constexpr int kChunkRows = 16;
+  constexpr int kChunkRows = 16, kPrefetchRows = 6;
   std::vector<const QuadPlan::Quad*> active;
   std::uint32_t texels[kBlock];
   for (int top = s_.clip.top; top < s_.clip.bottom; top += kChunkRows) {
@@ -2778,8 +2780,13 @@ void Draw::QuadRows(const QuadPlan& plan) {
       for (const QuadPlan::Quad* q : active) {
         if (y < q->y0 || y >= q->y1) continue;
         const int j = y - q->y0;
-        const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(
-            static_cast<std::uint32_t>(q->v.table < 0 ? q->v.first + j : plan.indices[q->v.table + j])));
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            bits + pitch * (q->v.table < 0 ? q->v.first + j : plan.indices[q->v.table + j]));
+        // The texels this rectangle reads a few rows further down: the columns of a stretch list read texture
+        // rows of their own, a pattern the memory's own prefetching does not follow.
+        if (q->v.table < 0)
+          __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(row + q->u.first) +
+                                                           static_cast<std::uintptr_t>(kPrefetchRows * pitch)));
         // A span that does not continue the gathered ones goes after them (it may overlap them).
         if (runN > 0 && q->x0 != runX + runN) GatheredBlock(y, runX, runN, texels), runN = 0;
         for (int x = q->x0; x < q->x1;) {
@@ -2788,8 +2795,17 @@ void Draw::QuadRows(const QuadPlan& plan) {
           const int take = std::min(q->x1 - x, kBlock - runN), i = x - q->x0;
           std::uint32_t* to = texels + runN;
           if (q->u.table < 0) {
+            // Two texels a word: narrow columns are a few texels each.
             const std::uint32_t* from = row + q->u.first + i;
-            for (int k = 0; k < take; ++k) to[k] = from[k] | force;
+            const std::uint64_t force2 = force * 0x100000001ull;
+            int k = 0;
+            for (; k + 2 <= take; k += 2) {
+              std::uint64_t pair;
+              std::memcpy(&pair, from + k, 8);
+              pair |= force2;
+              std::memcpy(to + k, &pair, 8);
+            }
+            if (k < take) to[k] = from[k] | force;
           } else {
             const int* index = plan.indices.data() + q->u.table + i;
             for (int k = 0; k < take; ++k) to[k] = row[index[k]] | force;
