@@ -2862,12 +2862,6 @@ void SetWidestSpanVectors(bool allowed) {
 
 namespace {
 
-// Draws below this much work (the clipped bounding box's pixels times the cost of a pixel) stay on the calling
-// thread: waking the workers would cost more than it saves. Bands are at least kMinBandRows high.
-constexpr std::int64_t kMinBandedArea = 1 << 16;
-constexpr int kMinBandRows = 16;
-constexpr int kBandsPerWorker = 4;
-
 // The work of one pixel of the draw, in units of a one-stage POINT texel copy (1): a LINEAR stage reads four
 // texels; a pixel program costs about one unit per instruction (four tokens). Only the split depends on it.
 double PixelCost(const RasterState& s) {
@@ -2881,12 +2875,11 @@ double PixelCost(const RasterState& s) {
   return std::max(1.0, cost);
 }
 
-// How many bands a draw is split into.
+// How many bands a draw is split into: by its work, the clipped bounding box's pixels times the cost of a pixel.
 int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
               const RasterTriangle* triangles, std::size_t triangleCount) {
   if (s.bands > 0) return std::min(s.bands, static_cast<int>(s.clip.bottom - s.clip.top));
-  const int workers = RowWorkers();
-  if (workers <= 1) return 1;
+  if (RowWorkers() <= 1) return 1;
   double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
   for (std::size_t i = 0; i < triangleCount; ++i)
     for (std::uint32_t k : triangles[i].v) {
@@ -2897,10 +2890,8 @@ int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t ve
     }
   const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
   const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
-  if (!(w > 0 && h > 0) || w * h * PixelCost(s) < static_cast<double>(kMinBandedArea)) return 1;
-  // Several bands per worker: a worker the system leaves waiting on a busy machine then holds back only a
-  // small share of the draw, which the others (and the drawing thread) take over.
-  return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers * kBandsPerWorker);
+  if (!(w > 0 && h > 0)) return 1;
+  return RowBands(w * h * PixelCost(s), static_cast<int>(h));
 }
 
 }  // namespace

@@ -59,12 +59,7 @@ inline bool ApartInMemory(const DissolveFrame& f) {
 // from its own source pixels.
 template <class Rows>
 void ForRowBands(const DissolveFrame& f, int count, int width, Rows rows) {
-  constexpr std::int64_t kMinBandedArea = 1 << 16;
-  constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
-  const int workers = platform::d3d8::RowWorkers();
-  const int bands = workers > 1 && std::int64_t(count) * width >= kMinBandedArea && ApartInMemory(f)
-                        ? std::clamp(count / kMinBandRows, 1, workers * kBandsPerWorker)
-                        : 1;
+  const int bands = ApartInMemory(f) ? platform::d3d8::RowBands(double(count) * width, count) : 1;
   if (bands <= 1) return rows(0, count);
   platform::d3d8::RunBands(bands, [&](int band) {
     rows(static_cast<int>(std::int64_t(count) * band / bands), static_cast<int>(std::int64_t(count) * (band + 1) / bands));
