@@ -1590,6 +1590,28 @@ bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first) {
   return true;
 }
 
+// A draw of axis-aligned rectangles, each two triangles (a stretch list: columns or rows of a picture, cells of a
+// grid), that Draw::QuadRows draws row by row: on each row the spans of every rectangle in list order, spans that
+// meet gathered into one block for the stages and the store. Each rectangle's texel columns and rows are fixed
+// per pixel column and row (POINT sampling, the exact mapping keeping 0.2 texels from every texel edge, so every
+// span routine reads the same texels whatever block its pixel falls in); the gathered pixels are the ones
+// drawing the triangles one after another gives, since every pixel's result depends on that pixel alone and
+// the rectangles' order is kept where they overlap.
+struct QuadPlan {
+  // The texel index along one axis of a rectangle's pixel i: first + i, or indices[table + i].
+  struct Axis {
+    int first = 0;
+    int table = -1;
+  };
+  struct Quad {
+    int x0, x1, y0, y1;  // pixels covered: x0..x1−1, y0..y1−1 (within the draw's clip)
+    Axis u, v;
+  };
+  std::vector<Quad> quads;
+  std::vector<int> indices;
+  std::uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
+};
+
 class Draw {
  public:
   explicit Draw(const RasterState& s) : s_(s), target_(*s.target) {
@@ -1645,6 +1667,11 @@ class Draw {
   // with a row's two texel-for-pixel spans stored as one run where they meet.
   void TrianglePair(const RasterVertex* verts, const RasterTriangle& first, const RasterTriangle& second);
   bool ok() const { return ok_; }
+  // Whether the triangles are a stretch list QuadRows draws with the same pixels; fills the plan if so.
+  bool PlanQuads(const RasterVertex* verts, std::size_t vertexCount, const RasterTriangle* triangles,
+                 std::size_t triangleCount, QuadPlan* plan) const;
+  // The planned rectangles within this draw's rows.
+  void QuadRows(const QuadPlan& plan);
 
  private:
   void ChooseFastPath();
@@ -1664,6 +1691,7 @@ class Draw {
   void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                      Sample sample) const;
   void SpanBlock(int y, int x, int n);
+  void GatheredBlock(int y, int x, int n, const std::uint32_t* texels);
   const std::uint32_t* SampleStage(const StageInfo& st, double px, double py, int n, const float* invQ,
                                    std::uint32_t* storage) const;
   void CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
@@ -2733,6 +2761,183 @@ void Draw::SpanBlock(int y, int x, int n) {
   (this->*store_)(y, x, n, current);
 }
 
+// The texel indices of the pixels 0..n−1 along one axis of a rectangle, whose exact texel coordinate is
+// t0 + slope·i. Every span routine floors a float value within 0.13 texels of it (the bounds of TexelRun and
+// ConsecutiveRun: magnitudes below 2^19 texels, slopes of at most 64), so a pixel whose coordinate keeps 0.2
+// texels from every texel edge reads floor(t) in all of them. Consecutive indices are kept as their first, others
+// appended to `indices`. False when a pixel comes nearer an edge or falls outside 0..size−1.
+bool PlanAxis(double t0, double slope, int n, int size, std::vector<int>* indices, QuadPlan::Axis* axis) {
+  constexpr double kMargin = 0.2, kLimit = 524288.0;
+  const double last = t0 + slope * (n - 1);
+  if (!(std::fabs(t0) < kLimit && std::fabs(last) < kLimit && std::fabs(slope) <= 64.0)) return false;
+  // One texel a pixel: t − i is a straight line, so its two ends tell whether it keeps within [k + 0.2, k + 0.8].
+  const double k = std::floor(t0), end = last - (n - 1);
+  if (std::min(t0, end) >= k + kMargin && std::max(t0, end) <= k + 1.0 - kMargin && k >= 0 && k + n <= size) {
+    axis->first = static_cast<int>(k);
+    axis->table = -1;
+    return true;
+  }
+  const std::size_t start = indices->size();
+  axis->table = static_cast<int>(start);
+  for (int i = 0; i < n; ++i) {
+    const double t = t0 + slope * i, f = std::floor(t);
+    if (!(t - f >= kMargin && t - f <= 1.0 - kMargin && f >= 0 && f < size)) {
+      indices->resize(start);
+      return false;
+    }
+    indices->push_back(static_cast<int>(f));
+  }
+  return true;
+}
+
+bool Draw::PlanQuads(const RasterVertex* verts, std::size_t vertexCount, const RasterTriangle* triangles,
+                     std::size_t triangleCount, QuadPlan* plan) const {
+  const StageInfo& st = stages_[0];
+  const Sampler& sm = st.sampler;
+  if (!fast_ || shader_ || activeStages_ != 1 || triangleCount < 4 || triangleCount % 2 != 0 || !sm.image ||
+      st.magLinear || st.minLinear || (sm.image->format != D3DFMT_A8R8G8B8 && sm.image->format != D3DFMT_X8R8G8B8))
+    return false;
+  const int set = static_cast<int>(st.texCoordIndex);
+  plan->quads.clear();
+  plan->indices.clear();
+  plan->quads.reserve(triangleCount / 2);
+  for (std::size_t i = 0; i < triangleCount; i += 2) {
+    const RasterTriangle* pair[2] = {&triangles[i], &triangles[i + 1]};
+    // Every vertex valid, of one 1/w (affine) and one colour (so flat shading changes nothing).
+    const RasterVertex& ref = verts[pair[0]->v[0] < vertexCount ? pair[0]->v[0] : 0];
+    std::int64_t X[2][3], Y[2][3];
+    for (int t = 0; t < 2; ++t) {
+      for (int k = 0; k < 4; ++k) {
+        const std::uint32_t id = k < 3 ? pair[t]->v[k] : pair[t]->flat;
+        if (id >= vertexCount) return false;
+        const RasterVertex& v = verts[id];
+        if (!v.valid || !std::isfinite(v.x) || !std::isfinite(v.y) || !(v.rhw > 0.0f) || !std::isfinite(v.rhw) ||
+            std::fabs(v.x) > kMaxCoord || std::fabs(v.y) > kMaxCoord || v.rhw != ref.rhw ||
+            !std::equal(v.diffuse, v.diffuse + 4, ref.diffuse) || !std::equal(v.specular, v.specular + 4, ref.specular))
+          return false;
+        if (k == 3) continue;
+        X[t][k] = std::llround(static_cast<double>(v.x) * kSub);
+        Y[t][k] = std::llround(static_cast<double>(v.y) * kSub);
+      }
+      // Both triangles drawn: not degenerate, not culled.
+      const std::int64_t area = (X[t][1] - X[t][0]) * (Y[t][2] - Y[t][0]) - (X[t][2] - X[t][0]) * (Y[t][1] - Y[t][0]);
+      if (area == 0 || (cull_ == D3DCULL_CCW && area < 0) || (cull_ == D3DCULL_CW && area > 0)) return false;
+    }
+    if (!DisjointPair(verts, *pair[0], *pair[1])) return false;
+    // The corners of one axis-aligned rectangle, u a function of x and v of y alone.
+    const std::int64_t x0 = std::min({X[0][0], X[0][1], X[0][2]}), x1 = std::max({X[0][0], X[0][1], X[0][2]});
+    const std::int64_t y0 = std::min({Y[0][0], Y[0][1], Y[0][2]}), y1 = std::max({Y[0][0], Y[0][1], Y[0][2]});
+    float u[2] = {}, v[2] = {};
+    bool uSet[2] = {}, vSet[2] = {};
+    for (int t = 0; t < 2; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const int cx = X[t][k] == x0 ? 0 : X[t][k] == x1 ? 1 : -1, cy = Y[t][k] == y0 ? 0 : Y[t][k] == y1 ? 1 : -1;
+        if (cx < 0 || cy < 0) return false;
+        const float* tex = verts[pair[t]->v[k]].tex[set];
+        if ((uSet[cx] && u[cx] != tex[0]) || (vSet[cy] && v[cy] != tex[1])) return false;
+        u[cx] = tex[0], v[cy] = tex[1], uSet[cx] = vSet[cy] = true;
+      }
+    if (!(uSet[0] && uSet[1] && vSet[0] && vSet[1])) return false;
+    const std::uint32_t diffuse = ColourOf(ref.diffuse), specular = ColourOf(ref.specular);
+    if (i == 0) {
+      plan->diffuse = diffuse;
+      plan->specular = specular;
+    } else if (diffuse != plan->diffuse || specular != plan->specular) {
+      return false;
+    }
+    // The pixels whose centres it covers (left and top edges in, right and bottom out), within the clip.
+    const int px0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(x0, kSub), s_.clip.left));
+    const int px1 = static_cast<int>(std::min<std::int64_t>(CeilDiv(x1, kSub), s_.clip.right));
+    const int py0 = static_cast<int>(std::max<std::int64_t>(CeilDiv(y0, kSub), s_.clip.top));
+    const int py1 = static_cast<int>(std::min<std::int64_t>(CeilDiv(y1, kSub), s_.clip.bottom));
+    if (px0 >= px1 || py0 >= py1) continue;
+    QuadPlan::Quad q{px0, px1, py0, py1, {}, {}};
+    auto axis = [&](std::int64_t a0, std::int64_t a1, float c0, float c1, int p0, int n, int size,
+                    QuadPlan::Axis* out) {
+      const double from = static_cast<double>(a0) / kSub, length = static_cast<double>(a1 - a0) / kSub;
+      const double slope = (static_cast<double>(c1) - c0) / length * size;
+      return PlanAxis((c0 + (static_cast<double>(c1) - c0) * ((p0 - from) / length)) * size, slope, n, size,
+                      &plan->indices, out);
+    };
+    if (!axis(x0, x1, u[0], u[1], px0, px1 - px0, sm.width, &q.u) ||
+        !axis(y0, y1, v[0], v[1], py0, py1 - py0, sm.height, &q.v))
+      return false;
+    plan->quads.push_back(q);
+  }
+  return true;
+}
+
+void Draw::QuadRows(const QuadPlan& plan) {
+  const Sampler& sm = stages_[0].sampler;
+  const std::uint32_t force = sm.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  const std::uint8_t* const bits = sm.image->bits.data();
+  const std::ptrdiff_t pitch = sm.image->pitch;
+  in_ = Interp{};
+  in_.diffuseArgb = plan.diffuse;
+  in_.specularArgb = plan.specular;
+  // The rectangles that reach a few rows at a time, then each row of those.
+  constexpr int kChunkRows = 16, kPrefetchRows = 6;
+  std::vector<const QuadPlan::Quad*> active;
+  std::uint32_t texels[kBlock];
+  for (int top = s_.clip.top; top < s_.clip.bottom; top += kChunkRows) {
+    const int bottom = std::min<int>(s_.clip.bottom, top + kChunkRows);
+    active.clear();
+    for (const QuadPlan::Quad& q : plan.quads)
+      if (q.y0 < bottom && q.y1 > top) active.push_back(&q);
+    for (int y = top; y < bottom; ++y) {
+      int runX = 0, runN = 0;  // the gathered pixels runX..runX + runN − 1
+      for (const QuadPlan::Quad* q : active) {
+        if (y < q->y0 || y >= q->y1) continue;
+        const int j = y - q->y0;
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            bits + pitch * (q->v.table < 0 ? q->v.first + j : plan.indices[q->v.table + j]));
+        // The texels this rectangle reads a few rows further down: the columns of a stretch list read texture
+        // rows of their own, a pattern the memory's own prefetching does not follow.
+        if (q->v.table < 0)
+          __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(row + q->u.first) +
+                                                           static_cast<std::uintptr_t>(kPrefetchRows * pitch)));
+        // A span that does not continue the gathered ones goes after them (it may overlap them).
+        if (runN > 0 && q->x0 != runX + runN) GatheredBlock(y, runX, runN, texels), runN = 0;
+        for (int x = q->x0; x < q->x1;) {
+          if (runN == kBlock) GatheredBlock(y, runX, runN, texels), runN = 0;
+          if (runN == 0) runX = x;
+          const int take = std::min(q->x1 - x, kBlock - runN), i = x - q->x0;
+          std::uint32_t* to = texels + runN;
+          if (q->u.table < 0) {
+            // Two texels a word: narrow columns are a few texels each.
+            const std::uint32_t* from = row + q->u.first + i;
+            const std::uint64_t force2 = force * 0x100000001ull;
+            int k = 0;
+            for (; k + 2 <= take; k += 2) {
+              std::uint64_t pair;
+              std::memcpy(&pair, from + k, 8);
+              pair |= force2;
+              std::memcpy(to + k, &pair, 8);
+            }
+            if (k < take) to[k] = from[k] | force;
+          } else {
+            const int* index = plan.indices.data() + q->u.table + i;
+            for (int k = 0; k < take; ++k) to[k] = row[index[k]] | force;
+          }
+          runN += take;
+          x += take;
+        }
+      }
+      if (runN > 0) GatheredBlock(y, runX, runN, texels);
+    }
+  }
+}
+
+// SpanBlock's stages and store for texels already fetched, with the plan's constant colours.
+void Draw::GatheredBlock(int y, int x, int n, const std::uint32_t* texels) {
+  if (texelOnWhite_ && in_.diffuseArgb == 0xFFFFFFFFu) return (this->*store_)(y, x, n, texels);
+  std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
+  std::fill(diffuse, diffuse + n, in_.diffuseArgb);
+  if (readsSpecular_) std::fill(specular, specular + n, in_.specularArgb);
+  CombineFast(n, diffuse, specular, current, &texels);
+  (this->*store_)(y, x, n, current);
+}
+
 }  // namespace
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
@@ -2774,12 +2979,6 @@ int SpanVectorLevel() {
 
 namespace {
 
-// Draws below this much work (the clipped bounding box's pixels times the cost of a pixel) stay on the calling
-// thread: waking the workers would cost more than it saves. Bands are at least kMinBandRows high.
-constexpr std::int64_t kMinBandedArea = 1 << 16;
-constexpr int kMinBandRows = 16;
-constexpr int kBandsPerWorker = 4;
-
 // The work of one pixel of the draw, in units of a one-stage POINT texel copy (1): a LINEAR stage reads four
 // texels; a pixel program costs about one unit per instruction (four tokens). Only the split depends on it.
 double PixelCost(const RasterState& s) {
@@ -2793,12 +2992,11 @@ double PixelCost(const RasterState& s) {
   return std::max(1.0, cost);
 }
 
-// How many bands a draw is split into.
+// How many bands a draw is split into: by its work, the clipped bounding box's pixels times the cost of a pixel.
 int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
               const RasterTriangle* triangles, std::size_t triangleCount) {
   if (s.bands > 0) return std::min(s.bands, static_cast<int>(s.clip.bottom - s.clip.top));
-  const int workers = RowWorkers();
-  if (workers <= 1) return 1;
+  if (RowWorkers() <= 1) return 1;
   double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
   for (std::size_t i = 0; i < triangleCount; ++i)
     for (std::uint32_t k : triangles[i].v) {
@@ -2809,10 +3007,8 @@ int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t ve
     }
   const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
   const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
-  if (!(w > 0 && h > 0) || w * h * PixelCost(s) < static_cast<double>(kMinBandedArea)) return 1;
-  // Several bands per worker: a worker the system leaves waiting on a busy machine then holds back only a
-  // small share of the draw, which the others (and the drawing thread) take over.
-  return std::clamp(static_cast<int>(h) / kMinBandRows, 1, workers * kBandsPerWorker);
+  if (!(w > 0 && h > 0)) return 1;
+  return RowBands(w * h * PixelCost(s), static_cast<int>(h));
 }
 
 }  // namespace
@@ -2836,6 +3032,11 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     decoded = s.interpreter->decodePixel(s.pixelShader, s.pixelShaderTokens, s.pixelConstants);
     s.decodedPixel = decoded.get();
   }
+  // A stretch list of one state: planned once, drawn row by row in every band.
+  QuadPlan plan;
+  bool quads = false;
+  if (!s.forceGeneric && triangleCount >= 4)
+    quads = Draw(s).PlanQuads(vertices, vertexCount, triangles, triangleCount, &plan);
   std::atomic<bool> ok{true};
   RunBands(bands, [&](int band) {
     RasterState b = s;
@@ -2843,6 +3044,7 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     b.clip.bottom = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
     if (b.clip.top >= b.clip.bottom) return;
     Draw draw(b);
+    if (quads) return draw.QuadRows(plan);
     auto known = [&](const RasterTriangle& t) {
       return t.v[0] < vertexCount && t.v[1] < vertexCount && t.v[2] < vertexCount && t.flat < vertexCount;
     };

@@ -30,6 +30,10 @@
 //   (and always under testing::SetForceGenericPath). Both give the same pixels.
 // - Large draws are split into bands of rows drawn at once on the row workers (row_pool.h); every band draws
 //   every triangle within its rows, so the picture does not depend on the split.
+// - A list of axis-aligned rectangles of one state (two triangles each, POINT sampled, every pixel's texel
+//   coordinates 0.2 texels or more from a texel edge) is drawn row by row: each rectangle's texel columns and
+//   rows fixed once, a row's spans that meet gathered into blocks, rectangles kept in list order where they
+//   overlap. The pixels are those of drawing the triangles one after another.
 #pragma once
 
 #include <cstddef>

@@ -112,6 +112,14 @@ int RowWorkers() {
   return workers;
 }
 
+int RowBands(double work, int rows) {
+  constexpr double kMinBandedWork = 1 << 16;
+  constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
+  const int workers = RowWorkers();
+  if (workers <= 1 || !(work >= kMinBandedWork)) return 1;
+  return std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
+}
+
 void RunBands(int count, const std::function<void(int band)>& band) {
   if (count <= 1 || RowWorkers() == 1) {
     for (int i = 0; i < count; ++i) band(i);

@@ -558,4 +558,87 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
   for (IDirect3DTexture8* texture : textures) texture->Release();
 }
 
+// Stretch lists (many rectangles of one state in one triangle list, as the column waves and blinds draw them),
+// which the device draws row by row with each rectangle's texel columns fixed: narrow columns shifted up and
+// down past the target's edges, rows, columns magnified and reduced, rectangles that overlap (blended in list
+// order), fractional positions and the lists the row path must leave to the triangles (one rectangle slanted,
+// LINEAR), over A8R8G8B8 and X8R8G8B8 pictures, with white and coloured diffuse and several blends, into every
+// target format, in one band and in several.
+TEST_F(D3d8Spans, StretchListsMatchTheGenericOne) {
+  constexpr float kTexW = 128.0f, kTexH = 64.0f;  // the pictures' size
+  using List = std::vector<TexturedVertex>;
+  // One rectangle as DrawStretchList lists it: triangles (0, 1, 2) and (2, 1, 3) of the strip.
+  auto add = [](List& list, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                DWORD colour) {
+    const auto quad = d3d8_test::Quad(x0, y0, x1, y1, u0, v0, u1, v1, colour);
+    for (int k : {0, 1, 2, 2, 1, 3}) list.push_back(quad[k]);
+  };
+  auto lists = [&](DWORD colour) {
+    std::vector<List> all;
+    List waves, rows, scaled, overlapping, fractional, slanted;
+    for (int s = 0; s + 4 <= static_cast<int>(kWidth); s += 4) {  // columns texel for pixel, shifted
+      const float d = static_cast<float>((s * 7) % 23 - 11) * (s % 8 ? 1.0f : 3.0f);
+      add(waves, s - 0.5f, d - 0.5f, s + 3.5f, d + kHeight - 0.5f, s / kTexW, 0, (s + 4) / kTexW, kHeight / kTexH, colour);
+    }
+    for (int s = 0; s + 4 <= static_cast<int>(kHeight); s += 4) {  // rows, shifted sideways
+      const float d = static_cast<float>((s * 5) % 17 - 8);
+      add(rows, d - 0.5f, s - 0.5f, d + kWidth - 0.5f, s + 3.5f, 0, s / kTexH, kWidth / kTexW, (s + 4) / kTexH, colour);
+    }
+    for (int s = 0; s < 12; ++s) {  // columns 6 pixels wide over 3 texels and 3 pixels wide over 6, 40 rows over 20
+      const float x = s * 6.0f, w = s % 2 ? 6.0f : 3.0f, t = s % 2 ? 3.0f : 6.0f, u = s * 4 + (s % 2 ? 0.0f : 0.5f);
+      add(scaled, x - 0.5f, s - 0.5f, x + w - 0.5f, s + 39.5f, u / kTexW, 0.125f, (u + t) / kTexW, 0.125f + 20 / kTexH, colour);
+    }
+    for (int s = 0; s < 10; ++s)  // each over the one before it, some meeting end to end
+      add(overlapping, s * 5.0f - 0.5f, s * 3.0f - 0.5f, s * 5.0f + (s % 3 ? 9.5f : 4.5f), s * 3.0f + 20.5f,
+          s / kTexW, 0, (s + (s % 3 ? 10.0f : 5.0f)) / kTexW, 21 / kTexH, colour);
+    for (int s = 0; s < 8; ++s)  // positions off the pixel grid by fractions
+      add(fractional, s * 8.0f + s * 0.13f, s * 0.37f, s * 8.0f + 7.61f, 30.3f + s, s * 8 / kTexW, 0,
+          (s * 8 + 7.5f) / kTexW, 30 / kTexH, colour);
+    slanted = waves;
+    slanted[6].x += 1.0f;  // the second rectangle's second triangle is no longer a rectangle's half
+    return std::vector<List>{waves, rows, scaled, overlapping, fractional, slanted};
+  };
+  static constexpr DWORD kBlends[][2] = {
+      {0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE}};
+  for (D3DFORMAT target : kTargets) {
+    Create(kWidth, kHeight, target);
+    IDirect3DTexture8* textures[] = {RandomTexture(128, 64, D3DFMT_A8R8G8B8, 21),
+                                     RandomTexture(128, 64, D3DFMT_X8R8G8B8, 22)};
+    auto draw = [&] {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      device_->SetVertexShader(d3d8_test::kTexturedFvf);
+      int k = 0;
+      for (IDirect3DTexture8* texture : textures)
+        for (const auto& b : kBlends)
+          for (DWORD colour : {0xFFFFFFFFu, 0xA0FF8040u})
+            for (const List& list : lists(colour)) {
+              TextureStage(++k % 5 == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT, k % 2 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+              device_->SetTexture(0, texture);
+              if (b[0])
+                Blend(b[0], b[1]);
+              else
+                device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+              EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                                 sizeof(TexturedVertex)),
+                        D3D_OK);
+              Snap();
+            }
+      return shots_;
+    };
+    hooks::SetDrawBands(1);
+    hooks::SetForceGenericPath(true);
+    const std::vector<DWORD> generic = draw();
+    hooks::SetForceGenericPath(false);
+    for (int bands : {1, 5})
+      for (int level : {2, 1, 0}) {
+        hooks::SetDrawBands(bands);
+        VectorWidth(level);
+        EXPECT_EQ(Differences(draw(), generic, "stretch lists", target), 0) << kWidthNames[level] << ", " << bands;
+      }
+    hooks::SetDrawBands(0);
+    for (IDirect3DTexture8* texture : textures) texture->Release();
+  }
+}
+
 }  // namespace

@@ -137,6 +137,28 @@ TEST(TileDissolves, CellsFollowTheProgressAndTheBlitPosition) {
   }
 }
 
+// A frame large enough to be drawn in bands of rows at once: every pixel as the cell rule says, the phase of the
+// cells kept across the bands.
+TEST(TileDissolves, LargeFramesDrawTheCellsOfTheirPosition) {
+  const Cells& half = kCellTable[std::size(kCellTable) - 5];  // progress 512
+  ASSERT_EQ(half.progress, 512);
+  constexpr int kX = -3, kY = 5, kW = 320, kH = 250;
+  for (const Effect& e : kTileEffects) {
+    SCOPED_TRACE(e.name);
+    const auto& on = std::string(e.name) == "spiral" ? half.spiral : half.ordered;
+    Surface src(330, 260, Fmt::R3G3B2), dst(kW, kH, Fmt::R3G3B2);
+    src.FillRaw(0xFF);
+    ASSERT_TRUE(e.whole(&src, &dst, false, half.progress, kX, kY));
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool want = y >= kY && on.count({(y - kY) % 4, (x - kX) % 4}) != 0;
+        wrong += (dst.RawAt(x, y) != 0) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(TileDissolves, OpaqueSourceGivesOpaqueAlphaOnlyInDrawnCells) {
   Surface src(8, 4, Fmt::X8R8G8B8), dst(8, 4, Fmt::A8R8G8B8);
   src.FillRaw(0x00123456);

@@ -218,20 +218,22 @@ TEST(RandomBlockDissolve, BlocksMatchAReferencePass) {
     int srcW, srcH, x, progress;
     int width, height;  // clipped size
     int draws;
+    int dstW = 10, dstH = 6;
   } cases[] = {
       {10, 6, 0, 512, 10, 6, 6}, {3, 3, 0, 300, 3, 3, 1}, {8, 5, 0, 700, 8, 5, 4},
       {12, 6, -2, 600, 10, 6, 6},  // clipped at the left: the grid starts at source column 2
       {10, 6, 0, 1023, 10, 6, 6},  {10, 6, 0, 5000, 10, 6, 6},
+      {333, 250, -6, 600, 327, 250, 0, 330, 250},  // large enough for bands of rows drawn at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " at " + std::to_string(c.x) +
                  " progress " + std::to_string(c.progress));
-    Surface src(c.srcW, c.srcH, Fmt::R5G6B5), dst(10, 6, Fmt::R5G6B5);
+    Surface src(c.srcW, c.srcH, Fmt::R5G6B5), dst(c.dstW, c.dstH, Fmt::R5G6B5);
     FillSurface(src, 17);
     Reseed(DissolveRandomEffect::kBlocks, Fmt::R5G6B5, Fmt::R5G6B5);
     ASSERT_TRUE(G2D::DissolveBit3(&src, &dst, false, c.progress, c.x, 0));
     ReferenceMt ref(kSeed);
-    Surface want(10, 6, Fmt::R5G6B5);
+    Surface want(c.dstW, c.dstH, Fmt::R5G6B5);
     const int x0 = std::max(c.x, 0), srcLeft = x0 - c.x;
     int copied = 0;
     for (const Block& b : BlocksOf(c.width, c.height)) {
@@ -446,6 +448,8 @@ TEST(NoiseSmears, RandomRangesMatchTheRunRuleInsideClipAndSurfaces) {
       {20, 16, 18, 14, {0, 0, 20, 16}, -5, -4, {0, 0, 18, 14}, -50},
       // One line.
       {9, 9, 9, 9, {2, 3, 7, 4}, 2, 3, {0, 0, 9, 9}, 1024 - 256},
+      // Large enough for bands of lines drawn at once, clipped on every side.
+      {300, 270, 290, 260, {4, 3, 300, 270}, -2, 1, {3, 2, 285, 255}, 1024 - 41},
   };
   std::uint32_t seed = 77;
   for (bool rows : {true, false})

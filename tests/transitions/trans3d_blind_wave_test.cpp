@@ -76,7 +76,7 @@ TEST_F(StripTest, BlindsOpenTheirStripsAsListed) {
   const std::vector<Case> cases = {
       {"Blind1 p 512: 19 slats of 16 rows", new G3D::CTrans3DBlind1(), 64, 600, 512, true, kWhite,
        Slats(19, 32, 16, 64, 600, true)},
-      {"Blind1 p 31: empty slats", new G3D::CTrans3DBlind1(), 64, 600, 31, true, kWhite, Slats(19, 32, 0, 64, 600, true)},
+      {"Blind1 p 31: empty slats draw nothing", new G3D::CTrans3DBlind1(), 64, 600, 31, true, kWhite, {}},
       {"BlindFade1 p 512: alpha 128", new G3D::CTrans3DBlindFade1(), 64, 600, 512, true, 0x80FFFFFFu,
        Slats(19, 32, 16, 64, 600, true)},
       {"Blind2 p 1000: columns open 31", new G3D::CTrans3DBlind2(), 100, 20, 1000, true, kWhite,
@@ -99,7 +99,7 @@ TEST_F(StripTest, BlindsOpenTheirStripsAsListed) {
     for (std::size_t i = 0; i < c.strips.size(); ++i) {
       const auto& call = picture.calls[i];
       const Strip& e = c.strips[i];
-      EXPECT_EQ(call.kind, "DrawRect");
+      EXPECT_EQ(call.kind, "DrawStretch");  // one list of the strips, each at its own place
       EXPECT_EQ(call.argb, c.argb);
       const G3D::RectF strip{e.left, e.top, e.right, e.bottom};
       ExpectRect(call.src, strip, int(i));

@@ -28,20 +28,22 @@ struct TileDissolve {
       if (f.progress >= Thresholds[i] - 64) cells |= 1u << i;
     // Clipping only moves the position right and down, so both phases are never negative.
     const int firstColumn = (f.x0 - f.dstX) & 3;
-    int row = (f.y0 - f.dstY) & 3;
-    BlendBlitInfo& info = f.info;
-    info.SeekDst<dissolve_detail::kBits<D>>(f.x0, f.y0);
-    info.SeekSrc<dissolve_detail::kBits<S>>(f.src.left, f.src.top);
-    for (int j = 0; j < f.height; ++j) {
-      const std::uint32_t rowCells = cells >> (row * 4);
-      int column = firstColumn;
-      for (int i = 0; i < f.width; ++i) {
-        if (rowCells & (1u << column)) BlendPixelByMode<D, S>(&info, i, i, 255);
-        column = (column + 1) & 3;
+    dissolve_detail::ForRowBands(f, f.height, f.width, [&](int first, int last) {
+      BlendBlitInfo info = f.info;
+      info.SeekDst<dissolve_detail::kBits<D>>(f.x0, f.y0 + first);
+      info.SeekSrc<dissolve_detail::kBits<S>>(f.src.left, f.src.top + first);
+      int row = (f.y0 + first - f.dstY) & 3;
+      for (int j = first; j < last; ++j) {
+        const std::uint32_t rowCells = cells >> (row * 4);
+        int column = firstColumn;
+        for (int i = 0; i < f.width; ++i) {
+          if (rowCells & (1u << column)) BlendPixelByMode<D, S>(&info, i, i, 255);
+          column = (column + 1) & 3;
+        }
+        info.NextRow();
+        row = (row + 1) & 3;
       }
-      info.NextRow();
-      row = (row + 1) & 3;
-    }
+    });
   }
 };
 

@@ -5,9 +5,13 @@
 
 #include "graphics2d/blit/blend.h"
 #include "graphics2d/blit/blend_table.h"
+#include "platform/d3d8/row_pool.h"
 #include "transitions/dissolve/dissolve.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
@@ -35,6 +39,32 @@ template <int F>
 constexpr int kBits = PixelFormat<F>::kBytes * 8;
 
 enum class Begin { kNullPixels, kNothingLeft, kRun };
+
+// Whether the frame's source and destination pixels lie apart in memory (then no row reads what another writes).
+inline bool ApartInMemory(const DissolveFrame& f) {
+  auto span = [](const std::uint8_t* bits, int pitch, int rows, int bytes) {
+    const auto first = reinterpret_cast<std::uintptr_t>(bits);
+    const std::uintptr_t last = first + std::ptrdiff_t(pitch) * (rows - 1);
+    return std::pair{std::min(first, last), std::max(first, last) + std::uintptr_t(bytes)};
+  };
+  const BlendBlitInfo& i = f.info;
+  const auto d = span(i.dstBits, i.dstPitch, f.dstHeight, std::abs(i.dstPitch));
+  const auto s = span(i.srcBits, i.srcPitch, f.srcHeight, std::abs(i.srcPitch));
+  return f.dstHeight > 0 && f.srcHeight > 0 && (d.second <= s.first || s.second <= d.first);
+}
+
+// Runs rows(first, last) for the row ranges of `count` rows of about `width` pixels each, covering 0..count − 1
+// once: a large frame whose source and destination lie apart in bands on the device's row workers at once, any
+// other on the calling thread in order. Rows of such a frame do not depend on each other: every pixel is written
+// from its own source pixels.
+template <class Rows>
+void ForRowBands(const DissolveFrame& f, int count, int width, Rows rows) {
+  const int bands = ApartInMemory(f) ? platform::d3d8::RowBands(double(count) * width, count) : 1;
+  if (bands <= 1) return rows(0, count);
+  platform::d3d8::RunBands(bands, [&](int band) {
+    rows(static_cast<int>(std::int64_t(count) * band / bands), static_cast<int>(std::int64_t(count) * (band + 1) / bands));
+  });
+}
 
 // The common kernel steps 1 to 4.
 inline Begin BeginKernel(DissolveFrame* f, ORVANE_DISSOLVE_KERNEL_PARAMS) {

@@ -5,6 +5,8 @@
 #include "transitions/dissolve/dissolve_kernel.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics2D {
 
@@ -90,21 +92,25 @@ struct RandomBlocks {
   template <int D, int S>
   static void Run(DissolveFrame& f) {
     CRandom& random = KernelRandom<RandomBlocks, D, S>();
-    BlendBlitInfo& info = f.info;
-    info.SeekDst<kBits<D>>(f.x0, f.y0);
-    info.SeekSrc<kBits<S>>(f.src.left, f.src.top);
     const int w4 = f.width - f.width % 4, wr = f.width % 4;
     const int h4 = f.height - f.height % 4, hr = f.height % 4;
-    auto band = [&](int height) {
-      for (int x = 0; x < w4; x += 4)
-        if (int(random.GenRand() & 0x3FF) <= f.progress) BlockCopy<D, S>(info, x, x, 255, 4, height);
-      if (wr > 0 && int(random.GenRand() & 0x3FF) <= f.progress) BlockCopy<D, S>(info, w4, w4, 255, wr, height);
-    };
-    for (int y = 0; y < h4; y += 4) {
-      band(4);
-      for (int i = 0; i < 4; ++i) info.NextRow();
-    }
-    if (hr > 0) band(hr);
+    // Which blocks are copied, in the generator's order (band by band, left to right, the narrow block last);
+    // then the copies, bands of blocks at once.
+    const int across = w4 / 4 + (wr > 0 ? 1 : 0), down = h4 / 4 + (hr > 0 ? 1 : 0);
+    std::vector<std::uint8_t> copied(static_cast<std::size_t>(across) * down);
+    for (std::uint8_t& c : copied) c = int(random.GenRand() & 0x3FF) <= f.progress;
+    dissolve_detail::ForRowBands(f, down, 4 * f.width, [&](int first, int last) {
+      BlendBlitInfo info = f.info;
+      info.SeekDst<kBits<D>>(f.x0, f.y0 + 4 * first);
+      info.SeekSrc<kBits<S>>(f.src.left, f.src.top + 4 * first);
+      for (int b = first; b < last; ++b) {
+        const int height = 4 * b < h4 ? 4 : hr;
+        const std::uint8_t* band = copied.data() + static_cast<std::size_t>(b) * across;
+        for (int k = 0; k < across; ++k)
+          if (band[k]) BlockCopy<D, S>(info, 4 * k, 4 * k, 255, 4 * k < w4 ? 4 : wr, height);
+        for (int i = 0; i < 4; ++i) info.NextRow();
+      }
+    });
   }
 };
 
@@ -124,25 +130,61 @@ inline void CutRuns(CRandom& random, int e, int length, Write write) {
   }
 }
 
+// The runs of every line of a smear, cut in the generator's order (line by line) before any pixel is drawn, so
+// the lines can then be drawn at once: per line, the pixels from..to − 1 along it showing the pixel at `centre`
+// of the source line, only runs that draw something, in order along the line.
+struct SmearRuns {
+  struct Run {
+    int from, to, centre;
+  };
+  std::vector<Run> runs;
+  std::vector<std::size_t> starts;  // line k's runs: starts[k] .. starts[k + 1] − 1
+
+  // lines lines of `length` pixels from position `at` on the destination (its pixels lo..hi − 1 writable),
+  // source lines from `source` with `sourceLength` pixels.
+  void Cut(CRandom& random, int e, int lines, int length, int at, int lo, int hi, int source, int sourceLength) {
+    runs.clear();
+    starts.assign(1, 0);
+    for (int k = 0; k < lines; ++k) {
+      CutRuns(random, e, length, [&](int x, int run, int centre) {
+        const int c = source + centre;
+        if (c < 0 || c >= sourceLength) return;
+        const int from = std::max(at + x, lo), to = std::min(at + x + run, hi);
+        if (from < to) runs.push_back({from, to, c});
+      });
+      starts.push_back(runs.size());
+    }
+  }
+  const Run* begin(int k) const { return runs.data() + starts[k]; }
+  const Run* end(int k) const { return runs.data() + starts[k + 1]; }
+};
+
+// The runs of the calling thread's smears, kept from frame to frame: a frame's runs take megabytes at the
+// smallest run ranges, and memory given back and taken again every frame costs page faults and, with the row
+// workers running, address-space flushes on every processor.
+SmearRuns& ThreadSmearRuns() {
+  static thread_local SmearRuns runs;
+  return runs;
+}
+
 struct RowSmear {
   template <int D, int S>
   static void Run(DissolveFrame& f) {
     CRandom& random = KernelRandom<RowSmear, D, S>();
-    BlendBlitInfo& info = f.info;
-    const int e = 1024 - f.progress;
-    info.SeekDst<kBits<D>>(0, f.y0);
-    info.SeekSrc<kBits<S>>(0, f.src.top);
     // Destination columns that may be written: inside the surface and the clip rectangle.
-    const int lo = std::max(0, f.clip.left), hi = std::min(f.dstWidth, f.clip.right);
-    for (int k = 0; k < f.height; ++k) {
-      CutRuns(random, e, f.width, [&](int x, int run, int centre) {
-        const int c = f.src.left + centre;
-        if (c < 0 || c >= f.srcWidth) return;
-        const int from = std::max(f.x0 + x, lo), to = std::min(f.x0 + x + run, hi);
-        for (int d = from; d < to; ++d) BlendPixelByMode<D, S>(&info, d, c, 255);
-      });
-      info.NextRow();
-    }
+    SmearRuns& cut = ThreadSmearRuns();
+    cut.Cut(random, 1024 - f.progress, f.height, f.width, f.x0, std::max(0, f.clip.left),
+            std::min(f.dstWidth, f.clip.right), f.src.left, f.srcWidth);
+    dissolve_detail::ForRowBands(f, f.height, f.width, [&](int first, int last) {
+      BlendBlitInfo info = f.info;
+      info.SeekDst<kBits<D>>(0, f.y0 + first);
+      info.SeekSrc<kBits<S>>(0, f.src.top + first);
+      for (int k = first; k < last; ++k) {
+        for (const SmearRuns::Run* r = cut.begin(k); r != cut.end(k); ++r)
+          for (int d = r->from; d < r->to; ++d) BlendPixelByMode<D, S>(&info, d, r->centre, 255);
+        info.NextRow();
+      }
+    });
   }
 };
 
@@ -164,21 +206,24 @@ struct ColumnSmear {
   template <int D, int S>
   static void Run(DissolveFrame& f) {
     CRandom& random = KernelRandom<ColumnSmear, D, S>();
-    BlendBlitInfo& info = f.info;
-    const int e = 1024 - f.progress;
-    info.SeekDst<kBits<D>>(f.x0, 0);
-    info.SeekSrc<kBits<S>>(f.src.left, 0);
+    SmearRuns& cut = ThreadSmearRuns();
+    cut.Cut(random, 1024 - f.progress, f.src.right - f.src.left, f.height, f.y0, std::max(0, f.clip.top),
+            std::min(f.dstHeight, f.clip.bottom), f.src.top, f.srcHeight);
+    // Bands of destination rows at once; within a band every column's runs that reach it, clipped to it.
     const int lo = std::max(0, f.clip.top), hi = std::min(f.dstHeight, f.clip.bottom);
-    for (int i = f.src.left; i < f.src.right; ++i) {
-      CutRuns(random, e, f.height, [&](int y, int run, int centre) {
-        const int c = f.src.top + centre;
-        if (c < 0 || c >= f.srcHeight) return;
-        const int from = std::max(f.y0 + y, lo), to = std::min(f.y0 + y + run, hi);
-        for (int d = from; d < to; ++d) ColumnPixel<D, S>(info, 255, 0, d, 0, c);
-      });
-      info.SeekDst<kBits<D>>(f.x0 + i + 1 - f.src.left, 0);
-      info.SeekSrc<kBits<S>>(i + 1, 0);
-    }
+    dissolve_detail::ForRowBands(f, std::max(hi - lo, 0), f.width, [&](int first, int last) {
+      const int top = lo + first, bottom = lo + last;
+      BlendBlitInfo info = f.info;
+      for (int k = 0; k < f.src.right - f.src.left; ++k) {
+        info.SeekDst<kBits<D>>(f.x0 + k, 0);
+        info.SeekSrc<kBits<S>>(f.src.left + k, 0);
+        const SmearRuns::Run* r = std::partition_point(cut.begin(k), cut.end(k),
+                                                       [&](const SmearRuns::Run& run) { return run.to <= top; });
+        for (; r != cut.end(k) && r->from < bottom; ++r)
+          for (int d = std::max(r->from, top); d < std::min(r->to, bottom); ++d)
+            ColumnPixel<D, S>(info, 255, 0, d, 0, r->centre);
+      }
+    });
   }
 };
 

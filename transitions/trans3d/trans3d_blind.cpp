@@ -3,6 +3,7 @@
 #include "graphics3d/texture/texture.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -16,23 +17,37 @@ constexpr bool AlongY(BlindKind kind) {
   return kind == BlindKind::kSlatsDown || kind == BlindKind::kBandsDown || kind == BlindKind::kBandsUp;
 }
 
-// The strip at offset s from its starting edge, open by o pixels, drawn at its own place.
+// The open strips of one frame, each at its own place, drawn as one list: strips never overlap, so the list
+// gives the pixels of drawing them one by one. Strips open by nothing draw nothing and are left out.
 template <BlindKind Kind>
-void DrawOpening(ITexture* picture, const SIZE& size, int s, int o, std::uint32_t argb) {
-  const int w = size.cx, h = size.cy;
-  int left = 0, top = 0, right = w, bottom = h;
-  switch (Kind) {
-    case BlindKind::kSlatsDown:
-    case BlindKind::kBandsDown: top = s, bottom = s + o; break;
-    case BlindKind::kSlatsRight:
-    case BlindKind::kBandsRight: left = s, right = s + o; break;
-    case BlindKind::kBandsUp: top = h - s - o, bottom = h - s; break;
-    case BlindKind::kBandsLeft: left = w - s - o, right = w - s; break;
+class Openings {
+ public:
+  explicit Openings(const SIZE& size) : size_(size) {}
+
+  // The strip at offset s from its starting edge, open by o pixels.
+  void Add(int s, int o) {
+    if (o <= 0) return;
+    const int w = size_.cx, h = size_.cy;
+    int left = 0, top = 0, right = w, bottom = h;
+    switch (Kind) {
+      case BlindKind::kSlatsDown:
+      case BlindKind::kBandsDown: top = s, bottom = s + o; break;
+      case BlindKind::kSlatsRight:
+      case BlindKind::kBandsRight: left = s, right = s + o; break;
+      case BlindKind::kBandsUp: top = h - s - o, bottom = h - s; break;
+      case BlindKind::kBandsLeft: left = w - s - o, right = w - s; break;
+    }
+    rects_.push_back(RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                           static_cast<float>(bottom)});
   }
-  const RectF source{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                     static_cast<float>(bottom)};
-  picture->DrawRect(source.left, source.top, source, argb);
-}
+  void Draw(ITexture* picture, std::uint32_t argb) const {
+    if (!rects_.empty()) picture->DrawStretchList(rects_.data(), rects_.data(), rects_.size(), argb);
+  }
+
+ private:
+  SIZE size_;
+  std::vector<RectF> rects_;
+};
 
 }  // namespace
 
@@ -41,10 +56,12 @@ bool CTrans3DBlindBase<Kind, Fade>::_DrawStep(CD3DDevice*, ITexture* newPicture,
   const SIZE size = newPicture->GetSize();
   const std::uint32_t argb = Fade ? Trans3DAlpha(progress >> 2) : 0xFFFFFFFFu;
   const int extent = AlongY(Kind) ? size.cy : size.cx;
+  Openings<Kind> openings(size);
   if (IsSlats(Kind)) {
     const int opening = progress * kSlatPitch / 1024;
     if (extent <= 0) return true;
-    for (int s = 0; s < extent; s += kSlatPitch) DrawOpening<Kind>(newPicture, size, s, opening, argb);
+    for (int s = 0; s < extent; s += kSlatPitch) openings.Add(s, opening);
+    openings.Draw(newPicture, argb);
     return true;
   }
   if (extent <= 15) return false;
@@ -53,9 +70,13 @@ bool CTrans3DBlindBase<Kind, Fade>::_DrawStep(CD3DDevice*, ITexture* newPicture,
   const int front = progress * run / 1024;
   for (int i = 0; front - 4 * i > 0; ++i) {
     const int s = i * band;
-    DrawOpening<Kind>(newPicture, size, s, std::min(band, front - 4 * i), argb);
-    if (s + band >= extent) return true;
+    openings.Add(s, std::min(band, front - 4 * i));
+    if (s + band >= extent) {
+      openings.Draw(newPicture, argb);
+      return true;
+    }
   }
+  openings.Draw(newPicture, argb);
   return false;
 }
 
