@@ -2658,8 +2658,9 @@ void SetWidestSpanVectors(bool allowed) {
 namespace {
 
 // Draws below this much work (the clipped bounding box's pixels times the cost of a pixel) stay on the calling
-// thread: waking the workers would cost more than it saves. Bands are at least kMinBandRows high.
-constexpr std::int64_t kMinBandedArea = 1 << 16;
+// thread: waking the workers costs more processor time than it saves real time (a still screen draws again only
+// the few rows that change, across the whole width). Bands are at least kMinBandRows high.
+constexpr std::int64_t kMinBandedArea = 1 << 18;
 constexpr int kMinBandRows = 16;
 constexpr int kBandsPerWorker = 4;
 

@@ -51,7 +51,10 @@ class Pool {
       done_ = 0;
       ++generation_;
     }
-    wake_.notify_all();
+    // Only as many workers as there are bands besides the caller's first: every wake-up costs the processor, and
+    // a worker left asleep misses nothing (the caller takes whatever bands are left).
+    const int helpers = std::min<int>(count - 1, static_cast<int>(threads_.size()));
+    for (int i = 0; i < helpers; ++i) wake_.notify_one();
     const int mine = Take(band);
     std::unique_lock state(stateLock_);
     done_ += mine;

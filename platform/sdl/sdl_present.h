@@ -35,6 +35,12 @@ struct PresentPicture {
   const void* pixels = nullptr;
   int width = 0, height = 0, pitch = 0;
   std::uint32_t format = 0;
+  // What changed since an earlier picture: when the window last showed picture `since` (a serial of its
+  // presenter, never 0), through the same rectangles and unscaled, only the rows marked in `changedRows` (one
+  // byte per picture row, non-zero: changed) are copied again. `serial` names this picture for the next one
+  // (0: no name). Serials are unique in the process.
+  std::uint64_t serial = 0, since = 0;
+  const std::uint8_t* changedRows = nullptr;
 };
 
 struct PresentRect {
