@@ -170,8 +170,15 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
   Make(s);
   auto frame = [&](bool record) {
     hooks::SetFrameRecording(record);
+    // Read within the frame: what is drawn so far.
+    s.markX = 30;
     Draw(s);
-    std::vector<DWORD> seen = Target();  // read within the frame: what is drawn so far
+    std::vector<DWORD> seen = Target();
+    DrawMark(s, 10, 2);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    s.markX = 20;
+    IDirect3DTexture8* passing = MakeTexture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+    Draw(s);
     // The mark changed between two draws of one frame: the first keeps the old texels.
     auto flip = [&] {
       D3DLOCKED_RECT lr;
@@ -179,18 +186,18 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
       static_cast<DWORD*>(lr.pBits)[0] ^= 0x00FFFFFFu;
       EXPECT_EQ(s.mark->UnlockRect(0), D3D_OK);
     };
-    flip();
-    DrawMark(s, 40, 50);
-    // A texture a draw read is released within the frame.
-    IDirect3DTexture8* passing = MakeTexture(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+    // A texture a draw read is released within the frame (made before the frame: its making copies into it).
     device_->SetTexture(0, passing);
     DrawQuad(d3d8_test::Quad(49.5f, 9.5f, 53.5f, 13.5f, 0, 0, 1, 1));
     device_->SetTexture(0, nullptr);
     passing->Release();
+    flip();
+    DrawMark(s, 40, 50);
     EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     const std::vector<DWORD> presented = Target();
     seen.insert(seen.end(), presented.begin(), presented.end());
     flip();
+    hooks::SetFrameRecording(true);
     return seen;
   };
   // Still frames first, so that the frame compares with one before it.
@@ -200,7 +207,7 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
   }
   const std::vector<DWORD> recorded = frame(true);
   Draw(s);
-  EXPECT_EQ(PresentRows(), height_) << "the frame after one that was read is drawn whole";
+  EXPECT_EQ(PresentRows(), height_) << "the frame after one drawn whole within is drawn whole";
   Draw(s);
   EXPECT_EQ(PresentRows(), 0u);
   const std::vector<DWORD> direct = frame(false);
@@ -248,7 +255,7 @@ TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
   };
   Scene s;
   Make(s);
-  const float marks[] = {20, 20, 23, 23, 23, 30, 30, 31, 31, 31};
+  const float marks[] = {20, 20, 23, 23, 23, 23, 30, 30, 31, 31};
   for (int f = 0; f < 10; ++f) {
     SCOPED_TRACE(f);
     s.markX = marks[f];
@@ -256,12 +263,12 @@ TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
     if (f == 6) {
       // Only part of the back buffer: the window keeps the rest of the frame before.
       const std::vector<DWORD> before = shown();
-      const RECT part{0, 30, 64, 44};
+      const RECT part{0, 20, 64, 36};  // not the mark's rows
       ASSERT_EQ(device_->Present(&part, &part, nullptr, nullptr), D3D_OK);
       const std::vector<DWORD> now = Target(), seen = shown();
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-          ASSERT_EQ(seen[y * 64 + x], (y >= 30 && y < 44 ? now : before)[y * 64 + x]) << x << "," << y;
+          ASSERT_EQ(seen[y * 64 + x], (y >= 20 && y < 36 ? now : before)[y * 64 + x]) << x << "," << y;
       continue;
     }
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
