@@ -216,23 +216,10 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
   Free(s);
 }
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
-
-// What the window shows equals the back buffer after every present: moving mark, still stretches, a present of
-// part of the back buffer and one to a window of another size between them.
+// What the window shows equals the back buffer after every present: moving mark, still stretches, and a present of
+// part of the back buffer between them.
 TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-  WNDCLASSEXA wc{};
-  if (!GetClassInfoExA(instance, "FrameRecordTest", &wc)) {
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &PlainProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "FrameRecordTest";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-  }
-  HWND window = CreateWindowExA(0, "FrameRecordTest", "record", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, instance,
-                                nullptr);
+  HWND window = d3d8_test::PlainWindow("record", 64, 64);
   ASSERT_NE(window, nullptr);
   SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
   if (!sdlWindow) {
