@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <cstdint>
@@ -34,34 +33,7 @@ struct Presenter {
   // The picture the texture holds and where it was copied from and to (serial 0: not known).
   std::uint64_t shownSerial = 0;
   SDL_Rect shownFrom{}, shownAt{};
-  // The parts of the texture written since the last show (all of it: `writtenAll`), and whether the window's
-  // framebuffer (the software renderer draws into the window system's own) holds the whole texture as it was
-  // then, unscaled, with no window event since (`shownEvents`): then only the written parts are copied on.
-  std::vector<SDL_Rect> written;
-  bool writtenAll = true;
-  bool windowHolds = false;
-  std::uint64_t shownEvents = 0;
 };
-
-// Window events seen (any window): after a resize, an exposure or a change of state the window's framebuffer
-// may have been made anew or lost its picture, so the next show copies the whole texture.
-std::atomic<std::uint64_t>& WindowEvents() {
-  static std::atomic<std::uint64_t> events{0};
-  return events;
-}
-int CountWindowEvent(void*, SDL_Event* event) {
-  if (event->type == SDL_WINDOWEVENT) {
-    switch (event->window.event) {
-      case SDL_WINDOWEVENT_ENTER:
-      case SDL_WINDOWEVENT_LEAVE:
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-      case SDL_WINDOWEVENT_TAKE_FOCUS: break;
-      default: ++WindowEvents();
-    }
-  }
-  return 1;
-}
 
 // Renderers of the video thread's windows (only the video thread presents, so no lock).
 std::map<SDL_Window*, Presenter>& Presenters() {
@@ -135,8 +107,6 @@ Presenter* PresenterFor(SDL_Window* window) {
   }
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(p.renderer, &info) == 0) p.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  static const bool watching = (SDL_AddEventWatch(&CountWindowEvent, nullptr), true);
-  (void)watching;
   return &p;
 }
 
@@ -176,7 +146,6 @@ bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
   if (p.texture) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
   p.shownSerial = 0;
-  p.writtenAll = true;
   // The window never shows the picture's alpha: 32-bit pictures go into an opaque texture with the same bytes,
   // which SDL's software renderer copies into an opaque window framebuffer as plain rows instead of converting
   // each pixel.
@@ -195,7 +164,7 @@ bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
 }
 
 // Shows the texture; returns whether the present waited for the display's refresh (as far as the renderer says).
-bool Show(Presenter& p, SDL_Window* window, bool vsync) {
+bool Show(Presenter& p, bool vsync) {
   const platform::testing::RendererStandIn standIn = CurrentStandIn();
   const int want = vsync ? 1 : 0;
   if (p.vsync != want) {
@@ -208,28 +177,11 @@ bool Show(Presenter& p, SDL_Window* window, bool vsync) {
   const bool covered = SDL_GetRendererOutputSize(p.renderer, &outputWidth, &outputHeight) == 0 &&
                        static_cast<std::int64_t>(outputWidth) * p.height ==
                            static_cast<std::int64_t>(outputHeight) * p.width;
-  // The software renderer's framebuffer keeps its picture between shows: when it holds the texture as it was,
-  // unscaled, only what was written since is copied into it and sent on to the window system (nothing at all
-  // when nothing changed).
-  const std::uint64_t events = WindowEvents().load();
-  if (p.software && !standIn.present && covered && outputWidth == p.width && outputHeight == p.height &&
-      p.windowHolds && p.shownEvents == events && !p.writtenAll &&
-      !(SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
-    for (const SDL_Rect& r : p.written) SDL_RenderCopy(p.renderer, p.texture, &r, &r);
-    SDL_RenderFlush(p.renderer);
-    if (!p.written.empty()) SDL_UpdateWindowSurfaceRects(window, p.written.data(), static_cast<int>(p.written.size()));
-    p.written.clear();
-    return false;
-  }
   if (!covered) {
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
   }
   SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
-  p.written.clear();
-  p.writtenAll = false;
-  p.windowHolds = p.software && covered && outputWidth == p.width && outputHeight == p.height;
-  p.shownEvents = events;
   if (standIn.present) {
     standIn.present();
     return vsync && p.vsyncOffered;
@@ -367,19 +319,16 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
         while (end < shown.h && picture.changedRows[firstRow + end]) ++end;
         const SDL_Rect rows{shown.x, shown.y + y, shown.w, end - y};
         WriteTexture(*p, rows, from + static_cast<std::size_t>(y) * picture.pitch, picture.pitch);
-        p->written.push_back(rows);
         y = end;
       }
     } else {
       WriteTexture(*p, shown, from, picture.pitch);
-      p->written.push_back(shown);
     }
     p->shownSerial = picture.serial;
     p->shownFrom = src;
     p->shownAt = shown;
   } else {
     p->shownSerial = 0;
-    p->writtenAll = true;
     // Scaled by the caller's rectangles: through a surface of the destination's size.
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
                                                             picture.height, SDL_BITSPERPIXEL(picture.format),
@@ -397,7 +346,7 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
     if (image) SDL_FreeSurface(image);
     if (scaled) SDL_FreeSurface(scaled);
   }
-  return Show(*p, window, vsync);
+  return Show(*p, vsync);
 }
 
 bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level) {
@@ -413,8 +362,7 @@ bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::u
   SDL_FreeFormat(pf);
   FillTexture(*p, value);
   p->shownSerial = 0;
-  p->writtenAll = true;
-  Show(*p, window, p->vsync == 1);
+  Show(*p, p->vsync == 1);
   return true;
 }
 

@@ -226,7 +226,6 @@ TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
     DestroyWindow(window);
     GTEST_SKIP() << "no video driver";
   }
-  ShowWindow(window, SW_SHOW);
   D3DPRESENT_PARAMETERS pp{};
   pp.SwapEffect = D3DSWAPEFFECT_COPY;
   pp.Windowed = TRUE;
