@@ -10,9 +10,7 @@
 // SDL_RENDER_DRIVER still picks one by name) and one streaming texture the size of the window's client area, in
 // the picture's pixel format. A present writes the picture into its destination rectangle of that texture,
 // locked once (so a present of part of the client area keeps the rest), or only its changed rows when the
-// texture holds the picture they changed from, and shows the whole texture; with the software renderer, whose
-// framebuffer keeps its picture, only what was written is copied into it and sent to the window system (the
-// whole texture again after any window event). The
+// texture holds the picture they changed from, and shows the whole texture. The
 // texture is scaled to the window's drawable with linear filtering and its aspect ratio kept: in full screen
 // (the window covering a desktop larger than its client area) the client area is centred with black bars where
 // the shapes differ, never stretched; the drawable is cleared first only when there are such bars.
