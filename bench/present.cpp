@@ -1,5 +1,6 @@
 // The empty frame of a 1280 x 720 window: the device's clear and present into the SDL window (through the
-// renderer the window gets on this SDL video driver), beside plain memcpys of the same frame, in one run.
+// renderer the window gets on this SDL video driver), the same every time and changing every time, beside plain
+// memcpys of the same frame, in one run.
 // Run it on the display to measure, e.g. on a virtual X screen:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-rel/bench/bench_present
 // (SDL's dummy driver, the default without a display, shows nothing and so measures the upload alone).
@@ -60,20 +61,26 @@ Window& TheWindow() {
   return w;
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
+// The empty frame: the same clear every time (the device draws nothing again and the window gets nothing new),
+// and with `changing` a clear of another colour every frame (the whole frame is cleared, copied and shown).
+void EmptyFrame(benchmark::State& state, bool changing) {
   Window& w = TheWindow();
   if (!w.device) {
     state.SkipWithError("no window or device on this video driver");
     return;
   }
+  std::uint32_t frame = 0;
   for (auto _ : state) {
-    w.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0);
+    const D3DCOLOR colour = changing && (++frame & 1) ? 0xFF102030 : 0xFF000000;
+    w.device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 0, 0);
     w.device->Present(nullptr, nullptr, nullptr, nullptr);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
   state.SetLabel(platform::testing::SdlRendererName(w.hwnd));
 }
+void BM_EmptyFrame(benchmark::State& state) { EmptyFrame(state, false); }
+void BM_EmptyFrameChanging(benchmark::State& state) { EmptyFrame(state, true); }
 
 // The reference: one memcpy of the frame (a row-by-row copy of 1280 x 720 x 4 bytes).
 void BM_FrameMemcpy(benchmark::State& state) {
@@ -89,6 +96,7 @@ void BM_FrameMemcpy(benchmark::State& state) {
 
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EmptyFrameChanging)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -29,6 +29,7 @@ struct Hooks {
   bool unavailable = false;
   bool strictReset = false;
   bool forceGeneric = false;
+  bool recordFrames = true;
   int bands = 0;
   testing::DeviceLoss loss = testing::DeviceLoss::None;
   std::uint64_t textureMemory = 256ull << 20;
@@ -347,6 +348,8 @@ Device::Device(Direct3D* owner, D3DDEVTYPE type, HWND focus, DWORD flags)
 
 Device::~Device() {
   std::lock_guard lock(core_->lock);
+  // Nothing recorded is drawn any more: the textures released below need not wait for it.
+  record_.SetTarget(nullptr);
   ReleaseBindings();
   if (renderTarget_) renderTarget_->Release();
   if (depthStencil_) depthStencil_->Release();
@@ -389,6 +392,7 @@ HRESULT Device::BuildBackBuffer(D3DPRESENT_PARAMETERS* pp) {
   }
   if (backBuffer_) backBuffer_->Release();
   backBuffer_ = buffer;
+  record_.SetTarget(&backBuffer_->image());
   params_ = *pp;
   return D3D_OK;
 }
@@ -539,6 +543,18 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   return D3D_OK;
 }
 
+void Device::ImageRead(const Image& image) {
+  if (backBuffer_ && &image == &backBuffer_->image() && record_.recording()) record_.DrawPending();
+}
+
+void Device::ImageChanging(Image& image) {
+  if (backBuffer_ && &image == &backBuffer_->image())
+    record_.DrawPending();
+  else if (record_.Reads(image))
+    record_.DrawPending();
+  image.version = NextImageVersion();
+}
+
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, const void*) {
   std::lock_guard lock(core_->lock);
   const HRESULT level = TestCooperativeLevel();
@@ -552,6 +568,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
         std::max<LONG>(src.top, 0) >= std::min<LONG>(src.bottom, static_cast<LONG>(image.height)))
       return D3DERR_INVALIDCALL;
   }
+  recordedRowsDrawn_ = record_.Finish();
   ++presentedFrames_;
   std::uint64_t frame;
   std::string dumpPath;
@@ -565,7 +582,11 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
   if (!dumpPath.empty()) WriteBmp(image, dumpPath.c_str());
   const HWND window = destWindow ? destWindow : (params_.hDeviceWindow ? params_.hDeviceWindow : creation_.hFocusWindow);
   const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
-  const bool waited = PresentToWindow(window, image, src, dest, vsync);
+  const std::uint64_t serial = NextImageVersion();
+  const bool waited =
+      PresentToWindow(window, image, src, dest, vsync, PresentChange{serial, presentSerial_, record_.changedRows()});
+  presentSerial_ = serial;
+  record_.ClearChanged();
   platform::sdl::ApplyScriptedInput(window, frame);
   // Asked to wait for the refresh: the pacer keeps to the refresh schedule unless the renderer really waited.
   if (vsync && window && platform::sdl::GetSdlWindow(window)) pacer_.Wait(waited);
@@ -706,6 +727,8 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UI
   // Same format only, no depth surfaces, no conversion and no scaling; neither side may be locked.
   if (src->locked() || dst->locked() || si.format != di.format || !IsColourFormat(si.format) || si.bits.empty() || di.bits.empty())
     return D3DERR_INVALIDCALL;
+  ImageRead(si);
+  ImageChanging(di);
   const RECT whole{0, 0, static_cast<LONG>(si.width), static_cast<LONG>(si.height)};
   if (!sourceRects) count = 1;
   if (count == 0) return D3D_OK;
@@ -798,6 +821,27 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   // Only the viewport rectangle (and the given rectangles within it) of the current target is cleared.
   const RECT vp = ViewportRect();
   Image& im = renderTarget_->image();
+  if (renderTarget_ == backBuffer_) {
+    // A clear of the whole back buffer starts a frame of the record; clears within a recorded frame join it.
+    bool recordFrames;
+    {
+      std::lock_guard h(hooks().lock);
+      recordFrames = hooks().recordFrames;
+    }
+    if (recordFrames && !rects && vp.left == 0 && vp.top == 0 && vp.right == static_cast<LONG>(im.width) &&
+        vp.bottom == static_cast<LONG>(im.height))
+      record_.Start();
+    if (record_.recording()) {
+      for (DWORD i = 0; i < (rects ? count : 1); ++i) {
+        const RECT r = rects ? RECT{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top),
+                                    std::min(rects[i].x2, vp.right), std::min(rects[i].y2, vp.bottom)}
+                             : vp;
+        if (r.left < r.right && r.top < r.bottom) record_.AddClear(r, colour);
+      }
+      return D3D_OK;
+    }
+  }
+  ImageChanging(im);
   if (!rects) {
     if (vp.left < vp.right && vp.top < vp.bottom) FillImage(im, vp, colour);
     return D3D_OK;
@@ -938,7 +982,7 @@ bool Device::ProcessFixed(DWORD fvf, const std::uint8_t* data, UINT stride, std:
     };
     wvp = Multiply(Multiply(get(D3DTS_WORLD), get(D3DTS_VIEW)), get(D3DTS_PROJECTION));
   }
-  out.resize(count);
+  out.assign(count, RasterVertex{});
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = data + i * stride;
     RasterVertex& v = out[i];
@@ -1098,7 +1142,7 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
   if (stride == 0 || vertices * stride > bytes) return D3DERR_INVALIDCALL;
   // Points and lines are not drawn by this device (the system draws only triangles).
   if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) return D3D_OK;
-  std::vector<RasterVertex> verts;
+  std::vector<RasterVertex>& verts = vertexScratch_;
   if (vertexShader_ & 1) {
     const auto it = vertexShaders_.find(vertexShader_);
     if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
@@ -1108,7 +1152,8 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
   } else if (!ProcessFixed(vertexShader_, data, stride, static_cast<std::size_t>(vertices), verts)) {
     return D3DERR_INVALIDCALL;
   }
-  std::vector<RasterTriangle> tris;
+  std::vector<RasterTriangle>& tris = triangleScratch_;
+  tris.clear();
   tris.reserve(primitiveCount);
   for (UINT i = 0; i < primitiveCount; ++i) {
     switch (type) {
@@ -1141,6 +1186,12 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
     s.pixelShaderTokens = it->second.size();
     s.pixelConstants = psConstants_;
   }
+  // Draws into the back buffer without a pixel shader join a recorded frame.
+  if (renderTarget_ == backBuffer_ && record_.recording() && !s.pixelShader) {
+    record_.AddDraw(s, verts.data(), verts.size(), tris.data(), tris.size());
+    return D3D_OK;
+  }
+  ImageChanging(*s.target);
   return DrawTriangles(s, verts.data(), verts.size(), tris.data(), tris.size()) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
@@ -1371,6 +1422,16 @@ void SetForceGenericPath(bool force) {
   hooks().forceGeneric = force;
 }
 
+void SetFrameRecording(bool on) {
+  std::lock_guard h(hooks().lock);
+  hooks().recordFrames = on;
+}
+std::uint32_t RowsDrawnAtLastPresent(IDirect3DDevice8* device) {
+  if (!device) return 0;
+  std::lock_guard h(static_cast<Device*>(device)->core().lock);
+  return static_cast<Device*>(device)->RecordedRowsDrawn();
+}
+
 void SetDrawBands(int bands) {
   std::lock_guard h(hooks().lock);
   hooks().bands = bands < 0 ? 0 : bands;
@@ -1388,8 +1449,13 @@ std::uint64_t PresentedFrames() {
 bool ReadSurface(IDirect3DSurface8* surface, std::vector<std::uint32_t>* argb, UINT* width, UINT* height) {
   if (!surface || !argb) return false;
   Surface* s = AsSurface(surface);
-  const Image& im = s->image();
+  Image& im = s->image();
   if (im.bits.empty() || !IsColourFormat(im.format)) return false;
+  {
+    DeviceCore& core = s->core();
+    std::lock_guard lock(core.lock);
+    if (core.device) core.device->ImageRead(im);
+  }
   argb->resize(static_cast<std::size_t>(im.width) * im.height);
   const int bpp = BytesPerPixel(im.format);
   for (std::uint32_t y = 0; y < im.height; ++y)

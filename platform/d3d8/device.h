@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d8/frame_pacer.h"
+#include "platform/d3d8/frame_record.h"
 #include "platform/d3d8/internal.h"
 #include "platform/d3d8/raster.h"
 
@@ -85,6 +86,16 @@ class Device : public IDirect3DDevice8 {
   HRESULT GetPixelShaderConstant(DWORD reg, void* data, DWORD count) override;
 
   int LiveDefaultPool() const { return core_->liveDefaultPool.load(); }
+  // Before the pixels of an image of this device change, or the back buffer's are read, outside a draw of the
+  // device (locks, copies, the release of a texture): the frame record draws what it holds first where it
+  // needs to, and the image takes a new version. Under the device's lock.
+  void ImageChanging(Image& image);
+  // Before the pixels of an image are read outside a draw (copies, tests): the back buffer's recorded frame is
+  // drawn first.
+  void ImageRead(const Image& image);
+  DeviceCore& core() { return *core_; }
+  // Rows drawn by the last present's frame record (tests).
+  std::uint32_t RecordedRowsDrawn() const { return recordedRowsDrawn_; }
   Surface* backBuffer() const { return backBuffer_; }
 
  private:
@@ -132,6 +143,11 @@ class Device : public IDirect3DDevice8 {
   UINT streamStride_ = 0;
   bool inScene_ = false;
   std::uint64_t presentedFrames_ = 0;
+  FrameRecord record_;  // frames of the back buffer, drawn at their present where they changed
+  std::uint32_t recordedRowsDrawn_ = 0;
+  std::uint64_t presentSerial_ = 0;  // the last present's picture (unique in the process)
+  std::vector<RasterVertex> vertexScratch_;  // reused by every draw
+  std::vector<RasterTriangle> triangleScratch_;
   FramePacer pacer_;  // D3DSWAPEFFECT_COPY_VSYNC presents: the refresh schedule unless the renderer really waited
 };
 
@@ -160,7 +176,14 @@ class Direct3D : public IDirect3D8 {
 // `dest` of its client area, or scaled over the whole client area when `dest` is null. A source partly outside
 // the back buffer is clipped, and the destination with it by the same share. `vsync`: wait for the display's
 // refresh if the renderer can; returns whether it did.
-bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest, bool vsync);
+// `change` names this picture of the back buffer and says which of its rows changed since the device's last
+// present, so that a window still showing that one copies only those rows.
+struct PresentChange {
+  std::uint64_t serial = 0, since = 0;
+  const std::vector<std::uint8_t>& changedRows;
+};
+bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest, bool vsync,
+                     const PresentChange& change);
 // Writes the image as a 24-bit BMP; false on any failure (the file is written atomically).
 bool WriteBmp(const Image& image, const char* path);
 

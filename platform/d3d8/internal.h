@@ -37,11 +37,19 @@ struct Image {
   std::uint32_t width = 0, height = 0;
   std::int32_t pitch = 0;
   std::vector<std::uint8_t> bits;
+  // Changes with every change of the pixels that the device sees (a lock, a draw or clear into it, a copy into
+  // it): no two contents of any images share a value.
+  std::uint64_t version = 0;
+  // The frame record whose pending draws read this image (see frame_record.h).
+  mutable std::uint64_t recordMark = 0;
 
   bool Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h);
   std::uint8_t* Row(std::uint32_t y) { return bits.data() + static_cast<std::size_t>(y) * pitch; }
   const std::uint8_t* Row(std::uint32_t y) const { return bits.data() + static_cast<std::size_t>(y) * pitch; }
 };
+
+// A value never given before (image versions and frame records share the count).
+std::uint64_t NextImageVersion();
 
 // Bytes held by live resources of every device (surfaces, textures, vertex buffers, back buffers).
 std::atomic<std::uint64_t>& LiveResourceBytes();
@@ -79,6 +87,7 @@ class Surface : public IDirect3DSurface8 {
   DWORD usage() const;
   bool locked() const { return locked_; }  // texture levels too: the texture keeps the flag here
   Texture* owner() const { return owner_; }
+  DeviceCore& core() const { return *core_; }
   bool IsRenderTarget() const;
 
  private:

@@ -11,7 +11,8 @@
 
 namespace platform::d3d8 {
 
-bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest, bool vsync) {
+bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, const RECT* dest, bool vsync,
+                     const PresentChange& change) {
   if (!window || backBuffer.bits.empty()) return false;
   Uint32 format;
   switch (backBuffer.format) {
@@ -22,8 +23,13 @@ bool PresentToWindow(HWND window, const Image& backBuffer, const RECT& source, c
     default: return false;
   }
   // The back buffer's alpha is not a window property: the texture copies, never blends.
-  const platform::sdl::PresentPicture picture{backBuffer.bits.data(), static_cast<int>(backBuffer.width),
-                                              static_cast<int>(backBuffer.height), backBuffer.pitch, format};
+  platform::sdl::PresentPicture picture{backBuffer.bits.data(), static_cast<int>(backBuffer.width),
+                                        static_cast<int>(backBuffer.height), backBuffer.pitch, format};
+  if (change.changedRows.size() == backBuffer.height) {
+    picture.serial = change.serial;
+    picture.since = change.since;
+    picture.changedRows = change.changedRows.data();
+  }
   const platform::sdl::PresentRect src{source.left, source.top, source.right - source.left, source.bottom - source.top};
   platform::sdl::PresentRect dst;
   if (dest) dst = {dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top};

@@ -169,6 +169,11 @@ std::atomic<std::uint64_t>& LiveResourceBytes() {
   return bytes;
 }
 
+std::uint64_t NextImageVersion() {
+  static std::atomic<std::uint64_t> next{0};
+  return ++next;
+}
+
 bool Image::Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h) {
   const int bpp = BytesPerPixel(fmt);
   // Sizes beyond the largest surface the device reports (and far beyond it for safety) are refused.
@@ -184,6 +189,7 @@ bool Image::Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h) {
   width = w;
   height = h;
   pitch = static_cast<std::int32_t>(rowBytes);
+  version = NextImageVersion();
   return true;
 }
 
@@ -201,6 +207,11 @@ HRESULT DeviceOf(const std::shared_ptr<DeviceCore>& core, IDirect3DDevice8** dev
   if (!*device) return D3DERR_INVALIDCALL;
   (*device)->AddRef();
   return D3D_OK;
+}
+
+// The device's notice before an image's pixels change or the back buffer is read (see Device::ImageChanging).
+void ImageChanging(DeviceCore& core, Image& image) {
+  if (core.device) core.device->ImageChanging(image);
 }
 
 // A locked rectangle: null is the whole image; otherwise it must lie inside and not be empty.
@@ -293,7 +304,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
   std::lock_guard lock(core_->lock);
   if (!lockable_ || locked_) return D3DERR_INVALIDCALL;
   const HRESULT hr = LockImage(image_, rect, locked);
-  if (hr == D3D_OK) locked_ = true;
+  if (hr == D3D_OK) {
+    locked_ = true;
+    ImageChanging(*core_, image_);
+  }
   return hr;
 }
 
@@ -302,6 +316,7 @@ HRESULT Surface::UnlockRect() {
   std::lock_guard lock(core_->lock);
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
+  ImageChanging(*core_, image_);
   return D3D_OK;
 }
 
@@ -332,6 +347,8 @@ ULONG Texture::Release() {
   const ULONG left = --refs_;
   if (left == 0) {
     std::lock_guard lock(core_->lock);
+    // A recorded draw that reads it is drawn before it goes.
+    ImageChanging(*core_, level_->image());
     delete this;
   }
   return left;
@@ -365,7 +382,10 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
   if (pool_ == D3DPOOL_DEFAULT && !(usage_ & D3DUSAGE_DYNAMIC)) return D3DERR_INVALIDCALL;
   if (LockRefused(level_)) return D3DERR_INVALIDCALL;
   const HRESULT hr = LockImage(level_->image(), rect, locked);
-  if (hr == D3D_OK) level_->locked_ = true;
+  if (hr == D3D_OK) {
+    level_->locked_ = true;
+    ImageChanging(*core_, level_->image());
+  }
   return hr;
 }
 
@@ -373,6 +393,8 @@ HRESULT Texture::UnlockRect(UINT level) {
   std::lock_guard lock(core_->lock);
   if (level != 0 || !level_->locked_) return D3DERR_INVALIDCALL;
   level_->locked_ = false;
+  // Written through the lock: a new version (and a draw recorded meanwhile is drawn first).
+  ImageChanging(*core_, level_->image());
   return D3D_OK;
 }
 

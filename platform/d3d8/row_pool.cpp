@@ -51,7 +51,10 @@ class Pool {
       done_ = 0;
       ++generation_;
     }
-    wake_.notify_all();
+    // Only as many workers as there are bands besides the caller's first: every wake-up costs the processor, and
+    // a worker left asleep misses nothing (the caller takes whatever bands are left).
+    const int helpers = std::min<int>(count - 1, static_cast<int>(threads_.size()));
+    for (int i = 0; i < helpers; ++i) wake_.notify_one();
     const int mine = Take(band);
     std::unique_lock state(stateLock_);
     done_ += mine;
@@ -113,7 +116,10 @@ int RowWorkers() {
 }
 
 int RowBands(double work, int rows) {
-  constexpr double kMinBandedWork = 1 << 16;
+  // Work below this (pixels times the cost of a pixel) stays on the calling thread: waking the workers costs
+  // more processor time than it saves real time (a still screen draws again only the few rows that change,
+  // across the whole width).
+  constexpr double kMinBandedWork = 1 << 18;
   constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
   const int workers = RowWorkers();
   if (workers <= 1 || !(work >= kMinBandedWork)) return 1;

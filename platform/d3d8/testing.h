@@ -42,6 +42,12 @@ std::uint64_t LiveResourceBytes();
 // Forces every draw through the generic span routine (to compare the fast paths with it).
 void SetForceGenericPath(bool force);
 
+// Frames of the back buffer recorded and drawn again at their present only where they changed (on by default);
+// off, every clear and draw is done at once (the reference the tests compare with).
+void SetFrameRecording(bool on);
+// Rows the device's last present drew from its recorded frame (0: nothing changed, or not recorded).
+std::uint32_t RowsDrawnAtLastPresent(IDirect3DDevice8* device);
+
 // Splits every draw into this many bands of rows on the row workers, whatever its size; 0 restores the
 // automatic choice (large draws only).
 void SetDrawBands(int bands);

@@ -30,6 +30,9 @@ struct Presenter {
   int vsync = -1;  // as last set: -1 unknown, 0 off, 1 on
   bool vsyncOffered = false;
   bool failed = false;  // no renderer could be made for the window
+  // The picture the texture holds and where it was copied from and to (serial 0: not known).
+  std::uint64_t shownSerial = 0;
+  SDL_Rect shownFrom{}, shownAt{};
 };
 
 // Renderers of the video thread's windows (only the video thread presents, so no lock).
@@ -142,6 +145,7 @@ bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
   if (p.texture && p.width == width && p.height == height && p.format == format) return true;
   if (p.texture) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
+  p.shownSerial = 0;
   // The window never shows the picture's alpha: 32-bit pictures go into an opaque texture with the same bytes,
   // which SDL's software renderer copies into an opaque window framebuffer as plain rows instead of converting
   // each pixel.
@@ -223,6 +227,8 @@ bool QueueFrame(HWND hwnd, const PresentPicture& picture, PresentRect source, co
   const auto* from = static_cast<const std::uint8_t*>(picture.pixels);
   frame.pixels.assign(from, from + static_cast<std::size_t>(picture.pitch) * static_cast<std::size_t>(picture.height));
   frame.picture = picture;
+  frame.picture.serial = frame.picture.since = 0;  // the copy is shown whole
+  frame.picture.changedRows = nullptr;
   frame.source = source;
   frame.hasDest = dest != nullptr;
   if (dest) frame.dest = *dest;
@@ -294,13 +300,35 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
   Presenter* p = PresenterFor(window);
   if (!p || !EnsureTexture(*p, cw, ch, picture.format)) return false;
   const int bpp = SDL_BYTESPERPIXEL(picture.format);
-  if (src.w == dst.w && src.h == dst.h) {
-    // Unscaled: straight from the picture's rows into the texture.
+  const bool unscaled = src.w == dst.w && src.h == dst.h;
+  if (unscaled) {
+    // Unscaled: straight from the picture's rows into the texture; only the changed rows when the texture holds
+    // the picture they changed from, copied the same way.
     const auto* from = static_cast<const std::uint8_t*>(picture.pixels) +
                        static_cast<std::size_t>(src.y + shown.y - dst.y) * picture.pitch +
                        static_cast<std::size_t>(src.x + shown.x - dst.x) * bpp;
-    WriteTexture(*p, shown, from, picture.pitch);
+    if (picture.changedRows && picture.since != 0 && p->shownSerial == picture.since &&
+        SDL_RectEquals(&p->shownFrom, &src) && SDL_RectEquals(&p->shownAt, &shown)) {
+      const int firstRow = src.y + shown.y - dst.y;  // the picture row of the texture's row shown.y
+      for (int y = 0; y < shown.h;) {
+        if (!picture.changedRows[firstRow + y]) {
+          ++y;
+          continue;
+        }
+        int end = y;
+        while (end < shown.h && picture.changedRows[firstRow + end]) ++end;
+        const SDL_Rect rows{shown.x, shown.y + y, shown.w, end - y};
+        WriteTexture(*p, rows, from + static_cast<std::size_t>(y) * picture.pitch, picture.pitch);
+        y = end;
+      }
+    } else {
+      WriteTexture(*p, shown, from, picture.pitch);
+    }
+    p->shownSerial = picture.serial;
+    p->shownFrom = src;
+    p->shownAt = shown;
   } else {
+    p->shownSerial = 0;
     // Scaled by the caller's rectangles: through a surface of the destination's size.
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
                                                             picture.height, SDL_BITSPERPIXEL(picture.format),
@@ -333,6 +361,7 @@ bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::u
   const std::uint32_t value = SDL_MapRGB(pf, level, level, level);
   SDL_FreeFormat(pf);
   FillTexture(*p, value);
+  p->shownSerial = 0;
   Show(*p, p->vsync == 1);
   return true;
 }

@@ -9,7 +9,8 @@
 // renderer where it has none, also where the GL is only emulated on the processor, which presents far slower;
 // SDL_RENDER_DRIVER still picks one by name) and one streaming texture the size of the window's client area, in
 // the picture's pixel format. A present writes the picture into its destination rectangle of that texture,
-// locked once (so a present of part of the client area keeps the rest), and shows the whole texture. The
+// locked once (so a present of part of the client area keeps the rest), or only its changed rows when the
+// texture holds the picture they changed from, and shows the whole texture. The
 // texture is scaled to the window's drawable with linear filtering and its aspect ratio kept: in full screen
 // (the window covering a desktop larger than its client area) the client area is centred with black bars where
 // the shapes differ, never stretched; the drawable is cleared first only when there are such bars.
@@ -35,6 +36,12 @@ struct PresentPicture {
   const void* pixels = nullptr;
   int width = 0, height = 0, pitch = 0;
   std::uint32_t format = 0;
+  // What changed since an earlier picture: when the window last showed picture `since` (a serial of its
+  // presenter, never 0), through the same rectangles and unscaled, only the rows marked in `changedRows` (one
+  // byte per picture row, non-zero: changed) are copied again. `serial` names this picture for the next one
+  // (0: no name). Serials are unique in the process.
+  std::uint64_t serial = 0, since = 0;
+  const std::uint8_t* changedRows = nullptr;
 };
 
 struct PresentRect {

@@ -557,22 +557,11 @@ TEST_F(D3d8Device, SnapshotFromTheEnvironment) {
   std::remove(second.c_str());
 }
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
+using d3d8_test::PlainProc;
 
 // A device for a real (SDL-backed, here headless) window takes its client size and presents into it.
 TEST(D3d8Present, IntoTheSdlWindow) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-  WNDCLASSEXA wc{};
-  if (!GetClassInfoExA(instance, "D3d8PresentTest", &wc)) {
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &PlainProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "D3d8PresentTest";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-  }
-  HWND window = CreateWindowExA(0, "D3d8PresentTest", "present", WS_POPUP, 0, 0, 48, 32, nullptr, nullptr, instance,
-                                nullptr);
+  HWND window = d3d8_test::PlainWindow("present", 48, 32);
   ASSERT_NE(window, nullptr);
   SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
   if (!sdlWindow) {
@@ -724,18 +713,7 @@ TEST(D3d8Present, PacerKeepsToTheRefreshSchedule) {
 // come back at once are still held to the refresh schedule, and presents that really take a refresh (16 or 17
 // ms) are not slowed down further.
 TEST(D3d8Present, VsyncIsBelievedOnlyWhenThePresentTookARefresh) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-  WNDCLASSEXA wc{};
-  if (!GetClassInfoExA(instance, "D3d8PresentTest", &wc)) {
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &PlainProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "D3d8PresentTest";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-  }
-  HWND window = CreateWindowExA(0, "D3d8PresentTest", "vsync", WS_POPUP, 0, 0, 32, 16, nullptr, nullptr, instance,
-                                nullptr);
+  HWND window = d3d8_test::PlainWindow("vsync", 32, 16);
   ASSERT_NE(window, nullptr);
   if (!platform::sdl::GetSdlWindow(window)) {
     DestroyWindow(window);

@@ -12,6 +12,7 @@
 #include "platform/d3d8/internal.h"
 #include "platform/d3d8/shader_hook.h"
 #include "platform/d3d8/testing.h"
+#include "platform/win32/window.h"
 
 namespace d3d8_test {
 
@@ -37,6 +38,25 @@ inline std::vector<TexturedVertex> Quad(float x0, float y0, float x1, float y1, 
           {x1, y0, 0, 1, diffuse, u1, v0},
           {x0, y1, 0, 1, diffuse, u0, v1},
           {x1, y1, 0, 1, diffuse, u1, v1}};
+}
+
+inline LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
+
+// A popup window of a plain class with that client size (on SDL's dummy video driver unless another is set);
+// null when it could not be made.
+inline HWND PlainWindow(const char* title, int width, int height) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  if (!GetClassInfoExA(instance, "D3d8PresentTest", &wc)) {
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &PlainProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "D3d8PresentTest";
+    if (RegisterClassExA(&wc) == 0) return nullptr;
+  }
+  return CreateWindowExA(0, "D3d8PresentTest", title, WS_POPUP, 0, 0, width, height, nullptr, nullptr, instance,
+                         nullptr);
 }
 
 class D3d8Device : public ::testing::Test {
