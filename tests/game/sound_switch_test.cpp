@@ -83,13 +83,15 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
   ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // Until SDL has written about 2.5 s of sound (the disk driver writes at the pace of real time).
-  const std::uintmax_t wanted = 44100u * 4u * 5u / 2u;
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code error;
-    if (fs::exists(raw) && fs::file_size(raw, error) >= wanted) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // Until SDL has written about 2.2 s of sound after the silence before the music starts (the disk driver writes
+  // at the pace of real time; on a loaded machine the game takes a while to start the music).
+  const auto heard = [&raw] {
+    const std::vector<std::int16_t> left = LeftChannel(raw);
+    const auto onset = std::find_if(left.begin(), left.end(), [](std::int16_t v) { return v != 0; });
+    return std::size_t(left.end() - onset);
+  };
+  for (int i = 0; i < 600 && heard() < 44100u * 11u / 5u; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
