@@ -36,4 +36,14 @@ function(orvane_test_folder folder)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/test-env.sh)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # A second pass: the whole program in one process, its tests in a random order, so that a test depending on
+  # what ran before it fails. The program prints the seed first; --gtest_random_seed=SEED repeats the order.
+  # The game program's tests each run the built game in a child process of their own, and are left out.
+  if(folder STREQUAL "game")
+    return()
+  endif()
+  add_test(NAME ${target}.shuffled
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/test-env.sh $<TARGET_FILE:${target}> --gtest_shuffle
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target}.shuffled PROPERTIES TIMEOUT 900)
 endfunction()

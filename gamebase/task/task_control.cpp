@@ -1,9 +1,21 @@
 #include "gamebase/task/task_control.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
 namespace VaduZiriZOV4er::GameBase {
+
+namespace {
+
+// The order of the active list, largest id first, for binary searches by id.
+struct LargerIdFirst {
+  bool operator()(const TaskEntry* a, const TaskEntry* b) const { return a->id > b->id; }
+  bool operator()(const TaskEntry* a, int id) const { return a->id > id; }
+  bool operator()(int id, const TaskEntry* a) const { return id > a->id; }
+};
+
+}  // namespace
 
 class CTaskControl::Walk {
  public:
@@ -25,22 +37,51 @@ CTaskControl::~CTaskControl() {
 
 // --- Internal steps ----------------------------------------------------------------------------------------
 
+std::pair<CTaskControl::ActiveList::iterator, CTaskControl::ActiveList::iterator> CTaskControl::_ActiveRange(int id) {
+  // An id changed during a walk leaves the list unsorted until the walk is over: then every entry is a candidate.
+  if (m_Unsorted) return {m_Active.begin(), m_Active.end()};
+  return std::equal_range(m_Active.begin(), m_Active.end(), id, LargerIdFirst{});
+}
+
 TaskEntry* CTaskControl::_FindById(int id) {
-  for (auto* list : {&m_Active, &m_Pending}) {
-    for (TaskEntry* entry : *list) {
-      if (!entry->removed && entry->id == id) return entry;
-    }
+  const auto [first, last] = _ActiveRange(id);
+  for (auto it = first; it != last; ++it) {
+    if (!(*it)->removed && (*it)->id == id) return *it;
+  }
+  for (TaskEntry* entry : m_Pending) {
+    if (!entry->removed && entry->id == id) return entry;
+  }
+  return nullptr;
+}
+
+template <typename Match>
+TaskEntry* CTaskControl::_FirstLive(Match match) {
+  for (TaskEntry* entry : m_Active) {
+    if (!entry->removed && match(entry)) return entry;
+  }
+  for (TaskEntry* entry : m_Pending) {
+    if (!entry->removed && match(entry)) return entry;
   }
   return nullptr;
 }
 
 TaskEntry* CTaskControl::_FindByTask(ITask* task) {
-  for (auto* list : {&m_Active, &m_Pending}) {
-    for (TaskEntry* entry : *list) {
-      if (!entry->removed && entry->task == task) return entry;
-    }
+  return _FirstLive([task](const TaskEntry* entry) { return entry->task == task; });
+}
+
+void CTaskControl::_InsertActive(TaskEntry* entry) {
+  // Behind the entries whose id is not smaller: equal ids keep the order of adding.
+  m_Active.insert(std::upper_bound(m_Active.begin(), m_Active.end(), entry, LargerIdFirst{}), entry);
+}
+
+void CTaskControl::_Unlink(TaskEntry* entry) {
+  const auto [first, last] = _ActiveRange(entry->id);
+  const auto it = std::find(first, last, entry);
+  if (it != last) {
+    m_Active.erase(it);
+  } else {
+    m_Pending.remove(entry);
   }
-  return nullptr;
 }
 
 template <typename Fn>
@@ -62,9 +103,7 @@ void CTaskControl::_InsertAndInitialize(TaskEntry* entry) {
     // In place, behind the entries whose id is not smaller (the list stays sorted, largest id first): no
     // re-sort of the whole list per add.
     if (m_Unsorted) _Sort();
-    auto at = m_Active.begin();
-    while (at != m_Active.end() && (*at)->id >= entry->id) ++at;
-    m_Active.insert(at, entry);
+    _InsertActive(entry);
   } else {
     m_Pending.push_back(entry);
   }
@@ -88,10 +127,12 @@ bool CTaskControl::_AddEntryByFactory(ITaskFactory* factory, int kind, int id) {
 
 void CTaskControl::_Retire(TaskEntry* entry) {
   entry->removed = true;
+  ++m_RemovedCount;
   entry->task->Finalize();
 }
 
 void CTaskControl::_Free(TaskEntry* entry) {
+  --m_RemovedCount;  // every freed entry was retired first
   if (entry->owned) {
     if (entry->factory != nullptr) {
       entry->factory->Destroy(entry->task);
@@ -112,8 +153,7 @@ void CTaskControl::_RemoveEntry(TaskEntry* entry) {
     _Retire(entry);
     // Tasks added by Finalize or by the disposals above may have left entries in the pending list; the entry
     // is in one of the two lists.
-    m_Active.remove(entry);
-    m_Pending.remove(entry);
+    _Unlink(entry);
     _Free(entry);
   } else {
     Walk walk(m_WalkDepth);
@@ -125,12 +165,17 @@ void CTaskControl::_RemoveAll() {
   _ApplyPending();
   if (m_WalkDepth == 0) {
     Walk walk(m_WalkDepth);
+    // Largest id first, each unlinked before it is freed; the rest stay findable (reversed, so looked up as an
+    // unsorted list) by what the Finalize and disposal calls ask.
+    std::reverse(m_Active.begin(), m_Active.end());
+    m_Unsorted = true;
     while (!m_Active.empty()) {
-      TaskEntry* entry = m_Active.front();
+      TaskEntry* entry = m_Active.back();
       if (!entry->removed) _Retire(entry);
-      m_Active.pop_front();
+      m_Active.pop_back();
       _Free(entry);
     }
+    m_Unsorted = false;
   } else {
     _ForEachLive([this](TaskEntry* entry) { _Retire(entry); });
   }
@@ -141,26 +186,37 @@ void CTaskControl::_Sort() {
     m_Unsorted = true;  // sorted once the walk is over
     return;
   }
-  // std::list::sort is a stable merge sort: entries with equal ids keep their order.
-  m_Active.sort([](const TaskEntry* a, const TaskEntry* b) { return a->id > b->id; });
+  // Stable: entries with equal ids keep their order.
+  std::stable_sort(m_Active.begin(), m_Active.end(), LargerIdFirst{});
   m_Unsorted = false;
 }
 
 void CTaskControl::_ApplyPending() {
   if (m_WalkDepth != 0) return;
   m_WalkDepth = 1;
-  m_Active.splice(m_Active.end(), m_Pending);
-  // Unlink every removed entry first, then dispose: a task's destructor or its factory may call back, and what
-  // it removes then is freed by a later pass.
-  std::list<TaskEntry*> doomed;
-  for (auto it = m_Active.begin(); it != m_Active.end();) {
-    auto next = std::next(it);
-    if ((*it)->removed) doomed.splice(doomed.end(), m_Active, it);
-    it = next;
+  // Unlink every removed entry first (the active list's, then the pending list's), then dispose: a task's
+  // destructor or its factory may call back, and what it removes then is freed by a later pass.
+  std::vector<TaskEntry*> doomed;
+  const auto removed = [](const TaskEntry* e) { return e->removed; };
+  if (m_RemovedCount > 0) {
+    std::copy_if(m_Active.begin(), m_Active.end(), std::back_inserter(doomed), removed);
+    std::erase_if(m_Active, removed);
   }
+  // Entries added during a walk take their places behind the equal ids already there, in the order of adding
+  // (all at once by one sort when an id change has left the list unsorted anyway).
+  for (TaskEntry* entry : m_Pending) {
+    if (entry->removed) {
+      doomed.push_back(entry);
+    } else if (m_Unsorted) {
+      m_Active.push_back(entry);
+    } else {
+      _InsertActive(entry);
+    }
+  }
+  m_Pending.clear();
   for (TaskEntry* entry : doomed) _Free(entry);
   m_WalkDepth = 0;
-  _Sort();
+  if (m_Unsorted) _Sort();
 }
 
 bool CTaskControl::_SuspendEntry(TaskEntry* entry) {
@@ -269,20 +325,14 @@ bool CTaskControl::IsEmpty() { return GetCount() == 0; }
 
 int CTaskControl::GetCount() {
   int count = 0;
-  for (auto* list : {&m_Active, &m_Pending}) {
-    for (const TaskEntry* entry : *list) count += entry->removed ? 0 : 1;
-  }
+  _FirstLive([&count](const TaskEntry*) { return ++count, false; });
   return count;
 }
 
 int CTaskControl::GetIdAt(int index) {
   if (index < 0) return kNoTaskId;
-  for (auto* list : {&m_Active, &m_Pending}) {
-    for (const TaskEntry* entry : *list) {
-      if (!entry->removed && index-- == 0) return entry->id;
-    }
-  }
-  return kNoTaskId;
+  const TaskEntry* entry = _FirstLive([&index](const TaskEntry*) { return index-- == 0; });
+  return entry != nullptr ? entry->id : kNoTaskId;
 }
 
 // --- Suspension ---------------------------------------------------------------------------------------------

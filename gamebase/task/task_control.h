@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <list>
+#include <utility>
+#include <vector>
 
 #include "gamebase/task/task.h"
 
@@ -86,8 +88,18 @@ class CTaskControl : public CTaskBase {
   // Raises the walk depth for its lifetime.
   class Walk;
 
+  using ActiveList = std::vector<TaskEntry*>;
+
+  // The active entries that may carry the id: its run in the sorted list (the whole list while unsorted).
+  std::pair<ActiveList::iterator, ActiveList::iterator> _ActiveRange(int id);
   TaskEntry* _FindById(int id);
+  // The first live entry that matches, the active list first, then the pending one.
+  template <typename Match>
+  TaskEntry* _FirstLive(Match match);
   TaskEntry* _FindByTask(ITask* task);
+  void _InsertActive(TaskEntry* entry);
+  // Takes the entry out of whichever list holds it.
+  void _Unlink(TaskEntry* entry);
   bool _AddEntry(ITask* task, int id, bool owned);
   bool _AddEntryByFactory(ITaskFactory* factory, int kind, int id);
   void _InsertAndInitialize(TaskEntry* entry);
@@ -99,7 +111,7 @@ class CTaskControl : public CTaskBase {
   // again from its Finalize changes nothing.
   void _Retire(TaskEntry* entry);
   // Hands an owned task to its factory's Destroy or deletes it, then frees the (already unlinked) entry.
-  static void _Free(TaskEntry* entry);
+  void _Free(TaskEntry* entry);
   template <typename Fn>
   void _ForEachLive(Fn fn);
   template <typename Call>
@@ -107,10 +119,11 @@ class CTaskControl : public CTaskBase {
   bool _SuspendEntry(TaskEntry* entry);
   bool _ResumeEntry(TaskEntry* entry);
 
-  std::list<TaskEntry*> m_Active;   // live and removed entries, largest id first
+  ActiveList m_Active;              // live and removed entries, largest id first (searched by id)
   std::list<TaskEntry*> m_Pending;  // added during a walk, in the order of adding
   int32_t m_WalkDepth = 0;
   bool m_Unsorted = false;  // an id changed during a walk: the active list waits for its sort
+  int32_t m_RemovedCount = 0;  // retired entries not yet freed (the pending pass looks for them only then)
 };
 
 }  // namespace VaduZiriZOV4er::GameBase

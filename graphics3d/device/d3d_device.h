@@ -11,16 +11,15 @@
 // Lock order of the Direct3D layer. Every lock here is re-entrant; a thread takes them in this order:
 //   1. the device lock (CD3DDevice::GetLock): held by every device operation, and by Restore and the destructor
 //      while the restore registry calls back into the resources of the window;
-//   2. the restore registry's lock (CRestore3DResourceManager) and the textures' own locks (CD3DTexture). The
-//      registry's passes take resources' locks (registry, then texture) and a texture registers and unregisters
-//      itself under its own lock (texture, then registry); both happen only under the device lock, which keeps
-//      them from meeting crosswise. So every texture operation that may reach the device or the registry
-//      (creation, release, loads, copies, fills, rebuilding, drawing) takes the device lock of the calling
-//      thread's window before its own, and a worker filling a texture never holds it while waiting for a
+//   2. the restore registry's lock (CRestore3DResourceManager::GetLock). The registry's passes call the
+//      resources with it held, and a texture registers and unregisters itself from inside its own operations,
+//      so a texture operation that may reach the device or the registry (creation, release, loads, copies,
+//      fills, rebuilding, drawing) takes it before the texture's own lock, also on a thread without a device;
+//   3. the textures' own locks (CD3DTexture). A worker filling a texture never holds one while waiting for a
 //      restore that waits for the texture. Two textures are held together (a copy between them) only under the
-//      device lock. Textures are used on the game thread and on threads attached to its window (those find
-//      its device);
-//   3. leaves, which call nothing that locks: the capabilities' lock (CD3DDeviceCaps), the Direct3D manager's
+//      device lock. Textures are used on the game thread and on threads attached to its window (those find its
+//      device);
+//   4. leaves, which call nothing that locks: the capabilities' lock (CD3DDeviceCaps), the Direct3D manager's
 //      list lock (look-ups and list changes only; a new Direct3D object is built outside it), the application
 //      manager's lock (which window a thread belongs to) and the software device's own locks.
 // The texture pool, surfaces, vertex buffers, shaders and the tiled textures have no lock of their own: they

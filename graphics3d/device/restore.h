@@ -49,6 +49,9 @@ class CRestore3DResourceManager {
   // ReleaseResource of every resource of the window (device destruction).
   void RemoveWindow(HWND window);
 
+  // The registry's lock, for resources that must take it before their own (see the lock order in d3d_device.h).
+  Thread::CCriticalSection* GetLock() { return &m_Lock; }
+
   // Active entries (main list and pending) of a resource; for checks of the registry's bookkeeping.
   int CountEntries(IRestore3DResource* resource);
 

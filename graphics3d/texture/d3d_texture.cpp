@@ -40,12 +40,17 @@ class CD3DTexture::CDeviceFirstLock {
     // A thread without a device (a texture released after its window's device is gone, or on a thread that
     // never had one) takes only the texture's own lock.
     if (CD3DDevice* device = GetDevice()) m_Device.emplace(device->GetLock());
+    // The registry's lock comes before the texture's: the registry's passes hold it while they call textures,
+    // and the operations under this lock register and unregister the texture.
+    if (CRestore3DResourceManager* registry = CRestore3DResourceManager::GetInstance())
+      m_Registry.emplace(registry->GetLock());
     m_Own.emplace(&texture->m_Lock);
   }
 
  private:
-  // Taken in the layer's order (the device's, then the texture's) and left in reverse.
+  // Taken in the layer's order (the device's, the registry's, then the texture's) and left in reverse.
   std::optional<CCriticalLock> m_Device;
+  std::optional<CCriticalLock> m_Registry;
   std::optional<CCriticalLock> m_Own;
 };
 

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -174,6 +176,86 @@ TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
   std::ifstream in(errors);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("orvane: another copy of the game is running"), std::string::npos) << text;
+}
+
+// The top-level window of the process, as its _NET_WM_PID says; 0 when there is none yet.
+Window WindowOfProcess(Display* display, pid_t pid) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pidAtom == 0) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr && items == 1 && format == 32) {
+      XWindowAttributes attributes{};
+      if (static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved) {
+  if (!orvane_test::OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
+  GameRun run;
+  ASSERT_TRUE(run.Ready());
+  pid_t xvfb = 0;
+  const int number = orvane_test::StartXvfb(&xvfb, "1280x800x24");
+  if (number < 0) GTEST_SKIP() << "Xvfb did not start";
+  const std::string name = ":" + std::to_string(number);
+  Display* display = nullptr;
+  for (int i = 0; i < 100 && display == nullptr; ++i) {
+    display = XOpenDisplay(name.c_str());
+    if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (display == nullptr) {
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+    GTEST_SKIP() << "the virtual screen took no client";
+  }
+  // SDL's X11 back end leaves D-Bus's connection state, and a library it has unloaded again some blocks,
+  // allocated at exit: not the game's leaks (the game's own exit is leak-checked by the runs without X).
+  const pid_t game = run.Start({"--scenario", (run.Root() / "test.txt").string()},
+                               {"SDL_VIDEODRIVER=x11", "DISPLAY=" + name,
+                                // the GL driver of the virtual screen leaks a little when its window goes
+                                "SDL_RENDER_DRIVER=software",
+                                "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1"});
+  ASSERT_GT(game, 0);
+  Window window = 0;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 600 && window == 0 && !ended; ++i) {  // a loaded machine starts the game slowly
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = WindowOfProcess(display, game);
+    ended = waitpid(game, &status, WNOHANG) == game;
+  }
+  const fs::path saved = run.Root() / "data" / "Dunmel" / "save" / "cfg.sav";
+  if (window != 0) {
+    EXPECT_FALSE(fs::exists(saved));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames drawn into it
+    XDestroyWindow(display, window);
+    XSync(display, False);
+  }
+  const int code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : Wait(game, 60);
+  XCloseDisplay(display);
+  kill(xvfb, SIGKILL);
+  waitpid(xvfb, nullptr, 0);
+  if (ended && run.ErrorText().find("x11 not available") != std::string::npos)
+    GTEST_SKIP() << "the game's SDL could not open the virtual screen";
+  ASSERT_NE(window, 0u) << "no game window appeared\n" << run.ErrorText();
+  EXPECT_EQ(code, 0) << run.ErrorText();
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_TRUE(fs::exists(run.Root() / "data" / "Dunmel" / "save" / "read.sav"));
 }
 
 #endif  // ORVANE_GAME_PROGRAM

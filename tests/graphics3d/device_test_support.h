@@ -7,6 +7,7 @@
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "graphics3d/device/d3d_device.h"
+#include "graphics3d/device/restore.h"
 #include "platform/d3d8/testing.h"
 #include "platform/testing.h"
 #include "support/debug_capture.h"
@@ -264,6 +265,14 @@ class DeviceFixture : public ::testing::Test {
   G3D::CD3DDevice* MakeDevice() {
     if (!G3D::CDirect3D8Manager::GetInstance()->Initialize(window.GetHwnd())) return nullptr;
     return G3D::CD3DDeviceReference::GetDevice();
+  }
+
+  // Runs a registry pass over the window's resources as the device does: under the device lock.
+  void RegistryPass(void (G3D::CRestore3DResourceManager::*pass)(HWND)) {
+    G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
+    ASSERT_NE(device, nullptr);
+    VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device->GetLock());
+    (G3D::CRestore3DResourceManager::GetInstance()->*pass)(window.GetHwnd());
   }
 
   TestWindow window;

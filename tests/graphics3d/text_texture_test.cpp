@@ -74,9 +74,9 @@ TEST_F(TextTextureTest, RendersAndReloadsWithTheCurrentColour) {
   EXPECT_EQ(TextColour(&text) & 0xFFFFFF, 0xFF0000u);
 
   // A device reset renders it again.
-  CRestore3DResourceManager::GetInstance()->ReleaseAll(window.GetHwnd());
+  RegistryPass(&CRestore3DResourceManager::ReleaseAll);
   EXPECT_FALSE(text.IsCreated());
-  CRestore3DResourceManager::GetInstance()->RestoreAll(window.GetHwnd());
+  RegistryPass(&CRestore3DResourceManager::RestoreAll);
   ASSERT_TRUE(text.IsCreated());
   EXPECT_EQ(text.GetSize().cx, size.cx);
 

@@ -385,8 +385,8 @@ TEST_F(TextureTest, UnloadReloadAndDeviceResets) {
   EXPECT_EQ(info.fileName, path);
 
   // A reset while unloaded leaves the texture unloaded.
-  CRestore3DResourceManager::GetInstance()->ReleaseAll(window_);
-  CRestore3DResourceManager::GetInstance()->RestoreAll(window_);
+  RegistryPass(&CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&CRestore3DResourceManager::RestoreAll);
   EXPECT_FALSE(texture.IsCreated());
 
   // The file is read again on reload (changed meanwhile), with the same format, pool and key.
@@ -400,9 +400,9 @@ TEST_F(TextureTest, UnloadReloadAndDeviceResets) {
 
   // An image texture in the default pool is rebuilt from its file after a reset.
   WriteBmp(path, 3, 2, 0x00FF00);
-  CRestore3DResourceManager::GetInstance()->ReleaseAll(window_);
+  RegistryPass(&CRestore3DResourceManager::ReleaseAll);
   EXPECT_FALSE(texture.IsCreated());
-  CRestore3DResourceManager::GetInstance()->RestoreAll(window_);
+  RegistryPass(&CRestore3DResourceManager::RestoreAll);
   ASSERT_TRUE(texture.IsCreated());
   EXPECT_EQ(TextureLevel(&texture)[0], 0x0000FF00u) << "reloaded with the key";
   std::remove(path.c_str());

@@ -15,8 +15,9 @@
 
 namespace orvane_test {
 
-// The test's own environment with each "NAME=value" of settings in place of any entry of that name; the strings
-// live as long as the result (Pointers gives the null-ended array for posix_spawn).
+// The test's own environment with each "NAME=value" of settings in place of any entry of that name (a later
+// setting of a name wins over an earlier one: the child's getenv would find only the first); the strings live as
+// long as the result (Pointers gives the null-ended array for posix_spawn).
 class ChildEnvironment {
  public:
   explicit ChildEnvironment(const std::vector<std::string>& settings) {
@@ -28,7 +29,12 @@ class ChildEnvironment {
       });
       if (!replaced) entries_.push_back(entry);
     }
-    entries_.insert(entries_.end(), settings.begin(), settings.end());
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+      const std::string name = settings[i].substr(0, settings[i].find('=') + 1);
+      const bool overridden = std::any_of(settings.begin() + std::ptrdiff_t(i) + 1, settings.end(),
+                                          [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+      if (!overridden) entries_.push_back(settings[i]);
+    }
     for (std::string& v : entries_) pointers_.push_back(v.data());
     pointers_.push_back(nullptr);
   }
