@@ -316,7 +316,9 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
     spawned = posix_spawn(&game, program.c_str(), &actions, nullptr, argv, env.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     ended = noX11 = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A loaded machine (sanitizer builds running side by side) can take well over ten seconds to bring the
+    // game up on a fresh X server.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (spawned == 0 && !shown && !ended && !noX11 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       shown = orvane_test::DumpScreen(display, (root / "shots" / "screen.xwd").string(), &screen) &&
