@@ -62,6 +62,9 @@ TEST_F(DirectSoundDeviceTest, CreationFallsBackAndLogsEachFailure) {
   };
   CDirectSoundManager* manager = CDirectSoundManager::GetInstance();
   const HWND hwnd = Window(0x5000);
+  // Other users of this thread (the movie manager, a process-wide object) may keep their own COM use open: each
+  // device's creation and release must leave the count as they found it.
+  const int comBefore = platform::testing::ComInitCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::testing::SetDirectSoundFaults(c.faults);
@@ -76,7 +79,7 @@ TEST_F(DirectSoundDeviceTest, CreationFallsBackAndLogsEachFailure) {
     EXPECT_EQ(log_.Lines(), c.lines);
     manager->Release(hwnd);
     EXPECT_EQ(manager->Find(hwnd), nullptr);
-    EXPECT_EQ(platform::testing::ComInitCount(), 0);
+    EXPECT_EQ(platform::testing::ComInitCount(), comBefore);
   }
 }
 
