@@ -57,39 +57,60 @@ std::vector<std::int16_t> LeftChannel(const fs::path& path) {
   return left;
 }
 
-TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
-  const fs::path program = ORVANE_GAME_PROGRAM;
-  ASSERT_TRUE(fs::exists(program.parent_path() / "bgm" / "loop01.ogg"));
-  std::string pattern = (fs::temp_directory_path() / "orvane-sound-XXXXXX").string();
-  const fs::path root = mkdtemp(pattern.data());
-  fs::create_directories(root / "data");
-  fs::create_directories(root / "run");
-  const fs::path raw = root / "out.raw";
+// Index of the first sample that is not silence (the disk driver writes silence from the moment the device opens,
+// before the game has started a sound).
+std::size_t Onset(const std::vector<std::int16_t>& left) {
+  std::size_t first = 0;
+  while (first < left.size() && left[first] == 0) ++first;
+  return first;
+}
 
-  // The environment of the test, with the drivers and folders of this run in place of its own.
-  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
-                                     "XDG_DATA_HOME=" + (root / "data").string(),
-                                     "XDG_RUNTIME_DIR=" + (root / "run").string()});
-  std::string path = program.string();
-  std::string flag = "--sound";
-  std::string file = "bgm/loop01.ogg";
-  char* argv[] = {path.data(), flag.data(), file.data(), nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The settings file "cfg\init.ini" is read from the folder current at start: the program's own.
-  posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
+// One run of the game with its own user folders and SDL's disk audio driver writing what it plays to a file.
+struct DiskSoundRun {
+  fs::path root, raw;
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+
+  // Starts the program with one switch and its file, from the program's own folder (where the settings file
+  // "cfg\init.ini" is read).
+  bool Start(const std::string& switchName, const std::string& switchFile) {
+    const fs::path program = ORVANE_GAME_PROGRAM;
+    std::string pattern = (fs::temp_directory_path() / "orvane-sound-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    root = pattern;
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "run");
+    raw = root / "out.raw";
+    // The environment of the test, with the drivers and folders of this run in place of its own.
+    orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+                                       "SDL_DISKAUDIOFILE=" + raw.string(), "XDG_DATA_HOME=" + (root / "data").string(),
+                                       "XDG_RUNTIME_DIR=" + (root / "run").string()});
+    std::string path = program.string(), flag = switchName, file = switchFile;
+    char* argv[] = {path.data(), flag.data(), file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0;
+  }
+  ~DiskSoundRun() {
+    if (!root.empty()) fs::remove_all(root);
+  }
+};
+
+TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
+  ASSERT_TRUE(fs::exists(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "bgm" / "loop01.ogg"));
+  DiskSoundRun run;
+  ASSERT_TRUE(run.Start("--sound", "bgm/loop01.ogg"));
+  const fs::path& raw = run.raw;
+  const pid_t pid = run.pid;
 
   // Until SDL has written about 2.5 s of sound after the first audible sample (the disk driver writes at the pace
   // of real time, silence from the moment the device opens, before the game has started the music).
   const std::uintmax_t wanted = 44100u * 5u / 2u;
   for (int i = 0; i < 300; ++i) {
     const std::vector<std::int16_t> written = LeftChannel(raw);
-    std::size_t first = 0;
-    while (first < written.size() && written[first] == 0) ++first;
+    const std::size_t first = Onset(written);
     if (first < written.size() && written.size() - first >= wanted) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -99,8 +120,7 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   const std::vector<std::int16_t> left = LeftChannel(raw);
-  std::size_t onset = 0;
-  while (onset < left.size() && left[onset] == 0) ++onset;
+  const std::size_t onset = Onset(left);
   ASSERT_GE(left.size(), onset + 44100 * 2);
   // 1.2 s to 1.8 s into the loop: past the fade-in, inside the first chord (C, E, G).
   const std::vector<std::int16_t> part(left.begin() + onset + 52920, left.begin() + onset + 79380);
@@ -109,30 +129,14 @@ TEST(SoundSwitch, PlaysTheMusicLoopAndClosesOnSigterm) {
     EXPECT_GT(Amplitude(part, f), 2000.0) << f;
     EXPECT_GT(Amplitude(part, f), 20.0 * quiet) << f;
   }
-  fs::remove_all(root);
 }
 
 TEST(SoundSwitch, TheScenarioOfEverySoundCommandPlaysToItsEndAndIsHeard) {
-  const fs::path program = ORVANE_GAME_PROGRAM;
-  ASSERT_TRUE(fs::exists(program.parent_path() / "scr" / "sounds.txt"));
-  std::string pattern = (fs::temp_directory_path() / "orvane-sound-XXXXXX").string();
-  const fs::path root = mkdtemp(pattern.data());
-  fs::create_directories(root / "data");
-  fs::create_directories(root / "run");
-  const fs::path raw = root / "out.raw";
-  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
-                                     "XDG_DATA_HOME=" + (root / "data").string(),
-                                     "XDG_RUNTIME_DIR=" + (root / "run").string()});
-  std::string path = program.string();
-  std::string flag = "--scenario";
-  std::string file = "scr/sounds.txt";
-  char* argv[] = {path.data(), flag.data(), file.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_TRUE(fs::exists(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "sounds.txt"));
+  DiskSoundRun run;
+  ASSERT_TRUE(run.Start("--scenario", "scr/sounds.txt"));
+  const fs::path& raw = run.raw;
+  const pid_t pid = run.pid;
 
   // The script lasts about 8 seconds; the game ends by itself when it has run out.
   int status = 0;
@@ -165,7 +169,6 @@ TEST(SoundSwitch, TheScenarioOfEverySoundCommandPlaysToItsEndAndIsHeard) {
     EXPECT_GT(best, 500.0);
     EXPECT_GT(best, 10.0 * quietThere);
   }
-  fs::remove_all(root);
 }
 
 #endif
