@@ -97,6 +97,21 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
 // ---- Compiling and calling ------------------------------------------------------------------------------------
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
                           SQBool raiseerror);
+// One piece of a buffer put together from several sources (a preprocessor's output): from the buffer's
+// position (line, column) up to the next piece's, the bytes are those of `source` from (source_line,
+// source_column) on, each line feed of the buffer being one of the source. Lines and columns count from 1.
+struct SQLinePiece {
+  SQInteger line;
+  SQInteger column;
+  const SQChar* source;
+  SQInteger source_line;
+  SQInteger source_column;
+};
+// sq_compilebuffer for such a buffer: the pieces (sorted by line, then column; copied) turn its positions into
+// those of the sources, for a compile error (its handler and message) and for the frames that sq_stackinfos
+// reports later. A position before the first piece keeps `sourcename` and the buffer's own line.
+SQRESULT sq_compilebuffermapped(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
+                                SQBool raiseerror, const SQLinePiece* pieces, SQInteger npieces);
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
 SQRESULT sq_suspendvm(HSQUIRRELVM v);
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool raiseerror);

@@ -24,6 +24,8 @@ void FormatDebugText(char* out, const char* format, va_list args);
 using DebugSink = void (*)(const char* text);
 void SetDebugSink(DebugSink sink);
 void SetDebugPrintEnabled(bool enabled);
+// Hands one finished line to the sink as it is (no formatting and none of the formatter's length cap).
+void PrintDebugText(const char* text);
 bool IsDebugPrintEnabled();
 
 }  // namespace Base::Auxiliary

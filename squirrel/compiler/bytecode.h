@@ -20,6 +20,8 @@
 
 namespace VaduZiriZOV4er::Squirrel {
 
+class LineMap;
+
 // The operand layout of an op, for the listing and for the tests.
 enum class OperandForm : uint8_t {
   kNone,
@@ -172,6 +174,8 @@ struct FunctionProto {
   std::vector<int32_t> lines;  // one per instruction
   std::vector<LocalInfo> locals;
   std::vector<std::unique_ptr<FunctionProto>> functions;  // nested prototypes (Closure's Bx)
+  // Set when the buffer was put together from several sources: where its `lines` came from (call-stack reports).
+  std::shared_ptr<const LineMap> line_map;
 };
 
 // A listing of the prototype and every nested one: constants, then instructions with their lines.

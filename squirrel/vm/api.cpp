@@ -3,6 +3,7 @@
 #include "squirrel/squirrel.h"
 
 #include "squirrel/compiler/compiler.h"
+#include "squirrel/compiler/line_map.h"
 #include "squirrel/vm/base_library.h"
 #include "squirrel/vm/vm.h"
 
@@ -102,28 +103,65 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
   si->funcname = fp.name.empty() ? "unnamed" : fp.name.c_str();
   si->source = fp.source.c_str();
   si->line = f.pc > 0 && f.pc <= fp.lines.size() ? fp.lines[f.pc - 1] : fp.line;
+  const std::string* mapped = nullptr;
+  int32_t line = 0, column = 0;
+  if (fp.line_map && fp.line_map->Map(si->line, 1, &mapped, &line, &column)) {
+    si->source = mapped->c_str();
+    si->line = line;
+  }
   return SQ_OK;
 }
 
-SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
-                          SQBool raiseerror) {
+namespace {
+
+// Every prototype of the tree shares the map.
+void AttachLineMap(FunctionProto* proto, const std::shared_ptr<const LineMap>& map) {
+  proto->line_map = map;
+  for (auto& child : proto->functions) AttachLineMap(child.get(), map);
+}
+
+SQRESULT CompileBuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename, SQBool raiseerror,
+                       const SQLinePiece* pieces, SQInteger npieces) {
   if (size < 0 || (s == nullptr && size > 0)) return SetError(v, "invalid buffer");
+  if (npieces < 0 || (pieces == nullptr && npieces > 0)) return SetError(v, "invalid line pieces");
   const char* source = sourcename != nullptr ? sourcename : "";
   CompileError error;
   std::unique_ptr<FunctionProto> main;
+  std::shared_ptr<const LineMap> map;
   try {
+    if (npieces > 0) map = std::make_shared<const LineMap>(pieces, static_cast<size_t>(npieces));
     main = Compile(std::string_view(s != nullptr ? s : "", static_cast<size_t>(size)), source, &error);
   } catch (const std::bad_alloc&) {
     error = CompileError{"out of memory", source, 0, 0};
   }
   if (!main) {
+    const std::string* mapped = nullptr;
+    int32_t line = 0, column = 0;
+    if (map && map->Map(error.line, error.column, &mapped, &line, &column)) {
+      error.source = *mapped;
+      error.line = line;
+      error.column = column;
+    }
     if (raiseerror && v->compile_error != nullptr) {
       v->compile_error(v, error.message.c_str(), error.source.c_str(), error.line, error.column);
     }
     return SetError(v, error.message.c_str());
   }
+  if (map) AttachLineMap(main.get(), map);
   PushNew(v, [&] { return v->NewClosure(v->MakeProto(std::move(main))); });
   return SQ_OK;
+}
+
+}  // namespace
+
+SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
+                          SQBool raiseerror) {
+  return CompileBuffer(v, s, size, sourcename, raiseerror, nullptr, 0);
+}
+
+SQRESULT sq_compilebuffermapped(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
+                                SQBool raiseerror, const SQLinePiece* pieces, SQInteger npieces) {
+  return CompileBuffer(v, s, size, sourcename, raiseerror, pieces, npieces);
 }
 
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror) {
