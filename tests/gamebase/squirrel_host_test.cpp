@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,14 +114,22 @@ TEST(SquirrelPreprocessorTest, AFileThatCannotBeReadFailsTheLoadWithOneLine) {
   DebugOutput log(false);
   CSquirrelSource source;
   EXPECT_FALSE(CSquirrel::Preprocess(tmp.Path("main.txt"), &source));
-  const auto lines = log.With("CSquirrel::Load()");
-  ASSERT_EQ(lines.size(), 1u);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
   EXPECT_NE(lines[0].find("\"" + tmp.Path("nope.txt") + "\" included at " + tmp.Path("lib.txt") + ":3"),
             std::string::npos)
       << lines[0];
 
   EXPECT_FALSE(CSquirrel::Preprocess(tmp.Path("none.txt"), &source));
   EXPECT_EQ(log.With("CSquirrel::Load()").size(), 2u);
+  // A folder is no script.
+  mkdir(tmp.Native("folder").c_str(), 0700);
+  tmp.WriteNative("main.txt", "#include \"folder\"\n");
+  EXPECT_FALSE(CSquirrel::Preprocess(tmp.Path("main.txt"), &source));
+  EXPECT_EQ(log.With("CSquirrel::Load() cannot read the script \"" + tmp.Path("folder") + "\" included at ").size(),
+            1u)
+      << testing::PrintToString(log.Lines());
+  EXPECT_EQ(log.Lines().size(), 3u) << testing::PrintToString(log.Lines());
   tmp.WriteNative("main.txt", "a #include \n");
   EXPECT_FALSE(CSquirrel::Preprocess(tmp.Path("main.txt"), &source));
   EXPECT_EQ(log.With("without a file name at " + tmp.Path("main.txt") + ":1").size(), 1u);
@@ -348,6 +358,72 @@ TEST(SquirrelPrintTest, FormatsIntoItsBufferAndCutsAtACharacterBoundary) {
   DebugOutput off(false);
   SquirrelPrint(nullptr, "%s", "dropped");
   EXPECT_TRUE(off.Lines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Offsets of the starts of lines of a text.
+std::vector<size_t> LineStarts(const std::string& text) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+// Every piece of the output is the bytes of its file at the position it names, and the pieces cover the output.
+::testing::AssertionResult PiecesMatchTheirFiles(const CSquirrelSource& source,
+                                                 const std::map<std::string, std::string>& byFullPath) {
+  const std::vector<size_t> outStarts = LineStarts(source.text);
+  std::vector<size_t> offsets;
+  for (const CSquirrelSource::Piece& p : source.pieces) {
+    if (p.line < 1 || static_cast<size_t>(p.line) > outStarts.size()) return ::testing::AssertionFailure() << "line";
+    offsets.push_back(outStarts[p.line - 1] + static_cast<size_t>(p.column) - 1);
+  }
+  if (!source.text.empty() && (offsets.empty() || offsets[0] != 0)) return ::testing::AssertionFailure() << "start";
+  for (size_t i = 0; i < source.pieces.size(); ++i) {
+    const CSquirrelSource::Piece& p = source.pieces[i];
+    const std::string& file = byFullPath.at(source.includes.at(p.file));
+    const std::vector<size_t> fileStarts = LineStarts(file);
+    const size_t from = fileStarts.at(p.fileLine - 1) + static_cast<size_t>(p.fileColumn) - 1;
+    const size_t end = i + 1 < offsets.size() ? offsets[i + 1] : source.text.size();
+    if (end <= offsets[i] || source.text.compare(offsets[i], end - offsets[i], file, from, end - offsets[i]) != 0) {
+      return ::testing::AssertionFailure() << "piece " << i << " differs from its file";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(SquirrelPreprocessorTest, RandomTextKeepsItsPiecesTrueAndLoadsCleanly) {
+  const char* const kTokens[] = {"a",  " ", "\n", "/",  "*",  "//", "/*", "*/", "\"", "'", "@\"", "\\", "#",
+                                 "<",  ">", "x = 1\n", "\x82\xA0", "\x95\x5C", "\x81", "#include \"b.txt\"",
+                                 "#include <main.txt>", "#include", "\r\n", "\"\"", "function f() { return 1 }\n"};
+  std::mt19937 random(93);
+  orvane_test::TempFolder tmp;
+  DebugOutput quiet(false);
+  int preprocessed = 0;
+  CSquirrel host;
+  host.SetVM(sq_open(64));
+  for (int round = 0; round < 120; ++round) {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"main.txt", "b.txt"}) {
+      std::string text;
+      const int tokens = static_cast<int>(random() % 40);
+      for (int t = 0; t < tokens; ++t) text += kTokens[random() % std::size(kTokens)];
+      tmp.WriteNative(name, text);
+      files[tmp.Path(name)] = text;
+    }
+    // A directive may name a file that does not exist: such a round only loads.
+    CSquirrelSource source;
+    if (CSquirrel::Preprocess(tmp.Path("main.txt"), &source)) {
+      ++preprocessed;
+      ASSERT_TRUE(PiecesMatchTheirFiles(source, files)) << "round " << round;
+    }
+    host.Load(tmp.Path("main.txt"));
+  }
+  EXPECT_GT(preprocessed, 60);
 }
 
 }  // namespace
