@@ -164,28 +164,18 @@ class SquirrelHostTest : public ::testing::Test {
     sq_setprintfunc(v, SquirrelPrint);
     host.SetVM(v);
   }
-  // Calls the global function `name` without arguments; its integer result, or -999.
-  int CallInt(const char* name) {
-    HSQUIRRELVM v = host.GetVM();
-    const SQInteger top = sq_gettop(v);
-    int result = -999;
-    sq_pushroottable(v);
-    sq_pushstring(v, name, -1);
-    if (SQ_SUCCEEDED(sq_get(v, -2))) {
-      sq_pushroottable(v);
-      SQInteger value = 0;
-      if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue)) && SQ_SUCCEEDED(sq_getinteger(v, -1, &value))) result = value;
-    }
-    sq_settop(v, top);
-    return result;
-  }
-  int Global(const char* name) {
+  // The integer global `name`, or with call the integer result of calling it without arguments; -999 when there
+  // is none.
+  int Global(const char* name, bool call = false) {
     HSQUIRRELVM v = host.GetVM();
     const SQInteger top = sq_gettop(v);
     SQInteger value = -999;
     sq_pushroottable(v);
     sq_pushstring(v, name, -1);
-    if (SQ_SUCCEEDED(sq_get(v, -2))) sq_getinteger(v, -1, &value);
+    if (SQ_SUCCEEDED(sq_get(v, -2))) {
+      if (call) sq_pushroottable(v);
+      if (!call || SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) sq_getinteger(v, -1, &value);
+    }
     sq_settop(v, top);
     return value;
   }
@@ -224,7 +214,7 @@ TEST_F(SquirrelHostTest, LoadRunsTheTopLevelAndKeepsItsFunctions) {
                   "n <- s.len()\n");
   tmp.WriteNative("lib.txt", "base <- 21 // the base\n");
   EXPECT_TRUE(host.Load(tmp.Path("main.txt")));
-  EXPECT_EQ(CallInt("answer"), 42);
+  EXPECT_EQ(Global("answer", true), 42);
   EXPECT_EQ(Global("n"), 6);
   EXPECT_EQ(sq_gettop(host.GetVM()), 0);  // the compiled closure is gone
 
@@ -236,7 +226,7 @@ TEST_F(SquirrelHostTest, LoadRunsTheTopLevelAndKeepsItsFunctions) {
   EXPECT_EQ(log.With("runtime error: the slot 'missing' does not exist").size(), 1u)
       << testing::PrintToString(log.Lines());
   EXPECT_EQ(log.With("  at main (" + tmp.Path("fail.txt") + ":3)").size(), 1u) << testing::PrintToString(log.Lines());
-  EXPECT_EQ(CallInt("ok"), 7);
+  EXPECT_EQ(Global("ok", true), 7);
 
   // An empty text compiles as an empty script.
   tmp.WriteNative("empty.txt", "// nothing\n");
