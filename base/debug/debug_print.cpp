@@ -39,6 +39,7 @@ void FormatDebugText(char* out, const char* format, va_list args) {
 }
 
 void SetDebugSink(DebugSink sink) { g_sink.store(sink != nullptr ? sink : &DefaultSink); }
+
 void PrintDebugText(const char* text) {
   DebugSink sink = g_sink.load();
   if (sink != nullptr) sink(text != nullptr ? text : "");

@@ -139,12 +139,12 @@ bool CSquirrel::_Preprocess(const std::string& path, PreprocessState& state, int
     }
     return false;
   };
-  if (depth > kMaxIncludeDepth) {
-    return fail("includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " at", path);
-  }
   // Every file is read at most once per load (an exact byte comparison of its full path).
   for (const std::string& seen : out.includes) {
     if (seen == fullPath && !fullPath.empty()) return true;
+  }
+  if (depth > kMaxIncludeDepth) {
+    return fail("includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " at", path);
   }
   std::string text;
   if (fullPath.empty() || !ReadWholeFile(fullPath, &text)) return fail("cannot read the script", path);

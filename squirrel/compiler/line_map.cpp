@@ -3,7 +3,7 @@
 #include "squirrel/squirrel.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace VaduZiriZOV4er::Squirrel {
 

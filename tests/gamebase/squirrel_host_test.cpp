@@ -138,10 +138,12 @@ TEST(SquirrelPreprocessorTest, AFileThatCannotBeReadFailsTheLoadWithOneLine) {
 TEST(SquirrelPreprocessorTest, IncludeChainsAreBounded) {
   orvane_test::TempFolder tmp;
   const int deepest = CSquirrel::kMaxIncludeDepth + 1;
-  // c<i> includes c<i+1>: c0 is loaded, c<deepest> lies one level past the bound.
+  // c<i> includes c<i+1>: from c0, c<deepest> lies one level past the bound; from c1 it lies at the bound, and
+  // its include of c1, read before, is no deeper file.
   for (int i = 0; i <= deepest; ++i) {
     tmp.WriteNative("c" + std::to_string(i) + ".txt",
-                    i < deepest ? "#include \"c" + std::to_string(i + 1) + ".txt\"" + std::to_string(i % 10) : "E");
+                    i < deepest ? "#include \"c" + std::to_string(i + 1) + ".txt\"" + std::to_string(i % 10)
+                                : "#include \"c1.txt\"E");
   }
   DebugOutput log(false);
   CSquirrelSource source;
