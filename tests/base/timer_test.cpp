@@ -160,7 +160,8 @@ TEST(FPSTimerTest, CaughtUpLatenessLeavesTheScheduleOnPace) {
 }
 
 // A frame that overruns by more than a whole frame out of a schedule on pace is a stall: it is forgiven, so no
-// burst of frames follows it; the few milliseconds owed before it are still made up. A frame overrunning by a
+// burst of frames follows it, also when the stall held the last wait; the few milliseconds owed before it are
+// still made up. A frame overrunning by a
 // whole frame or less is made up, and so is a second long frame right after a stall (a run of slow frames).
 TEST(FPSTimerTest, AStallOutOfAnOnPaceScheduleIsForgivenWithoutABurst) {
   struct Case {
@@ -190,6 +191,24 @@ TEST(FPSTimerTest, AStallOutOfAnOnPaceScheduleIsForgivenWithoutABurst) {
     pacer.Wait();
     EXPECT_FALSE(pacer.IsSkipFrame());
     EXPECT_EQ(RunFrames(clock, pacer, static_cast<int>(c.after.size())), c.after);
+  }
+
+  {
+    // A stall that holds a wait (its sleep ends 80 ms late): the frame after it still lasts its whole length.
+    FakeClock clock;
+    CFPSTimer pacer;
+    RunFrames(clock, pacer, 1);  // 16 ms; the next frames are of 17, 16, 17, 17 ms
+    std::uint32_t oversleep = 80;
+    platform::testing::SetSleep([&](std::uint32_t ms) {
+      clock.Advance(ms + oversleep);
+      oversleep = 0;
+    });
+    const std::uint32_t start = clock.Now();
+    clock.Advance(5);
+    pacer.Wait();  // sleeps 12 ms, returns 80 ms late
+    EXPECT_EQ(clock.Now() - start, 17u + 80u);
+    EXPECT_EQ(RunFrames(clock, pacer, 3, 5), (std::vector<std::uint32_t>{16, 17, 17}));
+    EXPECT_FALSE(pacer.IsSkipFrame());
   }
 
   // Two long frames in a row: the first is forgiven, the second made up (skipping draws).
