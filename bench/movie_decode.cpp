@@ -81,15 +81,18 @@ class MovieScene {
   std::filesystem::path dataHome_;
 };
 
-// Counts the frames handed to the texture renderer.
+// Counts the frames handed to the texture renderer and keeps the time stamp of the last one (milliseconds).
 class CountingRenderer : public MM::CTextureRenderer {
  public:
   explicit CountingRenderer(HRESULT* result) : CTextureRenderer(result) {}
   HRESULT DoRenderSample(IMediaSample* sample) override {
+    REFERENCE_TIME start = 0, end = 0;
+    if (SUCCEEDED(sample->GetTime(&start, &end))) lastMs = static_cast<double>(start) / 1e4;
     ++frames;
     return CTextureRenderer::DoRenderSample(sample);
   }
   std::atomic<int> frames{0};
+  std::atomic<double> lastMs{0.0};
 };
 
 // The length of one frame of the movie's picture in milliseconds (25 frames a second when it does not say).
@@ -116,15 +119,18 @@ void BM_StandInGraph(benchmark::State& state) {
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
   CoInitialize(nullptr);
   // Every frame is due as soon as the one before it was shown, and none is late (a late frame would be dropped,
-  // not converted): the clock stands half a frame past the next frame's time.
-  // After the last frame the clock leaps to the end of the movie (whose sound may last longer).
+  // not converted): the clock, which stands at 0 when the graph starts running, stands half a frame past the
+  // next frame's time, taken from the time stamp of the frame shown last (a picture need not start at 0: the
+  // sample movie's first frame lies 46 ms into the file). After the last frame the clock leaps to the end of the
+  // movie (whose sound may last longer).
   const double frameMs = FrameMilliseconds();
   const int total = PlainDecodeFrames();
   std::atomic<CountingRenderer*> shown{nullptr};
   platform::testing::SetClock([&] {
     CountingRenderer* r = shown.load();
     const int n = r ? r->frames.load() : 0;
-    return n >= total ? 0x40000000u : static_cast<std::uint32_t>(std::lround((n + 0.5) * frameMs));
+    if (n == 0) return 0u;
+    return n >= total ? 0x40000000u : static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
   });
   int frames = 0;
   const double cpuStart = ProcessCpuMs();

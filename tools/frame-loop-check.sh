@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the game's frame loop: runs the game (by default the sample scenario, which shows its first message
 # and waits for a click) for a number of seconds on an SDL video driver and prints what its frame report
-# measured: frames a second over the span and the fewest and most in any one second, late frames (more than a
+# measured: frames a second over the span and the fewest, median and most in any one second, late frames (more than a
 # millisecond over their length), skipped frames (updated, not drawn), the longest frame, and the processor
 # time of every thread of the game (% of one core; the game thread is marked).
 #
@@ -61,3 +61,7 @@ echo "driver $driver, load: $(cut -d' ' -f1-3 /proc/loadavg)"
    ORVANE_FRAME_REPORT="$seconds:$work/report.txt" timeout $((seconds + 60)) ./orvane "$@") || true
 [ -s "$work/report.txt" ] || { echo "the game ended without a frame report" >&2; exit 1; }
 cat "$work/report.txt"
+# The loop's target: 59.5-60.5 frames a second over the span, no one-second window above 61.
+awk '$1 == "fps" { fps = $2 } $1 == "window_fps_max" { most = $2 }
+     END { ok = fps >= 59.5 && fps <= 60.5 && most <= 61
+           printf "target (59.5-60.5 fps, no second above 61): %s\n", ok ? "met" : "missed" }' "$work/report.txt"

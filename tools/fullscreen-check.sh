@@ -8,6 +8,9 @@
 #     The game itself, started full screen in window type TYPE (0 1280 x 720, 1 1024 x 576, 2 800 x 450,
 #     10 1280 x 960, 11 1024 x 768, 12 800 x 600) by a settings record written beforehand into a user data folder
 #     of its own; the game plays the sample scenario unless arguments are given (default fullscreen-typeTYPE.png).
+#     On the 4:3 types the game's 1280 x 720 layout fills the upper three quarters of its picture (the band below
+#     is a lower-band picture's): type 12 shows the sample scenario's 1440 x 810 at the top of a centred 1440 x 1080
+#     picture, black below and between black bars at the sides.
 #
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 set -euo pipefail

@@ -1,5 +1,7 @@
 #include "base/timer/fps_timer.h"
 
+#include <algorithm>
+
 namespace VaduZiriZOV4er::Base::Timer {
 
 CFPSTimer::CFPSTimer() {
@@ -14,6 +16,9 @@ void CFPSTimer::Reset() {
   m_Period = 65536000u / m_FPS;
   m_Accumulator = 0;
   m_bSkip = false;
+  m_Carried = 0;
+  m_bForgaveStall = false;
+  m_FrameBegan = m_LastFrame;
 }
 
 void CFPSTimer::SetFPS(std::uint32_t fps) {
@@ -32,18 +37,36 @@ void CFPSTimer::Wait() {
   const std::uint32_t now = timeGetTime();
   m_Accumulator = (m_Accumulator & 0xFFFFu) + m_Period;
   const std::uint32_t frame = m_Accumulator >> 16;
-  const std::uint32_t elapsed = now - m_LastFrame;
+  std::uint32_t elapsed = now - m_LastFrame;
+  bool stall = false;
+  if (elapsed >= frame) {
+    // How much this frame alone added: its lateness beyond what was carried into it.
+    const std::uint32_t late = elapsed - frame;
+    const std::uint32_t added = late - std::min(late, m_Carried);
+    stall = added > frame && m_Carried < frame && !m_bForgaveStall;
+    if (stall) {
+      // Forgiven: the schedule goes on from when this frame began (the stall may have held the last wait,
+      // whose sleep then ended late), still owing what it owed before; an overrun of the frame itself beyond
+      // its length is dropped.
+      m_LastFrame = m_FrameBegan - m_Carried;
+      elapsed = std::min(now - m_LastFrame, frame + m_Carried);
+    }
+  }
   if (elapsed >= frame) {
     std::uint32_t late = elapsed - frame;
     if (late > kForgivenLateness) late = 0;
     m_bSkip = late >= 3 * frame;
     m_LastFrame = now - late;
+    m_Carried = late;
     Sleep(0);
   } else {
     Sleep(frame - elapsed);
     m_LastFrame += frame;
     m_bSkip = false;
+    m_Carried = 0;
   }
+  m_bForgaveStall = stall;
+  m_FrameBegan = timeGetTime();
 }
 
 }  // namespace VaduZiriZOV4er::Base::Timer

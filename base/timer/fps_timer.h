@@ -1,5 +1,12 @@
 // The frame pacer of the game loop: a fixed-point period keeps the long-run frame rate exact, a frame that
-// falls far behind is marked to be skipped, and a long stall is forgiven instead of caught up.
+// falls far behind is marked to be skipped, and a stall is forgiven instead of caught up.
+//
+// Lateness that builds up over a run of slow frames (a slow draw or present every frame) is made up by running
+// the next frames without sleeping and skipping their draws, so the game keeps its pace. A single frame that
+// overruns by more than a whole frame while the schedule was on pace (the process was not scheduled, the
+// disk stalled) is a stall: its overrun is forgiven and the schedule goes on from where that frame began (a
+// stall that held the last wait's sleep) or from its end, because making it up would run a burst of frames
+// back to back, which a player sees as the game jumping or fast-forwarding.
 #pragma once
 
 #include "base/timer/timer.h"
@@ -46,6 +53,11 @@ class CFPSTimer : public IFPSTimer {
   std::uint32_t m_Period = 0;
   std::uint32_t m_Accumulator = 0;
   bool m_bSkip = false;
+  // The lateness the last Wait left to make up (0 when it slept), and whether it forgave a stall: two long
+  // frames in a row are a slow run, made up, not a stall.
+  std::uint32_t m_Carried = 0;
+  bool m_bForgaveStall = false;
+  std::uint32_t m_FrameBegan = 0;  // when the last Wait returned: the current frame's real start
   CTimer m_Timer;
 };
 

@@ -110,21 +110,26 @@ void CFrameReport::Finish(double now) {
   }
   std::stable_sort(f.threads.begin(), f.threads.end(),
                    [](const FrameFigures::Thread& a, const FrameFigures::Thread& b) { return a.cpuPercent > b.cpuPercent; });
-  // Frames in every one-second window of the span, the window sliding frame by frame.
-  auto windows = [](const std::vector<double>& ends, double* fewest, double* most) {
-    bool any = false;
+  // Frames in every one-second window of the span, the window sliding frame by frame (one window ending at each
+  // frame from the span's first second on).
+  auto windows = [](const std::vector<double>& ends) {
+    std::vector<double> counts;
     std::size_t from = 0;
     for (std::size_t to = 0; to < ends.size(); ++to) {
       if (ends[to] < 1.0) continue;
       while (ends[from] <= ends[to] - 1.0) ++from;
-      const double count = static_cast<double>(to - from + 1);
-      if (fewest) *fewest = any ? std::min(*fewest, count) : count;
-      *most = any ? std::max(*most, count) : count;
-      any = true;
+      counts.push_back(static_cast<double>(to - from + 1));
     }
+    std::sort(counts.begin(), counts.end());
+    return counts;
   };
-  windows(m_FrameEnds, &f.minWindowFps, &f.maxWindowFps);
-  windows(m_DrawnEnds, nullptr, &f.maxWindowPresented);
+  const std::vector<double> all = windows(m_FrameEnds), drawn = windows(m_DrawnEnds);
+  if (!all.empty()) {
+    f.minWindowFps = all.front();
+    f.maxWindowFps = all.back();
+    f.medianWindowFps = all[all.size() / 2];
+  }
+  if (!drawn.empty()) f.maxWindowPresented = drawn.back();
   if (m_File.empty()) {
     Write(f, stderr);
   } else if (std::FILE* out = std::fopen(m_File.c_str(), "w")) {
@@ -134,8 +139,9 @@ void CFrameReport::Finish(double now) {
 }
 
 void CFrameReport::Write(const FrameFigures& f, std::FILE* out) {
-  std::fprintf(out, "seconds %.2f\nframes %u\nfps %.2f\nwindow_fps_min %.0f\nwindow_fps_max %.0f\n", f.seconds,
-               f.frames, f.seconds > 0 ? f.frames / f.seconds : 0.0, f.minWindowFps, f.maxWindowFps);
+  std::fprintf(out, "seconds %.2f\nframes %u\nfps %.2f\nwindow_fps_min %.0f\nwindow_fps_median %.0f\nwindow_fps_max %.0f\n",
+               f.seconds, f.frames, f.seconds > 0 ? f.frames / f.seconds : 0.0, f.minWindowFps, f.medianWindowFps,
+               f.maxWindowFps);
   std::fprintf(out, "window_presented_max %.0f\n", f.maxWindowPresented);
   std::fprintf(out, "late %u\nskipped %u\nlongest_ms %.2f\ncpu_total_percent %.1f\n", f.late, f.skipped,
                f.longestMs, f.totalCpuPercent);

@@ -29,6 +29,7 @@ struct FrameFigures {
   double longestMs = 0;              // the longest frame
   double maxWindowFps = 0;           // the most frames in any one second of the span
   double minWindowFps = 0;           // the fewest
+  double medianWindowFps = 0;        // the median of the windows ending at each frame
   double maxWindowPresented = 0;     // the most drawn (presented) frames in any one second
   struct Thread {
     int tid = 0;

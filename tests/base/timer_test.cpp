@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -112,22 +114,31 @@ TEST(FPSTimerTest, SixtyFramesPerSecondCarryTheFraction) {
   EXPECT_FALSE(pacer.IsSkipFrame());
 }
 
-TEST(FPSTimerTest, LatenessSetsSkipAndIsCaughtUpUnlessForgiven) {
+// A first frame 20 ms over its length: forgiven as a stall, so that the next frame's overrun belongs to a run of
+// slow frames, which is made up. Leaves the pacer right after that first frame (the next frame is of 17 ms).
+void EnterSlowRun(FakeClock& clock, CFPSTimer& pacer) {
+  clock.Advance(16 + 20);
+  pacer.Wait();
+  ASSERT_FALSE(pacer.IsSkipFrame());
+}
+
+TEST(FPSTimerTest, LatenessOfASlowRunSetsSkipAndIsCaughtUpUnlessForgiven) {
   struct Case {
-    std::uint32_t late;  // beyond the first frame's 16 ms
+    std::uint32_t late;  // beyond the second frame's 17 ms
     bool skip;
-    std::uint32_t nextSleep;  // the following frame (17 ms) with no work
+    std::uint32_t nextSleep;  // the following frame (16 ms) with no work
   };
   const Case cases[] = {
-      {0, false, 17},  {40, false, 0}, {47, false, 0}, {48, true, 0},
-      {51, true, 0},   {250, true, 0}, {251, false, 17},  // beyond 250 ms the schedule restarts from now
-      {300, false, 17},
+      {0, false, 16},  {40, false, 0}, {50, false, 0}, {51, true, 0},
+      {60, true, 0},   {250, true, 0}, {251, false, 16},  // beyond 250 ms the schedule restarts from now
+      {300, false, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.late);
     FakeClock clock;
     CFPSTimer pacer;
-    clock.Advance(16 + c.late);
+    EnterSlowRun(clock, pacer);
+    clock.Advance(17 + c.late);
     pacer.Wait();
     EXPECT_EQ(pacer.IsSkipFrame(), c.skip);
     clock.Sleeps().clear();
@@ -140,11 +151,104 @@ TEST(FPSTimerTest, LatenessSetsSkipAndIsCaughtUpUnlessForgiven) {
 TEST(FPSTimerTest, CaughtUpLatenessLeavesTheScheduleOnPace) {
   FakeClock clock;
   CFPSTimer pacer;
-  clock.Advance(16 + 40);
+  EnterSlowRun(clock, pacer);
+  clock.Advance(17 + 40);
   pacer.Wait();  // 40 ms late
   // The next frames run without sleeping until the 40 ms are made up, then the pace resumes.
   const std::vector<std::uint32_t> lengths = RunFrames(clock, pacer, 5);
-  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{0, 0, 10, 17, 16}));
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{0, 0, 10, 16, 17}));
+}
+
+// A frame that overruns by more than a whole frame out of a schedule on pace is a stall: it is forgiven, so no
+// burst of frames follows it, also when the stall held the last wait; the few milliseconds owed before it are
+// still made up. A frame overrunning by a
+// whole frame or less is made up, and so is a second long frame right after a stall (a run of slow frames).
+TEST(FPSTimerTest, AStallOutOfAnOnPaceScheduleIsForgivenWithoutABurst) {
+  struct Case {
+    std::uint32_t owed;     // lateness of the frame before the long one
+    std::uint32_t overrun;  // the long frame's length beyond its own 16 ms
+    std::vector<std::uint32_t> after;  // the lengths of the next three frames, with no work
+  };
+  const Case cases[] = {
+      {0, 16, {1, 16, 17}},           // one frame over: made up
+      {0, 17, {17, 16, 17}},          // a stall: forgiven
+      {0, 100, {17, 16, 17}},
+      {0, 249, {17, 16, 17}},
+      {0, 600, {17, 16, 17}},
+      {5, 100, {11, 17, 17}},         // the 5 ms owed before the stall are made up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owed << " + " << c.overrun);
+    FakeClock clock;
+    CFPSTimer pacer;  // on pace from its start; its frames are of 16, 17, 16, 17, 17 ms
+    if (c.owed > 0) {
+      clock.Advance(16 + c.owed);
+      pacer.Wait();  // owes c.owed going into the long frame (17 ms)
+      clock.Advance(17 + c.overrun);
+    } else {
+      clock.Advance(16 + c.overrun);
+    }
+    pacer.Wait();
+    EXPECT_FALSE(pacer.IsSkipFrame());
+    EXPECT_EQ(RunFrames(clock, pacer, static_cast<int>(c.after.size())), c.after);
+  }
+
+  {
+    // A stall that holds a wait (its sleep ends 80 ms late): the frame after it still lasts its whole length.
+    FakeClock clock;
+    CFPSTimer pacer;
+    RunFrames(clock, pacer, 1);  // 16 ms; the next frames are of 17, 16, 17, 17 ms
+    std::uint32_t oversleep = 80;
+    platform::testing::SetSleep([&](std::uint32_t ms) {
+      clock.Advance(ms + oversleep);
+      oversleep = 0;
+    });
+    const std::uint32_t start = clock.Now();
+    clock.Advance(5);
+    pacer.Wait();  // sleeps 12 ms, returns 80 ms late
+    EXPECT_EQ(clock.Now() - start, 17u + 80u);
+    EXPECT_EQ(RunFrames(clock, pacer, 3, 5), (std::vector<std::uint32_t>{16, 17, 17}));
+    EXPECT_FALSE(pacer.IsSkipFrame());
+  }
+
+  // Two long frames in a row: the first is forgiven, the second made up (skipping draws).
+  FakeClock clock;
+  CFPSTimer pacer;
+  clock.Advance(16 + 100);
+  pacer.Wait();
+  clock.Advance(17 + 100);
+  pacer.Wait();
+  EXPECT_TRUE(pacer.IsSkipFrame());
+  const std::vector<std::uint32_t> lengths = RunFrames(clock, pacer, 7);
+  EXPECT_EQ(lengths, (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 16}));
+}
+
+// Ten seconds of frames with stalls of 40 to 580 ms, as a busy machine gives a game that is not scheduled: no
+// one-second window holds more than 61 frames, and the game loses only the stalls' time.
+TEST(FPSTimerTest, StallsNeverPushASecondPastSixtyOneFrames) {
+  FakeClock clock(0);
+  CFPSTimer pacer;
+  const std::vector<std::pair<int, std::uint32_t>> stalls{{50, 40}, {130, 580}, {260, 90}, {400, 200}, {520, 45}};
+  std::vector<std::uint32_t> ends;
+  std::uint32_t stalled = 0;
+  for (int i = 0; i < 600; ++i) {
+    clock.Advance(3);
+    for (const auto& s : stalls) {
+      if (s.first == i) {
+        clock.Advance(s.second);
+        stalled += s.second;
+      }
+    }
+    pacer.Wait();
+    ends.push_back(clock.Now());
+  }
+  std::size_t from = 0;
+  for (std::size_t to = 0; to < ends.size(); ++to) {
+    while (ends[from] + 1000 <= ends[to]) ++from;
+    EXPECT_LE(to - from + 1, 61u) << "window ending at " << ends[to];
+  }
+  EXPECT_LE(clock.Now(), 600ull * 1092266 / 65536 + stalled + 17);
+  EXPECT_GE(clock.Now(), 600ull * 1092266 / 65536 + stalled - 5 * 17);
 }
 
 TEST(FPSTimerTest, CheckOverrunResetsAfterTwoWholePeriods) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -507,36 +509,45 @@ LONG ChangeModeTo(int width, int height) {
   return ChangeDisplaySettingsA(&dm, CDS_FULLSCREEN);
 }
 
-// In full screen the client area (the mode's size) is shown scaled over the desktop with black bars where the
-// shapes differ. A click on the desktop lands on the client point drawn under it: the centres of a bottom row
-// of window buttons and of the corners, with bars above and below and with bars left and right.
-TEST_F(WindowTest, FullScreenClicksLandOnTheClientPointDrawnUnderThem) {
-  struct Case {
-    int width, height;
-  } cases[] = {{1280, 720}, {600, 800}, {1600, 900}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    HWND h = Make(WS_POPUP, c.width, c.height);
+// Shows a window of each client size full screen (the mode's size) over the desktop and clicks the desktop at
+// the centre of client points drawn there: the corners, the middle and a bottom row of window buttons. Each
+// click lands on that client point.
+void ExpectFullScreenClicksLand(const std::vector<std::pair<int, int>>& sizes, const std::function<HWND(int, int)>& make) {
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    HWND h = make(width, height);
     ShowWindow(h, SW_SHOW);
-    SetWindowPos(h, HWND_TOPMOST, 0, 0, c.width, c.height, SWP_FRAMECHANGED);
-    ASSERT_EQ(ChangeModeTo(c.width, c.height), DISP_CHANGE_SUCCESSFUL);
+    SetWindowPos(h, HWND_TOPMOST, 0, 0, width, height, SWP_FRAMECHANGED);
+    ASSERT_EQ(ChangeModeTo(width, height), DISP_CHANGE_SUCCESSFUL);
     SDL_Window* sdl = platform::sdl::GetSdlWindow(h);
     ASSERT_NE(sdl, nullptr);
     ASSERT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
-    std::vector<std::uint32_t> black(static_cast<std::size_t>(c.width) * c.height, 0xFF000000u);
-    platform::sdl::PresentPicture picture{black.data(), c.width, c.height, c.width * 4, SDL_PIXELFORMAT_ARGB8888};
-    platform::sdl::PresentToSdlWindow(h, picture, {0, 0, c.width, c.height}, nullptr, false);
+    std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, 0xFF000000u);
+    platform::sdl::PresentPicture picture{black.data(), width, height, width * 4, SDL_PIXELFORMAT_ARGB8888};
+    platform::sdl::PresentToSdlWindow(h, picture, {0, 0, width, height}, nullptr, false);
     Pump();
 
+    // An X server answers the full-screen request with its own events: wait until the window covers the desktop.
+    SDL_Rect desktop{};
+    ASSERT_EQ(SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &desktop), 0);
     int desktopW = 0, desktopH = 0;
-    SDL_GetWindowSize(sdl, &desktopW, &desktopH);
-    ASSERT_TRUE(desktopW != c.width || desktopH != c.height);
-    const double scale = std::min(static_cast<double>(desktopW) / c.width, static_cast<double>(desktopH) / c.height);
-    const double left = (desktopW - c.width * scale) / 2;
-    const double top = (desktopH - c.height * scale) / 2;
-    std::vector<POINT> targets{{8, 8}, {c.width - 9, 8}, {8, c.height - 9}, {c.width - 9, c.height - 9},
-                               {c.width / 2, c.height / 2}};
-    for (int i = 0; i < 6; ++i) targets.push_back(POINT{c.width - 40 - 56 * i, c.height - 20});  // buttons
+    for (int i = 0; i < 500; ++i) {
+      SDL_GetWindowSize(sdl, &desktopW, &desktopH);
+      if (desktopW == desktop.w && desktopH == desktop.h) break;
+      SDL_Delay(10);
+      Pump();
+    }
+    ASSERT_EQ(desktopW, desktop.w);
+    ASSERT_EQ(desktopH, desktop.h);
+    ASSERT_TRUE(desktopW != width || desktopH != height);
+    platform::sdl::PresentToSdlWindow(h, picture, {0, 0, width, height}, nullptr, false);
+    Pump();
+    const double scale = std::min(static_cast<double>(desktopW) / width, static_cast<double>(desktopH) / height);
+    const double left = (desktopW - width * scale) / 2;
+    const double top = (desktopH - height * scale) / 2;
+    std::vector<POINT> targets{{8, 8}, {width - 9, 8}, {8, height - 9}, {width - 9, height - 9},
+                               {width / 2, height / 2}};
+    for (int i = 0; i < 6; ++i) targets.push_back(POINT{width - 40 - 56 * i, height - 20});  // buttons
     for (const POINT& target : targets) {
       const int x = static_cast<int>(left + (target.x + 0.5) * scale);
       const int y = static_cast<int>(top + (target.y + 0.5) * scale);
@@ -552,6 +563,81 @@ TEST_F(WindowTest, FullScreenClicksLandOnTheClientPointDrawnUnderThem) {
       EXPECT_TRUE(seen);
     }
     ASSERT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  }
+}
+
+// In full screen the client area (the mode's size) is shown scaled over the desktop with black bars where the
+// shapes differ. A click on the desktop lands on the client point drawn under it, with bars above and below and
+// with bars left and right (the dummy driver's 1024 x 768 desktop).
+TEST_F(WindowTest, FullScreenClicksLandOnTheClientPointDrawnUnderThem) {
+  ExpectFullScreenClicksLand({{1280, 720}, {600, 800}, {1600, 900}}, [this](int w, int h) { return Make(WS_POPUP, w, h); });
+}
+
+// Sets environment variables for its lifetime and puts back what they were.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) {
+    for (auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.push_back({name, old != nullptr, old ? old : ""});
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const Saved& s : saved_) {
+      if (s.had) {
+        setenv(s.name.c_str(), s.value.c_str(), 1);
+      } else {
+        unsetenv(s.name.c_str());
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  struct Saved {
+    std::string name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// The same clicks on desktops of other sizes, each a virtual X screen of its own (Xvfb; skipped without it), in
+// a child process that opens it with SDL's X11 driver; the client sizes give bars left and right, and above and
+// below.
+TEST(FullScreenClicks, LandOnTheClientPointDrawnUnderThemOnOtherDesktops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A child runs this test again from its start: it takes its row's server from the environment.
+  const char* inherited = std::getenv("ORVANE_CLICK_TEST_DISPLAY");
+  if (inherited == nullptr && (!orvane_test::OnPath("Xvfb"))) GTEST_SKIP() << "no Xvfb";
+  const char* desktops[] = {"1920x1080x24"};  // beside the dummy driver's 1024 x 768 above
+  for (const char* screen : desktops) {
+    SCOPED_TRACE(screen);
+    pid_t xvfb = 0;
+    std::string display;
+    if (inherited != nullptr) {
+      display = inherited;
+    } else {
+      const int number = orvane_test::StartXvfb(&xvfb, screen);
+      if (number < 0) GTEST_SKIP() << "Xvfb did not start";
+      display = ":" + std::to_string(number);
+    }
+    const ScopedEnvironment environment(
+        {{"ORVANE_CLICK_TEST_DISPLAY", display}, {"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}});
+    EXPECT_EXIT(
+        {
+          alarm(60);  // a hang ends the child by the signal, which the test reports
+          ExpectFullScreenClicksLand({{800, 600}, {1600, 600}},
+                                     [](int w, int h) { return MakeWindow(WS_POPUP, w, h); });
+          std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (xvfb > 0) {
+      kill(xvfb, SIGKILL);
+      waitpid(xvfb, nullptr, 0);
+    }
   }
 }
 
