@@ -222,7 +222,8 @@ Proto* SQVM::MakeProto(std::unique_ptr<FunctionProto> function) {
   }
   for (auto& child : function->functions) p->children.push_back(MakeProto(std::move(child)));
   function->functions.clear();
-  p->code = function->code.data();
+  p->code_words = FuseCode(function->code);
+  p->code = p->code_words.data();
   p->function = std::move(function);
   return p;
 }

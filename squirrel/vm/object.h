@@ -109,6 +109,7 @@ struct Proto : Object {
   std::unique_ptr<FunctionProto> function;
   std::vector<Value> constants;
   std::vector<Proto*> children;
+  std::vector<uint32_t> code_words;  // the compiler's code with fused ops (FuseCode)
   const uint32_t* code = nullptr;
   uint32_t parameters = 0;
   uint32_t free_count = 0;
