@@ -15,7 +15,10 @@ std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code) {
   const size_t n = code.size();
   auto op = [&](size_t i) { return i < n ? OpOf(code[i]) : Op::kCount; };
   auto pops_one = [&](size_t i) { return op(i) == Op::kPop && AOf(code[i]) == 1; };
-  for (size_t i = 0; i < n; ++i) {
+  // From the end, so a pair of GetLocals is left alone when its second word starts a longer sequence.
+  std::vector<Fused> kinds(n + 1, Fused::kEnd);
+  auto longer = [](Fused f) { return f != Fused::kEnd && f != Fused::kGetLocal2 && f != Fused::kSetLocalPop; };
+  for (size_t i = n; i-- > 0;) {
     const Op a = op(i), b = op(i + 1), c = op(i + 2), d = op(i + 3);
     Fused f = Fused::kEnd;
     if (a == Op::kGetLocal && (b == Op::kGetLocal || b == Op::kPushInt) && IsOrdering(c) && d == Op::kJumpIfFalse) {
@@ -28,7 +31,7 @@ std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code) {
       f = Fused::kLocalLocalArith;
     } else if (a == Op::kPushConst && b == Op::kGetLocal && IsArith(c)) {
       f = Fused::kConstLocalArith;
-    } else if (a == Op::kGetLocal && b == Op::kGetLocal) {
+    } else if (a == Op::kGetLocal && b == Op::kGetLocal && !longer(kinds[i + 1])) {
       f = Fused::kGetLocal2;
     } else if (a == Op::kSetLocal && pops_one(i + 1)) {
       f = Fused::kSetLocalPop;
@@ -37,6 +40,7 @@ std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code) {
     } else if (IsArith(a) && b == Op::kSetLocal && pops_one(i + 2)) {
       f = Fused::kArithSetLocalPop;
     }
+    kinds[i] = f;
     if (f != Fused::kEnd) fused[i] = (code[i] & ~0xFFu) | static_cast<uint32_t>(f);
   }
   return fused;

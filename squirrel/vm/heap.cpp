@@ -37,11 +37,6 @@ int64_t Table::IndexOf(const Value& key) const {
   }
 }
 
-Value* Table::Find(const Value& key) const {
-  const int64_t i = IndexOf(key);
-  return i < 0 ? nullptr : &slots[i].value;
-}
-
 bool Table::Remove(const Value& key, Value* removed) {
   const int64_t found = IndexOf(key);
   if (found < 0) return false;

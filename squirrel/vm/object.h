@@ -91,7 +91,21 @@ struct Table : Object {
   uint32_t count = 0;
 
   int64_t IndexOf(const Value& key) const;  // -1 when missing
-  Value* Find(const Value& key) const;
+  Value* Find(const Value& key) const {
+    if (key.tag == Tag::kString) return FindString(key.s);
+    const int64_t i = IndexOf(key);
+    return i < 0 ? nullptr : &slots[i].value;
+  }
+  // The common key: an interned string is found by its pointer, with its stored hash.
+  Value* FindString(const String* s) const {
+    if (capacity == 0) return nullptr;
+    const uint32_t mask = capacity - 1;
+    for (uint32_t i = s->hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.key.tag == Tag::kString && slot.key.s == s) return &slot.value;
+      if (slot.key.IsNull()) return nullptr;
+    }
+  }
   // Removes the key's slot; false when it is missing.
   bool Remove(const Value& key, Value* removed);
   // The first used slot at or after `*position`, advancing it past that slot.

@@ -513,7 +513,7 @@ RunResult SQVM::Run() {
              std::to_string(nargs - 1) + ")");
       }
       if (frames.size() >= frame_limit) Fail("call stack overflow");
-      EnsureStack(size_t{fslot} + 1 + callee->max_stack);
+      if (size_t{fslot} + 1 + callee->max_stack > stack.size()) EnsureStack(size_t{fslot} + 1 + callee->max_stack);
       frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
     } else if (fv->tag == Tag::kNative) {
       if (CallNative(fv->n, fslot, nargs) == RunResult::kSuspended) return RunResult::kSuspended;
