@@ -77,8 +77,14 @@ struct String : Object {
   std::string_view View() const { return {data, size}; }
 };
 
-// FNV-1a, continued from `h` so two parts hash as their concatenation.
-uint32_t HashBytes(std::string_view s, uint32_t h = 2166136261u);
+// The hash of the bytes of `first` followed by `second`.
+uint32_t HashBytes(std::string_view first, std::string_view second = {});
+
+// A string of the machine's intern set with its hash beside it.
+struct InternSlot {
+  String* string = nullptr;
+  uint32_t hash = 0;
+};
 
 // Open addressing with linear probing over a power-of-two slot array; an empty slot has a null key.
 struct Table : Object {

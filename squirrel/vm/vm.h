@@ -224,7 +224,7 @@ struct SQVM {
   size_t next_collect = 1u << 20;
   bool collect_pending = false;
   std::vector<Object*> gray;
-  std::vector<VaduZiriZOV4er::Squirrel::String*> interned;  // open addressing by hash, null when empty
+  std::vector<VaduZiriZOV4er::Squirrel::InternSlot> interned;  // open addressing by hash, null when empty
   size_t interned_count = 0;
 
   VaduZiriZOV4er::Squirrel::Table* root = nullptr;
