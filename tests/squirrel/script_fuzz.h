@@ -27,8 +27,8 @@ inline int CompileAndRun(std::string_view text) {
   if (!compiled) return 0;
   HSQUIRRELVM v = sq_open(64);
   sq_setprintfunc(v, Quiet);
-  sq_setmemorylimit(v, 8u << 20);
-  sq_setoperationlimit(v, 20000);
+  sq_setmemorylimit(v, 4u << 20);
+  sq_setoperationlimit(v, 4000);
   sq_pushroottable(v);
   sq_pushstring(v, "Suspend", -1);
   sq_newclosure(v, SuspendNative, 0);
