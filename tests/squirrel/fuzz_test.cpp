@@ -1,7 +1,8 @@
 // A seeded fuzz run of the compiler and the machine, short enough for every test run: random bytes, token soup,
 // conformance programs with their bytes mutated, and inputs at the compiler's limits. Each input must compile
 // or give one error, and a compiled one must run to an end (a result, an error or its budget) without a
-// sanitizer report. The inputs that once broke something are kept in fuzz_corpus/ and run here first.
+// sanitizer report. Inputs the fuzzer found worth keeping (slow ones so far: endless recursion, a string
+// growing in an endless loop) are in fuzz_corpus/ and run here first.
 #include "script_fuzz.h"
 
 #include <gtest/gtest.h>
