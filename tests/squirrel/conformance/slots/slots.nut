@@ -27,3 +27,10 @@ print(o3.who() + "\n")
 ns <- {}
 function ns::greet(n) { return "hi " + n }
 print(ns.greet("x") + "\n")
+// ::f() calls the root's slot with the root as this.
+name <- "root table"
+function rootName() { return this.name }
+local holder = { name = "holder", call = function() { return ::rootName() + " / " + rootName() } }
+print(holder.call() + "\n")
+return 5
+print("not reached\n")
