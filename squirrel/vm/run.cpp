@@ -249,17 +249,17 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
 // Threaded dispatch: every op ends with its own jump to the next op's label; a pending collection is taken at
-// the top of any op.
-// A fused op whose fast path does not apply runs its first word as the compiler wrote it.
-#define SQ_UNFUSED()                                 \
-  do {                                               \
-    w = orig[pc - 1];                                \
-    goto* kLabels[w & 0xFF];                         \
-  } while (0)
+// the top of any op. The code holds only ops the compiler and FuseCode write, so every byte has a label.
 #define SQ_NEXT()                                    \
   do {                                               \
     if (collect_pending) goto collect;               \
     w = code[pc++];                                  \
+    goto* kLabels[w & 0xFF];                         \
+  } while (0)
+// A fused op whose fast path does not apply runs its first word as the compiler wrote it.
+#define SQ_UNFUSED()                                 \
+  do {                                               \
+    w = orig[pc - 1];                                \
     goto* kLabels[w & 0xFF];                         \
   } while (0)
 
