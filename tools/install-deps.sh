@@ -11,6 +11,7 @@ packages=(
   libpixman-1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   clang
+  liblua5.4-dev
   xvfb x11-apps x11-utils
   stress-ng
 )

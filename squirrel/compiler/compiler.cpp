@@ -58,6 +58,7 @@ struct FuncState {
   std::unordered_map<uint32_t, uint32_t> floats;  // by bit pattern
   // Keys view the source buffer (names) or the compiler's copies of decoded literals: no copy per lookup.
   std::unordered_map<std::string_view, uint32_t> strings;
+  bool indexed = false;  // the maps hold every constant (see Compiler::Scanning)
 };
 
 class Compiler {
@@ -164,7 +165,41 @@ class Compiler {
     if (n >= kMaxConstants) Fail("too many constants in one function");
     return static_cast<uint32_t>(n);
   }
+  // Most functions have a handful of constants, found by a scan; past kScannedConstants the hash maps take
+  // over (built once from what the function has by then), so a small function allocates no map nodes.
+  static constexpr size_t kScannedConstants = 24;
+  bool Scanning() {
+    FuncState& fs = *fs_;
+    if (fs.indexed) return false;
+    const std::vector<Constant>& constants = fs.proto->constants;
+    if (constants.size() < kScannedConstants) return true;
+    for (uint32_t i = 0; i < constants.size(); ++i) {
+      const Constant& c = constants[i];
+      switch (c.type) {
+        case Constant::Type::kInteger: fs.integers.emplace(c.integer, i); break;
+        case Constant::Type::kFloat: fs.floats.emplace(std::bit_cast<uint32_t>(c.number), i); break;
+        case Constant::Type::kString: fs.strings.emplace(literals_.emplace_back(c.string), i); break;
+      }
+    }
+    fs.indexed = true;
+    return false;
+  }
+  // The index of the constant like `c` (the same type and bits), adding it when new.
+  uint32_t ScannedConstant(Constant c) {
+    std::vector<Constant>& constants = fs_->proto->constants;
+    for (uint32_t i = 0; i < constants.size(); ++i) {
+      const Constant& k = constants[i];
+      if (k.type == c.type && k.integer == c.integer &&
+          std::bit_cast<uint32_t>(k.number) == std::bit_cast<uint32_t>(c.number) && k.string == c.string) {
+        return i;
+      }
+    }
+    const uint32_t index = CheckConstant();
+    constants.push_back(std::move(c));
+    return index;
+  }
   uint32_t IntegerConstant(int32_t v) {
+    if (Scanning()) return ScannedConstant(Constant{Constant::Type::kInteger, v, 0.0f, {}});
     auto [it, added] = fs_->integers.try_emplace(v, 0);
     if (added) {
       it->second = CheckConstant();
@@ -173,6 +208,7 @@ class Compiler {
     return it->second;
   }
   uint32_t FloatConstant(float v) {
+    if (Scanning()) return ScannedConstant(Constant{Constant::Type::kFloat, 0, v, {}});
     auto [it, added] = fs_->floats.try_emplace(std::bit_cast<uint32_t>(v), 0);
     if (added) {
       it->second = CheckConstant();
@@ -182,6 +218,7 @@ class Compiler {
   }
   // A string constant; `s` must outlive the compile (a name in the buffer), else use LiteralConstant.
   uint32_t StringConstant(std::string_view s) {
+    if (Scanning()) return ScannedConstant(Constant{Constant::Type::kString, 0, 0.0f, std::string(s)});
     auto [it, added] = fs_->strings.try_emplace(s, 0);
     if (added) {
       it->second = CheckConstant();
@@ -191,6 +228,7 @@ class Compiler {
   }
   // A decoded string literal (its bytes live in the current token only).
   uint32_t LiteralConstant(const std::string& s) {
+    if (Scanning()) return StringConstant(s);
     auto it = fs_->strings.find(s);
     if (it != fs_->strings.end()) return it->second;
     return StringConstant(literals_.emplace_back(s));

@@ -3,13 +3,45 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 namespace VaduZiriZOV4er::Squirrel {
 
-uint32_t HashBytes(std::string_view s, uint32_t h) {
-  for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return h;
+uint32_t HashBytes(std::string_view first, std::string_view second) {
+  // Eight bytes at a time (little-endian words), with a word cut by the end of `first` completed from `second`,
+  // so the result depends only on the concatenated bytes.
+  static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (first.size() + second.size() + 1) * kMul;
+  uint64_t word = 0;
+  unsigned filled = 0;  // bytes of `word` taken so far
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  };
+  auto feed = [&](std::string_view s) {
+    size_t i = 0;
+    for (; i < s.size() && filled != 0; ++i) {
+      word |= uint64_t{static_cast<uint8_t>(s[i])} << (8 * filled);
+      if (++filled == 8) {
+        mix(word);
+        word = 0;
+        filled = 0;
+      }
+    }
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      mix(w);
+    }
+    for (; i < s.size(); ++i, ++filled) word |= uint64_t{static_cast<uint8_t>(s[i])} << (8 * filled);
+  };
+  feed(first);
+  feed(second);
+  if (filled != 0) mix(word);
+  h *= kMul;
+  return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
 }
 
 uint32_t HashValue(const Value& v) {
@@ -35,11 +67,6 @@ int64_t Table::IndexOf(const Value& key) const {
     if (s.key.IsNull()) return -1;
     if (KeyEquals(s.key, key)) return i;
   }
-}
-
-Value* Table::Find(const Value& key) const {
-  const int64_t i = IndexOf(key);
-  return i < 0 ? nullptr : &slots[i].value;
 }
 
 bool Table::Remove(const Value& key, Value* removed) {
@@ -126,18 +153,18 @@ void SQVM::Charge(size_t bytes) {
 
 namespace {
 
-void InternInsert(std::vector<String*>& set, String* s) {
+void InternInsert(std::vector<InternSlot>& set, String* s) {
   const size_t mask = set.size() - 1;
   size_t i = s->hash & mask;
-  while (set[i] != nullptr) i = (i + 1) & mask;
-  set[i] = s;
+  while (set[i].string != nullptr) i = (i + 1) & mask;
+  set[i] = InternSlot{s, s->hash};
 }
 
 // An empty intern set of a power-of-two size at least twice `count`.
-void InternReset(std::vector<String*>& set, size_t count) {
+void InternReset(std::vector<InternSlot>& set, size_t count) {
   size_t size = 64;
   while (size < count * 2 + 2) size *= 2;
-  set.assign(size, nullptr);
+  set.assign(size, InternSlot{});
 }
 
 }  // namespace
@@ -145,12 +172,14 @@ void InternReset(std::vector<String*>& set, size_t count) {
 String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   const size_t length = bytes.size() + more.size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
-  const uint32_t hash = HashBytes(more, HashBytes(bytes));
+  const uint32_t hash = HashBytes(bytes, more);
   if (interned.empty()) InternReset(interned, 0);
   const size_t mask = interned.size() - 1;
-  for (size_t i = hash & mask; interned[i] != nullptr; i = (i + 1) & mask) {
-    String* s = interned[i];
-    if (s->hash == hash && s->size == length && std::memcmp(s->data, bytes.data(), bytes.size()) == 0 &&
+  // The hash beside each pointer: a probe past other strings reads no string memory.
+  for (size_t i = hash & mask; interned[i].string != nullptr; i = (i + 1) & mask) {
+    if (interned[i].hash != hash) continue;
+    String* s = interned[i].string;
+    if (s->size == length && std::memcmp(s->data, bytes.data(), bytes.size()) == 0 &&
         (more.empty() || std::memcmp(s->data + bytes.size(), more.data(), more.size()) == 0)) {
       return s;
     }
@@ -158,11 +187,11 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   const size_t size = sizeof(String) + length;
   Charge(size);
   if ((interned_count + 1) * 2 > interned.size()) {
-    std::vector<String*> old;
+    std::vector<InternSlot> old;
     old.swap(interned);
     InternReset(interned, interned_count + 1);
-    for (String* s : old) {
-      if (s != nullptr) InternInsert(interned, s);
+    for (const InternSlot& slot : old) {
+      if (slot.string != nullptr) InternInsert(interned, slot.string);
     }
   }
   void* memory = ::operator new(size);
@@ -222,7 +251,8 @@ Proto* SQVM::MakeProto(std::unique_ptr<FunctionProto> function) {
   }
   for (auto& child : function->functions) p->children.push_back(MakeProto(std::move(child)));
   function->functions.clear();
-  p->code = function->code.data();
+  p->code_words = FuseCode(function->code);
+  p->code = p->code_words.data();
   p->function = std::move(function);
   return p;
 }
@@ -329,10 +359,12 @@ void SQVM::Collect() {
   }
   // Slots above the top hold nothing live: cleared, every slot of the stack always holds a valid value.
   std::fill(stack.begin() + top, stack.end(), Value());
-  // The intern set is made again from the strings that live on.
+  // The intern set is made again from the strings that live on. It keeps its size up to 64 Ki slots, so a script
+  // that makes many short-lived strings does not grow it again, rehashing, after every collection.
   size_t strings = 0;
   for (Object* o = objects; o != nullptr; o = o->next) strings += o->marked && o->tag == Tag::kString;
-  InternReset(interned, strings);
+  const size_t kept = std::min(interned.size(), size_t{1} << 16);
+  InternReset(interned, std::max(strings, kept / 2 > 0 ? kept / 2 - 1 : 0));
   interned_count = strings;
   Object** link = &objects;
   size_t live = 0;

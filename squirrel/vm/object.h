@@ -77,8 +77,14 @@ struct String : Object {
   std::string_view View() const { return {data, size}; }
 };
 
-// FNV-1a, continued from `h` so two parts hash as their concatenation.
-uint32_t HashBytes(std::string_view s, uint32_t h = 2166136261u);
+// The hash of the bytes of `first` followed by `second`.
+uint32_t HashBytes(std::string_view first, std::string_view second = {});
+
+// A string of the machine's intern set with its hash beside it.
+struct InternSlot {
+  String* string = nullptr;
+  uint32_t hash = 0;
+};
 
 // Open addressing with linear probing over a power-of-two slot array; an empty slot has a null key.
 struct Table : Object {
@@ -91,7 +97,21 @@ struct Table : Object {
   uint32_t count = 0;
 
   int64_t IndexOf(const Value& key) const;  // -1 when missing
-  Value* Find(const Value& key) const;
+  Value* Find(const Value& key) const {
+    if (key.tag == Tag::kString) return FindString(key.s);
+    const int64_t i = IndexOf(key);
+    return i < 0 ? nullptr : &slots[i].value;
+  }
+  // The common key: an interned string is found by its pointer, with its stored hash.
+  Value* FindString(const String* s) const {
+    if (capacity == 0) return nullptr;
+    const uint32_t mask = capacity - 1;
+    for (uint32_t i = s->hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.key.tag == Tag::kString && slot.key.s == s) return &slot.value;
+      if (slot.key.IsNull()) return nullptr;
+    }
+  }
   // Removes the key's slot; false when it is missing.
   bool Remove(const Value& key, Value* removed);
   // The first used slot at or after `*position`, advancing it past that slot.
@@ -109,6 +129,7 @@ struct Proto : Object {
   std::unique_ptr<FunctionProto> function;
   std::vector<Value> constants;
   std::vector<Proto*> children;
+  std::vector<uint32_t> code_words;  // the compiler's code with fused ops (FuseCode)
   const uint32_t* code = nullptr;
   uint32_t parameters = 0;
   uint32_t free_count = 0;

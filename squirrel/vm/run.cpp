@@ -2,6 +2,7 @@
 #include "squirrel/vm/vm.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace VaduZiriZOV4er::Squirrel;
 
@@ -229,12 +230,17 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
   return SQ_ERROR;
 }
 
+// The running script frame in locals: its index (fi), the frame, closure, prototype, code, constants, slot base
+// and the stack top (sp). The frame's own pc is written back only when something else may read it: before a
+// call (the callee returns to it, a native may ask for the call stack) and when an error leaves the loop.
 #define SQ_RELOAD()                                  \
   do {                                               \
+    fi = frames.size() - 1;                          \
     f = &frames.back();                              \
     cl = static_cast<Closure*>(f->function);         \
     p = cl->proto;                                   \
     code = p->code;                                  \
+    orig = p->function->code.data();                 \
     k = p->constants.data();                         \
     b = stack.data() + f->base;                      \
     sp = stack.data() + top;                         \
@@ -242,330 +248,402 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
   } while (0)
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
+// Threaded dispatch: every op ends with its own jump to the next op's label; a pending collection is taken at
+// the top of any op. The code holds only ops the compiler and FuseCode write, so every byte has a label.
+#define SQ_NEXT()                                    \
+  do {                                               \
+    if (collect_pending) goto collect;               \
+    w = code[pc++];                                  \
+    goto* kLabels[w & 0xFF];                         \
+  } while (0)
+// A fused op whose fast path does not apply runs its first word as the compiler wrote it.
+#define SQ_UNFUSED()                                 \
+  do {                                               \
+    w = orig[pc - 1];                                \
+    goto* kLabels[w & 0xFF];                         \
+  } while (0)
+
 RunResult SQVM::Run() {
+#define SQ_LABEL_ADDRESS(name, form, effect) &&L_##name,
+#define SQ_FUSED_LABEL_ADDRESS(name) &&F_##name,
+  static void* const kLabels[] = {SQ_OPCODES(SQ_LABEL_ADDRESS) SQ_FUSED_OPCODES(SQ_FUSED_LABEL_ADDRESS)};
+#undef SQ_LABEL_ADDRESS
+#undef SQ_FUSED_LABEL_ADDRESS
+  static_assert(std::size(kLabels) == static_cast<size_t>(Fused::kEnd), "one label per op");
+  size_t fi = 0;
   Frame* f;
   Closure* cl;
   Proto* p;
   const uint32_t* code;
+  const uint32_t* orig;  // the compiler's words: the ops that fused words stand for
   const Value* k;
   Value* b;
   Value* sp;
-  uint32_t pc;
-  SQ_RELOAD();
-  for (;;) {
-    if (collect_pending) {
-      SQ_SYNC();
-      Collect();
+  uint32_t pc = 0;
+  uint32_t w = 0;
+  try {
+    SQ_RELOAD();
+    SQ_NEXT();
+  collect:
+    SQ_SYNC();
+    Collect();
+    w = code[pc++];
+    goto* kLabels[w & 0xFF];
+
+  L_PushNull: *sp++ = Value(); SQ_NEXT();
+  L_PushTrue: *sp++ = Value::Bool(true); SQ_NEXT();
+  L_PushFalse: *sp++ = Value::Bool(false); SQ_NEXT();
+  L_PushInt: *sp++ = Value::Integer(SBxOf(w)); SQ_NEXT();
+  L_PushConst: *sp++ = k[BxOf(w)]; SQ_NEXT();
+  L_PushRoot: *sp++ = Value::Obj(root); SQ_NEXT();
+  L_GetLocal: *sp++ = b[AOf(w)]; SQ_NEXT();
+  L_SetLocal: b[AOf(w)] = sp[-1]; SQ_NEXT();
+  L_GetFree: *sp++ = cl->free[AOf(w)]; SQ_NEXT();
+  L_SetFree: cl->free[AOf(w)] = sp[-1]; SQ_NEXT();
+  L_GetName:
+  L_SetName:
+  L_IncName: {
+    const Op op = OpOf(w);
+    const Value& key = k[op == Op::kIncName ? BOf(w) : BxOf(w)];
+    Value* slot = b[0].tag == Tag::kTable ? b[0].t->Find(key) : nullptr;
+    if (slot == nullptr) slot = root->Find(key);
+    if (slot == nullptr) GetOrFail(Value::Obj(root), key);  // the missing slot's error
+    if (op == Op::kGetName) {
+      *sp++ = *slot;
+    } else if (op == Op::kSetName) {
+      *slot = sp[-1];
+    } else {
+      Value result;
+      *slot = Increment(*slot, static_cast<uint8_t>(AOf(w)), &result);
+      *sp++ = result;
     }
-    const uint32_t w = code[pc++];
-    f->pc = pc;
+    SQ_NEXT();
+  }
+  L_Get:
+    if (sp[-2].tag == Tag::kArray && sp[-1].tag == Tag::kInteger &&
+        static_cast<uint32_t>(sp[-1].i) < sp[-2].a->items.size()) {
+      sp[-2] = sp[-2].a->items[static_cast<uint32_t>(sp[-1].i)];
+    } else {
+      sp[-2] = GetOrFail(sp[-2], sp[-1]);
+    }
+    --sp;
+    SQ_NEXT();
+  L_Set:
+    SetOrFail(sp[-3], sp[-2], sp[-1]);
+    sp[-3] = sp[-1];
+    sp -= 2;
+    SQ_NEXT();
+  L_GetField: sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]); SQ_NEXT();
+  L_SetField:
+    SetOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    sp[-2] = sp[-1];
+    --sp;
+    SQ_NEXT();
+  L_NewSlot:
+    SQ_SYNC();
+    NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
+    sp[-3] = sp[-1];
+    sp -= 2;
+    SQ_NEXT();
+  L_NewSlotField:
+    SQ_SYNC();
+    NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    sp[-2] = sp[-1];
+    --sp;
+    SQ_NEXT();
+  L_Delete: {
+    if (sp[-2].tag != Tag::kTable) Fail(std::string("cannot delete from a '") + TypeNameOf(sp[-2].tag) + "'");
+    Value removed;
+    if (!sp[-2].t->Remove(sp[-1], &removed)) GetOrFail(sp[-2], sp[-1]);
+    sp[-2] = removed;
+    --sp;
+    SQ_NEXT();
+  }
+  L_IncLocal: {
+    Value& x = b[AOf(w)];
+    const uint32_t flags = BOf(w);
+    if (x.tag == Tag::kInteger) {
+      const int32_t old = x.i;
+      x.i = static_cast<int32_t>(static_cast<uint32_t>(old) + ((flags & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
+      *sp++ = Value::Integer((flags & kIncPostfix) != 0 ? old : x.i);
+      SQ_NEXT();
+    }
+    Value result;
+    x = Increment(x, static_cast<uint8_t>(flags), &result);
+    *sp++ = result;
+    SQ_NEXT();
+  }
+  L_IncFree: {
+    Value result;
+    cl->free[AOf(w)] = Increment(cl->free[AOf(w)], static_cast<uint8_t>(BOf(w)), &result);
+    *sp++ = result;
+    SQ_NEXT();
+  }
+  L_IncField: {
+    const Value& key = k[BOf(w)];
+    Value result;
+    const Value next = Increment(GetOrFail(sp[-1], key), static_cast<uint8_t>(AOf(w)), &result);
+    SetOrFail(sp[-1], key, next);
+    sp[-1] = result;
+    SQ_NEXT();
+  }
+  L_IncIndex: {
+    Value result;
+    const Value next = Increment(GetOrFail(sp[-2], sp[-1]), static_cast<uint8_t>(AOf(w)), &result);
+    SetOrFail(sp[-2], sp[-1], next);
+    sp[-2] = result;
+    --sp;
+    SQ_NEXT();
+  }
+  L_Add:
+  L_Sub:
+  L_Mul:
+  L_Div:
+  L_Mod:
+    if (!FastArith(OpOf(w), sp[-2], sp[-1], &sp[-2])) {
+      SQ_SYNC();  // + may join strings, which allocates
+      sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
+    }
+    --sp;
+    SQ_NEXT();
+  L_BitAnd:
+  L_BitOr:
+  L_BitXor:
+  L_Shl:
+  L_Shr:
+  L_UShr:
+    sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
+    --sp;
+    SQ_NEXT();
+  L_Eq: sp[-2] = Value::Bool(Equals(sp[-2], sp[-1])); --sp; SQ_NEXT();
+  L_Ne: sp[-2] = Value::Bool(!Equals(sp[-2], sp[-1])); --sp; SQ_NEXT();
+  L_Lt:
+  L_Le:
+  L_Gt:
+  L_Ge:
+  {
+    const int c = sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger
+                      ? (sp[-2].i < sp[-1].i ? -1 : sp[-2].i > sp[-1].i ? 1 : 0)
+                      : Compare(sp[-2], sp[-1]);
+    bool r = false;
     switch (OpOf(w)) {
-      case Op::kPushNull: *sp++ = Value(); break;
-      case Op::kPushTrue: *sp++ = Value::Bool(true); break;
-      case Op::kPushFalse: *sp++ = Value::Bool(false); break;
-      case Op::kPushInt: *sp++ = Value::Integer(SBxOf(w)); break;
-      case Op::kPushConst: *sp++ = k[BxOf(w)]; break;
-      case Op::kPushRoot: *sp++ = Value::Obj(root); break;
-      case Op::kGetLocal: *sp++ = b[AOf(w)]; break;
-      case Op::kSetLocal: b[AOf(w)] = sp[-1]; break;
-      case Op::kGetFree: *sp++ = cl->free[AOf(w)]; break;
-      case Op::kSetFree: cl->free[AOf(w)] = sp[-1]; break;
-      case Op::kGetName:
-      case Op::kSetName:
-      case Op::kIncName: {
-        const Value& key = k[OpOf(w) == Op::kIncName ? BOf(w) : BxOf(w)];
-        Value* slot = b[0].tag == Tag::kTable ? b[0].t->Find(key) : nullptr;
-        if (slot == nullptr) slot = root->Find(key);
-        if (slot == nullptr) GetOrFail(Value::Obj(root), key);  // the missing slot's error
-        if (OpOf(w) == Op::kGetName) {
-          *sp++ = *slot;
-        } else if (OpOf(w) == Op::kSetName) {
-          *slot = sp[-1];
-        } else {
-          Value result;
-          *slot = Increment(*slot, static_cast<uint8_t>(AOf(w)), &result);
-          *sp++ = result;
-        }
-        break;
-      }
-      case Op::kGet:
-        if (sp[-2].tag == Tag::kArray && sp[-1].tag == Tag::kInteger &&
-            static_cast<uint32_t>(sp[-1].i) < sp[-2].a->items.size()) {
-          sp[-2] = sp[-2].a->items[static_cast<uint32_t>(sp[-1].i)];
-        } else {
-          sp[-2] = GetOrFail(sp[-2], sp[-1]);
-        }
-        --sp;
-        break;
-      case Op::kSet:
-        SetOrFail(sp[-3], sp[-2], sp[-1]);
-        sp[-3] = sp[-1];
-        sp -= 2;
-        break;
-      case Op::kGetField: sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]); break;
-      case Op::kSetField:
-        SetOrFail(sp[-2], k[BxOf(w)], sp[-1]);
-        sp[-2] = sp[-1];
-        --sp;
-        break;
-      case Op::kNewSlot:
-        SQ_SYNC();
-        NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
-        sp[-3] = sp[-1];
-        sp -= 2;
-        break;
-      case Op::kNewSlotField:
-        SQ_SYNC();
-        NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
-        sp[-2] = sp[-1];
-        --sp;
-        break;
-      case Op::kDelete: {
-        if (sp[-2].tag != Tag::kTable) {
-          Fail(std::string("cannot delete from a '") + TypeNameOf(sp[-2].tag) + "'");
-        }
-        Value removed;
-        if (!sp[-2].t->Remove(sp[-1], &removed)) GetOrFail(sp[-2], sp[-1]);
-        sp[-2] = removed;
-        --sp;
-        break;
-      }
-      case Op::kIncLocal: {
-        Value& x = b[AOf(w)];
-        const uint32_t flags = BOf(w);
-        if (x.tag == Tag::kInteger) {
-          const int32_t old = x.i;
-          x.i = static_cast<int32_t>(static_cast<uint32_t>(old) + ((flags & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
-          *sp++ = Value::Integer((flags & kIncPostfix) != 0 ? old : x.i);
-          break;
-        }
-        Value result;
-        x = Increment(x, static_cast<uint8_t>(flags), &result);
-        *sp++ = result;
-        break;
-      }
-      case Op::kIncFree: {
-        Value result;
-        cl->free[AOf(w)] = Increment(cl->free[AOf(w)], static_cast<uint8_t>(BOf(w)), &result);
-        *sp++ = result;
-        break;
-      }
-      case Op::kIncField: {
-        const Value& key = k[BOf(w)];
-        Value result;
-        const Value next = Increment(GetOrFail(sp[-1], key), static_cast<uint8_t>(AOf(w)), &result);
-        SetOrFail(sp[-1], key, next);
-        sp[-1] = result;
-        break;
-      }
-      case Op::kIncIndex: {
-        Value result;
-        const Value next = Increment(GetOrFail(sp[-2], sp[-1]), static_cast<uint8_t>(AOf(w)), &result);
-        SetOrFail(sp[-2], sp[-1], next);
-        sp[-2] = result;
-        --sp;
-        break;
-      }
-      case Op::kAdd:
-        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger) {
-          sp[-2].i = static_cast<int32_t>(static_cast<uint32_t>(sp[-2].i) + static_cast<uint32_t>(sp[-1].i));
-        } else {
-          SQ_SYNC();
-          sp[-2] = Arith(Op::kAdd, sp[-2], sp[-1]);
-        }
-        --sp;
-        break;
-      case Op::kSub:
-        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger) {
-          sp[-2].i = static_cast<int32_t>(static_cast<uint32_t>(sp[-2].i) - static_cast<uint32_t>(sp[-1].i));
-        } else {
-          sp[-2] = Arith(Op::kSub, sp[-2], sp[-1]);
-        }
-        --sp;
-        break;
-      case Op::kMul:
-      case Op::kDiv:
-      case Op::kMod:
-        if (sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger && OpOf(w) != Op::kMul && sp[-1].i > 0) {
-          // A positive divisor: neither a zero nor the one wrapping case.
-          sp[-2].i = OpOf(w) == Op::kDiv ? sp[-2].i / sp[-1].i : sp[-2].i % sp[-1].i;
-          --sp;
-          break;
-        }
-        sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
-        --sp;
-        break;
-      case Op::kBitAnd:
-      case Op::kBitOr:
-      case Op::kBitXor:
-      case Op::kShl:
-      case Op::kShr:
-      case Op::kUShr:
-        sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
-        --sp;
-        break;
-      case Op::kEq: sp[-2] = Value::Bool(Equals(sp[-2], sp[-1])); --sp; break;
-      case Op::kNe: sp[-2] = Value::Bool(!Equals(sp[-2], sp[-1])); --sp; break;
-      case Op::kLt:
-      case Op::kLe:
-      case Op::kGt:
-      case Op::kGe: {
-        const int c = sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger
-                          ? (sp[-2].i < sp[-1].i ? -1 : sp[-2].i > sp[-1].i ? 1 : 0)
-                          : Compare(sp[-2], sp[-1]);
-        bool r = false;
-        switch (OpOf(w)) {
-          case Op::kLt: r = c == -1; break;
-          case Op::kLe: r = c == -1 || c == 0; break;
-          case Op::kGt: r = c == 1; break;
-          default: r = c == 1 || c == 0; break;
-        }
-        sp[-2] = Value::Bool(r);
-        --sp;
-        break;
-      }
-      case Op::kIn: sp[-2] = Value::Bool(In(sp[-2], sp[-1])); --sp; break;
-      case Op::kNeg:
-        if (sp[-1].tag == Tag::kInteger) {
-          sp[-1].i = static_cast<int32_t>(0u - static_cast<uint32_t>(sp[-1].i));
-        } else if (sp[-1].tag == Tag::kFloat) {
-          sp[-1].f = -sp[-1].f;
-        } else {
-          Fail(std::string("cannot apply '-' to '") + TypeNameOf(sp[-1].tag) + "'");
-        }
-        break;
-      case Op::kNot: sp[-1] = Value::Bool(!Truthy(sp[-1])); break;
-      case Op::kBitNot:
-        if (sp[-1].tag != Tag::kInteger) Fail(std::string("cannot apply '~' to '") + TypeNameOf(sp[-1].tag) + "'");
-        sp[-1].i = ~sp[-1].i;
-        break;
-      case Op::kTypeOf: sp[-1] = TypeName(sp[-1]); break;
-      case Op::kJump:
-        if (SBxOf(w) < 0) Spend();
-        pc += SBxOf(w);
-        break;
-      case Op::kJumpIfFalse:
-        if (!Truthy(*--sp)) pc += SBxOf(w);
-        break;
-      case Op::kJumpIfTrue:
-        if (Truthy(*--sp)) {
-          if (SBxOf(w) < 0) Spend();
-          pc += SBxOf(w);
-        }
-        break;
-      case Op::kAndJump:
-        if (!Truthy(sp[-1])) {
-          pc += SBxOf(w);
-        } else {
-          --sp;
-        }
-        break;
-      case Op::kOrJump:
-        if (Truthy(sp[-1])) {
-          pc += SBxOf(w);
-        } else {
-          --sp;
-        }
-        break;
-      case Op::kPop: sp -= AOf(w); break;
-      case Op::kDup: *sp = sp[-1]; ++sp; break;
-      case Op::kDup2:
-        sp[0] = sp[-2];
-        sp[1] = sp[-1];
-        sp += 2;
-        break;
-      case Op::kPrepCall: {
-        const Value obj = sp[-1];
-        sp[-1] = MethodOrFail(obj, k[BxOf(w)]);
-        *sp++ = obj;
-        break;
-      }
-      case Op::kPrepCallIndex: {
-        const Value obj = sp[-2];
-        sp[-2] = MethodOrFail(obj, sp[-1]);
-        sp[-1] = obj;
-        break;
-      }
-      case Op::kCall: {
-        const uint32_t nargs = AOf(w);
-        Value* fv = sp - nargs - 1;
-        const uint32_t fslot = static_cast<uint32_t>(fv - stack.data());
-        SQ_SYNC();
-        Spend();
-        if (fv->tag == Tag::kClosure) {
-          Object* const callee_object = fv->o;
-          const Proto* callee = fv->c->proto;
-          if (nargs - 1 != callee->parameters) {
-            Fail("wrong number of parameters (expected " + std::to_string(callee->parameters) + ", got " +
-                 std::to_string(nargs - 1) + ")");
-          }
-          if (frames.size() >= frame_limit) Fail("call stack overflow");
-          EnsureStack(size_t{fslot} + 1 + callee->max_stack);
-          frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
-        } else if (fv->tag == Tag::kNative) {
-          if (CallNative(fv->n, fslot, nargs) == RunResult::kSuspended) return RunResult::kSuspended;
-        } else {
-          Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
-        }
-        SQ_RELOAD();
-        break;
-      }
-      case Op::kClosure: {
-        Proto* child = p->children[BxOf(w)];
-        SQ_SYNC();
-        Closure* c = NewClosure(child);
-        c->free.assign(sp - child->free_count, sp);
-        sp -= child->free_count;
-        *sp++ = Value::Obj(c);
-        break;
-      }
-      case Op::kNewTable:
-        SQ_SYNC();
-        *sp = Value::Obj(NewTable());
-        ++sp;
-        break;
-      case Op::kNewArray:
-        SQ_SYNC();
-        *sp = Value::Obj(NewArray(BxOf(w)));
-        ++sp;
-        break;
-      case Op::kTableSlot:
-        SQ_SYNC();
-        NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
-        sp -= 2;
-        break;
-      case Op::kTableSlotField:
-        SQ_SYNC();
-        NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
-        --sp;
-        break;
-      case Op::kAppend: {
-        Array* a = sp[-2].a;
-        SQ_SYNC();
-        ArrayReserve(a, a->items.size() + 1);
-        a->items.push_back(sp[-1]);
-        --sp;
-        break;
-      }
-      case Op::kForEach:
-        if (ForEachStep(b + AOf(w))) ++pc;
-        break;
-      case Op::kReturn:
-      case Op::kReturnNull: {
-        const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
-        const uint32_t fslot = f->base - 1;
-        const bool entry = f->entry;
-        frames.pop_back();
-        top = fslot + 1;
-        if (entry) {
-          ret = result;
-          return RunResult::kReturned;
-        }
-        stack[fslot] = result;
-        SQ_RELOAD();
-        break;
-      }
-      default: Fail("invalid instruction");
+      case Op::kLt: r = c == -1; break;
+      case Op::kLe: r = c == -1 || c == 0; break;
+      case Op::kGt: r = c == 1; break;
+      default: r = c == 1 || c == 0; break;
     }
+    sp[-2] = Value::Bool(r);
+    --sp;
+    SQ_NEXT();
+  }
+  L_In: sp[-2] = Value::Bool(In(sp[-2], sp[-1])); --sp; SQ_NEXT();
+  L_Neg:
+    if (sp[-1].tag == Tag::kInteger) {
+      sp[-1].i = static_cast<int32_t>(0u - static_cast<uint32_t>(sp[-1].i));
+    } else if (sp[-1].tag == Tag::kFloat) {
+      sp[-1].f = -sp[-1].f;
+    } else {
+      Fail(std::string("cannot apply '-' to '") + TypeNameOf(sp[-1].tag) + "'");
+    }
+    SQ_NEXT();
+  L_Not: sp[-1] = Value::Bool(!Truthy(sp[-1])); SQ_NEXT();
+  L_BitNot:
+    if (sp[-1].tag != Tag::kInteger) Fail(std::string("cannot apply '~' to '") + TypeNameOf(sp[-1].tag) + "'");
+    sp[-1].i = ~sp[-1].i;
+    SQ_NEXT();
+  L_TypeOf: sp[-1] = TypeName(sp[-1]); SQ_NEXT();
+  L_Jump:
+    if (SBxOf(w) < 0) Spend();
+    pc += SBxOf(w);
+    SQ_NEXT();
+  L_JumpIfFalse:
+    if (!Truthy(*--sp)) pc += SBxOf(w);
+    SQ_NEXT();
+  L_JumpIfTrue:
+    if (Truthy(*--sp)) {
+      if (SBxOf(w) < 0) Spend();
+      pc += SBxOf(w);
+    }
+    SQ_NEXT();
+  L_AndJump:
+    if (!Truthy(sp[-1])) {
+      pc += SBxOf(w);
+    } else {
+      --sp;
+    }
+    SQ_NEXT();
+  L_OrJump:
+    if (Truthy(sp[-1])) {
+      pc += SBxOf(w);
+    } else {
+      --sp;
+    }
+    SQ_NEXT();
+  L_Pop: sp -= AOf(w); SQ_NEXT();
+  L_Dup: *sp = sp[-1]; ++sp; SQ_NEXT();
+  L_Dup2:
+    sp[0] = sp[-2];
+    sp[1] = sp[-1];
+    sp += 2;
+    SQ_NEXT();
+  L_PrepCall: {
+    const Value obj = sp[-1];
+    sp[-1] = MethodOrFail(obj, k[BxOf(w)]);
+    *sp++ = obj;
+    SQ_NEXT();
+  }
+  L_PrepCallIndex: {
+    const Value obj = sp[-2];
+    sp[-2] = MethodOrFail(obj, sp[-1]);
+    sp[-1] = obj;
+    SQ_NEXT();
+  }
+  L_Call: {
+    const uint32_t nargs = AOf(w);
+    Value* fv = sp - nargs - 1;
+    const uint32_t fslot = static_cast<uint32_t>(fv - stack.data());
+    SQ_SYNC();
+    f->pc = pc;
+    Spend();
+    if (fv->tag == Tag::kClosure) {
+      Object* const callee_object = fv->o;
+      const Proto* callee = fv->c->proto;
+      if (nargs - 1 != callee->parameters) {
+        Fail("wrong number of parameters (expected " + std::to_string(callee->parameters) + ", got " +
+             std::to_string(nargs - 1) + ")");
+      }
+      if (frames.size() >= frame_limit) Fail("call stack overflow");
+      if (size_t{fslot} + 1 + callee->max_stack > stack.size()) EnsureStack(size_t{fslot} + 1 + callee->max_stack);
+      frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
+    } else if (fv->tag == Tag::kNative) {
+      if (CallNative(fv->n, fslot, nargs) == RunResult::kSuspended) return RunResult::kSuspended;
+    } else {
+      Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
+    }
+    SQ_RELOAD();
+    SQ_NEXT();
+  }
+  L_Closure: {
+    Proto* child = p->children[BxOf(w)];
+    SQ_SYNC();
+    Closure* c = NewClosure(child);
+    c->free.assign(sp - child->free_count, sp);
+    sp -= child->free_count;
+    *sp++ = Value::Obj(c);
+    SQ_NEXT();
+  }
+  L_NewTable:
+    SQ_SYNC();
+    *sp = Value::Obj(NewTable());
+    ++sp;
+    SQ_NEXT();
+  L_NewArray:
+    SQ_SYNC();
+    *sp = Value::Obj(NewArray(BxOf(w)));
+    ++sp;
+    SQ_NEXT();
+  L_TableSlot:
+    SQ_SYNC();
+    NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
+    sp -= 2;
+    SQ_NEXT();
+  L_TableSlotField:
+    SQ_SYNC();
+    NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    --sp;
+    SQ_NEXT();
+  L_Append: {
+    Array* a = sp[-2].a;
+    SQ_SYNC();
+    ArrayReserve(a, a->items.size() + 1);
+    a->items.push_back(sp[-1]);
+    --sp;
+    SQ_NEXT();
+  }
+  L_ForEach:
+    if (ForEachStep(b + AOf(w))) ++pc;
+    SQ_NEXT();
+  L_Return:
+  L_ReturnNull: {
+    const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
+    const uint32_t fslot = f->base - 1;
+    const bool entry = f->entry;
+    frames.pop_back();
+    top = fslot + 1;
+    if (entry) {
+      ret = result;
+      return RunResult::kReturned;
+    }
+    stack[fslot] = result;
+    SQ_RELOAD();
+    SQ_NEXT();
+  }
+
+  // ---- Fused sequences: the fast path, or the first word as the compiler wrote it ----
+  F_GetLocal2:
+    sp[0] = b[AOf(w)];
+    sp[1] = b[AOf(orig[pc])];
+    sp += 2;
+    ++pc;
+    SQ_NEXT();
+  F_LocalLocalCompareJump:
+  F_LocalIntCompareJump: {
+    const Value& x = b[AOf(w)];
+    const Value y = static_cast<Fused>(w & 0xFF) == Fused::kLocalLocalCompareJump ? b[AOf(orig[pc])]
+                                                                                   : Value::Integer(SBxOf(orig[pc]));
+    if (x.tag != Tag::kInteger || y.tag != Tag::kInteger) SQ_UNFUSED();
+    bool r;
+    switch (OpOf(orig[pc + 1])) {
+      case Op::kLt: r = x.i < y.i; break;
+      case Op::kLe: r = x.i <= y.i; break;
+      case Op::kGt: r = x.i > y.i; break;
+      default: r = x.i >= y.i; break;
+    }
+    const uint32_t jump = orig[pc + 2];
+    pc += 3;
+    if (!r) pc += SBxOf(jump);
+    SQ_NEXT();
+  }
+  F_LocalIntArith:
+  F_LocalConstArith:
+  F_LocalLocalArith: {
+    const Fused kind = static_cast<Fused>(w & 0xFF);
+    const uint32_t second = orig[pc];
+    const Value y = kind == Fused::kLocalIntArith    ? Value::Integer(SBxOf(second))
+                    : kind == Fused::kLocalConstArith ? k[BxOf(second)]
+                                                      : b[AOf(second)];
+    if (!FastArith(OpOf(orig[pc + 1]), b[AOf(w)], y, sp)) SQ_UNFUSED();
+    ++sp;
+    pc += 2;
+    SQ_NEXT();
+  }
+  F_ConstLocalArith:
+    if (!FastArith(OpOf(orig[pc + 1]), k[BxOf(w)], b[AOf(orig[pc])], sp)) SQ_UNFUSED();
+    ++sp;
+    pc += 2;
+    SQ_NEXT();
+  F_SetLocalPop:
+    b[AOf(w)] = *--sp;
+    ++pc;
+    SQ_NEXT();
+  F_IncLocalPop: {
+    Value& x = b[AOf(w)];
+    if (x.tag != Tag::kInteger) SQ_UNFUSED();
+    x.i = static_cast<int32_t>(static_cast<uint32_t>(x.i) + ((BOf(w) & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
+    ++pc;
+    SQ_NEXT();
+  }
+  F_ArithSetLocalPop: {
+    Value r;
+    if (!FastArith(OpOf(orig[pc - 1]), sp[-2], sp[-1], &r)) SQ_UNFUSED();
+    sp -= 2;
+    b[AOf(orig[pc])] = r;
+    pc += 2;
+    SQ_NEXT();
+  }
+  } catch (...) {
+    // The frame that was running when the error left the loop reports the line of the failing op.
+    if (fi < frames.size() && !frames[fi].native) frames[fi].pc = pc;
+    throw;
   }
 }

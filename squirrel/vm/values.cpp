@@ -3,6 +3,7 @@
 #include "squirrel/vm/vm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -94,7 +95,7 @@ std::string_view SQVM::TextView(const Value& v, char (&buffer)[64]) const {
   int n = 0;
   switch (v.tag) {
     case Tag::kNull: return "null";
-    case Tag::kInteger: n = std::snprintf(buffer, sizeof(buffer), "%d", v.i); break;
+    case Tag::kInteger: n = static_cast<int>(std::to_chars(buffer, buffer + sizeof(buffer), v.i).ptr - buffer); break;
     case Tag::kFloat:
       if (std::isnan(v.f)) return "nan";
       if (std::isinf(v.f)) return v.f > 0 ? "inf" : "-inf";

@@ -39,6 +39,60 @@ struct Frame {
 
 enum class RunResult { kReturned, kSuspended };
 
+// Ops the machine writes over the first word of a common sequence when it loads a function (FuseCode). The
+// words after it stay as they were, so a jump into the sequence, or a fused op that meets values its fast path
+// does not handle (it then runs the first word as it was), behaves exactly like the compiler's code.
+//   GetLocal2              GetLocal a; GetLocal b
+//   LocalLocalCompareJump  GetLocal a; GetLocal b; Lt|Le|Gt|Ge; JumpIfFalse
+//   LocalIntCompareJump    GetLocal a; PushInt n; Lt|Le|Gt|Ge; JumpIfFalse
+//   LocalIntArith          GetLocal a; PushInt n; Add|Sub|Mul|Div|Mod
+//   LocalConstArith        GetLocal a; PushConst k; Add|Sub|Mul|Div|Mod
+//   LocalLocalArith        GetLocal a; GetLocal b; Add|Sub|Mul|Div|Mod
+//   ConstLocalArith        PushConst k; GetLocal a; Add|Sub|Mul|Div|Mod
+//   SetLocalPop            SetLocal a; Pop 1
+//   IncLocalPop            IncLocal a; Pop 1
+//   ArithSetLocalPop       Add|Sub|Mul|Div|Mod; SetLocal a; Pop 1
+#define SQ_FUSED_OPCODES(X)                                                                            \
+  X(GetLocal2) X(LocalLocalCompareJump) X(LocalIntCompareJump) X(LocalIntArith) X(LocalConstArith)   \
+  X(LocalLocalArith) X(ConstLocalArith) X(SetLocalPop) X(IncLocalPop) X(ArithSetLocalPop)
+enum class Fused : uint8_t {
+  kBeforeFirst = static_cast<uint8_t>(Op::kCount) - 1,
+#define SQ_FUSED_ENUM(name) k##name,
+  SQ_FUSED_OPCODES(SQ_FUSED_ENUM)
+#undef SQ_FUSED_ENUM
+      kEnd
+};
+static_assert(static_cast<unsigned>(Fused::kEnd) <= 256, "an op is one byte");
+// The code the machine runs for `code`: the same words with fused ops written over sequence starts.
+std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code);
+// Integer and float arithmetic that cannot fail (+ - * / % of two integers with a positive divisor for / and
+// %, + - * / of numbers with a float among them); false when the operands need the general path.
+inline bool FastArith(Op op, const Value& a, const Value& b, Value* out) {
+  if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
+    const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
+    switch (op) {
+      case Op::kAdd: *out = Value::Integer(static_cast<int32_t>(x + y)); return true;
+      case Op::kSub: *out = Value::Integer(static_cast<int32_t>(x - y)); return true;
+      case Op::kMul: *out = Value::Integer(static_cast<int32_t>(x * y)); return true;
+      case Op::kDiv: if (b.i <= 0) return false; *out = Value::Integer(a.i / b.i); return true;
+      case Op::kMod: if (b.i <= 0) return false; *out = Value::Integer(a.i % b.i); return true;
+      default: return false;
+    }
+  }
+  if ((a.tag != Tag::kFloat && a.tag != Tag::kInteger) || (b.tag != Tag::kFloat && b.tag != Tag::kInteger)) {
+    return false;
+  }
+  const float x = a.tag == Tag::kInteger ? static_cast<float>(a.i) : a.f;
+  const float y = b.tag == Tag::kInteger ? static_cast<float>(b.i) : b.f;
+  switch (op) {
+    case Op::kAdd: *out = Value::Float(x + y); return true;
+    case Op::kSub: *out = Value::Float(x - y); return true;
+    case Op::kMul: *out = Value::Float(x * y); return true;
+    case Op::kDiv: *out = Value::Float(x / y); return true;
+    default: return false;
+  }
+}
+
 const char* TypeNameOf(Tag t);
 inline bool Truthy(const Value& v) {
   switch (v.tag) {
@@ -170,7 +224,7 @@ struct SQVM {
   size_t next_collect = 1u << 20;
   bool collect_pending = false;
   std::vector<Object*> gray;
-  std::vector<VaduZiriZOV4er::Squirrel::String*> interned;  // open addressing by hash, null when empty
+  std::vector<VaduZiriZOV4er::Squirrel::InternSlot> interned;  // open addressing by hash, null when empty
   size_t interned_count = 0;
 
   VaduZiriZOV4er::Squirrel::Table* root = nullptr;

@@ -434,3 +434,25 @@ TEST(SquirrelCompiler, PerFunctionLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each distinct constant is kept once per function, however many there are: small functions find them by a
+// scan, larger ones through maps built when they grow, and both must agree on what is already there.
+TEST(SquirrelCompiler, ConstantsAreSharedBelowAndAboveTheScanSize) {
+  for (int distinct : {3, 23, 24, 25, 100}) {
+    std::string body;
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < distinct; ++i) {
+        const std::string n = std::to_string(i);
+        body += "x <- " + std::to_string(10000000 + i) + " + " + n + ".5 + \"s" + n + "\" + \"a\\x41-" + n + "\"\n";
+      }
+    }
+    const auto main = Ok(body);
+    ASSERT_TRUE(main);
+    // Per i: an integer, a float, a name-like string, a decoded literal; plus the slot name "x".
+    EXPECT_EQ(main->constants.size(), static_cast<size_t>(4 * distinct + 1)) << distinct;
+  }
+}
+
+}  // namespace

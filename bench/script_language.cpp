@@ -1,0 +1,305 @@
+// The scene-script machine beside Lua 5.4, the same programs in each language run from one binary: an integer
+// loop with +, % and /; float arithmetic; table insert and lookup by string key; array append and indexing;
+// recursive calls (fib 27); string building; a bound native called a million times (a Lua C function); a
+// suspension and wake-up round trip three frames deep (a Lua coroutine yield and resume); compiling a 1 MiB
+// generated script (Lua's load of the same program). Each iteration is one whole run of the program; the
+// target is every case within 2x of Lua's time.
+//
+//   build-rel/bench/bench_script_language --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include "squirrel/squirrel.h"
+
+#include <lua.hpp>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// ---- The programs, each as a function `run(n)` returning a number both languages agree on. ----
+
+struct Program {
+  const char* squirrel;
+  const char* lua;
+  int n;
+};
+
+const Program kIntegerLoop = {
+    "function run(n) { local s = 0; for (local i = 0; i < n; i++) { s = (s + i % 7 + i / 3) % 1000003 } return s }",
+    "function run(n) local s = 0 local i = 0 while i < n do s = (s + i % 7 + i // 3) % 1000003 i = i + 1 end "
+    "return s end",
+    1000000};
+
+const Program kFloatArithmetic = {
+    "function run(n) { local x = 0.0, y = 1.5; for (local i = 0; i < n; i++) { x = x * 0.5 + 1.25 - 0.125 * y; "
+    "y = y * 0.25 + x / 2.0 } return (x * y * 1000).tointeger() }",
+    "function run(n) local x, y = 0.0, 1.5 local i = 0 while i < n do x = x * 0.5 + 1.25 - 0.125 * y "
+    "y = y * 0.25 + x / 2.0 i = i + 1 end return math.floor(x * y * 1000) end",
+    1000000};
+
+const Program kTableByString = {
+    "function run(n) { local keys = []; for (local i = 0; i < 1000; i++) keys.append(\"key\" + i)\n"
+    "  local t = {}; foreach (k in keys) t[k] <- 1\n"
+    "  local s = 0; for (local r = 0; r < n; r++) { foreach (k in keys) s += t[k] } return s }",
+    "function run(n) local keys = {} for i = 0, 999 do keys[#keys + 1] = \"key\" .. i end "
+    "local t = {} for _, k in ipairs(keys) do t[k] = 1 end "
+    "local s = 0 for r = 1, n do for _, k in ipairs(keys) do s = s + t[k] end end return s end",
+    200};
+
+const Program kArray = {
+    "function run(n) { local a = []; for (local i = 0; i < n; i++) a.append(i % 1000)\n"
+    "  local s = 0; for (local r = 0; r < 5; r++) for (local i = 0; i < n; i++) s += a[i]; return s }",
+    "function run(n) local a = {} local i = 0 while i < n do a[#a + 1] = i % 1000 i = i + 1 end "
+    "local s = 0 for r = 1, 5 do i = 0 while i < n do s = s + a[i + 1] i = i + 1 end end return s end",
+    200000};
+
+const Program kFib = {
+    "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) }\nfunction run(n) { return fib(n) }",
+    "function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end function run(n) return fib(n) end",
+    27};
+
+const Program kStringBuilding = {
+    "function run(n) { local total = 0; for (local i = 0; i < n; i++) { local s = \"item \" + i + \": \" + (i * 2)"
+    " + \";\"; total += s.len() } return total }",
+    "function run(n) local total = 0 local i = 0 while i < n do local s = \"item \" .. i .. \": \" .. (i * 2) .. \";\" "
+    "total = total + #s i = i + 1 end return total end",
+    200000};
+
+const Program kNativeCalls = {
+    "function run(n) { local s = 0; for (local i = 0; i < n; i++) s = Next(s); return s }",
+    "function run(n) local s = 0 local i = 0 while i < n do s = Next(s) i = i + 1 end return s end", 1000000};
+
+const Program kSuspend = {
+    "function inner() { return Suspend() }\nfunction middle() { return inner() }\n"
+    "function run(n) { local s = 0; while (true) s += middle() }",
+    "function inner() return coroutine.yield() end function middle() return inner() end "
+    "function run(n) local s = 0 while true do s = s + middle() end end",
+    100000};
+
+// ---- The scene-script machine ----
+
+void QuietPrint(HSQUIRRELVM, const SQChar*, ...) {}
+
+SQInteger SquirrelNext(HSQUIRRELVM v) {
+  SQInteger x = 0;
+  sq_getinteger(v, 2, &x);
+  sq_pushinteger(v, x + 1);
+  return 1;
+}
+
+SQInteger SquirrelSuspend(HSQUIRRELVM v) { return sq_suspendvm(v); }
+
+class SquirrelMachine {
+ public:
+  explicit SquirrelMachine(const char* script) : v_(sq_open(1024)) {
+    sq_setprintfunc(v_, QuietPrint);
+    Bind("Next", SquirrelNext);
+    Bind("Suspend", SquirrelSuspend);
+    ok_ = SQ_SUCCEEDED(sq_compilebuffer(v_, script, static_cast<SQInteger>(std::char_traits<char>::length(script)), "bench.nut", SQFalse));
+    if (ok_) {
+      sq_pushroottable(v_);
+      ok_ = SQ_SUCCEEDED(sq_call(v_, 1, SQFalse, SQFalse));
+      sq_settop(v_, 0);
+    }
+  }
+  ~SquirrelMachine() { sq_close(v_); }
+  bool ok() const { return ok_; }
+  HSQUIRRELVM vm() const { return v_; }
+
+  // Pushes run and calls it with n; the machine's state afterwards (idle, or suspended for the round trips).
+  SQInteger Start(int n, SQInteger* result) {
+    sq_settop(v_, 0);
+    sq_pushroottable(v_);
+    sq_pushstring(v_, "run", -1);
+    if (SQ_FAILED(sq_get(v_, -2))) return -1;
+    sq_pushroottable(v_);
+    sq_pushinteger(v_, n);
+    if (SQ_FAILED(sq_call(v_, 2, SQTrue, SQFalse))) return -1;
+    if (sq_getvmstate(v_) == SQ_VMSTATE_IDLE && result != nullptr) sq_getinteger(v_, -1, result);
+    return sq_getvmstate(v_);
+  }
+
+ private:
+  void Bind(const char* name, SQFUNCTION f) {
+    sq_pushroottable(v_);
+    sq_pushstring(v_, name, -1);
+    sq_newclosure(v_, f, 0);
+    sq_newslot(v_, -3, SQFalse);
+    sq_pop(v_, 1);
+  }
+
+  HSQUIRRELVM v_;
+  bool ok_ = false;
+};
+
+// ---- Lua ----
+
+int LuaNext(lua_State* L) {
+  lua_pushinteger(L, luaL_checkinteger(L, 1) + 1);
+  return 1;
+}
+
+class LuaState {
+ public:
+  explicit LuaState(const char* script) : L_(luaL_newstate()) {
+    luaL_openlibs(L_);
+    lua_register(L_, "Next", LuaNext);
+    ok_ = luaL_dostring(L_, script) == LUA_OK;
+  }
+  ~LuaState() { lua_close(L_); }
+  bool ok() const { return ok_; }
+  lua_State* state() const { return L_; }
+
+  bool Run(int n, long long* result) {
+    lua_getglobal(L_, "run");
+    lua_pushinteger(L_, n);
+    if (lua_pcall(L_, 1, 1, 0) != LUA_OK) return false;
+    *result = lua_tointeger(L_, -1);
+    lua_pop(L_, 1);
+    return true;
+  }
+
+ private:
+  lua_State* L_;
+  bool ok_ = false;
+};
+
+// ---- The cases that run one program to its end ----
+
+void SquirrelCase(benchmark::State& state, const Program& p) {
+  SquirrelMachine m(p.squirrel);
+  LuaState lua(p.lua);
+  SQInteger result = 0;
+  long long expected = 0;
+  if (!m.ok() || !lua.ok() || m.Start(p.n, &result) != SQ_VMSTATE_IDLE || !lua.Run(p.n, &expected) ||
+      result < expected - 1 - expected / 1000 || result > expected + 1 + expected / 1000) {
+    state.SkipWithError("the program failed or the languages disagree");
+    return;
+  }
+  for (auto _ : state) {
+    m.Start(p.n, &result);
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+void LuaCase(benchmark::State& state, const Program& p) {
+  LuaState lua(p.lua);
+  long long result = 0;
+  if (!lua.ok() || !lua.Run(p.n, &result)) {
+    state.SkipWithError("the Lua program failed");
+    return;
+  }
+  for (auto _ : state) {
+    lua.Run(p.n, &result);
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+#define SCRIPT_CASE(Name, program)                                                  \
+  void BM_##Name##_Squirrel(benchmark::State& s) { SquirrelCase(s, program); }      \
+  void BM_##Name##_Lua(benchmark::State& s) { LuaCase(s, program); }                \
+  BENCHMARK(BM_##Name##_Squirrel)->Unit(benchmark::kMillisecond)->UseRealTime();    \
+  BENCHMARK(BM_##Name##_Lua)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+SCRIPT_CASE(IntegerLoop, kIntegerLoop)
+SCRIPT_CASE(FloatArithmetic, kFloatArithmetic)
+SCRIPT_CASE(TableByString, kTableByString)
+SCRIPT_CASE(ArrayAppendIndex, kArray)
+SCRIPT_CASE(Fib27, kFib)
+SCRIPT_CASE(StringBuilding, kStringBuilding)
+SCRIPT_CASE(NativeCalls, kNativeCalls)
+
+// ---- Suspension round trips, three script frames deep ----
+
+void BM_SuspendWake_Squirrel(benchmark::State& state) {
+  SquirrelMachine m(kSuspend.squirrel);
+  if (!m.ok() || m.Start(0, nullptr) != SQ_VMSTATE_SUSPENDED) {
+    state.SkipWithError("the script did not suspend");
+    return;
+  }
+  HSQUIRRELVM v = m.vm();
+  for (auto _ : state) {
+    for (int i = 0; i < kSuspend.n; ++i) {
+      sq_pushinteger(v, 1);
+      sq_wakeupvm(v, SQTrue, SQFalse, SQFalse);
+    }
+  }
+  if (sq_getvmstate(v) != SQ_VMSTATE_SUSPENDED) state.SkipWithError("the script stopped suspending");
+}
+BENCHMARK(BM_SuspendWake_Squirrel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SuspendWake_Lua(benchmark::State& state) {
+  LuaState lua(kSuspend.lua);
+  lua_State* co = lua_newthread(lua.state());
+  lua_getglobal(co, "run");
+  lua_pushinteger(co, 0);
+  int results = 0;
+  if (!lua.ok() || lua_resume(co, lua.state(), 1, &results) != LUA_YIELD) {
+    state.SkipWithError("the coroutine did not yield");
+    return;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kSuspend.n; ++i) {
+      lua_settop(co, 0);
+      lua_pushinteger(co, 1);
+      lua_resume(co, lua.state(), 1, &results);
+    }
+  }
+}
+BENCHMARK(BM_SuspendWake_Lua)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Compiling 1 MiB of generated source ----
+
+// The same program in both languages: small functions with locals, arithmetic, branches, loops, calls, strings,
+// tables and arrays, until the text passes 1 MiB.
+std::string Generated(bool lua) {
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) {
+    const std::string k = std::to_string(i);
+    if (lua) {
+      text += "function f" + k + "(a, b) local x = a + b * " + k + " local t = {name = \"f" + k +
+              "\", [1] = 2.5} if x > 10 and b ~= nil then x = x - 1 else x = x + 2 end local i = 0 while i < 3 do "
+              "x = x + i % 2 i = i + 1 end return x .. t.name end\n";
+    } else {
+      text += "function f" + k + "(a, b) { local x = a + b * " + k + "; local t = {name = \"f" + k +
+              "\", [1] = 2.5}; if (x > 10 && b != null) { x = x - 1 } else { x = x + 2 } local i = 0; while (i < 3) { "
+              "x = x + i % 2; i = i + 1 } return x + t.name }\n";
+    }
+  }
+  return text;
+}
+
+void BM_Compile1MiB_Squirrel(benchmark::State& state) {
+  const std::string text = Generated(false);
+  HSQUIRRELVM v = sq_open(1024);
+  for (auto _ : state) {
+    if (SQ_FAILED(sq_compilebuffer(v, text.data(), static_cast<SQInteger>(text.size()), "gen.nut", SQFalse))) {
+      state.SkipWithError("the generated script does not compile");
+      break;
+    }
+    sq_settop(v, 0);
+  }
+  sq_close(v);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Compile1MiB_Squirrel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Compile1MiB_Lua(benchmark::State& state) {
+  const std::string text = Generated(true);
+  LuaState lua("");
+  for (auto _ : state) {
+    if (luaL_loadbuffer(lua.state(), text.data(), text.size(), "gen") != LUA_OK) {
+      state.SkipWithError("the generated script does not load");
+      break;
+    }
+    lua_settop(lua.state(), 0);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Compile1MiB_Lua)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

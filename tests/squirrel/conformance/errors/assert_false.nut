@@ -1,0 +1,3 @@
+function check(v) { assert(v) }
+check(1)
+check(0)

@@ -1,0 +1,4 @@
+/* a comment
+   over
+   three lines */
+	local a = 1 b

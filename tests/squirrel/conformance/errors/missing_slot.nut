@@ -1,0 +1,4 @@
+print("before\n")
+local t = {}
+print(t.nope)
+print("never\n")

@@ -1,0 +1,5 @@
+local a = 1
+local b = "x"
+local c = a
+  + 1
+  - b

@@ -1,0 +1,3 @@
+x <- 1
+local t = { get = function() { return this.x } }
+t.get()

@@ -1,0 +1,1 @@
+local catch = 1

@@ -1,0 +1,3 @@
+local t = {
+  constructor = 1
+}

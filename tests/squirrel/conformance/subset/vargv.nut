@@ -1,0 +1,3 @@
+function f() {
+  return vargv[0]
+}

@@ -1,0 +1,3 @@
+function g() {
+  yield 1
+}
