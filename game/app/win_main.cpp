@@ -159,9 +159,11 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     // Without a game thread or window nothing would end the other threads (the debug window's, the
     // interval timers'): stop them so that the wait below returns.
     DebugPrintAlways("WinMain() ゲームの起動に失敗しました");
-    Thread::CThreadManager::GetInstance()->StopAll();
+    if (auto* threads = Thread::CThreadManager::GetInstance()) threads->StopAll();
   }
-  Thread::CThreadManager::GetInstance()->WaitAll();
+  // The manager is gone only when another thread has called exit() (a fatal error of a library's own
+  // handler): the process is ending then, so nothing is left to wait for.
+  if (auto* threads = Thread::CThreadManager::GetInstance()) threads->WaitAll();
   SetRunningApp(nullptr);
   const int result = app->IsStartFailed() ? 1 : 0;
   delete app;

@@ -51,6 +51,10 @@ int WindowError(Display* display, XErrorEvent* error) {
     std::lock_guard<std::mutex> guard(gone.lock);
     const bool known = std::find(gone.ids.begin(), gone.ids.end(), error->resourceid) != gone.ids.end();
     if (known) return 0;
+    // A graphics context made for a window that was already gone was never made (that request failed with
+    // BadDrawable), so freeing or using it later fails with BadGC: quiet too once a window is gone, and not
+    // noted (its id is no window's).
+    if (error->error_code == BadGC && !gone.ids.empty()) return 0;
     // Core requests fail with BadWindow or BadDrawable; an extension's (GLX's buffer swap) with an error of
     // its own numbering, from 128 up.
     const bool windowGone = error->error_code == BadWindow || error->error_code == BadDrawable ||

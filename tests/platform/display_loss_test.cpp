@@ -17,8 +17,14 @@
 #include "d3d8_test_support.h"
 #include "support/xvfb.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/x11_display.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
+
+// Last: Xlib's header defines names (None, Bool) that the headers above use.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -64,10 +70,48 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return Def
   std::_Exit(3);
 }
 
-TEST(DisplayLoss, EndsTheProgramAtOnce) {
+// In the child: a window another client destroys, after which a graphics context is made for it and freed on
+// the window's own connection, as SDL does when it re-makes a window's frame buffer. Exit codes: 0 the program
+// lived on and closed the window, 2 no X11 window, 3 the window was not closed, 1 Xlib's default handler ended it.
+[[noreturn]] void UseAGoneWindowsGraphicsContext() {
+  alarm(60);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &PlainProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = "GoneWindowTest";
+  RegisterClassExA(&wc);
+  HWND window = CreateWindowExA(0, "GoneWindowTest", "gone", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, instance,
+                                nullptr);
+  SDL_Window* sdl = window ? platform::sdl::GetSdlWindow(window) : nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl || SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) std::_Exit(2);
+  ShowWindow(window, SW_SHOW);
+  Display* other = XOpenDisplay(nullptr);
+  if (other == nullptr) std::_Exit(2);
+  XDestroyWindow(other, info.info.x11.window);
+  XSync(other, False);
+  Display* own = info.info.x11.display;
+  GC gc = XCreateGC(own, info.info.x11.window, 0, nullptr);
+  XFreeGC(own, gc);
+  XSync(own, False);
+  for (int frame = 0; frame < 100 && IsWindow(window); ++frame) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(10);
+  }
+  std::_Exit(IsWindow(window) ? 3 : 0);
+}
+
+// Runs the body (which starts death-test children) with a private virtual screen as DISPLAY; without Xvfb the
+// test is skipped.
+template <class Body>
+void OnAPrivateScreen(const char* environmentName, Body body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child process runs this test again from its start: it takes the parent's server from the environment.
-  const char* inherited = std::getenv("ORVANE_LOSS_TEST_XVFB");
+  const char* inherited = std::getenv(environmentName);
   pid_t xvfb = 0;
   const char* previousDisplay = std::getenv("DISPLAY");
   const std::string previous = previousDisplay ? previousDisplay : "";
@@ -78,17 +122,31 @@ TEST(DisplayLoss, EndsTheProgramAtOnce) {
     const int display = StartXvfb(&xvfb);
     if (display < 0) GTEST_SKIP() << "Xvfb did not start";
     setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-    setenv("ORVANE_LOSS_TEST_XVFB", std::to_string(xvfb).c_str(), 1);
+    setenv(environmentName, std::to_string(xvfb).c_str(), 1);
   }
-  EXPECT_EXIT(PresentUntilTheDisplayGoes(xvfb), ::testing::ExitedWithCode(1), "X display connection lost");
+  body(xvfb);
   kill(xvfb, SIGKILL);
   waitpid(xvfb, nullptr, 0);
-  unsetenv("ORVANE_LOSS_TEST_XVFB");
+  unsetenv(environmentName);
   if (previousDisplay) {
     setenv("DISPLAY", previous.c_str(), 1);
   } else {
     unsetenv("DISPLAY");
   }
+}
+
+TEST(DisplayLoss, EndsTheProgramAtOnce) {
+  // The child process runs this test again from its start: it takes the parent's server from the environment.
+  OnAPrivateScreen("ORVANE_LOSS_TEST_XVFB", [](pid_t xvfb) {
+    EXPECT_EXIT(PresentUntilTheDisplayGoes(xvfb), ::testing::ExitedWithCode(1), "X display connection lost");
+  });
+}
+
+// A window destroyed by another client while the program still makes requests for it: every error those
+// requests bring is quiet (the graphics context made for the gone window included) and the window is closed.
+TEST(DisplayLoss, AWindowAnotherClientDestroyedLeavesTheProgramRunning) {
+  OnAPrivateScreen("ORVANE_GONE_TEST_XVFB",
+                   [](pid_t) { EXPECT_EXIT(UseAGoneWindowsGraphicsContext(), ::testing::ExitedWithCode(0), ""); });
 }
 
 }  // namespace
