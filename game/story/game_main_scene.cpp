@@ -325,10 +325,14 @@ void CGameMainScene::RestoreTalkState() {
     DebugPrintAlways("CGameMainScene::RestoreTalkState() 復元マークが範囲外です:%d", IntB(IB_RESTORE_MARK));
   }
   if (app->m_pTalkManager != nullptr) app->m_pTalkManager->SetData(*app->m_GameData.m_pTalkData);
+  _RestartRecordedInnerScene("CGameMainScene::RestoreTalkState()");
+}
+
+void CGameMainScene::_RestartRecordedInnerScene(const char* caller) {
   int kind = IntB(IB_INNER_SCENE_KIND);
   if (kind < GAME_MAIN_TALK || kind > GAME_MAIN_SELECTION_ACTION) {
     // A record from elsewhere would otherwise start no inner scene and stall the story.
-    DebugPrintAlways("CGameMainScene::RestoreTalkState() 内部シーンの種類が範囲外です:%d", kind);
+    DebugPrintAlways("%s 内部シーンの種類が範囲外です:%d", caller, kind);
     kind = GAME_MAIN_TALK;
     IntB(IB_INNER_SCENE_KIND) = kind;
   }

@@ -151,6 +151,9 @@ class CGameMainScene : public IGameTask, public CStoryProgress {
   // A launcher: the log format (null in replay mode) and the file.
   void _Launch(const char* format, const std::string& file);
   void _JumpInner(int kind, int transKind, int transFrames);
+  // The inner scene of B[IB_INNER_SCENE_KIND] restarts without a transition; a kind outside 1-4 is logged (with
+  // the caller's name) and the talk starts.
+  void _RestartRecordedInnerScene(const char* caller);
   void _Notify(const Event& event);
   // Clears the current record and the 25 history records.
   void _ClearRecords();

@@ -51,13 +51,7 @@ void CGameMainScene::RestoreSelection() {
   if (app->m_pTalkManager != nullptr) app->m_pTalkManager->SetData(*entry.m_pTalkData);
   // The talk restore may touch the record: the entry is taken again.
   app->m_GameData.Copy(entry);
-  int kind = IntB(IB_INNER_SCENE_KIND);
-  if (kind < GAME_MAIN_TALK || kind > GAME_MAIN_SELECTION_ACTION) {
-    DebugPrintAlways("CGameMainScene::RestoreSelection() 内部シーンの種類が範囲外です:%d", kind);
-    kind = GAME_MAIN_TALK;
-    IntB(IB_INNER_SCENE_KIND) = kind;
-  }
-  _JumpInner(kind, 0, 0);
+  _RestartRecordedInnerScene("CGameMainScene::RestoreSelection()");
   IntB(IB_HISTORY_COUNT) = index;
   DebugPrint("○ジャンプ先＿step:%d__sub:%d__<<SUB2:%d>>", GetStep(), GetSub(), GetSub2());
   IntB(IB_SKIP_AHEAD_BLOCKED) = 0;

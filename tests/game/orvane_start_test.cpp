@@ -386,6 +386,8 @@ TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas
                 static int frame = 0, phase = 0, paused = 0, resumed = 0, updates = 0, draws = 0;
                 static double kept = 0;
                 ++frame;
+                // The title's stand-in stays current (the story scene the logo goes on to is no stand-in).
+                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
                 CStandInScene* scene = CurrentStandIn(app);
                 switch (phase) {
                   case 0:
@@ -478,8 +480,8 @@ TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) 
 TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   StoreRecord();
   const fs::path shot = root_ / "after.bmp";
-  // The 60th presented frame: the logo's fade into the next scene is over (a loaded machine skips drawing some
-  // frames, so the loop ends once the picture exists).
+  // The 60th presented frame: the title's stand-in, jumped to at the first frame, shows its name (a loaded
+  // machine skips drawing some frames, so the loop ends once the picture exists).
   setenv("ORVANE_SNAPSHOT", ("60:" + shot.string()).c_str(), 1);
   EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
                 static int frame = 0;
@@ -492,6 +494,7 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                 };
                 static Counter counter;
                 ++frame;
+                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
                 if (frame == 3) {
                   if (!ClientIs(app, 800, 600)) std::_Exit(70);
                   CChangeWindowManager::GetInstance()->Add(&counter);
