@@ -333,6 +333,33 @@ LRESULT CApp::WinMsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
   return 0;
 }
 
+std::string CApp::SaveFolder() { return RemoveDoubleBackslash(AppFrame::GetUserDataDirectory() + "\\save"); }
+
+std::string CApp::PlayViewFile() { return SaveFolder() + "\\play_view.sav"; }
+
+std::string CApp::PlayViewHistoryFile(int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\play_view2%02d.sav", index);
+  return SaveFolder() + name;
+}
+
+bool CApp::SavePlayViewState() {
+  if (!m_pKeptPlayView) m_pKeptPlayView = std::make_unique<GameLibrary::CGameData[]>(1 + kHistoryCount);
+  m_pKeptPlayView[0].Copy(m_GameData);
+  bool saved = m_GameData.Save(PlayViewFile(), false);
+  for (int i = 0; i < kHistoryCount; ++i) {
+    m_pKeptPlayView[1 + i].Copy(m_pHistory[i]);
+    saved = m_pHistory[i].Save(PlayViewHistoryFile(i), false) && saved;
+  }
+  if (!saved) VaduZiriZOV4er::DebugPrintAlways("CApp::SavePlayViewState() 復帰用の状態を保存できません : %s", SaveFolder().c_str());
+  return saved;
+}
+
+const GameLibrary::CGameData* CApp::GetKeptPlayViewRecord(int index) const {
+  if (!m_pKeptPlayView || index < 0 || index > kHistoryCount) return nullptr;
+  return &m_pKeptPlayView[index];
+}
+
 void CApp::ChangeWindowSize() {
   AppFrame::IWindow* window = m_pApp != nullptr ? m_pApp->GetWindow() : nullptr;
   int width = 0;

@@ -142,6 +142,19 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // Ends the program as Exit does (no close question), once.
   void RequestExit();
 
+  // The return state of a replay or a play-view run: the current record as "play_view.sav" and the 25 history
+  // records as "play_view200.sav" ... "play_view224.sav" in the save folder, each written atomically; the
+  // records written are also kept in memory, for a file that later does not read. False, logged, when a file
+  // could not be written (the copy is kept all the same).
+  bool SavePlayViewState();
+  // The save folder (user data folder + "\save") and the names of the return-state files.
+  static std::string SaveFolder();
+  static std::string PlayViewFile();
+  static std::string PlayViewHistoryFile(int index);
+  // The kept copy of the return state: index 0 the current record, 1-25 the history; null before the first
+  // SavePlayViewState.
+  const VaduZiriZOV4er::GameLibrary::CGameData* GetKeptPlayViewRecord(int index) const;
+
   VaduZiriZOV4er::Base::Timer::CFPSTimer& GetFPSTimer() { return m_FPSTimer; }
 
   // Authors' tools. A file is taken relative to the program folder ("\" or "/") unless it is absolute (a drive,
@@ -238,4 +251,5 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   std::unique_ptr<VaduZiriZOV4er::Base::Sound::CSoundEx> m_pSound;
   std::unique_ptr<VaduZiriZOV4er::Base::Multimedia::CMovieTexture> m_pMovie;
   std::unique_ptr<CScenarioPlayer> m_pScenario;
+  std::unique_ptr<VaduZiriZOV4er::GameLibrary::CGameData[]> m_pKeptPlayView;  // 1 + kHistoryCount records
 };

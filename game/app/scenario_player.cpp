@@ -67,13 +67,7 @@ bool CScenarioPlayer::Start() {
 
 bool CScenarioPlayer::Update() {
   if (m_Finished || !m_pTalk) return false;
-  POINT pointer{kNoPointer, kNoPointer};
-  if (m_pMouse->IsValid()) m_pMouse->GetPos(&pointer);
-  m_pTalk->HandleInput(m_pVirtualKey->IsPushDown(CApp::kKeyDecide), m_pVirtualKey->IsPushDown(CApp::kKeyCancel),
-                       pointer.x, pointer.y);
-  m_pTalk->Update();
-  m_pTalk->UpdateMsgWinButtons();
-  _FollowButtons();
+  RunTalkFrame(*m_pTalk, m_pMouse, m_pVirtualKey);
   if (m_pTalk->IsScriptEnded()) {
     _Finish();
     return false;
@@ -81,8 +75,17 @@ bool CScenarioPlayer::Update() {
   return true;
 }
 
-void CScenarioPlayer::_FollowButtons() {
-  GameLibrary::CTalkManager& talk = *m_pTalk;
+void CScenarioPlayer::RunTalkFrame(GameLibrary::CTalkManager& talk, Base::Input::CMouse* mouse,
+                                   Base::Input::CVirtualKey* keys) {
+  POINT pointer{kNoPointer, kNoPointer};
+  if (mouse->IsValid()) mouse->GetPos(&pointer);
+  talk.HandleInput(keys->IsPushDown(CApp::kKeyDecide), keys->IsPushDown(CApp::kKeyCancel), pointer.x, pointer.y);
+  talk.Update();
+  talk.UpdateMsgWinButtons();
+  _FollowButtons(talk);
+}
+
+void CScenarioPlayer::_FollowButtons(GameLibrary::CTalkManager& talk) {
   if (talk.IsMsgWinButtonTurnedOn(kSkipButton)) talk.SetSkipMode(true);
   if (talk.IsMsgWinButtonTurnedOff(kSkipButton)) talk.SetSkipMode(false);
   if (talk.IsMsgWinButtonTurnedOn(kAutoButton)) talk.SetAutoMode(true);

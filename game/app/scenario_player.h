@@ -47,8 +47,13 @@ class CScenarioPlayer {
   void Draw();
   void OnResetDevice();
 
+  // One frame of a talk driven by the player: the decide and cancel keys and the pointer handed in, the talk
+  // updated, the window buttons kept in step, Skip, Auto, LogMode and HideWin followed.
+  static void RunTalkFrame(VaduZiriZOV4er::GameLibrary::CTalkManager& talk, VaduZiriZOV4er::Base::Input::CMouse* mouse,
+                           VaduZiriZOV4er::Base::Input::CVirtualKey* keys);
+
  private:
-  void _FollowButtons();
+  static void _FollowButtons(VaduZiriZOV4er::GameLibrary::CTalkManager& talk);
   void _Finish();
 
   std::string m_File;

@@ -3,6 +3,7 @@
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/story/game_main_scene.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
   IGameTask* scene = nullptr;
   if (const JumpSceneSpec* spec = CJumpScene::FindSpec(id)) {
     scene = new CJumpScene(*spec);
+  } else if (CGameMainScene* story = CGameMainScene::CreateForSceneId(id, GetMediator())) {
+    scene = story;
   } else {
     scene = CreateStandInScene(id);
   }

@@ -128,7 +128,9 @@ bool CTalkManager::PlayScriptFrom(const std::string& file, std::int32_t id) {
   CScriptToolHelper* tool = CScriptToolHelper::GetInstance();
   if (tool != nullptr && tool->IsToolMode()) tool->NotifyScriptFile(file);  // cut to the block's field
   if (!m_pCommandControl->Load(file)) {
-    if (debug) DebugPrint("■スクリプト再生失敗 : %s", file.c_str());
+    // The talk has nothing to play: its script counts as ended, so the scene that waits for the end goes on.
+    DebugPrintAlways("■スクリプト再生失敗 : %s", file.c_str());
+    m_bScriptEnded = true;
     return false;
   }
   m_pCommandControl->Jump(id);

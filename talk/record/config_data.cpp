@@ -147,6 +147,8 @@ bool CConfigData::Load(bool setDamagedAside) {
     } else {
       KeepSettingsInRange();
       DetectContentPacks();
+      // The costume list belongs to content pack 1, whose presence was just looked for again.
+      LoadCostumeList();
       return true;
     }
   }

@@ -81,7 +81,8 @@ class CConfigData : public Base::File::ISerialize {
   // returns false; an unreadable "read.sav" leaves the read-text record with what it could read. A file that
   // exists but cannot be read (undecodable, empty, or a stream of the wrong length) is renamed aside to
   // "<name>.bad" with one logged line, so that no later save goes over it; with setDamagedAside false it is
-  // left as it is. Loaded settings are kept inside their ranges (KeepSettingsInRange).
+  // left as it is. Loaded settings are kept inside their ranges (KeepSettingsInRange); the content packs are looked
+  // for again and the costume list of pack 1 is read again.
   bool Load(bool setDamagedAside = true);
   // Puts every settings entry that has a range back inside it: sliders are clamped to their ends, switches
   // become 0 or 1, and a screen mode, window type or choice outside its list takes its default. Returns the

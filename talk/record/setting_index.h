@@ -31,6 +31,7 @@ enum Index : int {
   kMasterSwitch = 36,    // on/off, multiplied into every volume
   kMenuCallState = 40,   // a story scene sets 5 when it calls a menu, a title 1 or 2; a called menu that
                          // returns steps 1 to 3, 2 to 4 and 5 to 6
+  kReplayGalleryEntry = 41,   // the replay gallery's selected entry, raised by 100 while its replay runs
   kKeepRunningInactive = 42,  // keep running while the window is inactive (in a window only)
   kCgVariant = 43,   // costume variant of gallery images, 0-4
   kWindowType = 50,  // see CConfigData::UpdateScreenSize; -1 not chosen yet

@@ -23,6 +23,7 @@
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
 #include "support/snapshot.h"
+#include "program_harness.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -53,107 +54,6 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-// A start folder with its "cfg\init.ini" and a user data folder, both removed afterwards.
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Every run of the program from this test binary takes the single-instance lock of its path: runs from
-    // test processes started side by side take turns.
-    if (std::getenv("ORVANE_TEST_CHILD_ROOT") == nullptr) {
-      turnLock_ = open((fs::temp_directory_path() / "orvane-program-test.lock").c_str(), O_CREAT | O_RDWR, 0600);
-      if (turnLock_ >= 0) flock(turnLock_, LOCK_EX);
-    }
-    // A child process runs the test again from its start: it takes the parent's folders from the environment.
-    if (const char* inherited = std::getenv("ORVANE_TEST_CHILD_ROOT")) {
-      root_ = inherited;
-    } else {
-      std::string pattern = (fs::temp_directory_path() / "orvane-program-XXXXXX").string();
-      root_ = mkdtemp(pattern.data());
-      setenv("ORVANE_TEST_CHILD_ROOT", root_.c_str(), 1);
-    }
-    fs::create_directories(root_ / "start" / "cfg");
-    appName_ = "orvane-test-" + root_.filename().string();
-    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-        << "AppName " << appName_ << "\r\nWindowTitle orvane-test\r\nFPS 60\r\nDebugMode 0\r\n";
-    previousFolder_ = fs::current_path();
-    fs::current_path(root_ / "start");
-    const char* home = std::getenv("XDG_DATA_HOME");
-    hadHome_ = home != nullptr;
-    previousHome_ = hadHome_ ? home : "";
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  }
-  void TearDown() override {
-    fs::current_path(previousFolder_);
-    if (hadHome_) setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    unsetenv("ORVANE_TEST_CHILD_ROOT");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    if (turnLock_ >= 0) close(turnLock_);
-  }
-  fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
-
-  fs::path root_;
-  fs::path previousFolder_;
-  std::string appName_;
-  int turnLock_ = -1;
-  bool hadHome_ = false;
-  std::string previousHome_;
-};
-
-// Message boxes the program asked for, answered without a person.
-struct Boxes {
-  int count = 0;
-  std::string lastText;
-  std::string lastCaption;
-};
-Boxes g_boxes;
-
-void BlockExitSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-// In the child: answers every box with answer (after onBox; 0 keeps the responder already set), starts a driver thread that waits for the game's
-// window and then acts, runs the program, and exits with its result, or with 95 when the number of boxes is
-// not the expected one.
-[[noreturn]] void RunProgram(int answer, int expectedBoxes, std::function<void(CMyAppBase*)> driver,
-                             std::function<void()> onBox = nullptr) {
-  BlockExitSignals();
-  if (answer != 0) {
-    platform::testing::SetMessageBoxResponder([answer, onBox](const std::string& text, const std::string& caption, UINT) {
-      ++g_boxes.count;
-      g_boxes.lastText = text;
-      g_boxes.lastCaption = caption;
-      if (onBox) onBox();
-      return answer;
-    });
-  }
-  if (driver) {
-    std::thread([driver] {
-      CMyAppBase* app = nullptr;
-      for (int i = 0; i < 1000 && (app == nullptr || app->GetHwnd() == nullptr); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        app = GetRunningApp();
-      }
-      if (app == nullptr) std::_Exit(90);
-      driver(app);
-    }).detach();
-  }
-  char name[] = "orvane";
-  char* argv[] = {name, nullptr};
-  const int result = OrvaneMain(1, argv);
-  if (g_boxes.count != expectedBoxes) std::_Exit(95);
-  // The program ends with no thread of its own left and no thread registered with a window.
-  if (Thread::CThreadManager::GetInstance()->GetCount() != 0) std::_Exit(97);
-  if (AppFrame::CAppManager::GetInstance()->GetRecordCount() != 0) std::_Exit(98);
-  std::exit(result);
 }
 
 bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
@@ -445,16 +345,6 @@ TEST_F(ProgramTest, StartsInTheStoredWindowTypeAndScreenModeAndFollowsTheWindow)
 
 // ---- The game shell's frame loop and scenes, driven from the game thread at the end of each frame ----
 
-// Stores a settings record for the next start: started before unless told, in a window of type 12 unless told.
-void StoreRecord(std::function<void(VaduZiriZOV4er::GameLibrary::CConfigData&)> change = nullptr) {
-  VaduZiriZOV4er::GameLibrary::CConfigData record;
-  record.SetDefaults();
-  record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 12);
-  record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-  if (change) change(record);
-  ASSERT_TRUE(record.Save());
-}
-
 // A 16-bit mono PCM WAVE file of a steady tone (longer than 3 s: streamed, as music is).
 void WriteTone(const fs::path& path, int seconds) {
   const std::uint32_t rate = 22050, samples = rate * static_cast<std::uint32_t>(seconds), bytes = samples * 2;
@@ -474,19 +364,6 @@ void WriteTone(const fs::path& path, int seconds) {
   out << "data";
   u32(bytes);
   for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i / 25) % 2 ? 8000 : -8000));
-}
-
-// A file's path in the system's form ("\" separators; the Linux root is the root of the drive).
-std::string SystemPath(const fs::path& path) {
-  std::string text = path.string();
-  for (char& c : text) c = c == '/' ? '\\' : c;
-  return text;
-}
-
-// In the child: runs the program with a frame observer (on the game thread, after every frame) and no driver.
-[[noreturn]] void RunObserved(CApp::FrameObserver observer) {
-  CApp::SetFrameObserver(std::move(observer));
-  RunProgram(IDOK, 0, nullptr);
 }
 
 CStandInScene* CurrentStandIn(CApp& app) {
@@ -509,6 +386,8 @@ TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas
                 static int frame = 0, phase = 0, paused = 0, resumed = 0, updates = 0, draws = 0;
                 static double kept = 0;
                 ++frame;
+                // The title's stand-in stays current (the story scene the logo goes on to is no stand-in).
+                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
                 CStandInScene* scene = CurrentStandIn(app);
                 switch (phase) {
                   case 0:
@@ -601,8 +480,8 @@ TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) 
 TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   StoreRecord();
   const fs::path shot = root_ / "after.bmp";
-  // The 60th presented frame: the logo's fade into the next scene is over (a loaded machine skips drawing some
-  // frames, so the loop ends once the picture exists).
+  // The 60th presented frame: the title's stand-in, jumped to at the first frame, shows its name (a loaded
+  // machine skips drawing some frames, so the loop ends once the picture exists).
   setenv("ORVANE_SNAPSHOT", ("60:" + shot.string()).c_str(), 1);
   EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
                 static int frame = 0;
@@ -615,6 +494,7 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                 };
                 static Counter counter;
                 ++frame;
+                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
                 if (frame == 3) {
                   if (!ClientIs(app, 800, 600)) std::_Exit(70);
                   CChangeWindowManager::GetInstance()->Add(&counter);

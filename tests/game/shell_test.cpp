@@ -8,6 +8,7 @@
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
 #include "game/scene/target_select.h"
+#include "game/story/game_main_scene.h"
 
 #include "base/util/utility.h"
 #include "platform/win32/input.h"
@@ -113,6 +114,14 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       auto* jump = dynamic_cast<CJumpScene*>(task.get());
       ASSERT_NE(jump, nullptr);
       EXPECT_EQ(jump->GetSpec().id, id);
+    } else if (id >= SCENE_GAME_MAIN) {
+      // The story scene, in the start mode of its id.
+      auto* story = dynamic_cast<CGameMainScene*>(task.get());
+      ASSERT_NE(story, nullptr);
+      const GameMainStartMode modes[] = {START_NEW_GAME, START_PLAY_VIEW,         START_SKIP_TITLE,
+                                         START_RESTORE,  START_RESTORE_SELECTION, START_TRIAL};
+      EXPECT_EQ(story->GetStartMode(), modes[id - SCENE_GAME_MAIN]);
+      EXPECT_EQ(story->IsPlayView(), id == SCENE_GAME_MAIN_PLAY_VIEW);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);

@@ -325,11 +325,17 @@ TEST_F(TalkManagerTest, BacklogOpenAtCaptureCutsTheRestoredVoice) {
   EXPECT_TRUE(other.GetMessageManager()->IsVoiceDone());
 }
 
-TEST_F(TalkManagerTest, MissingScriptLeavesLayersAndSounds) {
+TEST_F(TalkManagerTest, MissingScriptLeavesLayersAndSoundsAndCountsAsEndedWithOneLine) {
   talk->CreateColorLayer(7, 0xFF336699u, 64, 32);
   talk->BeginTransition(0, 0);
   talk->SetSoundData(1, 2, "se\\a.ogg");
-  EXPECT_FALSE(talk->PlayScript("missing.txt"));
+  {
+    DebugCapture log;
+    EXPECT_FALSE(talk->PlayScript("missing.txt"));
+    // The scene waiting for the end of the script goes on.
+    EXPECT_TRUE(talk->IsScriptEnded());
+    EXPECT_TRUE(log.Contains("■スクリプト再生失敗 : missing.txt"));
+  }
   EXPECT_NE(Cg().FindLayer(7), nullptr);
   GL::SOUND_DATA sound;
   ASSERT_TRUE(talk->GetSoundManager()->GetSlotData(1, 2, &sound));
