@@ -216,6 +216,28 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
     }
     return true;
   }
+  if (kind == "grid") {
+    // Numbered cells in a checker of two shades, so that a cell moved out of its place is easy to see.
+    int cols = 0, rows = 0, cw = 0, ch = 0;
+    if (!fields.Int("cols", 1, 64, &cols, error) || !fields.Int("rows", 1, 64, &rows, error) ||
+        !fields.Int("cw", 4, kMaxSide, &cw, error) || !fields.Int("ch", 4, kMaxSide, &ch, error) ||
+        !fields.Colour("colour", &colour, error))
+      return false;
+    if (cols * cw > kMaxSide || rows * ch > kMaxSide) {
+      *error = "the grid is larger than " + std::to_string(kMaxSide) + " pixels";
+      return false;
+    }
+    Start(picture, cols * cw, rows * ch);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        const int x0 = c * cw, y0 = r * ch;
+        canvas.Fill(x0, y0, x0 + cw, y0 + ch, Shade(colour, (r + c) % 2 == 0 ? 100 : 60));
+        canvas.Outline(x0, y0, x0 + cw, y0 + ch, Shade(colour, 180));
+        canvas.Label(x0, y0, x0 + cw, y0 + ch, std::to_string(r * cols + c + 1), 0xFFF0F0F0u);
+      }
+    }
+    return true;
+  }
   *error = "unknown kind " + kind;
   return false;
 }
