@@ -128,6 +128,18 @@ void Frame(LayerScene& scene, Draw draw) {
   scene.Device()->EndScene();
 }
 
+// Frames of the scene's manager: its update, then its layers drawn.
+void MeasureManagerFrames(benchmark::State& state, LayerScene& scene) {
+  GL::CTalkCgImageManager& manager = scene.Manager();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        manager.Update();
+        Frame(scene, [&] { manager.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+
 // The reference: the four textures drawn plainly.
 void BM_PlainTextures(benchmark::State& state) {
   LayerScene& scene = TheScene();
@@ -142,13 +154,7 @@ void BM_ManagerLayers(benchmark::State& state) {
   if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
   GL::CTalkCgImageManager& manager = scene.Manager();
   manager.SetBlur(kCharacters[2], static_cast<int>(state.range(0)));
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        manager.Update();
-        Frame(scene, [&] { manager.Draw(); });
-      },
-      kFrameBudgetMs);
+  MeasureManagerFrames(state, scene);
   manager.SetBlur(kCharacters[2], 0);
 }
 BENCHMARK(BM_ManagerLayers)->Arg(0)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
@@ -160,13 +166,7 @@ void BM_ShakingLayers(benchmark::State& state) {
   if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
   GL::CTalkCgImageManager& manager = scene.Manager();
   manager.BeginShakePower(2, 20);
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        manager.Update();
-        Frame(scene, [&] { manager.Draw(); });
-      },
-      kFrameBudgetMs);
+  MeasureManagerFrames(state, scene);
   manager.EndShake(false);
 }
 BENCHMARK(BM_ShakingLayers)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,7 @@
 #include "talk/image/cg_image_divide_slider.h"
 
 #include "base/debug/debug_print.h"
-#include "gamebase/texture/texture_pool.h"
 #include "talk/record/config_data.h"
-#include "talk/record/setting_index.h"
 
 #include <algorithm>
 
@@ -40,14 +38,7 @@ bool IsZero(const Matrix4x4& m) {
 }  // namespace
 
 CTalkCgImageDivideSlider::CTalkCgImageDivideSlider(Axis axis, GameBase::CTexturePool* pool)
-    : m_Axis(axis), m_pPool(pool) {
-  Base::Math::MatrixIdentity(m_Matrix);
-}
-
-CTalkCgImageDivideSlider::~CTalkCgImageDivideSlider() {
-  Unload();
-  ClearInfoAnime();
-}
+    : CTalkCgImage(pool), m_Axis(axis) {}
 
 bool CTalkCgImageDivideSlider::Create(const std::string& file, int columns, int rows, int thresholdStep,
                                       int distance, int steps, int groupSize) {
@@ -56,17 +47,9 @@ bool CTalkCgImageDivideSlider::Create(const std::string& file, int columns, int 
     DebugPrintAlways("CTalkCgImageDivideSlider::Create() 分割数が不正です(%d x %d):%s", columns, rows, file.c_str());
     return false;
   }
-  m_FileName = file;
-  m_X = m_Y = 0;
-  m_ScaleX = m_ScaleY = 1.0f;
-  m_ScaleCentreX = m_ScaleCentreY = 0;
-  m_Angle = m_RotateCentreX = m_RotateCentreY = 0;
-  Base::Math::MatrixIdentity(m_Matrix);
-  SetBright(256);
-  m_pTexture = m_pPool != nullptr ? m_pPool->CreateTexture(file, false) : nullptr;
-  if (m_pTexture == nullptr) {
+  // The image layer's load: the pool's picture with the place and properties reset.
+  if (!Load(file)) {
     DebugPrintAlways("画像ロード失敗:%s", file.c_str());
-    Unload();
     return false;
   }
   m_Columns = columns;
@@ -80,14 +63,10 @@ bool CTalkCgImageDivideSlider::Create(const std::string& file, int columns, int 
 }
 
 void CTalkCgImageDivideSlider::Unload() {
-  if (m_pTexture != nullptr && m_pPool != nullptr) m_pPool->ReleaseTexture(m_pTexture);
-  m_pTexture = nullptr;
+  CTalkCgImage::Unload();
   m_Divided.m_pTexture = nullptr;
-  m_FileName.clear();
   m_bRunning = false;
 }
-
-bool CTalkCgImageDivideSlider::IsLoaded() { return m_pTexture != nullptr && m_pTexture->IsCreated(); }
 
 void CTalkCgImageDivideSlider::SetDivision(int columns, int rows) {
   if (m_pTexture == nullptr || !CGridRevealSequencer::IsGridSize(columns, rows)) return;
@@ -112,10 +91,6 @@ void CTalkCgImageDivideSlider::SetRevealSettings(int thresholdStep, int distance
 void CTalkCgImageDivideSlider::Update() {
   if (m_bRunning) m_Sequencer.Update();
   UpdateInfoAnime();
-}
-
-bool CTalkCgImageDivideSlider::_IsEffectsOn() const {
-  return config == nullptr || config->GetSetting(Setting::kEffects) != 0;
 }
 
 Matrix4x4 CTalkCgImageDivideSlider::_Whole(double d, float b, double px, double py) {
@@ -158,67 +133,6 @@ void CTalkCgImageDivideSlider::Draw() {
       m_Divided.DrawMatrix(m, 0.0f, 0.0f, kOpaqueWhite, column, row);
     }
   }
-}
-
-void CTalkCgImageDivideSlider::SetPos(int x, int y) {
-  m_X = x;
-  m_Y = y;
-}
-
-void CTalkCgImageDivideSlider::GetPos(int* x, int* y) {
-  if (x != nullptr) *x = m_X;
-  if (y != nullptr) *y = m_Y;
-}
-
-void CTalkCgImageDivideSlider::SetScale(float sx, float sy, int cx, int cy) {
-  m_ScaleX = sx;
-  m_ScaleY = sy;
-  m_ScaleCentreX = cx;
-  m_ScaleCentreY = cy;
-}
-
-void CTalkCgImageDivideSlider::GetScale(float* sx, float* sy, int* cx, int* cy) {
-  if (sx != nullptr) *sx = m_ScaleX;
-  if (sy != nullptr) *sy = m_ScaleY;
-  if (cx != nullptr) *cx = m_ScaleCentreX;
-  if (cy != nullptr) *cy = m_ScaleCentreY;
-}
-
-void CTalkCgImageDivideSlider::SetRotate(int angle, int cx, int cy) {
-  m_Angle = angle;
-  m_RotateCentreX = cx;
-  m_RotateCentreY = cy;
-}
-
-void CTalkCgImageDivideSlider::GetRotate(int* angle, int* cx, int* cy) {
-  if (angle != nullptr) *angle = m_Angle;
-  if (cx != nullptr) *cx = m_RotateCentreX;
-  if (cy != nullptr) *cy = m_RotateCentreY;
-}
-
-void CTalkCgImageDivideSlider::GetMatrix(Matrix4x4* matrix) {
-  if (matrix != nullptr) *matrix = m_Matrix;
-}
-
-void CTalkCgImageDivideSlider::SetBright(int value) { m_Bright = std::clamp(value, 0, 255); }
-
-void CTalkCgImageDivideSlider::SetBlur(int value) { m_Blur = std::clamp(value, 0, 255); }
-
-void CTalkCgImageDivideSlider::GetSize(int* width, int* height) {
-  SIZE size{0, 0};
-  if (IsLoaded()) size = m_pTexture->GetSize();
-  if (width != nullptr) *width = size.cx;
-  if (height != nullptr) *height = size.cy;
-}
-
-void CTalkCgImageDivideSlider::SetShakeOffset(int x, int y) {
-  m_ShakeX = x;
-  m_ShakeY = y;
-}
-
-void CTalkCgImageDivideSlider::GetShakeOffset(int* x, int* y) {
-  if (x != nullptr) *x = m_ShakeX;
-  if (y != nullptr) *y = m_ShakeY;
 }
 
 }  // namespace VaduZiriZOV4er::GameLibrary

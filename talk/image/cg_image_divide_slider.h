@@ -2,7 +2,8 @@
 // slider runs, the cells slide away one after another in the random order of a grid reveal sequencer, each
 // along the slider's axis with an eased motion, until the whole picture stands moved by the distance.
 // CTalkCgImageDivideSliderX slides to the right, CTalkCgImageDivideSliderY downwards; both are this one class
-// with the axis as a parameter.
+// with the axis as a parameter. The picture, its place and its properties are those of the image layer (the
+// same pool texture, position, scale, rotation, matrix, bright, blur, draw mode and shake offset).
 //
 // Drawing: nothing while nothing is loaded; a finished reveal draws the whole picture moved by the distance
 // (running or not); a stopped one draws it whole and unmoved; a running one draws every cell at its place plus
@@ -10,64 +11,58 @@
 // width; the shake offset is added while the screen-effects setting is on. Scale (about its pivot) and the
 // layer's matrix apply to the whole picture only, never to the moving cells; rotation is not drawn (its pivot
 // still moves the whole picture back by itself). Bright, blur and draw mode are kept but the slider always draws
-// opaque. A slider has no appear or disappear state, draws nothing into save thumbnails and is not rebuilt from
-// a saved state.
+// opaque. A slider has no depth, wave, appear or disappear state (those operations do nothing), draws nothing
+// into save thumbnails and is not rebuilt from a saved state.
 //
 // A grid needs at least one column and one row: Create refuses any other (one log line) and set division
-// ignores it. Sums of a position and a script's distance are made in 64 bits, so extreme values never overflow.
+// ignores it. Sums of a position and a script's distance are made in floating point, so extreme values never
+// overflow.
 //
 // Game thread only; no lock.
 #pragma once
 
 #include "gamebase/texture/divide_texture.h"
-#include "talk/image/cg_image_task_base.h"
+#include "talk/image/cg_image.h"
 #include "talk/image/grid_reveal_sequencer.h"
 
 #include <cstdint>
 #include <string>
 
-namespace VaduZiriZOV4er::GameBase {
-class CTexturePool;
-}
-
 namespace VaduZiriZOV4er::GameLibrary {
 
-class CTalkCgImageDivideSlider : public ITalkCgImageTaskBase {
+class CTalkCgImageDivideSlider : public CTalkCgImage {
  public:
   enum class Axis { kX, kY };
 
   CTalkCgImageDivideSlider(Axis axis, GameBase::CTexturePool* pool);
-  ~CTalkCgImageDivideSlider() override;
 
   void Update() override;
   void Draw() override;
 
   int GetKind() override { return m_Axis == Axis::kX ? CG_TASK_DIVIDE_SLIDER_X : CG_TASK_DIVIDE_SLIDER_Y; }
-  void SetPos(int x, int y) override;
-  void SetScale(float sx, float sy, int cx, int cy) override;
-  void SetRotate(int angle, int cx, int cy) override;
-  void SetMatrix(const Matrix4x4& matrix) override { m_Matrix = matrix; }
-  void SetBright(int value) override;
-  void SetBlur(int value) override;
-  void SetDrawMode(int mode) override { m_DrawMode = mode; }
-  void GetPos(int* x, int* y) override;
-  void GetScale(float* sx, float* sy, int* cx, int* cy) override;
-  void GetRotate(int* angle, int* cx, int* cy) override;
-  void GetMatrix(Matrix4x4* matrix) override;
-  int GetBright() override { return m_Bright; }
-  int GetBlur() override { return m_Blur; }
-  int GetDrawMode() override { return m_DrawMode; }
-  void GetSize(int* width, int* height) override;
-  void SetShakeOffset(int x, int y) override;
-  void GetShakeOffset(int* x, int* y) override;
+  void SetPosZ(int) override {}
+  int GetPosZ() override { return 0; }
+  void SetWave(bool) override {}
+  void SetWaveSpeed(int) override {}
+  void SetWaveFrequency(int) override {}
+  void SetWaveAmplitude(int) override {}
+  bool IsWave() override { return false; }
+  int GetWaveSpeed() override { return 0; }
+  int GetWaveFrequency() override { return 0; }
+  int GetWaveAmplitude() override { return 0; }
+  void SetInMotion(int, int) override {}
+  void SetOutMotion(int, int) override {}
+  void BeginShow() override {}
+  void Show() override {}
+  void BeginHide() override {}
+  void Hide() override {}
   bool DrawThumbnail() override { return true; }
 
   // Unload, then the picture of the pool in a grid of columns x rows with the reveal's settings; false
   // (unloaded) for a grid of fewer than one column or row, or a picture the pool cannot load.
   bool Create(const std::string& file, int columns, int rows, int thresholdStep, int distance, int steps,
               int groupSize);
-  void Unload();
-  bool IsLoaded();
+  void Unload() override;
 
   // A new grid for the loaded picture (the reveal rebuilt in a new order, its settings at their defaults);
   // ignored without a picture or for fewer than one column or row.
@@ -82,32 +77,13 @@ class CTalkCgImageDivideSlider : public ITalkCgImageTaskBase {
   CGridRevealSequencer& GetSequencer() { return m_Sequencer; }
 
  private:
-  bool _IsEffectsOn() const;
   // The whole picture's transform in screen pixels, moved by d along the axis.
   Matrix4x4 _Whole(double d, float b, double px, double py);
 
   const Axis m_Axis;
-  GameBase::CTexturePool* m_pPool;
-  Base::Graphics::Graphics3D::ITexture* m_pTexture = nullptr;
   GameBase::CDivideTexture m_Divided;
   CGridRevealSequencer m_Sequencer;
-  std::string m_FileName;
   bool m_bRunning = false;
-  std::int32_t m_X = 0;
-  std::int32_t m_Y = 0;
-  std::int32_t m_ShakeX = 0;
-  std::int32_t m_ShakeY = 0;
-  float m_ScaleX = 1.0f;
-  float m_ScaleY = 1.0f;
-  std::int32_t m_ScaleCentreX = 0;
-  std::int32_t m_ScaleCentreY = 0;
-  std::int32_t m_Angle = 0;
-  std::int32_t m_RotateCentreX = 0;
-  std::int32_t m_RotateCentreY = 0;
-  Matrix4x4 m_Matrix;
-  std::int32_t m_Bright = 255;
-  std::int32_t m_Blur = 0;
-  std::int32_t m_DrawMode = 0;
   std::int32_t m_Columns = 0;
   std::int32_t m_Rows = 0;
   std::int32_t m_Threshold = 0;

@@ -945,25 +945,16 @@ Slider* CTalkCgImageManager::_Slider(int layer) {
   return dynamic_cast<Slider*>(GetLayerTask(layer));
 }
 
-void CTalkCgImageManager::BeginDivideSliderX(int layer) {
+template <class Slider>
+void CTalkCgImageManager::_RunSlider(int layer, bool running) {
   Lock lock(&m_Lock);
-  if (auto* slider = _Slider<CTalkCgImageDivideSliderX>(layer)) slider->SetRunning(true);
+  if (auto* slider = _Slider<Slider>(layer)) slider->SetRunning(running);
 }
 
-void CTalkCgImageManager::BeginDivideSliderY(int layer) {
-  Lock lock(&m_Lock);
-  if (auto* slider = _Slider<CTalkCgImageDivideSliderY>(layer)) slider->SetRunning(true);
-}
-
-void CTalkCgImageManager::EndDivideSliderX(int layer) {
-  Lock lock(&m_Lock);
-  if (auto* slider = _Slider<CTalkCgImageDivideSliderX>(layer)) slider->SetRunning(false);
-}
-
-void CTalkCgImageManager::EndDivideSliderY(int layer) {
-  Lock lock(&m_Lock);
-  if (auto* slider = _Slider<CTalkCgImageDivideSliderY>(layer)) slider->SetRunning(false);
-}
+void CTalkCgImageManager::BeginDivideSliderX(int layer) { _RunSlider<CTalkCgImageDivideSliderX>(layer, true); }
+void CTalkCgImageManager::BeginDivideSliderY(int layer) { _RunSlider<CTalkCgImageDivideSliderY>(layer, true); }
+void CTalkCgImageManager::EndDivideSliderX(int layer) { _RunSlider<CTalkCgImageDivideSliderX>(layer, false); }
+void CTalkCgImageManager::EndDivideSliderY(int layer) { _RunSlider<CTalkCgImageDivideSliderY>(layer, false); }
 
 bool CTalkCgImageManager::IsRevealFinished(int layer) {
   Lock lock(&m_Lock);
@@ -979,8 +970,7 @@ ITalkCgImageManager::SliderKind CTalkCgImageManager::GetSliderKind(int layer) {
 }
 
 void CTalkCgImageManager::SetSliderRunning(int layer, bool running) {
-  Lock lock(&m_Lock);
-  if (auto* slider = _Slider<CTalkCgImageDivideSlider>(layer)) slider->SetRunning(running);
+  _RunSlider<CTalkCgImageDivideSlider>(layer, running);
 }
 
 void CTalkCgImageManager::ChangeSlider(int layer, const SliderChange& c) {

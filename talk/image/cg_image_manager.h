@@ -327,6 +327,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   // The slider of the layer when it is of the class (Slider = the common base: either class).
   template <class Slider>
   Slider* _Slider(int layer);
+  template <class Slider>
+  void _RunSlider(int layer, bool running);
   // One frame of the shake: the offset of this frame, the counter and phase moved on.
   IntPair _StepShake();
   void _StartShake(int kind);
