@@ -72,8 +72,6 @@ class CTalkCgImageDivideSlider : public CTalkCgImage {
   void SetRunning(bool running) { m_bRunning = running; }
   bool IsRunning() const { return m_bRunning; }
   bool IsRevealFinished() { return m_Sequencer.IsFinished(); }
-  Axis GetAxis() const { return m_Axis; }
-  int GetDistance() const { return m_Distance; }
   CGridRevealSequencer& GetSequencer() { return m_Sequencer; }
 
  private:

@@ -209,7 +209,6 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   bool IsShaking() const { return m_Shake.running; }
   // The offset handed to the layers by the last Update.
   IntPair GetShakeOffset() const { return m_Shake.offset; }
-  Base::Math::CRandom& GetShakeRandom() { return m_ShakeRandom; }
 
   // -- the divide sliders (layers 800 and 801 for the talk's commands)
   void BeginDivideSliderX(int layer);
