@@ -2,7 +2,9 @@
 // drawn through the picture manager (its Update and Draw), beside the same four textures drawn plainly as the
 // reference in one run; then the same scene with one character blurred at 128 and at 255. Targets: the plain
 // layers within a quarter of the 16.7 ms frame budget, the blurred scene within half (all row workers;
-// ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
+// ORVANE_RENDER_THREADS=1 gives the single-threaded figure). The effects: a shaking frame of the scene (kind 2,
+// every frame a new offset) and a full-screen divide slider of 8 x 8 cells in the middle of its reveal, each
+// within a tenth of the budget.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -56,6 +58,7 @@ class LayerScene {
     WritePicture(folder_, "bg.bmp fill w=1280 h=720 colour=3a6e4a");
     // Characters with a clear surround, as standing pictures have.
     WritePicture(folder_, "ch.bmp frame w=400 h=560 colour=c05070 border=f0e0e0 alpha=255 inset=0");
+    WritePicture(folder_, "grid.bmp grid cols=8 rows=8 cw=160 ch=90 colour=6040a0");
     config_.SetScreenSize(kWidth, kHeight);
     config_.SetSetting(GL::Setting::kEffects, 1);
     if (!screen_->Ready()) return;
@@ -67,14 +70,21 @@ class LayerScene {
       manager_->SetPos(kCharacters[i], static_cast<float>(kCharacterX[i]), 160.0f);
       manager_->Show(kCharacters[i]);
     }
+    // The slider alone on a manager of its own, stopped in the middle of its reveal.
+    sliders_ = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
+    sliders_->CreateCgDivideSliderX(800, true, "grid.bmp", 10, 720, 30, 1, 8, 8);
+    sliders_->BeginDivideSliderX(800);
+    for (int i = 0; i < 8 * 8 * 10 / 2; ++i) sliders_->Update();
     background_ = pool_.CreateTexture("bg.bmp", false);
     character_ = pool_.CreateTexture("ch.bmp", false);
-    ready_ = background_ != nullptr && character_ != nullptr && manager_->GetLayer(kCharacters[2]) != nullptr;
+    ready_ = background_ != nullptr && character_ != nullptr && manager_->GetLayer(kCharacters[2]) != nullptr &&
+             sliders_->GetSliderRun(800) == GL::ITalkCgImageManager::LayerRun::kRunning;
   }
   ~LayerScene() {
     pool_.ReleaseTexture(background_);
     pool_.ReleaseTexture(character_);
     manager_.reset();
+    sliders_.reset();
     screen_.reset();
     std::filesystem::current_path(previous_);
     std::error_code ec;
@@ -86,6 +96,7 @@ class LayerScene {
   bool Ready() const { return ready_; }
   G3D::CD3DDevice* Device() { return screen_->Device(); }
   GL::CTalkCgImageManager& Manager() { return *manager_; }
+  GL::CTalkCgImageManager& Sliders() { return *sliders_; }
   void DrawPlain() {
     background_->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
     for (int x : kCharacterX) character_->Draw(static_cast<float>(x), 160.0f, 0xFFFFFFFFu);
@@ -98,6 +109,7 @@ class LayerScene {
   GL::CConfigData config_;
   VaduZiriZOV4er::GameBase::CTexturePool pool_;
   std::unique_ptr<GL::CTalkCgImageManager> manager_;
+  std::unique_ptr<GL::CTalkCgImageManager> sliders_;
   G3D::ITexture* background_ = nullptr;
   G3D::ITexture* character_ = nullptr;
   bool ready_ = false;
@@ -116,6 +128,18 @@ void Frame(LayerScene& scene, Draw draw) {
   scene.Device()->EndScene();
 }
 
+// Frames of the scene's manager: its update, then its layers drawn.
+void MeasureManagerFrames(benchmark::State& state, LayerScene& scene) {
+  GL::CTalkCgImageManager& manager = scene.Manager();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        manager.Update();
+        Frame(scene, [&] { manager.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+
 // The reference: the four textures drawn plainly.
 void BM_PlainTextures(benchmark::State& state) {
   LayerScene& scene = TheScene();
@@ -130,16 +154,31 @@ void BM_ManagerLayers(benchmark::State& state) {
   if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
   GL::CTalkCgImageManager& manager = scene.Manager();
   manager.SetBlur(kCharacters[2], static_cast<int>(state.range(0)));
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        manager.Update();
-        Frame(scene, [&] { manager.Draw(); });
-      },
-      kFrameBudgetMs);
+  MeasureManagerFrames(state, scene);
   manager.SetBlur(kCharacters[2], 0);
 }
 BENCHMARK(BM_ManagerLayers)->Arg(0)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// The scene shaking sideways (kind 2 at power 20): every frame the manager's update hands out a new offset, so
+// every layer lands somewhere else.
+void BM_ShakingLayers(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& manager = scene.Manager();
+  manager.BeginShakePower(2, 20);
+  MeasureManagerFrames(state, scene);
+  manager.EndShake(false);
+}
+BENCHMARK(BM_ShakingLayers)->Unit(benchmark::kMillisecond);
+
+// A 1280 x 720 divide slider of 8 x 8 cells in the middle of its reveal: 64 cells drawn at their own offsets.
+void BM_DivideSliderMidReveal(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& sliders = scene.Sliders();
+  orvane_bench::MeasureFrames(state, [&] { Frame(scene, [&] { sliders.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_DivideSliderMidReveal)->Unit(benchmark::kMillisecond);
 
 // ---- frames while pictures load ---------------------------------------------------------------------------
 

@@ -271,8 +271,9 @@ Matrix4x4 CTalkCgImage::_World(float* scale) {
     int ox = 0;
     int oy = 0;
     GetShakeOffset(&ox, &oy);
-    x += ox;
-    y += oy;
+    // Saturated: a shake of a script's extreme power must not overflow the position.
+    x = Truncate(static_cast<double>(x) + ox);
+    y = Truncate(static_cast<double>(y) + oy);
   }
   const float s = static_cast<float>(config != nullptr ? config->GetScreenWidth() : kBaseWidth) /
                   static_cast<float>(kBaseWidth);

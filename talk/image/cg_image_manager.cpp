@@ -4,7 +4,9 @@
 #include "base/debug/debug_print.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/device_caps.h"
+#include "base/math/sin_table.h"
 #include "talk/image/cg_image.h"
+#include "talk/image/cg_image_divide_slider.h"
 #include "talk/record/setting_index.h"
 
 #include <algorithm>
@@ -38,6 +40,17 @@ constexpr int kShakeEx = 10;
 
 }  // namespace
 
+template <class Slider>
+std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocDivideSlider(const GraphicsData& params,
+                                                                             const CgLayerSettings&) {
+  auto slider = std::make_unique<Slider>(m_pPool);
+  slider->config = m_pConfig;
+  slider->manager = this;
+  const std::array<int, 6>& v = m_SliderArgs;
+  if (!slider->Create(params.file, v[4], v[5], v[0], v[1], v[2], v[3])) return nullptr;
+  return slider;
+}
+
 const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_KIND_COUNT] = {
     &CTalkCgImageManager::_AllocImage,  // Image
     nullptr,                            // Anime
@@ -58,8 +71,8 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // Eye
     nullptr,                            // Glasses2
     nullptr,                            // BodyAnime
-    nullptr,                            // DivideSliderX
-    nullptr,                            // DivideSliderY
+    &CTalkCgImageManager::_AllocDivideSlider<CTalkCgImageDivideSliderX>,  // DivideSliderX
+    &CTalkCgImageManager::_AllocDivideSlider<CTalkCgImageDivideSliderY>,  // DivideSliderY
 };
 
 CgLayerSettings::CgLayerSettings(const CConfigData* config) {
@@ -112,6 +125,12 @@ bool CTalkCgImageManager::_IsLayerNumber(int layer) {
 // ---- per frame ----------------------------------------------------------------------------------------------
 
 void CTalkCgImageManager::Update() {
+  // The shake first: every task, odd ids included, draws this frame with its offset.
+  m_Shake.offset = _StepShake();
+  for (int i = 0, n = m_pControl->GetCount(); i < n; ++i) {
+    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(m_pControl->GetTaskById(m_pControl->GetIdAt(i))))
+      task->SetShakeOffset(m_Shake.offset.first, m_Shake.offset.second);
+  }
   m_pControl->Update();
   // Plays that ended by themselves move their final values into the records.
   std::vector<int> layers;
@@ -386,14 +405,23 @@ void CTalkCgImageManager::CreateCgParticle1(int layer, bool atOnce, int kind, co
   _Create(layer, atOnce, params);
 }
 
-void CTalkCgImageManager::CreateCgDivideSliderX(int layer, bool atOnce, const std::string& file, int, int, int, int,
-                                                int, int) {
-  _Create(layer, atOnce, _Params(CG_LAYER_DIVIDE_SLIDER_X, file));
+void CTalkCgImageManager::_CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,
+                                              const std::array<int, 6>& values) {
+  Lock lock(&m_Lock);
+  m_SliderArgs = values;
+  _Create(layer, atOnce, _Params(kind, file));
+  m_SliderArgs = {};
 }
 
-void CTalkCgImageManager::CreateCgDivideSliderY(int layer, bool atOnce, const std::string& file, int, int, int, int,
-                                                int, int) {
-  _Create(layer, atOnce, _Params(CG_LAYER_DIVIDE_SLIDER_Y, file));
+// Arguments: threshold step, distance, steps, group size, columns, rows.
+void CTalkCgImageManager::CreateCgDivideSliderX(int layer, bool atOnce, const std::string& file, int v1, int v2,
+                                                int v3, int v4, int v5, int v6) {
+  _CreateDivideSlider(CG_LAYER_DIVIDE_SLIDER_X, layer, atOnce, file, {v1, v2, v3, v4, v5, v6});
+}
+
+void CTalkCgImageManager::CreateCgDivideSliderY(int layer, bool atOnce, const std::string& file, int v1, int v2,
+                                                int v3, int v4, int v5, int v6) {
+  _CreateDivideSlider(CG_LAYER_DIVIDE_SLIDER_Y, layer, atOnce, file, {v1, v2, v3, v4, v5, v6});
 }
 
 void CTalkCgImageManager::CreateCgEye(int layer, const std::string& file) {
@@ -765,23 +793,200 @@ void CTalkCgImageManager::StopMotionBlur() {
 
 bool CTalkCgImageManager::IsMotionBlur() { return m_pControl->IsMotionBlur(); }
 
-void CTalkCgImageManager::BeginShakePower(int kind, int power) {
+void CTalkCgImageManager::BeginShake(int kind) {
   Lock lock(&m_Lock);
   m_Data.m_Shaking = true;
   m_Data.m_ShakeKind = kind;
-  m_Data.m_ShakeParam = {power, 0, 0, 0, 0, 0};
+  _StartShake(kind);
+}
+
+void CTalkCgImageManager::BeginShakePower(int kind, int power) {
+  Lock lock(&m_Lock);
+  m_Data.m_ShakeParam[0] = power;
+  m_Data.m_Shaking = true;
+  m_Data.m_ShakeKind = kind;
+  _StartShake(kind);
 }
 
 void CTalkCgImageManager::BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) {
   Lock lock(&m_Lock);
+  m_Data.m_ShakeParam = {v1, v2, v3, v4, v5, v6};
   m_Data.m_Shaking = true;
   m_Data.m_ShakeKind = kShakeEx;
-  m_Data.m_ShakeParam = {v1, v2, v3, v4, v5, v6};
+  _StartShake(kShakeEx);
 }
 
-void CTalkCgImageManager::EndShake(bool /*atCycleEnd*/) {
+void CTalkCgImageManager::EndShake(bool atCycleEnd) {
   Lock lock(&m_Lock);
   m_Data.m_Shaking = false;
+  m_Data.m_ShakeKind = 0;
+  m_Data.m_ShakeParam[0] = 0;  // the further parameters stay
+  if (atCycleEnd) {
+    m_Shake.stopPending = true;
+  } else {
+    const IntPair offset = m_Shake.offset;
+    m_Shake = ShakeState();
+    m_Shake.offset = offset;
+  }
+}
+
+namespace {
+
+// The power of a kind when the recorded one is 0 (kinds 9 and above have none).
+constexpr std::int32_t kDefaultShakePower[] = {2, 2, 32, 32, 30, 30, 3, 30, 30};
+
+std::int32_t ClampInt(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// sine-table entry x amplitude >> 16, the shift rounding towards minus infinity.
+std::int64_t SineOffset(std::int64_t index, std::int64_t amplitude) {
+  return (Base::Math::CSinTable::Entry(static_cast<int>(index & 511)) * amplitude) >> 16;
+}
+
+// A random offset of the generator in [0, range) less the centre; a range below 1 draws nothing.
+std::int64_t RandomOffset(Base::Math::CRandom& random, std::int64_t range, std::int64_t centre) {
+  const auto n = static_cast<std::uint32_t>(std::clamp<std::int64_t>(range, 0, 0xFFFFFFFFll));
+  return static_cast<std::int64_t>(random.GetRandom(n)) - centre;
+}
+
+}  // namespace
+
+void CTalkCgImageManager::_StartShake(int kind) {
+  m_Shake = ShakeState();
+  m_Shake.running = true;
+  m_Shake.kind = kind;
+  const std::int32_t recorded = m_Data.m_ShakeParam[0];
+  m_Shake.power = recorded == 0 && kind >= 0 && kind <= 8 ? kDefaultShakePower[kind] : recorded;
+  m_Shake.param = m_Data.m_ShakeParam;
+}
+
+IntPair CTalkCgImageManager::_StepShake() {
+  ShakeState& s = m_Shake;
+  if (!s.running) return IntPair{0, 0};
+  if (s.stopPending && s.counter == 0) {
+    EndShake(false);
+    return IntPair{0, 0};
+  }
+  const std::int64_t p = s.power;
+  const std::int64_t n = s.counter;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t next = n;
+  switch (s.kind) {
+    case 0:
+    case 1: {
+      const std::int64_t v = n == 0 ? p : -p;
+      (s.kind == 0 ? x : y) = v;
+      next = n >= 1 ? 0 : n + 1;
+      break;
+    }
+    case 2:
+    case 3:
+      (s.kind == 2 ? x : y) = SineOffset(n, p);
+      next = (n + 32) & 511;
+      break;
+    case 4:
+    case 5: {
+      const std::int64_t a = std::max<std::int64_t>(0, p - std::max<std::int64_t>(1, 3 * n));
+      (s.kind == 4 ? x : y) = SineOffset((n + 1) * 128, a);
+      next = n + 1;
+      if (a == 0) EndShake(true);
+      break;
+    }
+    case 6:
+    case 7:
+      x = RandomOffset(m_ShakeRandom, 2 * p, p);
+      y = RandomOffset(m_ShakeRandom, 2 * p, p);
+      next = 0;
+      break;
+    case 8: {
+      const std::int64_t r = std::max<std::int64_t>(0, 2 * p - n);
+      const std::int64_t o = std::max<std::int64_t>(0, p - n / 2);
+      x = RandomOffset(m_ShakeRandom, r, o);
+      y = RandomOffset(m_ShakeRandom, r, o);
+      next = n + 4;
+      if (r == 0) EndShake(true);
+      break;
+    }
+    case kShakeEx: {
+      // A vertical bounce: a sine phase (the counter in degrees), a pause (in frames), a second sine, a pause.
+      const bool second = s.phase >= 2;
+      const std::int64_t amplitude = s.param[second ? 3 : 0];
+      const std::int64_t step = s.param[second ? 4 : 1];
+      const std::int64_t pause = s.param[second ? 5 : 2];
+      if (s.phase == 0 || s.phase == 2) {
+        y = SineOffset(n * 512 / 360, amplitude);
+        next = n + step;
+        if (next >= 360) {
+          s.phase += 1;
+          next = 0;
+        }
+      } else if (n < pause) {
+        next = n + 1;
+      } else {
+        s.phase = (s.phase + 1) % 4;
+        next = 1;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  s.counter = ClampInt(next);
+  return IntPair{ClampInt(x), ClampInt(y)};
+}
+
+// ---- divide sliders -------------------------------------------------------------------------------------
+
+template <class Slider>
+Slider* CTalkCgImageManager::_Slider(int layer) {
+  return dynamic_cast<Slider*>(GetLayerTask(layer));
+}
+
+template <class Slider>
+void CTalkCgImageManager::_RunSlider(int layer, bool running) {
+  Lock lock(&m_Lock);
+  if (auto* slider = _Slider<Slider>(layer)) slider->SetRunning(running);
+}
+
+void CTalkCgImageManager::BeginDivideSliderX(int layer) { _RunSlider<CTalkCgImageDivideSliderX>(layer, true); }
+void CTalkCgImageManager::BeginDivideSliderY(int layer) { _RunSlider<CTalkCgImageDivideSliderY>(layer, true); }
+void CTalkCgImageManager::EndDivideSliderX(int layer) { _RunSlider<CTalkCgImageDivideSliderX>(layer, false); }
+void CTalkCgImageManager::EndDivideSliderY(int layer) { _RunSlider<CTalkCgImageDivideSliderY>(layer, false); }
+
+bool CTalkCgImageManager::IsRevealFinished(int layer) {
+  Lock lock(&m_Lock);
+  auto* slider = _Slider<CTalkCgImageDivideSlider>(layer);
+  return slider != nullptr && slider->IsRevealFinished();
+}
+
+ITalkCgImageManager::SliderKind CTalkCgImageManager::GetSliderKind(int layer) {
+  Lock lock(&m_Lock);
+  if (_Slider<CTalkCgImageDivideSliderX>(layer) != nullptr) return SliderKind::kHorizontal;
+  if (_Slider<CTalkCgImageDivideSliderY>(layer) != nullptr) return SliderKind::kVertical;
+  return SliderKind::kNone;
+}
+
+void CTalkCgImageManager::SetSliderRunning(int layer, bool running) {
+  _RunSlider<CTalkCgImageDivideSlider>(layer, running);
+}
+
+void CTalkCgImageManager::ChangeSlider(int layer, const SliderChange& c) {
+  Lock lock(&m_Lock);
+  auto* slider = _Slider<CTalkCgImageDivideSlider>(layer);
+  if (slider == nullptr) return;
+  SetPos(layer, static_cast<float>(c.x), static_cast<float>(c.y));
+  slider->SetDivision(c.columns, c.rows);
+  slider->SetRevealSettings(c.thresholdStep, c.maxValue, c.stepCount, c.groupSize);
+}
+
+ITalkCgImageManager::LayerRun CTalkCgImageManager::GetSliderRun(int layer) {
+  Lock lock(&m_Lock);
+  auto* slider = _Slider<CTalkCgImageDivideSlider>(layer);
+  if (slider == nullptr) return LayerRun::kNone;
+  return slider->IsRevealFinished() ? LayerRun::kFinished : LayerRun::kRunning;
 }
 
 // ---- preloads -------------------------------------------------------------------------------------------

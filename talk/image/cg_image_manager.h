@@ -42,6 +42,7 @@
 // stop hook only sets the event. The loader holds none of 1-4 while it waits.
 #pragma once
 
+#include "base/math/random.h"
 #include "base/thread/critical_section.h"
 #include "base/thread/event.h"
 #include "base/thread/thread.h"
@@ -194,11 +195,32 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void EndMotionBlur(int frames) override;
   void StopMotionBlur();
   bool IsMotionBlur();
-  // The shake is recorded (and restored) until its motion exists.
+  // The shake: one offset a frame for every layer, computed at the start of Update from the shake's kind and
+  // power (kinds 0-8 and 10; a recorded power of 0 takes the kind's default). The record (on, kind, power and
+  // the five further parameters of kind 10) is saved; the running state lives here only, and takes the power
+  // and parameters at its start, so a shake that ends at its cycle's end keeps its amplitude to the last frame.
+  // Script values at the ends of the int range are computed in 64 bits and the offsets clamped.
+  void BeginShake(int kind);
   void BeginShakePower(int kind, int power) override;
   void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override;
+  // At once, or (atCycleEnd) at the first frame whose counter is back at 0; the decaying kinds 4, 5 and 8 end
+  // with it by themselves and, as their counter never returns to 0, stay shaking at (0, 0) until the next start.
   void EndShake(bool atCycleEnd) override;
-  bool IsShaking() const { return m_Data.m_Shaking; }
+  bool IsShaking() const { return m_Shake.running; }
+  // The offset handed to the layers by the last Update.
+  IntPair GetShakeOffset() const { return m_Shake.offset; }
+
+  // -- the divide sliders (layers 800 and 801 for the talk's commands)
+  void BeginDivideSliderX(int layer);
+  void BeginDivideSliderY(int layer);
+  void EndDivideSliderX(int layer);
+  void EndDivideSliderY(int layer);
+  // Whether the reveal of the slider of the layer has finished (false for any other layer).
+  bool IsRevealFinished(int layer);
+  SliderKind GetSliderKind(int layer) override;
+  void SetSliderRunning(int layer, bool running) override;
+  void ChangeSlider(int layer, const SliderChange& change) override;
+  LayerRun GetSliderRun(int layer) override;
 
   // -- preloads
   void PreloadCgImage(const std::string& file) override;
@@ -297,6 +319,18 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
+  template <class Slider>
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
+  void _CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,
+                           const std::array<int, 6>& values);
+  // The slider of the layer when it is of the class (Slider = the common base: either class).
+  template <class Slider>
+  Slider* _Slider(int layer);
+  template <class Slider>
+  void _RunSlider(int layer, bool running);
+  // One frame of the shake: the offset of this frame, the counter and phase moved on.
+  IntPair _StepShake();
+  void _StartShake(int kind);
   // Builds a layer task by kind; runs on the game thread or, outside the section, on the loader thread.
   std::unique_ptr<ITalkCgImageTaskBase> _Allocate(const GraphicsData& params, const CgLayerSettings& settings);
   void _LoaderMain();
@@ -335,6 +369,21 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<CLoader> m_pLoader;  // null when the thread was not started
   int m_MovieLayer = 0;
   bool m_bLastCreate = false;
+  // The slider values of the creator under way (threshold, distance, steps, group, columns, rows): a slider's
+  // record keeps only its file, and sliders are never preloaded.
+  std::array<int, 6> m_SliderArgs{};
+  struct ShakeState {
+    bool running = false;
+    bool stopPending = false;
+    int kind = 0;
+    std::int32_t counter = 0;
+    int phase = 0;                         // kind 10
+    std::int64_t power = 0;                // the power in force, the kind's default for a recorded 0
+    std::array<std::int32_t, 6> param{};   // kind 10: A1, S1, P1, A2, S2, P2
+    IntPair offset{0, 0};
+  };
+  ShakeState m_Shake;  // game thread only
+  Base::Math::CRandom m_ShakeRandom;
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -263,6 +263,102 @@ TEST(ScenarioSwitch, LayerScenarioShowsTransitionsTracksAndLayerOrder) {
   fs::remove_all(root);
 }
 
+// The effects scenario (data/scr/effects.scn, laid beside the program as scr/effects.txt) on the fixed clock:
+// the character's face edge stands at the shake's offset of each kind in the frames the script gives it (kind 0
+// at power 8 from frame 8, kind 2 at power 20 from 24, kind 4 at power 30 from 62, kind 6 at its default 3 from
+// 79, the kind-10 bounce from 95); the X slider's numbered grid is whole at its place before its start, has
+// cells out of their places in the middle of its reveal and stands whole 640 pixels to the right after it (the
+// wait that ends with the reveal lets the script go on); the Y slider, re-divided, slides down by 300.
+TEST(ScenarioSwitch, EffectsScenarioShakesTheLayersAndRevealsTheSliders) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "effects.txt";
+  std::vector<int> frames = {5,   8,   9,   62,  63,  64,  66,  68,  70,  72,  96,  98,
+                             101, 102, 104, 110, 115, 150, 180, 236, 250, 280, 315};
+  for (int f = 24; f <= 36; ++f) frames.push_back(f);
+  for (int f = 79; f <= 84; ++f) frames.push_back(f);
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+
+  // Misaki's plate (400 x 560 at (168, 130) at rest, a one-pixel rim around its face): the face's left edge on
+  // row 300 and its top edge on column 250, as offsets from rest.
+  constexpr std::uint32_t kMisaki = 0xc05070, kSliderX = 0x6040a0, kSliderY = 0x2080a0;
+  const auto dx = [&](int f) {
+    for (int x = 120; x < 260; ++x)
+      if (at[f].Rgb(x, 300) == kMisaki) return x - 169;
+    return -999;
+  };
+  const auto dy = [&](int f) {
+    for (int y = 80; y < 220; ++y)
+      if (at[f].Rgb(250, y) == kMisaki) return y - 131;
+    return -999;
+  };
+  EXPECT_EQ(dx(5), 0);
+  EXPECT_EQ(dy(5), 0);
+  // Kind 0 at power 8: +8, -8.
+  EXPECT_EQ(dx(8), 8);
+  EXPECT_EQ(dx(9), -8);
+  // Kind 2 at power 20: 20 x sin over 16 frames.
+  std::vector<int> sine;
+  for (int f = 24; f <= 36; ++f) sine.push_back(dx(f));
+  EXPECT_EQ(sine, (std::vector<int>{0, 7, 14, 18, 20, 18, 14, 7, 0, -8, -15, -19, -20}));
+  // Kind 4 at power 30: +a, 0, -a, 0 with a = 29, 27, 24, 21, 18, ..., then still.
+  std::vector<int> decay;
+  for (int f : {62, 63, 64, 66, 68, 70, 72}) decay.push_back(dx(f));
+  EXPECT_EQ(decay, (std::vector<int>{29, 0, -24, 18, -12, 6, 0}));
+  // Kind 6 at its default power 3: -3 .. 2 on both axes, not standing still.
+  bool jittered = false;
+  for (int f = 79; f <= 84; ++f) {
+    EXPECT_GE(dx(f), -3) << f;
+    EXPECT_LE(dx(f), 2) << f;
+    EXPECT_GE(dy(f), -3) << f;
+    EXPECT_LE(dy(f), 2) << f;
+    jittered = jittered || dx(f) != 0 || dy(f) != 0;
+  }
+  EXPECT_TRUE(jittered);
+  // Kind 10: a sine of 40 down and up, a pause, a sine of 20; only vertical.
+  EXPECT_EQ(dy(96), 19);
+  EXPECT_EQ(dy(98), 40);
+  EXPECT_EQ(dy(101), 0);
+  EXPECT_EQ(dy(102), -20);
+  EXPECT_EQ(dy(104), -40);
+  EXPECT_EQ(dy(110), 0);
+  EXPECT_EQ(dy(115), 19);
+  EXPECT_EQ(dx(104), 0);
+
+  // The X slider: a 640 x 360 grid of 4 x 4 cells at (320, 180). A cell's inside is one of its two shades.
+  const auto isGrid = [](std::uint32_t rgb, std::uint32_t colour) {
+    const std::uint32_t dark = ((colour >> 16) * 60 / 100) << 16 | (((colour >> 8) & 0xFF) * 60 / 100) << 8 | (colour & 0xFF) * 60 / 100;
+    return rgb == colour || rgb == dark;
+  };
+  const auto cellsInPlace = [&](int f) {
+    int n = 0;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) n += isGrid(at[f].Rgb(320 + 20 + 160 * c, 180 + 20 + 90 * r), kSliderX);
+    return n;
+  };
+  EXPECT_EQ(cellsInPlace(150), 16) << "whole at its place before the start";
+  const int midway = cellsInPlace(180);
+  EXPECT_GT(midway, 0);
+  EXPECT_LT(midway, 16) << "cells out of their places in the middle of the reveal";
+  EXPECT_EQ(cellsInPlace(236), 0);
+  for (int r = 0; r < 4; ++r) EXPECT_TRUE(isGrid(at[236].Rgb(980, 200 + 90 * r), kSliderX)) << "whole at +640, row " << r;
+  // The Y slider: 640 x 180 at (320, 60), re-divided into 8 x 2 cells, moves down by 300.
+  EXPECT_TRUE(isGrid(at[250].Rgb(340, 80), kSliderY));
+  EXPECT_TRUE(isGrid(at[250].Rgb(940, 220), kSliderY));
+  int yMoved = 0;
+  for (int c = 0; c < 8; ++c) yMoved += !isGrid(at[280].Rgb(320 + 40 + 80 * c, 80), kSliderY);
+  EXPECT_GT(yMoved, 0);
+  EXPECT_LT(yMoved, 8);
+  EXPECT_FALSE(isGrid(at[315].Rgb(340, 80), kSliderY));
+  EXPECT_TRUE(isGrid(at[315].Rgb(340, 380), kSliderY));
+  EXPECT_TRUE(isGrid(at[315].Rgb(940, 520), kSliderY));
+  fs::remove_all(root);
+}
+
 TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   if (!orvane_test::OnPath("Xvfb") || !orvane_test::OnPath("xwd")) GTEST_SKIP() << "no Xvfb or xwd";
   const fs::path root = PrepareRun(kBackgroundScenario);

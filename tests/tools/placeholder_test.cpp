@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,8 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp sheet cols=1 rows=1 cw=4 ch=4", "missing colour="},
       {"obj\\a.bmp fill w=4 h=4 colour=000000 junk", "a field is not key=value: junk"},
       {"obj\\a.bmp sheet cols=64 rows=1 cw=100 ch=4 colour=000000", "the sheet is larger than 4096 pixels"},
+      {"obj\\a.bmp grid cols=0 rows=1 cw=4 ch=4 colour=000000", "cols= must be a number from 1 to 64"},
+      {"obj\\a.bmp grid cols=2 rows=64 cw=4 ch=100 colour=000000", "the grid is larger than 4096 pixels"},
   };
   for (const auto& [line, message] : cases) {
     PlaceholderPicture picture;
@@ -86,6 +89,31 @@ TEST(Placeholder, PicturesLoadAsDrawnWithTheirAlpha) {
   const std::uint8_t* alpha = keyed.GetAlphaBits();
   EXPECT_EQ(alpha[0], 255);                          // the border
   EXPECT_EQ(alpha[3 * keyed.GetAlphaPitch() + 3], 128);  // inside
+}
+
+TEST(Placeholder, GridCellsAreNumberedInAChecker) {
+  PlaceholderPicture grid;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("obj\\g.bmp grid cols=3 rows=2 cw=40 ch=30 colour=6040a0", &grid, &error)) << error;
+  ASSERT_EQ(grid.width, 120);
+  ASSERT_EQ(grid.height, 60);
+  const auto at = [&](int x, int y) { return grid.argb[static_cast<std::size_t>(y * grid.width + x)] & 0xFFFFFFu; };
+  // Neighbouring cells in two shades, diagonal ones alike.
+  EXPECT_EQ(at(3, 3), 0x6040A0u);
+  EXPECT_EQ(at(43, 3), 0x392660u);
+  EXPECT_EQ(at(3, 33), 0x392660u);
+  EXPECT_EQ(at(43, 33), 0x6040A0u);
+  // Each cell carries its own number: the ink of cells 1 to 6 differs from one to the next.
+  std::vector<std::string> ink;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) {
+      std::string mask;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) mask += at(c * 40 + x, r * 30 + y) == 0xF0F0F0u ? '#' : '.';
+      EXPECT_NE(mask.find('#'), std::string::npos);
+      ink.push_back(mask);
+    }
+  for (std::size_t i = 1; i < ink.size(); ++i) EXPECT_NE(ink[i], ink[i - 1]) << i;
 }
 
 }  // namespace

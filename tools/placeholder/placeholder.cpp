@@ -139,6 +139,20 @@ std::vector<std::string> SplitLabels(const std::string& text) {
   return labels;
 }
 
+// The cell fields of the grid kinds: columns, rows, cell size and colour, the whole no larger than kMaxSide.
+bool ReadCells(Fields& fields, const std::string& kind, int* cols, int* rows, int* cw, int* ch, std::uint32_t* colour,
+               std::string* error) {
+  if (!fields.Int("cols", 1, 64, cols, error) || !fields.Int("rows", 1, 64, rows, error) ||
+      !fields.Int("cw", 4, kMaxSide, cw, error) || !fields.Int("ch", 4, kMaxSide, ch, error) ||
+      !fields.Colour("colour", colour, error))
+    return false;
+  if (*cols * *cw > kMaxSide || *rows * *ch > kMaxSide) {
+    *error = "the " + kind + " is larger than " + std::to_string(kMaxSide) + " pixels";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PlaceholderPicture::HasAlpha() const {
@@ -188,16 +202,10 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
     }
     return true;
   }
+  int cols = 0, rows = 0, cw = 0, ch = 0;
+  if ((kind == "sheet" || kind == "grid") && !ReadCells(fields, kind, &cols, &rows, &cw, &ch, &colour, error))
+    return false;
   if (kind == "sheet") {
-    int cols = 0, rows = 0, cw = 0, ch = 0;
-    if (!fields.Int("cols", 1, 64, &cols, error) || !fields.Int("rows", 1, 64, &rows, error) ||
-        !fields.Int("cw", 4, kMaxSide, &cw, error) || !fields.Int("ch", 4, kMaxSide, &ch, error) ||
-        !fields.Colour("colour", &colour, error))
-      return false;
-    if (cols * cw > kMaxSide || rows * ch > kMaxSide) {
-      *error = "the sheet is larger than " + std::to_string(kMaxSide) + " pixels";
-      return false;
-    }
     Start(picture, cols * cw, rows * ch);
     const std::vector<std::string> labels = SplitLabels(fields.Text("labels"));
     // Normal, pointed, pushed, pushed and pointed, disabled.
@@ -212,6 +220,19 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
         const std::string label = c < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(c)] : "";
         const std::uint32_t ink = 0xFF000000u | static_cast<std::uint32_t>(kInk[look]) * 0x010101u;
         canvas.Label(x0, y0, x0 + cw, y0 + ch, label, ink);
+      }
+    }
+    return true;
+  }
+  if (kind == "grid") {
+    // Numbered cells in a checker of two shades, so that a cell moved out of its place is easy to see.
+    Start(picture, cols * cw, rows * ch);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        const int x0 = c * cw, y0 = r * ch;
+        canvas.Fill(x0, y0, x0 + cw, y0 + ch, Shade(colour, (r + c) % 2 == 0 ? 100 : 60));
+        canvas.Outline(x0, y0, x0 + cw, y0 + ch, Shade(colour, 180));
+        canvas.Label(x0, y0, x0 + cw, y0 + ch, std::to_string(r * cols + c + 1), 0xFFF0F0F0u);
       }
     }
     return true;

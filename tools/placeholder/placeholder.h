@@ -11,6 +11,8 @@
 //                                                                  c; rows are the looks normal, pointed, pushed,
 //                                                                  pushed and pointed, disabled (further rows
 //                                                                  repeat them)
+//   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
+//                                                                  in a checker of two shades
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 
