@@ -47,28 +47,65 @@ CTaskControlWithTrans::~CTaskControlWithTrans() {
 
 // --- Sets and lookups ------------------------------------------------------------------------------------------
 
+int CTaskControlWithTrans::_IndexOf(const TaskSet& set) const {
+  return &set == &m_Live ? kLiveSet : &set == &m_Old ? kOldSet : &set == &m_AddPending ? kAddPendingSet
+                                                                                     : kRemovePendingSet;
+}
+
 void CTaskControlWithTrans::_Join(TaskSet& set, TaskEntry* entry) {
+  const int index = _IndexOf(set);
   set.push_back(entry);
   ++entry->useCount;
+  Entry* e = _Of(entry);
+  e->sets = static_cast<std::uint8_t>(e->sets | 1u << index);
+  e->at[index] = std::prev(set.end());
 }
 
 void CTaskControlWithTrans::_Leave(TaskSet& set, TaskSet::iterator it) {
-  --(*it)->useCount;
+  Entry* e = _Of(*it);
+  e->sets = static_cast<std::uint8_t>(e->sets & ~(1u << _IndexOf(set)));
+  --e->useCount;
   set.erase(it);
 }
 
 void CTaskControlWithTrans::_ClearSet(TaskSet& set) {
-  for (TaskEntry* entry : set) --entry->useCount;
+  const unsigned keep = ~(1u << _IndexOf(set));
+  for (TaskEntry* entry : set) {
+    --entry->useCount;
+    _Of(entry)->sets = static_cast<std::uint8_t>(_Of(entry)->sets & keep);
+  }
   set.clear();
 }
 
-bool CTaskControlWithTrans::_Contains(const TaskSet& set, const TaskEntry* entry) {
-  return std::find(set.begin(), set.end(), entry) != set.end();
+bool CTaskControlWithTrans::_Contains(const TaskSet& set, const TaskEntry* entry) const {
+  return (_Of(entry)->sets >> _IndexOf(set) & 1u) != 0;
 }
 
 void CTaskControlWithTrans::_SortById(TaskSet& set) {
-  // std::list::sort is a stable merge sort: equal ids keep their order.
+  // std::list::sort is a stable merge sort: equal ids keep their order, and every entry keeps its node (the
+  // places the entries hold stay valid).
   set.sort(ById);
+}
+
+void CTaskControlWithTrans::_SetId(TaskEntry* entry, int id) {
+  if (entry->id == id) return;
+  Entry* e = _Of(entry);
+  m_ById.erase(e->byId);
+  e->id = id;
+  e->byId = m_ById.emplace(id, entry);
+}
+
+CTaskControlWithTrans::TaskSet::iterator CTaskControlWithTrans::_FindInSetById(TaskSet& set, int id) {
+  const int index = _IndexOf(set);
+  const auto [from, to] = m_ById.equal_range(id);
+  TaskEntry* found = nullptr;
+  for (auto it = from; it != to; ++it) {
+    if ((_Of(it->second)->sets >> index & 1u) == 0) continue;
+    // Several in the set: the first in the set's own order.
+    if (found != nullptr) return std::find_if(set.begin(), set.end(), [id](const TaskEntry* e) { return e->id == id; });
+    found = it->second;
+  }
+  return found != nullptr ? _Of(found)->at[index] : set.end();
 }
 
 CTaskControlWithTrans::AfterTransChange* CTaskControlWithTrans::_FindChange(ChangeList& list,
@@ -104,8 +141,15 @@ TaskEntry* CTaskControlWithTrans::_FirstExistingByTask(ITask* task) const {
 }
 
 TaskEntry* CTaskControlWithTrans::_FirstExistingById(int id) const {
-  const auto entries = _Matching([id](const TaskEntry* e) { return e->id == id; });
-  return entries.empty() ? nullptr : entries.front();
+  const auto [from, to] = m_ById.equal_range(id);
+  TaskEntry* found = nullptr;
+  for (auto it = from; it != to; ++it) {
+    if (!_IsExisting(it->second)) continue;
+    // Several: the first in the sets' order.
+    if (found != nullptr) return _Matching([id](const TaskEntry* e) { return e->id == id; }).front();
+    found = it->second;
+  }
+  return found;
 }
 
 // --- Collection --------------------------------------------------------------------------------------------------
@@ -118,7 +162,8 @@ void CTaskControlWithTrans::_Dispose(TaskEntry* entry) {
       delete entry->task;
     }
   }
-  delete entry;
+  m_ById.erase(_Of(entry)->byId);
+  delete _Of(entry);
 }
 
 void CTaskControlWithTrans::_Collect() {
@@ -243,13 +288,13 @@ void CTaskControlWithTrans::_DrawTransition() {
     TaskEntry* entry = change.entry;
     if (!_Contains(m_Live, entry)) continue;
     saved.push_back({entry, entry->id, entry->suspendCount});
-    if (change.changeId) entry->id = change.newId;
+    if (change.changeId) _SetId(entry, change.newId);
     entry->suspendCount = std::max(0, entry->suspendCount + change.suspendDelta);
   }
   if (!saved.empty()) _SortById(m_Live);
   _DrawSet(m_Live, draw);
   for (const Saved& s : saved) {
-    s.entry->id = s.id;
+    _SetId(s.entry, s.id);
     s.entry->suspendCount = s.suspendCount;
   }
   m_pDriver->EndNewScene();
@@ -315,7 +360,12 @@ bool CTaskControlWithTrans::_Add(ITask* task, ITaskFactory* factory, int kind, i
     owned = true;
   }
   if (task == nullptr) return false;
-  auto* entry = new TaskEntry{task, factory, id, false, false, 0, false, owned, 0};
+  auto* entry = new Entry();
+  entry->task = task;
+  entry->factory = factory;
+  entry->id = id;
+  entry->owned = owned;
+  entry->byId = m_ById.emplace(id, entry);
   m_All.push_back(entry);
   {
     Busy busy(m_PassDepth);
@@ -338,34 +388,39 @@ bool CTaskControlWithTrans::AddTask(ITask* task, int id, bool owned) {
   return _Add(task, nullptr, 0, id, owned, false);
 }
 
-template <typename Match>
-void CTaskControlWithTrans::_Remove(Match match, bool withTrans) {
+template <typename Find>
+void CTaskControlWithTrans::_Remove(Find find, bool withTrans) {
   for (TaskSet* set : {&m_Live, &m_AddPending}) {
-    const auto it = std::find_if(set->begin(), set->end(), match);
+    const auto it = find(*set);
     if (it == set->end()) continue;
     TaskEntry* entry = *it;
-    const auto pending = std::find(m_RemovePending.begin(), m_RemovePending.end(), entry);
+    const bool pending = _Contains(m_RemovePending, entry);
     if (withTrans) {
-      if (pending == m_RemovePending.end()) _Join(m_RemovePending, entry);
+      if (!pending) _Join(m_RemovePending, entry);
     } else {
       _Leave(*set, it);
       // Gone from both running sets, the entry has nothing left for a transition to remove.
-      if (pending != m_RemovePending.end()) _Leave(m_RemovePending, pending);
+      if (pending) _Leave(m_RemovePending, _Of(entry)->at[kRemovePendingSet]);
     }
   }
 }
 
-void CTaskControlWithTrans::RemoveTaskWithTrans(ITask* task) {
-  _Remove([task](const TaskEntry* e) { return e->task == task; }, true);
+namespace {
+// The first entry of a set holding the task, or the set's end.
+auto ByTask(ITask* task) {
+  return [task](std::list<TaskEntry*>& set) {
+    return std::find_if(set.begin(), set.end(), [task](const TaskEntry* e) { return e->task == task; });
+  };
 }
+}  // namespace
+
+void CTaskControlWithTrans::RemoveTaskWithTrans(ITask* task) { _Remove(ByTask(task), true); }
 void CTaskControlWithTrans::RemoveTaskWithTransById(int id) {
-  _Remove([id](const TaskEntry* e) { return e->id == id; }, true);
+  _Remove([this, id](TaskSet& set) { return _FindInSetById(set, id); }, true);
 }
-void CTaskControlWithTrans::RemoveTask(ITask* task) {
-  _Remove([task](const TaskEntry* e) { return e->task == task; }, false);
-}
+void CTaskControlWithTrans::RemoveTask(ITask* task) { _Remove(ByTask(task), false); }
 void CTaskControlWithTrans::RemoveTaskById(int id) {
-  _Remove([id](const TaskEntry* e) { return e->id == id; }, false);
+  _Remove([this, id](TaskSet& set) { return _FindInSetById(set, id); }, false);
 }
 
 void CTaskControlWithTrans::RemoveAllTaskWithTrans() {
@@ -433,12 +488,12 @@ bool CTaskControlWithTrans::ChangeIdAfterTransById(int id, int newId) {
 
 bool CTaskControlWithTrans::ChangeId(ITask* task, int newId) {
   if (IsExistById(newId)) return false;  // two tasks never share an id
-  for (TaskEntry* entry : _Matching([task](const TaskEntry* e) { return e->task == task; })) entry->id = newId;
+  for (TaskEntry* entry : _Matching([task](const TaskEntry* e) { return e->task == task; })) _SetId(entry, newId);
   return true;
 }
 bool CTaskControlWithTrans::ChangeIdById(int id, int newId) {
   if (IsExistById(newId)) return false;  // two tasks never share an id
-  for (TaskEntry* entry : _Matching([id](const TaskEntry* e) { return e->id == id; })) entry->id = newId;
+  for (TaskEntry* entry : _Matching([id](const TaskEntry* e) { return e->id == id; })) _SetId(entry, newId);
   return true;
 }
 
@@ -578,14 +633,14 @@ void CTaskControlWithTrans::_SwitchSets() {
   _ClearSet(m_Old);
   for (TaskEntry* entry : m_Live) _Join(m_Old, entry);
   // The incoming set: what stays, then what was added, leaving out what was removed.
-  TaskSet live;
+  std::vector<TaskEntry*> incoming;
   for (const TaskSet* set : {&m_Old, &m_AddPending}) {
     for (TaskEntry* entry : *set) {
-      if (!_Contains(m_RemovePending, entry)) _Join(live, entry);
+      if (!_Contains(m_RemovePending, entry)) incoming.push_back(entry);
     }
   }
   for (TaskSet* set : {&m_Live, &m_AddPending, &m_RemovePending}) _ClearSet(*set);
-  m_Live.swap(live);
+  for (TaskEntry* entry : incoming) _Join(m_Live, entry);
   m_ActiveChanges.clear();
   m_ActiveChanges.swap(m_PendingChanges);
   // A task that this transition resumes runs from its start.
@@ -643,7 +698,7 @@ void CTaskControlWithTrans::EndTransition() {
   for (const AfterTransChange& change : changes) {
     TaskEntry* entry = change.entry;
     if (!_Contains(m_Live, entry)) continue;
-    if (change.changeId) entry->id = change.newId;
+    if (change.changeId) _SetId(entry, change.newId);
     if (change.suspendDelta != 0) {
       const int before = entry->suspendCount;
       // More resumes than suspensions leave the task running, not owed a suspension.

@@ -13,12 +13,17 @@
 // Order: Update runs the ascending ids; Draw and DrawCapture also run the ascending ids, so that a larger id is
 // drawn later and lies over a smaller one, as in CTaskControl.
 //
+// Look-ups: every entry knows the sets it belongs to and its place in each, and an index by id finds the entries
+// of an id, so adding, removing and finding by id take O(log n); where several entries share an id (an
+// after-transition id change may make them), the sets are walked in their order as before.
+//
 // Game thread only; no lock. An owner whose other threads touch the same tasks takes its own lock around its
 // calls.
 #pragma once
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -164,11 +169,26 @@ class CTaskControlWithTrans : public ITask {
   // Raises the pass depth for its lifetime: nothing is collected while it is above 0.
   class Busy;
 
-  static void _Join(TaskSet& set, TaskEntry* entry);
-  static void _Leave(TaskSet& set, TaskSet::iterator it);
-  static void _ClearSet(TaskSet& set);
-  static bool _Contains(const TaskSet& set, const TaskEntry* entry);
+  // The four sets, as indices into an entry's membership record.
+  enum SetIndex { kLiveSet, kOldSet, kAddPendingSet, kRemovePendingSet, kSetCount };
+  // An entry of this container: the sets it is in, its place in each of them and in the index by id.
+  struct Entry : TaskEntry {
+    std::uint8_t sets = 0;  // bit i: in set i
+    TaskSet::iterator at[kSetCount];
+    std::multimap<int, TaskEntry*>::iterator byId;
+  };
+  static Entry* _Of(const TaskEntry* entry) { return static_cast<Entry*>(const_cast<TaskEntry*>(entry)); }
+
+  int _IndexOf(const TaskSet& set) const;
+  void _Join(TaskSet& set, TaskEntry* entry);
+  void _Leave(TaskSet& set, TaskSet::iterator it);
+  void _ClearSet(TaskSet& set);
+  bool _Contains(const TaskSet& set, const TaskEntry* entry) const;
   static void _SortById(TaskSet& set);
+  // Gives the entry another id, in the index too.
+  void _SetId(TaskEntry* entry, int id);
+  // The first entry of the set with the id, in the set's order, or the set's end.
+  TaskSet::iterator _FindInSetById(TaskSet& set, int id);
   static AfterTransChange* _FindChange(ChangeList& list, const TaskEntry* entry);
 
   bool _IsExisting(const TaskEntry* entry) const;
@@ -180,8 +200,9 @@ class CTaskControlWithTrans : public ITask {
   TaskEntry* _FirstExistingById(int id) const;
 
   bool _Add(ITask* task, ITaskFactory* factory, int kind, int id, bool owned, bool withTrans);
-  template <typename Match>
-  void _Remove(Match match, bool withTrans);
+  // find(set) gives the entry of the set to remove, or the set's end.
+  template <typename Find>
+  void _Remove(Find find, bool withTrans);
   void _ChangeAfterTrans(const std::vector<TaskEntry*>& entries, int suspendDelta, bool changeId, int newId);
   void _SuspendEntries(const std::vector<TaskEntry*>& entries);
   void _ResumeEntries(const std::vector<TaskEntry*>& entries);
@@ -202,6 +223,7 @@ class CTaskControlWithTrans : public ITask {
   std::unique_ptr<ITransiter3D> m_pDriver;
 
   std::list<TaskEntry*> m_All;  // owning, creation order
+  std::multimap<int, TaskEntry*> m_ById;  // every entry of m_All by its id, equal ids in the order they got it
   TaskSet m_Live;
   TaskSet m_Old;
   TaskSet m_AddPending;

@@ -134,4 +134,12 @@ void RunBands(int count, const std::function<void(int band)>& band) {
   ThePool().Run(count, band);
 }
 
+void RunRowRanges(double work, int count, const std::function<void(int first, int last)>& rows) {
+  const int bands = RowBands(work, count);
+  if (bands <= 1) return rows(0, count);
+  RunBands(bands, [&](int band) {
+    rows(static_cast<int>(std::int64_t(count) * band / bands), static_cast<int>(std::int64_t(count) * (band + 1) / bands));
+  });
+}
+
 }  // namespace platform::d3d8

@@ -31,4 +31,9 @@ int RowBands(double work, int rows);
 // are done. Bands must not depend on each other.
 void RunBands(int count, const std::function<void(int band)>& band);
 
+// Runs rows(first, last) over the row ranges of `count` rows, covering 0..count − 1 once: split into the bands
+// RowBands gives for `work`, or in one call on the calling thread when that is one band. Ranges must not depend
+// on each other.
+void RunRowRanges(double work, int count, const std::function<void(int first, int last)>& rows);
+
 }  // namespace platform::d3d8

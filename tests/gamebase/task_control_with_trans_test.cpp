@@ -323,4 +323,79 @@ TEST(TaskControlWithTransTest, FadeTransitionRunsItsPhases) {
   }
 }
 
+// Where several entries share an id (a re-key after a transition, an id taken again while its old task leaves)
+// and where tasks change the sets while a pass runs, look-ups and removals take the first entry in the sets'
+// order and the passes keep theirs.
+TEST(TaskControlWithTransTest, SharedIdsPendingAddsAndChangesDuringAPassKeepTheirOrder) {
+  const auto label = [](Rig& r, int id) {
+    auto* task = dynamic_cast<RecordingTask*>(r.control.GetTaskById(id));
+    return task ? task->Label() : 0;
+  };
+  const EdgeCase cases[] = {
+      {"a re-key after the transition gives two entries one id: the first in the live order is found and removed",
+       [&label](Rig& r, std::ostream& out) {
+         r.Fill({1, 2, 3});
+         r.control.ChangeIdAfterTransById(3, 1);
+         r.control.StartTransition(1, 1);
+         out << r.Frame() << " / " << r.Ids() << " " << label(r, 1) << " / ";
+         r.control.RemoveTaskById(1);
+         out << r.Frame() << " / " << r.Ids() << " " << label(r, 1) << " / ";
+         r.control.RemoveTaskWithTransById(1);
+         out << r.Ids() << " " << label(r, 1);
+       },
+       "T+1 update1 update2 update3 T- | draw1 draw3 draw2 / 1 1 2 1 / final1 delete1 update3 update2 | draw3 draw2 / "
+       "1 2 3 / 2 0"},
+      {"an id taken again while its task leaves with the transition: removal by id takes the leaving one first",
+       [&label](Rig& r, std::ostream& out) {
+         r.Fill({5, 6});
+         r.control.RemoveTaskWithTransById(5);
+         r.Add(5, false, 50);
+         out << r.Ids() << " " << label(r, 5) << " / " << r.Frame() << " / ";
+         r.control.RemoveTaskById(5);
+         out << r.Frame() << " / " << r.Ids() << " " << label(r, 5) << " / ";
+         r.control.RemoveTaskById(5);
+         out << r.Frame() << " / " << r.Ids();
+       },
+       "6 5 50 / init50 update5 update50 update6 | draw5 draw50 draw6 / final5 delete5 update50 update6 | "
+       "draw50 draw6 / 5 6 50 / final50 delete50 update6 | draw6 / 6"},
+      {"pending adds: an id held live or pending is refused, a pending one removed at once, live listed first",
+       [&label](Rig& r, std::ostream& out) {
+         r.Fill({4});
+         r.Add(9, true);
+         r.Add(2, true);
+         RecordingTask spare(r.trace.log, 99);
+         out << r.control.AddTaskWithTrans(&spare, 4, false) << r.control.AddTask(&spare, 9, false) << " "
+             << r.Ids() << " / ";
+         r.control.RemoveTaskById(9);
+         out << r.Ids() << " " << label(r, 9) << " / " << r.Frame() << " / ";
+         r.control.StartTransition(1, 2);
+         out << r.Frame() << " / " << r.Ids();
+       },
+       "00 4 9 2 / 4 2 0 / init9 init2 final9 delete9 update4 | draw4 / T+1 update2 update4 | [old draw4 old] "
+       "[new draw2 draw4 new] T@512 / 2 4"},
+      {"tasks that remove and add during Update: the pass keeps its list, the changes show in the next one",
+       [](Rig& r, std::ostream& out) {
+         std::vector<RecordingTask*> tasks = r.Fill({1, 2, 3});
+         tasks[1]->On(TaskCall::Update, [&r] {
+           r.control.RemoveTaskById(3);
+           r.control.RemoveTaskById(2);
+           if (!r.control.IsExistById(0)) r.Add(0);
+           r.control.RemoveTaskWithTransById(1);
+         });
+         out << r.Frame() << " / " << r.Ids() << " / " << r.Frame() << " / ";
+         r.control.StartTransition(1, 1);
+         out << r.Frame() << " / " << r.Ids();
+       },
+       "update1 update2 init0 update3 final2 delete2 final3 delete3 | draw0 draw1 / 0 / update0 update1 | draw0 draw1 "
+       "/ T+1 update0 update1 T- final1 delete1 | draw0 / 0"},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    std::ostringstream out;
+    c.run(r, out);
+    EXPECT_EQ(out.str(), c.expected);
+  }
+}
+
 }  // namespace

@@ -450,6 +450,8 @@ TEST(NoiseSmears, RandomRangesMatchTheRunRuleInsideClipAndSurfaces) {
       {9, 9, 9, 9, {2, 3, 7, 4}, 2, 3, {0, 0, 9, 9}, 1024 - 256},
       // Large enough for bands of lines drawn at once, clipped on every side.
       {300, 270, 290, 260, {4, 3, 300, 270}, -2, 1, {3, 2, 285, 255}, 1024 - 41},
+      // Past the work below which a frame stays on one thread, so its lines are drawn in bands at once.
+      {620, 480, 610, 470, {4, 3, 620, 480}, -2, 1, {3, 2, 605, 465}, 1024 - 41},
   };
   std::uint32_t seed = 77;
   for (bool rows : {true, false})

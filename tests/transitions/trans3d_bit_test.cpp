@@ -194,3 +194,96 @@ TEST_F(SmallTextureBitTest, TiledPicturesDissolveAsWholeOnes) {
 }
 
 }  // namespace
+
+#include "graphics3d/device/device_caps.h"
+#include "transitions/dissolve/dissolve_random.h"
+#include "transitions/trans3d/trans3d_distortion.h"
+
+namespace {
+
+// The software frames keep their read-back surface and texture from frame to frame: every frame equals a fresh
+// transition's, across progress that uncovers what an earlier frame drew, pictures of another size or format,
+// and a device reset, which releases them; they go with the transition.
+class KeptDissolveBuffersTest : public SceneFixture {
+ protected:
+  // A picture of w x h holding OldPixel: a managed A8R8G8B8 texture, or an X8R8G8B8 render texture as the
+  // driver's captures are.
+  std::unique_ptr<G3D::CTextureSingle> MakePicture(int w, int h, bool renderTexture) {
+    G2D::CDIB dib;
+    EXPECT_TRUE(dib.Create(w, h, false, false, D3DFMT_A8R8G8B8, false));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) dib.SetPixel(x, y, OldPixel(x, y) ^ static_cast<std::uint32_t>(w));
+    auto picture = std::make_unique<G3D::CTextureSingle>();
+    picture->SetManaged(false);
+    EXPECT_TRUE(renderTexture ? picture->Create(w, h, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, true)
+                              : picture->Create(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    EXPECT_TRUE(picture->CopyFromSurface(&dib, 0, 0, 0, 0, w, h));
+    return picture;
+  }
+  // One frame over the new picture; the smear's generator seeded first, so two transitions draw alike.
+  std::vector<std::uint32_t> Frame(G3D::ITrans3DBase& transition, G3D::ITexture* picture, int progress) {
+    const int format = static_cast<int>(picture->GetFormat());
+    G2D::GetDissolveRandom(G2D::DissolveRandomEffect::kRowSmear, format, format)->SetSeed(7);
+    device->ClearTarget(0xFF000000u);
+    newPicture->Draw(0, 0, 0xFFFFFFFFu);
+    if (transition.GetDrawType() == G3D::Trans3DDraw_Old)
+      EXPECT_TRUE(transition.DrawOld(device, picture, progress));
+    else
+      EXPECT_TRUE(transition.DrawOldNew(device, picture, picture, progress));
+    return Screen();
+  }
+  std::unique_ptr<G3D::CTextureMulti> newPicture;
+};
+
+TEST_F(KeptDissolveBuffersTest, EveryFrameEqualsAFreshTransitionsAcrossSizesFormatsAndAReset) {
+  newPicture = Picture(NewPixel);
+  device->GetDeviceCaps()->caps.PixelShaderVersion = D3DPS_VERSION(1, 3);  // the distortion's software smear
+  const auto large = MakePicture(640, 480, false), small = MakePicture(300, 200, false);
+  const auto target = MakePicture(640, 480, true), smallTarget = MakePicture(320, 240, true);
+  struct Step {
+    G3D::ITexture* picture;
+    int progress;
+    bool resetFirst;
+  };
+  const Step steps[] = {
+      {large.get(), 1, false},       {large.get(), 1022, false},     {large.get(), 300, false},
+      {small.get(), 1, false},       {large.get(), 700, false},      {target.get(), 200, false},
+      {smallTarget.get(), 1, false}, {target.get(), 400, true},      {target.get(), 1, false},
+  };
+  using Make = std::unique_ptr<G3D::ITrans3DBase> (*)();
+  const Make makes[] = {[]() -> std::unique_ptr<G3D::ITrans3DBase> { return std::make_unique<G3D::CTrans3DBit1>(); },
+                        []() -> std::unique_ptr<G3D::ITrans3DBase> {
+                          return std::make_unique<G3D::CTrans3DZyamiZyami1>();
+                        }};
+  const std::uint64_t before = d3dtest::LiveResourceBytes();
+  for (Make make : makes) {
+    std::unique_ptr<G3D::ITrans3DBase> kept = make();
+    std::uint64_t keptBytes = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const Step& s = steps[i];
+      SCOPED_TRACE(i);
+      if (s.resetFirst) {
+        ASSERT_TRUE(device->EndScene());
+        d3dtest::SetStrictReset(true);
+        const bool reset = device->Restore();
+        d3dtest::SetStrictReset(false);
+        ASSERT_TRUE(reset);
+        EXPECT_EQ(d3dtest::LiveResourceBytes(), before);  // the buffers went before the reset
+        ASSERT_TRUE(device->BeginScene());
+      }
+      const std::vector<std::uint32_t> reference = Frame(*make(), s.picture, s.progress);
+      EXPECT_EQ(Frame(*kept, s.picture, s.progress), reference);
+      // Kept while the picture stays the same.
+      const std::uint64_t now = d3dtest::LiveResourceBytes();
+      EXPECT_GT(now, before);
+      if (i > 0 && steps[i - 1].picture == s.picture && !s.resetFirst) {
+        EXPECT_EQ(now, keptBytes);
+      }
+      keptBytes = now;
+    }
+    kept.reset();
+    EXPECT_EQ(d3dtest::LiveResourceBytes(), before);
+  }
+}
+
+}  // namespace

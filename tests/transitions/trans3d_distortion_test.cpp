@@ -200,14 +200,23 @@ TEST_F(DistortionTest, LowerCapabilitiesOrTilesTakeTheSoftwareSmear) {
   }
 }
 
+// The shader path keeps nothing; the software path keeps its buffers from frame to frame, the same every frame,
+// and they go with the transition.
 TEST_F(DistortionTest, AFrameLeavesNoResourceOrStateBehind) {
   const std::uint64_t before = d3dtest::LiveResourceBytes();
+  std::uint64_t kept = 0;
   for (DWORD shader : {D3DPS_VERSION(1, 4), D3DPS_VERSION(1, 3)}) {
     Caps().PixelShaderVersion = shader;
     for (int p : {300, 700}) {
       Frame(*rows, p);
       Frame(*columns, p);
-      EXPECT_EQ(d3dtest::LiveResourceBytes(), before) << shader << " " << p;
+      if (shader == D3DPS_VERSION(1, 4)) {
+        EXPECT_EQ(d3dtest::LiveResourceBytes(), before) << p;
+      } else {
+        if (kept == 0) kept = d3dtest::LiveResourceBytes();
+        EXPECT_GT(kept, before);
+        EXPECT_EQ(d3dtest::LiveResourceBytes(), kept) << p;
+      }
       EXPECT_EQ(device->GetVertexShader(), 0u);
       EXPECT_EQ(device->GetPixelShader(), 0u);
       EXPECT_EQ(device->GetVertexBuffer(), nullptr);
@@ -224,6 +233,9 @@ TEST_F(DistortionTest, AFrameLeavesNoResourceOrStateBehind) {
   d3dtest::SetTextureLockRefusal(nullptr);
   EXPECT_FALSE(result);
   EXPECT_EQ(screen, std::vector<std::uint32_t>(screen.size(), 0xFF000000u));
+  EXPECT_EQ(d3dtest::LiveResourceBytes(), kept);
+  rows.reset();
+  columns.reset();
   EXPECT_EQ(d3dtest::LiveResourceBytes(), before);
 }
 

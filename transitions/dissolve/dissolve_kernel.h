@@ -59,11 +59,8 @@ inline bool ApartInMemory(const DissolveFrame& f) {
 // from its own source pixels.
 template <class Rows>
 void ForRowBands(const DissolveFrame& f, int count, int width, Rows rows) {
-  const int bands = ApartInMemory(f) ? platform::d3d8::RowBands(double(count) * width, count) : 1;
-  if (bands <= 1) return rows(0, count);
-  platform::d3d8::RunBands(bands, [&](int band) {
-    rows(static_cast<int>(std::int64_t(count) * band / bands), static_cast<int>(std::int64_t(count) * (band + 1) / bands));
-  });
+  if (!ApartInMemory(f)) return rows(0, count);
+  platform::d3d8::RunRowRanges(double(count) * width, count, rows);
 }
 
 // The common kernel steps 1 to 4.

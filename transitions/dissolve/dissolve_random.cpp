@@ -202,26 +202,43 @@ void ColumnPixel(BlendBlitInfo& info, std::uint8_t opacity, int dstColumn, int d
   Put(info, kept);
 }
 
+// Rows of a column smear's band drawn across all columns at once: one column's pixels lie a pitch apart, so a
+// band drawn column by column from top to bottom misses the cache at nearly every pixel.
+constexpr int kColumnSmearRows = 16;
+
 struct ColumnSmear {
   template <int D, int S>
   static void Run(DissolveFrame& f) {
     CRandom& random = KernelRandom<ColumnSmear, D, S>();
     SmearRuns& cut = ThreadSmearRuns();
-    cut.Cut(random, 1024 - f.progress, f.src.right - f.src.left, f.height, f.y0, std::max(0, f.clip.top),
+    const int columns = f.src.right - f.src.left;
+    cut.Cut(random, 1024 - f.progress, columns, f.height, f.y0, std::max(0, f.clip.top),
             std::min(f.dstHeight, f.clip.bottom), f.src.top, f.srcHeight);
-    // Bands of destination rows at once; within a band every column's runs that reach it, clipped to it.
+    // Bands of destination rows at once; within a band every column's runs that reach it, clipped to it. Where
+    // source and destination lie apart no pixel written is read, so the order of the writes does not matter and
+    // a band goes a few rows at a time; otherwise column by column, each from top to bottom.
     const int lo = std::max(0, f.clip.top), hi = std::min(f.dstHeight, f.clip.bottom);
+    const int step = dissolve_detail::ApartInMemory(f) ? kColumnSmearRows : std::max(hi - lo, 1);
     dissolve_detail::ForRowBands(f, std::max(hi - lo, 0), f.width, [&](int first, int last) {
-      const int top = lo + first, bottom = lo + last;
+      // Each column's next run to draw, from the band's top on.
+      static thread_local std::vector<const SmearRuns::Run*> next;
+      next.resize(static_cast<std::size_t>(columns));
+      for (int k = 0; k < columns; ++k)
+        next[static_cast<std::size_t>(k)] = std::partition_point(
+            cut.begin(k), cut.end(k), [&](const SmearRuns::Run& run) { return run.to <= lo + first; });
       BlendBlitInfo info = f.info;
-      for (int k = 0; k < f.src.right - f.src.left; ++k) {
-        info.SeekDst<kBits<D>>(f.x0 + k, 0);
-        info.SeekSrc<kBits<S>>(f.src.left + k, 0);
-        const SmearRuns::Run* r = std::partition_point(cut.begin(k), cut.end(k),
-                                                       [&](const SmearRuns::Run& run) { return run.to <= top; });
-        for (; r != cut.end(k) && r->from < bottom; ++r)
-          for (int d = std::max(r->from, top); d < std::min(r->to, bottom); ++d)
-            ColumnPixel<D, S>(info, 255, 0, d, 0, r->centre);
+      for (int rows = first; rows < last; rows += step) {
+        const int top = lo + rows, bottom = lo + std::min(rows + step, last);
+        for (int k = 0; k < columns; ++k) {
+          info.SeekDst<kBits<D>>(f.x0 + k, 0);
+          info.SeekSrc<kBits<S>>(f.src.left + k, 0);
+          const SmearRuns::Run*& r = next[static_cast<std::size_t>(k)];
+          for (const SmearRuns::Run* end = cut.end(k); r != end && r->from < bottom; ++r) {
+            for (int d = std::max(r->from, top); d < std::min(r->to, bottom); ++d)
+              ColumnPixel<D, S>(info, 255, 0, d, 0, r->centre);
+            if (r->to > bottom) break;  // goes on below
+          }
+        }
       }
     });
   }

@@ -65,7 +65,7 @@ bool CTrans3DZyamiZyamiBase<Axis>::_DrawStep(CD3DDevice* device, ITexture* oldPi
   if (caps != nullptr && caps->caps.MaxTextureBlendStages >= 2 && caps->IsPixelShaderVersion(4) && tiles.cx == 1 &&
       tiles.cy == 1)
     return _DrawShader(device, picture, oldPicture, progress);
-  return Trans3DDrawDissolved(picture, DistortionTraits<Axis>::kSmear, SmearStrength(progress),
+  return Trans3DDrawDissolved(&m_Buffers, picture, DistortionTraits<Axis>::kSmear, SmearStrength(progress),
                               static_cast<int>(picture->GetFormat()));
 }
 

@@ -5,12 +5,14 @@
 //
 // On a device with two stages and pixel shader 1.4, and a picture of one texture, the displacement is the
 // shader pass of the shared distortion pieces (transitions/distortion) over a noise texture made for the frame;
-// otherwise the software noise smear runs on a read-back copy of the picture.
+// otherwise the software noise smear runs on a read-back copy of the picture, through buffers the transition
+// keeps between frames.
 #pragma once
 
 #include "base/math/random.h"
 #include "transitions/distortion/distortion.h"
 #include "transitions/trans3d/trans3d_base.h"
+#include "transitions/trans3d/trans3d_bit.h"
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -36,6 +38,7 @@ class CTrans3DZyamiZyamiBase : public CTrans3DOldNewPictureBase {
   bool _DrawShader(CD3DDevice* device, ITexture* picture, ITexture* oldPicture, int progress);
 
   ShaderZyami m_Shader;
+  CTrans3DDissolveBuffers m_Buffers;  // the software path's, kept between frames
 };
 
 class CTrans3DZyamiZyami1 final : public CTrans3DZyamiZyamiBase<Trans3DDistortionAxis::kRows> {};
