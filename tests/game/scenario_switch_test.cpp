@@ -277,8 +277,12 @@ TEST(ScenarioSwitch, EffectsScenarioShakesTheLayersAndRevealsTheSliders) {
                              101, 102, 104, 110, 115, 150, 180, 236, 250, 280, 315};
   for (int f = 24; f <= 36; ++f) frames.push_back(f);
   for (int f = 79; f <= 84; ++f) frames.push_back(f);
+  // The program's first frame takes 100 ms (it measures the processor's clock); the frame pacer forgives that
+  // stall instead of catching up, so the script's frames are taken three frames later in the frame count.
+  constexpr int kFirstFrameStall = 3;
   std::string shots;
-  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  for (int f : frames)
+    shots += std::to_string(f + kFirstFrameStall) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
   ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
   std::map<int, orvane_test::SnapshotPicture> at;
   for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
