@@ -185,6 +185,8 @@ class CButton_LED : public CButton {
               int pushCol, int pushRow, int pushOverCol, int pushOverRow, int disableCol, int disableRow) override;
 
   float GetScrollPos() const { return m_ScrollPos; }
+  // The label stands still for the next frames updates (set after Create, which starts a pause of its own).
+  void SetPause(int frames) { m_Pause.Set(0, frames, frames); }
 
   // Set by the owner after Create. Defaults: scale 1, the label's cell width (at the first Create), 3 pixels
   // per frame.

@@ -1,0 +1,13 @@
+// The pictures of the shared widgets: loaded whole as A8R8G8B8 into the managed pool without colour key. A
+// file that cannot be loaded leaves its texture empty, which draws nothing, and is logged once per load.
+#pragma once
+
+#include "graphics3d/texture/texture.h"
+
+// Loads fileName into texture (releasing what it held); false, with one log line naming owner and file, when
+// it cannot be loaded.
+bool LoadWidgetPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture, const char* fileName,
+                       const char* owner);
+// The texture when it holds a picture, else null (for buttons and captions, which refuse a null sheet).
+VaduZiriZOV4er::Base::Graphics::Graphics3D::ITexture* LoadedOrNull(
+    VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture);
