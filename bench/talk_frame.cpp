@@ -199,9 +199,9 @@ void BM_ShellFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond);
 
-void BM_TalkFrame(benchmark::State& state) {
-  TalkScene& scene = TheScene();
-  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+// Talk frames with an overlay updated after the talk and drawn over it.
+template <class OverlayUpdate, class OverlayDraw>
+void MeasureTalkFrames(benchmark::State& state, TalkScene& scene, OverlayUpdate update, OverlayDraw draw) {
   GL::CTalkManager& talk = scene.Talk();
   orvane_bench::MeasureFrames(
       state,
@@ -209,12 +209,20 @@ void BM_TalkFrame(benchmark::State& state) {
         talk.HandleInput(false, false, -1, -1);
         talk.Update();
         talk.UpdateMsgWinButtons();
+        update();
         scene.Device()->ClearTarget(0xFF000000u);
         scene.Device()->BeginScene();
         talk.Draw();
+        draw();
         scene.Device()->EndScene();
       },
       kFrameBudgetMs);
+}
+
+void BM_TalkFrame(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  MeasureTalkFrames(state, scene, [] {}, [] {});
 }
 BENCHMARK(BM_TalkFrame)->Unit(benchmark::kMillisecond);
 
@@ -223,27 +231,18 @@ BENCHMARK(BM_TalkFrame)->Unit(benchmark::kMillisecond);
 void BM_ConfirmationOverTalk(benchmark::State& state) {
   TalkScene& scene = TheScene();
   if (!scene.Ready()) return state.SkipWithError("no device or no message");
-  GL::CTalkManager& talk = scene.Talk();
   CConfirmationWindow window;
   window.Open(5);
   for (int i = 0; i < 11; ++i) window.Update();
   if (window.m_State != CConfirmationWindow::kOpen || !window.GetButton(0).IsCreate())
     return state.SkipWithError("the window did not open");
-  orvane_bench::MeasureFrames(
-      state,
+  MeasureTalkFrames(
+      state, scene,
       [&] {
-        talk.HandleInput(false, false, -1, -1);
-        talk.Update();
-        talk.UpdateMsgWinButtons();
         window.SetPointer(false, -9999, -9999);
         window.Update();
-        scene.Device()->ClearTarget(0xFF000000u);
-        scene.Device()->BeginScene();
-        talk.Draw();
-        window.Draw();
-        scene.Device()->EndScene();
       },
-      kFrameBudgetMs);
+      [&] { window.Draw(); });
 }
 BENCHMARK(BM_ConfirmationOverTalk)->Unit(benchmark::kMillisecond);
 

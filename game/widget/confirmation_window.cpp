@@ -11,17 +11,15 @@ namespace Math = VaduZiriZOV4er::Base::Math;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using VaduZiriZOV4er::GameBase::CButton_LED;
 
+using namespace WidgetLook;
+
 namespace {
 constexpr const char* kOwner = "CConfirmationWindow";
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr int kLookRows = 5;
 constexpr int kMarkCols = 10;
 constexpr float kLightSpeed = 3.0f;
 constexpr float kLightSweep = 140.0f;
 constexpr int kFirstSweepDelay = 60;
 constexpr int kSweepDelayStep = 30;
-// Texture filters of the device (point, linear).
-constexpr int kPoint = 1, kLinear = 2;
 
 // translation(x, y) after scaling by s, then m: the layout point (x, y) of a picture drawn at its own (0, 0).
 Math::Matrix4x4 Placed(float s, float x, float y, const Math::Matrix4x4& m) {
@@ -86,7 +84,7 @@ void CConfirmationWindow::_CreateButtons(float s) {
     button.m_ScrollSpeed = kLightSpeed;
     button.m_WrapDistance = kLightSweep;
     button.SetPause(kFirstSweepDelay + kSweepDelayStep * i);
-    button.SetPos(static_cast<int>(static_cast<float>(kButtonX) * s), static_cast<int>(static_cast<float>(ys[i]) * s));
+    button.SetPos(LayoutPixels(kButtonX, s), LayoutPixels(ys[i], s));
     m_Manager.Add(&button, nullptr);
   }
 }
@@ -134,8 +132,7 @@ void CConfirmationWindow::Update() {
   for (CButton_LED& button : m_Buttons) {
     const POINT p = button.GetPos();
     const SIZE cell = button.GetSize();
-    button.SetIntersectRect(p.x, p.y, p.x + static_cast<int>(static_cast<float>(cell.cx) * s),
-                            p.y + static_cast<int>(static_cast<float>(cell.cy) * s));
+    button.SetIntersectRect(p.x, p.y, p.x + LayoutPixels(cell.cx, s), p.y + LayoutPixels(cell.cy, s));
   }
 }
 
@@ -176,7 +173,7 @@ void CConfirmationWindow::Draw() {
   const G3D::RectF source{static_cast<float>(m_MessageCell * strip.cx / kKindCount), 0.0f,
                           static_cast<float>((m_MessageCell + 1) * strip.cx / kKindCount),
                           static_cast<float>(strip.cy)};
-  VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kLinear, kLinear);
+  VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kLinearFilter, kLinearFilter);
   G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
   if (device != nullptr && GetDimAlpha() > 0) {
     const SIZE target = G3D::GetTargetSize(device);
@@ -191,7 +188,7 @@ void CConfirmationWindow::Draw() {
     m_Mark.DrawMatrix(Placed(s, kMarkX1, kMarkY, unroll), 0.0f, 0.0f, kOpaqueWhite, 0, 0);
     m_Mark.DrawMatrix(Placed(s, kMarkX2, kMarkY, unroll), 0.0f, 0.0f, kOpaqueWhite, 0, 0);
   }
-  VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kPoint, kPoint);
+  VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kPointFilter, kPointFilter);
 }
 
 void CConfirmationWindow::OnResetDevice() {

@@ -9,11 +9,10 @@ namespace Math = VaduZiriZOV4er::Base::Math;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using VaduZiriZOV4er::GameBase::CButton;
 
+using namespace WidgetLook;
+
 namespace {
 constexpr const char* kOwner = "CMenuBar";
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr int kLookRows = 5;
-constexpr int kLinear = 2;
 constexpr int kJumpKind = 1;
 constexpr int kJumpFrames = 30;
 constexpr int kExitJumpFrames = 60;
@@ -28,8 +27,6 @@ constexpr int kExitQuestion = 4;
 // The screens of items 0-5.
 constexpr SceneId kItemScenes[] = {SCENE_DATA_SAVE,  SCENE_DATA_LOAD,  SCENE_CG_VIEW,
                                    SCENE_PLAY_VIEW, SCENE_SOUND_VIEW, SCENE_CONFIG};
-
-int Scaled(int units, float s) { return static_cast<int>(static_cast<float>(units) * s); }
 }  // namespace
 
 CMenuBar::CMenuBar(CApp* app) : CWidgetHostUser(app) {}
@@ -70,8 +67,8 @@ void CMenuBar::Load() {
   const float s = GetLayoutScale();
   for (int i = 0; i < kItemCount; ++i) {
     const bool last = i == kReturn;
-    m_Items[i].SetPos(Scaled(kItemX, s), Scaled(last ? kReturnItemY : kItemPitch * i + kItemY0, s));
-    m_Captions[i].SetPos(Scaled(kCaptionX, s), Scaled(last ? kReturnCaptionY : kItemPitch * i + kCaptionY0, s));
+    m_Items[i].SetPos(LayoutPixels(kItemX, s), LayoutPixels(last ? kReturnItemY : kItemPitch * i + kItemY0, s));
+    m_Captions[i].SetPos(LayoutPixels(kCaptionX, s), LayoutPixels(last ? kReturnCaptionY : kItemPitch * i + kCaptionY0, s));
   }
   m_Manager.Clear();
   for (int i = 0; i < kItemCount; ++i) m_Manager.Add(&m_Items[i], &m_Captions[i]);
@@ -81,7 +78,7 @@ void CMenuBar::Load() {
   m_Manager.m_State = CButtonManager::kActive;
   for (CButton& item : m_Items) {
     const POINT p = item.GetPos();
-    item.SetIntersectRect(p.x, p.y, Scaled(1280, s), p.y + static_cast<int>(static_cast<float>(item.GetSize().cy) * s));
+    item.SetIntersectRect(p.x, p.y, LayoutPixels(1280, s), p.y + LayoutPixels(item.GetSize().cy, s));
   }
   m_SelectedItem = -1;
   m_InputDisabled = false;
@@ -192,11 +189,11 @@ void CMenuBar::DrawTransformed(const Math::Matrix4x4& m) {
   Math::Matrix4x4 scale, scaled;
   Math::MatrixScaling(scale, s, s, 1.0f);
   Math::MatrixMultiply(scaled, scale, m);
-  VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kLinear, kLinear);
+  VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kLinearFilter, kLinearFilter);
   m_Manager.DrawTransformed(scaled, kOpaqueWhite);
   if (!m_Bar.IsCreated()) return;
   Math::Matrix4x4 place, placed, full;
-  Math::MatrixTranslation(place, static_cast<float>(Scaled(kBarX, s)), 0.0f, 0.0f);
+  Math::MatrixTranslation(place, static_cast<float>(LayoutPixels(kBarX, s)), 0.0f, 0.0f);
   Math::MatrixMultiply(placed, scale, place);
   Math::MatrixMultiply(full, placed, m);
   m_Bar.DrawMatrixAt(full, 0.0f, 0.0f, kOpaqueWhite);

@@ -10,6 +10,9 @@
 
 class CApp;
 
+// A length of the 1280-wide layout in pixels at scale s (truncated).
+inline int LayoutPixels(int units, float s) { return static_cast<int>(static_cast<float>(units) * s); }
+
 class IWidgetHost {
  public:
   enum Sound : int { kDecideSound = 0, kCancelSound = 1, kCursorSound = 2 };

@@ -7,7 +7,7 @@
 #include "game/widget/menu_bar.h"
 #include "game/widget/widget_host.h"
 
-#include "../graphics3d/device_test_support.h"
+#include "../gamebase/gamebase_device.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 #include "tools/placeholder/placeholder.h"
@@ -311,16 +311,13 @@ const fs::path& PictureFolder() {
 }
 
 // The software device of a window of the size, a data folder (made current) holding the widget pictures.
-class WidgetScreen : public orvane_test::d3d::DeviceFixture {
+class WidgetScreen : public orvane_test::gamebase::DeviceBench {
  protected:
   void SetUpScreen(int width, int height) {
     windowWidth_ = width;
     windowHeight_ = height;
     host.width = width;
-    DeviceFixture::SetUp();
-    device = MakeDevice();
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->CreateDevice());
+    DeviceBench::SetUp();
     data = dataHome_ / "game";
     fs::create_directories(data / "obj");
     for (const auto& entry : fs::directory_iterator(PictureFolder() / "obj")) fs::copy(entry.path(), data / "obj" / entry.path().filename());
@@ -330,22 +327,12 @@ class WidgetScreen : public orvane_test::d3d::DeviceFixture {
   void SetUp() override { SetUpScreen(1280, 720); }
   void TearDown() override {
     fs::current_path(previous);
-    DeviceFixture::TearDown();
+    DeviceBench::TearDown();
   }
   void Remove(const char* picture) { fs::remove(data / "obj" / picture); }
 
   // The back buffer (ARGB rows) after the draws over a grey ground.
-  std::vector<std::uint32_t> Drawn(const std::function<void()>& draws) {
-    EXPECT_TRUE(device->ClearTarget(kGround));
-    EXPECT_TRUE(device->BeginScene());
-    draws();
-    EXPECT_TRUE(device->EndScene());
-    IDirect3DSurface8* back = device->GetBackBuffer();
-    std::vector<std::uint32_t> pixels;
-    EXPECT_TRUE(platform::d3d8::testing::ReadSurface(back, &pixels, nullptr, nullptr));
-    if (back != nullptr) back->Release();
-    return pixels;
-  }
+  std::vector<std::uint32_t> Drawn(const std::function<void()>& draws) { return DeviceBench::Drawn(draws, kGround); }
   std::uint32_t At(const std::vector<std::uint32_t>& screen, int x, int y) const {
     return screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(windowWidth_) + static_cast<std::size_t>(x)] &
            0xFFFFFFu;
@@ -354,30 +341,18 @@ class WidgetScreen : public orvane_test::d3d::DeviceFixture {
   void Keep(const std::vector<std::uint32_t>& screen, const std::string& name) const {
     const char* dir = std::getenv("ORVANE_WIDGET_SNAPSHOTS");
     if (dir == nullptr) return;
-    const int w = windowWidth_, h = windowHeight_;
-    const std::uint32_t pitch = static_cast<std::uint32_t>(w) * 3u;
-    std::vector<std::uint8_t> file(54u + pitch * static_cast<std::uint32_t>(h), 0);
-    const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-      for (int i = 0; i < bytes; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(2, static_cast<std::uint32_t>(file.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, static_cast<std::uint32_t>(w), 4);
-    put(22, static_cast<std::uint32_t>(h), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) put(54 + static_cast<std::size_t>(h - 1 - y) * pitch + static_cast<std::size_t>(x) * 3, At(screen, x, y), 3);
-    std::ofstream(fs::path(dir) / (name + ".bmp"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    Tools::PlaceholderPicture picture;
+    picture.file = name + ".bmp";
+    picture.width = windowWidth_;
+    picture.height = windowHeight_;
+    picture.argb = screen;
+    for (std::uint32_t& p : picture.argb) p |= 0xFF000000u;
+    std::string error;
+    EXPECT_TRUE(Tools::WritePlaceholder(picture, dir, &error)) << error;
   }
 
   static constexpr std::uint32_t kGround = 0xFF808080u;
   FakeHost host;
-  VaduZiriZOV4er::Base::Graphics::Graphics3D::CD3DDevice* device = nullptr;
   fs::path data;
   fs::path previous;
 };
@@ -431,7 +406,9 @@ TEST_F(ConfirmationWindowTest, OpensAndClosesOverTenFramesWithTheBackdropFollowi
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
   window.Open(6);
   Frame(window);
+  window.Open(3);  // while opening: the first kind stays
   Frame(window);
+  EXPECT_EQ(window.m_Kind, 6);
   window.Close();
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
   EXPECT_EQ(window.GetProgress(), 100);
