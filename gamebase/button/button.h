@@ -195,6 +195,10 @@ class CButton_LED : public CButton {
   float m_ScrollSpeed = 3.0f;
 
  private:
+  // The label's clip rectangle (screen pixels) carried through the caller's matrix: the bounds of its corners,
+  // so that a moved or scaled button keeps its label inside its plate.
+  static RECT _ClipThrough(const RECT& clip, const Base::Math::Matrix4x4& m);
+
   ITexture* m_pPlate = nullptr;
   ITexture* m_pMask = nullptr;
   ITexture* m_pKeptPlate = nullptr;  // the Create arguments, kept for Recreate
