@@ -721,6 +721,26 @@ TEST_P(WidgetPixelTest, TheOpenWindowPlacesEachPartAtItsLayoutPoint) {
   EXPECT_TRUE(Near(AtPlace(screen, 400, 211, 0, 1), kFrameInside));
 }
 
+TEST_P(WidgetPixelTest, TheOpeningWindowUnrollsDownwardsFromItsTopEdge) {
+  CConfirmationWindow window;
+  window.SetHost(&host);
+  window.Open(5);
+  for (int i = 0; i < 8; ++i) Frame(window);
+  const int p = window.GetProgress();
+  ASSERT_GT(p, 20);
+  ASSERT_LT(p, 80);
+  const auto screen = Drawn([&] { window.Draw(); });
+  Keep(screen, Name("confirmation-opening"));
+  const int dim = 128 * (255 - 220 * p / 100) / 255;
+  const std::uint32_t ground = static_cast<std::uint32_t>(dim) * 0x010101u;
+  EXPECT_TRUE(Near(At(screen, 5, 5), ground, 2)) << std::hex << At(screen, 5, 5);
+  const int bottom = 185 + 210 * p / 100;  // the frame's lower edge in layout units
+  EXPECT_FALSE(Near(AtPlace(screen, 361, 185, 8, 8), ground, 4));
+  EXPECT_FALSE(Near(AtPlace(screen, 361, bottom, 8, -4), ground, 4));
+  EXPECT_TRUE(Near(AtPlace(screen, 361, bottom, 8, 4), ground, 2));
+  EXPECT_TRUE(Near(AtPlace(screen, 361, 185, 8, -3), ground, 2));
+}
+
 TEST_P(WidgetPixelTest, AWindowWithoutItsFrameStillDrawsTheRestAndLogsTheFileOnce) {
   Remove("a003_000.bmp");
   const auto screen = OpenWindow("confirmation-no-frame");
