@@ -4,6 +4,8 @@
 // waits for the display's refresh). Target: the talk frame within a quarter of the 16.7 ms frame budget.
 // One frame of the game shell (input polled, the top-level scene control updated and drawn with a stand-in
 // scene, no present) stands beside the plain frame too. Target: within 0.5 ms of it.
+// The shared widgets: the open confirmation window over the talk frame (beside the talk frame alone), and the
+// menu bar with all nine captions shown (beside the plain frame). Target: each within a tenth of the budget.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +21,8 @@
 #include "base/input/keyboard.h"
 #include "base/input/mouse.h"
 #include "game/scene/scene_factory.h"
+#include "game/widget/confirmation_window.h"
+#include "game/widget/menu_bar.h"
 #include "game/scene/scene_id.h"
 #include "gamebase/task/scene_task_control.h"
 #include "base/input/virtual_key.h"
@@ -57,6 +61,21 @@ void WriteBmp(const std::filesystem::path& folder, const std::string& file, int 
     std::fprintf(stderr, "%s\n", error.c_str());
 }
 
+// The widget pictures of the sample data's placeholder list.
+void WriteWidgetPictures(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder / "obj");
+  std::ifstream list(ORVANE_PLACEHOLDER_LIST);
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.rfind("obj\\a003_", 0) != 0 && line.rfind("obj\\e00", 0) != 0) continue;
+    VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+    std::string error;
+    if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+        !VaduZiriZOV4er::Tools::WritePlaceholder(picture, folder.string(), &error))
+      std::fprintf(stderr, "%s\n", error.c_str());
+  }
+}
+
 // The screen, a data folder made current with the window and wait-mark pictures and the message layout, and
 // a talk with a three-line message shown.
 class TalkScene {
@@ -69,6 +88,7 @@ class TalkScene {
                                                                 folder_.c_str(), Black, Black);
     WriteBmp(folder_, "sys/win.bmp", 1200, 200, "203040");
     WriteBmp(folder_, "sys/mark.bmp", 24, 24, "FFFFFF");
+    WriteWidgetPictures(folder_);
     std::ofstream(folder_ / "init.ini")
         << "MsgWinFilename,sys\\win.bmp\nMsgWinPosX,40\nMsgWinPosY,500\nMsgWinButtonPlateDisable,1\n"
            "MsgWaitMarkFilename,sys\\mark.bmp\nMsgWaitMarkPattern,1\nMsgWaitMarkSpeed,3\n"
@@ -179,9 +199,9 @@ void BM_ShellFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond);
 
-void BM_TalkFrame(benchmark::State& state) {
-  TalkScene& scene = TheScene();
-  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+// Talk frames with an overlay updated after the talk and drawn over it.
+template <class OverlayUpdate, class OverlayDraw>
+void MeasureTalkFrames(benchmark::State& state, TalkScene& scene, OverlayUpdate update, OverlayDraw draw) {
   GL::CTalkManager& talk = scene.Talk();
   orvane_bench::MeasureFrames(
       state,
@@ -189,14 +209,66 @@ void BM_TalkFrame(benchmark::State& state) {
         talk.HandleInput(false, false, -1, -1);
         talk.Update();
         talk.UpdateMsgWinButtons();
+        update();
         scene.Device()->ClearTarget(0xFF000000u);
         scene.Device()->BeginScene();
         talk.Draw();
+        draw();
         scene.Device()->EndScene();
       },
       kFrameBudgetMs);
 }
+
+void BM_TalkFrame(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  MeasureTalkFrames(state, scene, [] {}, [] {});
+}
 BENCHMARK(BM_TalkFrame)->Unit(benchmark::kMillisecond);
+
+// The talk frame with the confirmation window of kind 5 open over it (its backdrop, frame, message, two lit
+// buttons with their sweeping labels and the marks), on the application's defaults (a host-less widget).
+void BM_ConfirmationOverTalk(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  CConfirmationWindow window;
+  window.Open(5);
+  for (int i = 0; i < 11; ++i) window.Update();
+  if (window.m_State != CConfirmationWindow::kOpen || !window.GetButton(0).IsCreate())
+    return state.SkipWithError("the window did not open");
+  MeasureTalkFrames(
+      state, scene,
+      [&] {
+        window.SetPointer(false, -9999, -9999);
+        window.Update();
+      },
+      [&] { window.Draw(); });
+}
+BENCHMARK(BM_ConfirmationOverTalk)->Unit(benchmark::kMillisecond);
+
+// The menu bar's frame with every one of its nine captions shown over the nine items and the bar.
+void BM_MenuBarFrame(benchmark::State& state) {
+  TalkScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no message");
+  CConfirmationWindow window;
+  CMenuBar bar;
+  bar.m_pConfirmationWindow = &window;
+  bar.Initialize();
+  if (!bar.GetItem(8).IsCreate()) return state.SkipWithError("the bar did not load");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        bar.Update();
+        for (int i = 0; i < CMenuBar::kItemCount; ++i) bar.GetCaption(i).Show();
+        scene.Device()->ClearTarget(0xFF000000u);
+        scene.Device()->BeginScene();
+        bar.Draw();
+        scene.Device()->EndScene();
+      },
+      kFrameBudgetMs);
+  bar.Release();
+}
+BENCHMARK(BM_MenuBarFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -302,6 +302,21 @@ void CButton_LED::Update() {
   m_Pause.Next();
 }
 
+RECT CButton_LED::_ClipThrough(const RECT& clip, const Matrix4x4& m) {
+  float xs[4], ys[4];
+  const float cx[2] = {static_cast<float>(clip.left), static_cast<float>(clip.right)};
+  const float cy[2] = {static_cast<float>(clip.top), static_cast<float>(clip.bottom)};
+  for (int i = 0; i < 4; ++i) {
+    const float x = cx[i & 1], y = cy[i >> 1];
+    xs[i] = x * m(0, 0) + y * m(1, 0) + m(3, 0);
+    ys[i] = x * m(0, 1) + y * m(1, 1) + m(3, 1);
+  }
+  return RECT{static_cast<LONG>(std::floor(*std::min_element(xs, xs + 4))),
+              static_cast<LONG>(std::floor(*std::min_element(ys, ys + 4))),
+              static_cast<LONG>(std::ceil(*std::max_element(xs, xs + 4))),
+              static_cast<LONG>(std::ceil(*std::max_element(ys, ys + 4)))};
+}
+
 void CButton_LED::DrawMatrix(std::uint32_t colour, const Matrix4x4& m) {
   if (!IsCreate()) return;
   const float s = m_Scale;
@@ -330,7 +345,7 @@ void CButton_LED::DrawMatrix(std::uint32_t colour, const Matrix4x4& m) {
   clip.top = m_PosY;
   clip.right = clip.left + static_cast<LONG>(s * static_cast<float>(plateSize.cx - 2));
   clip.bottom = m_PosY + static_cast<LONG>(s * static_cast<float>(plateSize.cy));
-  sheet->DrawMatrixRectAtClip(label, 0.0f, 0.0f, src, clip, 0xFFFFFFFFu);
+  sheet->DrawMatrixRectAtClip(label, 0.0f, 0.0f, src, _ClipThrough(clip, m), 0xFFFFFFFFu);
 
   m_pMask->DrawMatrixAt(frame, 0.0f, 0.0f, colour);
 }

@@ -185,6 +185,8 @@ class CButton_LED : public CButton {
               int pushCol, int pushRow, int pushOverCol, int pushOverRow, int disableCol, int disableRow) override;
 
   float GetScrollPos() const { return m_ScrollPos; }
+  // The label stands still for the next frames updates (set after Create, which starts a pause of its own).
+  void SetPause(int frames) { m_Pause.Set(0, frames, frames); }
 
   // Set by the owner after Create. Defaults: scale 1, the label's cell width (at the first Create), 3 pixels
   // per frame.
@@ -193,6 +195,10 @@ class CButton_LED : public CButton {
   float m_ScrollSpeed = 3.0f;
 
  private:
+  // The label's clip rectangle (screen pixels) carried through the caller's matrix: the bounds of its corners,
+  // so that a moved or scaled button keeps its label inside its plate.
+  static RECT _ClipThrough(const RECT& clip, const Base::Math::Matrix4x4& m);
+
   ITexture* m_pPlate = nullptr;
   ITexture* m_pMask = nullptr;
   ITexture* m_pKeptPlate = nullptr;  // the Create arguments, kept for Recreate

@@ -41,6 +41,8 @@ enum Index : int {
   kNeverRunInactive = 55,  // non-zero: the game never keeps running while the window is inactive
   kVoiceSwitch = 100,      // + voice type 0-99: that type's voices on/off
   kVoiceSwitchEnd = 200,
+  kWindowChangeMark = 205, // the configuration screen's mark across a window-size change; the menu bar's
+                           // title question clears it
 };
 
 // The volume and switch of a sound category 0-4.

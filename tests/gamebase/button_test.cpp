@@ -265,6 +265,22 @@ TEST_F(LedTest, TheLabelPausesScrollsOutWrapsAndStaysInsideThePlate) {
   EXPECT_EQ(b.GetScrollPos(), 0.0f) << "a new pause where the label lines up with the left edge";
 }
 
+TEST_F(LedTest, TheLabelFollowsTheCallersMatrixInsideThePlate) {
+  CButton_LED b;
+  ASSERT_TRUE(b.Create(label.get(), plate.get(), mask.get(), 1, 5, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4));
+  b.SetPos(100, 100);
+  // Squeezed to half its height about the top of the screen, then moved down by 100.
+  Math::Matrix4x4 squeeze, move, m;
+  Math::MatrixScaling(squeeze, 1.0f, 0.5f, 1.0f);
+  Math::MatrixTranslation(move, 0.0f, 100.0f, 0.0f);
+  Math::MatrixMultiply(m, squeeze, move);
+  const RECT shown = Extent(Drawn([&] { b.DrawMatrix(kWhite, m); }), kLabel & 0xFFFFFFu);
+  EXPECT_EQ(shown.left, 102);
+  EXPECT_EQ(shown.right, 129);
+  EXPECT_EQ(shown.top, 150);
+  EXPECT_EQ(shown.bottom, 155);
+}
+
 TEST_F(LedTest, ThePlainCreateIsRefusedWithItsBox) {
   CButton_LED b;
   EXPECT_FALSE(b.Create(label.get(), 1, 5, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4));

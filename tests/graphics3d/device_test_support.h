@@ -215,7 +215,7 @@ class CD3DDeviceTestAccess {
 
 namespace orvane_test::d3d {
 
-// A window of 640 x 480 owned by the test thread's application, a user data folder of its own, no real waits;
+// A window (640 x 480 unless the fixture sets another size) owned by the test thread's application, a user data folder of its own, no real waits;
 // every platform hook the tests touch is put back at the end.
 class DeviceFixture : public ::testing::Test {
  protected:
@@ -235,8 +235,8 @@ class DeviceFixture : public ::testing::Test {
       return 1;
     });
     AF::CWindowInfo info;
-    info.width = 640;
-    info.height = 480;
+    info.width = windowWidth_;
+    info.height = windowHeight_;
     info.className = "OrvaneDeviceTest";
     ASSERT_TRUE(window.Create(info));
     AF::CAppManager::GetInstance()->RegisterApp(&app);
@@ -275,6 +275,9 @@ class DeviceFixture : public ::testing::Test {
     (G3D::CRestore3DResourceManager::GetInstance()->*pass)(window.GetHwnd());
   }
 
+  // The window's client size; a fixture may set another before SetUp.
+  int windowWidth_ = 640;
+  int windowHeight_ = 480;
   TestWindow window;
   TestApp app{&window};
   DebugCapture log;

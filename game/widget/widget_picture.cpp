@@ -1,0 +1,15 @@
+#include "game/widget/widget_picture.h"
+
+#include "base/debug/debug_print.h"
+
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+
+bool LoadWidgetPicture(G3D::CTextureMulti& texture, const char* fileName, const char* owner) {
+  texture.Release();
+  if (texture.LoadFromFile(fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
+  texture.Release();
+  VaduZiriZOV4er::DebugPrintAlways("%s: the picture %s could not be loaded", owner, fileName);
+  return false;
+}
+
+G3D::ITexture* LoadedOrNull(G3D::CTextureMulti& texture) { return texture.IsCreated() ? &texture : nullptr; }

@@ -1,0 +1,24 @@
+// The pictures of the shared widgets: loaded whole as A8R8G8B8 into the managed pool without colour key. A
+// file that cannot be loaded leaves its texture empty, which draws nothing, and is logged once per load.
+#pragma once
+
+#include "graphics3d/texture/texture.h"
+
+#include <cstdint>
+
+namespace WidgetLook {
+constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+// The button sheets of the widgets: one column of five looks, rows 0-4 normal, pointer over, pushed, pushed
+// with the pointer over, disabled.
+constexpr int kLookRows = 5;
+// Texture filters of the device.
+constexpr int kPointFilter = 1, kLinearFilter = 2;
+}  // namespace WidgetLook
+
+// Loads fileName into texture (releasing what it held); false, with one log line naming owner and file, when
+// it cannot be loaded.
+bool LoadWidgetPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture, const char* fileName,
+                       const char* owner);
+// The texture when it holds a picture, else null (for buttons and captions, which refuse a null sheet).
+VaduZiriZOV4er::Base::Graphics::Graphics3D::ITexture* LoadedOrNull(
+    VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture);

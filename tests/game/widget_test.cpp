@@ -1,0 +1,796 @@
+// The shared widgets: the button manager's routing, captions and motions with fake buttons; the confirmation
+// window and the menu bar on the software device over the sample data's placeholder pictures, driven through a
+// host of the test's own (settings, pointer, keys, posted scene commands, sounds), with pixel checks at
+// 1280 x 720 and 800 x 600.
+#include "game/widget/button_manager.h"
+#include "game/widget/confirmation_window.h"
+#include "game/widget/menu_bar.h"
+#include "game/widget/widget_host.h"
+
+#include "../gamebase/gamebase_device.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+#include "tools/placeholder/placeholder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace GB = VaduZiriZOV4er::GameBase;
+namespace Math = VaduZiriZOV4er::Base::Math;
+namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+namespace Tools = VaduZiriZOV4er::Tools;
+
+constexpr int kAway = CButtonManager::kNoPointer;
+
+// ---- the host ---------------------------------------------------------------------------------------------
+
+class FakeHost : public IWidgetHost {
+ public:
+  FakeHost() {
+    VaduZiriZOV4er::GameLibrary::CConfigData defaults;
+    defaults.SetDefaults();
+    for (int i = 0; i < 1000; ++i) settings[i] = defaults.GetSetting(i);
+  }
+  int GetSetting(int index) override { return settings[index]; }
+  void SetSetting(int index, int value) override {
+    settings[index] = value;
+    log.push_back("set " + std::to_string(index) + "=" + std::to_string(value));
+  }
+  int GetClientWidth() override { return width; }
+  void PlaySound(Sound sound) override { sounds.push_back(sound); }
+  void JumpScene(SceneId id, int kind, int frames) override {
+    Post("jump " + std::to_string(id) + " " + std::to_string(kind) + " " + std::to_string(frames));
+  }
+  void CallScene(SceneId id, int frames) override { Post("call " + std::to_string(id) + " " + std::to_string(frames)); }
+  void ReturnScene() override { Post("return"); }
+  bool IsSceneChanging() override { return changing; }
+  bool IsClick() override { return click; }
+  POINT GetPointer() override { return pointer; }
+  bool IsKeyPushDown(int key) override { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+  int GetStoryCount() override { return storyCount; }
+  int GetReplayStoryCount() override { return replayStoryCount; }
+  bool IsReplayTalkWanted() override { return replayTalkWanted; }
+
+  // The posted scene commands, in order (a command marks the scenes as changing, as the real control does).
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+      if (line.rfind("set ", 0) != 0) out.push_back(line);
+    return out;
+  }
+  // One frame's input: a click, or only the pointer, at (x, y); keys pushed this frame.
+  void Input(bool pushed, int x, int y, std::vector<int> pushedKeys = {}) {
+    click = pushed;
+    pointer = POINT{x, y};
+    keys = std::move(pushedKeys);
+  }
+
+  std::map<int, int> settings;
+  int width = 1280;
+  std::vector<Sound> sounds;
+  std::vector<std::string> log;  // settings writes and scene commands
+  bool changing = false;
+  bool click = false;
+  POINT pointer{kAway, kAway};
+  std::vector<int> keys;
+  int storyCount = 1;
+  int replayStoryCount = 0;
+  bool replayTalkWanted = false;
+
+ private:
+  void Post(const std::string& command) {
+    log.push_back(command);
+    changing = true;
+  }
+};
+
+// ---- the button manager with fake buttons --------------------------------------------------------------------
+
+// A button with a hit rectangle of the test's choosing that records what the manager tells it.
+class FakeButton : public GB::CButton {
+ public:
+  explicit FakeButton(RECT r, bool isDisabled = false) : rect(r), disabled(isDisabled) {}
+  RECT GetIntersectRect() override { return rect; }
+  bool UpdateInput(int x, int y, bool pushed) override {
+    got = {x, y, pushed};
+    const bool now = !disabled && x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+    first = now && !over;
+    over = now;
+    return false;
+  }
+  void Update() override { ++updates; }
+  bool IsIntersectMouse() override { return over; }
+  bool IsIntersectMouseFirst() override { return first; }
+  void DrawMatrix(std::uint32_t colour, const Math::Matrix4x4& m) override {
+    drawnColour = colour;
+    drawnMatrix = m;
+    ++draws;
+  }
+  void Recreate() override { ++recreates; }
+
+  struct Input {
+    int x = 0, y = 0;
+    bool click = false;
+    bool operator==(const Input& o) const { return x == o.x && y == o.y && click == o.click; }
+  };
+  RECT rect;
+  bool disabled;
+  Input got;
+  bool over = false, first = false;
+  int updates = 0, draws = 0, recreates = 0;
+  std::uint32_t drawnColour = 0;
+  Math::Matrix4x4 drawnMatrix;
+};
+
+void PrintTo(const FakeButton::Input& in, std::ostream* out) { *out << "(" << in.x << ", " << in.y << ", " << in.click << ")"; }
+
+// A caption that counts its updates and draws.
+class CountingCaption : public GB::CNullMotionTexture {
+ public:
+  void Update() override {
+    ++updates;
+    CNullMotionTexture::Update();
+  }
+  void Draw() override { ++draws; }
+  void DrawMatrix(const Math::Matrix4x4*) override { ++draws; }
+  int updates = 0, draws = 0;
+};
+
+class ButtonManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { manager.SetHost(&host); }
+  FakeHost host;
+  CButtonManager manager;
+};
+
+TEST_F(ButtonManagerTest, RoutesThePointerToTheFirstButtonUnderItInTheActiveStateOnly) {
+  struct Case {
+    const char* name;
+    int state;
+    bool firstDisabled;
+    int x, y;
+    FakeButton::Input first, second, third;
+  };
+  const FakeButton::Input away{kAway, kAway, false};
+  // First (0,0)-(100,100), second (50,50)-(150,150) overlapping it, third (200,0)-(300,100) apart.
+  const Case cases[] = {
+      {"overlap: only the first added reacts", 2, false, 75, 75, {75, 75, true}, away, away},
+      {"a disabled button still blocks the later ones", 2, true, 75, 75, {75, 75, true}, away, away},
+      {"outside the first: the second", 2, false, 120, 120, {120, 120, true}, {120, 120, true}, away},
+      {"under the last only: every button gets it", 2, false, 250, 50, {250, 50, true}, {250, 50, true}, {250, 50, true}},
+      {"hidden routes nothing", 0, false, 75, 75, away, away, away},
+      {"appearing routes nothing", 1, false, 120, 120, away, away, away},
+      {"disappearing routes nothing", 3, false, 250, 50, away, away, away},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeButton a(RECT{0, 0, 100, 100}, c.firstDisabled), b(RECT{50, 50, 150, 150}), d(RECT{200, 0, 300, 100});
+    CButtonManager m;
+    m.Add(&a, nullptr);
+    m.Add(&b, nullptr);
+    m.Add(&d, nullptr);
+    m.m_State = c.state;
+    m.SetPointer(true, c.x, c.y);
+    EXPECT_EQ(a.got, c.first);
+    EXPECT_EQ(b.got, c.second);
+    EXPECT_EQ(d.got, c.third);
+    EXPECT_EQ(m.GetButton(1), &b);
+  }
+}
+
+TEST_F(ButtonManagerTest, AMotionStateEndsWhenEveryEntryHasEnded) {
+  // Without entries both motions end at the first update.
+  for (auto [from, to] : {std::pair{1, 2}, std::pair{3, 0}, std::pair{2, 2}, std::pair{0, 0}}) {
+    CButtonManager m;
+    m.m_State = from;
+    m.Update();
+    EXPECT_EQ(m.m_State, to) << from;
+  }
+  // One entry sliding in from 100 pixels left over 4 frames while it fades in over 6: moved and faded by the
+  // counters, active once both have ended.
+  FakeButton button(RECT{0, 0, 10, 10});
+  manager.Add(&button, nullptr);
+  CButtonManager::Entry& e = manager.GetEntry(0);
+  e.drive.Set(0, 4, 4);
+  e.x.Set(-10000, 0, 4);
+  e.y.Set(0, 0, 4);
+  e.fade.Set(0, 255, 6);
+  e.alpha = 128;
+  manager.m_State = CButtonManager::kAppearing;
+  for (int frame = 1; frame <= 6; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(manager.m_State, CButtonManager::kAppearing);
+    manager.Update();
+    manager.Draw();
+    const int drive = std::min(4, frame * frame / 4);  // the quadratic drive 0 -> 4 over 4 steps
+    EXPECT_FLOAT_EQ(button.drawnMatrix(3, 0), -100.0f + 25.0f * static_cast<float>(drive));
+    EXPECT_EQ(button.drawnColour >> 24, static_cast<std::uint32_t>(255 * frame / 6 * 128 / 255));
+    EXPECT_EQ(button.drawnColour & 0xFFFFFFu, 0xFFFFFFu);
+  }
+  EXPECT_EQ(manager.m_State, CButtonManager::kActive);
+  manager.Draw();
+  EXPECT_EQ(button.drawnColour, 0x80FFFFFFu);
+  EXPECT_FLOAT_EQ(button.drawnMatrix(3, 0), 0.0f);
+  // Hidden draws nothing; the transformed draw takes the caller's colour and matrix.
+  const int draws = button.draws;
+  manager.m_State = CButtonManager::kHidden;
+  manager.Draw();
+  EXPECT_EQ(button.draws, draws);
+  manager.m_State = CButtonManager::kActive;
+  Math::Matrix4x4 shift;
+  Math::MatrixTranslation(shift, 7.0f, 0.0f, 0.0f);
+  manager.DrawButtonsTransformed(shift, 0x40FFFFFFu);
+  EXPECT_EQ(button.drawnColour, 0x40FFFFFFu);
+  EXPECT_FLOAT_EQ(button.drawnMatrix(3, 0), 7.0f);
+}
+
+TEST_F(ButtonManagerTest, CaptionsFollowThePointerOnceAFrameAndAreDrawnOnlyWithHelpCaptionsOn) {
+  FakeButton a(RECT{0, 0, 100, 100}), b(RECT{100, 0, 200, 100}), c(RECT{300, 0, 400, 100});
+  CountingCaption shared, own;
+  manager.Add(&a, &shared);
+  manager.Add(&b, &shared);
+  manager.Add(&c, &own);
+  manager.m_State = CButtonManager::kActive;
+  const auto frame = [&](int x, int y) {
+    manager.SetPointer(false, x, y);
+    manager.Update();
+  };
+  frame(50, 50);
+  EXPECT_EQ(shared.updates, 1);  // once a frame, though two entries hold it
+  EXPECT_EQ(own.updates, 1);
+  EXPECT_TRUE(shared.IsVisible());
+  frame(150, 50);  // over to the other button of the same caption: still shown
+  EXPECT_TRUE(shared.IsVisible());
+  EXPECT_FALSE(shared.IsMovingOut());
+  frame(350, 50);  // over the third: its caption in, the shared one out
+  EXPECT_TRUE(own.IsVisible());
+  EXPECT_TRUE(shared.IsMovingOut() || !shared.IsVisible());
+  // Leaving every button starts every visible caption out in the same frame.
+  shared.Show();
+  own.Show();
+  frame(kAway, kAway);
+  EXPECT_TRUE(shared.IsMovingOut());
+  EXPECT_TRUE(own.IsMovingOut());
+  EXPECT_EQ(shared.updates, 4);
+
+  // A caption is drawn once per entry holding it, with captions on; with them off the captions still move.
+  manager.Draw();
+  EXPECT_EQ(shared.draws, 2);
+  EXPECT_EQ(own.draws, 1);
+  host.settings[Setting::kHelpCaptions] = 0;
+  frame(50, 50);
+  frame(50, 50);
+  EXPECT_TRUE(shared.IsVisible());
+  manager.Draw();
+  manager.DrawTransformed(Math::Matrix4x4{}, 0xFFFFFFFFu);
+  EXPECT_EQ(shared.draws, 2);
+  EXPECT_EQ(own.draws, 1);
+  // Reset and clear.
+  manager.OnResetDevice();
+  EXPECT_EQ(a.recreates + b.recreates + c.recreates, 3);
+  manager.Clear();
+  EXPECT_EQ(manager.GetCount(), 0);
+}
+
+// ---- the confirmation window and the menu bar on the device ---------------------------------------------------
+
+// The widget pictures of the sample data's placeholder list, drawn once into a folder of the test program.
+const fs::path& PictureFolder() {
+  static const fs::path folder = [] {
+    const fs::path dir = fs::temp_directory_path() / ("orvane-widget-pictures-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ifstream list(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "placeholder.txt");
+    std::string line;
+    while (std::getline(list, line)) {
+      if (line.rfind("obj\\a003_", 0) != 0 && line.rfind("obj\\e00", 0) != 0) continue;
+      Tools::PlaceholderPicture picture;
+      std::string error;
+      if (!Tools::DrawPlaceholder(line, &picture, &error) || !Tools::WritePlaceholder(picture, dir.string(), &error))
+        ADD_FAILURE() << error;
+    }
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(fs::temp_directory_path() / ("orvane-widget-pictures-" + std::to_string(::getpid())), ec);
+    });
+    return dir;
+  }();
+  return folder;
+}
+
+// The software device of a window of the size, a data folder (made current) holding the widget pictures.
+class WidgetScreen : public orvane_test::gamebase::DeviceBench {
+ protected:
+  void SetUpScreen(int width, int height) {
+    windowWidth_ = width;
+    windowHeight_ = height;
+    host.width = width;
+    DeviceBench::SetUp();
+    data = dataHome_ / "game";
+    fs::create_directories(data / "obj");
+    for (const auto& entry : fs::directory_iterator(PictureFolder() / "obj")) fs::copy(entry.path(), data / "obj" / entry.path().filename());
+    previous = fs::current_path();
+    fs::current_path(data);
+  }
+  void SetUp() override { SetUpScreen(1280, 720); }
+  void TearDown() override {
+    fs::current_path(previous);
+    DeviceBench::TearDown();
+  }
+  void Remove(const char* picture) { fs::remove(data / "obj" / picture); }
+
+  // The back buffer (ARGB rows) after the draws over a grey ground.
+  std::vector<std::uint32_t> Drawn(const std::function<void()>& draws) { return DeviceBench::Drawn(draws, kGround); }
+  std::uint32_t At(const std::vector<std::uint32_t>& screen, int x, int y) const {
+    return screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(windowWidth_) + static_cast<std::size_t>(x)] &
+           0xFFFFFFu;
+  }
+  // Writes the screen as a BMP into $ORVANE_WIDGET_SNAPSHOTS (when set) for a person to look at.
+  void Keep(const std::vector<std::uint32_t>& screen, const std::string& name) const {
+    const char* dir = std::getenv("ORVANE_WIDGET_SNAPSHOTS");
+    if (dir == nullptr) return;
+    Tools::PlaceholderPicture picture;
+    picture.file = name + ".bmp";
+    picture.width = windowWidth_;
+    picture.height = windowHeight_;
+    picture.argb = screen;
+    for (std::uint32_t& p : picture.argb) p |= 0xFF000000u;
+    std::string error;
+    EXPECT_TRUE(Tools::WritePlaceholder(picture, dir, &error)) << error;
+  }
+
+  static constexpr std::uint32_t kGround = 0xFF808080u;
+  FakeHost host;
+  fs::path data;
+  fs::path previous;
+};
+
+// The window driven by its owner's frames: pointer (with a click or not), then the update.
+void Frame(CConfirmationWindow& window, bool click = false, int x = kAway, int y = kAway) {
+  window.SetPointer(click, x, y);
+  window.Update();
+}
+
+// The centre of button i on the screen.
+POINT ButtonCentre(CConfirmationWindow& window, int i) {
+  const RECT r = window.GetButton(i).GetIntersectRect();
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+using ConfirmationWindowTest = WidgetScreen;
+
+TEST_F(ConfirmationWindowTest, OpensAndClosesOverTenFramesWithTheBackdropFollowing) {
+  CConfirmationWindow window;
+  window.SetHost(&host);
+  window.Open(5);
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kOpening);
+  EXPECT_EQ(window.GetDimAlpha(), 0);
+  for (int update = 1; update <= 10; ++update) {
+    Frame(window);
+    EXPECT_EQ(window.m_State, CConfirmationWindow::kOpening) << update;
+    EXPECT_EQ(window.GetDimAlpha(), 220 * window.GetProgress() / 100) << update;
+  }
+  EXPECT_EQ(window.GetProgress(), 100);
+  Frame(window);  // the 11th
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kOpen);
+  EXPECT_EQ(window.GetDimAlpha(), 220);
+  EXPECT_EQ(window.m_Kind, 5);
+  // Open again keeps the first kind.
+  window.Open(4);
+  EXPECT_EQ(window.m_Kind, 5);
+  window.Close();
+  for (int update = 1; update <= 10; ++update) {
+    Frame(window);
+    EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing) << update;
+  }
+  Frame(window);
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
+  // Closed: its buttons are gone and nothing is drawn.
+  EXPECT_FALSE(window.GetButton(0).IsCreate());
+  const auto screen = Drawn([&] { window.Draw(); });
+  EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0x808080u; }));
+  // Close while closed does nothing; Close while opening starts the closing motion from its beginning.
+  window.Close();
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
+  window.Open(6);
+  Frame(window);
+  window.Open(3);  // while opening: the first kind stays
+  Frame(window);
+  EXPECT_EQ(window.m_Kind, 6);
+  window.Close();
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
+  EXPECT_EQ(window.GetProgress(), 100);
+  for (int update = 1; update <= 10; ++update) Frame(window);
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
+  Frame(window);
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
+}
+
+TEST_F(ConfirmationWindowTest, TheFirstPushAnswersAndLaterOnesChangeNothing) {
+  CConfirmationWindow window;
+  window.SetHost(&host);
+  window.Open(4);
+  // While opening a click on yes does nothing.
+  Frame(window);
+  const POINT yes = ButtonCentre(window, 0), no = ButtonCentre(window, 1);
+  Frame(window, true, yes.x, yes.y);
+  EXPECT_EQ(window.m_Answer, CConfirmationWindow::kNoAnswer);
+  while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+  host.sounds.clear();
+  Frame(window, false, no.x, no.y);
+  EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCursorSound});
+  Frame(window, true, yes.x, yes.y);
+  EXPECT_EQ(window.m_Answer, CConfirmationWindow::kYes);
+  EXPECT_EQ(host.sounds.back(), IWidgetHost::kDecideSound);
+  Frame(window, true, no.x, no.y);
+  Frame(window);
+  EXPECT_EQ(window.m_Answer, CConfirmationWindow::kYes);
+  EXPECT_FALSE(window.GetButton(1).IsPush());
+  // The next Open asks again.
+  window.Close();
+  while (window.m_State != CConfirmationWindow::kClosed) Frame(window);
+  window.Open(4);
+  while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+  Frame(window, true, no.x, no.y);
+  EXPECT_EQ(window.m_Answer, CConfirmationWindow::kNo);
+}
+
+TEST_F(ConfirmationWindowTest, WithConfirmationsOffOpenAnswersYesAtOnceAndNothingShows) {
+  host.settings[Setting::kConfirm] = 0;
+  CConfirmationWindow window;
+  window.SetHost(&host);
+  window.Open(4);
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kOpen);
+  EXPECT_EQ(window.m_Answer, CConfirmationWindow::kYes);
+  EXPECT_FALSE(window.GetButton(0).IsCreate());  // nothing loaded
+  Frame(window, true, 400, 300);
+  const auto screen = Drawn([&] { window.Draw(); });
+  EXPECT_EQ(At(screen, 640, 300), 0x808080u);
+  window.Close();
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
+}
+
+// ---- the menu bar ---------------------------------------------------------------------------------------------
+
+class MenuBarTest : public WidgetScreen {
+ protected:
+  void Load(int mode) {
+    window.SetHost(&host);
+    bar.SetHost(&host);
+    bar.m_pConfirmationWindow = &window;
+    if (mode == CMenuBar::kJumpMode) {
+      bar.Initialize();
+    } else {
+      bar.m_Mode = mode;
+      bar.Load();
+    }
+  }
+  // One owner frame: the window first, then the bar.
+  void Frame(bool click = false, int x = kAway, int y = kAway, std::vector<int> keys = {}) {
+    host.Input(click, x, y, std::move(keys));
+    window.SetPointer(host.click, x, y);
+    window.Update();
+    bar.Update();
+  }
+  POINT ItemCentre(int i) {
+    const RECT r = bar.GetItem(i).GetIntersectRect();
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void Choose(int i) {
+    const POINT p = ItemCentre(i);
+    Frame(true, p.x, p.y);
+  }
+
+  CConfirmationWindow window;
+  CMenuBar bar;
+};
+
+TEST_F(MenuBarTest, EachItemInEachModePostsItsCommand) {
+  struct Case {
+    int item;
+    int mode;
+    std::vector<std::string> commands;
+    int question;  // the kind the window was opened with, -1 none
+    int menuCallState;
+  };
+  const int untouched = 1;
+  const Case cases[] = {
+      {0, 0, {"jump 8 1 30"}, -1, untouched},  {0, 1, {"call 8 30"}, -1, 5},
+      {1, 0, {"jump 7 1 30"}, -1, untouched},  {1, 1, {"call 7 30"}, -1, 5},
+      {2, 0, {"jump 9 1 30"}, -1, untouched},  {2, 1, {"call 9 30"}, -1, 5},
+      {3, 0, {"jump 11 1 30"}, -1, untouched}, {3, 1, {"call 11 30"}, -1, 5},
+      {4, 0, {"jump 12 1 30"}, -1, untouched}, {4, 1, {"call 12 30"}, -1, 5},
+      {5, 0, {"jump 13 1 30"}, -1, untouched}, {5, 1, {"call 13 30"}, -1, 5},
+      {6, 0, {}, 5, untouched},                {6, 1, {}, 5, 5},
+      {7, 0, {}, 4, untouched},                {7, 1, {}, 4, 5},
+      // The return item takes the menu-return step (1 becomes 3); in call mode it is disabled.
+      {8, 0, {"return"}, -1, 3},               {8, 1, {}, -1, untouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << c.item << " mode " << c.mode);
+    host.log.clear();
+    host.changing = false;
+    host.settings[Setting::kMenuCallState] = untouched;
+    window.m_State = CConfirmationWindow::kClosed;
+    window.m_Answer = CConfirmationWindow::kNoAnswer;
+    window.m_Kind = -1;
+    Load(c.mode);
+    Frame();
+    Choose(c.item);
+    EXPECT_EQ(host.Commands(), c.commands);
+    EXPECT_EQ(window.m_State != CConfirmationWindow::kClosed ? window.m_Kind : -1, c.question);
+    EXPECT_EQ(host.settings[Setting::kMenuCallState], c.menuCallState);
+    EXPECT_EQ(bar.m_Jumped, !c.commands.empty());
+    EXPECT_EQ(bar.m_SelectedItem, c.item == 8 && c.mode == 1 ? -1 : c.item);
+    bar.Release();
+  }
+}
+
+TEST_F(MenuBarTest, TitleAndExitGoThroughTheWindowAndJumpOnce) {
+  struct Case {
+    int item;
+    std::string jump;
+    bool clearsMark;
+  };
+  for (const Case& c : {Case{6, "jump 24 1 30", true}, Case{7, "jump 23 1 60", false}}) {
+    SCOPED_TRACE(c.item);
+    host.log.clear();
+    host.changing = false;
+    host.settings[Setting::kWindowChangeMark] = 3;
+    window.m_State = CConfirmationWindow::kClosed;
+    Load(CMenuBar::kJumpMode);
+    Frame();
+    Choose(c.item);
+    ASSERT_EQ(window.m_State, CConfirmationWindow::kOpening);
+    // Nothing of the bar reacts while the window is up.
+    const POINT save = ItemCentre(1);
+    for (int i = 0; i < 12; ++i) Frame(true, save.x, save.y);
+    EXPECT_TRUE(host.Commands().empty());
+    ASSERT_EQ(window.m_State, CConfirmationWindow::kOpen);
+    const POINT yes = ButtonCentre(window, 0);
+    Frame(true, yes.x, yes.y);
+    for (int i = 0; i < 5; ++i) Frame();  // the window stays open on yes while the scene changes
+    EXPECT_EQ(host.Commands(), std::vector<std::string>{c.jump});
+    EXPECT_TRUE(bar.m_Jumped);
+    EXPECT_EQ(host.settings[Setting::kWindowChangeMark], c.clearsMark ? 0 : 3);
+    bar.Release();
+  }
+  // No closes the window and lets the items up again.
+  host.log.clear();
+  host.changing = false;
+  window.m_State = CConfirmationWindow::kClosed;
+  Load(CMenuBar::kJumpMode);
+  Frame();
+  Choose(7);
+  EXPECT_TRUE(bar.GetItem(7).IsPush());
+  while (window.m_State != CConfirmationWindow::kOpen) Frame();
+  const POINT no = ButtonCentre(window, 1);
+  Frame(true, no.x, no.y);
+  Frame();
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
+  EXPECT_FALSE(bar.GetItem(7).IsPush());
+  EXPECT_TRUE(host.Commands().empty());
+}
+
+TEST_F(MenuBarTest, CallModeMarksTheMenuCallAndACancelledQuestionUnmarksIt) {
+  host.settings[Setting::kMenuCallState] = 0;
+  Load(CMenuBar::kCallMode);
+  EXPECT_TRUE(bar.GetItem(8).IsDisable());
+  Frame();
+  Choose(6);
+  EXPECT_EQ(host.settings[Setting::kMenuCallState], 5);
+  // Written before the window opened.
+  ASSERT_FALSE(host.log.empty());
+  EXPECT_EQ(host.log.front(), "set 40=5");
+  while (window.m_State != CConfirmationWindow::kOpen) Frame();
+  host.sounds.clear();
+  Frame(false, kAway, kAway, {1});
+  EXPECT_EQ(host.settings[Setting::kMenuCallState], 3);
+  EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
+  EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCancelSound});
+  EXPECT_FALSE(bar.GetItem(6).IsPush());
+  EXPECT_TRUE(host.Commands().empty());
+}
+
+TEST_F(MenuBarTest, ItemsAreDisabledByTheStoryStateAndTheSaveItemStaysSo) {
+  struct Case {
+    const char* name;
+    int story, replay;
+    bool talkWanted;
+    std::vector<int> disabled;
+  };
+  const Case cases[] = {
+      {"story running", 1, 0, false, {}},
+      {"no story scene", 0, 0, false, {0}},
+      {"a replay story", 1, 1, false, {0, 2, 3, 4}},
+      {"a replay talk wanted", 1, 0, true, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.storyCount = c.story;
+    host.replayStoryCount = c.replay;
+    host.replayTalkWanted = c.talkWanted;
+    Load(CMenuBar::kJumpMode);
+    for (int i = 0; i < CMenuBar::kItemCount; ++i) {
+      const bool expected = std::find(c.disabled.begin(), c.disabled.end(), i) != c.disabled.end();
+      EXPECT_EQ(bar.GetItem(i).IsDisable(), expected) << i;
+    }
+    bar.Release();
+  }
+  // Without a story scene the save item stays disabled after an item is chosen.
+  host.storyCount = 0;
+  host.replayStoryCount = 0;
+  host.replayTalkWanted = false;
+  host.changing = false;
+  Load(CMenuBar::kJumpMode);
+  Frame();
+  Choose(0);
+  EXPECT_TRUE(host.Commands().empty());
+  Choose(2);
+  EXPECT_EQ(host.Commands(), std::vector<std::string>{"jump 9 1 30"});
+  EXPECT_TRUE(bar.GetItem(0).IsDisable());
+  EXPECT_TRUE(bar.GetItem(2).IsPush());
+  bar.SelectItem(3);
+  EXPECT_TRUE(bar.GetItem(0).IsDisable());
+  EXPECT_FALSE(bar.GetItem(2).IsPush());
+}
+
+TEST_F(MenuBarTest, TheDecideKeyChoosesTheItemUnderThePointer) {
+  Load(CMenuBar::kJumpMode);
+  const POINT p = ItemCentre(5);
+  Frame(false, p.x, p.y);
+  EXPECT_TRUE(host.Commands().empty());
+  EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCursorSound});
+  Frame(false, p.x, p.y, {0});
+  EXPECT_EQ(host.Commands(), std::vector<std::string>{"jump 13 1 30"});
+  // The item reaches the right edge of the screen; a point left of the items chooses nothing.
+  EXPECT_EQ(bar.GetItem(5).GetIntersectRect().right, 1280);
+  host.log.clear();
+  host.changing = false;
+  bar.m_InputDisabled = true;
+  Frame(true, p.x, p.y);
+  EXPECT_TRUE(host.Commands().empty());
+}
+
+// ---- pixels ---------------------------------------------------------------------------------------------------
+
+class WidgetPixelTest : public WidgetScreen, public ::testing::WithParamInterface<SIZE> {
+ protected:
+  void SetUp() override { SetUpScreen(GetParam().cx, GetParam().cy); }
+  float Scale() const { return static_cast<float>(windowWidth_) / 1280.0f; }
+  // The layout point scaled to the screen, moved by (dx, dy) pixels.
+  POINT Place(int x, int y, int dx = 0, int dy = 0) const {
+    return POINT{static_cast<int>(static_cast<float>(x) * Scale()) + dx, static_cast<int>(static_cast<float>(y) * Scale()) + dy};
+  }
+  std::uint32_t AtPlace(const std::vector<std::uint32_t>& screen, int x, int y, int dx, int dy) const {
+    const POINT p = Place(x, y, dx, dy);
+    return At(screen, p.x, p.y);
+  }
+  static int Channel(std::uint32_t rgb, int shift) { return static_cast<int>(rgb >> shift & 0xFF); }
+  // Near the colour (each channel within the tolerance).
+  static bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 6) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance) return false;
+    return true;
+  }
+  std::string Name(const char* what) const { return std::string(what) + "-" + std::to_string(windowWidth_) + "x" + std::to_string(windowHeight_); }
+
+  // The open window of kind 5 drawn over the grey ground.
+  std::vector<std::uint32_t> OpenWindow(const char* name) {
+    CConfirmationWindow window;
+    window.SetHost(&host);
+    window.Open(5);
+    while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+    auto screen = Drawn([&] { window.Draw(); });
+    Keep(screen, Name(name));
+    return screen;
+  }
+};
+
+// The ground dimmed by the backdrop of alpha 220: 128 x 35 / 255.
+constexpr std::uint32_t kDimmed = 0x111111u;
+// The window frame's inside (its colour at alpha 235) over the dimmed ground.
+constexpr std::uint32_t kFrameInside = 0x131b2du;
+
+TEST_P(WidgetPixelTest, TheOpenWindowPlacesEachPartAtItsLayoutPoint) {
+  const auto screen = OpenWindow("confirmation");
+  EXPECT_TRUE(Near(At(screen, 5, 5), kDimmed, 2));
+  // The frame's inside just within its top-left corner, the dimmed ground just outside it.
+  EXPECT_TRUE(Near(AtPlace(screen, 361, 185, 8, 8), kFrameInside)) << std::hex << AtPlace(screen, 361, 185, 8, 8);
+  EXPECT_TRUE(Near(AtPlace(screen, 361, 185, -2, -2), kDimmed, 2));
+  // The message cell of kind 5 starts at its point: its ground inside, the frame's inside left of it.
+  const std::uint32_t message = AtPlace(screen, 437, 206, 3, 3);
+  EXPECT_FALSE(Near(message, AtPlace(screen, 437, 206, -3, 3), 4)) << std::hex << message;
+  // The yes and no buttons (light plates under the labels) at theirs, the marks at theirs.
+  for (int y : {276, 329}) EXPECT_FALSE(Near(AtPlace(screen, 374, y, 1, 20), kFrameInside, 4)) << y;
+  EXPECT_TRUE(Near(AtPlace(screen, 374, 276, -3, 20), kFrameInside));
+  for (int x : {384, 401}) EXPECT_FALSE(Near(AtPlace(screen, x, 211, 1, 1), kFrameInside, 4)) << x;
+  EXPECT_TRUE(Near(AtPlace(screen, 384, 211, -2, 1), kFrameInside));
+  EXPECT_TRUE(Near(AtPlace(screen, 400, 211, 0, 1), kFrameInside));
+}
+
+TEST_P(WidgetPixelTest, TheOpeningWindowUnrollsDownwardsFromItsTopEdge) {
+  CConfirmationWindow window;
+  window.SetHost(&host);
+  window.Open(5);
+  for (int i = 0; i < 8; ++i) Frame(window);
+  const int p = window.GetProgress();
+  ASSERT_GT(p, 20);
+  ASSERT_LT(p, 80);
+  const auto screen = Drawn([&] { window.Draw(); });
+  Keep(screen, Name("confirmation-opening"));
+  const int dim = 128 * (255 - 220 * p / 100) / 255;
+  const std::uint32_t ground = static_cast<std::uint32_t>(dim) * 0x010101u;
+  EXPECT_TRUE(Near(At(screen, 5, 5), ground, 2)) << std::hex << At(screen, 5, 5);
+  const int bottom = 185 + 210 * p / 100;  // the frame's lower edge in layout units
+  EXPECT_FALSE(Near(AtPlace(screen, 361, 185, 8, 8), ground, 4));
+  EXPECT_FALSE(Near(AtPlace(screen, 361, bottom, 8, -4), ground, 4));
+  EXPECT_TRUE(Near(AtPlace(screen, 361, bottom, 8, 4), ground, 2));
+  EXPECT_TRUE(Near(AtPlace(screen, 361, 185, 8, -3), ground, 2));
+}
+
+TEST_P(WidgetPixelTest, AWindowWithoutItsFrameStillDrawsTheRestAndLogsTheFileOnce) {
+  Remove("a003_000.bmp");
+  const auto screen = OpenWindow("confirmation-no-frame");
+  EXPECT_TRUE(Near(AtPlace(screen, 361, 185, 8, 8), kDimmed, 2));  // no frame
+  EXPECT_FALSE(Near(AtPlace(screen, 437, 206, 3, 3), kDimmed, 4));  // the message
+  EXPECT_FALSE(Near(AtPlace(screen, 374, 276, 1, 20), kDimmed, 4));  // the yes button
+  const auto lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+              return l.find("a003_000") != std::string::npos && l.find("could not be loaded") != std::string::npos;
+            }), 1);
+}
+
+TEST_P(WidgetPixelTest, TheMenuBarShowsTheCaptionOfTheItemUnderThePointer) {
+  for (bool withBar : {true, false}) {
+    SCOPED_TRACE(withBar);
+    if (!withBar) Remove("e001_002.bmp");
+    CConfirmationWindow window;
+    CMenuBar bar;
+    window.SetHost(&host);
+    bar.SetHost(&host);
+    bar.m_pConfirmationWindow = &window;
+    bar.Initialize();
+    const RECT r = bar.GetItem(2).GetIntersectRect();
+    host.Input(false, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    for (int i = 0; i < CMenuBar::kCaptionFrames + 2; ++i) bar.Update();
+    EXPECT_TRUE(bar.GetCaption(2).IsVisible());
+    const auto screen = Drawn([&] { bar.Draw(); });
+    Keep(screen, Name(withBar ? "menu-bar" : "menu-bar-no-bar"));
+    // Each item's sheet at its point, the ground left of the bar (outside the shown caption).
+    const POINT c = bar.GetCaption(2).GetPos();
+    for (int i = 0; i < CMenuBar::kItemCount; ++i) {
+      const int y = i == 8 ? 646 : 70 * i + 56;
+      EXPECT_FALSE(Near(AtPlace(screen, 1163, y, 20, 20), 0x808080u, 4)) << i;
+      const POINT left = Place(1163, y, -15, 20);
+      const bool underCaption = left.x >= c.x && left.x < c.x + 130 && left.y >= c.y && left.y < c.y + 40;
+      if (!underCaption) EXPECT_TRUE(Near(At(screen, left.x, left.y), 0x808080u, 2)) << i;
+    }
+    // The pictures keep their layout proportions: item 3 ends at (1163 + 110) x s.
+    const std::uint32_t item = AtPlace(screen, 1163, 266, 20, 20);
+    EXPECT_TRUE(Near(AtPlace(screen, 1273, 266, -3, 20), item, 4));
+    EXPECT_FALSE(Near(AtPlace(screen, 1273, 266, 2, 20), item, 4));
+    // The caption of item 2 at its point, the others not shown.
+    EXPECT_FALSE(Near(AtPlace(screen, 1024, 148, 3, 3), 0x808080u, 4));
+    EXPECT_TRUE(Near(AtPlace(screen, 1024, 148, -3, 3), 0x808080u, 4));
+    EXPECT_TRUE(Near(AtPlace(screen, 1024, 78, 3, 3), 0x808080u, 4));
+    bar.Release();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WidgetPixelTest, ::testing::Values(SIZE{1280, 720}, SIZE{800, 600}),
+                         [](const auto& info) { return std::to_string(info.param.cx) + "x" + std::to_string(info.param.cy); });
+
+}  // namespace
