@@ -35,9 +35,8 @@ using orvane_test::StartXvfb;
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(hwnd, msg, w, l); }
 
-// In the child: a window presenting frames and pumping its messages as the game does; after a few frames the
-// X server is killed. Exit codes other than the handler's 1: 2 no X11 window, 3 the loss went unnoticed.
-[[noreturn]] void PresentUntilTheDisplayGoes(pid_t xvfb) {
+// In a child: a 64 x 48 black popup window on the X11 driver, shown; its SDL window, or the child ends with 2.
+HWND ShownX11Window(const char* className) {
   alarm(60);  // a hang ends the child by the signal, which the test reports
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
@@ -46,12 +45,19 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return Def
   wc.lpfnWndProc = &PlainProc;
   wc.hInstance = instance;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszClassName = "DisplayLossTest";
+  wc.lpszClassName = className;
   RegisterClassExA(&wc);
-  HWND window = CreateWindowExA(0, "DisplayLossTest", "loss", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, instance,
+  HWND window = CreateWindowExA(0, className, className, WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, instance,
                                 nullptr);
   if (!window || !platform::sdl::GetSdlWindow(window)) std::_Exit(2);
   ShowWindow(window, SW_SHOW);
+  return window;
+}
+
+// In the child: a window presenting frames and pumping its messages as the game does; after a few frames the
+// X server is killed. Exit codes other than the handler's 1: 2 no X11 window, 3 the loss went unnoticed.
+[[noreturn]] void PresentUntilTheDisplayGoes(pid_t xvfb) {
+  HWND window = ShownX11Window("DisplayLossTest");
   UpdateWindow(window);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS pp{};
@@ -74,22 +80,11 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return Def
 // the window's own connection, as SDL does when it re-makes a window's frame buffer. Exit codes: 0 the program
 // lived on and closed the window, 2 no X11 window, 3 the window was not closed, 1 Xlib's default handler ended it.
 [[noreturn]] void UseAGoneWindowsGraphicsContext() {
-  alarm(60);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  const auto instance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &PlainProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = "GoneWindowTest";
-  RegisterClassExA(&wc);
-  HWND window = CreateWindowExA(0, "GoneWindowTest", "gone", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, instance,
-                                nullptr);
-  SDL_Window* sdl = window ? platform::sdl::GetSdlWindow(window) : nullptr;
+  HWND window = ShownX11Window("GoneWindowTest");
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!sdl || SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) std::_Exit(2);
-  ShowWindow(window, SW_SHOW);
+  if (SDL_GetWindowWMInfo(platform::sdl::GetSdlWindow(window), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    std::_Exit(2);
   Display* other = XOpenDisplay(nullptr);
   if (other == nullptr) std::_Exit(2);
   XDestroyWindow(other, info.info.x11.window);
