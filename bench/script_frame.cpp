@@ -1,0 +1,148 @@
+// A scene script's particle field at 1280 x 720 on the software device: count 1,000 over five 32 x 32 pictures,
+// after its warm-up, its Update and Draw per frame (BM_ParticleFrame), beside the same number of 32 x 32 plain
+// additive draws of one picture at fixed places as the reference (BM_PlainAddDraws); and the field's Load with
+// its 1,000 warm-up updates (BM_ParticleLoad). Targets: a particle frame within a quarter of the 16.7 ms frame
+// budget with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure), and a Load within one
+// frame budget.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamebase/texture/texture_pool.h"
+#include "scriptframe/script/script_particle_task.h"
+#include "tools/placeholder/placeholder.h"
+#include "two_picture_screen.h"
+
+namespace {
+
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+using VaduZiriZOV4er::GameFrameWithScript::CGameScript_ParticleSpriteTask;
+using VaduZiriZOV4er::GameFrameWithScript::SetParticleRandomSeed;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr int kCount = 1000;
+constexpr int kSpeed = 1;  // slow: the most particles alive at once
+constexpr int kAngle = 270;  // falling from the top edge
+const char* const kColours[5] = {"f0f0ff", "c0d0ff", "ffe0c0", "a0ffa0", "ffffff"};
+
+std::uint32_t Black(int, int) { return 0xFF000000u; }
+
+class ParticleScene {
+ public:
+  ParticleScene()
+      : folder_(std::filesystem::temp_directory_path() / ("orvane-bench-particles-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_);
+    screen_ = std::make_unique<orvane_bench::TwoPictureScreen>(kWidth, kHeight, "OrvaneParticleBench",
+                                                                folder_.c_str(), Black, Black);
+    for (int i = 0; i < 5; ++i) {
+      names_[i] = (folder_ / ("p" + std::to_string(i) + ".bmp")).string();
+      VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+      std::string error;
+      const std::string line = "p" + std::to_string(i) + ".bmp fill w=32 h=32 colour=" + kColours[i];
+      if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+          !VaduZiriZOV4er::Tools::WritePlaceholder(picture, folder_.string(), &error))
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    if (!screen_->Ready()) return;
+    SetParticleRandomSeed(1);
+    field_ = std::make_unique<CGameScript_ParticleSpriteTask>(&pool_, kWidth, kHeight);
+    field_->Load(names_, kAngle, kSpeed, kCount);
+    ready_ = !field_->GetParticles().empty();
+  }
+  ~ParticleScene() {
+    field_.reset();
+    screen_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  ParticleScene(const ParticleScene&) = delete;
+  ParticleScene& operator=(const ParticleScene&) = delete;
+
+  bool Ready() const { return ready_; }
+  G3D::CD3DDevice* Device() { return screen_->Device(); }
+  CGameScript_ParticleSpriteTask& Field() { return *field_; }
+  VaduZiriZOV4er::GameBase::CTexturePool& Pool() { return pool_; }
+  const std::string (&Names() const)[5] { return names_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<orvane_bench::TwoPictureScreen> screen_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  std::string names_[5];
+  std::unique_ptr<CGameScript_ParticleSpriteTask> field_;
+  bool ready_ = false;
+};
+
+ParticleScene& TheScene() {
+  static ParticleScene scene;
+  return scene;
+}
+
+template <class Draw>
+void Frame(ParticleScene& scene, Draw draw) {
+  scene.Device()->ClearTarget(0xFF000000u);
+  scene.Device()->BeginScene();
+  draw();
+  scene.Device()->EndScene();
+}
+
+// The field's frame: Update, then Draw.
+void BM_ParticleFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  CGameScript_ParticleSpriteTask& field = scene.Field();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        field.Update();
+        Frame(scene, [&] { field.Draw(); });
+      },
+      kFrameBudgetMs);
+  state.counters["particles"] = static_cast<double>(field.GetParticles().size());
+}
+BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: as many plain additive 32 x 32 draws of one picture, on a fixed grid.
+void BM_PlainAddDraws(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  const std::size_t count = scene.Field().GetParticles().size();
+  G3D::ITexture* picture = scene.Pool().CreateTexture(scene.Names()[0], true);
+  if (picture == nullptr) return state.SkipWithError("no picture");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          for (std::size_t i = 0; i < count; ++i) {
+            picture->DrawAdd(static_cast<float>((i * 37) % (kWidth - 32)), static_cast<float>((i * 53) % (kHeight - 32)),
+                             0xFFFFFFFFu);
+          }
+        });
+      },
+      kFrameBudgetMs);
+  scene.Pool().ReleaseTexture(picture);
+  state.counters["draws"] = static_cast<double>(count);
+}
+BENCHMARK(BM_PlainAddDraws)->Unit(benchmark::kMillisecond);
+
+// A field's Load: the five pictures from the pool (already held by the running field) and the 1,000 warm-up
+// updates.
+void BM_ParticleLoad(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  CGameScript_ParticleSpriteTask field(&scene.Pool(), kWidth, kHeight);
+  orvane_bench::MeasureFrames(state, [&] { field.Load(scene.Names(), kAngle, kSpeed, kCount); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_ParticleLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
