@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "../gamebase/gamebase_device.h"
-#include "sound/directsound/direct_sound.h"
 #include "squirrel/sqstd/sqstdaux.h"
 #include "support/temp_folder.h"
-#include "tools/soundgen/sound_gen.h"
+#include "test_audio.h"
 
 namespace {
 
@@ -240,18 +239,11 @@ TEST_F(GameScriptTest, DestructionClosesTheMachineBeforeTheTasksGo) {
 }
 
 TEST_F(GameScriptTest, ASoundAndASpriteShareAScriptIdAndSoundsFollowTheirCategoryLevel) {
-  namespace Sound = VaduZiriZOV4er::Base::Sound;
-  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
-  ASSERT_TRUE(Sound::CDirectSoundManager::GetInstance()->Initialize(window.GetHwnd()));
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(VaduZiriZOV4er::Tools::MakeSoundFile("tone 440 0.5", false, &bytes, &error)) << error;
-  orvane_test::TempFolder tmp;
-  tmp.WriteNative("tone.wav", std::string(bytes.begin(), bytes.end()));
+  orvane_test::scriptframe::TestAudio audio(window.GetHwnd());
 
   ASSERT_TRUE(script->LoadSprite(5, red, false));
-  ASSERT_TRUE(script->LoadSound(5, tmp.Path("tone.wav"), 1));
-  ASSERT_TRUE(script->LoadSound(6, tmp.Path("tone.wav"), 2));
+  ASSERT_TRUE(script->LoadSound(5, audio.Tone(), 1));
+  ASSERT_TRUE(script->LoadSound(6, audio.Tone(), 2));
   CGameScript_SoundTask* sound = CGameScript::FindTask(script->GetSoundPool(), 5 + CGameScript::kSoundIdOffset);
   ASSERT_NE(sound, nullptr);
   EXPECT_NE(CGameScript::FindTask(script->GetSpritePool(), 5), nullptr);
@@ -264,16 +256,14 @@ TEST_F(GameScriptTest, ASoundAndASpriteShareAScriptIdAndSoundsFollowTheirCategor
   CGameScript_SoundTask* other = CGameScript::FindTask(script->GetSoundPool(), 6 + CGameScript::kSoundIdOffset);
   EXPECT_EQ(other->GetSound().GetVolumeLevel(), 1000);  // another category
   // A sound loaded later starts at its category's level.
-  ASSERT_TRUE(script->LoadSound(7, tmp.Path("tone.wav"), 1));
+  ASSERT_TRUE(script->LoadSound(7, audio.Tone(), 1));
   EXPECT_EQ(CGameScript::FindTask(script->GetSoundPool(), 7 + CGameScript::kSoundIdOffset)->GetSound().GetVolumeLevel(),
             600);
-  EXPECT_FALSE(script->LoadSound(8, tmp.Path("absent.wav"), 1));
+  EXPECT_FALSE(script->LoadSound(8, audio.Absent(), 1));
 
   script->Release(5 + CGameScript::kSoundIdOffset);
   EXPECT_NE(CGameScript::FindTask(script->GetSpritePool(), 5), nullptr);
-  script.reset();
-  Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
-  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+  script.reset();  // the sounds go before the audio output
 }
 
 }  // namespace

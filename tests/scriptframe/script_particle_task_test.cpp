@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "../gamebase/gamebase_device.h"
-#include "sound/directsound/direct_sound.h"
 #include "support/debug_capture.h"
-#include "support/temp_folder.h"
-#include "tools/soundgen/sound_gen.h"
+#include "test_audio.h"
 
 namespace {
 
@@ -156,31 +154,20 @@ TEST_F(ScriptParticleTest, TheCountBoundsSpawningAndIsCappedAtOneThousand) {
 // ---- the sound task -------------------------------------------------------------------------------------------
 
 TEST_F(ScriptParticleTest, ASoundPlaysAtTheScriptLevelTimesTheCategoryLevel) {
-  namespace Sound = VaduZiriZOV4er::Base::Sound;
-  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
-  ASSERT_TRUE(Sound::CDirectSoundManager::GetInstance()->Initialize(window.GetHwnd()));
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(VaduZiriZOV4er::Tools::MakeSoundFile("tone 440 0.5", false, &bytes, &error)) << error;
-  orvane_test::TempFolder tmp;
-  tmp.WriteNative("tone.wav", std::string(bytes.begin(), bytes.end()));
-  {
-    CGameScript_SoundTask sound;
-    ASSERT_TRUE(sound.Load(tmp.Path("tone.wav")));
-    sound.SetCategoryVolume(600);
-    EXPECT_TRUE(sound.SetVolume(500));
-    EXPECT_EQ(sound.GetSound().GetVolumeLevel(), 300);
-    EXPECT_EQ(sound.GetVolume(), 500);
+  orvane_test::scriptframe::TestAudio audio(window.GetHwnd());
+  CGameScript_SoundTask sound;
+  ASSERT_TRUE(sound.Load(audio.Tone()));
+  sound.SetCategoryVolume(600);
+  EXPECT_TRUE(sound.SetVolume(500));
+  EXPECT_EQ(sound.GetSound().GetVolumeLevel(), 300);
+  EXPECT_EQ(sound.GetVolume(), 500);
 
-    orvane_test::DebugCapture log;
-    CGameScript_SoundTask missing;
-    EXPECT_FALSE(missing.Load(tmp.Path("absent.wav")));
-    int lines = 0;
-    for (const std::string& line : log.Lines()) lines += line.find("CGameScript_SoundTask") != std::string::npos;
-    EXPECT_EQ(lines, 1);
-  }
-  Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
-  platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+  orvane_test::DebugCapture log;
+  CGameScript_SoundTask missing;
+  EXPECT_FALSE(missing.Load(audio.Absent()));
+  int lines = 0;
+  for (const std::string& line : log.Lines()) lines += line.find("CGameScript_SoundTask") != std::string::npos;
+  EXPECT_EQ(lines, 1);
 }
 
 }  // namespace
