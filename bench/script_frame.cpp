@@ -122,8 +122,8 @@ void BM_PlainAddDraws(benchmark::State& state) {
       [&] {
         Frame(scene, [&] {
           for (std::size_t i = 0; i < count; ++i) {
-            picture->DrawAdd(static_cast<float>((i * 37) % (kWidth - 32)), static_cast<float>((i * 53) % (kHeight - 32)),
-                             0xFFFFFFFFu);
+            const auto x = static_cast<float>((i * 37) % (kWidth - 32));
+            picture->DrawAdd(x, static_cast<float>((i * 53) % (kHeight - 32)), 0xFFFFFFFFu);
           }
         });
       },

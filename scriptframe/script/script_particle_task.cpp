@@ -42,7 +42,8 @@ bool CGameScript_ParticleSpriteTask::Load(const std::string (&fileNames)[kSlotCo
                                           int count) {
   Release();
   if (count > kMaxCount) {
-    DebugPrintAlways("CGameScript_ParticleSpriteTask::Load() 個数 %d は多すぎるため %d にします", count, kMaxCount);
+    DebugPrintAlways("CGameScript_ParticleSpriteTask::Load() 個数 %d は多すぎるため %d にします", count,
+                     kMaxCount);
     count = kMaxCount;
   }
   m_Angle = angle;
@@ -127,8 +128,8 @@ void CGameScript_ParticleSpriteTask::Update() {
     if (p.vx >= 0.0f ? p.x > width : p.x < -static_cast<float>(size.cx)) p.dead = true;
     if (p.vy >= 0.0f ? p.y > height : p.y < -static_cast<float>(size.cy)) p.dead = true;
   }
-  m_Particles.erase(std::remove_if(m_Particles.begin(), m_Particles.end(), [](const ScriptParticle& p) { return p.dead; }),
-                    m_Particles.end());
+  const auto dead = [](const ScriptParticle& p) { return p.dead; };
+  m_Particles.erase(std::remove_if(m_Particles.begin(), m_Particles.end(), dead), m_Particles.end());
 }
 
 void CGameScript_ParticleSpriteTask::Draw() {

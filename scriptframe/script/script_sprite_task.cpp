@@ -240,7 +240,9 @@ void CGameScript_ButtonSpriteTask::Disable() {
   if (m_pButton != nullptr) m_pButton->Disable();
 }
 
-bool CGameScript_ButtonSpriteTask::IsIntersectMouseFirst() const { return _Ask(&GameBase::IButton::IsIntersectMouseFirst); }
+bool CGameScript_ButtonSpriteTask::IsIntersectMouseFirst() const {
+  return _Ask(&GameBase::IButton::IsIntersectMouseFirst);
+}
 bool CGameScript_ButtonSpriteTask::IsPush() const { return _Ask(&GameBase::IButton::IsPush); }
 bool CGameScript_ButtonSpriteTask::IsPushDown() const { return _Ask(&GameBase::IButton::IsPushDown); }
 bool CGameScript_ButtonSpriteTask::IsPushUp() const { return _Ask(&GameBase::IButton::IsPushUp); }

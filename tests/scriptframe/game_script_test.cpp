@@ -215,6 +215,18 @@ TEST_F(GameScriptTest, SuspendUnloadsAndResumeReloadsThePooledPictures) {
   EXPECT_EQ(At(Frame(), 5, 5), kRed);
 }
 
+TEST_F(GameScriptTest, ACounterAddedUnderAnIdInUseReplacesTheOldOne) {
+  auto* first = new VaduZiriZOV4er::Base::Math::CLinearCounter;
+  auto* second = new VaduZiriZOV4er::Base::Math::CLinearCounter;
+  script->AddCounter(3, first);
+  script->AddCounter(4, new VaduZiriZOV4er::Base::Math::CLinearCounter);
+  script->AddCounter(3, second);  // the first is deleted (the leak checker sees it otherwise)
+  EXPECT_EQ(script->FindCounter(3), second);
+  script->RemoveCounter(3);
+  EXPECT_EQ(script->FindCounter(3), nullptr);
+  EXPECT_NE(script->FindCounter(4), nullptr);  // left for the destructor
+}
+
 // A task that checks, when it is deleted, that the host's machine is already closed.
 class MachineWatch : public CTaskBase {
  public:
