@@ -19,6 +19,8 @@ void CFPSTimer::Reset() {
   m_Carried = 0;
   m_bForgaveStall = false;
   m_FrameBegan = m_LastFrame;
+  m_Owed = 0;
+  m_SinceRepaid = 0;
 }
 
 void CFPSTimer::SetFPS(std::uint32_t fps) {
@@ -49,12 +51,24 @@ void CFPSTimer::Wait() {
       // whose sleep then ended late), still owing what it owed before; an overrun of the frame itself beyond
       // its length is dropped.
       m_LastFrame = m_FrameBegan - m_Carried;
-      elapsed = std::min(now - m_LastFrame, frame + m_Carried);
+      const std::uint32_t kept = std::min(now - m_LastFrame, frame + m_Carried);
+      Owe(elapsed - kept);
+      elapsed = kept;
     }
+  }
+  if (elapsed < frame && m_Owed > 0 && ++m_SinceRepaid >= kRepayEvery) {
+    // Repay one forgiven millisecond: this frame counts as a millisecond older than it is.
+    m_SinceRepaid = 0;
+    --m_Owed;
+    --m_LastFrame;
+    ++elapsed;
   }
   if (elapsed >= frame) {
     std::uint32_t late = elapsed - frame;
-    if (late > kForgivenLateness) late = 0;
+    if (late > kForgivenLateness) {
+      Owe(late);
+      late = 0;
+    }
     m_bSkip = late >= 3 * frame;
     m_LastFrame = now - late;
     m_Carried = late;
@@ -67,6 +81,10 @@ void CFPSTimer::Wait() {
   }
   m_bForgaveStall = stall;
   m_FrameBegan = timeGetTime();
+}
+
+void CFPSTimer::Owe(std::uint32_t ms) {
+  m_Owed = std::min<std::uint32_t>(kMostRepaid, m_Owed + std::min(ms, kMostRepaid));
 }
 
 }  // namespace VaduZiriZOV4er::Base::Timer

@@ -3,6 +3,9 @@
 #include "base/debug/debug_print.h"
 #include "graphics3d/texture/d3d_texture.h"
 #include "graphics3d/upload/convert_dib_by_format.h"
+#include "graphics2d/surface/pixel_format.h"
+
+#include <cstring>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
@@ -188,6 +191,29 @@ bool CopyD3DTextureToD3DSurface(CD3DSurface* destination, ID3DTexture* source, i
   const bool copied = CopyD3DSurfaceRect(destination, level, dstX, dstY, srcX, srcY, width, height);
   source->DetachSurface();
   return copied;
+}
+
+bool CopyD3DSurfaceToBits(CD3DSurface* source, int srcX, int srcY, int width, int height, std::uint8_t* bits,
+                          int pitch, int format, int dstWidth, int dstHeight, int dstX, int dstY) {
+  if (source == nullptr || bits == nullptr || !source->IsCreated() || source->GetFormat() != format) return false;
+  const int bpp = Graphics2D::FormatBytes(format);
+  SIZE size{};
+  source->GetSize(&size);
+  const auto inside = [](int x, int y, int w, int h, std::int64_t sideW, std::int64_t sideH) {
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && std::int64_t(x) + w <= sideW && std::int64_t(y) + h <= sideH;
+  };
+  if (bpp == 0 || !inside(srcX, srcY, width, height, size.cx, size.cy) ||
+      !inside(dstX, dstY, width, height, dstWidth, dstHeight))
+    return false;
+  if (!source->Lock()) return false;
+  const std::uint8_t* from = source->GetBits();
+  const std::ptrdiff_t fromPitch = source->GetPitch();
+  const std::size_t bytes = std::size_t(width) * bpp;
+  for (int y = 0; y < height; ++y)
+    std::memmove(bits + std::ptrdiff_t(dstY + y) * pitch + std::ptrdiff_t(dstX) * bpp,
+                 from + std::ptrdiff_t(srcY + y) * fromPitch + std::ptrdiff_t(srcX) * bpp, bytes);
+  source->Unlock();
+  return true;
 }
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

@@ -76,5 +76,11 @@ bool CopyD3DSurfaceRect(CD3DSurface* destination, CD3DSurface* source, int dstX,
 // The same from the level-0 surface of a texture.
 bool CopyD3DTextureToD3DSurface(CD3DSurface* destination, ID3DTexture* source, int dstX, int dstY, int srcX,
                                 int srcY, int width, int height);
+// Copies the rectangle (srcX, srcY, width x height) of source, locking it for the copy, to (dstX, dstY) of locked
+// pixels of the same format (bits and pitch of a width x height... area of dstWidth x dstHeight pixels): what a
+// texture being filled before anyone can see it copies, with no device lock. False when the formats differ or a
+// rectangle is not inside its side.
+bool CopyD3DSurfaceToBits(CD3DSurface* source, int srcX, int srcY, int width, int height, std::uint8_t* bits,
+                          int pitch, int format, int dstWidth, int dstHeight, int dstX, int dstY);
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

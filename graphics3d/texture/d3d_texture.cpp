@@ -61,14 +61,8 @@ CD3DTexture::~CD3DTexture() { CD3DTexture::Release(); }
 // ---------------------------------------------------------------------------------------------------------
 // Creation
 
-bool CD3DTexture::Create(int width, int height, int format, int pool, bool renderTarget) {
-  CDeviceFirstLock lock(this);
-  Release();
-  CD3DDevice* device = GetDevice();
-  CD3DDeviceCaps* caps = GetDeviceCaps();
-  if (device == nullptr || caps == nullptr) return false;
-  if (width < 1 || height < 1) return false;
-
+bool CD3DTexture::_Plan(CD3DDevice* device, CD3DDeviceCaps* caps, int width, int height, int format,
+                        bool renderTarget, Plan* plan) {
   const int requested = format;
   bool displayFormat = false;
   if (format == Fmt::Display) {
@@ -78,7 +72,7 @@ bool CD3DTexture::Create(int width, int height, int format, int pool, bool rende
   if (!caps->IsTextureFormat(D3DFORMAT(format), renderTarget, IsDepthFormat(format))) {
     if (requested == Fmt::A8R8G8B8 || requested == Fmt::X8R8G8B8 || requested == Fmt::R5G6B5 ||
         requested == Fmt::X1R5G5B5)
-      return Create(width, height, Fmt::A4R4G4B4, pool, renderTarget);
+      return _Plan(device, caps, width, height, Fmt::A4R4G4B4, renderTarget, plan);
     DebugPrintAlways("CD3DTexture::Create() 対応しないテクスチャフォーマット[%d]", requested);
     return false;
   }
@@ -93,15 +87,12 @@ bool CD3DTexture::Create(int width, int height, int format, int pool, bool rende
                      height, int(maxWidth), int(maxHeight));
     return false;
   }
+  *plan = Plan{format, displayFormat, textureWidth, textureHeight};
+  return true;
+}
 
-  m_pTexture = device->CreateTexture(UINT(textureWidth), UINT(textureHeight), D3DFORMAT(format), D3DPOOL(pool),
-                                     renderTarget);
-  if (m_pTexture == nullptr) {
-    Release();
-    if (pool == int(D3DPOOL_DEFAULT)) return Create(width, height, requested, int(D3DPOOL_MANAGED), renderTarget);
-    return false;
-  }
-
+void CD3DTexture::_Adopt(IDirect3DTexture8* texture, int width, int height, const Plan& plan, bool renderTarget) {
+  m_pTexture = texture;
   const D3DSURFACE_DESC desc = GetDesc();
   m_Format = desc.Format;
   m_Pool = desc.Pool;
@@ -110,12 +101,88 @@ bool CD3DTexture::Create(int width, int height, int format, int pool, bool rende
   m_Width = width;
   m_Height = height;
   m_bRenderTarget = renderTarget;
-  m_bDisplayFormat = displayFormat;
+  m_bDisplayFormat = plan.displayFormat;
   m_bColourKeyed = false;
   m_bRegistered = IsManaged();
   if (m_bRegistered) CRestore3DResourceManager::Register(this);
-  caps->AddUsedTextureBytes(TextureBytes(m_TextureWidth, m_TextureHeight));
+  if (CD3DDeviceCaps* caps = GetDeviceCaps()) caps->AddUsedTextureBytes(TextureBytes(m_TextureWidth, m_TextureHeight));
+}
+
+bool CD3DTexture::Create(int width, int height, int format, int pool, bool renderTarget) {
+  CDeviceFirstLock lock(this);
+  Release();
+  CD3DDevice* device = GetDevice();
+  CD3DDeviceCaps* caps = GetDeviceCaps();
+  if (device == nullptr || caps == nullptr) return false;
+  if (width < 1 || height < 1) return false;
+  Plan plan;
+  if (!_Plan(device, caps, width, height, format, renderTarget, &plan)) return false;
+  IDirect3DTexture8* texture = device->CreateTexture(UINT(plan.textureWidth), UINT(plan.textureHeight),
+                                                     D3DFORMAT(plan.format), D3DPOOL(pool), renderTarget);
+  if (texture == nullptr) {
+    Release();
+    if (pool == int(D3DPOOL_DEFAULT)) return Create(width, height, format, int(D3DPOOL_MANAGED), renderTarget);
+    return false;
+  }
+  _Adopt(texture, width, height, plan, renderTarget);
   return true;
+}
+
+bool CD3DTexture::CreateFilled(int width, int height, int format, int pool, const Filler& fill) {
+  if (pool == int(D3DPOOL_DEFAULT)) return false;
+  IDirect3DDevice8* maker = nullptr;
+  Plan plan;
+  {
+    CDeviceFirstLock lock(this);
+    Release();
+    CD3DDevice* device = GetDevice();
+    CD3DDeviceCaps* caps = GetDeviceCaps();
+    if (device == nullptr || caps == nullptr || width < 1 || height < 1) return false;
+    // A device that is not ready makes nothing: the locked way below says so as Create does.
+    if (device->IsReady()) {
+      if (!_Plan(device, caps, width, height, format, false, &plan)) return false;
+      maker = device->GetD3DDevice();
+      if (maker != nullptr) maker->AddRef();
+    }
+  }
+  if (maker != nullptr) {
+    // Made and filled by this thread alone: the storage is nobody else's until it is adopted.
+    IDirect3DTexture8* made = nullptr;
+    bool filled = false;
+    if (SUCCEEDED(maker->CreateTexture(UINT(plan.textureWidth), UINT(plan.textureHeight), 1, 0,
+                                       D3DFORMAT(plan.format), D3DPOOL(pool), &made))) {
+      D3DLOCKED_RECT locked{};
+      if (SUCCEEDED(made->LockRect(0, &locked, nullptr, 0))) {
+        filled = fill(static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, plan.format, int(plan.textureWidth),
+                      int(plan.textureHeight));
+        made->UnlockRect(0);
+      }
+    }
+    CDeviceFirstLock lock(this);
+    CD3DDevice* device = GetDevice();
+    // Adopted only by the device that made it, still in place (a device released or made again since then
+    // has other storage, which the locked way below makes).
+    const bool same = device != nullptr && device->IsReady() && device->GetD3DDevice() == maker;
+    maker->Release();
+    if (made != nullptr && filled && same) {
+      Release();
+      _Adopt(made, width, height, plan, false);
+      return true;
+    }
+    if (made != nullptr) made->Release();
+    if (made != nullptr && same) return false;  // the filler gave up
+  }
+  // The locked way: what the device cannot make outside its lock (or makes only with Create's log lines).
+  CDeviceFirstLock lock(this);
+  if (!Create(width, height, format, pool, false)) return false;
+  if (!Lock()) {
+    Release();
+    return false;
+  }
+  const bool filled = fill(m_pLockBits, m_LockPitch, int(m_Format), m_TextureWidth, m_TextureHeight);
+  Unlock();
+  if (!filled) Release();
+  return filled;
 }
 
 bool CD3DTexture::_LoadImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey, bool alphaOnly) {
@@ -134,23 +201,40 @@ bool CD3DTexture::_LoadImage(Graphics2D::IImageFile* image, int format, int pool
     return alphaOnly ? surface->CreateAlphaFromImage(image, surfaceFormat)
                      : surface->CreateFromImage(image, surfaceFormat, colourKey);
   };
-  // The picture is converted into the upload surface before the device lock is taken, so that a loader thread
-  // does not hold up the game thread's drawing for the length of a conversion.
+  // The picture is converted into the upload surface, and a lockable texture made and filled from it, before
+  // the device lock is taken, so that a loader thread does not hold up the game thread's drawing for any of it.
   CD3DSurface temporary;
   const bool uploaded = upload(&temporary, format);
+  if (uploaded && pool != int(D3DPOOL_DEFAULT)) {
+    const auto copy = [&](std::uint8_t* bits, int pitch, int madeFormat, int, int) {
+      // The texture may have fallen back to another format than the surface: copies need the same format.
+      if (temporary.GetFormat() != madeFormat && !upload(&temporary, madeFormat)) return false;
+      return CopyD3DSurfaceToBits(&temporary, 0, 0, size.cx, size.cy, bits, pitch, madeFormat, size.cx, size.cy, 0, 0);
+    };
+    if (!CreateFilled(size.cx, size.cy, format, pool, copy)) {
+      Release();
+      return false;
+    }
+  }
   CDeviceFirstLock lock(this);
-  if (!uploaded || !Create(size.cx, size.cy, format, pool, false)) {
+  if (!uploaded) {
     Release();
     return false;
   }
-  // The texture may have fallen back to another format than the surface: copies need the same format.
-  if (temporary.GetFormat() != int(m_Format) && !upload(&temporary, int(m_Format))) {
-    Release();
-    return false;
-  }
-  if (!CopyFromD3DSurface(&temporary, 0, 0, 0, 0, size.cx, size.cy)) {
-    Release();
-    return false;
+  if (pool == int(D3DPOOL_DEFAULT)) {
+    if (!Create(size.cx, size.cy, format, pool, false)) {
+      Release();
+      return false;
+    }
+    // The texture may have fallen back to another format than the surface: copies need the same format.
+    if (temporary.GetFormat() != int(m_Format) && !upload(&temporary, int(m_Format))) {
+      Release();
+      return false;
+    }
+    if (!CopyFromD3DSurface(&temporary, 0, 0, 0, 0, size.cx, size.cy)) {
+      Release();
+      return false;
+    }
   }
   m_FileName = image->GetFileName();
   m_Width = size.cx;

@@ -17,6 +17,7 @@
 #include "platform/d3d8/d3d8.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
@@ -97,6 +98,15 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   // Blank texture of at least width x height; format 103 is the back buffer's format; pool 0 default, 1
   // managed. A refused format 21-24 is made A4R4G4B4; a failed default-pool texture is made managed.
   virtual bool Create(int width, int height, int format, int pool, bool renderTarget);
+  // Fills the texture's level while it is being made: bits and pitch of its whole allocated storage
+  // (allocatedWidth x allocatedHeight pixels) in the format the texture got. Returns false to give up.
+  using Filler = std::function<bool(std::uint8_t* bits, int pitch, int format, int allocatedWidth, int allocatedHeight)>;
+  // Create (never a render target, never the default pool, which cannot be locked: false) and fill in one step.
+  // The storage is made and filled with no device lock held, before anyone else can see it, and the device
+  // adopts it under its lock (a pointer swap), so a loader thread never holds up the game thread's drawing for
+  // an allocation or a copy. If the device was released or made again in between, it is made and filled again
+  // under the lock. A filler that gives up leaves the texture released.
+  bool CreateFilled(int width, int height, int format, int pool, const Filler& fill);
   // The image uploaded through a surface of the format; with colourKey, pixels showing this texture's colour
   // key become transparent.
   virtual bool CreateFromImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey);
@@ -170,6 +180,18 @@ class CD3DTexture : public CD3DDeviceReference, public IRestore3DResource, publi
   // Operations that reach neither take only the texture's own lock.
   class CDeviceFirstLock;
 
+  // The format and the power-of-two size a texture of width x height gets on this device.
+  struct Plan {
+    int format = 0;
+    bool displayFormat = false;
+    std::int64_t textureWidth = 0;
+    std::int64_t textureHeight = 0;
+  };
+  // False, with its log line, when the device cannot make such a texture.
+  static bool _Plan(CD3DDevice* device, CD3DDeviceCaps* caps, int width, int height, int format, bool renderTarget,
+                    Plan* plan);
+  // Takes `texture` (made by this thread's device) as this texture's storage, under the device-first lock.
+  void _Adopt(IDirect3DTexture8* texture, int width, int height, const Plan& plan, bool renderTarget);
   bool _LoadImage(Graphics2D::IImageFile* image, int format, int pool, bool colourKey, bool alphaOnly);
   bool _LoadFile(const char* fileName, int format, int pool, bool colourKey, bool alphaOnly);
   TextureRestoreInfo _Record(bool afterReset);

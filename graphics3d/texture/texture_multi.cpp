@@ -4,6 +4,7 @@
 
 #include "graphics3d/device/device_caps.h"
 #include "graphics3d/texture/d3d_surface.h"
+#include "graphics2d/blit/fill.h"
 
 #include <algorithm>
 #include <numeric>
@@ -156,25 +157,48 @@ bool CTextureMulti::CreateFromImage(Graphics2D::IImageFile* image, int format, i
       const int ph = std::min(th, static_cast<int>(size.cy) - y);
       auto* tile = new CD3DTexture();
       tile->SetManaged(false);
-      bool made = tile->Create(tw, th, format, pool, false);
       // A tile in another format than asked for (the device refused it and the tile fell back): copies need
       // one format, so the picture is uploaded again in the tile's before anything is copied.
-      if (made && tile->GetFormat() != picture.GetFormat()) {
+      const auto sameFormat = [&](int tileFormat) {
+        if (tileFormat == picture.GetFormat()) return true;
         picture.SetColorKey(key);
-        made = picture.CreateFromImage(image, tile->GetFormat(), colourKey);
+        return picture.CreateFromImage(image, tileFormat, colourKey);
+      };
+      bool made = false;
+      if (pool != int(D3DPOOL_DEFAULT)) {
+        // Cleared, copied and given its edge copies before the device adopts it, with no device lock held.
+        made = tile->CreateFilled(tw, th, format, pool,
+                                  [&](std::uint8_t* bits, int pitch, int tileFormat, int allocatedW, int allocatedH) {
+          const std::uint32_t clear = 0;
+          if (!sameFormat(tileFormat) ||
+              !Graphics2D::FillSurfaceRect(bits, pitch, nullptr, 0, tileFormat, &clear, SIZE{allocatedW, allocatedH},
+                                           RECT{0, 0, allocatedW, allocatedH}) ||
+              !CopyD3DSurfaceToBits(&picture, x, y, pw, ph, bits, pitch, tileFormat, allocatedW, allocatedH, 0, 0))
+            return false;
+          if (!squareOnly) {
+            // The picture's last column and row once more beyond it, so that filtering at the edge finds them.
+            if (pw < tw)
+              CopyD3DSurfaceToBits(&picture, x + pw - 1, y, 1, ph, bits, pitch, tileFormat, allocatedW, allocatedH, pw, 0);
+            if (ph < th)
+              CopyD3DSurfaceToBits(&picture, x, y + ph - 1, pw, 1, bits, pitch, tileFormat, allocatedW, allocatedH, 0, ph);
+          }
+          return true;
+        });
+      } else {
+        made = tile->Create(tw, th, format, pool, false) && sameFormat(tile->GetFormat()) && tile->Fill(0) &&
+               tile->CopyFromD3DSurface(&picture, 0, 0, x, y, pw, ph);
+        if (made && !squareOnly) {
+          // The picture's last column and row once more beyond it, so that filtering at the edge finds them.
+          if (pw < tw) tile->CopyFromD3DSurface(&picture, pw, 0, x + pw - 1, y, 1, ph);
+          if (ph < th) tile->CopyFromD3DSurface(&picture, 0, ph, x, y + ph - 1, pw, 1);
+        }
       }
-      made = made && tile->Fill(0) && tile->CopyFromD3DSurface(&picture, 0, 0, x, y, pw, ph);
       if (!made) {
         delete tile;
         Release();
         if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)
           return CreateFromImage(image, D3DFMT_A4R4G4B4, pool, colourKey);
         return false;
-      }
-      if (!squareOnly) {
-        // The picture's last column and row once more beyond it, so that filtering at the edge finds them.
-        if (pw < tw) tile->CopyFromD3DSurface(&picture, pw, 0, x + pw - 1, y, 1, ph);
-        if (ph < th) tile->CopyFromD3DSurface(&picture, 0, ph, x, y + ph - 1, pw, 1);
       }
       m_Tiles.push_back(tile);
       x += tw;

@@ -618,7 +618,6 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !IsRenderTargetFormat(format)))
     return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
-  std::lock_guard lock(core_->lock);
   if (pool == D3DPOOL_DEFAULT) {
     // Video memory is the reported texture memory.
     std::uint64_t total;
@@ -629,6 +628,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * BytesPerPixel(format);
     if (LiveResourceBytes().load() + bytes > total) return D3DERR_OUTOFVIDEOMEMORY;
   }
+  // A new texture is nobody else's yet: its storage is allocated and cleared without the device's lock, so a
+  // thread making one never holds up another thread's drawing.
   auto* t = new Texture(core_, usage, pool);
   if (!t->Allocate(format, width, height)) {
     t->Release();

@@ -183,8 +183,10 @@ bool Image::Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h) {
   bits.assign(rowBytes * h, 0);
   LiveResourceBytes() += bits.size();
   // The unused byte of X8R8G8B8 pixels holds ones, as every write into such an image keeps it.
-  if (fmt == D3DFMT_X8R8G8B8)
-    for (std::size_t i = 3; i < bits.size(); i += 4) bits[i] = 0xFF;
+  if (fmt == D3DFMT_X8R8G8B8) {
+    const std::uint32_t opaque = 0xFF000000u;  // little-endian: the pixel's fourth byte
+    for (std::size_t i = 0; i < bits.size(); i += 4) std::memcpy(&bits[i], &opaque, 4);
+  }
   format = fmt;
   width = w;
   height = h;

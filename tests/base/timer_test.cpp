@@ -224,7 +224,8 @@ TEST(FPSTimerTest, AStallOutOfAnOnPaceScheduleIsForgivenWithoutABurst) {
 }
 
 // Ten seconds of frames with stalls of 40 to 580 ms, as a busy machine gives a game that is not scheduled: no
-// one-second window holds more than 61 frames, and the game loses only the stalls' time.
+// one-second window holds more than 61 frames, and the game loses at most the stalls' time, less what it repaid
+// (a millisecond every fifth frame, about 120 ms over these 600 frames).
 TEST(FPSTimerTest, StallsNeverPushASecondPastSixtyOneFrames) {
   FakeClock clock(0);
   CFPSTimer pacer;
@@ -247,8 +248,50 @@ TEST(FPSTimerTest, StallsNeverPushASecondPastSixtyOneFrames) {
     while (ends[from] + 1000 <= ends[to]) ++from;
     EXPECT_LE(to - from + 1, 61u) << "window ending at " << ends[to];
   }
-  EXPECT_LE(clock.Now(), 600ull * 1092266 / 65536 + stalled + 17);
-  EXPECT_GE(clock.Now(), 600ull * 1092266 / 65536 + stalled - 5 * 17);
+  const std::uint64_t periods = 600ull * 1092266 / 65536;
+  const std::uint32_t mostRepaid = 600 / CFPSTimer::kRepayEvery;
+  EXPECT_LE(clock.Now(), periods + stalled + 17 - (mostRepaid - 5));
+  EXPECT_GE(clock.Now(), periods + stalled - 5 * 17 - mostRepaid);
+}
+
+// What a stall dropped is owed and repaid one millisecond every fifth frame that sleeps, never more than
+// 250 ms of it (a long pause is not run back); a reset forgets it.
+TEST(FPSTimerTest, ForgivenTimeIsRepaidSlowlyAndBounded) {
+  struct Case {
+    std::uint32_t stall;  // beyond the frame's own 16 ms
+    std::uint32_t owed;   // right after it
+  };
+  const Case cases[] = {{16, 0}, {17, 17}, {100, 100}, {250, 250}, {600, 250}, {5000, 250}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stall);
+    FakeClock clock;
+    CFPSTimer pacer;
+    clock.Advance(16 + c.stall);
+    pacer.Wait();
+    EXPECT_EQ(pacer.GetOwed(), c.owed);
+    if (c.owed == 0) continue;
+    // Frames of 4 ms of work: every fifth is a millisecond shorter than the pace would make it.
+    const std::vector<std::uint32_t> lengths = RunFrames(clock, pacer, 10, 4);
+    EXPECT_EQ(lengths, (std::vector<std::uint32_t>{17, 16, 17, 17, 15, 17, 17, 16, 17, 16}));
+    EXPECT_EQ(pacer.GetOwed(), c.owed - 2);
+  }
+
+  // Repaid to the end, then the pace is exact again; a reset forgets what is owed.
+  FakeClock clock;
+  CFPSTimer pacer;
+  clock.Advance(16 + 30);
+  pacer.Wait();
+  ASSERT_EQ(pacer.GetOwed(), 30u);
+  RunFrames(clock, pacer, 30 * 5);
+  EXPECT_EQ(pacer.GetOwed(), 0u);
+  const std::uint32_t start = clock.Now();
+  RunFrames(clock, pacer, 60);
+  EXPECT_EQ(clock.Now() - start, 1000u);
+  clock.Advance(16 + 100);
+  pacer.Wait();
+  EXPECT_GT(pacer.GetOwed(), 0u);
+  pacer.Reset();
+  EXPECT_EQ(pacer.GetOwed(), 0u);
 }
 
 TEST(FPSTimerTest, CheckOverrunResetsAfterTwoWholePeriods) {

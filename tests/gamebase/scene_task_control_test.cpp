@@ -236,7 +236,9 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
       c.run(rig, out);
       EXPECT_EQ(out.str(), c.expected);
       rig.control.m_TaskControl.RemoveAll();
-      if (!c.remakesAScene) EXPECT_EQ(LifecycleFaults(rig.trace.log, true), "");
+      if (!c.remakesAScene) {
+        EXPECT_EQ(LifecycleFaults(rig.trace.log, true), "");
+      }
     }
   }
   EXPECT_EQ(RecordingTask::Alive(), 0);

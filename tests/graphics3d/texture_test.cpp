@@ -16,10 +16,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -413,6 +415,68 @@ TEST_F(TextureTest, UnloadReloadAndDeviceResets) {
   ASSERT_TRUE(own.Create(4, 4, Fmt::A8R8G8B8, D3DPOOL_MANAGED, false));
   EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountEntries(&own), 0);
   EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountEntries(&texture), 1);
+}
+
+// A texture made and filled in one step is filled with no device lock held (another thread takes it meanwhile),
+// then adopted with the pixels written and registered like any other; a device made again while it was being
+// filled has it made and filled once more under the lock (the first storage freed); a filler that gives up
+// and the default pool leave nothing.
+TEST_F(TextureTest, FilledTexturesAreMadeOutsideTheDeviceLock) {
+  const auto pattern = [](std::uint8_t* bits, int pitch) {
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const std::uint32_t v = 0xFF000000u | std::uint32_t(y * 16 + x);
+        std::memcpy(bits + y * pitch + x * 4, &v, 4);
+      }
+  };
+  std::future<bool> other;
+  bool free = false;
+  CD3DTexture texture;
+  ASSERT_TRUE(texture.CreateFilled(3, 2, Fmt::A8R8G8B8, D3DPOOL_MANAGED,
+                                   [&](std::uint8_t* bits, int pitch, int format, int w, int h) {
+    EXPECT_EQ(format, Fmt::A8R8G8B8);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    other = std::async(std::launch::async, [&] {
+      VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device_->GetLock());
+      return true;
+    });
+    free = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    pattern(bits, pitch);
+    return true;
+  }));
+  other.get();
+  EXPECT_TRUE(free) << "the filler ran holding the device lock";
+  std::vector<std::uint32_t> pixels = TextureLevel(&texture);
+  ASSERT_EQ(pixels.size(), 8u);
+  EXPECT_EQ(pixels[1], 0xFF000001u);
+  EXPECT_EQ(pixels[4 + 2], 0xFF000012u);
+  EXPECT_EQ(pixels[3], 0u) << "beyond the picture the storage is clear";
+  EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountEntries(&texture), 1);
+  SIZE size{};
+  EXPECT_EQ(texture.GetSize(&size)->cx, 3);
+
+  // The device released and made again while the texture is filled: filled again under the lock.
+  int fills = 0;
+  ASSERT_TRUE(texture.CreateFilled(3, 2, Fmt::A8R8G8B8, D3DPOOL_MANAGED, [&](std::uint8_t* bits, int pitch, int, int, int) {
+    if (++fills == 1) {
+      device_->ReleaseDevice();
+      EXPECT_TRUE(device_->CreateDevice());
+    }
+    pattern(bits, pitch);
+    return true;
+  }));
+  EXPECT_EQ(fills, 2);
+  pixels = TextureLevel(&texture);
+  ASSERT_EQ(pixels.size(), 8u);
+  EXPECT_EQ(pixels[4 + 1], 0xFF000011u);
+
+  // Giving up, and the default pool, which cannot be locked.
+  EXPECT_FALSE(texture.CreateFilled(3, 2, Fmt::A8R8G8B8, D3DPOOL_MANAGED, [](std::uint8_t*, int, int, int, int) { return false; }));
+  EXPECT_FALSE(texture.IsCreated());
+  EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountEntries(&texture), 0);
+  EXPECT_FALSE(texture.CreateFilled(3, 2, Fmt::A8R8G8B8, D3DPOOL_DEFAULT, [](std::uint8_t*, int, int, int, int) { return true; }));
+  EXPECT_FALSE(texture.IsCreated());
 }
 
 TEST_F(TextureTest, ReleaseUnbindsTheStages) {

@@ -613,7 +613,8 @@ TEST_F(D3d8Spans, StretchListsMatchTheGenericOne) {
         for (const auto& b : kBlends)
           for (DWORD colour : {0xFFFFFFFFu, 0xA0FF8040u})
             for (const List& list : lists(colour)) {
-              TextureStage(++k % 5 == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT, k % 2 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+              ++k;
+              TextureStage(k % 5 == 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT, k % 2 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
               device_->SetTexture(0, texture);
               if (b[0])
                 Blend(b[0], b[1]);
