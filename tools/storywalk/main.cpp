@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   std::cout << "rows " << rows << "\n";
   for (const auto& [day, count] : report.rowsPerDay) std::cout << "day " << day << " rows " << count << "\n";
   std::cout << "files " << report.files.size() << "\nchoices " << report.choices << "\nselections "
-            << report.selections << "\nmachine states " << coverage.states.size() << "\n";
+            << report.selections << "\nmachine states " << coverage.states.size() << "\ndecision points "
+            << coverage.decisionPoints << "\n";
   std::vector<std::string> findings = report.findings;
   for (const auto& [machine, state] : coverage.unreached)
     findings.push_back(std::string(MachineName(machine)) + " state " + std::to_string(state) + ": unreachable");

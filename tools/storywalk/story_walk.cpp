@@ -350,14 +350,19 @@ TableReport CheckTable(const Table& table) {
 MachineCoverage ExploreMachines(const Table& table) {
   MachineCoverage coverage;
   // The states of each machine: those at which a call does anything but report that no state is there.
+  auto probe = std::make_unique<ProbeHost>();
   for (Machine m : TableMachines(table)) {
     for (int s = 0; s < kProbeStates; ++s) {
-      ProbeHost probe;
-      if (IsSequence(m)) probe.SetSub2(s);
-      else probe.SetSub(s);
-      probe.data.m_IntB[IB_CHOICE] = -1;
-      probe.RunMachine(m);
-      if (probe.stalls.empty() || probe.stalls.front() != kNoStateStall || !probe.events.empty()) coverage.states.insert({m, s});
+      std::fill(probe->data.m_Flag.begin(), probe->data.m_Flag.end(), GameLibrary::StoryFlag{});
+      probe->events.clear();
+      probe->stalls.clear();
+      probe->SetStep(0);
+      if (IsSequence(m)) probe->SetSub2(s);
+      else probe->SetSub(s);
+      probe->data.m_IntB[IB_CHOICE] = -1;
+      probe->RunMachine(m);
+      if (probe->stalls.empty() || probe->stalls.front() != kNoStateStall || !probe->events.empty())
+        coverage.states.insert({m, s});
     }
   }
 
@@ -397,6 +402,7 @@ MachineCoverage ExploreMachines(const Table& table) {
     visited.insert(host->visited.begin(), host->visited.end());
   }
   coverage.complete = !cut;
+  coverage.decisionPoints = nodes;
   for (const auto& state : coverage.states) {
     if (!visited.count(state)) coverage.unreached.insert(state);
   }

@@ -96,6 +96,7 @@ struct MachineCoverage {
   std::set<std::pair<StepTable::Machine, int>> unreached;
   std::set<std::string> files;
   bool complete = true;  // false: the exploration ran out of its budget of decision points
+  std::size_t decisionPoints = 0;  // distinct decision points explored
 };
 MachineCoverage ExploreMachines(const StepTable::Table& table);
 
