@@ -255,17 +255,34 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   auto none = AtSub(0, {});
   EXPECT_TRUE(none->ExecuteSelectionS08_02());
   EXPECT_TRUE(none->events.empty());
-  auto luvo = AtSub(0, {{52, 4}});
-  EXPECT_FALSE(luvo->ExecuteSelectionS08_02());
-  EXPECT_EQ(luvo->data.m_String[102], "scr\\luvo_H02.txt");
-  EXPECT_EQ(luvo->data.m_String[103], "");
-  luvo->data.m_IntB[IB_CHOICE] = 1;
-  for (int call = 0; call < 5; ++call) EXPECT_FALSE(luvo->ExecuteSelectionS08_02()) << call;
-  EXPECT_EQ(Launches(luvo->events), Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_02", "luvo_H02", "SCENE08_15_28"}));
-  const std::size_t launched = luvo->events.size();
-  EXPECT_TRUE(luvo->ExecuteSelectionS08_02());
-  EXPECT_EQ(luvo->events.size(), launched);
-  EXPECT_EQ(luvo->GetFlag(73), luvo->data.m_IntA[IA_DAY]);
+  // Each chain: false after its closing file, then true without a scene.
+  struct Chain {
+    std::vector<std::pair<int, int>> flags;
+    int slot;
+    std::vector<std::string> files;
+    int flag;
+  };
+  const Chain chains[] = {
+      {{{57, 8}}, 1, Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_01", "luvo_H02sp", "SCENE08_15_18"}), 77},
+      {{{52, 4}}, 1, Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_02", "luvo_H02", "SCENE08_15_28"}), 73},
+      {{{106, 6}}, 2, Files({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_01", "fenk_H03", "SCENE08_15_19"}), 112},
+      {{{102, 5}}, 2, Files({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_02", "fenk_H02", "SCENE08_15_29"}), 111},
+  };
+  for (const Chain& c : chains) {
+    auto host = AtSub(0, c.flags);
+    host->data.m_IntA[IA_DAY] = 8;
+    EXPECT_FALSE(host->ExecuteSelectionS08_02());
+    EXPECT_EQ(host->data.m_String[101 + c.slot], c.files[3]);
+    EXPECT_EQ(host->data.m_String[101 + 3 - c.slot], "");
+    host->data.m_IntB[IB_CHOICE] = c.slot;
+    for (int call = 0; call < 5; ++call) EXPECT_FALSE(host->ExecuteSelectionS08_02()) << c.files[3] << " " << call;
+    EXPECT_EQ(Launches(host->events), c.files);
+    const std::size_t launched = host->events.size();
+    EXPECT_TRUE(host->ExecuteSelectionS08_02()) << c.files[3];
+    EXPECT_EQ(host->events.size(), launched);
+    EXPECT_EQ(host->GetFlag(c.flag), 8);
+    EXPECT_EQ(host->GetSub(), 0);
+  }
 
   // Ex04 takes the zomp_ file from the flags at every call.
   auto ex04 = AtSub(80, {{452, 3}});
@@ -308,19 +325,36 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   EXPECT_TRUE(lost->events.empty());
   EXPECT_TRUE(stray->events.empty());
 
-  // The luvo_H06 sequence on SUB2: the scene (F[78]), the choice 45/46, the picked scene, the closing scene.
-  auto h06 = AtSub(0, {});
-  h06->data.m_IntA[IA_DAY] = 9;
-  EXPECT_FALSE(h06->ExecuteLuvoH06Sequence());
-  EXPECT_EQ(h06->GetFlag(78), 9);
-  EXPECT_FALSE(h06->ExecuteLuvoH06Sequence());
-  EXPECT_EQ(h06->data.m_IntB[IB_CHOICE_OPTION1], 45);
-  EXPECT_EQ(h06->data.m_IntB[IB_CHOICE_OPTION2], 46);
-  h06->data.m_IntB[IB_CHOICE] = 1;
-  EXPECT_FALSE(h06->ExecuteLuvoH06Sequence());
-  EXPECT_TRUE(h06->ExecuteLuvoH06Sequence());
-  EXPECT_EQ(Launches(h06->events), Files({"luvo_H06", "luvo_H06b", "luvo_H06c"}));
-  EXPECT_EQ(h06->GetSub2(), 0);
+  // The three-part sequences on SUB2: the scene (its flag), the choice, the picked scene, the closing scene.
+  struct Sequence {
+    bool (CStoryFlow::*run)();
+    const char* stem;
+    int flag;
+    int firstId;
+  };
+  for (const Sequence& q : {Sequence{&CStoryFlow::ExecuteLuvoH06Sequence, "luvo_H06", 78, 45},
+                            Sequence{&CStoryFlow::ExecuteDrexH11Sequence, "drex_H11", 14, 43}}) {
+    auto host = AtSub(0, {});
+    host->data.m_IntA[IA_DAY] = 9;
+    CStoryFlow& flow = *host;
+    EXPECT_FALSE((flow.*q.run)());
+    EXPECT_EQ(host->GetFlag(q.flag), 9);
+    EXPECT_FALSE((flow.*q.run)());
+    EXPECT_EQ(host->data.m_IntB[IB_CHOICE], 2);
+    EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION1], q.firstId);
+    EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION2], q.firstId + 1);
+    host->data.m_IntB[IB_CHOICE] = 1;
+    EXPECT_FALSE((flow.*q.run)());
+    EXPECT_TRUE((flow.*q.run)());
+    const std::string stem = q.stem;
+    EXPECT_EQ(Launches(host->events), Files({stem.c_str(), (stem + "b").c_str(), (stem + "c").c_str()}));
+    for (const WalkEvent& e : host->events) {
+      if (e.kind != WalkEvent::kChoice && e.kind != WalkEvent::kSelection) {
+        EXPECT_EQ(e.kind, WalkEvent::kPlaySub2);
+      }
+    }
+    EXPECT_EQ(host->GetSub2(), 0);
+  }
 }
 
 TEST(StoryChoices, ApplyChoiceResultByOptionIds) {
