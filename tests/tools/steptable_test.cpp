@@ -89,11 +89,16 @@ const char* const kFlowTable = R"(day 2
 | 60000 | end | replay end | |
 )";
 
-TEST(StepTableFlow, RowsRunInTheirOrderAndEndTheCallWithAScene) {
+// The flow over the small table, on a recording host.
+class StepTableFlow : public ::testing::Test {
+ protected:
   orvane_test::DebugCapture capture;
   StepSource source = Parse(kFlowTable);
   const StepTable::Table table = source.View();
   CWalkHost host;
+};
+
+TEST_F(StepTableFlow, RowsRunInTheirOrderAndEndTheCallWithAScene) {
   host.SetStep(10);
   host.ExecuteStep(table);
   // The day start: the day, the file, its writes (the flag takes the new day), the move; the call ends.
@@ -133,10 +138,7 @@ TEST(StepTableFlow, RowsRunInTheirOrderAndEndTheCallWithAScene) {
   EXPECT_EQ(host.GetStep(), 33001);
 }
 
-TEST(StepTableFlow, SelectionSlotsAndTheEnds) {
-  StepSource source = Parse(kFlowTable);
-  const StepTable::Table table = source.View();
-  CWalkHost host;
+TEST_F(StepTableFlow, SelectionSlotsAndTheEnds) {
   host.data.m_String[103] = "stale";
   host.SetStep(40);
   host.ExecuteStep(table);
@@ -173,11 +175,7 @@ TEST(StepTableFlow, SelectionSlotsAndTheEnds) {
   }
 }
 
-TEST(StepTableFlow, AChainWithoutASceneLongerThanTheTableIsCut) {
-  orvane_test::DebugCapture capture;
-  StepSource source = Parse(kFlowTable);
-  const StepTable::Table table = source.View();
-  CWalkHost host;
+TEST_F(StepTableFlow, AChainWithoutASceneLongerThanTheTableIsCut) {
   host.SetStep(70);
   host.ExecuteStep(table);
   EXPECT_TRUE(host.events.empty());

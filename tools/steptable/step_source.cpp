@@ -431,46 +431,10 @@ class Parser {
   std::int32_t m_Day = -1;
 };
 
-const char* TestOpName(TestOp op) {
-  switch (op) {
-    case TestOp::kEquals: return "kEquals";
-    case TestOp::kNotEquals: return "kNotEquals";
-    case TestOp::kAtMost: return "kAtMost";
-    case TestOp::kAbove: return "kAbove";
-    case TestOp::kAllClear: return "kAllClear";
-    case TestOp::kChoiceIs: return "kChoiceIs";
-  }
-  return "kEquals";
-}
-
-const char* ActionOpName(ActionOp op) {
-  switch (op) {
-    case ActionOp::kPlay: return "kPlay";
-    case ActionOp::kSetFlag: return "kSetFlag";
-    case ActionOp::kClearFlag: return "kClearFlag";
-    case ActionOp::kSetValue: return "kSetValue";
-    case ActionOp::kLowerValue: return "kLowerValue";
-    case ActionOp::kDecrement: return "kDecrement";
-    case ActionOp::kSetIntA: return "kSetIntA";
-    case ActionOp::kSetGlobal: return "kSetGlobal";
-    case ActionOp::kSetDay: return "kSetDay";
-    case ActionOp::kMove: return "kMove";
-    case ActionOp::kFallBack: return "kFallBack";
-  }
-  return "kMove";
-}
-
-const char* RowKindName(RowKind kind) {
-  switch (kind) {
-    case RowKind::kArms: return "kArms";
-    case RowKind::kChoice: return "kChoice";
-    case RowKind::kSelection: return "kSelection";
-    case RowKind::kMachine: return "kMachine";
-    case RowKind::kGameEnd: return "kGameEnd";
-    case RowKind::kAddOnEnd: return "kAddOnEnd";
-    case RowKind::kReplayEnd: return "kReplayEnd";
-  }
-  return "kArms";
+// An enumerator in the generated source: its type and number.
+template <typename E>
+std::string Enumerator(const char* type, E value) {
+  return std::string("static_cast<") + type + ">(" + std::to_string(static_cast<int>(value)) + ")";
 }
 
 // Escapes a file name for a C++ literal.
@@ -524,8 +488,8 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
       << "#include \"game/story/step_table.h\"\n\nnamespace StepTable {\nnamespace {\n\n";
   EmitArray(out, "Row", "kRows", t.rows, [](const Row& r) {
     std::ostringstream e;
-    e << "{" << r.step << ", RowKind::" << RowKindName(r.kind) << ", static_cast<Machine>("
-      << static_cast<int>(r.machine) << "), " << (r.onSub2 ? "true" : "false") << ", "
+    e << "{" << r.step << ", " << Enumerator("RowKind", r.kind) << ", " << Enumerator("Machine", r.machine) << ", "
+      << (r.onSub2 ? "true" : "false") << ", "
       << (r.atOnce ? "true" : "false") << ", " << static_cast<int>(r.day) << ", " << r.first << ", " << r.count
       << ", " << r.next << ", " << r.line << "}";
     return e.str();
@@ -534,7 +498,7 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
     return "{" + std::to_string(a.when) + ", " + std::to_string(a.first) + ", " + std::to_string(a.count) + "}";
   });
   EmitArray(out, "Action", "kActions", t.actions, [](const Action& a) {
-    return std::string("{ActionOp::") + ActionOpName(a.op) + ", " + std::to_string(a.when) + ", " +
+    return "{" + Enumerator("ActionOp", a.op) + ", " + std::to_string(a.when) + ", " +
            std::to_string(a.file) + ", " + std::to_string(a.a) + ", " + std::to_string(a.b) + "}";
   });
   EmitArray(out, "Condition", "kConditions", t.conditions,
@@ -542,7 +506,7 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
   EmitArray(out, "Term", "kTerms", t.terms,
             [](const Term& c) { return "{" + std::to_string(c.first) + ", " + std::to_string(c.count) + "}"; });
   EmitArray(out, "Test", "kTests", t.tests, [](const StepTable::Test& c) {
-    return std::string("{TestOp::") + TestOpName(c.op) + ", " + std::to_string(c.flag) + ", " +
+    return "{" + Enumerator("TestOp", c.op) + ", " + std::to_string(c.flag) + ", " +
            std::to_string(c.value) + "}";
   });
   EmitArray(out, "std::int16_t", "kValues", t.values, [](std::int16_t v) { return std::to_string(v); });
