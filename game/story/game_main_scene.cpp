@@ -82,7 +82,7 @@ CGameMainScene* CGameMainScene::CreateForSceneId(int id, CApp* app) {
 CGameMainScene::CGameMainScene(CApp* app, bool restore, bool restoreSelection, bool skipTitle, bool playView,
                                bool trial)
     : IGameTask(app),
-      CStoryProgress(app != nullptr ? &app->m_GameData : nullptr, app != nullptr ? &app->m_Config : nullptr),
+      CStoryFlow(app != nullptr ? &app->m_GameData : nullptr, app != nullptr ? &app->m_Config : nullptr),
       m_PlayView(playView),
       m_Restore(restore),
       m_RestoreSelection(restoreSelection),
@@ -430,6 +430,10 @@ void CGameMainScene::_LoadReturnState() {
   load(app->m_GameData, CApp::PlayViewFile(), 0);
   if (app->m_pTalkManager != nullptr) app->m_pTalkManager->SetData(*app->m_GameData.m_pTalkData);
   for (int i = 0; i < CApp::kHistoryCount; ++i) load(app->m_pHistory[i], CApp::PlayViewHistoryFile(i), 1 + i);
+}
+
+void CGameMainScene::JumpToTitle() {
+  if (CApp* app = GetMediator()) app->JumpScene(SCENE_JUMP_TO_TITLE, 1, 30);
 }
 
 void CGameMainScene::RestorePlayViewState() {

@@ -3,7 +3,7 @@
 // scene control of its own in which one inner scene runs at a time (talk, talk on the replay talk manager,
 // choice, action selection), made by CGameMainSceneFactory from a GameMainSceneKind; the inner control's
 // current id is always that kind, mirrored in B[IB_INNER_SCENE_KIND]. The progress is the step table
-// (ExecuteStep) over the story position and flags of the application's current game record (CStoryProgress):
+// (CStoryFlow::ExecuteStep) over the story position and flags of the application's current game record:
 // the scene runs it itself only while no inner scene is current and neither scene control is changing; from
 // then on the inner scenes run it when they end.
 //
@@ -26,7 +26,7 @@
 
 #include "base/templates/mediator.h"
 #include "game/scene/game_task.h"
-#include "game/story/story_progress.h"
+#include "game/story/story_flow.h"
 #include "game/story/story_slots.h"
 #include "gamebase/task/task.h"
 #include "transitions/trans3d/trans3d_factory.h"
@@ -53,7 +53,7 @@ class CGameMainSceneFactory : public VaduZiriZOV4er::GameBase::ITaskFactory,
   void Destroy(VaduZiriZOV4er::GameBase::ITask* task) override { delete task; }
 };
 
-class CGameMainScene : public IGameTask, public CStoryProgress {
+class CGameMainScene : public IGameTask, public CStoryFlow {
  public:
   // The story scene of a scene id 16-21 (the start mode it stands for), owned by the caller; null for any
   // other id.
@@ -83,7 +83,7 @@ class CGameMainScene : public IGameTask, public CStoryProgress {
   void DrawCapture() override;
 
   // B[IB_INNER_SCENE_KIND] = kind; the inner control jumps to it with the transition.
-  void StartInnerScene(int kind, int transKind, int transFrames);
+  void StartInnerScene(int kind, int transKind, int transFrames) override;
   // A transition runs or a command is pending on the inner or on the application's scene control.
   bool IsSceneChanging();
   VaduZiriZOV4er::GameBase::CSceneTaskControl* GetSceneControl() { return m_SceneControl.get(); }
@@ -93,16 +93,13 @@ class CGameMainScene : public IGameTask, public CStoryProgress {
   // exist.
   VaduZiriZOV4er::GameLibrary::CTalkManager* GetTalkOfKind(int kind);
 
-  // -- the step table: runs the row of the current position (built with the step table; until then no row).
-  void ExecuteStep();
-
   // -- the launchers: hand the file, as the step table names it ("scr\SCENE01_00.txt"), to the talk manager
   // of the mode and start an inner talk scene of its kind without a transition. In replay mode: the replay
   // talk manager (if any), kind 2, no log line; otherwise the log line with STEP, SUB, SUB2 (the level that
   // chose the file marked), the main talk manager or, during a play-view run, m_SkipAheadTalk (if any), kind 1.
-  void PlayStepScript(const std::string& file);
-  void PlaySubScript(const std::string& file);
-  void PlaySub2Script(const std::string& file);
+  void PlayStepScript(const std::string& file) override;
+  void PlaySubScript(const std::string& file) override;
+  void PlaySub2Script(const std::string& file) override;
 
   // The current record's talk state = the main talk manager's.
   void StoreTalkState();
@@ -118,7 +115,9 @@ class CGameMainScene : public IGameTask, public CStoryProgress {
   bool SaveThumbnail(const std::string& path, int width, int height);
   // The end of a replay: the return state read back (see above), the replay talk manager reset, the replay
   // gallery's entry lowered by 100 and a return to the calling scene with transition (1, 30).
-  void RestorePlayViewState();
+  void RestorePlayViewState() override;
+  // The application jumps to the title through the jump scene (transition 1 over 30 frames).
+  void JumpToTitle() override;
 
   // -- the decision-point history and the play-view run (plain forms until the history is built)
   // The current record pushed onto the application's 25-entry history with the main talk state.
@@ -126,9 +125,9 @@ class CGameMainScene : public IGameTask, public CStoryProgress {
   // The last history entry becomes the current record and its inner scene restarts.
   void RestoreSelection();
   // At a decision point during a play-view run: the main talk manager takes the run's state, the run ends.
-  void EndPlayViewRun();
+  void EndPlayViewRun() override;
   // At the game end during a play-view run: the state of the run's start comes back (run state 2).
-  void CancelPlayViewRun();
+  void CancelPlayViewRun() override;
   // The decision point's environment script (plays nothing yet).
   void PlayEnvironmentScript();
 
@@ -174,6 +173,4 @@ class CGameMainScene : public IGameTask, public CStoryProgress {
   std::unique_ptr<CGameMainSceneFactory> m_SceneFactory;
   VaduZiriZOV4er::Base::Graphics::Graphics3D::CTrans3DFactory m_TransFactory;
   std::unique_ptr<VaduZiriZOV4er::GameBase::CSceneTaskControl> m_SceneControl;
-  // The position the step table's missing row was last logged for.
-  int m_LoggedStep = -1;
 };

@@ -2,9 +2,25 @@
 
 #include "game/app/app.h"
 #include "game/app/scenario_player.h"
+#include "game/story/choice_result.h"
 #include "game/story/game_main_scene.h"
 #include "game/story/story_slots.h"
+#include "talk/data/game_data.h"
 #include "talk/manager/talk_manager.h"
+
+namespace {
+
+// The slot of the first non-empty candidate string S[101 + k]; 0 when none is.
+int FirstOfferedSlot(const VaduZiriZOV4er::GameLibrary::CGameData& data) {
+  constexpr int kFirstSlotString = 101;
+  constexpr int kSlots = 9;
+  for (int k = 0; k < kSlots; ++k) {
+    if (!data.m_String[kFirstSlotString + k].empty()) return k;
+  }
+  return 0;
+}
+
+}  // namespace
 
 CStoryStandInScene::CStoryStandInScene(int kind, CGameMainScene* story)
     : IGameTask(story != nullptr ? story->GetMediator() : nullptr), m_Kind(kind), m_pStory(story) {}
@@ -22,9 +38,13 @@ void CStoryStandInScene::Update() {
     return;
   }
   if (m_Done || m_pStory->IsSceneChanging()) return;
-  if (!talk) {
+  if (m_Kind == GAME_MAIN_SELECTION) {
     m_pStory->PushHistory();
     app->m_GameData.m_IntB[Story::IB_CHOICE] = 0;
+    ApplyChoiceResult(*m_pStory, 0, -1);
+  } else if (m_Kind == GAME_MAIN_SELECTION_ACTION) {
+    m_pStory->PushHistory();
+    app->m_GameData.m_IntB[Story::IB_CHOICE] = FirstOfferedSlot(app->m_GameData);
   }
   m_Done = true;
   m_pStory->ExecuteStep();

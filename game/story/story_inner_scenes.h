@@ -1,8 +1,9 @@
 // The inner scenes of the story scene by kind. Until the talk, choice and action-selection scenes are built,
 // each kind is a plain stand-in here: a talk (kinds 1 and 2) plays the script its launcher started on the talk
 // manager of its kind (input, buttons and drawing as a talk scene has them) and, once the script has ended and
-// nothing is changing, runs the step table; a choice or action selection (kinds 3 and 4) takes its first option
-// (the decision point pushed onto the history first) and runs the step table.
+// nothing is changing, runs the step table; a choice (kind 3) takes its first option with the pick's side
+// effects (ApplyChoiceResult), an action selection (kind 4) its first offered candidate slot (the decision
+// point pushed onto the history first in both), and runs the step table.
 //
 // A scene's own issue replaces its stand-in here: CreateStoryInnerScene then makes the real scene for its kind.
 #pragma once

@@ -1,6 +1,6 @@
-// Plain forms of the story scene's operations whose full forms come with the step table and the decision-point
-// history: the step table knows no row yet; the history and the play-view run do what the story needs of them
-// and no more (the environment script of a decision point plays nothing). Their issues replace this file.
+// Plain forms of the story scene's operations whose full forms come with the decision-point history: the
+// history and the play-view run do what the story needs of them and no more (the environment script of a
+// decision point plays nothing). Their issues replace this file.
 #include "base/debug/debug_print.h"
 #include "game/app/app.h"
 #include "game/story/game_main_scene.h"
@@ -18,14 +18,6 @@ using namespace Story;
 namespace {
 constexpr int kEnvironmentScriptDay = 11;
 }  // namespace
-
-void CGameMainScene::ExecuteStep() {
-  // No row for any position yet: logged once a position.
-  const int step = GetStep();
-  if (step == m_LoggedStep) return;
-  m_LoggedStep = step;
-  DebugPrintAlways("CGameMainScene::ExecuteStep() 行がありません step:%d__sub:%d__sub2:%d", step, GetSub(), GetSub2());
-}
 
 void CGameMainScene::PushHistory() {
   CApp* app = GetMediator();

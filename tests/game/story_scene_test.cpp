@@ -192,6 +192,8 @@ TEST_F(StoryScene, StartModesCountsAndTheStepTableCall) {
                     Observe();
                     scene = std::make_unique<CGameMainScene>(&app, false, false, false, false, false);
                     scene->Initialize();
+                    // A position without a row: the step table runs and starts nothing.
+                    scene->SetStep(99999);
                     scene->Update();
                     STORY_CHECK(Count(CGameMainScene::Event::kStepTable) == 1);
                     app.m_pSceneControl->SetTransition(0, 0);
@@ -229,6 +231,36 @@ TEST_F(StoryScene, StartModesCountsAndTheStepTableCall) {
                   default:
                     return;
                 }
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// A new game plays the step table from STEP 0 by itself: the rows' files in order on the main talk manager (a
+// missing file counts as played), and the stand-in choice's pick with its side effects at the first choice.
+TEST_F(StoryScene, ANewGamePlaysTheStepTable) {
+  StoreRecord();
+  EXPECT_EXIT(RunObserved([](CApp& app, bool) {
+                static int frame = 0;
+                if (frame++ == 0) Observe();
+                if (frame > 3000) std::_Exit(60);
+                if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
+                if (app.m_GameData.m_IntB[IB_STEP] < 3060) return;
+                std::vector<std::string> files;
+                for (const auto& e : g_events) {
+                  if (e.kind != CGameMainScene::Event::kLaunch) continue;
+                  STORY_CHECK(e.talk == app.m_pTalkManager && e.innerKind == GAME_MAIN_TALK);
+                  files.push_back(e.file);
+                }
+                STORY_CHECK(files.size() >= 30);
+                STORY_CHECK(files[0] == "scr\\SCENE01_00.txt" && files[1] == "scr\\qwib_H01.txt");
+                STORY_CHECK(files[11] == "scr\\SCENE02_01.txt" && files[28] == "scr\\SCENE03_01.txt");
+                STORY_CHECK(app.m_GameData.m_Flag[162].value == 1);
+                STORY_CHECK(app.m_GameData.m_IntA[IA_DAY2_PASSED] == 1 && app.m_Config.GetGlobal(GI_DAY2_REACHED) == 1);
+                // The first choice took its first option: the day-3 choice record, written unstamped.
+                STORY_CHECK(app.m_GameData.m_Flag[571].value == 0 && app.m_GameData.m_Flag[571].order == 0);
+                STORY_CHECK(app.m_GameData.m_IntB[IB_STEP] >= 3061 && app.m_GameData.m_IntB[IB_STEP] <= 3090);
+                CGameMainScene::SetObserver(nullptr);
+                std::_Exit(0);
               }),
               ::testing::ExitedWithCode(0), "");
 }

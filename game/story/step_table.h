@@ -1,0 +1,129 @@
+// The step table as data: every row of the story's step table, keyed by STEP, in flat arrays that the build
+// generates from the table source game/story/step_table.steps (tools/steptable). The story flow
+// (CStoryFlow::ExecuteStep) interprets the rows; the story walker reads the same arrays.
+//
+// A row of kind kArms holds arms tried in order: the first arm whose condition holds runs its actions in
+// order (plays, flag writes, a move), an arm without a condition always holds. Conditions are disjunctions of
+// conjunctions of tests on flag values (or, in the rows after a choice or an action selection, on the picked
+// index). Choice rows hold their option ids, action-selection rows the nine candidate strings, machine rows the
+// sub-machine they run and where STEP goes when it has finished.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace StepTable {
+
+enum class TestOp : std::uint8_t {
+  kEquals,     // F[flag] = value
+  kNotEquals,  // F[flag] ≠ value
+  kAtMost,     // F[flag] ≤ value
+  kAbove,      // F[flag] > value
+  kAllClear,   // F[flag] .. F[value] all 0
+  kChoiceIs,   // the picked index (B[IB_CHOICE]) = value
+};
+
+struct Test {
+  TestOp op;
+  std::int16_t flag;
+  std::int16_t value;
+};
+
+// A conjunction: tests [first, first + count).
+struct Term {
+  std::uint16_t first;
+  std::uint16_t count;
+};
+
+// A disjunction: terms [first, first + count).
+struct Condition {
+  std::uint16_t first;
+  std::uint16_t count;
+};
+
+enum class ActionOp : std::uint8_t {
+  kPlay,        // PlayStepScript (files[file])
+  kSetFlag,     // SetFlag (a, true)
+  kClearFlag,   // SetFlag (a, false)
+  kSetValue,    // SetFlagValue (a, b)
+  kLowerValue,  // SetFlagValue (a, the value read just before − 1), no test for 0
+  kDecrement,   // DecrementFlag (a)
+  kSetIntA,     // A[a] := b
+  kSetGlobal,   // H[a] := b
+  kSetDay,      // SetDay (a)
+  kMove,        // STEP := a
+  kFallBack,    // an error line naming the position, then STEP := a
+};
+
+struct Action {
+  ActionOp op;
+  std::int16_t when;  // a condition that must hold for the action to run; -1: always
+  std::int16_t file;  // kPlay: index into files
+  std::int32_t a;
+  std::int32_t b;
+};
+
+// Actions [first, first + count) when the condition holds (-1: always, the else arm).
+struct Arm {
+  std::int16_t when;
+  std::uint16_t first;
+  std::uint16_t count;
+};
+
+enum class RowKind : std::uint8_t {
+  kArms,       // play, play in turn, day start, branch, answer, play-branch, flags, jump
+  kChoice,     // option ids values[first .. first + count)
+  kSelection,  // slot strings values[first .. first + 9) as file indices, -1 empty
+  kMachine,    // sub-machine `machine`; on finish STEP := next
+  kGameEnd,    // 33000
+  kAddOnEnd,   // 44444
+  kReplayEnd,  // 60000
+};
+
+// The sub-machines a machine row can run, by the position they run on.
+enum class Machine : std::uint8_t {
+  kNone,
+  kEventEx02,
+  kEventEx03,
+  kSelectionS08_02,
+  kEventEx04,
+  kSpecialEventSp01,
+  kLuvoH06Sequence,
+  kDrexH11Sequence,
+};
+
+struct Row {
+  std::int32_t step;
+  RowKind kind;
+  Machine machine;
+  bool onSub2;      // kMachine: the machine runs on SUB2 (cleared on finish) rather than SUB
+  bool atOnce;      // kMachine: on finish the call goes on at once (else it ends)
+  std::uint8_t day;
+  std::uint16_t first;
+  std::uint16_t count;
+  std::int32_t next;  // kChoice, kSelection, kMachine: the STEP after the row
+  std::int32_t line;  // line of the table source
+};
+
+struct Table {
+  const Row* rows;  // sorted by step
+  std::size_t rowCount;
+  const Arm* arms;
+  const Action* actions;
+  const Condition* conditions;
+  const Term* terms;
+  const Test* tests;
+  const std::int16_t* values;
+  const char* const* files;
+  std::size_t fileCount;
+  // The first STEP past the stretch of story the table holds (its rows come later); 0 when it holds all.
+  std::int32_t frontier;
+
+  // The row of the step, or null.
+  const Row* Find(std::int32_t step) const;
+};
+
+// The story's table, generated from game/story/step_table.steps.
+const Table& StoryTable();
+
+}  // namespace StepTable

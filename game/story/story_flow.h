@@ -1,0 +1,91 @@
+// CStoryFlow: what moves the story on. The step table (ExecuteStep) runs the row of the current STEP of a
+// StepTable::Table and goes on over rows that start nothing; the day sub-machines run one event of a day on
+// SUB (or SUB2) and tell the table when it is over. Both reach the world only through the operations below
+// (the launchers, the inner scenes, the ends), which the story scene implements for the running game and the
+// story walker (tools/storywalk) with a recording host.
+//
+// A sub-machine keeps nothing between calls: candidate files and variants are recomputed from the flags at
+// every call. It returns false while it has started a scene (or cannot go on: a SUB naming no state or a
+// result its state does not list, each logged once for the position) and true when its event is over, with
+// SUB and SUB2 0.
+//
+// Game thread only.
+#pragma once
+
+#include "game/story/step_table.h"
+#include "game/story/story_progress.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class CStoryFlow : public CStoryProgress {
+ public:
+  using CStoryProgress::CStoryProgress;
+
+  // The nine candidate strings of an action selection, slot k = S[101 + k]; empty: nothing offered.
+  using Slots = std::array<std::string, 9>;
+
+  // -- what the story asks of its host
+  // Plays the file on the talk of the mode and starts the inner talk scene; the three differ in the level
+  // of the position their log line marks.
+  virtual void PlayStepScript(const std::string& file) = 0;
+  virtual void PlaySubScript(const std::string& file) = 0;
+  virtual void PlaySub2Script(const std::string& file) = 0;
+  // B[IB_INNER_SCENE_KIND] = kind and the inner scene starts with the transition.
+  virtual void StartInnerScene(int kind, int transKind, int transFrames) = 0;
+  // At a decision point: a play-view run that has reached it ends.
+  virtual void EndPlayViewRun() = 0;
+  // At the game end or an add-on end reached by a play-view run: the state of the run's start comes back.
+  virtual void CancelPlayViewRun() = 0;
+  // The end of a replay: back to the replay screen.
+  virtual void RestorePlayViewState() = 0;
+  // The game end and the add-on end: to the title through the jump scene (transition 1 over 30 frames).
+  virtual void JumpToTitle() = 0;
+
+  // -- the step table: runs rows from the current STEP until one starts a scene (or STEP has no row). The
+  // story's own table, or the one given. The result is not used.
+  int ExecuteStep();
+  int ExecuteStep(const StepTable::Table& table);
+
+  // -- the sub-machines
+  bool ExecuteEventEx02();
+  bool ExecuteEventEx03();
+  bool ExecuteSelectionS08_02();
+  bool ExecuteEventEx04();
+  bool ExecuteSpecialEventSp01();
+  // Three-part scene sequences on SUB2: a scene, a two-option choice, one of two scenes, a closing scene.
+  bool ExecuteLuvoH06Sequence();
+  bool ExecuteDrexH11Sequence();
+  bool RunMachine(StepTable::Machine machine);
+
+  // Called with every stall: a row or state that cannot go on (its error line is written once a position).
+  virtual void OnStall(const char* what) { (void)what; }
+  // Called with every state a sub-machine runs (SUB, or SUB2 for the sequences), before it runs it.
+  virtual void OnMachineState(StepTable::Machine machine, int state) {
+    (void)machine;
+    (void)state;
+  }
+
+ private:
+  struct Link;
+  // The row; whether the call goes on at once.
+  bool _RunRow(const StepTable::Table& table, const StepTable::Row& row);
+  bool _Holds(const StepTable::Table& table, int condition) const;
+  // Plays link SUB − base of the links (through PlayStepScript when `stepLevel`), writes its flags and moves
+  // SUB to the next link, or after the last to `after`; true only after the last link when `after` is kEnd.
+  bool _Chain(int base, std::initializer_list<Link> links, int after, bool stepLevel = false);
+  // The choice and selection starts of the machines and the table: debug line, slots, inner scene, the end of
+  // a play-view run at its goal.
+  void _OpenChoice(std::initializer_list<int> ids);
+  void _OpenSelection(const Slots& slots);
+  bool _Selection(const Slots& slots, int next);
+  bool _Choice(int first, int second, int next);
+  bool _Finish();
+  // Logs one error line naming the position (once until the position changes); false.
+  bool _Stall(const char* what);
+  bool _ThreePartSequence(StepTable::Machine machine, const char* stem, int flag, int firstId);
+
+  std::int32_t m_StalledAt[3] = {-1, -1, -1};
+};

@@ -1,0 +1,192 @@
+// The step table source and its engine: the generator refuses a source it cannot read with the line (and the
+// program leaves nothing behind), and the story flow runs the kinds of rows of a small table parsed here: the
+// order of a play row's operations, choices and action selections, the end rows, the fallback of a branch
+// that no arm holds and the bound on chains of rows that start nothing.
+#include "support/debug_capture.h"
+#include "tools/steptable/step_source.h"
+#include "tools/storywalk/story_walk.h"
+
+#include "game/story/story_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace VaduZiriZOV4er::Tools;
+using namespace Story;
+
+StepSource Parse(const std::string& text) {
+  StepSource table;
+  std::string error;
+  EXPECT_TRUE(ParseStepSource(text, "fixture.steps", &table, &error)) << error;
+  return table;
+}
+
+struct BadSource {
+  const char* text;
+  const char* error;
+};
+
+TEST(StepTableSource, ABadLineFailsWithItsLine) {
+  const BadSource cases[] = {
+      {"day 1\n| 10 | play | \"scr\\a.txt\" | 20 |\n# again\n| 10 | play | \"scr\\b.txt\" | 20 |\n",
+       "fixture.steps:4: duplicate STEP 10"},
+      {"day 1\n| 10 | play | \"scr\\a.txt\" | 20 |\n| 20 | play | \"scr\\b.t\n", "fixture.steps:3: not a row"},
+      {"day 1\n| 10 | dance | \"scr\\a.txt\" | 20 |\n", "fixture.steps:2: unknown row kind \"dance\""},
+      {"day 1\n| 10-30 | play in turn | \"scr\\a.txt\"; \"scr\\b.txt\" | 40 |\n", "fixture.steps:2: 21 keys but 2 files"},
+      {"day 1\n| 10 | branch | F[3] ~ 2: -> 20; else -> 30 | |\n", "fixture.steps:2: unknown test \"F[3] ~ 2\""},
+      {"| 10 | play | \"scr\\a.txt\" | 20 |\n", "fixture.steps:1: no day line before the first row"},
+  };
+  for (const BadSource& c : cases) {
+    StepSource table;
+    std::string error;
+    EXPECT_FALSE(ParseStepSource(c.text, "fixture.steps", &table, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
+// The program fails on a bad source and leaves the output it would have replaced as it was.
+TEST(StepTableSource, TheGeneratorLeavesNothingHalfWritten) {
+  const fs::path dir = fs::temp_directory_path() / ("steptable-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bad.steps") << "day 1\n| 10 | play | \"scr\\a.txt\" | 20 |\n| 10 | play | \"scr\\b.txt\" | 20 |\n";
+  std::ofstream(dir / "out.cpp") << "// before\n";
+  const std::string command = std::string(ORVANE_STEPTABLE_TOOL) + " " + (dir / "bad.steps").string() + " " +
+                              (dir / "out.cpp").string() + " 2>" + (dir / "err.txt").string();
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream err(dir / "err.txt");
+  std::string line;
+  std::getline(err, line);
+  EXPECT_EQ(line, (dir / "bad.steps").string() + ":3: duplicate STEP 10");
+  std::ifstream out(dir / "out.cpp");
+  std::getline(out, line);
+  EXPECT_EQ(line, "// before");
+  EXPECT_FALSE(fs::exists(dir / "out.cpp.tmp"));
+  fs::remove_all(dir);
+}
+
+// In the plain forms of the signs (narrow literals here are in the system code page, the table source in UTF-8).
+const char* const kFlowTable = R"(day 2
+| 10 | day start | day := 2, play "scr\a.txt", set F[5], H[2] := 1, A[4000] := 1 | 20 |
+| 20 | branch | F[5] = 2 and F[6] = 0: -> 30; F[6] != 0: play "scr\b.txt", -> 40 | |
+| 30 | choice | options 7, 8, 9 | 31 |
+| 31 | answer | 0: F[9] := 4, -> 40; 2: F[9] -1, -> 50 | |
+| 40 | action selection | slot 2 "scr\c.txt"; slot 8 "OTHER" | 41 |
+| 41 | answer | 2: play "scr\c.txt", -> 50; 8: -> 33000 | |
+| 50 | play | "scr\d.txt", then F[9] := F[9] - 1 when F[5] != 0 | 60 |
+| 60 | branch | F[1] = 1: -> 70; else fallback -> 33000 | |
+| 70 | jump | | 71 |
+| 71 | jump | | 70 |
+| 33000 | end | game end | |
+| 44444 | end | add-on end | |
+| 60000 | end | replay end | |
+)";
+
+// The flow over the small table, on a recording host.
+class StepTableFlow : public ::testing::Test {
+ protected:
+  orvane_test::DebugCapture capture;
+  StepSource source = Parse(kFlowTable);
+  const StepTable::Table table = source.View();
+  CWalkHost host;
+};
+
+TEST_F(StepTableFlow, RowsRunInTheirOrderAndEndTheCallWithAScene) {
+  host.SetStep(10);
+  host.ExecuteStep(table);
+  // The day start: the day, the file, its writes (the flag takes the new day), the move; the call ends.
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].text, "scr\\a.txt");
+  EXPECT_EQ(host.GetFlag(5), 2);
+  EXPECT_EQ(host.config.GetGlobal(2), 1);
+  EXPECT_EQ(host.data.m_IntA[IA_DAY2_PASSED], 1);
+  EXPECT_EQ(host.GetStep(), 20);
+
+  // 20 goes on at once to the choice of three.
+  host.SetSub(4);
+  host.ExecuteStep(table);
+  EXPECT_EQ(host.pendingInner, GAME_MAIN_SELECTION);
+  EXPECT_EQ(host.data.m_IntB[IB_CHOICE], 3);
+  EXPECT_EQ(host.data.m_IntB[IB_CHOICE_OPTION3], 9);
+  EXPECT_EQ(host.GetStep(), 31);
+  EXPECT_EQ(host.GetSub(), 0);
+
+  // Index 2: the decrement, then 50 plays and lowers F[9] as its F[5] is set.
+  host.data.m_IntB[IB_CHOICE] = 2;
+  host.SetFlagValue(9, 3);
+  host.events.clear();
+  host.ExecuteStep(table);
+  EXPECT_EQ(host.events.back().text, "scr\\d.txt");
+  EXPECT_EQ(host.GetFlag(9), 1);
+  EXPECT_EQ(host.GetStep(), 60);
+
+  // No arm holds at 60: one error line with the position, and the story goes on at the game end.
+  capture.Clear();
+  host.events.clear();
+  host.ExecuteStep(table);
+  EXPECT_TRUE(capture.Contains("CGameMainScene::ExecuteStep() 条件に合う分岐がありません step:60__sub:0__sub2:0"));
+  EXPECT_EQ(host.config.GetGlobal(GI_CLEARED), 1);
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].text, "title");
+  EXPECT_EQ(host.GetStep(), 33001);
+}
+
+TEST_F(StepTableFlow, SelectionSlotsAndTheEnds) {
+  host.data.m_String[103] = "stale";
+  host.SetStep(40);
+  host.ExecuteStep(table);
+  EXPECT_EQ(host.pendingInner, GAME_MAIN_SELECTION_ACTION);
+  EXPECT_EQ(host.data.m_String[103], "scr\\c.txt");
+  EXPECT_EQ(host.data.m_String[109], "OTHER");
+  EXPECT_EQ(host.data.m_String[104], "");
+  // The answer is the slot.
+  host.data.m_IntB[IB_CHOICE] = 8;
+  host.data.m_IntB[IB_SKIP_AHEAD] = 1;
+  host.events.clear();
+  host.ExecuteStep(table);
+  // The game end reached by a play-view run: the run's start comes back, no cleared mark.
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].text, "cancel");
+  EXPECT_EQ(host.config.GetGlobal(GI_CLEARED), 0);
+  EXPECT_EQ(host.GetStep(), 33000);
+
+  struct End {
+    std::int32_t step;
+    int skipAhead;
+    const char* event;
+    std::int32_t after;
+  };
+  for (const End& e : {End{44444, 0, "title", 44445}, End{44444, 1, "cancel", 44444}, End{60000, 0, "replay", 60000}}) {
+    host.events.clear();
+    host.SetStep(e.step);
+    host.data.m_IntB[IB_SKIP_AHEAD] = e.skipAhead;
+    host.ExecuteStep(table);
+    ASSERT_EQ(host.events.size(), 1u) << e.step;
+    EXPECT_EQ(host.events[0].text, std::string(e.event)) << e.step;
+    EXPECT_EQ(host.GetStep(), e.after);
+    EXPECT_EQ(host.config.GetGlobal(GI_CLEARED), 0);
+  }
+}
+
+TEST_F(StepTableFlow, AChainWithoutASceneLongerThanTheTableIsCut) {
+  host.SetStep(70);
+  host.ExecuteStep(table);
+  EXPECT_TRUE(host.events.empty());
+  int lines = 0;
+  for (const std::string& line : capture.Lines()) lines += line.find("場面のない行が続きすぎます") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  // The table's check names the cycle.
+  const TableReport report = CheckTable(table);
+  bool named = false;
+  for (const std::string& f : report.findings) named |= f.find("a cycle without a scene") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
+}  // namespace

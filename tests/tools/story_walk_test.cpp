@@ -1,0 +1,406 @@
+// The story's step table (days 1 to 9) walked by the real story flow over the recording host: the table's
+// checks and counts, whole walks by answer policy, rows worked one call at a time from prepared flags, the
+// day sub-machines, and the side effects of a choice's pick.
+#include "support/debug_capture.h"
+#include "tools/storywalk/story_walk.h"
+
+#include "game/story/choice_result.h"
+#include "game/story/story_slots.h"
+#include "platform/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace VaduZiriZOV4er::Tools;
+using namespace Story;
+
+const StepTable::Table& Story() { return StepTable::StoryTable(); }
+
+// The story's own lines (a flag change each) left out while it lives: a whole walk writes many.
+struct Quiet {
+  Quiet() { platform::testing::SetDebugOutputCapture([](const std::string&) {}); }
+  ~Quiet() { platform::testing::SetDebugOutputCapture(nullptr); }
+};
+
+std::vector<std::string> Launches(const std::vector<WalkEvent>& events) {
+  std::vector<std::string> files;
+  for (const WalkEvent& e : events) {
+    if (e.kind == WalkEvent::kPlayStep || e.kind == WalkEvent::kPlaySub || e.kind == WalkEvent::kPlaySub2) files.push_back(e.text);
+  }
+  return files;
+}
+
+std::vector<std::string> Files(std::initializer_list<const char*> stems) {
+  std::vector<std::string> files;
+  for (const char* s : stems) files.push_back(std::string("scr\\") + s + ".txt");
+  return files;
+}
+
+// A host at a STEP with flags set (flag, value) and the last pick, after one call of the step table.
+std::unique_ptr<CWalkHost> Call(std::int32_t step, std::vector<std::pair<int, int>> flags, int pick = -1, int day = 0) {
+  auto host = std::make_unique<CWalkHost>();
+  host->data.m_IntA[IA_DAY] = day;
+  host->SetStep(step);
+  for (const auto& [flag, value] : flags) host->SetFlagValue(flag, value);
+  host->data.m_IntB[IB_CHOICE] = pick;
+  host->ExecuteStep(Story());
+  return host;
+}
+
+TEST(StoryTable, DaysOneToNineHoldTheirRowsAndNoFinding) {
+  const TableReport report = CheckTable(Story());
+  const std::map<int, int> perDay = {{1, 11}, {2, 17}, {3, 41}, {4, 49}, {5, 49}, {6, 56}, {7, 7}, {8, 71}, {9, 108}};
+  EXPECT_EQ(report.rowsPerDay, perDay);
+  EXPECT_EQ(Story().rowCount, 409u);
+  EXPECT_EQ(report.choices, 8);
+  EXPECT_EQ(report.selections, 9);
+  EXPECT_TRUE(report.files.count("scr\\SCENE01_00.txt"));
+  EXPECT_TRUE(report.files.count("scr\\luvo_AAa.txt"));  // as the table names it, beside luvo_evAA
+  // The known findings of the data as it stands, and no other: row 8040 is left out by the branch of 8024 (its
+  // else arm goes to 8041), and no answers reach the luvo_H02 chain of S08_02 (its candidate needs flag 52 or 53
+  // with none of 54-71 on day 8, which every way to row 8091 sets).
+  const std::vector<std::string> known = {"row 8040: unreachable from the entry steps"};
+  EXPECT_EQ(report.findings, known);
+  Quiet quiet;
+  const MachineCoverage coverage = ExploreMachines(Story());
+  EXPECT_TRUE(coverage.complete);
+  EXPECT_GT(coverage.states.size(), 100u);
+  const std::set<std::pair<StepTable::Machine, int>> unreached = {{StepTable::Machine::kSelectionS08_02, 10},
+                                                                  {StepTable::Machine::kSelectionS08_02, 11},
+                                                                  {StepTable::Machine::kSelectionS08_02, 12},
+                                                                  {StepTable::Machine::kSelectionS08_02, 13}};
+  EXPECT_EQ(coverage.unreached, unreached);
+  EXPECT_TRUE(coverage.files.count("scr\\ex_sp01_02_01.txt"));
+}
+
+TEST(StoryTable, WalksByPolicy) {
+  Quiet quiet;
+  for (const char* text : {"first", "last", "random:1", "random:77"}) {
+    AnswerPolicy policy;
+    ASSERT_TRUE(AnswerPolicy::Parse(text, &policy));
+    const WalkResult walk = Walk(Story(), 0, 10000, policy);
+    EXPECT_TRUE(walk.reachedUntil) << text << " stopped at " << walk.endStep;
+    EXPECT_EQ(walk.endStep, 10000) << text;
+  }
+  // Answers 2, 1 and slot 5 end day 3 at 4000 with the picks and the played events in the flags.
+  AnswerPolicy policy;
+  ASSERT_TRUE(AnswerPolicy::Parse("list:2,1,5", &policy));
+  const WalkResult walk = Walk(Story(), 0, 4000, policy);
+  ASSERT_TRUE(walk.reachedUntil);
+  EXPECT_EQ(walk.flags[571].value, 2);
+  EXPECT_EQ(walk.flags[571].order, 0);
+  for (int flag : {200, 403, 409}) EXPECT_EQ(walk.flags[flag].value, 3) << flag;
+  const std::vector<std::string> day3 = Files(
+      {"SCENE03_01", "SCENE03_02", "SCENE03_03", "kesj_H01", "SCENE03_04", "SCENE03_04_03", "qov_ev01", "SCENE03_05",
+       "SCENE03_06", "SCENE03_07", "SCENE03_07_03", "ex_ev01", "exs01_01_02", "exs01_02_01", "tekz_H01a",
+       "exs01_02_11", "SCENE03_08", "SCENE03_11"});
+  const std::vector<std::string> files = Launches(walk.events);
+  ASSERT_EQ(files.size(), 11u + 17u + day3.size());
+  EXPECT_EQ(files.front(), "scr\\SCENE01_00.txt");
+  EXPECT_EQ(std::vector<std::string>(files.end() - day3.size(), files.end()), day3);
+}
+
+TEST(StoryTable, WorkedRows) {
+  // Row 2000 marks day 2 as reached and passed each time it runs.
+  for (int run = 0; run < 2; ++run) {
+    auto host = Call(2000, {});
+    EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 1);
+    EXPECT_EQ(host->config.GetGlobal(GI_DAY2_REACHED), 1);
+    EXPECT_EQ(host->data.m_IntA[IA_DAY], 2);
+  }
+
+  // Row 4057 tests F[572] first, then (for 2) F[300], F[403], F[452], F[571]; no arm: the error line and day 5.
+  struct Case {
+    std::vector<std::pair<int, int>> flags;
+    const char* file;
+    std::int32_t next;
+  };
+  const Case row4057[] = {
+      {{{572, 0}, {52, 4}, {50, 4}}, "SCENE04_08_02", 4070},
+      {{{572, 0}, {50, 4}}, "SCENE04_08_01", 4060},
+      {{{572, 1}, {101, 4}, {100, 4}}, "SCENE04_08_04", 4090},
+      {{{572, 1}, {100, 4}}, "SCENE04_08_03", 4080},
+      {{{572, 2}, {300, 3}, {403, 3}}, "SCENE04_08_05", 4100},
+      {{{572, 2}, {403, 3}, {452, 3}}, "SCENE04_08_06", 4110},
+      {{{572, 2}, {452, 3}, {571, 1}}, "SCENE04_08_07", 4120},
+      {{{572, 2}, {300, 4}, {571, 1}}, "SCENE04_08_08", 4130},
+      {{{572, 2}, {571, 0}}, "SCENE04_08_09", 4140},
+      {{{572, 2}, {571, 2}, {52, 4}}, "SCENE05_01", 5001},
+      {{{572, -1}, {52, 4}}, "SCENE05_01", 5001},
+  };
+  for (const Case& c : row4057) {
+    orvane_test::DebugCapture capture;
+    auto host = Call(4057, c.flags);
+    ASSERT_EQ(Launches(host->events), Files({c.file})) << c.file;
+    EXPECT_EQ(host->GetStep(), c.next);
+    EXPECT_EQ(capture.Contains("CGameMainScene::ExecuteStep() 条件に合う分岐がありません step:4057__sub:0__sub2:0"),
+              c.next == 5001);
+  }
+  // Row 5070 with no arm holding goes on at 5080.
+  {
+    orvane_test::DebugCapture capture;
+    auto host = Call(5070, {{206, 4}, {202, 4}});
+    EXPECT_EQ(Launches(host->events), Files({"SCENE05_10"}));
+    EXPECT_EQ(host->GetStep(), 5081);
+    EXPECT_TRUE(capture.Contains("CGameMainScene::ExecuteStep() 条件に合う分岐がありません step:5070__sub:0__sub2:0"));
+  }
+
+  // 4100-4130 each play luvo_H01 with F[81] and F[72]; only the file after differs.
+  const char* after[] = {"SCENE04_08_15", "SCENE04_08_16", "SCENE04_08_17", "SCENE04_08_18"};
+  for (int i = 0; i < 4; ++i) {
+    auto host = Call(4100 + 10 * i, {}, -1, 4);
+    EXPECT_EQ(Launches(host->events), Files({"luvo_H01"}));
+    EXPECT_EQ(host->GetFlag(81), 4);
+    EXPECT_EQ(host->GetFlag(72), 4);
+    host->ExecuteStep(Story());
+    EXPECT_EQ(Launches(host->events).back(), Files({after[i]}).front());
+    EXPECT_EQ(host->GetStep(), 5000);
+  }
+
+  // 8015 reaches 8018 only with F[204] or F[205] in 1-6 and F[206]-F[222] all 0.
+  const Case row8015[] = {
+      {{{204, 6}}, "qov_ev04c", 8020},          {{{205, 1}}, "qov_ev04c", 8020},
+      {{{204, 7}}, "SCENE08_07_01", 8020},      {{{204, 3}, {222, 1}}, "SCENE08_07_01", 8020},
+      {{{205, 2}, {206, 5}}, "SCENE08_07_01", 8020}, {{{204, 2}, {209, 6}}, "qov_ev06b", 8020},
+  };
+  for (const Case& c : row8015) {
+    auto host = Call(8015, c.flags);
+    EXPECT_EQ(Launches(host->events), Files({c.file})) << c.file;
+    EXPECT_EQ(host->GetStep(), c.next);
+  }
+
+  // 8059 lowers F[234] only with F[233] set, after its file and its move; 8085 always, also below 0.
+  EXPECT_EQ(Call(8059, {{234, 3}})->GetFlag(234), 3);
+  auto lowered = Call(8059, {{234, 3}, {233, 8}});
+  EXPECT_EQ(lowered->GetFlag(234), 2);
+  EXPECT_EQ(lowered->GetStep(), 8060);
+  auto below = Call(8085, {{234, 0}});
+  EXPECT_EQ(below->GetFlag(234), -1);
+  EXPECT_EQ(Launches(below->events), Files({"SCENE08_15_07"}));
+
+  // The answers of 9114.
+  auto first = Call(9114, {{82, 9}, {83, 3}}, 0);
+  EXPECT_EQ(first->GetFlag(82), 0);
+  EXPECT_EQ(first->GetFlag(83), 0);
+  EXPECT_EQ(Launches(first->events), Files({"luvo_H05a"}));
+  auto second = Call(9114, {{82, 9}, {83, 3}}, 1);
+  EXPECT_EQ(second->GetFlag(82), 9);
+  EXPECT_EQ(second->GetFlag(83), 2);
+  EXPECT_EQ(Launches(second->events), Files({"luvo_H05b"}));
+
+  // 9385 sets F[236] on its way to 9386 when F[211] = 9.
+  auto qov = Call(9385, {{211, 9}}, -1, 9);
+  EXPECT_EQ(qov->GetFlag(236), 9);
+  EXPECT_EQ(Launches(qov->events), Files({"qov_ev07"}));
+  EXPECT_EQ(Call(9385, {{211, 8}})->GetStep(), 10000);
+
+  // 9010-9050: slot 0 in all five, slot 8 ("OTHER") only in 9030 and 9050.
+  for (int step = 9010; step <= 9050; step += 10) {
+    auto host = Call(step, {});
+    EXPECT_EQ(host->data.m_String[101], "scr\\drex_H07.txt") << step;
+    EXPECT_EQ(host->data.m_String[109], step == 9030 || step == 9050 ? "OTHER" : "") << step;
+    EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION_ACTION);
+  }
+  // 3172 is keyed by the slots 5 and 6; an index the selection did not offer stalls with one line.
+  EXPECT_EQ(Launches(Call(3172, {}, 5)->events), Files({"exs01_02_01"}));
+  EXPECT_EQ(Launches(Call(3172, {}, 6)->events), Files({"exs01_02_02"}));
+  orvane_test::DebugCapture capture;
+  auto stray = Call(3172, {}, 0);
+  EXPECT_TRUE(stray->events.empty());
+  EXPECT_EQ(stray->GetStep(), 3172);
+  EXPECT_TRUE(capture.Contains("CGameMainScene 条件に合う分岐がありません step:3172__sub:0__sub2:0"));
+}
+
+// A host at SUB with the flags and the last pick given.
+std::unique_ptr<CWalkHost> AtSub(int sub, std::vector<std::pair<int, int>> flags, int pick = -1) {
+  auto host = std::make_unique<CWalkHost>();
+  host->SetStep(1);
+  for (const auto& [flag, value] : flags) host->SetFlagValue(flag, value);
+  host->SetSub(sub);
+  host->data.m_IntB[IB_CHOICE] = pick;
+  return host;
+}
+
+TEST(StoryMachines, EventsOfDaysSixToNine) {
+  // Ex02 with F[57] = F[209] = 5 takes the F[57] chain.
+  auto ex02 = AtSub(0, {{57, 5}, {209, 5}});
+  EXPECT_FALSE(ex02->ExecuteEventEx02());
+  EXPECT_FALSE(ex02->ExecuteEventEx02());
+  EXPECT_EQ(Launches(ex02->events), Files({"ex_ev02", "ex_ev02_01_01"}));
+  EXPECT_EQ(ex02->GetSub(), 3);
+
+  // Ex03 with 405 and 454 clear offers tekz_H01b and zomp_H01b; "NONE" plays ex_ev03_01 and ends.
+  auto ex03 = AtSub(1, {{403, 3}});
+  EXPECT_FALSE(ex03->ExecuteEventEx03());
+  EXPECT_EQ(ex03->data.m_String[106], "scr\\tekz_H02.txt");
+  EXPECT_EQ(ex03->data.m_String[107], "scr\\zomp_H01b.txt");
+  EXPECT_EQ(ex03->data.m_String[109], "NONE");
+  EXPECT_EQ(ex03->data.m_String[101], "");
+  EXPECT_EQ(ex03->GetSub(), 3);
+  ex03->data.m_IntB[IB_CHOICE] = 8;
+  EXPECT_TRUE(ex03->ExecuteEventEx03());
+  EXPECT_EQ(Launches(ex03->events), Files({"ex_ev03_01"}));
+  EXPECT_EQ(ex03->GetSub(), 0);
+
+  // S08_02 with no candidate is true at once; with one, false after the closing file and true next call.
+  auto none = AtSub(0, {});
+  EXPECT_TRUE(none->ExecuteSelectionS08_02());
+  EXPECT_TRUE(none->events.empty());
+  // Each chain: false after its closing file, then true without a scene.
+  struct Chain {
+    std::vector<std::pair<int, int>> flags;
+    int slot;
+    std::vector<std::string> files;
+    int flag;
+  };
+  const Chain chains[] = {
+      {{{57, 8}}, 1, Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_01", "luvo_H02sp", "SCENE08_15_18"}), 77},
+      {{{52, 4}}, 1, Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_02", "luvo_H02", "SCENE08_15_28"}), 73},
+      {{{106, 6}}, 2, Files({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_01", "fenk_H03", "SCENE08_15_19"}), 112},
+      {{{102, 5}}, 2, Files({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_02", "fenk_H02", "SCENE08_15_29"}), 111},
+  };
+  for (const Chain& c : chains) {
+    auto host = AtSub(0, c.flags);
+    host->data.m_IntA[IA_DAY] = 8;
+    EXPECT_FALSE(host->ExecuteSelectionS08_02());
+    EXPECT_EQ(host->data.m_String[101 + c.slot], c.files[3]);
+    EXPECT_EQ(host->data.m_String[101 + 3 - c.slot], "");
+    host->data.m_IntB[IB_CHOICE] = c.slot;
+    for (int call = 0; call < 5; ++call) EXPECT_FALSE(host->ExecuteSelectionS08_02()) << c.files[3] << " " << call;
+    EXPECT_EQ(Launches(host->events), c.files);
+    const std::size_t launched = host->events.size();
+    EXPECT_TRUE(host->ExecuteSelectionS08_02()) << c.files[3];
+    EXPECT_EQ(host->events.size(), launched);
+    EXPECT_EQ(host->GetFlag(c.flag), 8);
+    EXPECT_EQ(host->GetSub(), 0);
+  }
+
+  // Ex04 takes the zomp_ file from the flags at every call.
+  auto ex04 = AtSub(80, {{452, 3}});
+  EXPECT_FALSE(ex04->ExecuteEventEx04());
+  EXPECT_FALSE(ex04->ExecuteEventEx04());
+  EXPECT_EQ(Launches(ex04->events), Files({"ex_ev04_02_08", "zomp_H02"}));
+
+  // Sp01 state 101 plays at the step level; with 506 clear and 504 and 507 set it takes the gafx_ev02 chain.
+  struct Gafx {
+    std::vector<std::pair<int, int>> flags;
+    const char* file;
+    int next;
+  };
+  const Gafx gafx[] = {{{{506, 9}}, "ex_sp01_02_01", 130},
+                       {{{504, 9}}, "ex_sp01_02_02", 140},
+                       {{}, "ex_sp01_02_03", 150},
+                       {{{504, 9}, {507, 9}}, "ex_sp01_02_01", 130},
+                       {{{505, 9}, {507, 9}}, "ex_sp01_02_01", 130}};
+  for (const Gafx& g : gafx) {
+    auto sp01 = AtSub(101, g.flags);
+    EXPECT_FALSE(sp01->ExecuteSpecialEventSp01());
+    ASSERT_EQ(sp01->events.size(), 1u);
+    EXPECT_EQ(sp01->events[0].kind, WalkEvent::kPlayStep);
+    EXPECT_EQ(sp01->events[0].text, Files({g.file}).front());
+    EXPECT_EQ(sp01->GetSub(), g.next);
+  }
+
+  // A SUB naming no state, or a pick its state does not list: one error line for the position, nothing else.
+  orvane_test::DebugCapture capture;
+  auto lost = AtSub(7, {});
+  EXPECT_FALSE(lost->ExecuteEventEx03());
+  EXPECT_FALSE(lost->ExecuteEventEx03());
+  auto stray = AtSub(11, {}, 5);
+  EXPECT_FALSE(stray->ExecuteEventEx04());
+  int lines = 0;
+  for (const std::string& line : capture.Lines()) lines += line.rfind("CGameMainScene ", 0) == 0;
+  EXPECT_EQ(lines, 2);
+  EXPECT_TRUE(capture.Contains("CGameMainScene 状態がありません step:1__sub:7__sub2:0"));
+  EXPECT_TRUE(capture.Contains("CGameMainScene 選択結果がありません step:1__sub:11__sub2:0"));
+  EXPECT_TRUE(lost->events.empty());
+  EXPECT_TRUE(stray->events.empty());
+
+  // The three-part sequences on SUB2: the scene (its flag), the choice, the picked scene, the closing scene.
+  struct Sequence {
+    bool (CStoryFlow::*run)();
+    const char* stem;
+    int flag;
+    int firstId;
+  };
+  for (const Sequence& q : {Sequence{&CStoryFlow::ExecuteLuvoH06Sequence, "luvo_H06", 78, 45},
+                            Sequence{&CStoryFlow::ExecuteDrexH11Sequence, "drex_H11", 14, 43}}) {
+    auto host = AtSub(0, {});
+    host->data.m_IntA[IA_DAY] = 9;
+    CStoryFlow& flow = *host;
+    EXPECT_FALSE((flow.*q.run)());
+    EXPECT_EQ(host->GetFlag(q.flag), 9);
+    EXPECT_FALSE((flow.*q.run)());
+    EXPECT_EQ(host->data.m_IntB[IB_CHOICE], 2);
+    EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION1], q.firstId);
+    EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION2], q.firstId + 1);
+    host->data.m_IntB[IB_CHOICE] = 1;
+    EXPECT_FALSE((flow.*q.run)());
+    EXPECT_TRUE((flow.*q.run)());
+    const std::string stem = q.stem;
+    EXPECT_EQ(Launches(host->events), Files({stem.c_str(), (stem + "b").c_str(), (stem + "c").c_str()}));
+    for (const WalkEvent& e : host->events) {
+      if (e.kind != WalkEvent::kChoice && e.kind != WalkEvent::kSelection) {
+        EXPECT_EQ(e.kind, WalkEvent::kPlaySub2);
+      }
+    }
+    EXPECT_EQ(host->GetSub2(), 0);
+  }
+}
+
+TEST(StoryChoices, ApplyChoiceResultByOptionIds) {
+  struct Case {
+    std::vector<int> ids;
+    int day;
+    int k;
+    int routeTarget;
+    int flag;         // the flag written (-1 none)
+    int global;       // the global entry written (-1 none)
+    int globalValue;  // with the route guide on the choice's heroine, 3 (the pictures are marked then too)
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, 3, 2, -1, 571, -1, 0}, {{0, 1, 2}, 4, 1, -1, 572, -1, 0},
+      {{0, 1, 2}, 5, 1, -1, -1, -1, 0},  {{15, 16}, 9, 1, -1, 573, -1, 0},
+      {{22, 23}, 9, 1, -1, 117, -1, 0},  {{29, 30}, 11, 0, -1, 164, -1, 0},
+      {{43, 44}, 12, 0, -1, -1, 60, 1},  {{43, 44}, 12, 1, 0, -1, 60, 3},
+      {{45, 46}, 12, 1, -1, -1, 61, 2},  {{45, 46}, 12, 0, 1, -1, 61, 3},
+      {{47, 48}, 12, 0, 3, -1, 62, 3},    {{47, 48}, 12, 1, 0, -1, 62, 2},
+  };
+  for (const Case& c : cases) {
+    orvane_test::DebugCapture capture;
+    CWalkHost host;
+    for (int f : {571, 572, 573, 117, 164}) host.SetFlagValue(f, -1);
+    host.data.m_IntA[IA_DAY] = c.day;
+    for (std::size_t i = 0; i < 3; ++i) host.data.m_IntB[IB_CHOICE_OPTION1 + i] = i < c.ids.size() ? c.ids[i] : 0;
+    host.data.m_IntB[IB_ROUTE_GUIDE_TARGET] = c.routeTarget;
+    capture.Clear();
+    ApplyChoiceResult(host, c.k, -1);
+    const std::string at = "ids " + std::to_string(c.ids[0]) + " day " + std::to_string(c.day);
+    for (int f : {571, 572, 573, 117, 164}) {
+      EXPECT_EQ(host.GetFlag(f), f == c.flag ? c.k : -1) << at << " flag " << f;
+      if (f == c.flag) {
+        EXPECT_EQ(host.GetFlagOrder(f), 0) << at;
+      }
+    }
+    EXPECT_EQ(capture.Lines().empty(), c.flag < 0) << at;
+    for (int g : {60, 61, 62}) EXPECT_EQ(host.config.GetGlobal(g), g == c.global ? c.globalValue : 0) << at;
+  }
+  // A pick other than the one the route guide marks drops the target; the marked one and a mark of 4 keep it.
+  for (const auto& [mark, k, kept] : {std::tuple{1, 0, false}, std::tuple{0, 0, true}, std::tuple{4, 1, true}, std::tuple{-1, 1, true}}) {
+    CWalkHost host;
+    host.data.m_IntB[IB_ROUTE_GUIDE_TARGET] = 2;
+    ApplyChoiceResult(host, k, mark);
+    EXPECT_EQ(host.data.m_IntB[IB_ROUTE_GUIDE_TARGET], kept ? 2 : -1) << mark;
+  }
+}
+
+}  // namespace

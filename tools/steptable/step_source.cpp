@@ -1,0 +1,521 @@
+#include "tools/steptable/step_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace VaduZiriZOV4er::Tools {
+
+using namespace StepTable;
+
+namespace {
+
+constexpr int kSlotCount = 9;
+
+// A line that cannot be read: the reason, with its line added by the caller.
+struct SourceError {
+  std::string reason;
+};
+
+[[noreturn]] void Fail(const std::string& reason) { throw SourceError{reason}; }
+
+std::string Trim(const std::string& s) {
+  const auto begin = s.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return {};
+  const auto end = s.find_last_not_of(" \t\r");
+  return s.substr(begin, end - begin + 1);
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The parts of s between the separators, trimmed.
+std::vector<std::string> Split(const std::string& s, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = s.find(separator, from);
+    parts.push_back(Trim(s.substr(from, at == std::string::npos ? std::string::npos : at - from)));
+    if (at == std::string::npos) return parts;
+    from = at + separator.size();
+  }
+}
+
+// The typographic signs of the tables in their plain forms.
+std::string Normalise(std::string s) {
+  const std::pair<const char*, const char*> signs[] = {
+      {"\xE2\x89\xA0", "!="}, {"\xE2\x89\xA4", "<="}, {"\xE2\x86\x92", "->"}, {"\xE2\x88\x92", "-"}};
+  for (const auto& [from, to] : signs) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at)) s.replace(at, 3, to);
+  }
+  return s;
+}
+
+std::int32_t Number(const std::string& text, const char* what) {
+  const std::string s = Trim(text);
+  if (s.empty()) Fail(std::string("missing ") + what);
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) Fail(std::string("bad ") + what + " \"" + s + "\"");
+  return static_cast<std::int32_t>(v);
+}
+
+std::int16_t Small(std::int32_t v, const char* what) {
+  if (v < INT16_MIN || v > INT16_MAX) Fail(std::string(what) + " out of range");
+  return static_cast<std::int16_t>(v);
+}
+
+// "X[n]" at the start of s: n, and s advanced past it.
+std::int32_t Slot(std::string* s, char letter) {
+  std::string t = Trim(*s);
+  if (t.size() < 4 || t[0] != letter || t[1] != '[') Fail("expected " + std::string(1, letter) + "[n] in \"" + *s + "\"");
+  const std::size_t close = t.find(']');
+  if (close == std::string::npos) Fail("unclosed [ in \"" + *s + "\"");
+  const std::int32_t n = Number(t.substr(2, close - 2), "index");
+  *s = Trim(t.substr(close + 1));
+  return n;
+}
+
+class Parser {
+ public:
+  explicit Parser(StepSource* out) : m_Out(out) {}
+
+  void Line(const std::string& raw, int line) {
+    m_Line = line;
+    const std::string text = Trim(Normalise(raw));
+    if (text.empty() || text[0] == '#') return;
+    if (StartsWith(text, "day ")) {
+      m_Day = Number(text.substr(4), "day");
+      return;
+    }
+    if (StartsWith(text, "frontier ")) {
+      m_Out->frontier = Number(text.substr(9), "frontier");
+      return;
+    }
+    if (text[0] != '|' || text.size() < 2 || text.back() != '|') Fail("not a row: a row reads | STEP | kind | content | next |");
+    const std::vector<std::string> cells = Split(text.substr(1, text.size() - 2), "|");
+    if (cells.size() != 4) Fail("a row has 4 columns, this one " + std::to_string(cells.size()));
+    Row(cells[0], cells[1], cells[2], cells[3]);
+  }
+
+  void Finish() {
+    std::stable_sort(m_Out->rows.begin(), m_Out->rows.end(),
+                     [](const StepTable::Row& a, const StepTable::Row& b) { return a.step < b.step; });
+  }
+
+ private:
+  void Row(const std::string& keys, const std::string& kind, const std::string& content, const std::string& next) {
+    if (kind == "play in turn" || kind == "play in turn (every 10)") {
+      PlayInTurn(Keys(keys, kind == "play in turn" ? 1 : 10), content, next);
+      return;
+    }
+    const std::int32_t step = Number(keys, "STEP");
+    if (kind == "day start") {
+      std::vector<std::string> parts = Split(content, ",");
+      if (parts.empty() || !StartsWith(parts[0], "day := ")) Fail("a day start begins with \"day := d\"");
+      const std::int32_t day = Number(parts[0].substr(7), "day");
+      parts.erase(parts.begin());
+      StartArms(step);
+      const std::uint16_t first = Count(m_Out->actions);
+      Add({ActionOp::kSetDay, -1, -1, day, 0});
+      Actions(parts, true);
+      Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
+      AddArm(-1, first);
+    } else if (kind == "play") {
+      StartArms(step);
+      const std::uint16_t first = Count(m_Out->actions);
+      PlayItem(content);
+      Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
+      AddArm(-1, first);
+    } else if (kind == "jump") {
+      StartArms(step);
+      const std::uint16_t first = Count(m_Out->actions);
+      if (!content.empty()) Actions(Split(content, ","), false);
+      Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
+      AddArm(-1, first);
+    } else if (kind == "branch" || kind == "flags") {
+      StartArms(step);
+      Arms(content, {}, false);
+    } else if (kind == "answer") {
+      StartArms(step);
+      Arms(content, {}, true);
+    } else if (kind == "play, branch") {
+      const std::size_t then = content.find(", then ");
+      if (!StartsWith(content, "play ") || then == std::string::npos) Fail("a play, branch row reads play <file>, then <arms>");
+      StartArms(step);
+      Arms(content.substr(then + 7), Split(content.substr(0, then), ","), false);
+    } else if (kind == "choice") {
+      if (!StartsWith(content, "options ")) Fail("a choice reads options a, b[, c]");
+      const std::vector<std::string> ids = Split(content.substr(8), ",");
+      if (ids.size() < 2 || ids.size() > 3) Fail("a choice has 2 or 3 options");
+      StepTable::Row& row = NewRow(step, RowKind::kChoice);
+      row.first = Count(m_Out->values);
+      row.count = static_cast<std::uint16_t>(ids.size());
+      row.next = Number(next, "next");
+      for (const std::string& id : ids) m_Out->values.push_back(Small(Number(id, "option id"), "option id"));
+    } else if (kind == "action selection") {
+      std::int16_t slots[kSlotCount];
+      std::fill(std::begin(slots), std::end(slots), std::int16_t{-1});
+      for (const std::string& item : Split(content, ";")) {
+        if (!StartsWith(item, "slot ")) Fail("an action selection lists slot k \"file\"");
+        const std::size_t quote = item.find('"');
+        if (quote == std::string::npos) Fail("a slot names its string in quotes");
+        const std::int32_t k = Number(item.substr(5, quote - 5), "slot");
+        if (k < 0 || k >= kSlotCount) Fail("slot " + std::to_string(k) + " outside 0-8");
+        if (slots[k] >= 0) Fail("slot " + std::to_string(k) + " given twice");
+        slots[k] = File(item.substr(quote));
+      }
+      StepTable::Row& row = NewRow(step, RowKind::kSelection);
+      row.first = Count(m_Out->values);
+      row.count = kSlotCount;
+      row.next = Number(next, "next");
+      m_Out->values.insert(m_Out->values.end(), std::begin(slots), std::end(slots));
+    } else if (kind == "sub-machine") {
+      SubMachine(step, content, next);
+    } else if (kind == "end") {
+      RowKind end = RowKind::kGameEnd;
+      if (content == "add-on end") {
+        end = RowKind::kAddOnEnd;
+      } else if (content == "replay end") {
+        end = RowKind::kReplayEnd;
+      } else if (content != "game end") {
+        Fail("an end row is game end, add-on end or replay end");
+      }
+      NewRow(step, end);
+    } else {
+      Fail("unknown row kind \"" + kind + "\"");
+    }
+  }
+
+  std::vector<std::int32_t> Keys(const std::string& keys, int stride) {
+    std::vector<std::int32_t> out;
+    const std::size_t dash = keys.find('-');
+    if (dash != std::string::npos && keys.find(',') == std::string::npos) {
+      const std::int32_t a = Number(keys.substr(0, dash), "STEP");
+      const std::int32_t b = Number(keys.substr(dash + 1), "STEP");
+      if (b < a || (b - a) % stride != 0) Fail("key range " + keys + " does not run by " + std::to_string(stride));
+      for (std::int32_t k = a; k <= b; k += stride) out.push_back(k);
+    } else {
+      for (const std::string& k : Split(keys, ",")) out.push_back(Number(k, "STEP"));
+    }
+    return out;
+  }
+
+  void PlayInTurn(const std::vector<std::int32_t>& keys, const std::string& content, const std::string& next) {
+    const std::vector<std::string> items = Split(content, ";");
+    if (items.size() != keys.size())
+      Fail(std::to_string(keys.size()) + " keys but " + std::to_string(items.size()) + " files");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      StartArms(keys[i]);
+      const std::uint16_t first = Count(m_Out->actions);
+      PlayItem(items[i]);
+      Add({ActionOp::kMove, -1, -1, i + 1 < keys.size() ? keys[i + 1] : Number(next, "next"), 0});
+      AddArm(-1, first);
+    }
+  }
+
+  // "file", writes... (an optional leading "play").
+  void PlayItem(const std::string& item) {
+    std::vector<std::string> parts = Split(item, ",");
+    if (StartsWith(parts[0], "play ")) parts[0] = Trim(parts[0].substr(5));
+    if (parts[0].empty() || parts[0][0] != '"') Fail("a play names its file in quotes");
+    Add({ActionOp::kPlay, -1, File(parts[0]), 0, 0});
+    parts.erase(parts.begin());
+    // A write after the file may be introduced by "then".
+    for (std::string& p : parts) {
+      if (StartsWith(p, "then ")) p = Trim(p.substr(5));
+    }
+    Actions(parts, false);
+  }
+
+  void Arms(const std::string& content, const std::vector<std::string>& prefix, bool answer) {
+    for (const std::string& arm : Split(content, ";")) {
+      std::int16_t when = -1;
+      std::string body;
+      if (StartsWith(arm, "else")) {
+        body = Trim(arm.substr(4));
+      } else {
+        const std::size_t colon = arm.find(':');
+        if (colon == std::string::npos || arm.compare(colon, 3, ":= ") == 0) Fail("an arm reads condition: content");
+        const std::string condition = arm.substr(0, colon);
+        when = answer ? ChoiceCondition(condition) : Condition(condition);
+        body = Trim(arm.substr(colon + 1));
+      }
+      const std::uint16_t first = Count(m_Out->actions);
+      if (!prefix.empty()) PlayItem(Join(prefix));
+      if (body != "nothing") Actions(Split(body, ","), true);
+      AddArm(when, first);
+    }
+  }
+
+  static std::string Join(const std::vector<std::string>& parts) {
+    std::string s;
+    for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
+    return s;
+  }
+
+  // Writes, plays and moves in order.
+  void Actions(const std::vector<std::string>& parts, bool plays) {
+    for (const std::string& part : parts) {
+      if (part.empty()) Fail("an empty action");
+      if (plays && StartsWith(part, "play ")) {
+        Add({ActionOp::kPlay, -1, File(Trim(part.substr(5))), 0, 0});
+      } else if (StartsWith(part, "->")) {
+        Add({ActionOp::kMove, -1, -1, Number(part.substr(2), "next"), 0});
+      } else if (StartsWith(part, "fallback ->")) {
+        Add({ActionOp::kFallBack, -1, -1, Number(part.substr(11), "next"), 0});
+      } else {
+        Write(part);
+      }
+    }
+  }
+
+  void Write(const std::string& text) {
+    std::string s = text;
+    std::int16_t when = -1;
+    if (const std::size_t at = s.find(" when "); at != std::string::npos) {
+      when = Condition(s.substr(at + 6));
+      s = Trim(s.substr(0, at));
+    }
+    if (s == "SUB := 0") return;  // every move clears SUB and SUB2
+    if (StartsWith(s, "set ")) {
+      s = s.substr(4);
+      const std::int32_t n = Slot(&s, 'F');
+      if (!s.empty()) Fail("unexpected \"" + s + "\" after set F[n]");
+      Add({ActionOp::kSetFlag, when, -1, n, 0});
+      return;
+    }
+    const char letter = s.empty() ? '?' : s[0];
+    if (letter != 'F' && letter != 'A' && letter != 'H') Fail("unknown action \"" + text + "\"");
+    const std::int32_t n = Slot(&s, letter);
+    if (letter == 'F' && s == "-1") {
+      Add({ActionOp::kDecrement, when, -1, n, 0});
+      return;
+    }
+    if (!StartsWith(s, ":=")) Fail("unknown action \"" + text + "\"");
+    std::string value = Trim(s.substr(2));
+    if (letter == 'F' && StartsWith(value, "F[")) {
+      if (Slot(&value, 'F') != n || value != "- 1") Fail("only F[n] := F[n] - 1 reads a flag");
+      Add({ActionOp::kLowerValue, when, -1, n, 0});
+      return;
+    }
+    const std::int32_t v = Number(value, "value");
+    const ActionOp op = letter == 'A'  ? ActionOp::kSetIntA
+                        : letter == 'H' ? ActionOp::kSetGlobal
+                        : v == 0        ? ActionOp::kClearFlag
+                                        : ActionOp::kSetValue;
+    Add({op, when, -1, n, v});
+  }
+
+  std::int16_t ChoiceCondition(const std::string& text) {
+    const std::uint16_t term = Count(m_Out->terms);
+    m_Out->terms.push_back({Count(m_Out->tests), 1});
+    m_Out->tests.push_back({TestOp::kChoiceIs, 0, Small(Number(text, "answer index"), "answer index")});
+    m_Out->conditions.push_back({term, 1});
+    return Small(static_cast<std::int32_t>(m_Out->conditions.size()) - 1, "condition count");
+  }
+
+  std::int16_t Condition(const std::string& text) {
+    const std::uint16_t firstTerm = Count(m_Out->terms);
+    for (const std::string& alternative : Split(text, ", or")) {
+      const std::uint16_t firstTest = Count(m_Out->tests);
+      for (const std::string& test : Split(alternative, " and ")) Test(test);
+      m_Out->terms.push_back({firstTest, static_cast<std::uint16_t>(m_Out->tests.size() - firstTest)});
+    }
+    m_Out->conditions.push_back({firstTerm, static_cast<std::uint16_t>(m_Out->terms.size() - firstTerm)});
+    return Small(static_cast<std::int32_t>(m_Out->conditions.size()) - 1, "condition count");
+  }
+
+  void Test(const std::string& text) {
+    std::string s = Trim(text);
+    if (StartsWith(s, "each of ")) {
+      s = s.substr(8);
+      const std::int32_t a = Slot(&s, 'F');
+      if (!StartsWith(s, "to ")) Fail("each of F[a] to F[b] = 0");
+      s = s.substr(3);
+      const std::int32_t b = Slot(&s, 'F');
+      if (s != "= 0" || b < a) Fail("each of F[a] to F[b] = 0");
+      m_Out->tests.push_back({TestOp::kAllClear, Small(a, "flag"), Small(b, "flag")});
+      return;
+    }
+    const std::int32_t n = Slot(&s, 'F');
+    const std::pair<const char*, TestOp> ops[] = {
+        {"!=", TestOp::kNotEquals}, {"<=", TestOp::kAtMost}, {"=", TestOp::kEquals}, {">", TestOp::kAbove}};
+    for (const auto& [sign, op] : ops) {
+      if (StartsWith(s, sign)) {
+        m_Out->tests.push_back({op, Small(n, "flag"), Small(Number(s.substr(std::char_traits<char>::length(sign)), "value"), "value")});
+        return;
+      }
+    }
+    Fail("unknown test \"" + text + "\"");
+  }
+
+  void SubMachine(std::int32_t step, const std::string& content, const std::string& next) {
+    static const std::map<std::string, Machine> kMachines = {
+        {"ExecuteEventEx02", Machine::kEventEx02},
+        {"ExecuteEventEx03", Machine::kEventEx03},
+        {"ExecuteSelectionS08_02", Machine::kSelectionS08_02},
+        {"ExecuteEventEx04", Machine::kEventEx04},
+        {"ExecuteSpecialEventSp01", Machine::kSpecialEventSp01},
+        {"ExecuteLuvoH06Sequence", Machine::kLuvoH06Sequence},
+        {"ExecuteDrexH11Sequence", Machine::kDrexH11Sequence},
+    };
+    // "<machine> on SUB|SUB2, call ends|at once"
+    const std::vector<std::string> parts = Split(content, ",");
+    const std::vector<std::string> words = Split(parts[0], " on ");
+    if (parts.size() != 2 || words.size() != 2) Fail("a sub-machine row reads <machine> on SUB|SUB2, call ends|at once");
+    const auto machine = kMachines.find(words[0]);
+    if (machine == kMachines.end()) Fail("unknown sub-machine \"" + words[0] + "\"");
+    if (words[1] != "SUB" && words[1] != "SUB2") Fail("a sub-machine runs on SUB or SUB2");
+    if (parts[1] != "call ends" && parts[1] != "at once") Fail("a sub-machine row ends with call ends or at once");
+    StepTable::Row& row = NewRow(step, RowKind::kMachine);
+    row.machine = machine->second;
+    row.onSub2 = words[1] == "SUB2";
+    row.atOnce = parts[1] == "at once";
+    row.next = Number(next, "next");
+  }
+
+  std::int16_t File(const std::string& quoted) {
+    const std::string q = Trim(quoted);
+    if (q.size() < 2 || q.front() != '"' || q.back() != '"' || q.find('"', 1) != q.size() - 1)
+      Fail("a file or slot string reads \"name\"");
+    const std::string name = q.substr(1, q.size() - 2);
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) Fail("a file name is plain ASCII");
+    }
+    auto found = std::find(m_Out->files.begin(), m_Out->files.end(), name);
+    if (found != m_Out->files.end()) return static_cast<std::int16_t>(found - m_Out->files.begin());
+    m_Out->files.push_back(name);
+    return Small(static_cast<std::int32_t>(m_Out->files.size()) - 1, "file count");
+  }
+
+  StepTable::Row& NewRow(std::int32_t step, RowKind kind) {
+    if (!m_Keys.insert(step).second) Fail("duplicate STEP " + std::to_string(step));
+    if (m_Day < 0 || m_Day > 255) Fail("no day line before the first row");
+    StepTable::Row row{};
+    row.step = step;
+    row.kind = kind;
+    row.machine = Machine::kNone;
+    row.day = static_cast<std::uint8_t>(m_Day);
+    row.line = m_Line;
+    m_Out->rows.push_back(row);
+    return m_Out->rows.back();
+  }
+
+  void StartArms(std::int32_t step) {
+    StepTable::Row& row = NewRow(step, RowKind::kArms);
+    row.first = Count(m_Out->arms);
+  }
+
+  void AddArm(std::int16_t when, std::uint16_t firstAction) {
+    m_Out->arms.push_back({when, firstAction, static_cast<std::uint16_t>(m_Out->actions.size() - firstAction)});
+    m_Out->rows.back().count++;
+  }
+
+  void Add(const Action& action) { m_Out->actions.push_back(action); }
+
+  template <typename T>
+  static std::uint16_t Count(const std::vector<T>& v) {
+    if (v.size() >= UINT16_MAX) Fail("the table is too large");
+    return static_cast<std::uint16_t>(v.size());
+  }
+
+  StepSource* m_Out;
+  std::set<std::int32_t> m_Keys;
+  int m_Line = 0;
+  std::int32_t m_Day = -1;
+};
+
+// An enumerator in the generated source: its type and number.
+template <typename E>
+std::string Enumerator(const char* type, E value) {
+  return std::string("static_cast<") + type + ">(" + std::to_string(static_cast<int>(value)) + ")";
+}
+
+// Escapes a file name for a C++ literal.
+std::string Literal(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// One array definition; an empty one gets a single zero element (C++ has no empty arrays).
+template <typename T, typename F>
+void EmitArray(std::ostringstream& out, const char* type, const char* name, const std::vector<T>& v, F element) {
+  out << "constexpr " << type << " " << name << "[] = {\n";
+  if (v.empty()) out << "    {},\n";
+  for (const T& e : v) out << "    " << element(e) << ",\n";
+  out << "};\n";
+}
+
+}  // namespace
+
+StepTable::Table StepSource::View() {
+  m_FilePointers.clear();
+  for (const std::string& f : files) m_FilePointers.push_back(f.c_str());
+  return {rows.data(),  rows.size(),  arms.data(),           actions.data(),        conditions.data(), terms.data(),
+          tests.data(), values.data(), m_FilePointers.data(), m_FilePointers.size(), frontier};
+}
+
+bool ParseStepSource(const std::string& text, const std::string& name, StepSource* out, std::string* error) {
+  StepSource table;
+  Parser parser(&table);
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  try {
+    while (std::getline(in, line)) parser.Line(line, ++number);
+    parser.Finish();
+  } catch (const SourceError& e) {
+    if (error != nullptr) *error = name + ":" + std::to_string(number) + ": " + e.reason;
+    return false;
+  }
+  *out = std::move(table);
+  return true;
+}
+
+std::string EmitStepTable(const StepSource& t, const std::string& function, const std::string& sourceName) {
+  std::ostringstream out;
+  out << "// Generated by orvane-steptable from " << sourceName << ": edit the source, not this file.\n"
+      << "#include \"game/story/step_table.h\"\n\nnamespace StepTable {\nnamespace {\n\n";
+  EmitArray(out, "Row", "kRows", t.rows, [](const Row& r) {
+    std::ostringstream e;
+    e << "{" << r.step << ", " << Enumerator("RowKind", r.kind) << ", " << Enumerator("Machine", r.machine) << ", "
+      << (r.onSub2 ? "true" : "false") << ", "
+      << (r.atOnce ? "true" : "false") << ", " << static_cast<int>(r.day) << ", " << r.first << ", " << r.count
+      << ", " << r.next << ", " << r.line << "}";
+    return e.str();
+  });
+  EmitArray(out, "Arm", "kArms", t.arms, [](const Arm& a) {
+    return "{" + std::to_string(a.when) + ", " + std::to_string(a.first) + ", " + std::to_string(a.count) + "}";
+  });
+  EmitArray(out, "Action", "kActions", t.actions, [](const Action& a) {
+    return "{" + Enumerator("ActionOp", a.op) + ", " + std::to_string(a.when) + ", " +
+           std::to_string(a.file) + ", " + std::to_string(a.a) + ", " + std::to_string(a.b) + "}";
+  });
+  EmitArray(out, "Condition", "kConditions", t.conditions,
+            [](const Condition& c) { return "{" + std::to_string(c.first) + ", " + std::to_string(c.count) + "}"; });
+  EmitArray(out, "Term", "kTerms", t.terms,
+            [](const Term& c) { return "{" + std::to_string(c.first) + ", " + std::to_string(c.count) + "}"; });
+  EmitArray(out, "Test", "kTests", t.tests, [](const StepTable::Test& c) {
+    return "{" + Enumerator("TestOp", c.op) + ", " + std::to_string(c.flag) + ", " +
+           std::to_string(c.value) + "}";
+  });
+  EmitArray(out, "std::int16_t", "kValues", t.values, [](std::int16_t v) { return std::to_string(v); });
+  EmitArray(out, "const char*", "kFiles", t.files, [](const std::string& f) { return Literal(f); });
+  out << "\n}  // namespace\n\nconst Table& " << function << "() {\n"
+      << "  static const Table table{kRows, " << t.rows.size() << ", kArms, kActions, kConditions, kTerms, kTests, "
+      << "kValues, kFiles, " << t.files.size() << ", " << t.frontier << "};\n  return table;\n}\n\n"
+      << "}  // namespace StepTable\n";
+  return out.str();
+}
+
+}  // namespace VaduZiriZOV4er::Tools

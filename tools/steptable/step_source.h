@@ -1,0 +1,52 @@
+// The step table source: one line per row of the story's step table, written as the rows read in a table of
+// four columns (STEP, kind, content, next), and its translation into the arrays of game/story/step_table.h.
+//
+//   # a comment
+//   day 3                       (the rows below belong to story day 3)
+//   frontier 10000              (the first STEP past the table's stretch of story)
+//   | 3050 | choice | options 0, 1, 2 | 3051 |
+//   | 3120 | branch | F[81] ≠ 0: → 3130; F[116] ≠ 0: → 3140; else → 3150 | |
+//
+// Kinds: day start, play, play in turn (keys "a-b", "a-b" with "(every 10)", or a list "a, b, c"; one item a
+// key, separated by ";"), branch, flags, answer (arms keyed by the picked index), play, branch ("play" item,
+// then "then" and the arms), choice, action selection, sub-machine, jump, end. The content of an arm is a
+// list of actions separated by ",": play "file", set F[n], F[n] := v, F[n] := F[n] − 1, F[n] −1, A[n] := v,
+// H[n] := v, → n, fallback → n (an error line naming the position, then the move); a write may end with
+// "when" and a condition. Conditions are tests joined by "and", alternatives joined by ", or".
+#pragma once
+
+#include "game/story/step_table.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VaduZiriZOV4er::Tools {
+
+// A parsed table: the arrays of StepTable::Table, owned.
+struct StepSource {
+  std::vector<StepTable::Row> rows;
+  std::vector<StepTable::Arm> arms;
+  std::vector<StepTable::Action> actions;
+  std::vector<StepTable::Condition> conditions;
+  std::vector<StepTable::Term> terms;
+  std::vector<StepTable::Test> tests;
+  std::vector<std::int16_t> values;
+  std::vector<std::string> files;
+  std::int32_t frontier = 0;
+
+  // A view over the arrays, valid while this object lives unchanged.
+  StepTable::Table View();
+
+ private:
+  std::vector<const char*> m_FilePointers;
+};
+
+// Parses the source text; `name` prefixes the error, which reads "name:line: reason". Nothing is kept on
+// failure.
+bool ParseStepSource(const std::string& text, const std::string& name, StepSource* out, std::string* error);
+
+// The C++ source of the table: a definition of `const StepTable::Table& StepTable::<function>()`.
+std::string EmitStepTable(const StepSource& table, const std::string& function, const std::string& sourceName);
+
+}  // namespace VaduZiriZOV4er::Tools

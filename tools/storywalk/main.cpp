@@ -1,0 +1,97 @@
+// orvane-story-walk: the story's step table walked by the real story flow over a recording host.
+//   orvane-story-walk                    checks the table: counts, then one line per finding (exit code 1 when
+//                                        there is any), including sub-machine states no answer reaches
+//   orvane-story-walk --list-files       every scenario file the table and its sub-machines name
+//   orvane-story-walk --walk POLICY [--from STEP] [--until STEP]
+//                                        one walk (POLICY: first, last, list:a,b,... or random:SEED): every
+//                                        launch, choice, action selection and answer, then where it stopped
+#include "base/debug/debug_print.h"
+#include "tools/storywalk/story_walk.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+
+using namespace VaduZiriZOV4er::Tools;
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: orvane-story-walk [--list-files | --walk first|last|list:a,b,...|random:SEED [--from STEP] "
+               "[--until STEP]]\n";
+  return 2;
+}
+
+const char* KindName(WalkEvent::Kind kind) {
+  switch (kind) {
+    case WalkEvent::kPlayStep: return "play";
+    case WalkEvent::kPlaySub: return "play-sub";
+    case WalkEvent::kPlaySub2: return "play-sub2";
+    case WalkEvent::kChoice: return "choice";
+    case WalkEvent::kSelection: return "selection";
+    case WalkEvent::kAnswer: return "answer";
+    case WalkEvent::kEnd: return "end";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The story's own lines (flag changes, launches) stay out of the report.
+  VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char*) {});
+  const StepTable::Table& table = StepTable::StoryTable();
+  std::string policyText;
+  std::int32_t from = 0;
+  std::int32_t until = table.frontier;
+  bool listFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list-files") {
+      listFiles = true;
+    } else if ((arg == "--walk" || arg == "--from" || arg == "--until") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (arg == "--walk") policyText = value;
+      else (arg == "--from" ? from : until) = std::atoi(value.c_str());
+    } else {
+      return Usage();
+    }
+  }
+
+  if (listFiles) {
+    std::set<std::string> files = CheckTable(table).files;
+    const std::set<std::string> machineFiles = ExploreMachines(table).files;
+    files.insert(machineFiles.begin(), machineFiles.end());
+    for (const std::string& f : files) std::cout << f << "\n";
+    return 0;
+  }
+
+  if (!policyText.empty()) {
+    AnswerPolicy policy;
+    if (!AnswerPolicy::Parse(policyText, &policy)) return Usage();
+    const WalkResult walk = Walk(table, from, until, policy);
+    for (const WalkEvent& e : walk.events) std::cout << e.step << " " << KindName(e.kind) << " " << e.text << "\n";
+    std::cout << "stopped at " << walk.endStep << (walk.reachedUntil ? "" : walk.stalled ? " (stalled)" : " (ended)")
+              << "\n";
+    return walk.reachedUntil ? 0 : 1;
+  }
+
+  const TableReport report = CheckTable(table);
+  const MachineCoverage coverage = ExploreMachines(table);
+  int rows = 0;
+  for (const auto& [day, count] : report.rowsPerDay) rows += count;
+  std::cout << "rows " << rows << "\n";
+  for (const auto& [day, count] : report.rowsPerDay) std::cout << "day " << day << " rows " << count << "\n";
+  std::cout << "files " << report.files.size() << "\nchoices " << report.choices << "\nselections "
+            << report.selections << "\nmachine states " << coverage.states.size() << "\ndecision points "
+            << coverage.decisionPoints << "\n";
+  std::vector<std::string> findings = report.findings;
+  for (const auto& [machine, state] : coverage.unreached)
+    findings.push_back(std::string(MachineName(machine)) + " state " + std::to_string(state) + ": unreachable");
+  if (!coverage.complete) findings.push_back("the exploration of the decision points ran out of its budget");
+  for (const std::string& f : findings) std::cout << "finding: " << f << "\n";
+  return findings.empty() ? 0 : 1;
+}

@@ -1,0 +1,426 @@
+#include "tools/storywalk/story_walk.h"
+
+#include "game/story/choice_result.h"
+#include "game/story/story_slots.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <unordered_set>
+
+namespace VaduZiriZOV4er::Tools {
+
+using namespace StepTable;
+using namespace Story;
+
+namespace {
+
+constexpr int kSlotStringFirst = 101;
+constexpr int kSlotCount = 9;
+constexpr int kCallBudget = 100000;       // calls of one walk
+constexpr std::size_t kNodeBudget = 400000;  // decision points of one exploration
+constexpr int kProbeStates = 256;         // sub-machine states looked for
+constexpr std::int32_t kCatalogueFirst = 51000;
+constexpr std::int32_t kCatalogueLast = 57999;
+const std::int32_t kEntrySteps[] = {0, 2000, 40000, 40100};
+
+const char* const kNoStateStall = "状態がありません";
+
+bool IsSlotWord(const std::string& s) { return s == "OTHER" || s == "NONE"; }
+
+// The offered slots of the pending action selection.
+std::vector<int> OfferedSlots(const CWalkHost& host) {
+  std::vector<int> slots;
+  for (int k = 0; k < kSlotCount; ++k) {
+    if (!host.data.m_String[kSlotStringFirst + k].empty()) slots.push_back(k);
+  }
+  return slots;
+}
+
+// The answers a decision point offers: a choice's indices, an action selection's slots.
+std::vector<int> Answers(const CWalkHost& host) {
+  if (host.pendingInner == GAME_MAIN_SELECTION_ACTION) return OfferedSlots(host);
+  std::vector<int> answers;
+  for (int i = 0; i < host.data.m_IntB[IB_CHOICE] && i < 3; ++i) answers.push_back(i);
+  return answers;
+}
+
+void Answer(CWalkHost& host, int answer) {
+  const bool choice = host.pendingInner == GAME_MAIN_SELECTION;
+  host.data.m_IntB[IB_CHOICE] = answer;
+  if (choice) ApplyChoiceResult(host, answer, -1);
+  host.events.push_back({WalkEvent::kAnswer, std::to_string(answer), host.GetStep()});
+  host.pendingInner = 0;
+}
+
+enum class Stop { kDecision, kUntil, kStalled, kEnded, kBudget };
+
+// Calls the step table (each started talk counts as played out at once) until a decision point is pending.
+Stop Advance(CWalkHost& host, const Table& table, std::int32_t until, int* budget) {
+  for (;;) {
+    if (host.GetStep() == until) return Stop::kUntil;
+    if (--*budget < 0) return Stop::kBudget;
+    const std::size_t before = host.events.size();
+    host.pendingInner = 0;
+    host.ExecuteStep(table);
+    if (host.pendingInner == GAME_MAIN_SELECTION || host.pendingInner == GAME_MAIN_SELECTION_ACTION) return Stop::kDecision;
+    if (host.events.size() == before) return host.GetStep() == until ? Stop::kUntil : Stop::kStalled;
+    if (host.events.back().kind == WalkEvent::kEnd) return Stop::kEnded;
+  }
+}
+
+void NewGame(CWalkHost& host, std::int32_t from) {
+  host.SetStep(from);
+  for (int i = 0; i < FLAG_CHOICE_RECORD_COUNT; ++i) host.SetFlagValue(FLAG_CHOICE_RECORD_FIRST + i, -1);
+  host.events.clear();
+}
+
+// The parts of the records the story reads and writes, for the exploration's back-tracking.
+struct Snapshot {
+  std::vector<GameLibrary::StoryFlag> flags;
+  std::vector<std::int32_t> intB;
+  std::int32_t routeGuide;
+  std::vector<std::int32_t> intA;
+  std::vector<std::string> slots;
+  int pendingInner;
+};
+constexpr int kIntBSaved = 256;
+const int kIntASaved[] = {IA_DAY, IA_DAY_CHANGED, IA_DAY2_PASSED, IA_FLAG_ORDER, 5002};
+
+Snapshot Take(const CWalkHost& h) {
+  Snapshot s{h.data.m_Flag, {h.data.m_IntB.begin(), h.data.m_IntB.begin() + kIntBSaved}, h.data.m_IntB[IB_ROUTE_GUIDE_TARGET],
+             {}, {h.data.m_String.begin() + kSlotStringFirst, h.data.m_String.begin() + kSlotStringFirst + kSlotCount},
+             h.pendingInner};
+  for (int i : kIntASaved) s.intA.push_back(h.data.m_IntA[i]);
+  return s;
+}
+
+void Put(CWalkHost& h, const Snapshot& s) {
+  h.data.m_Flag = s.flags;
+  std::copy(s.intB.begin(), s.intB.end(), h.data.m_IntB.begin());
+  h.data.m_IntB[IB_ROUTE_GUIDE_TARGET] = s.routeGuide;
+  for (std::size_t i = 0; i < std::size(kIntASaved); ++i) h.data.m_IntA[kIntASaved[i]] = s.intA[i];
+  std::copy(s.slots.begin(), s.slots.end(), h.data.m_String.begin() + kSlotStringFirst);
+  h.pendingInner = s.pendingInner;
+}
+
+// What the story can still do from a decision point: the position, the day, the flag values and, for each
+// group of 50 flags, the one with the latest order stamp (all that IsLatestFlagOfGroup compares).
+std::uint64_t StateKey(const CWalkHost& h) {
+  std::string key;
+  auto put = [&key](std::int32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(h.GetStep());
+  put(h.GetSub());
+  put(h.GetSub2());
+  put(h.data.m_IntA[IA_DAY]);
+  put(h.pendingInner);
+  for (const auto& f : h.data.m_Flag) put(f.value);
+  for (int g = 0; g < FLAG_COUNT; g += FLAG_GROUP_SIZE) {
+    int latest = g;
+    for (int i = g; i < g + FLAG_GROUP_SIZE; ++i) {
+      if (h.data.m_Flag[i].order > h.data.m_Flag[latest].order) latest = i;
+    }
+    put(latest);
+  }
+  for (int k = 0; k < kSlotCount; ++k) key += h.data.m_String[kSlotStringFirst + k] + '\n';
+  return std::hash<std::string>{}(key);
+}
+
+// The machine rows' machines.
+std::set<Machine> TableMachines(const Table& table) {
+  std::set<Machine> machines;
+  for (std::size_t i = 0; i < table.rowCount; ++i) {
+    if (table.rows[i].kind == RowKind::kMachine) machines.insert(table.rows[i].machine);
+  }
+  return machines;
+}
+
+bool IsSequence(Machine m) { return m == Machine::kLuvoH06Sequence || m == Machine::kDrexH11Sequence; }
+
+// A host that notes the stalls.
+class ProbeHost : public CWalkHost {
+ public:
+  void OnStall(const char* what) override { stalls.push_back(what); }
+  std::vector<std::string> stalls;
+};
+
+}  // namespace
+
+bool AnswerPolicy::Parse(const std::string& text, AnswerPolicy* out) {
+  AnswerPolicy p;
+  if (text == "first") {
+    p.kind = kFirst;
+  } else if (text == "last") {
+    p.kind = kLast;
+  } else if (text.rfind("list:", 0) == 0) {
+    p.kind = kList;
+    std::istringstream in(text.substr(5));
+    std::string item;
+    while (std::getline(in, item, ',')) {
+      char* end = nullptr;
+      const long v = std::strtol(item.c_str(), &end, 10);
+      if (item.empty() || *end != '\0' || v < 0 || v > 99) return false;
+      p.list.push_back(static_cast<int>(v));
+    }
+    if (p.list.empty()) return false;
+  } else if (text.rfind("random:", 0) == 0) {
+    p.kind = kRandom;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str() + 7, &end, 10);
+    if (text.size() == 7 || *end != '\0') return false;
+    p.seed = static_cast<std::uint32_t>(v);
+  } else {
+    return false;
+  }
+  *out = p;
+  return true;
+}
+
+CWalkHost::CWalkHost() : CStoryFlow(&data, &config) {}
+
+void CWalkHost::StartInnerScene(int kind, int transKind, int transFrames) {
+  (void)transKind;
+  (void)transFrames;
+  data.m_IntB[IB_INNER_SCENE_KIND] = kind;
+  pendingInner = kind;
+  std::string text;
+  if (kind == GAME_MAIN_SELECTION) {
+    for (int i = 0; i < data.m_IntB[IB_CHOICE] && i < 3; ++i)
+      text += (i ? "," : "") + std::to_string(data.m_IntB[IB_CHOICE_OPTION1 + i]);
+    _Record(WalkEvent::kChoice, text);
+  } else if (kind == GAME_MAIN_SELECTION_ACTION) {
+    for (int k = 0; k < kSlotCount; ++k) text += (k ? "," : "") + data.m_String[kSlotStringFirst + k];
+    _Record(WalkEvent::kSelection, text);
+  }
+}
+
+void CWalkHost::_Record(WalkEvent::Kind kind, const std::string& text) { events.push_back({kind, text, GetStep()}); }
+
+WalkResult Walk(const Table& table, std::int32_t from, std::int32_t until, const AnswerPolicy& policy,
+                const std::function<void(CWalkHost&)>& prepare) {
+  auto host = std::make_unique<CWalkHost>();
+  NewGame(*host, from);
+  if (prepare) prepare(*host);
+  std::mt19937 random(policy.seed);
+  std::size_t listed = 0;
+  int budget = kCallBudget;
+  WalkResult result;
+  for (;;) {
+    const Stop stop = Advance(*host, table, until, &budget);
+    if (stop != Stop::kDecision) {
+      result.reachedUntil = stop == Stop::kUntil;
+      result.stalled = stop == Stop::kStalled || stop == Stop::kBudget;
+      break;
+    }
+    const std::vector<int> answers = Answers(*host);
+    if (answers.empty()) {
+      result.stalled = true;
+      break;
+    }
+    int answer = answers.front();
+    switch (policy.kind) {
+      case AnswerPolicy::kFirst: break;
+      case AnswerPolicy::kLast: answer = answers.back(); break;
+      case AnswerPolicy::kList:
+        if (listed < policy.list.size()) answer = policy.list[listed++];
+        break;
+      case AnswerPolicy::kRandom:
+        answer = answers[std::uniform_int_distribution<std::size_t>(0, answers.size() - 1)(random)];
+        break;
+    }
+    Answer(*host, answer);
+  }
+  result.endStep = host->GetStep();
+  result.flags = host->data.m_Flag;
+  result.events = std::move(host->events);
+  result.visited = std::move(host->visited);
+  return result;
+}
+
+TableReport CheckTable(const Table& table) {
+  TableReport report;
+  std::set<std::int32_t> keys;
+  for (std::size_t i = 0; i < table.rowCount; ++i) keys.insert(table.rows[i].step);
+  auto finding = [&report](const std::string& s) { report.findings.push_back(s); };
+
+  // The rows each row can lead to, and those it leads to without starting a scene.
+  std::map<std::int32_t, std::vector<std::int32_t>> next;
+  std::map<std::int32_t, std::vector<std::int32_t>> unseen;
+  for (std::size_t r = 0; r < table.rowCount; ++r) {
+    const Row& row = table.rows[r];
+    const std::string at = "row " + std::to_string(row.step) + " (line " + std::to_string(row.line) + ")";
+    ++report.rowsPerDay[row.day];
+    switch (row.kind) {
+      case RowKind::kArms:
+        for (int a = row.first; a < row.first + row.count; ++a) {
+          const Arm& arm = table.arms[a];
+          bool plays = false;
+          bool moves = false;
+          for (int i = arm.first; i < arm.first + arm.count; ++i) {
+            const Action& action = table.actions[i];
+            if (action.op == ActionOp::kPlay) {
+              plays = true;
+              report.files.insert(table.files[action.file]);
+            }
+            if (action.op == ActionOp::kMove || action.op == ActionOp::kFallBack) {
+              moves = true;
+              next[row.step].push_back(action.a);
+            }
+          }
+          if (!moves) finding(at + ": an arm leaves STEP where it is");
+          if (!plays) {
+            for (int i = arm.first; i < arm.first + arm.count; ++i) {
+              const Action& action = table.actions[i];
+              if (action.op == ActionOp::kMove || action.op == ActionOp::kFallBack) unseen[row.step].push_back(action.a);
+            }
+          }
+        }
+        break;
+      case RowKind::kChoice:
+        ++report.choices;
+        for (int i = row.first; i < row.first + row.count; ++i) {
+          if (table.values[i] < 0 || table.values[i] > 49)
+            finding(at + ": option id " + std::to_string(table.values[i]) + " outside 0-49");
+        }
+        next[row.step].push_back(row.next);
+        break;
+      case RowKind::kSelection:
+        ++report.selections;
+        for (int i = row.first; i < row.first + row.count; ++i) {
+          if (table.values[i] >= 0 && !IsSlotWord(table.files[table.values[i]])) report.files.insert(table.files[table.values[i]]);
+        }
+        next[row.step].push_back(row.next);
+        break;
+      case RowKind::kMachine:
+        next[row.step].push_back(row.next);
+        if (row.atOnce) unseen[row.step].push_back(row.next);
+        break;
+      case RowKind::kGameEnd:
+      case RowKind::kAddOnEnd:
+      case RowKind::kReplayEnd:
+        break;
+    }
+  }
+
+  // Next steps that are no key (the frontier is where the table goes on later).
+  for (const auto& [step, targets] : next) {
+    for (std::int32_t target : targets) {
+      if (!keys.count(target) && target != table.frontier)
+        finding("row " + std::to_string(step) + ": next step " + std::to_string(target) + " is no key");
+    }
+  }
+
+  // Reachability from the entry steps.
+  std::set<std::int32_t> reached;
+  std::vector<std::int32_t> todo;
+  for (std::int32_t entry : kEntrySteps) {
+    if (keys.count(entry)) todo.push_back(entry);
+  }
+  for (std::int32_t key : keys) {
+    if (key >= kCatalogueFirst && key <= kCatalogueLast) todo.push_back(key);
+  }
+  while (!todo.empty()) {
+    const std::int32_t step = todo.back();
+    todo.pop_back();
+    if (!keys.count(step) || !reached.insert(step).second) continue;
+    for (std::int32_t target : next[step]) todo.push_back(target);
+  }
+  for (std::int32_t key : keys) {
+    if (!reached.count(key)) finding("row " + std::to_string(key) + ": unreachable from the entry steps");
+  }
+
+  // Chains of rows that start nothing and come back to a row already passed.
+  std::map<std::int32_t, int> colour;  // 0 new, 1 on the path, 2 done
+  std::function<void(std::int32_t)> visit = [&](std::int32_t step) {
+    colour[step] = 1;
+    for (std::int32_t target : unseen[step]) {
+      if (!keys.count(target)) continue;
+      if (colour[target] == 1) finding("rows " + std::to_string(target) + " to " + std::to_string(step) + ": a cycle without a scene");
+      else if (colour[target] == 0) visit(target);
+    }
+    colour[step] = 2;
+  };
+  for (std::int32_t key : keys) {
+    if (colour[key] == 0) visit(key);
+  }
+  return report;
+}
+
+MachineCoverage ExploreMachines(const Table& table) {
+  MachineCoverage coverage;
+  // The states of each machine: those at which a call does anything but report that no state is there.
+  auto probe = std::make_unique<ProbeHost>();
+  for (Machine m : TableMachines(table)) {
+    for (int s = 0; s < kProbeStates; ++s) {
+      std::fill(probe->data.m_Flag.begin(), probe->data.m_Flag.end(), GameLibrary::StoryFlag{});
+      probe->events.clear();
+      probe->stalls.clear();
+      probe->SetStep(0);
+      if (IsSequence(m)) probe->SetSub2(s);
+      else probe->SetSub(s);
+      probe->data.m_IntB[IB_CHOICE] = -1;
+      probe->RunMachine(m);
+      if (probe->stalls.empty() || probe->stalls.front() != kNoStateStall || !probe->events.empty())
+        coverage.states.insert({m, s});
+    }
+  }
+
+  // Every answer at every decision point, once per distinct state of the story.
+  auto host = std::make_unique<CWalkHost>();
+  std::unordered_set<std::uint64_t> seen;
+  std::size_t nodes = 0;
+  bool cut = false;
+  std::function<void()> branch = [&]() {
+    if (!seen.insert(StateKey(*host)).second) return;
+    if (++nodes > kNodeBudget) {
+      cut = true;
+      return;
+    }
+    const Snapshot here = Take(*host);
+    for (int answer : Answers(*host)) {
+      Put(*host, here);
+      host->events.clear();
+      Answer(*host, answer);
+      int budget = kCallBudget;
+      const Stop stop = Advance(*host, table, table.frontier, &budget);
+      for (const WalkEvent& e : host->events) {
+        if (e.kind == WalkEvent::kPlaySub || e.kind == WalkEvent::kPlaySub2 ||
+            (e.kind == WalkEvent::kPlayStep && table.Find(e.step) && table.Find(e.step)->kind == RowKind::kMachine))
+          coverage.files.insert(e.text);
+      }
+      if (stop == Stop::kDecision) branch();
+    }
+  };
+  std::set<std::pair<Machine, int>> visited;
+  for (std::int32_t entry : kEntrySteps) {
+    if (table.Find(entry) == nullptr) continue;
+    host = std::make_unique<CWalkHost>();
+    NewGame(*host, entry);
+    int budget = kCallBudget;
+    if (Advance(*host, table, table.frontier, &budget) == Stop::kDecision) branch();
+    visited.insert(host->visited.begin(), host->visited.end());
+  }
+  coverage.complete = !cut;
+  coverage.decisionPoints = nodes;
+  for (const auto& state : coverage.states) {
+    if (!visited.count(state)) coverage.unreached.insert(state);
+  }
+  return coverage;
+}
+
+const char* MachineName(Machine machine) {
+  switch (machine) {
+    case Machine::kEventEx02: return "ExecuteEventEx02";
+    case Machine::kEventEx03: return "ExecuteEventEx03";
+    case Machine::kSelectionS08_02: return "ExecuteSelectionS08_02";
+    case Machine::kEventEx04: return "ExecuteEventEx04";
+    case Machine::kSpecialEventSp01: return "ExecuteSpecialEventSp01";
+    case Machine::kLuvoH06Sequence: return "ExecuteLuvoH06Sequence";
+    case Machine::kDrexH11Sequence: return "ExecuteDrexH11Sequence";
+    case Machine::kNone: break;
+  }
+  return "(none)";
+}
+
+}  // namespace VaduZiriZOV4er::Tools

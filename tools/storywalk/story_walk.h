@@ -1,0 +1,105 @@
+// The story walker: the real step table and sub-machines (CStoryFlow) over a host that plays nothing and
+// records what the story asks for (launches, choices, action selections), answering the decision points by a
+// policy. Over a table it also checks the data: rows per day, files, choices and selections, option ids, next
+// steps that are no key, rows unreachable from the entry steps, chains of rows that could loop without a scene,
+// and sub-machine states that no answer reaches.
+#pragma once
+
+#include "game/story/step_table.h"
+#include "game/story/story_flow.h"
+#include "talk/data/game_data.h"
+#include "talk/record/config_data.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VaduZiriZOV4er::Tools {
+
+// How a walk answers a decision point: an index among the offered options (a choice's options, or the
+// non-empty slots of an action selection in slot order), given how many there are.
+struct AnswerPolicy {
+  enum Kind { kFirst, kLast, kList, kRandom } kind = kFirst;
+  std::vector<int> list;     // kList: the answers in turn (a choice's index, an action selection's slot); then the first
+  std::uint32_t seed = 0;    // kRandom
+  // Parses "first", "last", "list:2,1,5" or "random:SEED"; false for anything else.
+  static bool Parse(const std::string& text, AnswerPolicy* out);
+};
+
+// What the story asked of its host, in order.
+struct WalkEvent {
+  enum Kind { kPlayStep, kPlaySub, kPlaySub2, kChoice, kSelection, kAnswer, kEnd } kind;
+  std::string text;    // the file; the option ids or slot strings joined by ","; the answer
+  std::int32_t step;   // STEP when it happened
+};
+
+// The recording host: a game record and a settings record of its own.
+class CWalkHost : public CStoryFlow {
+ public:
+  CWalkHost();
+
+  void PlayStepScript(const std::string& file) override { _Record(WalkEvent::kPlayStep, file); }
+  void PlaySubScript(const std::string& file) override { _Record(WalkEvent::kPlaySub, file); }
+  void PlaySub2Script(const std::string& file) override { _Record(WalkEvent::kPlaySub2, file); }
+  void StartInnerScene(int kind, int transKind, int transFrames) override;
+  void EndPlayViewRun() override {}
+  void CancelPlayViewRun() override { _Record(WalkEvent::kEnd, "cancel"); }
+  void RestorePlayViewState() override { _Record(WalkEvent::kEnd, "replay"); }
+  void JumpToTitle() override { _Record(WalkEvent::kEnd, "title"); }
+  void OnMachineState(StepTable::Machine machine, int state) override { visited.insert({machine, state}); }
+
+  GameLibrary::CGameData data;
+  GameLibrary::CConfigData config;
+  std::vector<WalkEvent> events;
+  std::set<std::pair<StepTable::Machine, int>> visited;
+  int pendingInner = 0;  // the inner scene kind the last call started (0: none)
+
+ private:
+  void _Record(WalkEvent::Kind kind, const std::string& text);
+};
+
+struct WalkResult {
+  std::vector<WalkEvent> events;
+  std::int32_t endStep = 0;
+  bool reachedUntil = false;  // stopped at the `until` STEP
+  bool stalled = false;       // a call started nothing before `until`
+  std::set<std::pair<StepTable::Machine, int>> visited;
+  std::vector<GameLibrary::StoryFlag> flags;  // the story flags where it stopped
+};
+
+// Walks from STEP `from` (a new game's records: choice records −1) until STEP reaches `until`, a call starts
+// nothing, or the call budget runs out. `prepare` may change the records before the first call.
+WalkResult Walk(const StepTable::Table& table, std::int32_t from, std::int32_t until, const AnswerPolicy& policy,
+                const std::function<void(CWalkHost&)>& prepare = {});
+
+// The data checks of a table.
+struct TableReport {
+  std::map<int, int> rowsPerDay;
+  std::set<std::string> files;  // scenario files named by rows (played or offered)
+  int choices = 0;
+  int selections = 0;
+  std::vector<std::string> findings;  // each a line; none when the table is sound
+};
+TableReport CheckTable(const StepTable::Table& table);
+
+// Every state of every sub-machine the table's machine rows run, and those that walks answering every
+// decision point in every way (from the entry steps, until the frontier) never reach; and the files the
+// machines play on the way.
+struct MachineCoverage {
+  std::set<std::pair<StepTable::Machine, int>> states;
+  std::set<std::pair<StepTable::Machine, int>> unreached;
+  std::set<std::string> files;
+  bool complete = true;  // false: the exploration ran out of its budget of decision points
+  std::size_t decisionPoints = 0;  // distinct decision points explored
+};
+MachineCoverage ExploreMachines(const StepTable::Table& table);
+
+const char* MachineName(StepTable::Machine machine);
+
+}  // namespace VaduZiriZOV4er::Tools
