@@ -24,7 +24,6 @@ using Base::Math::Matrix4x4;
 constexpr int kFormatA8R8G8B8 = 21;
 constexpr int kPoolManaged = 1;
 constexpr int kBaseWidth = 1280;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 std::int32_t Saturate(double v) {
   if (std::isnan(v)) return 0;
@@ -57,6 +56,16 @@ Capture Place(double x, double y, int width, int height, float scale, LONG targe
 }
 
 }  // namespace
+
+void DrawCellInMode(const GameBase::CDivideTexture& cells, int mode, const Matrix4x4& matrix, std::uint32_t colour,
+                    int column, int row) {
+  switch (mode) {
+    case 0: cells.DrawMatrix(matrix, 0.0f, 0.0f, colour, column, row); break;
+    case 1: cells.DrawMatrixAdd(matrix, 0.0f, 0.0f, colour, column, row); break;
+    case 2: cells.DrawMatrixSub(matrix, 0.0f, 0.0f, colour, column, row); break;
+    default: break;
+  }
+}
 
 Matrix4x4 CTalkCgImageAnime::CFrame::UnscaledWorld(double offsetX, double offsetY) {
   CConfigData* kept = config;
@@ -154,74 +163,61 @@ void CTalkCgImageAnime::Draw() {
 }
 
 bool CTalkCgImageAnime::_DrawCrossFade() {
+  // The previous frame is drawn as it stands; the current one is drawn into a render texture over a copy of the
+  // picture behind it, which is then laid over the screen with the fade value as its alpha: the picture blends
+  // from "previous frame over the background" to "current frame over the background".
   G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
   if (device == nullptr) return false;
   G3D::CD3DSurface target, depth;
   if (!target.Attach(device->GetRenderTargetSurface())) return false;
   D3DSURFACE_DESC desc{};
   target.GetDesc(&desc);
-  depth.Attach(device->GetRenderZBufferSurface());
-  const G3D::CD3DViewport keptViewport = device->GetViewport();
   const float scale =
       static_cast<float>(config != nullptr ? config->GetScreenWidth() : kBaseWidth) / static_cast<float>(kBaseWidth);
-
   const std::size_t count = m_Frames.size();
-  CFrame* frames[2] = {m_Frames[(static_cast<std::size_t>(m_Current) + count - 1) % count].get(),
-                       m_Frames[static_cast<std::size_t>(m_Current)].get()};
-  Capture places[2];
-  G3D::CD3DTexture* textures[2] = {nullptr, nullptr};
-  bool ready = true;
-  for (int k = 0; k < 2 && ready; ++k) {
-    int x = 0, y = 0, width = 0, height = 0;
-    frames[k]->GetPos(&x, &y);
-    frames[k]->GetSize(&width, &height);
-    places[k] = Place(static_cast<double>(x) + m_ShakeX, static_cast<double>(y) + m_ShakeY, width, height, scale,
-                      static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height));
-    if (places[k].width <= 0 || places[k].height <= 0) continue;  // a frame without a picture draws nothing
-    textures[k] = device->CreatePoolTexture(static_cast<std::int32_t>(desc.Format), true, places[k].width,
-                                            places[k].height);
-    ready = textures[k] != nullptr;
-  }
-  if (ready) {
-    for (int k = 0; k < 2; ++k) {
-      G3D::CD3DTexture* texture = textures[k];
-      const Capture& c = places[k];
-      if (texture == nullptr || c.Empty()) continue;
-      // The picture behind the frame (the part inside the target; the rest is drawn off the target anyway),
-      // then the frame over it at the texture's corner.
-      texture->CopyFromD3DSurface(&target, c.inside.left - c.x, c.inside.top - c.y, c.inside.left, c.inside.top,
-                                  c.inside.right - c.inside.left, c.inside.bottom - c.inside.top);
-      device->SetRenderTargetTexture(texture);
-      G3D::CD3DViewport viewport;
-      viewport.Width = static_cast<DWORD>(c.width);
-      viewport.Height = static_cast<DWORD>(c.height);
-      device->SetViewport(&viewport);
-      CFrame& frame = *frames[k];
-      int x = 0, y = 0;
-      frame.GetPos(&x, &y);
-      const int bright = frame.GetBright();
-      frame.SetShakeOffset(0, 0);
-      frame.SetPos(0, 0);
-      frame.Draw();
-      frame.SetPos(x, y);
-      frame.SetBright(bright);
-    }
+  CFrame& previous = *m_Frames[(static_cast<std::size_t>(m_Current) + count - 1) % count];
+  CFrame& current = *m_Frames[static_cast<std::size_t>(m_Current)];
+
+  int x = 0, y = 0, width = 0, height = 0;
+  current.GetPos(&x, &y);
+  current.GetSize(&width, &height);
+  const Capture c = Place(static_cast<double>(x) + m_ShakeX, static_cast<double>(y) + m_ShakeY, width, height, scale,
+                          static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height));
+  G3D::CD3DTexture* texture = nullptr;
+  if (c.width > 0 && c.height > 0 && !c.Empty()) {
+    texture = device->CreatePoolTexture(static_cast<std::int32_t>(desc.Format), true, c.width, c.height);
+    if (texture == nullptr) return false;  // the pool's line; drawn without the fade
+    // The picture behind the frame (the part inside the target; the rest lies off the target anyway), then the
+    // frame over it at the texture's corner.
+    texture->CopyFromD3DSurface(&target, c.inside.left - c.x, c.inside.top - c.y, c.inside.left, c.inside.top,
+                                c.inside.right - c.inside.left, c.inside.bottom - c.inside.top);
+    depth.Attach(device->GetRenderZBufferSurface());
+    const G3D::CD3DViewport keptViewport = device->GetViewport();
+    device->SetRenderTargetTexture(texture);
+    G3D::CD3DViewport viewport;
+    viewport.Width = static_cast<DWORD>(c.width);
+    viewport.Height = static_cast<DWORD>(c.height);
+    device->SetViewport(&viewport);
+    const int bright = current.GetBright();
+    current.SetShakeOffset(0, 0);
+    current.SetPos(0, 0);
+    current.Draw();
+    current.SetPos(x, y);
+    current.SetBright(bright);
     if (depth.IsCreated())
       device->SetRenderTargetAndZBuffer(&target, &depth);
     else
       device->SetRenderTarget(&target);
     device->SetViewport(&keptViewport);
+  }
+  previous.SetShakeOffset(m_ShakeX, m_ShakeY);
+  previous.Draw();
+  if (texture != nullptr) {
     const std::uint32_t fade = (static_cast<std::uint32_t>(std::clamp(m_Counter.GetValue(), 0, 255)) << 24) | 0xFFFFFFu;
-    const std::uint32_t colours[2] = {kOpaqueWhite, fade};
-    for (int k = 0; k < 2; ++k) {
-      if (textures[k] != nullptr && !places[k].Empty())
-        textures[k]->Draw(static_cast<float>(places[k].x), static_cast<float>(places[k].y), colours[k]);
-    }
+    texture->Draw(static_cast<float>(c.x), static_cast<float>(c.y), fade);
+    device->ReleasePoolTexture(texture);
   }
-  for (G3D::CD3DTexture* texture : textures) {
-    if (texture != nullptr) device->ReleasePoolTexture(texture);
-  }
-  return ready;
+  return true;
 }
 
 void CTalkCgImageAnime::OnResetDevice() {
@@ -254,12 +250,7 @@ bool CTalkCgImageAnime::DrawThumbnail() {
   Matrix4x4 d;
   Base::Math::MatrixMultiply(d, cover, world);
   const std::uint32_t colour = (static_cast<std::uint32_t>(std::clamp(GetBright(), 0, 255)) << 24) | 0xFFFFFFu;
-  switch (GetDrawMode()) {
-    case 0: cells.DrawMatrix(d, 0.0f, 0.0f, colour, 0, 0); break;
-    case 1: cells.DrawMatrixAdd(d, 0.0f, 0.0f, colour, 0, 0); break;
-    case 2: cells.DrawMatrixSub(d, 0.0f, 0.0f, colour, 0, 0); break;
-    default: break;
-  }
+  DrawCellInMode(cells, GetDrawMode(), d, colour, 0, 0);
   return true;
 }
 

@@ -6,12 +6,12 @@
 // Speed: 0 counts as 1. At 1 the frame changes every update; at -k every k updates (the frame counter runs from
 // 0 to 255 in k steps); above 1 the animation moves on by speed frames an update (taken modulo the frame count,
 // so a script's huge speed costs nothing). With the cross-fade on and a speed of at most 1 the new frame fades in
-// over the previous one with the counter's value as its alpha (0 on the update the frame changed). The pictures
-// behind both frames are copied from the render target into two render textures of the device's pool, the
-// frames are drawn into them and the two are drawn back; the copies are clipped to the render target, so a frame
-// partly off-screen or wider than the screen copies only what exists. The textures go back to the pool every
-// frame; a pool that cannot give them (its one line) leaves the frame drawn plainly, without the fade. With the
-// screen effects off only the first frame is drawn.
+// over the previous one with the counter's value as its alpha (0 on the update the frame changed): the picture
+// behind the current frame is copied from the render target into a render texture of the device's pool, the
+// frame is drawn into it, the previous frame is drawn as usual and the texture laid over it. The copy is clipped
+// to the render target, so a frame partly off-screen or wider than the screen copies only what exists. The
+// texture goes back to the pool every frame; a pool that cannot give it (its one line) leaves the frame drawn
+// plainly, without the fade. With the screen effects off only the first frame is drawn.
 //
 // The frames' textures are their own and are filled from the strip again after a device reset. A save
 // thumbnail draws cell 0 of the strip's small copy ("obj\small\" + the file name) in the layer's size.
@@ -28,7 +28,16 @@
 #include <string>
 #include <vector>
 
+namespace VaduZiriZOV4er::GameBase {
+class CDivideTexture;
+}
+
 namespace VaduZiriZOV4er::GameLibrary {
+
+// Draws the cell through the matrix at (0, 0) in the blend group of the draw mode (0 alpha blend, 1 additive,
+// 2 subtractive); other modes draw nothing.
+void DrawCellInMode(const GameBase::CDivideTexture& cells, int mode, const Base::Math::Matrix4x4& matrix,
+                    std::uint32_t colour, int column, int row);
 
 class CTalkCgImageAnime : public ITalkCgImageTaskBase {
  public:
@@ -95,8 +104,8 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   void _FillFrames(Base::Graphics::Graphics3D::ITexture* strip);
   template <class Fn>
   void _ForEach(Fn fn);
-  // Draws the previous and the current frame through pooled render textures; false when the pool or the
-  // device could not give what it needs (nothing drawn).
+  // Draws the previous frame and the current one fading in through a pooled render texture; false when the
+  // pool or the device could not give what it needs (nothing drawn).
   bool _DrawCrossFade();
 
   std::vector<std::unique_ptr<CFrame>> m_Frames;

@@ -167,12 +167,7 @@ void CTalkCgImageAnime2::Draw() {
   Base::Math::MatrixMultiply(d, scaling, world);
   const std::uint32_t colour = (static_cast<std::uint32_t>(f->alpha) << 24) | 0xFFFFFFu;
   GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
-  switch (GetDrawMode()) {
-    case 0: cells.DrawMatrix(d, 0.0f, 0.0f, colour, f->column, f->row); break;
-    case 1: cells.DrawMatrixAdd(d, 0.0f, 0.0f, colour, f->column, f->row); break;
-    case 2: cells.DrawMatrixSub(d, 0.0f, 0.0f, colour, f->column, f->row); break;
-    default: break;
-  }
+  DrawCellInMode(cells, GetDrawMode(), d, colour, f->column, f->row);
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
 }
 

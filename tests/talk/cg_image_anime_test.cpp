@@ -354,8 +354,22 @@ TEST_F(CgImageAnime2, TextsThatAreRefusedOrDrawNothing) {
   EXPECT_TRUE(capture.Lines().empty()) << "the layer itself logs nothing; its creator names the file";
 }
 
-TEST_F(CgImageAnime2, TheManagerMakesBothAnimationsAndLogsAFailureOnce) {
+// At 40 MiB the manager starts no loader thread: the preloads below are built only by the passes run here.
+class CgImageAnime2WithoutLoader : public CgImageAnime2 {
+ protected:
+  void SetUp() override {
+    platform::testing::SetDirectDrawTextureMemory(40u << 20, 40u << 20);
+    CgImageAnime2::SetUp();
+  }
+  void TearDown() override {
+    CgImageAnime2::TearDown();
+    platform::testing::SetDirectDrawTextureMemory(256u << 20, 256u << 20);
+  }
+};
+
+TEST_F(CgImageAnime2WithoutLoader, TheManagerMakesBothAnimationsAndLogsAFailureOnce) {
   GL::CTalkCgImageManager manager(&config, nullptr);
+  ASSERT_FALSE(manager.IsLoaderStarted());
   DebugCapture capture;
   const std::string sheet = Sheet();
   manager.CreateCgAnime(10, true, strip, 4, -4, true);
@@ -369,6 +383,17 @@ TEST_F(CgImageAnime2, TheManagerMakesBothAnimationsAndLogsAFailureOnce) {
   auto* anime2 = dynamic_cast<GL::CTalkCgImageAnime2*>(manager.GetLayerTask(11));
   ASSERT_NE(anime2, nullptr);
   EXPECT_TRUE(anime2->IsLoop());
+  // Preloaded: the loader's pass builds both through the same rows, and the creators take what it built.
+  manager.PreloadCgAnime(strip, 2, 1, false);
+  manager.PreloadCgAnime2(text, 1000, false);
+  while (manager.RunLoaderPass()) {
+  }
+  manager.CreateCgAnime(13, true, strip, 2, 1, false);
+  manager.CreateCgAnime2(14, text, 1000, false);
+  EXPECT_EQ(manager.GetLoaderCounts().built, 2u);
+  EXPECT_EQ(manager.GetLoaderCounts().taken, 2u);
+  ASSERT_NE(dynamic_cast<GL::CTalkCgImageAnime*>(manager.GetLayerTask(13)), nullptr);
+  EXPECT_EQ(dynamic_cast<GL::CTalkCgImageAnime*>(manager.GetLayerTask(13))->GetFrameCount(), 2);
   const std::string bad = Text("bad.txt", "not an animation\n");
   manager.CreateCgAnime2(12, bad, 500, true);
   EXPECT_FALSE(manager.LastCreateSucceeded());
