@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gamebase/texture/texture_pool.h"
+#include "talk/image/cg_image_anime.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/config_data.h"
 #include "tools/pak/pak_builder.h"
@@ -267,6 +268,53 @@ void BM_FramesWhileLoading(benchmark::State& state) {
   if (mode == 1) state.counters["built"] = manager.GetLoaderCounts().built - builtBefore;
 }
 BENCHMARK(BM_FramesWhileLoading)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+
+// ---- the frame animation's cross-fade --------------------------------------------------------------------------
+// A 400 x 600 animation of two frames at 1280 x 720 in the middle of its cross-fade (the pictures behind both
+// frames copied into pooled render textures, the frames drawn into them, both drawn back), beside the plain draw
+// of its two frames as the reference. Target: within three times the plain draw.
+struct CrossFadeAnime {
+  CrossFadeAnime() {
+    if (!TheScene().Ready()) return;
+    WritePicture(std::filesystem::current_path(), "anime.bmp strip cw=400 ch=600 colours=d02020|2040d0");
+    config.SetScreenSize(kWidth, kHeight);
+    config.SetSetting(GL::Setting::kEffects, 1);
+    anime.config = &config;
+    if (!anime.Create("anime.bmp", 2, true)) return;
+    anime.SetFrameSpeed(-60);
+    anime.SetPos(440, 60);
+    anime.Show();
+    for (int i = 0; i < 30; ++i) anime.Update();  // half way into the fade
+    ready = true;
+  }
+  GL::CConfigData config;
+  GL::CTalkCgImageAnime anime;
+  bool ready = false;
+};
+
+CrossFadeAnime& TheCrossFade() {
+  static CrossFadeAnime anime;
+  return anime;
+}
+
+void BM_AnimeFramesPlain(benchmark::State& state) {
+  CrossFadeAnime& a = TheCrossFade();
+  if (!a.ready) return state.SkipWithError("no device or no animation");
+  orvane_bench::MeasureFrames(state, [&] {
+    Frame(TheScene(), [&] {
+      for (int i = 0; i < 2; ++i) a.anime.GetFrame(i)->GetTexture()->Draw(440.0f, 60.0f, 0xFFFFFFFFu);
+    });
+  }, kFrameBudgetMs);
+}
+BENCHMARK(BM_AnimeFramesPlain)->Unit(benchmark::kMillisecond);
+
+void BM_AnimeCrossFade(benchmark::State& state) {
+  CrossFadeAnime& a = TheCrossFade();
+  if (!a.ready) return state.SkipWithError("no device or no animation");
+  orvane_bench::MeasureFrames(state, [&] { Frame(TheScene(), [&] { a.anime.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_AnimeCrossFade)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

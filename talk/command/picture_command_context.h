@@ -61,8 +61,8 @@ class CPictureCommandContext {
     tm->CreateAuraLayer(layer, withTransition, file, value);
   }
   void CreateTextLayer(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
-                       std::uint32_t shadowColour, int value1, int style, int zero, int value2) const {
-    tm->CreateTextLayer(layer, withTransition, text, colour, shadowColour, value1, style, zero, value2);
+                       std::uint32_t edgeColour, int drawStyle, int face, int fontWidth, int fontHeight) const {
+    tm->CreateTextLayer(layer, withTransition, text, colour, edgeColour, drawStyle, face, fontWidth, fontHeight);
   }
   void CreateDivideSliderXLayer(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
                                 int v4, int v5, int v6) const {

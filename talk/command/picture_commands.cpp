@@ -108,11 +108,12 @@ void CreateAura(const Ctx& c, const SCRIPT_COMMAND& r, int layer, bool withTrans
 void CreateAnime(const Ctx& c, const SCRIPT_COMMAND& r, int layer, bool withTransition) {
   c.cg->CreateCgAnime(layer, withTransition, r.str[0], r.param[7], r.param[8], r.param[9] != 0);
 }
-int TextStyle(std::int32_t style) { return style == 0 ? 3 : style == 1 ? 1 : 0; }
+// The face index of the script's style: 0 proportional Mincho, 1 proportional Gothic, others fixed Gothic.
+int TextFace(std::int32_t style) { return style == 0 ? 3 : style == 1 ? 1 : 0; }
 void CreateText(const Ctx& c, const SCRIPT_COMMAND& r, int layer, bool withTransition) {
   const auto& p = r.param;
   c.CreateTextLayer(layer, withTransition, r.str[0], OpaqueColour(p[7], p[8], p[9]), OpaqueColour(p[10], p[11], p[12]),
-                    p[14], TextStyle(p[13]), 0, p[15]);
+                    p[14], TextFace(p[13]), 0, p[15]);
 }
 
 constexpr SpriteFamily kSprite{kSpriteOffset, PlacementKind::kDesignTop, true, CreateImage};

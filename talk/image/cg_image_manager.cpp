@@ -53,8 +53,8 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocDivideSlider(co
 
 const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_KIND_COUNT] = {
     &CTalkCgImageManager::_AllocImage,  // Image
-    nullptr,                            // Anime
-    nullptr,                            // Anime2
+    &CTalkCgImageManager::_AllocAnime,  // Anime
+    &CTalkCgImageManager::_AllocAnime2,  // Anime2
     &CTalkCgImageManager::_AllocColor,  // Color
     nullptr,                            // Noise
     nullptr,                            // NoiseEx
@@ -66,7 +66,7 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // Aura
     nullptr,                            // Zangeki
     nullptr,                            // Movie
-    nullptr,                            // Text
+    &CTalkCgImageManager::_AllocText,  // Text
     nullptr,                            // Particle1
     nullptr,                            // Eye
     nullptr,                            // Glasses2

@@ -321,6 +321,10 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
   template <class Slider>
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
+  // The frame and scripted animations and the text (defined beside their classes).
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocAnime(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocAnime2(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocText(const GraphicsData& params, const CgLayerSettings& settings);
   void _CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,
                            const std::array<int, 6>& values);
   // The slider of the layer when it is of the class (Slider = the common base: either class).

@@ -269,8 +269,8 @@ void CTalkManager::CreateAuraLayer(int layer, bool withTransition, const std::st
 }
 
 void CTalkManager::CreateTextLayer(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
-                                   std::uint32_t shadowColour, int value1, int style, int zero, int value2) {
-  m_pCgImageManager->CreateCgText(layer, withTransition, text, colour, shadowColour, value1, style, zero, value2);
+                                   std::uint32_t edgeColour, int drawStyle, int face, int fontWidth, int fontHeight) {
+  m_pCgImageManager->CreateCgText(layer, withTransition, text, colour, edgeColour, drawStyle, face, fontWidth, fontHeight);
 }
 
 void CTalkManager::CreateDivideSliderXLayer(int layer, bool withTransition, const std::string& file, int v1, int v2,

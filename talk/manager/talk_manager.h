@@ -202,7 +202,7 @@ class CTalkManager : public GameBase::ITask,
   void CreateColorLayer(int layer, std::uint32_t colour, int width, int height);
   void CreateAuraLayer(int layer, bool withTransition, const std::string& file, int value);
   void CreateTextLayer(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
-                       std::uint32_t shadowColour, int value1, int style, int zero, int value2);
+                       std::uint32_t edgeColour, int drawStyle, int face, int fontWidth, int fontHeight);
   void CreateDivideSliderXLayer(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,
                                 int v4, int v5, int v6);
   void CreateDivideSliderYLayer(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3,

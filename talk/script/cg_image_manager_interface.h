@@ -40,7 +40,7 @@ class ITalkCgImageManager {
   virtual bool CreateCgMovie(int layer, bool atOnce, const std::string& file, int value) = 0;
   virtual bool HasMovie(const std::string& file) = 0;
   virtual void CreateCgText(int layer, bool atOnce, const std::string& text, std::uint32_t colour,
-                            std::uint32_t shadowColour, int value1, int style, int zero, int value2) = 0;
+                            std::uint32_t edgeColour, int drawStyle, int face, int fontWidth, int fontHeight) = 0;
   virtual void CreateCgParticle1(int layer, bool atOnce, int value, const ParticleInitializeInfo& info) = 0;
   virtual void CreateCgDivideSliderX(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3,
                                      int v4, int v5, int v6) = 0;

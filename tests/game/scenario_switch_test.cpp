@@ -498,6 +498,42 @@ TEST(ScenarioSwitch, AtTheFourToThreeTypeTheCharactersAreDrawnWholeAtTheScreensS
   fs::remove_all(root);
 }
 
+// The animation scenario (data/scr/anime.scn, laid beside the program as scr/anime.txt) on the fixed clock: the
+// numbered strip at (100, 100) shows each of its frames whole every 30 frames (red, blue, yellow, cyan, red
+// again), the next one fading in between; the scripted animation at (700, 100) moves to its next cell every 20
+// frames (each 20 pixels further right, the last two at alphas 192 and 128); the Japanese line stands white
+// at the screen's centre.
+TEST(ScenarioSwitch, AnimeScenarioPlaysTheStripTheAnimationTextAndTheLine) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "anime.txt";
+  const std::vector<int> frames = {3, 18, 21, 23, 33, 43, 63, 83, 93, 123};
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kRed = 0xd02020, kBlue = 0x2040d0, kYellow = 0xd0c020, kCyan = 0x20b0b0;
+  // The strip: whole frames every 30 frames; half way between, a mix of red and blue.
+  std::vector<std::uint32_t> strip;
+  for (int f : {3, 33, 63, 93, 123}) strip.push_back(at[f].Rgb(106, 106));
+  EXPECT_EQ(strip, (std::vector<std::uint32_t>{kRed, kBlue, kYellow, kCyan, kRed}));
+  const std::uint32_t mix = at[18].Rgb(106, 106);
+  EXPECT_GT(mix >> 16, 0x60u) << std::hex << mix;
+  EXPECT_GT(mix & 0xFF, 0x60u) << std::hex << mix;
+  // The animation text's cells: 80 x 80, 20 pixels further right each, in two shades, fading.
+  constexpr std::uint32_t kCell = 0xc06020, kCellDark = 0x733913, kCellAt192 = 0x9f632a, kCellAt128 = 0x57532e;
+  ExpectProbes(at[21], {{706, 106, kCell}, {785, 106, kRoom}});
+  ExpectProbes(at[23], {{706, 106, kRoom}, {726, 106, kCellDark}, {805, 106, kRoom}});
+  ExpectProbes(at[43], {{726, 106, kRoom}, {746, 106, kCellAt192}});
+  ExpectProbes(at[63], {{746, 106, kRoom}, {766, 106, kCellAt128}});
+  ExpectProbes(at[83], {{706, 106, kCell}});
+  // The line at the centre, white on the room.
+  for (int f : {3, 63}) ExpectProbes(at[f], {{640, 360, 0xffffff}, {640, 300, kRoom}, {100, 360, kRoom}});
+  fs::remove_all(root);
+}
+
 #endif
 
 }  // namespace

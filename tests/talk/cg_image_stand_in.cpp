@@ -211,15 +211,15 @@ bool CTalkCgImageStandIn::HasMovie(const std::string& file) {
 }
 
 void CTalkCgImageStandIn::CreateCgText(int layer, bool withTransition, const std::string& text,
-                                       std::uint32_t colour, std::uint32_t shadowColour, int value1, int style,
-                                       int zero, int value2) {
-  _Record("CreateCgText", layer, withTransition, text, colour, shadowColour, value1, style, zero, value2);
+                                       std::uint32_t colour, std::uint32_t edgeColour, int drawStyle, int face,
+                                       int fontWidth, int fontHeight) {
+  _Record("CreateCgText", layer, withTransition, text, colour, edgeColour, drawStyle, face, fontWidth, fontHeight);
   GraphicsData& data = _Stage(layer, kText, text);
   data.color = colour;
-  data.textParam1 = shadowColour;
-  data.textParam2 = value1;
-  data.textParam3 = style;
-  data.extra1 = IntPair{zero, value2};
+  data.textParam1 = edgeColour;
+  data.textParam2 = drawStyle;
+  data.textParam3 = face;
+  data.extra1 = IntPair{fontWidth, fontHeight};
 }
 
 void CTalkCgImageStandIn::CreateCgParticle1(int layer, bool withTransition, int value,

@@ -112,7 +112,7 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
   bool CreateCgMovie(int layer, bool withTransition, const std::string& file, int value) override;
   bool HasMovie(const std::string& file) override;
   void CreateCgText(int layer, bool withTransition, const std::string& text, std::uint32_t colour,
-                    std::uint32_t shadowColour, int value1, int style, int zero, int value2) override;
+                    std::uint32_t edgeColour, int drawStyle, int face, int fontWidth, int fontHeight) override;
   void CreateCgParticle1(int layer, bool withTransition, int value, const ParticleInitializeInfo& info) override;
   void CreateCgDivideSliderX(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3, int v4,
                              int v5, int v6) override;

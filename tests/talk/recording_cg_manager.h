@@ -41,7 +41,7 @@ class RecordingCgImageManager : public VaduZiriZOV4er::GameLibrary::ITalkCgImage
   void CreateCgZangeki(int value1, int value2, int value3) override { Record("CreateCgZangeki", value1, value2, value3); }
   bool CreateCgMovie(int layer, bool withTransition, const std::string& file, int value) override { Record("CreateCgMovie", layer, withTransition, file, value); return false; }
   bool HasMovie(const std::string& file) override { Record("HasMovie", file); return false; }
-  void CreateCgText(int layer, bool withTransition, const std::string& text, std::uint32_t colour, std::uint32_t shadowColour, int value1, int style, int zero, int value2) override { Record("CreateCgText", layer, withTransition, text, colour, shadowColour, value1, style, zero, value2); }
+  void CreateCgText(int layer, bool withTransition, const std::string& text, std::uint32_t colour, std::uint32_t edgeColour, int drawStyle, int face, int fontWidth, int fontHeight) override { Record("CreateCgText", layer, withTransition, text, colour, edgeColour, drawStyle, face, fontWidth, fontHeight); }
   void CreateCgParticle1(int layer, bool withTransition, int value, const ParticleInitializeInfo& info) override { Record("CreateCgParticle1", layer, withTransition, value, info); }
   void CreateCgDivideSliderX(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3, int v4, int v5, int v6) override { Record("CreateCgDivideSliderX", layer, withTransition, file, v1, v2, v3, v4, v5, v6); }
   void CreateCgDivideSliderY(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3, int v4, int v5, int v6) override { Record("CreateCgDivideSliderY", layer, withTransition, file, v1, v2, v3, v4, v5, v6); }

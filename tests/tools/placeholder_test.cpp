@@ -29,6 +29,8 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp sheet cols=64 rows=1 cw=100 ch=4 colour=000000", "the sheet is larger than 4096 pixels"},
       {"obj\\a.bmp grid cols=0 rows=1 cw=4 ch=4 colour=000000", "cols= must be a number from 1 to 64"},
       {"obj\\a.bmp grid cols=2 rows=64 cw=4 ch=100 colour=000000", "the grid is larger than 4096 pixels"},
+      {"obj\\a.bmp strip cw=4 ch=4", "a strip needs 1 to 64 colours= and at most 4096 pixels"},
+      {"obj\\a.bmp strip cw=4 ch=4 colours=ff0000|12", "colours= must be six hexadecimal digits each"},
   };
   for (const auto& [line, message] : cases) {
     PlaceholderPicture picture;
@@ -114,6 +116,18 @@ TEST(Placeholder, GridCellsAreNumberedInAChecker) {
       ink.push_back(mask);
     }
   for (std::size_t i = 1; i < ink.size(); ++i) EXPECT_NE(ink[i], ink[i - 1]) << i;
+}
+
+TEST(Placeholder, StripFramesHaveTheirColours) {
+  PlaceholderPicture strip;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("a\\s.bmp strip cw=30 ch=20 colours=d02020|2040d0|d0c020", &strip, &error)) << error;
+  ASSERT_EQ(strip.width, 90);
+  ASSERT_EQ(strip.height, 20);
+  const auto at = [&](int x, int y) { return strip.argb[static_cast<std::size_t>(y * strip.width + x)] & 0xFFFFFFu; };
+  EXPECT_EQ(at(3, 3), 0xD02020u);
+  EXPECT_EQ(at(33, 3), 0x2040D0u);
+  EXPECT_EQ(at(63, 3), 0xD0C020u);
 }
 
 }  // namespace

@@ -237,6 +237,31 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
     }
     return true;
   }
+  if (kind == "strip") {
+    // The frames of an animation side by side, numbered from 1, each of its own colour.
+    const std::vector<std::string> colours = SplitLabels(fields.Text("colours"));
+    int cw = 0, ch = 0;
+    if (!fields.Int("cw", 4, kMaxSide, &cw, error) || !fields.Int("ch", 4, kMaxSide, &ch, error)) return false;
+    if (colours.empty() || colours.size() > 64 || static_cast<int>(colours.size()) * cw > kMaxSide) {
+      *error = "a strip needs 1 to 64 colours= and at most " + std::to_string(kMaxSide) + " pixels";
+      return false;
+    }
+    Start(picture, static_cast<int>(colours.size()) * cw, ch);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      char* end = nullptr;
+      const unsigned long rgb = std::strtoul(colours[i].c_str(), &end, 16);
+      if (colours[i].size() != 6 || *end != '\0') {
+        *error = "colours= must be six hexadecimal digits each";
+        return false;
+      }
+      const int x0 = static_cast<int>(i) * cw;
+      const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(rgb);
+      canvas.Fill(x0, 0, x0 + cw, ch, colour);
+      canvas.Outline(x0, 0, x0 + cw, ch, 0xFFF0F0F0u);
+      canvas.Label(x0, 0, x0 + cw, ch, std::to_string(i + 1), 0xFFF0F0F0u);
+    }
+    return true;
+  }
   *error = "unknown kind " + kind;
   return false;
 }

@@ -13,6 +13,8 @@
 //                                                                  repeat them)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
+//   strip  cw= ch= colours=RRGGBB|RRGGBB|..                        animation frames side by side, numbered
+//                                                                  from 1, one colour each
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 
