@@ -319,6 +319,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocAura(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocParticle1(const GraphicsData& params, const CgLayerSettings& settings);
   template <class Slider>
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
   void _CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,

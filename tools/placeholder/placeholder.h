@@ -13,6 +13,12 @@
 //                                                                  repeat them)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
+//   figure w= h= colour=                                           a standing figure (head and body) on a clear
+//                                                                  ground, with alpha
+//   outline w= h= colour= [width=]                                 the rim of that figure, width pixels (3) either
+//                                                                  side of its edge, black and clear elsewhere
+//   sprite w= h= colour= shape=petal|flake|spark|dot|star         a soft particle on black, its alpha following
+//                                                                  its brightness (for additive draws)
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 
