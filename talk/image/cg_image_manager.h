@@ -39,7 +39,8 @@
 //   4. the sound layer's locks in their own order (sound/soundex/sound_ex.h: a CSoundEx, its CSharedSound,
 //      the buffer), for the layers that load sounds when they are built.
 // The loader thread's own locks (CThread's, the event's) and the application manager's lock are leaves; the
-// stop hook only sets the event. The loader holds none of 1-4 while it waits.
+// stop hook only sets the event. The loader holds none of 1-4 while it waits. The particle emitters' generator
+// locks (talk/image/cg_image_particle.h) are leaves too: an emitter takes its class's lock only to spawn.
 #pragma once
 
 #include "base/math/random.h"
