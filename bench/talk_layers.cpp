@@ -21,7 +21,9 @@
 
 #include "gamebase/texture/texture_pool.h"
 #include "talk/image/cg_image_anime.h"
+#include "talk/image/cg_image_aura.h"
 #include "talk/image/cg_image_manager.h"
+#include "talk/image/cg_image_particle.h"
 #include "talk/record/config_data.h"
 #include "tools/pak/pak_builder.h"
 #include "tools/placeholder/placeholder.h"
@@ -315,6 +317,144 @@ void BM_AnimeCrossFade(benchmark::State& state) {
   orvane_bench::MeasureFrames(state, [&] { Frame(TheScene(), [&] { a.anime.Draw(); }); }, kFrameBudgetMs);
 }
 BENCHMARK(BM_AnimeCrossFade)->Unit(benchmark::kMillisecond);
+// ---- aura and particle layers -----------------------------------------------------------------------------
+
+// An aura layer of the sample's character (320 x 480, its outline and the sample's two glow bands, 280 x 200 and
+// 380 x 140) and a steady kind-5 emitter of 16-pixel sprites at amount 5000 (the live and drawn counts are
+// reported), each on a manager of its own over the scene's device. The references: the same
+// band textures drawn added four times without regenerating them, and as many sprites drawn added at fixed
+// places without the emitter.
+class EffectLayers {
+ public:
+  explicit EffectLayers(LayerScene& scene) {
+    WritePicture(std::filesystem::current_path(), "aura.bmp figure w=320 h=480 colour=b06090");
+    WritePicture(std::filesystem::current_path(), "aura_ol.bmp outline w=320 h=480 colour=ffe0a0 width=3");
+    WritePicture(std::filesystem::current_path(), "spark.bmp sprite w=16 h=16 colour=ffe080 shape=spark");
+    std::FILE* glow = std::fopen("aura.txt", "wb");
+    if (glow != nullptr) {
+      std::fputs("aura\n#aura_pos\n200 20 300\n140 -30 350\n##\n", glow);
+      std::fclose(glow);
+    }
+    config_.SetScreenSize(kWidth, kHeight);
+    config_.SetSetting(GL::Setting::kEffects, 1);
+    if (scene.Device() == nullptr) return;
+    aura_ = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
+    aura_->CreateCgAura(30, true, "aura.bmp", 0);
+    aura_->SetPos(30, 480.0f, 240.0f);
+    aura_->Show(30);
+    particles_ = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
+    GL::ParticleInitializeInfo info;
+    info.file[0] = "spark.bmp";
+    info.param1 = 1.5f;   // speed
+    info.param2 = 0.3f;   // wobble
+    info.param3 = 40;     // heading
+    info.param5 = 5000;   // amount
+    particles_->CreateCgParticle1(1000, true, 5, info);
+    sprite_.LoadFromFile("spark.bmp", 21, 1, false);
+    auto* layer = dynamic_cast<GL::CTalkCgImageAura*>(aura_->GetLayerTask(30));
+    ready_ = layer != nullptr && layer->GetGlow().GetBands().size() == 2 && particles_->GetLayerTask(1000) != nullptr &&
+             sprite_.IsCreated();
+  }
+  bool Ready() const { return ready_; }
+  GL::CTalkCgImageManager& Aura() { return *aura_; }
+  GL::CTalkCgImageManager& Particles() { return *particles_; }
+  GL::CAura& Glow() { return dynamic_cast<GL::CTalkCgImageAura*>(aura_->GetLayerTask(30))->GetGlow(); }
+  GL::CParticleBase& Emitter() {
+    return *dynamic_cast<GL::CTalkCgImageParticle1*>(particles_->GetLayerTask(1000))->GetEmitter();
+  }
+  G3D::CTextureMulti& Sprite() { return sprite_; }
+
+ private:
+  GL::CConfigData config_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  std::unique_ptr<GL::CTalkCgImageManager> aura_;
+  std::unique_ptr<GL::CTalkCgImageManager> particles_;
+  G3D::CTextureMulti sprite_;
+  bool ready_ = false;
+};
+
+EffectLayers& TheEffects() {
+  static EffectLayers effects(TheScene());
+  return effects;
+}
+
+// The aura layer's frame. Argument 0: frames as the game runs them (the bands regenerate every other frame);
+// 1: only the frames that regenerate are timed (the frames between them run untimed); 2: the reference, the
+// band textures drawn added four times each, as the glow draws them, without the layer.
+void BM_AuraLayer(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  EffectLayers& effects = TheEffects();
+  if (!scene.Ready() || !effects.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& manager = effects.Aura();
+  GL::CAura& glow = effects.Glow();
+  const int mode = static_cast<int>(state.range(0));
+  const auto frame = [&] {
+    manager.Update();
+    Frame(scene, [&] { manager.Draw(); });
+  };
+  double totalMs = 0.0;
+  for (auto _ : state) {
+    if (mode == 1 && glow.IsRegenerating()) {  // the next frame would not regenerate: run it untimed
+      state.PauseTiming();
+      frame();
+      state.ResumeTiming();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (mode == 2) {
+      Frame(scene, [&] {
+        for (const GL::CAura::Band& band : glow.GetBands()) {
+          const G3D::RectF dst{480.0f + band.xStart, 240.0f, 480.0f + band.xEnd, 240.0f + band.height - 2};
+          const G3D::RectF src{0.0f, 0.0f, static_cast<float>(band.width), static_cast<float>(band.height - 2)};
+          for (int i = 0; i < 4; ++i) glow.GetBandTexture(band.texture)->DrawAddStretch(dst, src, 0xFFFFFFFFu);
+        }
+      });
+    } else {
+      frame();
+    }
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double ms = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["ms"] = ms;
+  state.counters["budget%"] = ms / kFrameBudgetMs * 100.0;
+}
+BENCHMARK(BM_AuraLayer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A steady kind-5 emitter's frame (its step and its sprites); argument 1: the reference, as many sprites as the
+// emitter drew last, drawn added at fixed places on the screen without the emitter.
+void BM_ParticleLayer(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  EffectLayers& effects = TheEffects();
+  if (!scene.Ready() || !effects.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& manager = effects.Particles();
+  GL::CParticleBase& emitter = effects.Emitter();
+  manager.Update();
+  Frame(scene, [&] { manager.Draw(); });
+  const std::size_t drawn = emitter.GetDrawnCount();
+  if (state.range(0) == 1) {
+    G3D::CTextureMulti& sprite = effects.Sprite();
+    orvane_bench::MeasureFrames(
+        state,
+        [&] {
+          Frame(scene, [&] {
+            for (std::size_t i = 0; i < drawn; ++i)
+              sprite.DrawAdd(static_cast<float>((i * 37) % (kWidth - 16)), static_cast<float>((i * 53) % (kHeight - 16)),
+                             0xFFC0C0C0u);
+          });
+        },
+        kFrameBudgetMs);
+  } else {
+    orvane_bench::MeasureFrames(
+        state,
+        [&] {
+          manager.Update();
+          Frame(scene, [&] { manager.Draw(); });
+        },
+        kFrameBudgetMs);
+  }
+  state.counters["live"] = static_cast<double>(emitter.GetParticles().size());
+  state.counters["drawn"] = static_cast<double>(drawn);
+}
+BENCHMARK(BM_ParticleLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

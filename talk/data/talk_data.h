@@ -21,16 +21,17 @@ namespace VaduZiriZOV4er::GameLibrary {
 
 using IntPair = std::pair<std::int32_t, std::int32_t>;
 
-// Parameters of a particle layer; their meaning belongs to the particle layer.
+// Parameters of a particle layer (talk/image/cg_image_particle.h). The saved record keeps the names param1-param7;
+// in order they are speed, wobble, arcCenter, arcWidth, amount, originX and originY.
 struct ParticleInitializeInfo : public Base::File::ISerialize {
   std::array<std::string, 5> file;  // the particle images
-  float param1 = 0.0f;
-  float param2 = 0.0f;
-  std::int32_t param3 = 0;
-  std::int32_t param4 = 0;
-  std::int32_t param5 = 0;
-  float param6 = 0.0f;
-  float param7 = 0.0f;
+  float param1 = 0.0f;              // speed factor
+  float param2 = 0.0f;              // wobble factor (amplitude wobble x 30 pixels)
+  std::int32_t param3 = 0;          // arcCenter: centre of the direction window, or the drift's heading (512 a turn)
+  std::int32_t param4 = 0;          // arcWidth: width of the direction window (512 a turn)
+  std::int32_t param5 = 0;          // amount: particle count or rate, per kind
+  float param6 = 0.0f;              // originX (pixels of the 1280 x 720 screen)
+  float param7 = 0.0f;              // originY
 
   void Clear() { *this = ParticleInitializeInfo(); }
   void Serialize(Base::File::IArchive& archive) override;

@@ -63,11 +63,11 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // Sand
     nullptr,                            // Rain
     nullptr,                            // RainEx
-    nullptr,                            // Aura
+    &CTalkCgImageManager::_AllocAura,   // Aura
     nullptr,                            // Zangeki
     nullptr,                            // Movie
     &CTalkCgImageManager::_AllocText,  // Text
-    nullptr,                            // Particle1
+    &CTalkCgImageManager::_AllocParticle1,  // Particle1
     nullptr,                            // Eye
     nullptr,                            // Glasses2
     nullptr,                            // BodyAnime

@@ -39,7 +39,8 @@
 //   4. the sound layer's locks in their own order (sound/soundex/sound_ex.h: a CSoundEx, its CSharedSound,
 //      the buffer), for the layers that load sounds when they are built.
 // The loader thread's own locks (CThread's, the event's) and the application manager's lock are leaves; the
-// stop hook only sets the event. The loader holds none of 1-4 while it waits.
+// stop hook only sets the event. The loader holds none of 1-4 while it waits. The particle emitters' generator
+// locks (talk/image/cg_image_particle.h) are leaves too: an emitter takes its class's lock only to spawn.
 #pragma once
 
 #include "base/math/random.h"
@@ -319,6 +320,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocAura(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocParticle1(const GraphicsData& params, const CgLayerSettings& settings);
   template <class Slider>
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
   // The frame and scripted animations and the text (defined beside their classes).

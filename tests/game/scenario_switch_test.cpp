@@ -508,6 +508,17 @@ TEST(ScenarioSwitch, AnimeScenarioPlaysTheStripTheAnimationTextAndTheLine) {
   ASSERT_FALSE(root.empty());
   const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "anime.txt";
   const std::vector<int> frames = {3, 18, 21, 23, 33, 43, 63, 83, 93, 123};
+
+// The aura and particle scenario (data/scr/aura.scn, laid beside the program as scr/aura.txt) on the fixed clock:
+// three aura characters (320 x 480 at x 40, 480 and 920 from the top) in the fire of colour kinds 0, 1 and 2;
+// the glow beside each head is brighter than the dark ground and moves on every other frame; the outline rim
+// pulses; below the characters, where only the ground lies, the fountain's sparks, the petal ring, the snow and
+// the streaming stars light pixels in turn.
+TEST(ScenarioSwitch, AuraScenarioBurnsPulsesAndSpraysParticles) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "aura.txt";
+  const int frames[] = {30, 31, 32, 45, 90, 140, 200, 240};
   std::string shots;
   for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
   ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
@@ -531,6 +542,36 @@ TEST(ScenarioSwitch, AnimeScenarioPlaysTheStripTheAnimationTextAndTheLine) {
   ExpectProbes(at[83], {{706, 106, kCell}});
   // The line at the centre, white on the room.
   for (int f : {3, 63}) ExpectProbes(at[f], {{640, 360, 0xffffff}, {640, 300, kRoom}, {100, 360, kRoom}});
+  constexpr std::uint32_t kGround = 0x101428;
+  const auto sum = [&](int f, int left, int top, int right, int bottom) {
+    std::int64_t total = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const std::uint32_t rgb = at[f].Rgb(x, y);
+        total += (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+      }
+    return total;
+  };
+  const auto lit = [&](int f, int left, int top, int right, int bottom) {
+    return Count(at[f], left, top, right, bottom, [](int r, int g, int b) { return r + g + b > 150; });
+  };
+  EXPECT_EQ(at[30].Rgb(5, 5), kGround);
+  for (int left : {40, 480, 920}) {
+    SCOPED_TRACE(left);
+    // The glow left of the head: brighter than the ground, changed by the regenerating frames.
+    const std::int64_t ground = 60 * 170 * (0x10 + 0x14 + 0x28);
+    EXPECT_GT(sum(30, left + 20, 20, left + 80, 190), ground * 5 / 4);
+    EXPECT_NE(sum(31, left + 20, 20, left + 80, 190), sum(32, left + 20, 20, left + 80, 190));
+    EXPECT_NE(sum(30, left + 20, 20, left + 80, 190), sum(32, left + 20, 20, left + 80, 190));
+    // The outline rim on the body's left edge: bright near the pulse's top, dimmer later.
+    EXPECT_GT(sum(30, left + 5, 400, left + 8, 401), sum(90, left + 5, 400, left + 8, 401) + 60);
+  }
+  // Below the characters only the ground lies until the particles come.
+  EXPECT_EQ(lit(45, 0, 500, 1280, 720), 0);
+  EXPECT_GT(lit(90, 540, 500, 740, 720), 20) << "the fountain's sparks";
+  EXPECT_GT(lit(140, 600, 505, 680, 550), 20) << "the petal ring's lower edge";
+  EXPECT_GT(lit(200, 0, 500, 1280, 720), 200) << "the snow";
+  EXPECT_GT(lit(240, 0, 500, 1280, 720), 2000) << "the stars";
   fs::remove_all(root);
 }
 

@@ -6,6 +6,7 @@
 #include "tools/transition-sheet/font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,43 @@ bool ReadCells(Fields& fields, const std::string& kind, int* cols, int* rows, in
   return true;
 }
 
+// Whether (x, y) lies inside the standing figure of a w x h picture: a round head over an oval body cut off
+// at the bottom.
+bool InFigure(int x, int y, int w, int h) {
+  if (x < 0 || y < 0 || x >= w || y >= h) return false;
+  const double cx = w / 2.0, px = x + 0.5, py = y + 0.5;
+  const double head = w * 0.2, headY = h * 0.2;
+  if ((px - cx) * (px - cx) + (py - headY) * (py - headY) <= head * head) return true;
+  const double rx = w * 0.42, ry = h * 0.55, bodyY = h * 0.95;
+  const double ex = (px - cx) / rx, ey = (py - bodyY) / ry;
+  return py <= h && ex * ex + ey * ey <= 1.0;
+}
+
+// Brightness 0-1 of a particle shape at (u, v), both -1 to 1 across the sprite.
+double ShapeLevel(const std::string& shape, double u, double v) {
+  const double r = std::sqrt(u * u + v * v);
+  const double a = std::atan2(v, u);
+  const auto soft = [](double edge) { return std::clamp(edge, 0.0, 1.0); };
+  if (shape == "dot") return soft((1.0 - r) * 2.0);
+  if (shape == "petal") {
+    // A leaf along the diagonal, pointed at both ends.
+    const double s = (u + v) / std::sqrt(2.0), t = (v - u) / std::sqrt(2.0);
+    const double half = 0.45 * (1.0 - s * s);
+    return half <= 0.0 ? 0.0 : soft((half - std::abs(t)) * 6.0) * soft((1.0 - std::abs(s)) * 4.0);
+  }
+  if (shape == "flake") {
+    // Six thin arms and a small core.
+    const double arm = std::abs(std::sin(3.0 * a));
+    return std::max(soft((0.25 - r) * 6.0), soft((0.12 - arm * r) * 10.0) * soft((1.0 - r) * 4.0));
+  }
+  if (shape == "spark") return soft(1.0 - r) * soft(1.0 - r) + soft((0.08 - std::min(std::abs(u), std::abs(v))) * 8.0) * soft(1.0 - r);
+  if (shape == "star") {
+    const double edge = 0.45 + 0.5 * std::pow(std::abs(std::cos(2.5 * a)), 3.0);
+    return soft((edge - r) * 4.0);
+  }
+  return -1.0;
+}
+
 }  // namespace
 
 bool PlaceholderPicture::HasAlpha() const {
@@ -172,7 +210,8 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
   const int opaque = 255;
   int w = 0, h = 0, alpha = 0;
   std::uint32_t colour = 0;
-  if (kind == "fill" || kind == "frame" || kind == "mark") {
+  if (kind == "fill" || kind == "frame" || kind == "mark" || kind == "figure" || kind == "outline" ||
+      kind == "sprite") {
     if (!fields.Int("w", 1, kMaxSide, &w, error) || !fields.Int("h", 1, kMaxSide, &h, error) ||
         !fields.Colour("colour", &colour, error) || !fields.Int("alpha", 0, 255, &alpha, error, &opaque))
       return false;
@@ -200,6 +239,41 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
       const int half = (h - y) * w / (2 * h);
       for (int x = w / 2 - half; x < w / 2 + half; ++x) canvas.Put(x, y, colour);
     }
+    return true;
+  }
+  if (kind == "figure") {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (InFigure(x, y, w, h)) canvas.Put(x, y, Shade(colour, 60 + 40 * (h - y) / h));
+    return true;
+  }
+  if (kind == "outline") {
+    const int defaultWidth = 3;
+    int width = 0;
+    if (!fields.Int("width", 1, 32, &width, error, &defaultWidth)) return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool in = InFigure(x, y, w, h);
+        bool rim = false;
+        for (int dy = -width; dy <= width && !rim; ++dy)
+          for (int dx = -width; dx <= width && !rim; ++dx)
+            rim = dx * dx + dy * dy <= width * width && InFigure(x + dx, y + dy, w, h) != in;
+        if (rim) canvas.Put(x, y, colour);
+      }
+    return true;
+  }
+  if (kind == "sprite") {
+    const std::string shape = fields.Text("shape");
+    if (ShapeLevel(shape, 0.0, 0.0) < 0.0) {
+      *error = "shape= must be petal, flake, spark, dot or star";
+      return false;
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double level = ShapeLevel(shape, (x + 0.5) * 2.0 / w - 1.0, (y + 0.5) * 2.0 / h - 1.0);
+        const int percent = static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * 100.0));
+        canvas.Put(x, y, WithAlpha(Shade(colour, percent), percent * 255 / 100));
+      }
     return true;
   }
   int cols = 0, rows = 0, cw = 0, ch = 0;

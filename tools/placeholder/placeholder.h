@@ -15,6 +15,12 @@
 //                                                                  in a checker of two shades
 //   strip  cw= ch= colours=RRGGBB|RRGGBB|..                        animation frames side by side, numbered
 //                                                                  from 1, one colour each
+//   figure w= h= colour=                                           a standing figure (head and body) on a clear
+//                                                                  ground, with alpha
+//   outline w= h= colour= [width=]                                 the rim of that figure, width pixels (3) either
+//                                                                  side of its edge, black and clear elsewhere
+//   sprite w= h= colour= shape=petal|flake|spark|dot|star         a soft particle on black, its alpha following
+//                                                                  its brightness (for additive draws)
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 

@@ -104,7 +104,9 @@ constexpr Row kRows[] = {
      SPRITE " " RGB("p7", "p8", "p9") " shadowred=p10:0..255 shadowgreen=p11:0..255 shadowblue=p12:0..255 "
      "style=p13 value1=p14 value2=p15 text=s0:!"},
     {94, "BeginNoise2", "file=s0:!"},
-    {95, "BeginParticle1", "layer=p0 value=p1"},
+    {95, "BeginParticle1",
+     "layer=p0 value=p1 speed=p2 amount=p3 x=p4 y=p5 wobble=p7 center=p8 width=p9 "
+     "file0=s0 file1=s1 file2=s2 file3=s3 file4=s4"},
     {96, "EndParticle1", "layer=p0"},
     {97, "LoadAnime2", "mode=p0:0..3 x=p1 y=p2 layer=p3 value=p8 drawmode=p10 flag=p11 file=s0:!"},
     {98, "BeginWave", "layer=p0 speed=p1 frequency=p2 amplitude=p3"},
