@@ -65,7 +65,7 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // RainEx
     nullptr,                            // Aura
     nullptr,                            // Zangeki
-    nullptr,                            // Movie
+    &CTalkCgImageManager::_AllocMovie,  // Movie
     nullptr,                            // Text
     nullptr,                            // Particle1
     nullptr,                            // Eye
