@@ -1,6 +1,5 @@
 // The sample movie (movie\sample.wmv beside the game) decoded through the DirectShow stand-in, with the
-// conversion to bottom-up BGR rows and the texture renderer's copy into an X8R8G8B8 texture of the software
-// device, beside a plain libavcodec decode loop of the same file's picture in one run. Target: the stand-in at
+// conversion straight into the texture renderer's X8R8G8B8 texture of the software device, beside a plain libavcodec decode loop of the same file's picture in one run. Target: the stand-in at
 // most 25 % slower than the plain decode. Besides the real time of each, the counter "process_cpu_ms" gives the
 // processor time of all the process's threads per iteration, which a machine busy with other work disturbs less.
 #include "base/app/app_manager.h"

@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gamebase/texture/texture_pool.h"
@@ -27,6 +28,9 @@
 #include "talk/record/config_data.h"
 #include "tools/pak/pak_builder.h"
 #include "tools/placeholder/placeholder.h"
+#include "talk/image/cg_image_movie.h"
+#include "tools/moviegen/movie_gen.h"
+#include "graphics3d/texture/d3d_texture.h"
 #include "two_picture_screen.h"
 
 namespace {
@@ -455,6 +459,88 @@ void BM_ParticleLayer(benchmark::State& state) {
   state.counters["drawn"] = static_cast<double>(drawn);
 }
 BENCHMARK(BM_ParticleLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// ---- a playing movie ------------------------------------------------------------------------------------
+
+// A 640 x 360 movie playing on the movie layer (104, looping, drawn fitted to 1280 x 720 with linear filtering)
+// beside the same fitted draw of a still 640 x 360 texture, the reference. Target: the movie's frame (the
+// layer's update and draw while the graph delivers new pictures) at most a quarter slower than the still draw.
+class MovieLayerScene {
+ public:
+  explicit MovieLayerScene(LayerScene& scene) : scene_(scene) {
+    VaduZiriZOV4er::Tools::MovieSpec spec;
+    spec.width = 640;
+    spec.height = 360;
+    spec.framesPerSecond = 30;
+    spec.seconds = 20.0;
+    spec.toneHz = 0;
+    spec.colours = {0xC02020, 0x20A040, 0x2040C0, 0xE0E0E0};
+    const std::string error = VaduZiriZOV4er::Tools::MakeMovie("movie.wmv", spec);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return;
+    }
+    config_.SetScreenSize(kWidth, kHeight);
+    manager_ = std::make_unique<GL::CTalkCgImageManager>(&config_, nullptr);
+    if (!manager_->CreateCgMovie(104, true, "movie.wmv", 1)) return;
+    manager_->BeginShow(104);
+    still_ = std::make_unique<G3D::CD3DTexture>();
+    if (!still_->Create(640, 360, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, false)) return;
+    still_->FillRect(0xFF20A040u, RECT{0, 0, 640, 360});
+    // Until the first picture has arrived.
+    for (int i = 0; i < 500 && !HasPicture(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ready_ = HasPicture();
+  }
+  bool Ready() const { return ready_; }
+  GL::CTalkCgImageManager& Manager() { return *manager_; }
+  void DrawStill() {
+    G3D::CD3DDevice* device = scene_.Device();
+    device->SetTextureFilter(0, 2, 2);
+    VaduZiriZOV4er::Base::Math::Matrix4x4 scale;
+    VaduZiriZOV4er::Base::Math::MatrixScaling(scale, 2.0f, 2.0f, 1.0f);
+    still_->DrawMatrixAt(scale, 0.0f, 0.0f, 0xFFFFFFFFu);
+    device->SetTextureFilter(0, 1, 1);
+  }
+
+ private:
+  bool HasPicture() {
+    auto* layer = dynamic_cast<GL::CTalkCgImageMovie*>(manager_->GetLayerTask(104));
+    int width = 0, height = 0;
+    return layer != nullptr && layer->GetMovie().GetVideoSize(&width, &height) && width == 640;
+  }
+  LayerScene& scene_;
+  GL::CConfigData config_;
+  std::unique_ptr<GL::CTalkCgImageManager> manager_;
+  std::unique_ptr<G3D::CD3DTexture> still_;
+  bool ready_ = false;
+};
+
+MovieLayerScene* TheMovieScene() {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return nullptr;
+  static MovieLayerScene movie(scene);
+  return movie.Ready() ? &movie : nullptr;
+}
+
+void BM_StillTextureFitted(benchmark::State& state) {
+  MovieLayerScene* movie = TheMovieScene();
+  if (movie == nullptr) return state.SkipWithError("no device or no movie");
+  orvane_bench::MeasureFrames(state, [&] { Frame(TheScene(), [&] { movie->DrawStill(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_StillTextureFitted)->Unit(benchmark::kMillisecond);
+
+void BM_PlayingMovieFitted(benchmark::State& state) {
+  MovieLayerScene* movie = TheMovieScene();
+  if (movie == nullptr) return state.SkipWithError("no device or no movie");
+  GL::CTalkCgImageManager& manager = movie->Manager();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        manager.Update();
+        Frame(TheScene(), [&] { manager.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_PlayingMovieFitted)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,13 +34,15 @@ Factors FactorsFor(YuvMatrix matrix, bool fullRange) {
 int MulRound(int a, int b) { return (a * b + 0x4000) >> 15; }
 std::uint8_t Clip(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-// One pixel, with the same arithmetic as the vector loop.
+// One pixel, with the same arithmetic as the vector loop (Bytes 4: alpha 0xFF after red).
+template <int Bytes>
 void Pixel(const Factors& f, int y, int cb, int cr, std::uint8_t* out) {
   const int luma = MulRound((y - f.black) << 6, f.luma) + 16;
   const int u = (cb - 128) << 7, v = (cr - 128) << 7;
   out[0] = Clip((luma + MulRound(u, f.blueFromCb)) >> 5);
   out[1] = Clip((luma + MulRound(u, f.greenFromCb) + MulRound(v, f.greenFromCr)) >> 5);
   out[2] = Clip((luma + MulRound(v, f.redFromCr)) >> 5);
+  if constexpr (Bytes == 4) out[3] = 0xFF;
 }
 
 // Sixteen chroma samples for sixteen pixels, as 16-bit (C - 128) << 7: eight repeated when the chroma is half
@@ -58,8 +60,9 @@ __attribute__((target("avx2"))) __m256i LoadChroma(const std::uint8_t* c, int x)
   return _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(bytes), c128), 7);
 }
 
-// One or two picture rows that share a chroma row: sixteen pixels a step, the rest one by one.
-template <bool HalfWidth>
+// One or two picture rows that share a chroma row: sixteen pixels a step, the rest one by one; Bytes 3 writes
+// B G R, 4 writes B G R A with alpha 0xFF.
+template <bool HalfWidth, int Bytes>
 __attribute__((target("avx2"))) void Rows(const Factors& f, const std::uint8_t* const luma[2], int rows,
                                           const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* const out[2],
                                           int width) {
@@ -94,6 +97,19 @@ __attribute__((target("avx2"))) void Rows(const Factors& f, const std::uint8_t* 
       const __m256i g = _mm256_srai_epi16(_mm256_adds_epi16(l, green), 5);
       const __m256i rr = _mm256_srai_epi16(_mm256_adds_epi16(l, red), 5);
       const __m256i bg = _mm256_packus_epi16(b, g);
+      if constexpr (Bytes == 4) {
+        // Per 128-bit half: B and G of eight pixels interleaved, R and alpha likewise, then the two woven into
+        // four-byte pixels: pixels 0-3 and 8-11 in one register, 4-7 and 12-15 in the other.
+        const __m256i ra = _mm256_packus_epi16(rr, _mm256_set1_epi16(0xFF));
+        const __m256i bgPairs = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));
+        const __m256i raPairs = _mm256_unpacklo_epi8(ra, _mm256_srli_si256(ra, 8));
+        const __m256i low = _mm256_unpacklo_epi16(bgPairs, raPairs);
+        const __m256i high = _mm256_unpackhi_epi16(bgPairs, raPairs);
+        std::uint8_t* o = out[r] + 4 * x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(low, high, 0x31));
+        continue;
+      }
       const __m256i r8 = _mm256_packus_epi16(rr, rr);
       const __m256i head = _mm256_or_si256(_mm256_shuffle_epi8(bg, headBg), _mm256_shuffle_epi8(r8, headR));
       const __m256i tail = _mm256_or_si256(_mm256_shuffle_epi8(bg, tailBg), _mm256_shuffle_epi8(r8, tailR));
@@ -106,7 +122,7 @@ __attribute__((target("avx2"))) void Rows(const Factors& f, const std::uint8_t* 
   }
   constexpr int shift = HalfWidth ? 1 : 0;
   for (; x < width; ++x)
-    for (int r = 0; r < rows; ++r) Pixel(f, luma[r][x], cb[x >> shift], cr[x >> shift], out[r] + 3 * x);
+    for (int r = 0; r < rows; ++r) Pixel<Bytes>(f, luma[r][x], cb[x >> shift], cr[x >> shift], out[r] + Bytes * x);
 }
 
 }  // namespace
@@ -117,8 +133,11 @@ YuvMatrix MatrixFor(bool declared709, bool declared601, int width) {
   return width >= 1280 ? YuvMatrix::kBt709 : YuvMatrix::kBt601;
 }
 
-bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-                  const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
+namespace {
+
+template <int Bytes>
+bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+               const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   if (!hasAvx2 || layout.chromaShiftX < 0 || layout.chromaShiftX > 1 || layout.chromaShiftY < 0 ||
       layout.chromaShiftY > 1)
@@ -134,11 +153,23 @@ bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], i
     const std::uint8_t* cb = planes[1] + chromaRow * linesizes[1];
     const std::uint8_t* cr = planes[2] + chromaRow * linesizes[2];
     if (layout.chromaShiftX == 1)
-      Rows<true>(f, luma, rows, cb, cr, out, width);
+      Rows<true, Bytes>(f, luma, rows, cb, cr, out, width);
     else
-      Rows<false>(f, luma, rows, cb, cr, out, width);
+      Rows<false, Bytes>(f, luma, rows, cb, cr, out, width);
   }
   return true;
+}
+
+}  // namespace
+
+bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+                  const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
+  return YuvToRows<3>(planes, linesizes, width, height, layout, firstRow, rowStep);
+}
+
+bool YuvToBgraRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+                   const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
+  return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep);
 }
 
 }  // namespace platform::dshow

@@ -29,5 +29,8 @@ YuvMatrix MatrixFor(bool declared709, bool declared601, int width);
 // (the caller converts otherwise).
 bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                   const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep);
+// The same into rows of width x 4 bytes blue, green, red and alpha 0xFF (X8R8G8B8 pixels in memory order).
+bool YuvToBgraRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
+                   const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep);
 
 }  // namespace platform::dshow

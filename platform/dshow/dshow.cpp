@@ -42,6 +42,7 @@ const IID IID_IPin = {0x56A86891, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF,
 const GUID MEDIATYPE_Video = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const GUID MEDIATYPE_Audio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const GUID MEDIASUBTYPE_RGB24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID MEDIASUBTYPE_RGB32 = {0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const GUID MEDIASUBTYPE_PCM = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 const GUID FORMAT_VideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 const GUID FORMAT_WaveFormatEx = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
@@ -831,7 +832,8 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     if (!length) return E_POINTER;
     std::lock_guard<std::mutex> hold(lock_);
     if (!source_) return E_FAIL;
-    *length = duration_;
+    // Once the data is found damaged or cut short, the movie is as long as it plays.
+    *length = damageAt_ >= 0 && (duration_ <= 0 || damageAt_ < duration_) ? damageAt_ : duration_;
     return S_OK;
   }
   HRESULT put_CurrentPosition(REFTIME time) override {
@@ -992,26 +994,35 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     const AVCodecParameters* p = source_->format->streams[source_->videoIndex]->codecpar;
     return OfferSize(renderer, p->width, p->height);
   }
-  static HRESULT OfferSize(CBaseVideoRenderer* renderer, int width, int height) {
-    CMediaType type;
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = MEDIASUBTYPE_RGB24;
-    type.formattype = FORMAT_VideoInfo;
-    type.bFixedSizeSamples = 1;
-    const LONG stride = (width * 3 + 3) & ~3;
-    type.lSampleSize = static_cast<ULONG>(stride * height);
-    VIDEOINFOHEADER info{};
-    info.rcSource = info.rcTarget = RECT{0, 0, width, height};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // bottom-up
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biSizeImage = type.lSampleSize;
-    type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
-    HRESULT result = renderer->CheckMediaType(&type);
-    if (FAILED(result)) return result;
-    return renderer->SetMediaType(&type);
+  // The picture's size to the renderer: top-down X8R8G8B8 rows first (which a renderer may take into its own
+  // memory), else bottom-up 24-bit BGR rows. *direct tells which was taken.
+  static HRESULT OfferSize(CBaseVideoRenderer* renderer, int width, int height, bool* direct = nullptr) {
+    HRESULT result = E_FAIL;
+    for (const int bits : {32, 24}) {
+      CMediaType type;
+      type.majortype = MEDIATYPE_Video;
+      type.subtype = bits == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
+      type.formattype = FORMAT_VideoInfo;
+      type.bFixedSizeSamples = 1;
+      const LONG stride = bits == 32 ? width * 4 : (width * 3 + 3) & ~3;
+      type.lSampleSize = static_cast<ULONG>(stride * height);
+      VIDEOINFOHEADER info{};
+      info.rcSource = info.rcTarget = RECT{0, 0, width, height};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = width;
+      info.bmiHeader.biHeight = bits == 32 ? -height : height;  // top-down or bottom-up
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = static_cast<WORD>(bits);
+      info.bmiHeader.biSizeImage = type.lSampleSize;
+      type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
+      result = renderer->CheckMediaType(&type);
+      if (SUCCEEDED(result)) result = renderer->SetMediaType(&type);
+      if (SUCCEEDED(result)) {
+        if (direct) *direct = bits == 32;
+        return result;
+      }
+    }
+    return result;
   }
 
   // The decoding thread.
@@ -1068,40 +1079,65 @@ bool LayoutOf(const AVFrame* f, YuvLayout* layout) {
          format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUV444P || format == AV_PIX_FMT_YUVJ444P;
 }
 
-// Converts decoded pictures into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes, with the colour
-// matrix and range the stream declares (or the usual guess for its size).
+// Converts decoded pictures, with the colour matrix and range the stream declares (or the usual guess for its
+// size), in one pass: into the renderer's own memory as top-down X8R8G8B8 rows when it takes them (direct), else
+// into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes of the converter's own.
 class FrameConverter {
  public:
   ~FrameConverter() { sws_freeContext(scaler_); }
-  bool Convert(const AVFrame* f) {
+  bool Convert(const AVFrame* f, CBaseVideoRenderer* renderer, bool direct) {
     if (f->width <= 0 || f->height <= 0) return false;
+    if (direct) {
+      long pitch = 0;
+      BYTE* bits = renderer != nullptr ? renderer->LockSampleBuffer(&pitch) : nullptr;
+      if (bits == nullptr || pitch < 4L * f->width) {
+        if (bits != nullptr) renderer->UnlockSampleBuffer();
+        return false;
+      }
+      const bool converted = Write(f, bits, pitch, true);
+      renderer->UnlockSampleBuffer();
+      bits_ = bits;
+      bytes_ = pitch * f->height;
+      return converted;
+    }
     const int stride = (f->width * 3 + 3) & ~3;
     // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
     rows_.resize(static_cast<std::size_t>(stride) * f->height);
+    bits_ = rows_.data();
+    bytes_ = static_cast<long>(rows_.size());
     // Bottom-up rows: the picture's first row is the buffer's last.
-    std::uint8_t* last = rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1);
+    return Write(f, rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), -stride, false);
+  }
+  BYTE* Rows() { return bits_; }
+  long Bytes() const { return bytes_; }
+
+ private:
+  // Picture row r at first + r x step, four bytes a pixel (alpha 0xFF) or three.
+  bool Write(const AVFrame* f, std::uint8_t* first, std::ptrdiff_t step, bool fourBytes) {
     YuvLayout layout;
     const bool planar = LayoutOf(f, &layout);
-    if (planar && YuvToBgrRows(f->data, f->linesize, f->width, f->height, layout, last, -stride)) return true;
+    if (planar && (fourBytes ? YuvToBgraRows : YuvToBgrRows)(f->data, f->linesize, f->width, f->height, layout,
+                                                            first, step))
+      return true;
     scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                   f->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+                                   f->height, fourBytes ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
+                                   nullptr, nullptr);
     if (!scaler_) return false;
     // A context starts from BT.601 limited range (and a cached one may be new): the picture's own matrix and
     // range are set on it for every picture.
     const int matrix = layout.matrix == YuvMatrix::kBt709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     sws_setColorspaceDetails(scaler_, sws_getCoefficients(matrix), layout.fullRange ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    std::uint8_t* dst[4] = {last, nullptr, nullptr, nullptr};
-    int dstStride[4] = {-stride, 0, 0, 0};
+    std::uint8_t* dst[4] = {first, nullptr, nullptr, nullptr};
+    int dstStride[4] = {static_cast<int>(step), 0, 0, 0};
     sws_scale(scaler_, f->data, f->linesize, 0, f->height, dst, dstStride);
     return true;
   }
-  BYTE* Rows() { return rows_.data(); }
-  long Bytes() const { return static_cast<long>(rows_.size()); }
 
- private:
   SwsContext* scaler_ = nullptr;
   std::vector<BYTE> rows_;
+  BYTE* bits_ = nullptr;
+  long bytes_ = 0;
 };
 
 // Resamples a decoded piece of sound to 44.1 kHz 16-bit stereo, appended to out.
@@ -1227,6 +1263,7 @@ void Graph::Run_() {
   double firstSoundWritten = -1.0;
   double soundFrom = 0.0;  // where the sound of this run or seek starts
   int shownWidth = 0, shownHeight = 0;
+  bool direct = false;  // the renderer takes the pictures into its own memory
   double frameInterval = 0.04;       // a frame's length: the time between the last two frames decoded
   double lastDecodedTime = -1.0;
   AVFrame* lateFrame = av_frame_alloc();  // the newest frame dropped for being late (lateTime < 0: none)
@@ -1363,9 +1400,9 @@ void Graph::Run_() {
         if (lateFrame->width != shownWidth || lateFrame->height != shownHeight) {
           shownWidth = lateFrame->width;
           shownHeight = lateFrame->height;
-          OfferSize(videoOut, shownWidth, shownHeight);
+          OfferSize(videoOut, shownWidth, shownHeight, &direct);
         }
-        if (converter.Convert(lateFrame)) {
+        if (converter.Convert(lateFrame, videoOut, direct)) {
           haveFrame = true;
           frameTime = lateTime;
         }
@@ -1415,9 +1452,9 @@ void Graph::Run_() {
             if (frame->width != shownWidth || frame->height != shownHeight) {
               shownWidth = frame->width;
               shownHeight = frame->height;
-              OfferSize(videoOut, shownWidth, shownHeight);
+              OfferSize(videoOut, shownWidth, shownHeight, &direct);
             }
-            if (converter.Convert(frame)) {
+            if (converter.Convert(frame, videoOut, direct)) {
               haveFrame = true;
               frameTime = t;
             }

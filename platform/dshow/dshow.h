@@ -63,6 +63,7 @@ extern const IID IID_IPin;
 extern const GUID MEDIATYPE_Video;
 extern const GUID MEDIATYPE_Audio;
 extern const GUID MEDIASUBTYPE_RGB24;
+extern const GUID MEDIASUBTYPE_RGB32;
 extern const GUID MEDIASUBTYPE_PCM;
 extern const GUID FORMAT_VideoInfo;
 extern const GUID FORMAT_WaveFormatEx;
@@ -217,6 +218,15 @@ class CBaseVideoRenderer : public IBaseFilter {
   virtual HRESULT CheckMediaType(const CMediaType* type) = 0;
   virtual HRESULT SetMediaType(const CMediaType* type) = 0;
   virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
+  // A renderer that takes the graph's pictures straight into memory of its own: LockSampleBuffer gives where
+  // the next picture's rows go (in the media type's format, top-down, *pitch bytes apart, the picture's height)
+  // and UnlockSampleBuffer ends that write; the sample that hands the picture over then points at that memory.
+  // Null (the default): the graph converts into a buffer of its own and the renderer copies from the sample.
+  virtual BYTE* LockSampleBuffer(long* pitch) {
+    (void)pitch;
+    return nullptr;
+  }
+  virtual void UnlockSampleBuffer() {}
 
  protected:
   ~CBaseVideoRenderer() override;

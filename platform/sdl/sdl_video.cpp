@@ -22,6 +22,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window_internal.h"
+#include "platform/win32/window_size.h"
 
 namespace platform::sdl {
 namespace {
@@ -173,6 +174,22 @@ void FollowDesktopSize(HWND hwnd, SDL_Window* window, int width, int height) {
   }
 }
 
+// WM_SIZE after the desktop minimised the window (SIZE_MINIMIZED) or brought it back from there (another
+// kind), posted once a change, after the state request, with the client size in lParam as the system does.
+void PostSizeState(HWND hwnd, WPARAM kind) {
+  LPARAM size = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+    detail::WindowRecord* r = detail::FindLocked(hwnd);
+    const bool nowMinimized = kind == SIZE_MINIMIZED;
+    if (!r || r->sizeMinimized == nowMinimized) return;
+    r->sizeMinimized = nowMinimized;
+    const RECT c = detail::ClientOnScreen(*r);
+    if (!nowMinimized) size = MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top));
+  }
+  detail::Post(hwnd, WM_SIZE, kind, size);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
   HWND hwnd = detail::FindBySdlId(e.windowID);
   if (!hwnd) return;
@@ -200,15 +217,18 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     // record first, so their echoes are not requests again.
     case SDL_WINDOWEVENT_MINIMIZED:
       if (!minimized) detail::Post(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      PostSizeState(hwnd, SIZE_MINIMIZED);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       if (!maximized) {
         SDL_RestoreWindow(window);
         detail::Post(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
       }
+      PostSizeState(hwnd, SIZE_MAXIMIZED);
       break;
     case SDL_WINDOWEVENT_RESTORED:
       if (minimized || maximized) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      PostSizeState(hwnd, SIZE_RESTORED);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // Only a window the desktop can resize (a main window: see CreateSdlWindow) follows the desktop's sizes.
@@ -729,6 +749,8 @@ namespace {
 struct ScriptedInput {
   std::uint64_t clickPeriod = 0;  // 0: no clicks
   std::uint64_t ctrlFrame = 0;    // 0: Ctrl stays up
+  std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
+  std::uint64_t restoreFrame = 0;   // 0: never restored by the script
 };
 
 ScriptedInput ReadScriptedInput() {
@@ -748,6 +770,8 @@ ScriptedInput ReadScriptedInput() {
     };
     if (item.rfind("click/", 0) == 0) script.clickPeriod = number(6);
     if (item.rfind("ctrl@", 0) == 0) script.ctrlFrame = number(5);
+    if (item.rfind("minimize@", 0) == 0) script.minimizeFrame = number(9);
+    if (item.rfind("restore@", 0) == 0) script.restoreFrame = number(8);
   }
   return script;
 }
@@ -759,6 +783,12 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
   constexpr int kLeftButton = 1;
   if (script.ctrlFrame != 0 && frame == script.ctrlFrame)
     platform::testing::PushKey(hwnd, SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL);
+  // The desktop's minimise and restore (the focus is left where it is: minimising takes it from the window, and
+  // a restore without a click does not give it back).
+  if (script.minimizeFrame != 0 && frame == script.minimizeFrame)
+    platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_MINIMIZED);
+  if (script.restoreFrame != 0 && frame == script.restoreFrame)
+    platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_RESTORED);
   if (script.clickPeriod == 0) return;
   if (frame % script.clickPeriod == 0) platform::testing::PushMouseButton(hwnd, kLeftButton, true, 4, 4);
   if (frame % script.clickPeriod == 1 % script.clickPeriod && frame > 1)

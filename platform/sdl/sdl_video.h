@@ -6,7 +6,9 @@
 //   SDL_QUIT, window close         -> WM_CLOSE to the window (SDL_QUIT: to the game window)
 //   focus gained / lost            -> WM_ACTIVATE (WA_ACTIVE / WA_INACTIVE), then WM_ACTIVATEAPP (TRUE / FALSE)
 //   minimised / maximised / restored by the desktop -> WM_SYSCOMMAND SC_MINIMIZE / SC_MAXIMIZE / SC_RESTORE
-//                                     (the desktop's own maximise is undone first: the game decides)
+//                                     (the desktop's own maximise is undone first: the game decides),
+//                                     then WM_SIZE SIZE_MINIMIZED on minimising and SIZE_RESTORED /
+//                                     SIZE_MAXIMIZED when the window comes back from there
 //   mouse motion                   -> WM_MOUSEMOVE, lParam = (y << 16) | x in client pixels
 //   left, right, middle button     -> WM_LBUTTONDOWN/UP, WM_RBUTTONDOWN/UP, WM_MBUTTONDOWN/UP
 //   wheel y                        -> WM_MOUSEWHEEL, high word of wParam = y * 120 (positive: away from the user)
@@ -70,7 +72,9 @@ bool HasBoxDisplay();
 // Input scripted by the environment variable ORVANE_INPUT for a run without a person (the program tests): the
 // software device calls it after presenting frame `frame` (1 = the first) into hwnd's window, and it pushes the
 // events due then as SDL events. Items, separated by ";": "click/<n>" a left click (down on every n-th frame,
-// up on the frame after) at client (4, 4); "ctrl@<f>" the left Ctrl key goes down at frame f and stays held.
+// up on the frame after) at client (4, 4); "ctrl@<f>" the left Ctrl key goes down at frame f and stays held;
+// "minimize@<f>" and "restore@<f>" the desktop minimises the window at frame f and restores it (without
+// giving it the focus back).
 // Malformed items are ignored; nothing happens without the variable.
 void ApplyScriptedInput(HWND hwnd, std::uint64_t frame);
 

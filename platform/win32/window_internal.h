@@ -38,6 +38,7 @@ struct WindowRecord {
   bool maximized = false;
   bool topmost = false;
   bool everShown = false;
+  bool sizeMinimized = false;  // the last WM_SIZE the desktop's state changes sent said SIZE_MINIMIZED
   bool syncPending = false;  // changed from another thread: SDL follows at the owner's next retrieval
   bool needsErase = false;
   bool needsPaint = false;

@@ -108,7 +108,8 @@ CTextureRenderer::~CTextureRenderer() {
 
 HRESULT CTextureRenderer::CheckMediaType(const CMediaType* type) {
   if (!(*type->FormatType() == FORMAT_VideoInfo)) return E_INVALIDARG;
-  if (!(*type->Type() == MEDIATYPE_Video) || !(*type->Subtype() == MEDIASUBTYPE_RGB24)) return E_FAIL;
+  if (!(*type->Type() == MEDIATYPE_Video)) return E_FAIL;
+  if (!(*type->Subtype() == MEDIASUBTYPE_RGB24) && !(*type->Subtype() == MEDIASUBTYPE_RGB32)) return E_FAIL;
   return S_OK;
 }
 
@@ -119,6 +120,8 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
   const LONG w = info.bmiHeader.biWidth;
   const LONG h = info.bmiHeader.biHeight == INT32_MIN ? 0 : std::abs(info.bmiHeader.biHeight);
   if (w <= 0 || h <= 0 || w > CD3DTexture::kMaxSide || h > CD3DTexture::kMaxSide) return E_INVALIDARG;
+  const bool fourBytes = *type->Subtype() == MEDIASUBTYPE_RGB32;
+  if (fourBytes && (info.bmiHeader.biBitCount != 32 || info.bmiHeader.biHeight >= 0)) return E_INVALIDARG;
   AttachGraphThread(m_OwnerThread);
   Thread::CCriticalLock lock(&m_Lock);
   Thread::CCriticalLock copying(&m_CopyLock);
@@ -131,18 +134,70 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
     }
     texturesCreated = made;
   }
+  // Pictures written into the textures need their own format there (a device may give another).
+  if (fourBytes && !(texturesCreated && m_Texture[0].GetFormat() == 22 && m_Texture[1].GetFormat() == 22))
+    return E_FAIL;
+  direct = fourBytes;
+  written = -1;
+  writtenBits = nullptr;
   width = w;
   height = h;
-  stride = (w * 3 + 3) & ~3;
+  stride = fourBytes ? w * 4 : (w * 3 + 3) & ~3;
   topDown = info.bmiHeader.biHeight < 0;
   videoWidth = w;
   videoHeight = h;
   return S_OK;
 }
 
+BYTE* CTextureRenderer::LockSampleBuffer(long* pitch) {
+  AttachGraphThread(m_OwnerThread);
+  Thread::CCriticalLock lock(&m_Lock);
+  if (!direct || !texturesCreated || pitch == nullptr) return nullptr;
+  const int target = 1 - frameIndex;
+  m_CopyLock.Enter();
+  CD3DTexture& texture = m_Texture[target];
+  SIZE size{};
+  texture.GetTextureSize(&size);
+  if (size.cx < width || size.cy < height || !texture.Lock()) {
+    m_CopyLock.Leave();
+    return nullptr;
+  }
+  if (texture.GetBits() == nullptr) {
+    texture.Unlock();
+    m_CopyLock.Leave();
+    return nullptr;
+  }
+  writing = target;
+  *pitch = texture.GetPitch();
+  return texture.GetBits();
+}
+
+void CTextureRenderer::UnlockSampleBuffer() {
+  Thread::CCriticalLock lock(&m_Lock);
+  if (writing < 0) return;
+  CD3DTexture& texture = m_Texture[writing];
+  writtenBits = texture.GetBits();
+  texture.Unlock();
+  written = writing;
+  writing = -1;
+  m_CopyLock.Leave();
+}
+
 HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {
   int target, w, h, rowBytes;
   bool down;
+  BYTE* bits = nullptr;
+  if (sample != nullptr && FAILED(sample->GetPointer(&bits))) bits = nullptr;
+  {
+    Thread::CCriticalLock lock(&m_Lock);
+    // A picture the graph wrote into the texture not shown: shown from now on.
+    if (direct) {
+      if (bits == nullptr || bits != writtenBits || written < 0) return E_FAIL;
+      frameIndex = written;
+      written = -1;
+      return S_OK;
+    }
+  }
   {
     // The frame goes into the texture not shown, which is shown once it holds the frame.
     Thread::CCriticalLock lock(&m_Lock);

@@ -51,6 +51,10 @@ class CTextureRenderer : public CBaseVideoRenderer {
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT SetMediaType(const CMediaType* type) override;
   HRESULT DoRenderSample(IMediaSample* sample) override;
+  // With X8R8G8B8 pictures (RGB32) the graph converts straight into the texture not shown (locked here until
+  // UnlockSampleBuffer, m_CopyLock held); the sample that hands the picture over then only switches textures.
+  BYTE* LockSampleBuffer(long* pitch) override;
+  void UnlockSampleBuffer() override;
 
   void GetVideoSize(int* width, int* height);
   Graphics::Graphics3D::CD3DTexture* GetCurrentTexture();
@@ -69,6 +73,10 @@ class CTextureRenderer : public CBaseVideoRenderer {
   int height = 0;
   int stride = 0;
   bool topDown = false;
+  bool direct = false;          // RGB32: the graph writes into the textures
+  int writing = -1;             // the texture locked by LockSampleBuffer
+  int written = -1;             // the texture holding the picture converted last, not shown yet
+  BYTE* writtenBits = nullptr;  // where it was written: the sample of that picture points there
   int videoWidth = 0;
   int videoHeight = 0;
   Thread::CCriticalSection m_Lock;
@@ -83,22 +91,25 @@ class CMovieTexture {
   CMovieTexture(const CMovieTexture&) = delete;
   CMovieTexture& operator=(const CMovieTexture&) = delete;
 
-  bool Load(const char* fileName);
-  void Release();
-  bool Play();
-  bool Pause();
-  bool Stop();
-  bool IsPlay();
-  bool IsPause();
-  bool SetCurrentPos(double seconds);
-  double GetCurrentPos();
-  double GetLength();
+  // Virtual so that a layer's tests can script a movie's position, length and state.
+  virtual bool Load(const char* fileName);
+  virtual void Release();
+  virtual bool Play();
+  virtual bool Pause();
+  virtual bool Stop();
+  virtual bool IsPlay();
+  virtual bool IsPause();
+  virtual bool SetCurrentPos(double seconds);
+  virtual double GetCurrentPos();
+  virtual double GetLength();
   // Where playback ends (the movie layer sets it to the length).
-  bool SetStopTime(double seconds);
-  bool SetVolume(int level);
-  bool SetPan();
-  Graphics::Graphics3D::CD3DTexture* GetTexture();
-  bool GetVideoSize(int* width, int* height);
+  virtual bool SetStopTime(double seconds);
+  virtual bool SetVolume(int level);
+  virtual bool SetPan();
+  virtual Graphics::Graphics3D::CD3DTexture* GetTexture();
+  virtual bool GetVideoSize(int* width, int* height);
+  // Whether a graph is built (Load succeeded and nothing released it since).
+  virtual bool HasGraph() const { return m_pGraph != nullptr; }
 
   bool atEnd = false;
 

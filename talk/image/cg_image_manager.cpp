@@ -65,7 +65,7 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // RainEx
     &CTalkCgImageManager::_AllocAura,   // Aura
     nullptr,                            // Zangeki
-    nullptr,                            // Movie
+    &CTalkCgImageManager::_AllocMovie,  // Movie
     &CTalkCgImageManager::_AllocText,  // Text
     &CTalkCgImageManager::_AllocParticle1,  // Particle1
     nullptr,                            // Eye

@@ -222,6 +222,9 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void SetSliderRunning(int layer, bool running) override;
   void ChangeSlider(int layer, const SliderChange& change) override;
   LayerRun GetSliderRun(int layer) override;
+  // The movie layer's run: kFinished once a non-looping movie ended, kNone without a movie layer or without a
+  // loaded movie (a failed or never-made load), else kRunning.
+  LayerRun GetMovieRun(int layer) override;
 
   // -- preloads
   void PreloadCgImage(const std::string& file) override;
@@ -322,6 +325,7 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocAura(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocParticle1(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocMovie(const GraphicsData& params, const CgLayerSettings& settings);
   template <class Slider>
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
   // The frame and scripted animations and the text (defined beside their classes).

@@ -565,7 +565,9 @@ bool CTalkManager::CheckWaitInterrupt(bool click, bool cancel) {
   using Run = ITalkCgImageManager::LayerRun;
   TalkManagerData& d = m_Data;
   bool end = (d.WaitEndOnClick && click) || (d.WaitEndOnCancel && cancel);
-  if (!end && d.WaitEndOnMovie) end = m_pCgImageManager->GetMovieRun(kMovieLayer) == Run::kFinished;
+  // A movie that ended, and one that is missing or could not be loaded, end the wait: it never holds on
+  // a movie that will not play.
+  if (!end && d.WaitEndOnMovie) end = m_pCgImageManager->GetMovieRun(kMovieLayer) != Run::kRunning;
   if (!end && d.WaitEndOnSlider) {
     Run run = m_pCgImageManager->GetSliderRun(kSliderLayerX);
     if (run == Run::kNone) run = m_pCgImageManager->GetSliderRun(kSliderLayerY);

@@ -43,6 +43,8 @@ enum Index : int {
   kVoiceSwitchEnd = 200,
   kWindowChangeMark = 205, // the configuration screen's mark across a window-size change; the menu bar's
                            // title question clears it
+  kMovieNoResume = 334,    // non-zero: activating the window does not resume a paused movie
+  kMovieLoadMark = 335,    // cleared whenever a movie file loads
 };
 
 // The volume and switch of a sound category 0-4.

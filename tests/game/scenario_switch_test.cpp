@@ -54,9 +54,9 @@ const char8_t kScenario[] =
     u8"HideMsgWindow\n";
 
 // Runs the program on the scenario with the input script; its exit code, or -1 when it did not end within the
-// time (it is then killed).
+// time (it is then killed). With stopAfter, the program is sent SIGTERM once that file exists.
 int RunScenario(const fs::path& root, const fs::path& script, const std::string& input, const std::string& shots,
-                std::vector<std::string> more = {}) {
+                std::vector<std::string> more = {}, const fs::path& stopAfter = {}) {
   std::vector<std::string> settings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                        "XDG_DATA_HOME=" + (root / "data").string(),
                                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
@@ -76,8 +76,10 @@ int RunScenario(const fs::path& root, const fs::path& script, const std::string&
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
+  bool stopped = false;
   for (int i = 0; i < 9000; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!stopped && !stopAfter.empty() && fs::exists(stopAfter)) stopped = kill(pid, SIGTERM) == 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   kill(pid, SIGKILL);
@@ -572,6 +574,72 @@ TEST(ScenarioSwitch, AuraScenarioBurnsPulsesAndSpraysParticles) {
   EXPECT_GT(lit(140, 600, 505, 680, 550), 20) << "the petal ring's lower edge";
   EXPECT_GT(lit(200, 0, 500, 1280, 720), 200) << "the snow";
   EXPECT_GT(lit(240, 0, 500, 1280, 720), 2000) << "the stars";
+
+// The movie scenario (data/scr/movie.scn, laid beside the program as scr/movie.txt) on the fixed clock without a
+// sound device, where the movie follows the game's clock: the sample movie (four colours of a second each, 640
+// x 360) fills the 1280-wide screen; the desktop minimises the window in the movie's second colour and the
+// picture stands still until it restores it (a restore that leaves the focus with the desktop, so only the size
+// message resumes the movie), then the movie plays on from there; its end ends the wait and the message window
+// follows. With SDL's disk driver the movie's sound is in what SDL played.
+TEST(ScenarioSwitch, MovieScenarioPlaysAcrossTheWidthHoldsWhileMinimisedAndGoesOnAtItsEnd) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "movie.txt";
+  constexpr int kFirstFrameStall = 3;
+  // The movie's time at frame f is about (f - 5) / 60 s while it plays.
+  constexpr int kMinimise = 100, kRestore = 220;
+  const std::vector<int> frames = {35, 95, 130, 215, 260, 320, 470};
+  std::string shots;
+  for (int f : frames)
+    shots += std::to_string(f + kFirstFrameStall) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  // The window stays without the focus after the restore, so it takes no click: the run ends after the last
+  // frame.
+  const std::string input = "minimize@" + std::to_string(kMinimise + kFirstFrameStall) + ";restore@" +
+                            std::to_string(kRestore + kFirstFrameStall);
+  const fs::path last = root / "shots" / (std::to_string(frames.back()) + ".bmp");
+  ASSERT_EQ(RunScenario(root, script, input, shots, {"ORVANE_FIXED_CLOCK=1", "SDL_AUDIODRIVER=none"}, last), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+  const auto near = [](std::uint32_t rgb, std::uint32_t expected) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((rgb >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 40) return false;
+    return true;
+  };
+  constexpr std::uint32_t kRed = 0xC02020, kGreen = 0x20A040, kBlue = 0x2040C0, kWhite = 0xE0E0E0;
+  const std::map<int, std::uint32_t> colour = {{35, kRed},    {95, kGreen},  {130, kGreen}, {215, kGreen},
+                                               {260, kBlue},  {320, kWhite}, {470, kWhite}};
+  for (const auto& [f, rgb] : colour) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(at[f].width, 1280);
+    ASSERT_EQ(at[f].height, 720);
+    // Across the whole width and height (the message window's area aside).
+    for (auto [x, y] : {std::pair{2, 2}, {1277, 2}, {640, 300}, {2, 500}, {1277, 500}})
+      EXPECT_TRUE(near(at[f].Rgb(x, y), rgb)) << std::hex << at[f].Rgb(x, y) << std::dec << " at " << x << "," << y;
+  }
+  // Held still: the frames while minimised are the frame before, pixel for pixel.
+  EXPECT_EQ(at[130].rows, at[215].rows);
+  // During the movie no message; after its end the message's glyphs are drawn over the last picture.
+  const auto glyphs = [&](int f) { return Count(at[f], 60, 530, 720, 610, [](int r, int, int) { return r < 120; }); };
+  EXPECT_EQ(glyphs(320), 0);
+  EXPECT_GT(glyphs(470), 100);
+  fs::remove_all(root);
+}
+
+TEST(ScenarioSwitch, MovieScenarioPlaysTheMoviesSound) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "movie.txt";
+  const fs::path raw = root / "sound.raw";
+  ASSERT_EQ(RunScenario(root, script, "click/400", "",
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()}),
+            0);
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int loudest = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    loudest = std::max(loudest, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8))));
+  EXPECT_GT(bytes.size(), 44100u * 4u / 2u) << "at least half a second played";
+  EXPECT_GT(loudest, 4000) << "the movie's 440 Hz tone";
   fs::remove_all(root);
 }
 

@@ -1,4 +1,4 @@
-// The movie graph's one-pass conversion of planar Y'CbCr pictures into 24-bit BGR rows.
+// The movie graph's one-pass conversion of planar Y'CbCr pictures into 24-bit BGR and 32-bit BGRA rows.
 #include "platform/dshow/bgr_rows.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,22 @@ TEST(BgrRowsTest, ConvertsEveryLayoutAndSizeWithinOneStepAndWritesOnlyThePicture
             worst = std::max(worst, std::abs(got[k] - std::clamp(static_cast<int>(std::lround(bgr[k])), 0, 255)));
         }
       EXPECT_LE(worst, 1);
+      // The four-byte rows (top-down here) hold the same colours with alpha 0xFF, and nothing past them.
+      const int pitch = size.width * 4 + 8;
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * size.height, 0xAB);
+      ASSERT_TRUE(platform::dshow::YuvToBgraRows(planes, linesizes, size.width, size.height, layout, pixels.data(),
+                                                 pitch));
+      for (int y = 0; y < size.height; ++y) {
+        const std::uint8_t* three = base + static_cast<std::size_t>(size.height - 1 - y) * stride;
+        const std::uint8_t* four = pixels.data() + static_cast<std::size_t>(y) * pitch;
+        for (int x = 0; x < size.width; ++x) {
+          const auto at = [](const std::uint8_t* p, std::uint32_t alpha) {
+            return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | alpha << 24;
+          };
+          ASSERT_EQ(at(four + 4 * x, four[4 * x + 3]), at(three + 3 * x, 0xFF)) << x << "," << y;
+        }
+        for (int i = size.width * 4; i < pitch; ++i) ASSERT_EQ(four[i], 0xAB) << "row " << y << " byte " << i;
+      }
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) - stride;
         const bool picture =

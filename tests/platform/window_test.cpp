@@ -19,6 +19,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
+#include "platform/win32/window_size.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -378,6 +379,32 @@ TEST_F(WindowTest, FocusChangesActivateAndDeactivateTheWindow) {
   platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_FOCUS_GAINED);
   EXPECT_TRUE(Pump(h).empty());
   EXPECT_EQ(GetActiveWindow(), h);
+}
+
+TEST_F(WindowTest, DesktopMinimiseAndRestoreSendSizeMessagesOnce) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW, 320, 200);
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  const auto sizes = [h] {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const Seen& s : Pump(h))
+      if (s.msg == WM_SIZE) out.emplace_back(s.w, s.l);
+    return out;
+  };
+  using Sizes = std::vector<std::pair<WPARAM, LPARAM>>;
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_MINIMIZED);
+  EXPECT_EQ(sizes(), (Sizes{{SIZE_MINIMIZED, 0}}));
+  EXPECT_TRUE(IsIconic(h));
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_MINIMIZED);  // an echo changes nothing
+  EXPECT_TRUE(sizes().empty());
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_RESTORED);
+  RECT client{};
+  GetClientRect(h, &client);
+  EXPECT_EQ(sizes(), (Sizes{{SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom))}}));
+  EXPECT_GT(client.right, 0);
+  EXPECT_FALSE(IsIconic(h));
+  platform::testing::PushWindowEvent(h, SDL_WINDOWEVENT_RESTORED);
+  EXPECT_TRUE(sizes().empty());
 }
 
 TEST_F(WindowTest, KeyEventsReachTheKeyStateUnderTheirVirtualKeyCodes) {
