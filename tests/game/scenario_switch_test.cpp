@@ -510,17 +510,6 @@ TEST(ScenarioSwitch, AnimeScenarioPlaysTheStripTheAnimationTextAndTheLine) {
   ASSERT_FALSE(root.empty());
   const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "anime.txt";
   const std::vector<int> frames = {3, 18, 21, 23, 33, 43, 63, 83, 93, 123};
-
-// The aura and particle scenario (data/scr/aura.scn, laid beside the program as scr/aura.txt) on the fixed clock:
-// three aura characters (320 x 480 at x 40, 480 and 920 from the top) in the fire of colour kinds 0, 1 and 2;
-// the glow beside each head is brighter than the dark ground and moves on every other frame; the outline rim
-// pulses; below the characters, where only the ground lies, the fountain's sparks, the petal ring, the snow and
-// the streaming stars light pixels in turn.
-TEST(ScenarioSwitch, AuraScenarioBurnsPulsesAndSpraysParticles) {
-  const fs::path root = PrepareRun(kBackgroundScenario);
-  ASSERT_FALSE(root.empty());
-  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "aura.txt";
-  const int frames[] = {30, 31, 32, 45, 90, 140, 200, 240};
   std::string shots;
   for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
   ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
@@ -544,6 +533,24 @@ TEST(ScenarioSwitch, AuraScenarioBurnsPulsesAndSpraysParticles) {
   ExpectProbes(at[83], {{706, 106, kCell}});
   // The line at the centre, white on the room.
   for (int f : {3, 63}) ExpectProbes(at[f], {{640, 360, 0xffffff}, {640, 300, kRoom}, {100, 360, kRoom}});
+  fs::remove_all(root);
+}
+
+// The aura and particle scenario (data/scr/aura.scn, laid beside the program as scr/aura.txt) on the fixed clock:
+// three aura characters (320 x 480 at x 40, 480 and 920 from the top) in the fire of colour kinds 0, 1 and 2;
+// the glow beside each head is brighter than the dark ground and moves on every other frame; the outline rim
+// pulses; below the characters, where only the ground lies, the fountain's sparks, the petal ring, the snow and
+// the streaming stars light pixels in turn.
+TEST(ScenarioSwitch, AuraScenarioBurnsPulsesAndSpraysParticles) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "aura.txt";
+  const int frames[] = {30, 31, 32, 45, 90, 140, 200, 240};
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
   constexpr std::uint32_t kGround = 0x101428;
   const auto sum = [&](int f, int left, int top, int right, int bottom) {
     std::int64_t total = 0;
@@ -574,6 +581,8 @@ TEST(ScenarioSwitch, AuraScenarioBurnsPulsesAndSpraysParticles) {
   EXPECT_GT(lit(140, 600, 505, 680, 550), 20) << "the petal ring's lower edge";
   EXPECT_GT(lit(200, 0, 500, 1280, 720), 200) << "the snow";
   EXPECT_GT(lit(240, 0, 500, 1280, 720), 2000) << "the stars";
+  fs::remove_all(root);
+}
 
 // The movie scenario (data/scr/movie.scn, laid beside the program as scr/movie.txt) on the fixed clock without a
 // sound device, where the movie follows the game's clock: the sample movie (four colours of a second each, 640
