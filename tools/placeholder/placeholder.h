@@ -13,6 +13,10 @@
 //                                                                  repeat them)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
+//   face   w= h= colour= skin= ex= ey= ew= eh= [labels=]         a character plate with a round face whose open
+//                                                                  eyes fill the eye band (ex, ey, ew, eh)
+//   eyes   cols= rows= cw= ch= colour=                             an eye sheet on the skin colour: columns open,
+//                                                                  half shut, shut, looking aside (repeating)
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 
