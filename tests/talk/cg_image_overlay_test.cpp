@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +194,29 @@ TEST_F(BodyLayer, PiecesAroundTheRectangleAndTheFrameAtTwoWidths) {
     screen = Drawn([&] { layer->Draw(); });
     EXPECT_EQ(Count(screen, kBody), area) << c.width;
   }
+}
+
+// Every frame of the animation in turn, one update a frame time, the whole picture before and after. With
+// ORVANE_LAYER_SHEET_DIR set, each screen is also written there as "body_<step>.bmp" (orvane-scenario-sheet lays
+// them into one picture).
+TEST_F(BodyLayer, EachFramePictureInTurn) {
+  const char* sheet = std::getenv("ORVANE_LAYER_SHEET_DIR");
+  auto layer = Layer(true);
+  layer->SetPos(100, 100);
+  std::vector<std::uint32_t> inRectangle;
+  for (int step = 0; step < 9; ++step) {
+    At(*layer, step == 0 ? 1000 : 1401 + 100 * static_cast<std::uint32_t>(step));
+    const auto screen = Drawn([&] { layer->Draw(); });
+    inRectangle.push_back(orvane_test::gamebase::DeviceBench::At(screen, 130, 120));
+    if (sheet != nullptr) {
+      WriteBmp((fs::path(sheet) / ("body_" + std::to_string(step) + ".bmp")).string(), kWidth, 240,
+               [&](int x, int y) { return orvane_test::gamebase::DeviceBench::At(screen, x, y); });
+    }
+  }
+  // The whole picture while delaying, frames 0-5, then the whole picture again.
+  const std::vector<std::uint32_t> expected = {kBody,          FrameColour(0), FrameColour(1), FrameColour(2),
+                                               FrameColour(3), FrameColour(4), FrameColour(5), kBody, kBody};
+  EXPECT_EQ(inRectangle, expected);
 }
 
 TEST_F(BodyLayer, WithoutAnimationItDrawsAsAnImageLayerWithoutDepth) {
