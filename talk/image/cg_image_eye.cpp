@@ -47,14 +47,7 @@ Matrix4x4 Move(double x, double y) {
 
 }  // namespace
 
-CTalkCgImageEye::CTalkCgImageEye(GameBase::CTexturePool* pool) : m_pPool(pool) {
-  Base::Math::MatrixIdentity(m_Matrix);
-}
-
-CTalkCgImageEye::~CTalkCgImageEye() {
-  Unload();
-  ClearInfoAnime();
-}
+CTalkCgImageEye::~CTalkCgImageEye() { Unload(); }
 
 bool CTalkCgImageEye::Load(const std::string& fileName) {
   Unload();
@@ -136,7 +129,7 @@ void CTalkCgImageEye::Unload() {
   m_Columns = m_Rows = m_EyeX = m_EyeY = m_IdleMin = m_IdleMax = 0;
   m_CurrentAnimation = m_CurrentFrame = -1;
   m_Wait = m_Counter = m_LastAnimation = m_LastFrame = 0;
-  m_FileName.clear();
+  CTalkCgImage::Unload();  // the file name (the layer holds no picture of the image layer's own)
 }
 
 std::int32_t CTalkCgImageEye::_NextWait() const {
@@ -178,7 +171,7 @@ void CTalkCgImageEye::Update() {
 
 const EyeFrame& CTalkCgImageEye::GetShownCell() const {
   static const EyeFrame kNone{-1, -1, 0};
-  if (!IsLoaded()) return kNone;
+  if (m_Animations.empty()) return kNone;
   if (m_CurrentAnimation >= 0) {
     return m_Animations[static_cast<std::size_t>(m_CurrentAnimation)][static_cast<std::size_t>(m_CurrentFrame)];
   }
@@ -188,7 +181,7 @@ const EyeFrame& CTalkCgImageEye::GetShownCell() const {
 Matrix4x4 CTalkCgImageEye::_Placement(int dx, int dy) const {
   double x = static_cast<double>(m_X) + dx;
   double y = static_cast<double>(m_Y) + dy;
-  if (config == nullptr || config->GetSetting(Setting::kEffects) != 0) {
+  if (_IsEffectsOn()) {
     x += m_ShakeX;
     y += m_ShakeY;
   }
@@ -236,65 +229,11 @@ void CTalkCgImageEye::Draw() {
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
 }
 
-void CTalkCgImageEye::SetPos(int x, int y) {
-  m_X = x;
-  m_Y = y;
-}
-
-void CTalkCgImageEye::GetPos(int* x, int* y) {
-  if (x != nullptr) *x = m_X;
-  if (y != nullptr) *y = m_Y;
-}
-
-void CTalkCgImageEye::SetScale(float sx, float sy, int cx, int cy) {
-  m_ScaleX = sx;
-  m_ScaleY = sy;
-  m_ScaleCentreX = cx;
-  m_ScaleCentreY = cy;
-}
-
-void CTalkCgImageEye::GetScale(float* sx, float* sy, int* cx, int* cy) {
-  if (sx != nullptr) *sx = m_ScaleX;
-  if (sy != nullptr) *sy = m_ScaleY;
-  if (cx != nullptr) *cx = m_ScaleCentreX;
-  if (cy != nullptr) *cy = m_ScaleCentreY;
-}
-
-void CTalkCgImageEye::SetRotate(int angle, int cx, int cy) {
-  m_Angle = angle;
-  m_RotateCentreX = cx;
-  m_RotateCentreY = cy;
-}
-
-void CTalkCgImageEye::GetRotate(int* angle, int* cx, int* cy) {
-  if (angle != nullptr) *angle = m_Angle;
-  if (cx != nullptr) *cx = m_RotateCentreX;
-  if (cy != nullptr) *cy = m_RotateCentreY;
-}
-
-void CTalkCgImageEye::GetMatrix(Matrix4x4* matrix) {
-  if (matrix != nullptr) *matrix = m_Matrix;
-}
-
-void CTalkCgImageEye::SetBright(int value) { m_Bright = std::clamp(value, 0, 255); }
-
-void CTalkCgImageEye::SetBlur(int value) { m_Blur = std::clamp(value, 0, 255); }
-
 void CTalkCgImageEye::GetSize(int* width, int* height) {
   SIZE size{0, 0};
   if (IsLoaded()) size = m_pBase->GetSize();
   if (width != nullptr) *width = size.cx;
   if (height != nullptr) *height = size.cy;
-}
-
-void CTalkCgImageEye::SetShakeOffset(int x, int y) {
-  m_ShakeX = x;
-  m_ShakeY = y;
-}
-
-void CTalkCgImageEye::GetShakeOffset(int* x, int* y) {
-  if (x != nullptr) *x = m_ShakeX;
-  if (y != nullptr) *y = m_ShakeY;
 }
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -24,15 +24,11 @@
 #pragma once
 
 #include "gamebase/texture/divide_texture.h"
-#include "talk/image/cg_image_task_base.h"
+#include "talk/image/cg_image.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace VaduZiriZOV4er::GameBase {
-class CTexturePool;
-}
 
 namespace VaduZiriZOV4er::GameLibrary {
 
@@ -42,42 +38,50 @@ struct EyeFrame {
   std::int32_t frames = 0;  // how long the cell stays
 };
 
-class CTalkCgImageEye : public ITalkCgImageTaskBase {
+// The image layer's properties (position, scale, rotation, matrix, bright, blur, draw mode, shake offset) with
+// their setters and getters; depth, wave, motions and show state are left out.
+class CTalkCgImageEye : public CTalkCgImage {
  public:
-  explicit CTalkCgImageEye(GameBase::CTexturePool* pool = nullptr);
+  explicit CTalkCgImageEye(GameBase::CTexturePool* pool = nullptr) : CTalkCgImage(pool) {}
   ~CTalkCgImageEye() override;
 
   void Update() override;
   void Draw() override;
+  bool DrawThumbnail() override {
+    Draw();
+    return true;
+  }
 
   int GetKind() override { return CG_TASK_EYE; }
-  void SetPos(int x, int y) override;
-  void SetScale(float sx, float sy, int cx, int cy) override;
-  void SetRotate(int angle, int cx, int cy) override;
-  void SetMatrix(const Matrix4x4& matrix) override { m_Matrix = matrix; }
-  void SetBright(int value) override;
-  void SetBlur(int value) override;
-  void SetDrawMode(int mode) override { m_DrawMode = mode; }
-  void GetPos(int* x, int* y) override;
-  void GetScale(float* sx, float* sy, int* cx, int* cy) override;
-  void GetRotate(int* angle, int* cx, int* cy) override;
-  void GetMatrix(Matrix4x4* matrix) override;
-  int GetBright() override { return m_Bright; }
-  int GetBlur() override { return m_Blur; }
-  int GetDrawMode() override { return m_DrawMode; }
+  void SetPosZ(int) override {}
+  int GetPosZ() override { return 0; }
+  void SetWave(bool) override {}
+  void SetWaveSpeed(int) override {}
+  void SetWaveFrequency(int) override {}
+  void SetWaveAmplitude(int) override {}
+  bool IsWave() override { return false; }
+  int GetWaveSpeed() override { return 0; }
+  int GetWaveFrequency() override { return 0; }
+  int GetWaveAmplitude() override { return 0; }
+  void SetInMotion(int, int) override {}
+  void SetOutMotion(int, int) override {}
+  void BeginShow() override {}
+  void Show() override {}
+  void BeginHide() override {}
+  void Hide() override {}
+  // The base image's size while loaded.
   void GetSize(int* width, int* height) override;
-  void SetShakeOffset(int x, int y) override;
-  void GetShakeOffset(int* x, int* y) override;
 
+  // No blank picture of its own.
+  bool Create(int, int) override { return false; }
   // Unload, then read the eye animation text; false (unloaded) when it cannot be read or lacks an image.
-  bool Load(const std::string& fileName);
+  bool Load(const std::string& fileName) override;
   // Gives both images back and forgets the animations; the layer's properties stay.
-  void Unload();
+  void Unload() override;
   // At least one animation is held.
-  bool IsLoaded() const { return !m_Animations.empty(); }
+  bool IsLoaded() override { return !m_Animations.empty(); }
 
   // -- views for tests
-  const std::string& GetFileName() const { return m_FileName; }
   int GetCurrentAnimation() const { return m_CurrentAnimation; }
   int GetCurrentFrame() const { return m_CurrentFrame; }
   // The cell drawn now: the playing one, else the last cell of the last animation.
@@ -94,8 +98,6 @@ class CTalkCgImageEye : public ITalkCgImageTaskBase {
   Matrix4x4 _Placement(int dx, int dy) const;
   std::int32_t _NextWait() const;
 
-  GameBase::CTexturePool* m_pPool;
-  std::string m_FileName;
   Base::Graphics::Graphics3D::ITexture* m_pBase = nullptr;
   Base::Graphics::Graphics3D::ITexture* m_pEyeSheet = nullptr;
   GameBase::CDivideTexture m_Eye;
@@ -112,21 +114,6 @@ class CTalkCgImageEye : public ITalkCgImageTaskBase {
   std::int32_t m_Wait = 0;
   std::int32_t m_LastAnimation = 0;
   std::int32_t m_LastFrame = 0;
-  std::int32_t m_X = 0;
-  std::int32_t m_Y = 0;
-  std::int32_t m_ShakeX = 0;
-  std::int32_t m_ShakeY = 0;
-  float m_ScaleX = 1.0f;
-  float m_ScaleY = 1.0f;
-  std::int32_t m_ScaleCentreX = 0;
-  std::int32_t m_ScaleCentreY = 0;
-  std::int32_t m_Angle = 0;
-  std::int32_t m_RotateCentreX = 0;
-  std::int32_t m_RotateCentreY = 0;
-  Matrix4x4 m_Matrix;
-  std::int32_t m_Bright = 255;
-  std::int32_t m_Blur = 0;
-  std::int32_t m_DrawMode = 0;
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -4,6 +4,7 @@
 #include "base/file/script_reader.h"
 #include "base/util/utility.h"
 #include "gamebase/motion/motion_texture.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/win32/kernel.h"
 #include "talk/image/cg_image_numbers.h"
 
@@ -17,8 +18,6 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
 constexpr int kFilterPoint = 1;
 constexpr int kFilterLinear = 2;
 constexpr int kFields = 10;
@@ -94,7 +93,7 @@ bool CTalkCgImageBoobAnime::_ReadControl(const std::string& key, bool* found, st
 }
 
 bool CTalkCgImageBoobAnime::_LoadFrame(int frame) {
-  return m_Frame.LoadFromFile(FramePicture(m_FramePath, frame).c_str(), kFormatA8R8G8B8, kPoolManaged, false);
+  return m_Frame.LoadFromFile(FramePicture(m_FramePath, frame).c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
 }
 
 bool CTalkCgImageBoobAnime::Load(const std::string& fileName, bool animate) {
