@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "gamebase/texture/texture_pool.h"
+#include "platform/testing.h"
 #include "talk/image/cg_image_anime.h"
 #include "talk/image/cg_image_aura.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/image/cg_image_particle.h"
+#include "talk/image/cg_image_overlay.h"
 #include "talk/record/config_data.h"
 #include "tools/pak/pak_builder.h"
 #include "tools/placeholder/placeholder.h"
@@ -541,6 +543,150 @@ void BM_PlayingMovieFitted(benchmark::State& state) {
       kFrameBudgetMs);
 }
 BENCHMARK(BM_PlayingMovieFitted)->Unit(benchmark::kMillisecond);
+
+// ---- eye characters and a body animation --------------------------------------------------------------------
+// Three eye characters (a 400 x 560 picture and a 120 x 40 eye cell over it, blinking every few frames) made by
+// the manager's eye creator over the background, and one body animation (its 200 x 120 rectangle replaced by
+// frame pictures at 10 a second, on a clock of 17 ms a frame) drawn after them; beside them the same pictures
+// drawn plainly as the reference. Target: within a tenth of the frame budget with all row workers.
+class EyeBodyScene {
+ public:
+  static constexpr int kEyeLayers[] = {400, 300, 500};
+  static constexpr const char* kBody = "sys_2\\bodyA_x1ch_sit000_a.bmp";
+
+  // Draws on the layer scene's device (one screen for the whole program).
+  explicit EyeBodyScene(LayerScene& screen)
+      : screen_(screen), folder_(std::filesystem::temp_directory_path() / ("orvane-bench-eyes-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(folder_ / "sys_2" / "01ch_si");
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    WritePicture(folder_, "bg.bmp fill w=1280 h=720 colour=3a6e4a");
+    WritePicture(folder_, "ch.bmp face w=400 h=560 colour=8050b0 skin=f0d0b8 ex=140 ey=100 ew=120 eh=40");
+    WritePicture(folder_, "eyes.bmp eyes cols=4 rows=1 cw=120 ch=40 colour=f0d0b8");
+    WritePicture(folder_, std::string(kBody) + " face w=400 h=560 colour=306080 skin=e8c8b0 ex=140 ey=100 ew=120 eh=40");
+    for (int n = 0; n < 6; ++n)
+      WritePicture(folder_, "sys_2\\01ch_si\\t_01ch_sit00" + std::to_string(n) +
+                                "_a.bmp sheet cols=1 rows=1 cw=200 ch=120 colour=a04040 labels=F" + std::to_string(n));
+    std::FILE* text = std::fopen("eye.txt", "wb");
+    if (text != nullptr) {
+      std::fputs("#eye_anime_sc\n#base ch.bmp\n#eye eyes.bmp 4 1 140 100\n#blank 2 6\n#anime\n1 0 1\n2 0 2\n1 0 1\n"
+                 "0 0 1\n##\n#anime\n3 0 4\n0 0 1\n##\n", text);
+      std::fclose(text);
+    }
+    text = std::fopen("sys_2/anime_control.txt", "wb");
+    if (text != nullptr) {
+      std::fputs("#t_01ch_sit000_a.bmp 6 10 200 120 100 300\n#end\n", text);
+      std::fclose(text);
+    }
+    config_.SetScreenSize(kWidth, kHeight);
+    config_.SetSetting(GL::Setting::kEffects, 1);
+    if (!screen_.Ready()) return;
+    ::platform::testing::SetClock([this] { return clock_; });
+    manager_ = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
+    manager_->CreateCgImage(100, true, "bg.bmp");
+    manager_->Show(100);
+    for (int i = 0; i < 3; ++i) {
+      manager_->CreateCgEye(kEyeLayers[i], "eye.txt");
+      manager_->SetPos(kEyeLayers[i], static_cast<float>(kCharacterX[i]), 130.0f);
+    }
+    body_ = std::make_unique<GL::CTalkCgImageBoobAnime>(&pool_);
+    body_->config = &config_;
+    background_ = pool_.CreateTexture("bg.bmp", false);
+    character_ = pool_.CreateTexture("ch.bmp", false);
+    eyes_ = pool_.CreateTexture("eyes.bmp", false);
+    frame_ = pool_.CreateTexture("sys_2\\01ch_si\\t_01ch_sit000_a.bmp", false);
+    ready_ = background_ != nullptr && character_ != nullptr && eyes_ != nullptr && frame_ != nullptr &&
+             manager_->GetLayer(kEyeLayers[2]) != nullptr && _StartBody();
+  }
+  ~EyeBodyScene() {
+    for (G3D::ITexture* texture : {background_, character_, eyes_, frame_}) pool_.ReleaseTexture(texture);
+    body_.reset();
+    manager_.reset();
+    ::platform::testing::SetClock(nullptr);
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  EyeBodyScene(const EyeBodyScene&) = delete;
+  EyeBodyScene& operator=(const EyeBodyScene&) = delete;
+
+  bool Ready() const { return ready_; }
+  // One frame: the clock moves on 17 ms, the layers update and draw; a body animation that ended starts again.
+  void LayerFrame() {
+    clock_ += 17;
+    manager_->Update();
+    body_->Update();
+    if (!body_->IsAnimating()) _StartBody();
+    Draw([&] {
+      manager_->Draw();
+      body_->Draw();
+    });
+  }
+  void PlainFrame() {
+    Draw([&] {
+      background_->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+      const G3D::RectF cell{120.0f, 0.0f, 240.0f, 40.0f};
+      for (int x : kCharacterX) {
+        character_->Draw(static_cast<float>(x), 130.0f, 0xFFFFFFFFu);
+        eyes_->DrawRect(static_cast<float>(x + 140), 230.0f, cell, 0xFFFFFFFFu);
+      }
+      character_->Draw(840.0f, 130.0f, 0xFFFFFFFFu);
+      frame_->Draw(940.0f, 430.0f, 0xFFFFFFFFu);
+    });
+  }
+
+ private:
+  template <class Draws>
+  void Draw(Draws draws) {
+    screen_.Device()->ClearTarget(0xFF000000u);
+    screen_.Device()->BeginScene();
+    draws();
+    screen_.Device()->EndScene();
+  }
+  bool _StartBody() {
+    if (!body_->Load(kBody, true)) return false;
+    body_->SetPos(840, 130);
+    body_->Show();
+    clock_ += 501;  // past the start delay at the next update
+    return body_->IsAnimating();
+  }
+
+  LayerScene& screen_;
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+  GL::CConfigData config_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  std::unique_ptr<GL::CTalkCgImageManager> manager_;
+  std::unique_ptr<GL::CTalkCgImageBoobAnime> body_;
+  G3D::ITexture* background_ = nullptr;
+  G3D::ITexture* character_ = nullptr;
+  G3D::ITexture* eyes_ = nullptr;
+  G3D::ITexture* frame_ = nullptr;
+  std::uint32_t clock_ = 1000;
+  bool ready_ = false;
+};
+
+EyeBodyScene& TheEyeBodyScene() {
+  static EyeBodyScene scene(TheScene());
+  return scene;
+}
+
+// The reference: the background, the three characters with an eye cell each and the body picture with its
+// frame, drawn plainly.
+void BM_EyeBodyPlain(benchmark::State& state) {
+  EyeBodyScene& scene = TheEyeBodyScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  orvane_bench::MeasureFrames(state, [&] { scene.PlainFrame(); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_EyeBodyPlain)->Unit(benchmark::kMillisecond);
+
+void BM_EyeBodyLayers(benchmark::State& state) {
+  EyeBodyScene& scene = TheEyeBodyScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  orvane_bench::MeasureFrames(state, [&] { scene.LayerFrame(); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_EyeBodyLayers)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace
 

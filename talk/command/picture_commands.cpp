@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/math/sin_table.h"
+#include "base/util/utility.h"
 #include "graphics2d/image/bitmap_fade.h"
 #include "platform/d3d8/d3d8.h"
 #include "talk/command/picture_command_context.h"
@@ -333,6 +334,17 @@ const StandingPlace* LoadScPlace(const SCRIPT_COMMAND& r) {
   return place;
 }
 
+// A standing picture whose extension is "txt" (split as the look-ahead splits it, so that its preloaded eye
+// layer is taken) is an eye-animation character, made at once; any other is an image layer.
+void CreateStanding(const Ctx& c, int layer, const std::string& file) {
+  std::string title, extension;
+  Base::SplitFileTitleAndExtension(file, &title, &extension);
+  if (extension == "txt")
+    c.cg->CreateCgEye(layer, file);
+  else
+    c.cg->CreateCgImage(layer, false, file);
+}
+
 void PlaceStanding(const Ctx& c, const SCRIPT_COMMAND& r, const StandingPlace& place, bool setData) {
   int w = 0, h = 0;
   c.GetLayerSize(place.layer, &w, &h);
@@ -352,7 +364,7 @@ int CTransLoadSc::Translate(SCRIPT_COMMAND* r) {
   if (r == nullptr || !c.IsReady()) return 2;
   const StandingPlace* place = LoadScPlace(*r);
   if (place == nullptr) return 2;
-  c.cg->CreateCgImage(place->layer, false, r->str[0]);
+  CreateStanding(c, place->layer, r->str[0]);
   PlaceStanding(c, *r, *place, false);
   c.cg->SetBright(place->layer, kFullBright);
   c.ShowLayerNow(place->layer);
@@ -364,7 +376,7 @@ int CTransLoadSc::Restore(SCRIPT_COMMAND* r) {
   if (r == nullptr || !c.IsReady()) return 2;
   const StandingPlace* place = LoadScPlace(*r);
   if (place == nullptr) return 2;
-  c.cg->CreateCgImage(place->layer, false, r->str[0]);
+  CreateStanding(c, place->layer, r->str[0]);
   PlaceStanding(c, *r, *place, true);
   c.cg->SetBrightData(place->layer, kFullBright);
   c.cg->SetShownData(place->layer, true);

@@ -68,9 +68,9 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     &CTalkCgImageManager::_AllocMovie,  // Movie
     &CTalkCgImageManager::_AllocText,  // Text
     &CTalkCgImageManager::_AllocParticle1,  // Particle1
-    nullptr,                            // Eye
-    nullptr,                            // Glasses2
-    nullptr,                            // BodyAnime
+    &CTalkCgImageManager::_AllocEye,  // Eye
+    &CTalkCgImageManager::_AllocGlasses2,  // Glasses2
+    &CTalkCgImageManager::_AllocBodyAnime,  // BodyAnime
     &CTalkCgImageManager::_AllocDivideSlider<CTalkCgImageDivideSliderX>,  // DivideSliderX
     &CTalkCgImageManager::_AllocDivideSlider<CTalkCgImageDivideSliderY>,  // DivideSliderY
 };

@@ -137,7 +137,7 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
                              int v6) override;
   void CreateCgDivideSliderY(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3, int v4, int v5,
                              int v6) override;
-  void CreateCgEye(int layer, const std::string& file);
+  void CreateCgEye(int layer, const std::string& file) override;
   void CreateCgGlasses2(int layer, const std::string& file);
   void CreateCgBodyAnime(int layer, const std::string& file);
   bool LastCreateSucceeded() const { return m_bLastCreate; }
@@ -334,6 +334,10 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocText(const GraphicsData& params, const CgLayerSettings& settings);
   void _CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,
                            const std::array<int, 6>& values);
+  // Eye, overlay and body animation layers (the body's picture is loaded with its animation off).
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocEye(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocGlasses2(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocBodyAnime(const GraphicsData& params, const CgLayerSettings& settings);
   // The slider of the layer when it is of the class (Slider = the common base: either class).
   template <class Slider>
   Slider* _Slider(int layer);

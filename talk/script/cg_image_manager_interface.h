@@ -46,6 +46,8 @@ class ITalkCgImageManager {
                                      int v4, int v5, int v6) = 0;
   virtual void CreateCgDivideSliderY(int layer, bool atOnce, const std::string& file, int v1, int v2, int v3,
                                      int v4, int v5, int v6) = 0;
+  // An eye-animation character (a base picture with blinking eyes) from its eye-animation text; always at once.
+  virtual void CreateCgEye(int layer, const std::string& eyeText) = 0;
   virtual void DeleteLayer(int layer, bool immediate) = 0;
   virtual void DeleteAllLayers(bool immediate) = 0;
   virtual void Clear() = 0;

@@ -654,4 +654,34 @@ TEST(ScenarioSwitch, MovieScenarioPlaysTheMoviesSound) {
 
 #endif
 
+// The eye scenario (data/scr/eye.scn, laid beside the program as scr/eye.txt) on the fixed clock: both eye
+// characters (400 x 560 at x 168 and 712, top 130, eye band (140, 100)-(260, 140) of the picture) change the look
+// of their eye bands from frame to frame, while their plates and faces outside the eyes stay as they are.
+TEST(ScenarioSwitch, EyeScenarioAnimatesTheEyesAndKeepsTheRestStill) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "eye.txt";
+  std::vector<int> frames;
+  for (int f = 6; f <= 150; f += 2) frames.push_back(f);
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  constexpr std::uint32_t kPlate = 0x8050b0, kSkin = 0xf0d0b8;
+  for (int left : {168, 712}) {
+    std::set<std::vector<std::uint32_t>> looks;  // the eye band's pixels, one entry a look
+    for (int f : frames) {
+      orvane_test::SnapshotPicture picture;
+      ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &picture)) << f;
+      ExpectProbes(picture, {{left + 20, 630, kPlate}, {left + 200, 310, kSkin}, {left + 385, 200, kPlate},
+                             {left + 135, 250, kSkin}, {left + 265, 250, kSkin}});
+      std::vector<std::uint32_t> band;
+      for (int y = 230; y < 270; y += 2)
+        for (int x = left + 140; x < left + 260; x += 2) band.push_back(picture.Rgb(x, y));
+      looks.insert(band);
+    }
+    EXPECT_GE(looks.size(), 2u) << left << ": the eyes moved";
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace

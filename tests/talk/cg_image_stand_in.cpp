@@ -119,6 +119,12 @@ void CTalkCgImageStandIn::CreateCgImage(int layer, bool withTransition, const st
   }
 }
 
+// Always at once: staged and drawn set both.
+void CTalkCgImageStandIn::CreateCgEye(int layer, const std::string& eyeText) {
+  _Record("CreateCgEye", layer, eyeText);
+  m_Committed[layer] = _Stage(layer, kEye, eyeText);
+}
+
 void CTalkCgImageStandIn::CreateCgAnime(int layer, bool withTransition, const std::string& file, int value1,
                                         int value2, bool flag) {
   _Record("CreateCgAnime", layer, withTransition, file, value1, value2, flag);

@@ -55,6 +55,7 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
     kMovie = 13,
     kText = 14,
     kParticle = 15,
+    kEye = 16,
     kSliderX = 19,
     kSliderY = 20,
   };
@@ -118,6 +119,7 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
                              int v5, int v6) override;
   void CreateCgDivideSliderY(int layer, bool withTransition, const std::string& file, int v1, int v2, int v3, int v4,
                              int v5, int v6) override;
+  void CreateCgEye(int layer, const std::string& eyeText) override;
   void DeleteLayer(int layer, bool immediate) override;
   void DeleteAllLayers(bool immediate) override;
   void Clear() override;

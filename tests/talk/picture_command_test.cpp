@@ -63,6 +63,7 @@ class Talk {
     cg = static_cast<CTalkCgImageStandIn*>(talk->GetCgImageManager());
     for (const char* file : {"sp", "au", "an", "s2", "a2", "hi"}) cg->SetPictureSize(file, 200, 100);
     cg->SetPictureSize("sc", 400, 600);
+    for (const char* file : {"a.txt", "a.bmp"}) cg->SetPictureSize(file, 300, 500);
     cg->SetMovieUnplayable("mv.wmv");
     ResetLayers();
   }
@@ -141,6 +142,15 @@ const Row kRows[] = {
     {"LoadSc place=1 x=0 y=700 file=\"sc\"", State::kPlaying, 2,
      {"CreateCgImage 400,false,sc", "GetSize 400", "SetPos 400,168,670", "SetBright 400,256", "Show 400"},
      {"CreateCgImage 400,false,sc", "GetSize 400", "SetPosData 400,168,670", "SetBrightData 400,256",
+      "SetShownData 400,true"}},
+    // An eye-animation text is an eye layer (made at once), placed by its base picture's width.
+    {"LoadSc place=1 x=0 y=700 file=\"a.txt\"", State::kPlaying, 2,
+     {"CreateCgEye 400,a.txt", "GetSize 400", "SetPos 400,218,670", "SetBright 400,256", "Show 400"},
+     {"CreateCgEye 400,a.txt", "GetSize 400", "SetPosData 400,218,670", "SetBrightData 400,256",
+      "SetShownData 400,true"}},
+    {"LoadSc place=1 x=0 y=700 file=\"a.bmp\"", State::kPlaying, 2,
+     {"CreateCgImage 400,false,a.bmp", "GetSize 400", "SetPos 400,218,670", "SetBright 400,256", "Show 400"},
+     {"CreateCgImage 400,false,a.bmp", "GetSize 400", "SetPosData 400,218,670", "SetBrightData 400,256",
       "SetShownData 400,true"}},
     {"LoadSc place=6 file=\"sc\"", State::kPlaying, 2, {}, {}},
     {"LoadSc place=-1 file=\"sc\"", State::kPlaying, 2, {}, {}},

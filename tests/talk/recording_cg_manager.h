@@ -27,6 +27,7 @@ class RecordingCgImageManager : public VaduZiriZOV4er::GameLibrary::ITalkCgImage
   std::vector<std::string> calls;
 
   void CreateCgImage(int layer, bool withTransition, const std::string& file) override { Record("CreateCgImage", layer, withTransition, file); }
+  void CreateCgEye(int layer, const std::string& eyeText) override { Record("CreateCgEye", layer, eyeText); }
   void CreateCgAnime(int layer, bool withTransition, const std::string& file, int value1, int value2, bool flag) override { Record("CreateCgAnime", layer, withTransition, file, value1, value2, flag); }
   void CreateCgAnime2(int layer, const std::string& animeText, int value, bool flag) override { Record("CreateCgAnime2", layer, animeText, value, flag); }
   void CreateCgColor(int layer, bool withTransition, std::uint32_t colour, int width, int height) override { Record("CreateCgColor", layer, withTransition, colour, width, height); }

@@ -191,6 +191,28 @@ double ShapeLevel(const std::string& shape, double u, double v) {
   return -1.0;
 }
 
+// A pair of eyes in the look of the eye sheets (0 open, 1 half shut, 2 shut, 3 looking aside) over the skin
+// colour, filling the rectangle.
+void DrawEyes(Canvas& canvas, int x0, int y0, int w, int h, int look, std::uint32_t skin, std::uint32_t ink) {
+  canvas.Fill(x0, y0, x0 + w, y0 + h, skin);
+  const int rx = std::max(w / 8, 1), ry = std::max(h * 3 / 8, 1);
+  for (int eye = 0; eye < 2; ++eye) {
+    const int cx = x0 + w * (1 + 2 * eye) / 4, cy = y0 + h / 2;
+    if (look == 2) {  // shut: one line
+      canvas.Fill(cx - rx, cy, cx + rx, cy + std::max(h / 10, 1), ink);
+      continue;
+    }
+    const int top = look == 1 ? cy : cy - ry;  // half shut: the lower half only
+    for (int y = top; y <= cy + ry; ++y)
+      for (int x = cx - rx; x <= cx + rx; ++x) {
+        const double dx = static_cast<double>(x - cx) / rx, dy = static_cast<double>(y - cy) / ry;
+        if (dx * dx + dy * dy <= 1.0) canvas.Put(x, y, 0xFFFFFFFFu);
+      }
+    const int pupil = std::max(rx / 2, 1), px = cx + (look == 3 ? rx - pupil : 0);
+    canvas.Fill(px - pupil / 2, std::max(top, cy - pupil / 2), px + pupil / 2 + 1, cy + pupil / 2 + 1, ink);
+  }
+}
+
 }  // namespace
 
 bool PlaceholderPicture::HasAlpha() const {
@@ -334,6 +356,39 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
       canvas.Outline(x0, 0, x0 + cw, ch, 0xFFF0F0F0u);
       canvas.Label(x0, 0, x0 + cw, ch, std::to_string(i + 1), 0xFFF0F0F0u);
     }
+    return true;
+  }
+  if (kind == "face") {
+    // A standing character: a plate with its label and a round face whose open eyes fill the eye band.
+    std::uint32_t skin = 0;
+    int ex = 0, ey = 0, ew = 0, eh = 0;
+    if (!fields.Int("w", 8, kMaxSide, &w, error) || !fields.Int("h", 8, kMaxSide, &h, error) ||
+        !fields.Colour("colour", &colour, error) || !fields.Colour("skin", &skin, error) ||
+        !fields.Int("ex", 0, kMaxSide, &ex, error) || !fields.Int("ey", 0, kMaxSide, &ey, error) ||
+        !fields.Int("ew", 4, kMaxSide, &ew, error) || !fields.Int("eh", 4, kMaxSide, &eh, error))
+      return false;
+    if (ex + ew > w || ey + eh > h) {
+      *error = "the eye band lies outside the picture";
+      return false;
+    }
+    Start(picture, w, h);
+    canvas.Fill(0, 0, w, h, colour);
+    canvas.Outline(0, 0, w, h, Shade(colour, 180));
+    const int cx = ex + ew / 2, cy = ey + eh / 2, r = ew * 5 / 8;
+    for (int y = cy - r; y <= cy + r; ++y)
+      for (int x = cx - r; x <= cx + r; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) canvas.Put(x, y, skin);
+    DrawEyes(canvas, ex, ey, ew, eh, 0, skin, 0xFF202020u);
+    canvas.Fill(cx - r / 4, cy + r / 2, cx + r / 4, cy + r / 2 + 3, Shade(skin, 50));
+    canvas.Label(0, cy + r, w, h, fields.Text("labels"), 0xFFF0F0F0u);
+    return true;
+  }
+  if (kind == "eyes") {
+    // An eye sheet: one row of the looks open, half shut, shut and aside, on the skin colour.
+    if (!ReadCells(fields, kind, &cols, &rows, &cw, &ch, &colour, error)) return false;
+    Start(picture, cols * cw, rows * ch);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) DrawEyes(canvas, c * cw, r * ch, cw, ch, c % 4, colour, 0xFF202020u);
     return true;
   }
   *error = "unknown kind " + kind;

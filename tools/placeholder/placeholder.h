@@ -21,6 +21,10 @@
 //                                                                  side of its edge, black and clear elsewhere
 //   sprite w= h= colour= shape=petal|flake|spark|dot|star         a soft particle on black, its alpha following
 //                                                                  its brightness (for additive draws)
+//   face   w= h= colour= skin= ex= ey= ew= eh= [labels=]         a character plate with a round face whose open
+//                                                                  eyes fill the eye band (ex, ey, ew, eh)
+//   eyes   cols= rows= cw= ch= colour=                             an eye sheet on the skin colour: columns open,
+//                                                                  half shut, shut, looking aside (repeating)
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 
