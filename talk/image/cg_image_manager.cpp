@@ -64,7 +64,7 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // Rain
     nullptr,                            // RainEx
     nullptr,                            // Aura
-    nullptr,                            // Zangeki
+    &CTalkCgImageManager::_AllocZangeki,  // Zangeki
     nullptr,                            // Movie
     nullptr,                            // Text
     nullptr,                            // Particle1

@@ -221,6 +221,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void SetSliderRunning(int layer, bool running) override;
   void ChangeSlider(int layer, const SliderChange& change) override;
   LayerRun GetSliderRun(int layer) override;
+  // The strike effect of layer 100001: kNone without the layer (or its effect), else whether it has finished.
+  LayerRun GetZangekiRun() override;
 
   // -- preloads
   void PreloadCgImage(const std::string& file) override;
@@ -319,6 +321,7 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocZangeki(const GraphicsData& params, const CgLayerSettings& settings);
   template <class Slider>
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
   void _CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,
