@@ -13,6 +13,10 @@
 //                                                                  repeat them)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
+//   slash  w= h= colour= dir=down|up|right|left [ground=RRGGBB]    a sword slash across the picture in the
+//                                                                  direction, with an arrow head and the
+//                                                                  direction's name, on a clear ground
+//   spark  w= h= colour=                                           rays from the centre fading out, on black
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 
