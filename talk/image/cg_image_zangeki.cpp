@@ -493,28 +493,32 @@ void CZangekiBase::DrawEffect() {
   }
 }
 
-CZangeki1::CZangeki1(CConfigData* config, SoundMaker maker) : CZangekiBase(config, kScript0, std::move(maker)) {}
-CZangeki2::CZangeki2(CConfigData* config, SoundMaker maker) : CZangekiBase(config, kScript1, std::move(maker)) {}
-CZangeki3::CZangeki3(CConfigData* config, SoundMaker maker) : CZangekiBase(config, kScript2, std::move(maker)) {}
-CZangeki4::CZangeki4(CConfigData* config, SoundMaker maker) : CZangekiBase(config, kScript3, std::move(maker)) {}
-CZangeki5::CZangeki5(CConfigData* config, SoundMaker maker) : CZangekiBase(config, kScript4, std::move(maker)) {}
+const ZangekiScript& CZangekiBase::ScriptOf(int variant) {
+  static const ZangekiScript* const kScripts[] = {&kScript0, &kScript1, &kScript2, &kScript3, &kScript4};
+  return *kScripts[std::clamp(variant, 0, 4)];
+}
 
 // ---- the layer ------------------------------------------------------------------------------------------
+
+namespace {
+template <int Variant>
+std::unique_ptr<CZangekiBase> MakeVariant(CConfigData* config, CZangekiBase::SoundMaker maker) {
+  return std::make_unique<CZangeki<Variant>>(config, std::move(maker));
+}
+}  // namespace
 
 CTalkCgImageZangeki::~CTalkCgImageZangeki() = default;
 
 bool CTalkCgImageZangeki::Create(int variant, int a, int b, CZangekiBase::SoundMaker maker) {
   m_pEffect.reset();
-  switch (variant) {
-    case 0: m_pEffect = std::make_unique<CZangeki1>(config, std::move(maker)); break;
-    case 1: m_pEffect = std::make_unique<CZangeki2>(config, std::move(maker)); break;
-    case 2: m_pEffect = std::make_unique<CZangeki3>(config, std::move(maker)); break;
-    case 3: m_pEffect = std::make_unique<CZangeki4>(config, std::move(maker)); break;
-    case 4: m_pEffect = std::make_unique<CZangeki5>(config, std::move(maker)); break;
-    default:
-      DebugPrintAlways("CTalkCgImageZangeki::Create() variant out of range: %d", variant);
-      return false;
+  using Make = std::unique_ptr<CZangekiBase> (*)(CConfigData*, CZangekiBase::SoundMaker);
+  static constexpr Make kMakers[kVariantCount] = {&MakeVariant<0>, &MakeVariant<1>, &MakeVariant<2>,
+                                                  &MakeVariant<3>, &MakeVariant<4>};
+  if (variant < 0 || variant >= kVariantCount) {
+    DebugPrintAlways("CTalkCgImageZangeki::Create() variant out of range: %d", variant);
+    return false;
   }
+  m_pEffect = kMakers[variant](config, std::move(maker));
   m_pEffect->Start(a, b);
   return true;
 }

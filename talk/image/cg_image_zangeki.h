@@ -120,6 +120,8 @@ class CZangekiBase : public GameBase::CTaskBase {
   using SoundMaker = std::function<std::unique_ptr<Base::Sound::CSoundEx>()>;
 
   CZangekiBase(CConfigData* config, const ZangekiScript& script, SoundMaker maker = nullptr);
+  // The data of variant 0-4.
+  static const ZangekiScript& ScriptOf(int variant);
   ~CZangekiBase() override;
 
   void Update() override;
@@ -183,27 +185,18 @@ class CZangekiBase : public GameBase::CTaskBase {
   Base::Math::CLinearCounter m_C;
 };
 
-// The five variants (0 to 4).
-class CZangeki1 : public CZangekiBase {
+// The five variants: CZangeki1 to CZangeki5 run the data of variants 0 to 4.
+template <int Variant>
+class CZangeki : public CZangekiBase {
  public:
-  explicit CZangeki1(CConfigData* config, SoundMaker maker = nullptr);
+  explicit CZangeki(CConfigData* config, SoundMaker maker = nullptr)
+      : CZangekiBase(config, ScriptOf(Variant), std::move(maker)) {}
 };
-class CZangeki2 : public CZangekiBase {
- public:
-  explicit CZangeki2(CConfigData* config, SoundMaker maker = nullptr);
-};
-class CZangeki3 : public CZangekiBase {
- public:
-  explicit CZangeki3(CConfigData* config, SoundMaker maker = nullptr);
-};
-class CZangeki4 : public CZangekiBase {
- public:
-  explicit CZangeki4(CConfigData* config, SoundMaker maker = nullptr);
-};
-class CZangeki5 : public CZangekiBase {
- public:
-  explicit CZangeki5(CConfigData* config, SoundMaker maker = nullptr);
-};
+using CZangeki1 = CZangeki<0>;
+using CZangeki2 = CZangeki<1>;
+using CZangeki3 = CZangeki<2>;
+using CZangeki4 = CZangeki<3>;
+using CZangeki5 = CZangeki<4>;
 
 class CTalkCgImageZangeki : public ITalkCgImageTaskBase {
  public:
