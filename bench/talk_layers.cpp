@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gamebase/texture/texture_pool.h"
+#include "talk/image/cg_image_zangeki.h"
 #include "platform/testing.h"
 #include "talk/image/cg_image_anime.h"
 #include "talk/image/cg_image_aura.h"
@@ -687,6 +688,88 @@ void BM_EyeBodyLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_EyeBodyLayers)->Unit(benchmark::kMillisecond);
 
+
+// ---- the strike effect -------------------------------------------------------------------------------------
+// Its heaviest frames at 1280 x 720: variant 0's final zoom over white (S4 at 15 of its 30 zoom steps) with three
+// spark bursts, and variant 3's wipe half done over black; each beside the same draws made plainly with the
+// effect's own pictures (white or black rectangle, the stretched picture, the additive sparks). Target: each
+// within a tenth of the 16.7 ms budget with all row workers; ORVANE_RENDER_THREADS=1 gives the single-threaded
+// figure.
+
+// The strike's pictures in the scene's folder, and two effects held at their heavy frames.
+class StrikeFrames {
+ public:
+  explicit StrikeFrames(LayerScene& scene) : scene_(scene) {
+    std::filesystem::create_directories("zan");
+    std::filesystem::create_directories("zanobj");
+    const std::filesystem::path here = std::filesystem::current_path();
+    WritePicture(here, "zanobj/zan003-000.bmp slash w=800 h=600 colour=ffffff dir=right ground=204080");
+    WritePicture(here, "zanobj/zan007-000.bmp slash w=800 h=600 colour=c0c0ff dir=down");
+    WritePicture(here, "zanobj/zan006-000.bmp spark w=128 h=128 colour=ffe080");
+    WritePicture(here, "zanobj/zan006-001.bmp spark w=96 h=96 colour=80c0ff");
+    config_.SetScreenSize(kWidth, kHeight);
+    const auto silent = [] { return std::make_unique<VaduZiriZOV4er::Base::Sound::CSoundEx>(); };
+    zoom_ = std::make_unique<GL::CZangeki1>(&config_, silent);
+    zoom_->Start(0, 0);
+    while (zoom_->GetStep() != 17 && !zoom_->IsFinished()) zoom_->Update();
+    for (int i = 0; i < 14; ++i) zoom_->Update();
+    for (int i = 0; i < 3; ++i) zoom_->GetSpark()->Burst(200 + 250 * i, 150 + 150 * i);
+    wipe_ = std::make_unique<GL::CZangeki4>(&config_, silent);
+    wipe_->Start(0, 0);
+    for (int i = 0; i < 5; ++i) wipe_->Update();
+    slash_.LoadFromFile("zanobj\\zan007-000.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    zoomPicture_.LoadFromFile("zanobj\\zan003-000.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    spark_.LoadFromFile("zanobj\\zan006-000.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    ready_ = zoom_->GetStep() == 17 && wipe_->GetStep() == 2 && slash_.IsCreated() && zoomPicture_.IsCreated() &&
+             spark_.IsCreated() && zoom_->GetSpark()->GetBursts().size() == 3;
+  }
+  bool Ready() const { return ready_; }
+  void DrawZoom() { zoom_->Draw(); }
+  void DrawWipe() { wipe_->Draw(); }
+  // The same draws as the effect's, plainly.
+  void DrawZoomPlain() {
+    G3D::DrawColorRect(scene_.Device(), 0xFFFFFFFFu, 0.0f, 0.0f, 800.0f, 600.0f);
+    const RECT d = zoom_->GetSprite(4).GetDestRect();
+    zoomPicture_.DrawStretch(G3D::RectF{float(d.left), float(d.top), float(d.right), float(d.bottom)},
+                             G3D::RectF{0.0f, 0.0f, 800.0f, 600.0f}, 0x80FFFFFFu);
+    for (const auto& b : zoom_->GetSpark()->GetBursts())
+      spark_.DrawAddStretch(G3D::RectF{float(b.rect.left), float(b.rect.top), float(b.rect.right), float(b.rect.bottom)},
+                            G3D::RectF{0.0f, 0.0f, 128.0f, 128.0f}, 0xFFFFFFFFu);
+  }
+  void DrawWipePlain() {
+    G3D::DrawColorRect(scene_.Device(), 0xFF000000u, 0.0f, 0.0f, 800.0f, 600.0f);
+    slash_.DrawStretch(G3D::RectF{0.0f, 0.0f, 800.0f, 300.0f}, G3D::RectF{0.0f, 0.0f, 800.0f, 300.0f}, 0xFFFFFFFFu);
+  }
+
+ private:
+  LayerScene& scene_;
+  GL::CConfigData config_;
+  std::unique_ptr<GL::CZangekiBase> zoom_;
+  std::unique_ptr<GL::CZangekiBase> wipe_;
+  G3D::CTextureMulti slash_;
+  G3D::CTextureMulti zoomPicture_;
+  G3D::CTextureMulti spark_;
+  bool ready_ = false;
+};
+
+StrikeFrames& TheStrike() {
+  static StrikeFrames strike(TheScene());
+  return strike;
+}
+
+// Arg 0: the effect's frame; 1: the plain reference.
+template <void (StrikeFrames::*Effect)(), void (StrikeFrames::*Plain)()>
+void BM_Strike(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready() || !TheStrike().Ready()) return state.SkipWithError("no device or no pictures");
+  StrikeFrames& strike = TheStrike();
+  const auto draw = state.range(0) == 0 ? Effect : Plain;
+  orvane_bench::MeasureFrames(state, [&] { Frame(scene, [&] { (strike.*draw)(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_Strike<&StrikeFrames::DrawZoom, &StrikeFrames::DrawZoomPlain>)
+    ->Name("BM_StrikeZoomWithSparks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Strike<&StrikeFrames::DrawWipe, &StrikeFrames::DrawWipePlain>)
+    ->Name("BM_StrikeWipe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -138,6 +138,7 @@ int CSpriteTexture::SetAlpha(int alpha) {
 }
 
 void CSpriteTexture::Draw() {
+  if (m_Alpha == 0) return;  // a clear sprite changes no pixel: its draw is skipped
   const auto f = [](LONG v) { return static_cast<float>(v); };
   const RectF dst{f(m_Dest.left + m_OffsetX), f(m_Dest.top + m_OffsetY), f(m_Dest.right + m_OffsetX),
                   f(m_Dest.bottom + m_OffsetY)};

@@ -72,6 +72,11 @@ class CSpriteTexture : public CTaskBase {
   int SetAlpha(int alpha);
   int GetAlpha() const { return m_Alpha; }
   RECT GetDestRect() const { return m_Dest; }
+  RECT GetSrcRect() const { return m_Src; }
+  // The rectangles as given (the strike effect writes them for its wipes and zooms).
+  void SetDestRect(const RECT& dest) { m_Dest = dest; }
+  void SetSrcRect(const RECT& src) { m_Src = src; }
+  bool IsLoaded() { return m_Picture.IsCreated(); }
 
   void Update() override {}
   void Draw() override;

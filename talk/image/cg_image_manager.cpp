@@ -64,7 +64,7 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // Rain
     nullptr,                            // RainEx
     &CTalkCgImageManager::_AllocAura,   // Aura
-    nullptr,                            // Zangeki
+    &CTalkCgImageManager::_AllocZangeki,  // Zangeki
     &CTalkCgImageManager::_AllocMovie,  // Movie
     &CTalkCgImageManager::_AllocText,  // Text
     &CTalkCgImageManager::_AllocParticle1,  // Particle1

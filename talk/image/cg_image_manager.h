@@ -221,6 +221,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   SliderKind GetSliderKind(int layer) override;
   void SetSliderRunning(int layer, bool running) override;
   void ChangeSlider(int layer, const SliderChange& change) override;
+  // The strike effect of layer 100001: kNone without the layer (or its effect), else whether it has finished.
+  LayerRun GetZangekiRun() override;
   LayerRun GetSliderRun(int layer) override;
   // The movie layer's run: kFinished once a non-looping movie ended, kNone without a movie layer or without a
   // loaded movie (a failed or never-made load), else kRunning.
@@ -319,6 +321,7 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   };
   using Allocator = std::unique_ptr<ITalkCgImageTaskBase> (CTalkCgImageManager::*)(const GraphicsData&,
                                                                                     const CgLayerSettings&);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocZangeki(const GraphicsData& params, const CgLayerSettings& settings);
   static const Allocator kAllocators[CG_LAYER_KIND_COUNT];
 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);

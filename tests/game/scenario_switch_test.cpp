@@ -652,6 +652,52 @@ TEST(ScenarioSwitch, MovieScenarioPlaysTheMoviesSound) {
   fs::remove_all(root);
 }
 
+
+// The strike scenario (data/scr/strike.scn, laid beside the program as scr/strike.txt) on the fixed clock: the
+// five strikes in turn over the room (each fades in over 20 frames, its sequence already running). Variant 0's
+// flashes whiten only the 800 x 600 strike area; its final zoom fades the picture out over white and the scene
+// comes back once the sequence has ended and the strike is deleted; variant 2 uncovers picture 4 from the bottom
+// up and picture 2 from the top down.
+TEST(ScenarioSwitch, StrikeScenarioFlashesWipesAndFades) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "strike.txt";
+  const std::vector<int> frames = {34, 35, 36, 56, 120, 125, 130, 135, 140, 145, 149, 150,
+                                   211, 214, 219, 233, 238};
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kWhite = 0xffffff, kBlack = 0;
+  // Flashes: white over the strike area only.
+  for (int f : {35, 56}) {
+    SCOPED_TRACE(f);
+    ExpectProbes(at[f], {{20, 20, kWhite}, {400, 300, kWhite}, {780, 590, kWhite}, {1000, 300, kRoom}, {1000, 650, kRoom}});
+  }
+  EXPECT_EQ(at[34].Rgb(20, 20), kRoom);
+  EXPECT_EQ(at[36].Rgb(20, 20), kRoom);
+  // The final zoom: its picture (ground 204080) fades into the white behind it, then the scene is back.
+  int red = 0x20;
+  for (int f : {120, 125, 130, 135, 140, 145}) {
+    const int now = int(at[f].Rgb(100, 300) >> 16);
+    EXPECT_GT(now, red) << f;
+    EXPECT_EQ(at[f].Rgb(100, 300), at[f].Rgb(20, 20)) << "one colour over the area, " << f;
+    red = now;
+  }
+  EXPECT_LT(red, 0xff);
+  EXPECT_EQ(at[149].Rgb(100, 300), kWhite);
+  EXPECT_EQ(at[150].Rgb(20, 20), kRoom);
+  // Picture 4 (ground 104010) uncovered from the bottom up, then picture 2 (403010) from the top down.
+  constexpr std::uint32_t kUp = 0x104010, kDown = 0x403010;
+  ExpectProbes(at[211], {{780, 590, kUp}, {400, 500, kUp}, {400, 300, kBlack}, {20, 20, kBlack}});
+  ExpectProbes(at[214], {{100, 300, kUp}, {400, 100, kBlack}});
+  ExpectProbes(at[219], {{20, 20, kUp}, {780, 590, kUp}});
+  ExpectProbes(at[233], {{20, 20, kDown}, {400, 300, kBlack}, {780, 590, kBlack}});
+  ExpectProbes(at[238], {{100, 300, kDown}, {400, 500, kBlack}});
+  fs::remove_all(root);
+}
+
 #endif
 
 // The eye scenario (data/scr/eye.scn, laid beside the program as scr/eye.txt) on the fixed clock: both eye

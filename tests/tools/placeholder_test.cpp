@@ -29,6 +29,9 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp sheet cols=64 rows=1 cw=100 ch=4 colour=000000", "the sheet is larger than 4096 pixels"},
       {"obj\\a.bmp grid cols=0 rows=1 cw=4 ch=4 colour=000000", "cols= must be a number from 1 to 64"},
       {"obj\\a.bmp grid cols=2 rows=64 cw=4 ch=100 colour=000000", "the grid is larger than 4096 pixels"},
+      {"obj\\a.bmp slash w=40 h=30 colour=ffffff", "dir= must be down, up, right or left"},
+      {"obj\\a.bmp slash w=40 h=30 colour=ffffff dir=down ground=red", "ground= must be six hexadecimal digits"},
+      {"obj\\a.bmp spark w=0 h=30 colour=ffffff", "w= must be a number from 1 to 4096"},
       {"obj\\a.bmp strip cw=4 ch=4", "a strip needs 1 to 64 colours= and at most 4096 pixels"},
       {"obj\\a.bmp strip cw=4 ch=4 colours=ff0000|12", "colours= must be six hexadecimal digits each"},
   };
@@ -128,6 +131,42 @@ TEST(Placeholder, StripFramesHaveTheirColours) {
   EXPECT_EQ(at(3, 3), 0xD02020u);
   EXPECT_EQ(at(33, 3), 0x2040D0u);
   EXPECT_EQ(at(63, 3), 0xD0C020u);
+}
+
+TEST(Placeholder, SlashesRunTheirWayAndSparksFadeFromTheCentre) {
+  // A slash starts on the side it comes from and ends in an arrow head on the opposite side.
+  const auto ink = [](const PlaceholderPicture& p, int x, int y) {
+    return (p.argb[static_cast<std::size_t>(y * p.width + x)] >> 24) != 0;
+  };
+  struct Case {
+    const char* dir;
+    int startX, startY;  // on the stroke at its start
+    int clearX, clearY;  // clear: the corner the stroke does not reach
+  };
+  const Case cases[] = {{"down", 40, 1, 195, 2}, {"up", 40, 148, 195, 147}, {"right", 1, 30, 2, 145}, {"left", 198, 30, 197, 145}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    PlaceholderPicture slash;
+    std::string error;
+    ASSERT_TRUE(DrawPlaceholder(std::string("zan\\s.bmp slash w=200 h=150 colour=e04040 dir=") + c.dir, &slash, &error))
+        << error;
+    EXPECT_TRUE(slash.HasAlpha()) << "a clear ground";
+    EXPECT_TRUE(ink(slash, c.startX, c.startY));
+    EXPECT_FALSE(ink(slash, c.clearX, c.clearY));
+  }
+  PlaceholderPicture ground;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("zan\\g.bmp slash w=200 h=150 colour=e04040 dir=down ground=401010", &ground, &error));
+  EXPECT_FALSE(ground.HasAlpha());
+  EXPECT_EQ(ground.argb[2 * 200 + 195], 0xFF401010u);
+
+  PlaceholderPicture spark;
+  ASSERT_TRUE(DrawPlaceholder("zanobj\\s.bmp spark w=64 h=64 colour=ffe080", &spark, &error)) << error;
+  const auto red = [&](int x, int y) { return (spark.argb[static_cast<std::size_t>(y * 64 + x)] >> 16) & 0xFF; };
+  EXPECT_GT(red(32, 32), 200u);
+  EXPECT_GT(red(32, 32), red(40, 44));
+  EXPECT_EQ(red(0, 0) + red(63, 63), 0u) << "black corners";
+  EXPECT_FALSE(spark.HasAlpha());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -37,6 +40,8 @@ TEST(SoundGen, ParsesDescriptionsAndRefusesMistakes) {
       {"volume=2", false, 0},
       {"length=100000", false, 0},
       {"silence 1000 silence 1000", false, 0},
+      {"rate=1000 noise 0.5 tone 100 0.5", true, 1000},
+      {"noise", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -65,6 +70,21 @@ TEST(SoundGen, RendersSegmentsInOrderOnEveryChannel) {
     EXPECT_EQ(s[16 + 2 * i], 0) << i;
     EXPECT_EQ(s[32 + 2 * i], expected[i]) << i;
   }
+}
+
+TEST(SoundGen, NoiseIsTheSameEveryTimeAndSpreadOverTheVolume) {
+  Tools::SoundDescription d;
+  std::string error;
+  ASSERT_TRUE(Tools::ParseSoundDescription("rate=8000 channels=1 volume=0.5 noise 0.5", &d, &error));
+  const std::vector<std::int16_t> s = Tools::RenderSound(d);
+  ASSERT_EQ(s.size(), 4000u);
+  EXPECT_EQ(s, Tools::RenderSound(d));
+  const auto [low, high] = std::minmax_element(s.begin(), s.end());
+  EXPECT_LT(*low, -14000);
+  EXPECT_GT(*high, 14000);
+  EXPECT_GE(*low, -16384);
+  EXPECT_LE(*high, 16384);
+  EXPECT_GT(std::set<std::int16_t>(s.begin(), s.end()).size(), 3000u) << "not a tone: hardly a value repeats";
 }
 
 TEST(SoundGen, WritesWaveAndReproducibleOggVorbis) {

@@ -6,6 +6,7 @@
 #include "tools/transition-sheet/font.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -213,6 +214,53 @@ void DrawEyes(Canvas& canvas, int x0, int y0, int w, int h, int look, std::uint3
   }
 }
 
+// A sword slash: a band with a white core from one side to the opposite side in the direction given (down, up,
+// right or left, the way a wipe uncovers it), an arrow head at its end and the direction's name near the top, on
+// a clear ground or the ground colour.
+bool DrawSlash(Fields& fields, Canvas& canvas, int w, int h, std::uint32_t colour, std::string* error) {
+  const std::string dir = fields.Text("dir");
+  const std::string ground = fields.Text("ground");
+  std::uint32_t groundColour = 0;
+  if (!ground.empty() && !fields.Colour("ground", &groundColour, error)) return false;
+  // Start and end of the stroke, as fractions of the picture.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (dir == "down") {
+    x0 = 0.2, y0 = 0.0, x1 = 0.8, y1 = 1.0;
+  } else if (dir == "up") {
+    x0 = 0.2, y0 = 1.0, x1 = 0.8, y1 = 0.0;
+  } else if (dir == "right") {
+    x0 = 0.0, y0 = 0.2, x1 = 1.0, y1 = 0.8;
+  } else if (dir == "left") {
+    x0 = 1.0, y0 = 0.2, x1 = 0.0, y1 = 0.8;
+  } else {
+    *error = "dir= must be down, up, right or left";
+    return false;
+  }
+  x0 *= w, y0 *= h, x1 *= w, y1 *= h;
+  const double half = std::max(3.0, std::min(w, h) / 20.0);
+  const double ex = x1 - x0, ey = y1 - y0, length2 = ex * ex + ey * ey;
+  const double ux = ex / std::sqrt(length2), uy = ey / std::sqrt(length2);
+  // The arrow head: a triangle back from the end, three band widths wide.
+  const double headLength = std::min(w, h) / 6.0, tipX = x1 - ux * half, tipY = y1 - uy * half;
+  for (int y = 0; y < canvas.picture->height; ++y) {
+    for (int x = 0; x < canvas.picture->width; ++x) {
+      const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+      const double t = std::clamp((px * ex + py * ey) / length2, 0.0, 1.0);
+      const double dx = px - t * ex, dy = py - t * ey, d = std::sqrt(dx * dx + dy * dy);
+      const double back = (tipX - (x + 0.5)) * ux + (tipY - (y + 0.5)) * uy;
+      const double side = std::abs((x + 0.5 - tipX) * -uy + (y + 0.5 - tipY) * ux);
+      std::uint32_t argb = groundColour;
+      if (back >= 0 && back <= headLength && side <= back * 0.6 + half) argb = colour;
+      if (d <= half) argb = d <= half / 3.0 ? 0xFFFFFFFFu : colour;
+      canvas.Put(x, y, argb);
+    }
+  }
+  std::string label = dir;
+  std::transform(label.begin(), label.end(), label.begin(), [](unsigned char c) { return std::toupper(c); });
+  canvas.Label(0, 0, w, h / 3, label, 0xFFFFFFFFu);
+  return true;
+}
+
 }  // namespace
 
 bool PlaceholderPicture::HasAlpha() const {
@@ -389,6 +437,27 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
     Start(picture, cols * cw, rows * ch);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) DrawEyes(canvas, c * cw, r * ch, cw, ch, c % 4, colour, 0xFF202020u);
+    return true;
+  }
+  if (kind == "slash" || kind == "spark") {
+    if (!fields.Int("w", 1, kMaxSide, &w, error) || !fields.Int("h", 1, kMaxSide, &h, error) ||
+        !fields.Colour("colour", &colour, error))
+      return false;
+    Start(picture, w, h);
+  }
+  if (kind == "slash") return DrawSlash(fields, canvas, w, h, colour, error);
+  if (kind == "spark") {
+    // Rays from the centre fading outwards, on black (drawn additively, black adds nothing).
+    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+        const double f = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy) / r);
+        const bool ray = std::min({std::abs(dx), std::abs(dy), std::abs(std::abs(dx) - std::abs(dy)) * 0.7}) < 2.0;
+        const double v = std::clamp(f * f + (ray ? f * 0.8 : 0.0), 0.0, 1.0);
+        canvas.Put(x, y, Shade(colour, static_cast<int>(v * 100.0)));
+      }
+    }
     return true;
   }
   *error = "unknown kind " + kind;

@@ -13,6 +13,10 @@
 //                                                                  repeat them)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
+//   slash  w= h= colour= dir=down|up|right|left [ground=RRGGBB]    a sword slash across the picture in the
+//                                                                  direction, with an arrow head and the
+//                                                                  direction's name, on a clear ground
+//   spark  w= h= colour=                                           rays from the centre fading out, on black
 //   strip  cw= ch= colours=RRGGBB|RRGGBB|..                        animation frames side by side, numbered
 //                                                                  from 1, one colour each
 //   figure w= h= colour=                                           a standing figure (head and body) on a clear

@@ -91,6 +91,7 @@ void RenderSegment(const SoundSegment& s, const SoundDescription& d, std::vector
   const std::size_t frames = FramesOf(s.seconds, d.rate);
   const double step = 2.0 * std::numbers::pi / d.rate;
   double phase = 0.0;
+  std::uint32_t noise = 0x2545F491u;
   for (std::size_t n = 0; n < frames; ++n) {
     double x = 0.0;
     switch (s.kind) {
@@ -108,6 +109,11 @@ void RenderSegment(const SoundSegment& s, const SoundDescription& d, std::vector
                           2.0 * std::numbers::pi);
         break;
       }
+      case SoundSegment::Kind::kNoise:
+        // A fixed linear congruential sequence: the same noise every time.
+        noise = noise * 1664525u + 1013904223u;
+        x = d.volume * (static_cast<double>(noise >> 8) / 8388607.5 - 1.0);
+        break;
       case SoundSegment::Kind::kSilence:
         break;
     }
@@ -158,6 +164,9 @@ bool ParseSoundDescription(const std::string& text, SoundDescription* descriptio
       sep = '-';
     } else if (w == "silence") {
       s.kind = SoundSegment::Kind::kSilence;
+      args = 1;
+    } else if (w == "noise") {
+      s.kind = SoundSegment::Kind::kNoise;
       args = 1;
     } else {
       *error = "unknown word \"" + w + "\"";

@@ -18,6 +18,7 @@
 //   chord F+F[+F...] S the sines of several frequencies together, each at volume / count
 //   ramp F-G S         a sine whose frequency glides linearly from F to G Hz
 //   silence S          S seconds of silence
+//   noise S            white noise for S seconds (the same samples every time)
 //
 // Example: "rate=22050 channels=1 tone 440 0.5, silence 0.25, chord 262+330+392 1".
 #pragma once
@@ -29,7 +30,7 @@
 namespace VaduZiriZOV4er::Tools {
 
 struct SoundSegment {
-  enum class Kind { kTone, kChord, kRamp, kSilence };
+  enum class Kind { kTone, kChord, kRamp, kSilence, kNoise };
   Kind kind = Kind::kSilence;
   std::vector<double> frequencies;  // one for a tone, several for a chord, from and to for a ramp
   double seconds = 0.0;
