@@ -56,13 +56,13 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     nullptr,                            // Anime
     nullptr,                            // Anime2
     &CTalkCgImageManager::_AllocColor,  // Color
-    nullptr,                            // Noise
-    nullptr,                            // NoiseEx
-    nullptr,                            // ScrollX
-    nullptr,                            // ScrollY
-    nullptr,                            // Sand
-    nullptr,                            // Rain
-    nullptr,                            // RainEx
+    &CTalkCgImageManager::_AllocNoise,  // Noise
+    &CTalkCgImageManager::_AllocNoiseEx,  // NoiseEx
+    &CTalkCgImageManager::_AllocScrollX,  // ScrollX
+    &CTalkCgImageManager::_AllocScrollY,  // ScrollY
+    &CTalkCgImageManager::_AllocSand,  // Sand
+    &CTalkCgImageManager::_AllocRain,  // Rain
+    &CTalkCgImageManager::_AllocRainEx,  // RainEx
     nullptr,                            // Aura
     nullptr,                            // Zangeki
     nullptr,                            // Movie

@@ -323,6 +323,14 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
   void _CreateDivideSlider(CG_LAYER_KIND kind, int layer, bool atOnce, const std::string& file,
                            const std::array<int, 6>& values);
+  // The noise, scrolling, sand and rain allocators (defined beside their classes).
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocNoise(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocNoiseEx(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocScrollX(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocScrollY(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocSand(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocRain(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocRainEx(const GraphicsData& params, const CgLayerSettings& settings);
   // The slider of the layer when it is of the class (Slider = the common base: either class).
   template <class Slider>
   Slider* _Slider(int layer);

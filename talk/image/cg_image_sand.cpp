@@ -1,0 +1,208 @@
+#include "talk/image/cg_image_sand.h"
+
+#include "base/debug/debug_print.h"
+#include "base/math/sin_table.h"
+#include "gamebase/motion/motion_texture.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VaduZiriZOV4er::GameLibrary {
+
+namespace {
+
+using Base::Math::Matrix4x4;
+using Base::Math::CSinTable;
+
+constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kPoolManaged = 1;
+constexpr int kFilterPoint = 1;
+constexpr int kFilterLinear = 2;
+constexpr int kFieldWidth = 800;
+constexpr int kFieldHeight = 600;
+
+Matrix4x4 Move(float x, float y) {
+  Matrix4x4 m;
+  return Base::Math::MatrixTranslation(m, x, y, 0.0f);
+}
+
+}  // namespace
+
+// ---- the field ------------------------------------------------------------------------------------------
+
+void CTalkCgImageParticleField::SetPos(int x, int y) {
+  m_X = x;
+  m_Y = y;
+}
+
+void CTalkCgImageParticleField::GetPos(int* x, int* y) {
+  if (x != nullptr) *x = m_X;
+  if (y != nullptr) *y = m_Y;
+}
+
+void CTalkCgImageParticleField::SetShakeOffset(int x, int y) {
+  m_ShakeX = x;
+  m_ShakeY = y;
+}
+
+void CTalkCgImageParticleField::GetShakeOffset(int* x, int* y) {
+  if (x != nullptr) *x = m_ShakeX;
+  if (y != nullptr) *y = m_ShakeY;
+}
+
+bool CTalkCgImageParticleField::_IsEffectsOn() const {
+  return config == nullptr || config->GetSetting(Setting::kEffects) != 0;
+}
+
+int CTalkCgImageParticleField::_WidthClass() const {
+  return config != nullptr ? config->GetSetting(Setting::kWidthClass) : 0;
+}
+
+std::uint32_t CTalkCgImageParticleField::_RandomBelow(std::int64_t n) {
+  if (n <= 0) return 0;
+  return m_Random.GetRandom(static_cast<std::uint32_t>(n));
+}
+
+std::int64_t CTalkCgImageParticleField::NewSpeed(int kind) {
+  const std::int64_t v = m_Speed;
+  switch (kind) {
+    case 0: return _RandomBelow(v / 2) + v - v / 4;
+    case 1: return _RandomBelow(v / 4) + v / 2 - v / 8;
+    default: return _RandomBelow(v / 4) + v / 3 - v / 8;
+  }
+}
+
+void CTalkCgImageParticleField::Update() {
+  if (m_bActive) _Step(_WidthClass());
+}
+
+void CTalkCgImageParticleField::_Start(int widthClass) {
+  m_bActive = true;
+  for (int i = 0; i < kPrerunUpdates; ++i) _Step(widthClass);
+}
+
+void CTalkCgImageParticleField::_Step(int widthClass) {
+  const std::int64_t living = static_cast<std::int64_t>(m_Particles.size());
+  if (living <= m_Limit) {
+    std::int64_t n = living < m_Limit / 3 ? _RandomBelow(m_Limit / 128) : _RandomBelow(m_Limit / 24);
+    n = std::max<std::int64_t>(n, 5);
+    const std::int64_t room = static_cast<std::int64_t>(kMaxLive) - living;
+    if (n > room) {
+      if (!m_bCapLogged) {
+        DebugPrintAlways("CTalkCgImageParticleField: limit %d holds more than %u particles; the rest are not added",
+                         m_Limit, static_cast<unsigned>(kMaxLive));
+        m_bCapLogged = true;
+      }
+      n = std::max<std::int64_t>(room, 0);
+    }
+    for (std::int64_t i = 0; i < n; ++i) m_Particles.push_back(_NewParticle(widthClass));
+  }
+  for (CgParticle& p : m_Particles) {
+    const std::int64_t sine = CSinTable::Entry(p.direction + 256);
+    const std::int64_t cosine = CSinTable::Entry(p.direction + 384);
+    p.y += (sine * p.speed) >> 16;
+    p.x -= (cosine * p.speed) >> 16;
+    p.screenX = p.x / 16;
+    p.screenY = p.y / 16;
+    _AfterMove(p);
+    if (p.speed == 0 || _HasLeft(p)) p.alive = false;
+  }
+  m_Particles.erase(std::remove_if(m_Particles.begin(), m_Particles.end(), [](const CgParticle& p) { return !p.alive; }),
+                    m_Particles.end());
+}
+
+// ---- sand -----------------------------------------------------------------------------------------------
+
+CTalkCgImageSand::~CTalkCgImageSand() {
+  m_bActive = false;
+  for (auto& image : m_Images) image.Release();
+}
+
+bool CTalkCgImageSand::Create(int speed, int fieldAngle, int limit) {
+  m_Speed = speed;
+  m_FieldAngle = fieldAngle;
+  m_Limit = limit;
+  m_Direction = 0;
+  for (std::size_t i = 0; i < m_Images.size(); ++i)
+    m_Images[i].LoadFromFile(kGrainFiles[i], kFormatA8R8G8B8, kPoolManaged, false);
+  _Start(0);
+  return true;
+}
+
+void CTalkCgImageSand::Suspend() {
+  for (auto& image : m_Images) image.Unload();
+}
+
+void CTalkCgImageSand::Resume() {
+  for (auto& image : m_Images) image.Reload();
+}
+
+CgParticle CTalkCgImageSand::_NewParticle(int) {
+  CgParticle p;
+  p.kind = static_cast<std::int32_t>(_Rand() % 3);
+  p.direction = (m_Direction + static_cast<std::int32_t>(_Rand() % 40) - 20) & 511;
+  p.scale = static_cast<float>((_Rand() % 20480) / 1024.0);
+  const std::int64_t m = static_cast<std::int64_t>(p.scale * 128);
+  switch (_Rand() & 3) {
+    case 0:
+      p.x = -m;
+      p.y = _Rand() % kFieldHeight;
+      break;
+    case 1:
+      p.x = m + kFieldWidth;
+      p.y = _Rand() % kFieldHeight;
+      break;
+    case 2:
+      p.x = _Rand() % kFieldWidth;
+      p.y = -m;
+      break;
+    default:
+      p.x = _Rand() % kFieldWidth;
+      p.y = m + kFieldHeight;
+      break;
+  }
+  p.x *= 16;
+  p.y *= 16;
+  p.speed = NewSpeed(p.kind);
+  return p;
+}
+
+bool CTalkCgImageSand::_HasLeft(const CgParticle& p) const {
+  const std::int64_t m = static_cast<std::int64_t>(p.scale * 128);
+  const bool right = p.screenX > m + kFieldWidth, left = p.screenX < -m;
+  const bool up = p.screenY < -m, down = p.screenY > m + kFieldHeight;
+  switch (p.direction / 128) {
+    case 0: return right || up;
+    case 1: return left || up;
+    case 2: return left || down;
+    default: return right || down;
+  }
+}
+
+void CTalkCgImageSand::Draw() {
+  if (!_IsEffectsOn()) return;
+  const int turn = static_cast<int>((2 * static_cast<std::int64_t>(m_FieldAngle)) & 511);
+  const float c = static_cast<float>(CSinTable::Entry(turn + 128)) / 65536.0f;
+  const float n = static_cast<float>(CSinTable::Entry(turn)) / 65536.0f;
+  Matrix4x4 field;
+  field.Set(c, n, 0, 0, -n, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  for (const CgParticle& p : m_Particles) {
+    Base::Graphics::Graphics3D::CTextureMulti& image = m_Images[static_cast<std::size_t>(p.kind)];
+    if (!image.IsCreated()) continue;
+    // Scaled about the image's point (32, 32), its top-left corner at the grain's place, the field turned.
+    Matrix4x4 scale;
+    Base::Math::MatrixScaling(scale, p.scale, p.scale, 0.0f);
+    Matrix4x4 m;
+    Base::Math::MatrixMultiply(m, Move(-32.0f, -32.0f), scale);
+    Matrix4x4 placed;
+    Base::Math::MatrixMultiply(placed, m, Move(static_cast<float>(p.screenX + 32), static_cast<float>(p.screenY + 32)));
+    Base::Math::MatrixMultiply(m, placed, field);
+    image.DrawMatrixAt(m, 0.0f, 0.0f, 0xFFFFFFFFu);
+  }
+  GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
+}
+
+}  // namespace VaduZiriZOV4er::GameLibrary
