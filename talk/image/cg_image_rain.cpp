@@ -68,7 +68,9 @@ CTalkCgImageRainLayer::~CTalkCgImageRainLayer() {
 }
 
 void CTalkCgImageRainLayer::_BuildImages() {
-  for (auto& image : m_Images) {
+  for (std::size_t i = 0; i < m_Images.size(); ++i) {
+    auto& image = m_Images[i];
+    m_Visible[i] = G3D::RectF{};
     std::unique_ptr<G3D::IImageTexture> source;
     if (m_bBurst) {
       source = std::make_unique<G3D::CTextureSingle>();
@@ -81,6 +83,7 @@ void CTalkCgImageRainLayer::_BuildImages() {
     if (!image->Create(size.cx, kDropRows, kFormatA8R8G8B8, kPoolManaged, false)) continue;
     image->Fill(0);
     image->CopyFromTexture(source.get(), 0, 0, 0, 0, size.cx, std::min<int>(size.cy, kDropRows));
+    m_Visible[i] = _VisiblePart(*image);
   }
 }
 
@@ -102,16 +105,19 @@ void CTalkCgImageRainLayer::Draw() {
   Base::Math::MatrixScaling(shrink, 0.5f, 0.3f, 0.0f);
   const Matrix4x4 head = Times(Move(-202.0f, -3.0f), shrink);
   const Matrix4x4 field = Times(Times(Move(-400.0f, -300.0f), Turn(static_cast<int>((2 * static_cast<std::int64_t>(m_FieldAngle)) & 511))), Move(400.0f, 300.0f));
+  const D3DVIEWPORT8 viewport = _Viewport();
   GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
   for (const CgParticle& p : m_Particles) {
     G3D::ITexture& image = *m_Images[static_cast<std::size_t>(p.kind)];
+    const G3D::RectF& visible = m_Visible[static_cast<std::size_t>(p.kind)];
     if (!image.IsCreated()) continue;
     const Matrix4x4 placed = Move(static_cast<float>(p.screenX + 202), static_cast<float>(p.screenY + 3));
     const Matrix4x4 m = Times(Times(Times(head, Turn(-p.direction)), placed), field);
+    if (!_MayReach(viewport, m, visible)) continue;
     if (m_bBurst) {
       _DrawBurstQuad(image, m, p);
     } else {
-      image.DrawMatrixAt(m, 0.0f, 0.0f, kShowerColour);
+      image.DrawMatrixRectAt(m, visible.left, visible.top, visible, kShowerColour);
     }
   }
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);

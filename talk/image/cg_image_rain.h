@@ -39,6 +39,7 @@ class CTalkCgImageRainLayer : public CTalkCgImageParticleField {
 
   const bool m_bBurst;
   std::array<std::unique_ptr<Base::Graphics::Graphics3D::IImageTexture>, 3> m_Images;
+  std::array<Base::Graphics::Graphics3D::RectF, 3> m_Visible{};
 };
 
 class CTalkCgImageRain : public CTalkCgImageRainLayer {

@@ -13,6 +13,7 @@ namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
 
+namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 using Base::Math::CSinTable;
 
@@ -63,6 +64,59 @@ int CTalkCgImageParticleField::_WidthClass() const {
 std::uint32_t CTalkCgImageParticleField::_RandomBelow(std::int64_t n) {
   if (n <= 0) return 0;
   return m_Random.GetRandom(static_cast<std::uint32_t>(n));
+}
+
+G3D::RectF CTalkCgImageParticleField::_VisiblePart(G3D::ITexture& image) {
+  const SIZE size = image.GetSize();
+  const G3D::RectF whole{0.0f, 0.0f, static_cast<float>(size.cx), static_cast<float>(size.cy)};
+  const SIZE tiles = image.GetTileCount();
+  G3D::CD3DTexture* tile = image.GetTile(0, 0);
+  if (tiles.cx != 1 || tiles.cy != 1 || tile == nullptr || tile->GetFormat() != D3DFMT_A8R8G8B8 || !tile->Lock())
+    return whole;
+  int left = size.cx, top = size.cy, right = 0, bottom = 0;
+  const std::uint8_t* bits = tile->GetBits();
+  const int pitch = tile->GetPitch();
+  for (int y = 0; bits != nullptr && y < size.cy; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < size.cx; ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  tile->Unlock();
+  if (bits == nullptr) return whole;
+  if (right == 0) return G3D::RectF{};
+  constexpr int kMargin = 2;
+  return G3D::RectF{static_cast<float>(std::max(left - kMargin, 0)), static_cast<float>(std::max(top - kMargin, 0)),
+                    static_cast<float>(std::min<int>(right + kMargin, size.cx)),
+                    static_cast<float>(std::min<int>(bottom + kMargin, size.cy))};
+}
+
+D3DVIEWPORT8 CTalkCgImageParticleField::_Viewport() {
+  G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
+  if (device == nullptr) return D3DVIEWPORT8{0, 0, 0, 0, 0.0f, 1.0f};
+  return device->GetViewport();
+}
+
+bool CTalkCgImageParticleField::_MayReach(const D3DVIEWPORT8& viewport, const Matrix4x4& m, const G3D::RectF& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const float x = i % 2 == 0 ? r.left : r.right, y = i < 2 ? r.top : r.bottom;
+    const float sx = x * m(0, 0) + y * m(1, 0) + m(3, 0), sy = x * m(0, 1) + y * m(1, 1) + m(3, 1);
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return true;  // the device decides
+    minX = i == 0 ? sx : std::min(minX, sx);
+    maxX = i == 0 ? sx : std::max(maxX, sx);
+    minY = i == 0 ? sy : std::min(minY, sy);
+    maxY = i == 0 ? sy : std::max(maxY, sy);
+  }
+  constexpr float kMargin = 2.0f;
+  const float left = static_cast<float>(viewport.X), top = static_cast<float>(viewport.Y);
+  return maxX >= left - kMargin && minX <= left + static_cast<float>(viewport.Width) + kMargin &&
+         maxY >= top - kMargin && minY <= top + static_cast<float>(viewport.Height) + kMargin;
 }
 
 std::int64_t CTalkCgImageParticleField::NewSpeed(int kind) {
@@ -125,8 +179,10 @@ bool CTalkCgImageSand::Create(int speed, int fieldAngle, int limit) {
   m_FieldAngle = fieldAngle;
   m_Limit = limit;
   m_Direction = 0;
-  for (std::size_t i = 0; i < m_Images.size(); ++i)
-    m_Images[i].LoadFromFile(kGrainFiles[i], kFormatA8R8G8B8, kPoolManaged, false);
+  for (std::size_t i = 0; i < m_Images.size(); ++i) {
+    if (m_Images[i].LoadFromFile(kGrainFiles[i], kFormatA8R8G8B8, kPoolManaged, false))
+      m_Visible[i] = _VisiblePart(m_Images[i]);
+  }
   _Start(0);
   return true;
 }
@@ -188,9 +244,11 @@ void CTalkCgImageSand::Draw() {
   const float n = static_cast<float>(CSinTable::Entry(turn)) / 65536.0f;
   Matrix4x4 field;
   field.Set(c, n, 0, 0, -n, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  const D3DVIEWPORT8 viewport = _Viewport();
   GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
   for (const CgParticle& p : m_Particles) {
-    Base::Graphics::Graphics3D::CTextureMulti& image = m_Images[static_cast<std::size_t>(p.kind)];
+    G3D::CTextureMulti& image = m_Images[static_cast<std::size_t>(p.kind)];
+    const G3D::RectF& visible = m_Visible[static_cast<std::size_t>(p.kind)];
     if (!image.IsCreated()) continue;
     // Scaled about the image's point (32, 32), its top-left corner at the grain's place, the field turned.
     Matrix4x4 scale;
@@ -200,7 +258,7 @@ void CTalkCgImageSand::Draw() {
     Matrix4x4 placed;
     Base::Math::MatrixMultiply(placed, m, Move(static_cast<float>(p.screenX + 32), static_cast<float>(p.screenY + 32)));
     Base::Math::MatrixMultiply(m, placed, field);
-    image.DrawMatrixAt(m, 0.0f, 0.0f, 0xFFFFFFFFu);
+    if (_MayReach(viewport, m, visible)) image.DrawMatrixRectAt(m, visible.left, visible.top, visible, 0xFFFFFFFFu);
   }
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
 }

@@ -79,6 +79,13 @@ class CTalkCgImageParticleField : public ITalkCgImageTaskBase {
   virtual void _AfterMove(CgParticle&) {}
   bool _IsEffectsOn() const;
   int _WidthClass() const;
+  // The part of the image that holds any alpha, two texels wider each way (the whole image when it cannot be
+  // read): drawing only it through the same matrix gives the same pixels, as the rest adds nothing.
+  static Base::Graphics::Graphics3D::RectF _VisiblePart(Base::Graphics::Graphics3D::ITexture& image);
+  // Whether the rectangle through the matrix may reach the viewport (false only when it lies wholly outside).
+  static bool _MayReach(const D3DVIEWPORT8& viewport, const Base::Math::Matrix4x4& m,
+                        const Base::Graphics::Graphics3D::RectF& r);
+  static D3DVIEWPORT8 _Viewport();
   std::uint32_t _Rand() { return m_Random.GenRand(); }
   // GetRandom with a bound that may be negative (then 0, nothing drawn).
   std::uint32_t _RandomBelow(std::int64_t n);
@@ -123,6 +130,7 @@ class CTalkCgImageSand : public CTalkCgImageParticleField {
 
  private:
   std::array<Base::Graphics::Graphics3D::CTextureMulti, 3> m_Images;
+  std::array<Base::Graphics::Graphics3D::RectF, 3> m_Visible{};
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -248,6 +250,41 @@ TEST_F(CgImageSand, TheFieldTurnsAndTheBurstStreakBrightensToTheRight) {
   const std::vector<std::uint32_t> shower = Frame([&] { rain.Draw(); });
   EXPECT_EQ(At(shower, 300, 105), 0x646464u);
   EXPECT_EQ(Extent(shower).bottom - Extent(shower).top, 6);
+}
+
+TEST_F(CgImageSand, SoftGrainsDrawAsTheirWholeImageWould) {
+  // A soft dot around (32, 32) in grain 0 (its alpha beside it); drawn only where it holds alpha, it must give
+  // the pixels of the whole image drawn through the same matrix, up to the rounding of texture coordinates
+  // interpolated over a smaller quad (a few levels where a steep edge is shrunk).
+  Picture("parts/0_000_000.bmp", 64, 64, [](int, int) { return 0xE0C080u; });
+  std::string alpha(64 * 64, '\0');
+  for (int y = 26; y < 39; ++y)
+    for (int x = 26; x < 39; ++x) alpha[static_cast<std::size_t>(y * 64 + x)] = static_cast<char>(255 - 18 * std::max(std::abs(x - 32), std::abs(y - 32)));
+  std::ofstream(dataHome_ / "parts" / "0_000_000.alp", std::ios::binary).write(alpha.data(), static_cast<std::streamsize>(alpha.size()));
+  Open<GL::CTalkCgImageSand> sand;
+  sand.config = &config;
+  sand.Create(16, 0, -1);
+  G3D::CTextureMulti whole;
+  ASSERT_TRUE(whole.LoadFromFile("parts\\0_000_000.bmp", D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  for (const auto& [x, y, scale] : {std::tuple{150, 120, 7.3f}, std::tuple{-60, 300, 11.0f}, std::tuple{500, 400, 0.4f}}) {
+    GL::CgParticle grain = Particle(x, y, 0, 16);
+    grain.scale = scale;
+    sand.Particles().assign(1, grain);
+    VaduZiriZOV4er::Base::Math::Matrix4x4 m, t;
+    VaduZiriZOV4er::Base::Math::MatrixScaling(m, scale, scale, 0.0f);
+    m(3, 0) = (x + 32) - 32.0f * scale;
+    m(3, 1) = (y + 32) - 32.0f * scale;
+    const std::vector<std::uint32_t> drawn = Frame([&] { sand.Draw(); });
+    device->SetTextureFilter(0, 2, 2);
+    const std::vector<std::uint32_t> reference = Frame([&] { whole.DrawMatrixAt(m, 0.0f, 0.0f, 0xFFFFFFFFu); });
+    device->SetTextureFilter(0, 1, 1);
+    EXPECT_NE(Extent(drawn), (RECT{0, 0, 0, 0}));
+    int worst = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((drawn[i] >> shift) & 0xFF) - static_cast<int>((reference[i] >> shift) & 0xFF)));
+    EXPECT_LE(worst, 8) << x << ", " << y;
+  }
 }
 
 TEST_F(CgImageSand, DropImagesComeBackAfterAReset) {

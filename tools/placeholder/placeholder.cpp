@@ -175,6 +175,8 @@ bool DrawSoft(const std::string& kind, Fields& fields, PlaceholderPicture* pictu
   }
   std::uint32_t colour = 0;
   if (!fields.Colour("colour", &colour, error)) return false;
+  // The clear ground keeps the colour, so that a filtered edge fades without a dark rim.
+  canvas.Fill(0, 0, w, h, WithAlpha(colour, 0));
   const int midX = w / 2, midY = h / 2;
   if (kind == "dot") {
     int radius = 0, cx = 0, cy = 0;
