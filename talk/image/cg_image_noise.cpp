@@ -2,6 +2,7 @@
 
 #include "gamebase/motion/motion_texture.h"
 #include "gamebase/texture/texture_pool.h"
+#include "talk/image/cg_image_overlay_support.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -10,10 +11,9 @@ namespace VaduZiriZOV4er::GameLibrary {
 namespace {
 
 using Base::Math::Matrix4x4;
+using namespace Overlay;
 namespace G3D = Base::Graphics::Graphics3D;
 
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
 
 Matrix4x4 Scaling(float s) {
   Matrix4x4 m;

@@ -3,6 +3,7 @@
 #include "base/math/sin_table.h"
 #include "gamebase/motion/motion_texture.h"
 #include "graphics3d/quad/quad.h"
+#include "talk/image/cg_image_overlay_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,37 +14,13 @@ namespace {
 
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
-using Base::Math::CSinTable;
+using namespace Overlay;
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
-constexpr int kPoolSystem = 2;
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
 constexpr std::uint32_t kShowerColour = 0x80C8C8C8u;
 constexpr std::int32_t kBurstAlphaTop = 200;
 
 // The field's bounds (the screen and 404 pixels around it).
 constexpr std::int64_t kRight = 1684, kLeft = -404, kTop = -404, kBottom = 1124;
-
-Matrix4x4 Move(float x, float y) {
-  Matrix4x4 m;
-  return Base::Math::MatrixTranslation(m, x, y, 0.0f);
-}
-
-Matrix4x4 Times(const Matrix4x4& a, const Matrix4x4& b) {
-  Matrix4x4 out;
-  return Base::Math::MatrixMultiply(out, a, b);
-}
-
-// The rotation by the angle (512 a turn) in the row-vector convention.
-Matrix4x4 Turn(int angle) {
-  const float c = static_cast<float>(CSinTable::Entry(angle + 128)) / 65536.0f;
-  const float n = static_cast<float>(CSinTable::Entry(angle)) / 65536.0f;
-  Matrix4x4 m;
-  m.Set(c, n, 0, 0, -n, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-  return m;
-}
 
 std::int32_t AddFade(std::int32_t value, std::int64_t speed) {
   const double next = std::trunc(static_cast<double>(speed) / 50.0 + value);
@@ -90,12 +67,7 @@ void CTalkCgImageRainLayer::_BuildImages() {
 bool CTalkCgImageRainLayer::_HasLeft(const CgParticle& p) const {
   const bool right = p.screenX > kRight, left = p.screenX < kLeft;
   const bool up = p.screenY < kTop, down = p.screenY > kBottom;
-  switch (p.direction / 128) {
-    case 0: return right || up;
-    case 1: return left || up;
-    case 2: return left || down;
-    default: return right || down;
-  }
+  return _PastTheSideAhead(p.direction, right, left, up, down);
 }
 
 void CTalkCgImageRainLayer::Draw() {

@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "base/math/sin_table.h"
 #include "gamebase/motion/motion_texture.h"
+#include "talk/image/cg_image_overlay_support.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -16,18 +17,10 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 using Base::Math::CSinTable;
+using namespace Overlay;
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
 constexpr int kFieldWidth = 800;
 constexpr int kFieldHeight = 600;
-
-Matrix4x4 Move(float x, float y) {
-  Matrix4x4 m;
-  return Base::Math::MatrixTranslation(m, x, y, 0.0f);
-}
 
 }  // namespace
 
@@ -117,6 +110,15 @@ bool CTalkCgImageParticleField::_MayReach(const D3DVIEWPORT8& viewport, const Ma
   const float left = static_cast<float>(viewport.X), top = static_cast<float>(viewport.Y);
   return maxX >= left - kMargin && minX <= left + static_cast<float>(viewport.Width) + kMargin &&
          maxY >= top - kMargin && minY <= top + static_cast<float>(viewport.Height) + kMargin;
+}
+
+bool CTalkCgImageParticleField::_PastTheSideAhead(int direction, bool right, bool left, bool up, bool down) {
+  switch (direction / 128) {
+    case 0: return right || up;    // right and up
+    case 1: return left || up;     // left and up
+    case 2: return left || down;   // left and down
+    default: return right || down;  // right and down
+  }
 }
 
 std::int64_t CTalkCgImageParticleField::NewSpeed(int kind) {
@@ -229,21 +231,12 @@ bool CTalkCgImageSand::_HasLeft(const CgParticle& p) const {
   const std::int64_t m = static_cast<std::int64_t>(p.scale * 128);
   const bool right = p.screenX > m + kFieldWidth, left = p.screenX < -m;
   const bool up = p.screenY < -m, down = p.screenY > m + kFieldHeight;
-  switch (p.direction / 128) {
-    case 0: return right || up;
-    case 1: return left || up;
-    case 2: return left || down;
-    default: return right || down;
-  }
+  return _PastTheSideAhead(p.direction, right, left, up, down);
 }
 
 void CTalkCgImageSand::Draw() {
   if (!_IsEffectsOn()) return;
-  const int turn = static_cast<int>((2 * static_cast<std::int64_t>(m_FieldAngle)) & 511);
-  const float c = static_cast<float>(CSinTable::Entry(turn + 128)) / 65536.0f;
-  const float n = static_cast<float>(CSinTable::Entry(turn)) / 65536.0f;
-  Matrix4x4 field;
-  field.Set(c, n, 0, 0, -n, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  const Matrix4x4 field = Turn(static_cast<int>((2 * static_cast<std::int64_t>(m_FieldAngle)) & 511));
   const D3DVIEWPORT8 viewport = _Viewport();
   GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
   for (const CgParticle& p : m_Particles) {

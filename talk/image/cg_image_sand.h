@@ -86,6 +86,8 @@ class CTalkCgImageParticleField : public ITalkCgImageTaskBase {
   static bool _MayReach(const D3DVIEWPORT8& viewport, const Base::Math::Matrix4x4& m,
                         const Base::Graphics::Graphics3D::RectF& r);
   static D3DVIEWPORT8 _Viewport();
+  // Whether a particle past the field's bounds on these sides has left it on the side it is heading to.
+  static bool _PastTheSideAhead(int direction, bool right, bool left, bool up, bool down);
   std::uint32_t _Rand() { return m_Random.GenRand(); }
   // GetRandom with a bound that may be negative (then 0, nothing drawn).
   std::uint32_t _RandomBelow(std::int64_t n);

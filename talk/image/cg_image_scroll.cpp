@@ -2,6 +2,7 @@
 
 #include "base/math/sin_table.h"
 #include "gamebase/motion/motion_texture.h"
+#include "talk/image/cg_image_overlay_support.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -12,22 +13,9 @@ namespace VaduZiriZOV4er::GameLibrary {
 namespace {
 
 using Base::Math::Matrix4x4;
+using namespace Overlay;
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
 constexpr int kBaseWidth = 1280;
-
-Matrix4x4 Move(float x, float y) {
-  Matrix4x4 m;
-  return Base::Math::MatrixTranslation(m, x, y, 0.0f);
-}
-
-Matrix4x4 Times(const Matrix4x4& a, const Matrix4x4& b) {
-  Matrix4x4 out;
-  return Base::Math::MatrixMultiply(out, a, b);
-}
 
 // A float position as an int, saturated (a script's speed may run it far out).
 int ToInt(float v) {
