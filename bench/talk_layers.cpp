@@ -771,6 +771,91 @@ BENCHMARK(BM_Strike<&StrikeFrames::DrawZoom, &StrikeFrames::DrawZoomPlain>)
 BENCHMARK(BM_Strike<&StrikeFrames::DrawWipe, &StrikeFrames::DrawWipePlain>)
     ->Name("BM_StrikeWipe")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// ---- overlays: noise, scrolling, sand and rain ------------------------------------------------------------
+// One frame (the manager's update and draw) of each overlay alone at 1280 x 720: the noise, a scrolling band,
+// a full sand field (limit 3000), a full rain shower (limit 3000) and a burst of streaks (limit 600), beside the
+// reference of one translucent full-screen picture drawn plainly. Target: each within a tenth of the frame
+// budget with all row workers.
+
+class OverlayScene {
+ public:
+  explicit OverlayScene(LayerScene& scene) {
+    const std::filesystem::path folder = std::filesystem::current_path();  // the layer scene's folder
+    for (const char* sub : {"sys", "parts", "bg"}) std::filesystem::create_directories(folder / sub);
+    for (const char* line :
+         {"sys/noise2_small.bmp noise w=1280 h=720 alpha=56 seed=1", "sys/rain.bmp streak w=404 h=24 colour=dce6ff y=3 thickness=5",
+          "parts/0_000_000.bmp dot w=64 h=64 colour=e8d4a0 radius=2", "parts/0_000_001.bmp dot w=64 h=64 colour=d8c090 radius=3",
+          "parts/0_000_002.bmp dot w=64 h=64 colour=c8a878 radius=4", "bg/scroll_x.bmp grid cols=8 rows=1 cw=160 ch=120 colour=208060"})
+      WritePicture(folder, line);
+    config_.SetScreenSize(kWidth, kHeight);
+    config_.SetSetting(GL::Setting::kEffects, 1);
+    if (!scene.Ready()) return;
+    for (int kind = 0; kind < kKinds; ++kind) {
+      auto& m = managers_[kind] = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
+      switch (kind) {
+        case 0: m->CreateCgNoise(10000, true, kWidth, kHeight); break;
+        case 1:
+          m->CreateCgScrollX(500, true, "bg\\scroll_x.bmp", 4.0f);
+          m->SetBright(500, 255);
+          break;
+        case 2: m->CreateCgSand(9998, true, 160, 0, 3000); break;
+        case 3: m->CreateCgRain(9997, true, 400, 48, 3000); break;
+        default: m->CreateCgRainEx(9996, true, 300, 0, 600, 640, 360); break;
+      }
+      ready_ = ready_ && m->LastCreateSucceeded();
+    }
+    reference_ = pool_.CreateTexture("sys\\noise2_small.bmp", false);
+    ready_ = ready_ && reference_ != nullptr;
+  }
+  ~OverlayScene() {
+    pool_.ReleaseTexture(reference_);
+    for (auto& m : managers_) m.reset();
+  }
+  OverlayScene(const OverlayScene&) = delete;
+  OverlayScene& operator=(const OverlayScene&) = delete;
+
+  static constexpr int kKinds = 5;
+  bool Ready() const { return ready_; }
+  GL::CTalkCgImageManager& Manager(int kind) { return *managers_[kind]; }
+  G3D::ITexture& Reference() { return *reference_; }
+
+ private:
+  GL::CConfigData config_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  std::unique_ptr<GL::CTalkCgImageManager> managers_[kKinds];
+  G3D::ITexture* reference_ = nullptr;
+  bool ready_ = true;
+};
+
+OverlayScene& TheOverlays() {
+  static OverlayScene overlays(TheScene());
+  return overlays;
+}
+
+// The reference: one translucent full-screen picture.
+void BM_OverlayReference(benchmark::State& state) {
+  OverlayScene& overlays = TheOverlays();
+  if (!overlays.Ready()) return state.SkipWithError("no device or no pictures");
+  orvane_bench::MeasureFrames(
+      state, [&] { Frame(TheScene(), [&] { overlays.Reference().Draw(0.0f, 0.0f, 0xFFFFFFFFu); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_OverlayReference)->Unit(benchmark::kMillisecond);
+
+// Argument: 0 noise, 1 scrolling band, 2 sand, 3 rain, 4 burst.
+void BM_Overlay(benchmark::State& state) {
+  OverlayScene& overlays = TheOverlays();
+  if (!overlays.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& manager = overlays.Manager(static_cast<int>(state.range(0)));
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        manager.Update();
+        Frame(TheScene(), [&] { manager.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_Overlay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

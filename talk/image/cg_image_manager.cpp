@@ -56,13 +56,13 @@ const CTalkCgImageManager::Allocator CTalkCgImageManager::kAllocators[CG_LAYER_K
     &CTalkCgImageManager::_AllocAnime,  // Anime
     &CTalkCgImageManager::_AllocAnime2,  // Anime2
     &CTalkCgImageManager::_AllocColor,  // Color
-    nullptr,                            // Noise
-    nullptr,                            // NoiseEx
-    nullptr,                            // ScrollX
-    nullptr,                            // ScrollY
-    nullptr,                            // Sand
-    nullptr,                            // Rain
-    nullptr,                            // RainEx
+    &CTalkCgImageManager::_AllocNoise,  // Noise
+    &CTalkCgImageManager::_AllocNoiseEx,  // NoiseEx
+    &CTalkCgImageManager::_AllocScrollX,  // ScrollX
+    &CTalkCgImageManager::_AllocScrollY,  // ScrollY
+    &CTalkCgImageManager::_AllocSand,  // Sand
+    &CTalkCgImageManager::_AllocRain,  // Rain
+    &CTalkCgImageManager::_AllocRainEx,  // RainEx
     &CTalkCgImageManager::_AllocAura,   // Aura
     &CTalkCgImageManager::_AllocZangeki,  // Zangeki
     &CTalkCgImageManager::_AllocMovie,  // Movie

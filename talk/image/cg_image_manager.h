@@ -323,6 +323,14 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
                                                                                     const CgLayerSettings&);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocZangeki(const GraphicsData& params, const CgLayerSettings& settings);
   static const Allocator kAllocators[CG_LAYER_KIND_COUNT];
+  // The noise, scrolling, sand and rain allocators (defined beside their classes).
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocNoise(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocNoiseEx(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocScrollX(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocScrollY(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocSand(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocRain(const GraphicsData& params, const CgLayerSettings& settings);
+  std::unique_ptr<ITalkCgImageTaskBase> _AllocRainEx(const GraphicsData& params, const CgLayerSettings& settings);
 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocImage(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocColor(const GraphicsData& params, const CgLayerSettings& settings);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <iterator>
@@ -695,6 +696,67 @@ TEST(ScenarioSwitch, StrikeScenarioFlashesWipesAndFades) {
   ExpectProbes(at[219], {{20, 20, kUp}, {780, 590, kUp}});
   ExpectProbes(at[233], {{20, 20, kDown}, {400, 300, kBlack}, {780, 590, kBlack}});
   ExpectProbes(at[238], {{100, 300, kDown}, {400, 500, kBlack}});
+  fs::remove_all(root);
+}
+
+// The overlay scenario (data/scr/overlays.scn, laid beside the program as scr/overlays.txt) on the fixed clock:
+// the noise, the noise of a named file, the horizontal and the vertical scrolling bands, the sand, the rain and
+// the burst each start 33 frames after the one before (the first at frame 18 of the snapshots) and run for 18
+// frames. While one runs, its area differs from the plain room and changes from one probe to the next; 24
+// frames after its start its end command has left the plain room.
+TEST(ScenarioSwitch, OverlayScenarioMovesEachOverlayAndEndsIt) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "overlays.txt";
+  struct Area {
+    int left, top, right, bottom;
+  };
+  struct Overlay {
+    const char* name;
+    Area area;
+  };
+  const Overlay overlays[] = {{"noise", {0, 0, 1280, 720}},        {"noise of a file", {0, 0, 1280, 720}},
+                              {"horizontal band", {0, 300, 1280, 420}}, {"vertical band", {560, 0, 720, 720}},
+                              {"sand", {0, 0, 800, 600}},          {"rain", {0, 0, 1280, 720}},
+                              {"burst", {0, 0, 1280, 720}}};
+  constexpr int kFirst = 18, kEvery = 33;
+  constexpr int kProbes[] = {4, 8, 12};
+  constexpr int kAfterEnd = 24;
+  std::vector<int> frames;
+  for (int i = 0; i < 7; ++i) {
+    for (int d : kProbes) frames.push_back(kFirst + kEvery * i + d);
+    frames.push_back(kFirst + kEvery * i + kAfterEnd);
+  }
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+
+  constexpr std::uint32_t kRoom = 0x3a6e4a;
+  // Pixels of the area (every second one each way) that are not the room's, and that differ between two frames.
+  const auto count = [&](const Area& r, const std::function<bool(int, int)>& test) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; y += 2)
+      for (int x = r.left; x < r.right; x += 2) n += test(x, y);
+    return n;
+  };
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(overlays[i].name);
+    const Area area = overlays[i].area;
+    const int start = kFirst + kEvery * i;
+    for (std::size_t p = 0; p < std::size(kProbes); ++p) {
+      const int f = start + kProbes[p];
+      EXPECT_GT(count(area, [&](int x, int y) { return at[f].Rgb(x, y) != kRoom; }), 200) << "frame " << f;
+      if (p == 0) continue;
+      const int before = start + kProbes[p - 1];
+      EXPECT_GT(count(area, [&](int x, int y) { return at[f].Rgb(x, y) != at[before].Rgb(x, y); }), 100)
+          << "frames " << before << " and " << f;
+    }
+    const int after = start + kAfterEnd;
+    EXPECT_EQ(count(Area{0, 0, 1280, 720}, [&](int x, int y) { return at[after].Rgb(x, y) != kRoom; }), 0)
+        << "the plain room at frame " << after;
+  }
   fs::remove_all(root);
 }
 

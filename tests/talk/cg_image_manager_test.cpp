@@ -169,10 +169,10 @@ TEST_F(CgImageManagerWithoutLoader, PreloadsAreTakenByEqualCreators) {
   manager->CreateCgImage(5, true, file);
   EXPECT_TRUE(manager->LastCreateSucceeded());
   EXPECT_EQ(manager->GetPreloadCount(), 0u);
-  // Another speed: the request stays (and the scroll layer has no class yet, so the creator fails).
+  // Another speed: the request stays, and the creator loads for itself.
   manager->PreloadCgScrollX(file, 1.0f);
   manager->CreateCgScrollX(6, true, file, 2.0f);
-  EXPECT_FALSE(manager->LastCreateSucceeded());
+  EXPECT_TRUE(manager->LastCreateSucceeded());
   EXPECT_EQ(manager->GetPreloadCount(), 1u);
   EXPECT_TRUE(manager->IsMovieRequestAbsent("m.wmv"));
   EXPECT_FALSE(manager->HasMovie("m.wmv"));
@@ -322,8 +322,8 @@ TEST_F(CgImageManagerWithoutLoader, SinglePassesBuildOneRequestAndHandItOver) {
   const std::string b = Bmp("b.bmp", 0x405060);
   manager->PreloadCgImage(a);
   manager->PreloadCgImage(a);
-  manager->PreloadCgNoiseEx(a, 8, 8);
-  manager->PreloadCgNoiseEx(a, 8, 8);
+  manager->PreloadCgNoiseEx("missing-noise.bmp", 8, 8);
+  manager->PreloadCgNoiseEx("missing-noise.bmp", 8, 8);
   EXPECT_EQ(manager->GetPreloadCount(), 2u) << "one image and one noise request";
 
   // Queued but never built without the thread: a creator drops the request and loads for itself.
@@ -342,7 +342,7 @@ TEST_F(CgImageManagerWithoutLoader, SinglePassesBuildOneRequestAndHandItOver) {
   EXPECT_TRUE(manager->RunLoaderPass()) << "one built, one left";
   auto counts = manager->GetLoaderCounts();
   EXPECT_EQ(counts.built, 1u);
-  EXPECT_EQ(counts.failed, 1u) << "the noise request has no layer class yet: dropped on the way";
+  EXPECT_EQ(counts.failed, 1u) << "the noise request's picture is missing: dropped on the way";
   EXPECT_EQ(manager->GetPreloadCount(), 2u);
   const int before = reads.OwnReads();
   manager->CreateCgImage(5, true, a);

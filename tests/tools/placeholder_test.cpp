@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp sheet cols=64 rows=1 cw=100 ch=4 colour=000000", "the sheet is larger than 4096 pixels"},
       {"obj\\a.bmp grid cols=0 rows=1 cw=4 ch=4 colour=000000", "cols= must be a number from 1 to 64"},
       {"obj\\a.bmp grid cols=2 rows=64 cw=4 ch=100 colour=000000", "the grid is larger than 4096 pixels"},
+      {"obj\\a.bmp dot w=64 h=64 colour=ffffff", "missing radius="},
+      {"obj\\a.bmp streak w=64 h=8 colour=ffffff y=8", "y= must be a number from 0 to 7"},
       {"obj\\a.bmp slash w=40 h=30 colour=ffffff", "dir= must be down, up, right or left"},
       {"obj\\a.bmp slash w=40 h=30 colour=ffffff dir=down ground=red", "ground= must be six hexadecimal digits"},
       {"obj\\a.bmp spark w=0 h=30 colour=ffffff", "w= must be a number from 1 to 4096"},
@@ -167,6 +170,34 @@ TEST(Placeholder, SlashesRunTheirWayAndSparksFadeFromTheCentre) {
   EXPECT_GT(red(32, 32), red(40, 44));
   EXPECT_EQ(red(0, 0) + red(63, 63), 0u) << "black corners";
   EXPECT_FALSE(spark.HasAlpha());
+}
+
+TEST(Placeholder, SoftKindsFadeTheirAlpha) {
+  PlaceholderPicture noise, again, dot, streak;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("sys\\n.bmp noise w=40 h=30 alpha=48 seed=3", &noise, &error)) << error;
+  ASSERT_TRUE(DrawPlaceholder("sys\\n.bmp noise w=40 h=30 alpha=48 seed=3", &again, &error)) << error;
+  ASSERT_TRUE(DrawPlaceholder("parts\\d.bmp dot w=64 h=64 colour=e0c890 radius=4", &dot, &error)) << error;
+  ASSERT_TRUE(DrawPlaceholder("sys\\r.bmp streak w=404 h=20 colour=dce6ff y=3 thickness=4", &streak, &error)) << error;
+  const auto alpha = [](const PlaceholderPicture& p, int x, int y) {
+    return static_cast<int>(p.argb[static_cast<std::size_t>(y * p.width + x)] >> 24);
+  };
+  EXPECT_EQ(noise.argb, again.argb) << "the same noise for a seed";
+  std::set<std::uint32_t> greys(noise.argb.begin(), noise.argb.end());
+  EXPECT_GT(greys.size(), 100u);
+  EXPECT_EQ(alpha(noise, 7, 7), 48);
+  // The dot: opaque at its centre (32, 32), fading out, clear from the radius on.
+  EXPECT_EQ(alpha(dot, 32, 32), 255);
+  EXPECT_GT(alpha(dot, 34, 32), 0);
+  EXPECT_LT(alpha(dot, 34, 32), 255);
+  EXPECT_EQ(alpha(dot, 36, 32), 0);
+  EXPECT_EQ(alpha(dot, 0, 0), 0);
+  // The streak: clear away from row 3, brighter to the right along it up to its head.
+  EXPECT_EQ(alpha(streak, 200, 10), 0);
+  EXPECT_LT(alpha(streak, 20, 3), alpha(streak, 200, 3));
+  EXPECT_LT(alpha(streak, 200, 3), alpha(streak, 340, 3));
+  EXPECT_GT(alpha(streak, 340, 3), alpha(streak, 400, 3));
+  EXPECT_TRUE(streak.HasAlpha());
 }
 
 }  // namespace

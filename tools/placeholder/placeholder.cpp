@@ -261,6 +261,60 @@ bool DrawSlash(Fields& fields, Canvas& canvas, int w, int h, std::uint32_t colou
   return true;
 }
 
+// The soft kinds: noise, dot and streak.
+bool DrawSoft(const std::string& kind, Fields& fields, PlaceholderPicture* picture, std::string* error) {
+  int w = 0, h = 0;
+  if (!fields.Int("w", 1, kMaxSide, &w, error) || !fields.Int("h", 1, kMaxSide, &h, error)) return false;
+  Start(picture, w, h);
+  Canvas canvas{picture};
+  if (kind == "noise") {
+    const int opaque = 255, noSeed = 1;
+    int alpha = 0, seed = 0;
+    if (!fields.Int("alpha", 0, 255, &alpha, error, &opaque) || !fields.Int("seed", 0, 0x7FFFFFFF, &seed, error, &noSeed))
+      return false;
+    std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 1u;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        state = state * 1664525u + 1013904223u;  // a plain LCG: the same noise for a seed
+        canvas.Put(x, y, WithAlpha((state >> 24) * 0x010101u, alpha));
+      }
+    return true;
+  }
+  std::uint32_t colour = 0;
+  if (!fields.Colour("colour", &colour, error)) return false;
+  // The clear ground keeps the colour, so that a filtered edge fades without a dark rim.
+  canvas.Fill(0, 0, w, h, WithAlpha(colour, 0));
+  const int midX = w / 2, midY = h / 2;
+  if (kind == "dot") {
+    int radius = 0, cx = 0, cy = 0;
+    if (!fields.Int("radius", 1, kMaxSide, &radius, error) || !fields.Int("x", 0, w - 1, &cx, error, &midX) ||
+        !fields.Int("y", 0, h - 1, &cy, error, &midY))
+      return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double d = std::hypot(x - cx, y - cy) / radius;
+        if (d < 1.0) canvas.Put(x, y, WithAlpha(colour, static_cast<int>(255.0 * (1.0 - d * d))));
+      }
+    return true;
+  }
+  // streak
+  const int defaultThickness = 4;
+  int cy = 0, thickness = 0;
+  if (!fields.Int("y", 0, h - 1, &cy, error, &midY) || !fields.Int("thickness", 1, kMaxSide, &thickness, error, &defaultThickness))
+    return false;
+  for (int y = 0; y < h; ++y) {
+    const double across = std::abs(y - cy) / (thickness / 2.0 + 0.5);
+    if (across >= 1.0) continue;
+    for (int x = 0; x < w; ++x) {
+      // Brightest at 85 % of the length, fading to both ends.
+      const double t = static_cast<double>(x) / std::max(1, w - 1);
+      const double along = t < 0.85 ? t / 0.85 : (1.0 - t) / 0.15;
+      canvas.Put(x, y, WithAlpha(colour, static_cast<int>(255.0 * along * (1.0 - across * across))));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PlaceholderPicture::HasAlpha() const {
@@ -460,6 +514,7 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
     }
     return true;
   }
+  if (kind == "noise" || kind == "dot" || kind == "streak") return DrawSoft(kind, fields, picture, error);
   *error = "unknown kind " + kind;
   return false;
 }

@@ -13,6 +13,14 @@
 //                                                                  repeat them)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
+//   noise  w= h= [alpha=] [seed=]                                  grey noise of one alpha, the same for a seed
+//   dot    w= h= colour= radius= [x=] [y=]                         a soft round dot on a clear ground, centred at
+//                                                                  (x, y) (the middle by default), its alpha
+//                                                                  falling to 0 at the radius
+//   streak w= h= colour= [y=] [thickness=]                         a soft light streak along the rows, centred on
+//                                                                  row y (the middle by default): its alpha rises
+//                                                                  from the left end to its brightest near the
+//                                                                  right end and falls off across its thickness
 //   slash  w= h= colour= dir=down|up|right|left [ground=RRGGBB]    a sword slash across the picture in the
 //                                                                  direction, with an arrow head and the
 //                                                                  direction's name, on a clear ground
