@@ -4,6 +4,10 @@
 // its 1,000 warm-up updates (BM_ParticleLoad). Targets: a particle frame within a quarter of the 16.7 ms frame
 // budget with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure), and a Load within one
 // frame budget.
+//
+// A scene script's frame (BM_ScriptSpriteFrame): the wake-up of a script that moves, turns and fades 100 sprites
+// through about 600 native calls and reads the input, then the draw of the sprites; BM_ScriptWakeUp is the
+// wake-up alone. Targets: the wake-up within 2% of the frame budget, the whole frame within a quarter of it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,7 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "gamebase/texture/texture_pool.h"
+#include "platform/win32/path.h"
+#include "scriptframe/script/game_script.h"
+#include "squirrel/sqstd/sqstdaux.h"
 #include "scriptframe/script/script_particle_task.h"
 #include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
@@ -142,6 +151,83 @@ void BM_ParticleLoad(benchmark::State& state) {
   orvane_bench::MeasureFrames(state, [&] { field.Load(scene.Names(), kAngle, kSpeed, kCount); }, kFrameBudgetMs);
 }
 BENCHMARK(BM_ParticleLoad)->Unit(benchmark::kMillisecond);
+
+// The scene script: 100 sprites of one picture, each frame placed on a circle, turned and faded (six natives
+// each with the sine table), the Escape key and the pointer read, then Suspend.
+constexpr const char* kSpriteScript = R"(
+function main() {
+  for (local frame = 0; ; frame++) {
+    if (IsPushKey("VK_ESCAPE", 1)) return;
+    local mx = GetMousePosX();
+    for (local i = 0; i < 100; i++) {
+      local a = frame + i * 5;
+      SetSpritePos(i, 608 + (GetCos(a) * 300).tointeger() + mx, 344 + (GetSin(a) * 300).tointeger());
+      SetSpriteRotate(i, 0, 0, a * 2, 16, 16);
+      SetSpriteBright(i, 128 + (GetSin(a * 3) * 127).tointeger());
+      SetSpriteScale(i, 1.5, 1.5, 16, 16);
+    }
+    Suspend();
+  }
+}
+)";
+
+class ScriptSpriteScene {
+ public:
+  explicit ScriptSpriteScene(ParticleScene& scene) {
+    HSQUIRRELVM v = sq_open(1024);
+    sqstd_seterrorhandlers(v);
+    host_.GetSquirrel().SetVM(v);
+    host_.SetTexturePool(&scene.Pool());
+    host_.RegisterFunctions();
+    const std::filesystem::path file = std::filesystem::path(scene.Names()[0]).parent_path() / "main.txt";
+    std::ofstream(file) << kSpriteScript;
+    if (!host_.GetSquirrel().Load(platform::FromNativePath(file.string()))) return;
+    for (int i = 0; i < kSprites; ++i) {
+      if (!host_.LoadSprite(i, scene.Names()[i % 5], true)) return;
+    }
+    sq_pushroottable(v);
+    sq_pushstring(v, "main", -1);
+    if (SQ_FAILED(sq_get(v, -2))) return;
+    sq_pushroottable(v);
+    ready_ = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue)) && host_.GetSquirrel().IsSuspended();
+  }
+  bool Ready() const { return ready_; }
+  VaduZiriZOV4er::GameFrameWithScript::CGameScript& Host() { return host_; }
+
+ private:
+  static constexpr int kSprites = 100;
+  VaduZiriZOV4er::GameFrameWithScript::CGameScript host_;
+  bool ready_ = false;
+};
+
+ScriptSpriteScene& TheSpriteScene() {
+  static ScriptSpriteScene scene(TheScene());
+  return scene;
+}
+
+// The wake-up of the script with its natives, without the draw.
+void BM_ScriptWakeUp(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheSpriteScene().Ready()) return state.SkipWithError("no device or no script");
+  auto& host = TheSpriteScene().Host();
+  orvane_bench::MeasureFrames(state, [&] { host.Update(); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_ScriptWakeUp)->Unit(benchmark::kMillisecond);
+
+// The whole frame: the wake-up, then the 100 sprites drawn.
+void BM_ScriptSpriteFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheSpriteScene().Ready()) return state.SkipWithError("no device or no script");
+  auto& host = TheSpriteScene().Host();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        host.Update();
+        Frame(scene, [&] { host.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_ScriptSpriteFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

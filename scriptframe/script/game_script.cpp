@@ -10,6 +10,8 @@ namespace {
 
 // The logical key whose push is a click on a script's button.
 constexpr int kClickKey = 0;
+// The settings' volume category of each sound category: music, effects, voices.
+constexpr int kSettingCategory[CGameScript::kCategoryCount] = {0, 1, 3};
 
 }  // namespace
 
@@ -112,7 +114,14 @@ bool CGameScript::LoadSound(std::int32_t id, const std::string& fileName, int ca
   return _Load(m_Sounds, id + kSoundIdOffset, std::make_unique<CGameScript_SoundTask>(),
                [&](CGameScript_SoundTask& task) {
                  task.SetCategory(category);
-                 if (category >= 0 && category < kCategoryCount) task.SetCategoryVolume(m_CategoryVolume[category]);
+                 if (category >= 0 && category < kCategoryCount) {
+                   // The player's volume from the first frame on, not only after the next settings change.
+                   if (m_pConfig != nullptr) {
+                     m_CategoryVolume[category] =
+                         m_pConfig->GetSetting(GameLibrary::Setting::CategoryVolume(kSettingCategory[category])) * 10;
+                   }
+                   task.SetCategoryVolume(m_CategoryVolume[category]);
+                 }
                  const bool loaded = task.Load(fileName);
                  task.SetVolume(task.GetVolume());
                  return loaded;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "base/input/input.h"
 #include "base/input/virtual_key.h"
 #include "base/math/counter.h"
+#include "base/math/random.h"
 #include "gamebase/script/squirrel_host.h"
 #include "gamebase/task/task_control.h"
 #include "gamebase/texture/texture_pool.h"
@@ -90,6 +92,7 @@ class CGameScript : public GameBase::ITask {
  public:
   static constexpr std::int32_t kSoundIdOffset = 100000;
   static constexpr int kCategoryCount = 3;
+  static constexpr int kNativeCount = 127;
   // The playing field of particles without a settings record.
   static constexpr int kDefaultAreaWidth = 1280;
   static constexpr int kDefaultAreaHeight = 720;
@@ -162,6 +165,13 @@ class CGameScript : public GameBase::ITask {
   bool LoadParticleSprite(std::int32_t id, const std::string (&fileNames)[5], int angle, int speed, int count);
   bool LoadSound(std::int32_t id, const std::string& fileName, int category);
 
+  // Binds the 127 natives of a scene script on the open machine (nothing when none is open). A later binding
+  // of a name replaces an earlier one.
+  void RegisterFunctions();
+  // The one generator behind "GetRandom" for the whole program, seeded from the millisecond clock when first
+  // used; a test may seed it.
+  static Base::Math::CRandom& GetRandomGenerator();
+
   // Counters: owned, in the order of creation. Adding deletes any counter under the id first.
   void AddCounter(std::int32_t id, Base::Math::ICounter* counter);
   Base::Math::ICounter* FindCounter(std::int32_t id) const;
@@ -175,6 +185,13 @@ class CGameScript : public GameBase::ITask {
     return true;
   }
   void _FeedButtons();
+  // A native made from an action: its arguments read by position, its result pushed (none for void).
+  template <auto Action>
+  int _Native(GameBase::CSquirrel* squirrel);
+  int _SuspendNative(GameBase::CSquirrel* squirrel);
+  int _MessageBoxNative(GameBase::CSquirrel* squirrel);
+  // Whether argument i of the current call has the type; when not, one log line per native and script line.
+  bool _CheckArgument(GameBase::CSquirrel* squirrel, int i, SQObjectType type, const char* kind);
   template <typename Fn>
   void _ForEachPool(Fn fn) {
     fn(m_Sprites);
@@ -200,6 +217,7 @@ class CGameScript : public GameBase::ITask {
   SoundPool m_Sounds;
   std::vector<std::pair<std::int32_t, std::unique_ptr<Base::Math::ICounter>>> m_Counters;
   std::int32_t m_CategoryVolume[kCategoryCount] = {1000, 1000, 1000};
+  std::set<std::string> m_ReportedArguments;  // "native file:line #argument" already logged
 };
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

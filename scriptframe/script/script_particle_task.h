@@ -86,6 +86,11 @@ class CGameScript_SoundTask : public GameBase::CTaskBase {
   // The script's level (0-1000); the sound plays at level x category level / 1000.
   bool SetVolume(int level);
   int GetVolume() const { return m_Volume; }
+  // The script's level becomes level at once; the sound fades to it over ms.
+  void FadeVolume(int level, int ms) {
+    m_Volume = level;
+    m_Sound.FadeVolume(LevelFor(level), ms);
+  }
   void SetCategoryVolume(int level) { m_CategoryVolume = level; }
   int GetCategoryVolume() const { return m_CategoryVolume; }
   void SetCategory(int category) { m_Category = category; }

@@ -12,11 +12,13 @@
 #include "../gamebase/gamebase_device.h"
 #include "squirrel/sqstd/sqstdaux.h"
 #include "support/temp_folder.h"
+#include "fake_input.h"
 #include "test_audio.h"
 
 namespace {
 
 namespace Input = VaduZiriZOV4er::Base::Input;
+using orvane_test::scriptframe::FakeMouse;
 using VaduZiriZOV4er::GameBase::CSquirrel;
 using VaduZiriZOV4er::GameBase::CTaskBase;
 using VaduZiriZOV4er::GameBase::CTexturePool;
@@ -29,39 +31,6 @@ using VaduZiriZOV4er::GameFrameWithScript::CGameScript_SpriteTask;
 constexpr std::uint32_t kRed = 0xC80000u;
 constexpr std::uint32_t kLooks[5] = {0x101010u, 0x202020u, 0x303030u, 0x404040u, 0x505050u};
 constexpr int kCells[12] = {5, 1, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
-
-// A mouse whose position and left-button push the test sets.
-class FakeMouse : public Input::IMouse {
- public:
-  int x = -1, y = -1;
-  bool leftDown = false;
-
-  bool Update() override { return true; }
-  bool IsPress(int code) override { return code == 1 && leftDown; }
-  bool IsPushDown(int code) override { return code == 1 && leftDown; }
-  bool IsPushUp(int) override { return false; }
-  bool SetPos(const POINT&) override { return false; }
-  bool SetPos(std::int32_t, std::int32_t) override { return false; }
-  void GetPos(POINT* p) override { *p = POINT{x, y}; }
-  void GetPos(std::int32_t* px, std::int32_t* py) override {
-    *px = x;
-    *py = y;
-  }
-  bool IsLeftPress() override { return leftDown; }
-  bool IsRightPress() override { return false; }
-  bool IsMiddlePress() override { return false; }
-  bool IsLeftPushDown() override { return leftDown; }
-  bool IsRightPushDown() override { return false; }
-  bool IsMiddlePushDown() override { return false; }
-  bool IsLeftPushUp() override { return false; }
-  bool IsRightPushUp() override { return false; }
-  bool IsMiddlePushUp() override { return false; }
-  int GetWheel() override { return 0; }
-  void Lock(std::uint32_t) override {}
-  void LockFrames(std::uint32_t) override {}
-  bool IsLocked() override { return false; }
-  bool IsValid() override { return true; }
-};
 
 class GameScriptTest : public orvane_test::gamebase::DeviceBench {
  protected:

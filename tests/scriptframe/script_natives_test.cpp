@@ -1,0 +1,336 @@
+// The natives a scene script calls, driven from real scripts on a real machine: the picture families over the
+// pools, the sound levels in hundredths with the category level, the key and game-key tables and the query
+// modes, random numbers, the sine table, counters, message boxes, suspending, and arguments of the wrong type.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "../gamebase/gamebase_device.h"
+#include "fake_input.h"
+#include "platform/testing.h"
+#include "platform/win32/window.h"
+#include "scriptframe/script/game_script.h"
+#include "squirrel/sqstd/sqstdaux.h"
+#include "support/debug_capture.h"
+#include "support/temp_folder.h"
+#include "talk/record/config_data.h"
+#include "talk/record/setting_index.h"
+#include "test_audio.h"
+
+namespace {
+
+namespace Input = VaduZiriZOV4er::Base::Input;
+using orvane_test::scriptframe::FakeKeyboard;
+using orvane_test::scriptframe::FakeMouse;
+using VaduZiriZOV4er::Base::Math::CRandom;
+using VaduZiriZOV4er::GameBase::CTexturePool;
+using VaduZiriZOV4er::GameFrameWithScript::CGameScript;
+using VaduZiriZOV4er::GameLibrary::CConfigData;
+
+// A file name as a script's string literal.
+std::string Quote(const std::string& path) {
+  std::string out = "\"";
+  for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out + "\"";
+}
+
+constexpr std::uint32_t kLooks[5] = {0x101010u, 0x202020u, 0x303030u, 0x404040u, 0x505050u};
+
+// A counter that records the step counts it is set to.
+class StepRecorder : public VaduZiriZOV4er::Base::Math::CLinearCounter {
+ public:
+  std::vector<int> steps;
+  void Set(std::int32_t start, std::int32_t end, std::int32_t count) override {
+    steps.push_back(count);
+    CLinearCounter::Set(start, end, count);
+  }
+};
+
+class ScriptNativesTest : public orvane_test::gamebase::DeviceBench {
+ protected:
+  void SetUp() override {
+    DeviceBench::SetUp();
+    red = WriteBmp("red.bmp", 40, 30, [](int, int) { return 0xC80000u; });
+    looks = WriteBmp("looks.bmp", 100, 20, [](int x, int) { return kLooks[x / 20]; });
+    keys.Bind(0, &mouse, 1);
+    keys.Bind(4, &mouse, 1);
+    script = std::make_unique<CGameScript>();
+    script->SetInput(&keyboard, &mouse, &keys);
+    script->SetTexturePool(&pool);
+    HSQUIRRELVM v = sq_open(1024);
+    sqstd_seterrorhandlers(v);
+    script->GetSquirrel().SetVM(v);
+    script->RegisterFunctions();
+  }
+  void TearDown() override {
+    script.reset();
+    DeviceBench::TearDown();
+  }
+
+  // Runs the statements as a script's top-level code; `r` is the root table's slot they may set.
+  void Run(const std::string& code) {
+    const std::string name = "s" + std::to_string(runs++) + ".txt";
+    tmp.WriteNative(name, code + "\n");
+    ASSERT_TRUE(script->GetSquirrel().Load(tmp.Path(name)));
+  }
+  // The value of the expression as "kind:value" ("null" when the native pushed nothing).
+  std::string Eval(const std::string& expr) {
+    Run("r <- null; r = " + expr + ";");
+    HSQUIRRELVM v = script->GetSquirrel().GetVM();
+    sq_pushroottable(v);
+    sq_pushstring(v, "r", -1);
+    std::string out = "missing";
+    if (SQ_SUCCEEDED(sq_get(v, -2))) {
+      SQInteger i = 0;
+      SQFloat f = 0;
+      SQBool b = SQFalse;
+      switch (sq_gettype(v, -1)) {
+        case OT_INTEGER: sq_getinteger(v, -1, &i); out = "i:" + std::to_string(i); break;
+        case OT_FLOAT: sq_getfloat(v, -1, &f); out = "f:" + std::to_string(f); break;
+        case OT_BOOL: sq_getbool(v, -1, &b); out = b ? "b:true" : "b:false"; break;
+        case OT_NULL: out = "null"; break;
+        default: out = "other"; break;
+      }
+      sq_pop(v, 1);
+    }
+    sq_pop(v, 1);
+    return out;
+  }
+  // Calls the root function `name` (it may suspend).
+  void Start(const std::string& name) {
+    HSQUIRRELVM v = script->GetSquirrel().GetVM();
+    sq_pushroottable(v);
+    sq_pushstring(v, name.c_str(), -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushroottable(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue)));
+  }
+
+  std::string red, looks;
+  orvane_test::TempFolder tmp;
+  int runs = 0;
+  FakeMouse mouse;
+  FakeKeyboard keyboard;
+  Input::CVirtualKey keys;
+  CTexturePool pool;
+  std::unique_ptr<CGameScript> script;
+};
+
+TEST_F(ScriptNativesTest, AllNativesAreBoundAndTheSecondParticleBrightBindingReplacesTheFirst) {
+  EXPECT_EQ(script->GetSquirrel().GetFuncObjCount(), static_cast<std::size_t>(CGameScript::kNativeCount));
+  EXPECT_EQ(Eval("SetParticleSpriteBright(1, 5)"), "null");
+}
+
+TEST_F(ScriptNativesTest, SpriteSettersClampAndStoreAndUnusedIdsAnswerEmpty) {
+  Run("LoadSprite(1, " + Quote(red) + ", false);");
+  EXPECT_EQ(Eval("IsEnableSprite(1)"), "b:true");
+  EXPECT_EQ(Eval("GetSpriteWidth(1)"), "i:40");
+  EXPECT_EQ(Eval("GetSpriteHeight(1)"), "i:30");
+  Run("SetSpriteBright(1, -5);");
+  EXPECT_EQ(Eval("GetSpriteBright(1)"), "i:0");
+  Run("SetSpriteBright(1, 300); SetSpriteScale(1, 2.0, 0.5, 3, 4); SetSpriteRotate(1, 1, 2, 3, 4, 5);"
+      "SetSpritePos(1, 7, 8); SetSpriteLinear(1, false);");
+  EXPECT_EQ(Eval("GetSpriteBright(1)"), "i:255");
+  EXPECT_EQ(Eval("GetSpriteScaleX(1)"), "f:2.000000");
+  EXPECT_EQ(Eval("GetSpriteScaleY(1)"), "f:0.500000");
+  int digit = 0;
+  for (const char* query : {"GetSpriteScaleCenterX", "GetSpriteScaleCenterY", "GetSpriteRotateX", "GetSpriteRotateY",
+                            "GetSpriteRotateZ", "GetSpriteRotateCenterX", "GetSpriteRotateCenterY", "GetSpritePosX",
+                            "GetSpritePosY"})
+    EXPECT_EQ(Eval(std::string(query) + "(1)"), "i:" + std::to_string("341234578"[digit++] - '0')) << query;
+  EXPECT_EQ(Eval("IsSpriteLinear(1)"), "b:false");
+  for (const char* query : {"GetSpritePosX(9)", "GetSpriteWidth(9)", "GetDivideSpriteNumX(9)", "GetButtonSpritePosY(9)"})
+    EXPECT_EQ(Eval(query), "i:0") << query;
+  for (const char* query : {"GetSpriteScaleX(9)", "GetButtonSpriteScaleY(9)"}) EXPECT_EQ(Eval(query), "f:0.000000");
+  for (const char* query : {"IsEnableSprite(9)", "IsSpriteLinear(9)", "IsPushButtonSprite(9)", "IsPlaySound(9)"})
+    EXPECT_EQ(Eval(query), "b:false") << query;
+
+  // A file that cannot be loaded keeps the old holder.
+  EXPECT_EQ(Eval("LoadSprite(1, \"nowhere.bmp\", false)"), "b:false");
+  EXPECT_EQ(Eval("GetSpritePosX(1)"), "i:7");
+}
+
+TEST_F(ScriptNativesTest, DividedSpritesAndButtonsShareTheIdSpaceAndTheReleaseNative) {
+  Run("LoadDivideSprite(2, " + Quote(looks) + ", false, 5, 1); SetDivideSpriteNum(2, 3, 0); SetDivideSpriteBright(2, 999);");
+  EXPECT_EQ(Eval("GetDivideSpriteNumX(2) * 100 + GetDivideSpriteWidth(2) * 10 + GetDivideSpriteHeight(2)"), "i:520");
+  EXPECT_EQ(Eval("GetDivideSpriteBright(2)"), "i:255");
+  Run("LoadButtonSprite(3, 0, " + Quote(looks) + ", false, 5, 1, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0);"
+      "SetButtonSpritePos(3, 50, 60);");
+  EXPECT_EQ(Eval("GetButtonSpritePosX(3) * 10000 + GetButtonSpritePosY(3) * 100 + GetButtonSpriteWidth(3)"),
+            "i:506020");
+  EXPECT_EQ(Eval("IsIntersectButtonSprite(3, 55, 65)"), "b:true");
+  EXPECT_EQ(Eval("IsIntersectButtonSprite(3, 45, 65)"), "b:false");
+  Run("ReleaseSprite(3);");  // the release natives are one function over one id space
+  EXPECT_EQ(Eval("IsEnableButtonSprite(3)"), "b:false");
+  Run("LoadSprite(2, " + Quote(red) + ", false);");
+  EXPECT_EQ(Eval("IsEnableDivideSprite(2)"), "b:false");
+}
+
+TEST_F(ScriptNativesTest, TheAlphaModeSetterMakesAButtonDeafLikeTheIntersectSetter) {
+  for (const char* setter : {"SetButtonSpriteEnableIntersect", "SetButtonSpriteEnableIntersectModeAlpha"}) {
+    Run("LoadButtonSprite(1, 0, " + Quote(looks) + ", false, 5, 1, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0);" + setter +
+        "(1, false);");
+    EXPECT_EQ(Eval("GetButtonSpriteEnableIntersect(1)"), "b:false") << setter;
+    mouse.x = 5;
+    mouse.y = 5;
+    script->Update();
+    EXPECT_EQ(Eval("IsIntersectMouseButtonSprite(1)"), "b:false") << setter;
+  }
+  Run("SetButtonSpriteEnableIntersect(1, true); DisableButtonSprite(1);");
+  EXPECT_EQ(Eval("IsDisableButtonSprite(1)"), "b:true");
+}
+
+TEST_F(ScriptNativesTest, ParticlesLoadAlwaysSucceedAndTakeTheirBrightness) {
+  EXPECT_EQ(Eval("LoadParticleSprite(4, \"a.bmp\", \"b.bmp\", \"c.bmp\", \"d.bmp\", \"e.bmp\", 0, 1, 5)"), "b:true");
+  EXPECT_EQ(Eval("IsEnableParticleSprite(4)"), "b:true");
+  Run("SetParticleSpriteBright(4, 400);");
+  EXPECT_EQ(CGameScript::FindTask(script->GetParticlePool(), 4)->GetAlpha(), 255);
+}
+
+TEST_F(ScriptNativesTest, SoundVolumesAreHundredthsOfTheLevelWithTheCategoryLevel) {
+  orvane_test::scriptframe::TestAudio audio(window.GetHwnd());
+  CConfigData config;
+  config.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::CategoryVolume(1), 30);
+  config.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::CategoryVolume(0), 80);
+  script->SetConfig(&config);
+  // Loaded in the script's first frame, before any settings notification: the player's level already holds.
+  EXPECT_EQ(Eval("LoadSound(1, " + Quote(audio.Tone()) + ", 1)"), "b:true");
+  EXPECT_EQ(CGameScript::FindTask(script->GetSoundPool(), 1 + CGameScript::kSoundIdOffset)->GetSound().GetVolumeLevel(),
+            300);
+  EXPECT_EQ(Eval("LoadSound(2, " + Quote(audio.Tone()) + ", 0)"), "b:true");
+  EXPECT_EQ(Eval("SetVolumeSound(2, 50)"), "b:true");
+  EXPECT_EQ(CGameScript::FindTask(script->GetSoundPool(), 2 + CGameScript::kSoundIdOffset)->GetSound().GetVolumeLevel(),
+            400);
+  EXPECT_EQ(Eval("GetVolumeSound(2)"), "i:40");
+  EXPECT_EQ(Eval("SetPanSound(2, -30)"), "b:true");
+  EXPECT_EQ(Eval("GetPanSound(2)"), "i:-30");
+  // A category outside 0-2 plays at full level whatever the settings.
+  EXPECT_EQ(Eval("LoadSound(3, " + Quote(audio.Tone()) + ", 7)"), "b:true");
+  EXPECT_EQ(Eval("GetVolumeSound(3)"), "i:100");
+
+  EXPECT_EQ(Eval("PlaySound(2, 0, 0.0)"), "b:true");
+  EXPECT_EQ(Eval("IsPlaySound(2) && IsLoopSound(2)"), "b:true");
+  EXPECT_EQ(Eval("FadeOutSound(2, 30)"), "b:true");
+  for (int i = 0; i < 100 && Eval("IsPlaySound(2)") == "b:true"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    script->Update();
+  }
+  EXPECT_EQ(Eval("IsPlaySound(2)"), "b:false");
+  EXPECT_EQ(Eval("LoadSound(2, \"missing.wav\", 0)"), "b:false");
+  EXPECT_EQ(Eval("GetPanSound(2)"), "i:-30");  // the old holder stays
+  Run("ReleaseSound(2);");
+  EXPECT_EQ(Eval("GetPanSound(2)"), "i:0");
+  script.reset();  // the sounds go before the audio output
+}
+
+TEST_F(ScriptNativesTest, KeyNamesReachTheKeyboardByCodeInTheirMode) {
+  keyboard.down = {0x1B};
+  EXPECT_EQ(Eval("IsPushKey(\"VK_ESCAPE\", 1)"), "b:true");
+  EXPECT_EQ(Eval("IsPushKey(\"VK_ESCAPE\", 0)"), "b:false");
+  keyboard.down.clear();
+  EXPECT_EQ(Eval("IsPushKey(\"VK_ESCAPE\", 1)"), "b:false");
+  keyboard.asked.clear();
+  Run("foreach (k in [\"VK_LBUTTON\", \"VK_9\", \"VK_Z\", \"VK_NUMPAD7\", \"VK_F24\", \"VK_OEM_CLEAR\", \"VK_NOPE\","
+      " \"vk_escape\"]) IsPushKey(k, 0);");
+  EXPECT_EQ(keyboard.asked, (std::vector<int>{0x01, 0x39, 0x5A, 0x67, 0x87, 0xFE, 0, 0}));
+  keyboard.held = {0x41};
+  EXPECT_EQ(Eval("IsPushKey(\"VK_A\", 5)"), "b:false");  // a mode outside 0-2 still gives a value
+
+  mouse.leftDown = true;
+  for (const char* query : {"IsPushLButton(0)", "IsPushLButton(1)"}) EXPECT_EQ(Eval(query), "b:true") << query;
+  for (const char* query : {"IsPushRButton(0)", "IsPushMButton(1)", "IsPushLButton(2)", "IsPushLButton(3)"})
+    EXPECT_EQ(Eval(query), "b:false") << query;
+  mouse.x = 12;
+  mouse.y = 34;
+  EXPECT_EQ(Eval("GetMousePosX() * 100 + GetMousePosY()"), "i:1234");
+  Run("SetGuardMouse(3);");
+  EXPECT_EQ(mouse.lockedFrames, 3u);
+  EXPECT_EQ(Eval("IsGuardMouse()"), "b:true");
+}
+
+TEST_F(ScriptNativesTest, GameKeyNamesAskTheirLogicalKeys) {
+  mouse.leftDown = true;  // logical keys 0 and 4 (both on the left button) went down
+  EXPECT_EQ(Eval("IsPushGameKey(\"GK_SKIP\", 0)"), "b:true");
+  EXPECT_EQ(Eval("IsPushGameKey(\"GK_OK\", 1)"), "b:true");
+  EXPECT_EQ(Eval("IsPushGameKey(\"GK_NO\", 0)"), "b:false");
+  EXPECT_EQ(Eval("IsPushGameKey(\"GK_SKIP\", 5)"), "b:false");
+  EXPECT_EQ(Eval("IsPushGameKey(\"GK_UNKNOWN\", 0)"), "b:true");  // logical key 0
+}
+
+TEST_F(ScriptNativesTest, RandomNumbersSineTableAndCounters) {
+  EXPECT_EQ(Eval("GetRandom(0)"), "i:0");
+  CRandom reference;
+  reference.SetSeed(1234);
+  CGameScript::GetRandomGenerator().SetSeed(1234);
+  for (int n : {10, 1000, -1}) {
+    const std::uint32_t expected = reference.GenRand() % static_cast<std::uint32_t>(n == -1 ? 0xFFFFFFFFu : n);
+    EXPECT_EQ(Eval("GetRandom(" + std::to_string(n) + ")"), "i:" + std::to_string(static_cast<std::int32_t>(expected)));
+  }
+  EXPECT_EQ(Eval("GetSin(128)"), "f:1.000000");
+  EXPECT_EQ(Eval("GetCos(0)"), "f:1.000000");
+  EXPECT_EQ(Eval("GetSin(640) == GetSin(128) && GetCos(128) == GetSin(0)"), "b:true");
+
+  EXPECT_EQ(Eval("CreateCounter(1, 0)"), "b:true");
+  EXPECT_EQ(Eval("CreateCounter(1, 4)"), "b:false");
+  ASSERT_NE(script->FindCounter(1), nullptr);
+  // Step counts: the values from start to end inclusive, so 11 values make 10 moves.
+  auto* recorder = new StepRecorder();
+  script->AddCounter(2, recorder);
+  Run("foreach (n in [11, -11, 1, 0, -1]) SetCounter(2, 0, 100, n);");
+  EXPECT_EQ(recorder->steps, (std::vector<int>{10, -10, 1, 0, -1}));
+  Run("SetCounter(1, 0, 100, 11);");
+  EXPECT_EQ(Eval("GetCounterValue(1, 5)"), "i:50");
+  EXPECT_EQ(Eval("GetCounterValue(1, 10)"), "i:100");
+  Run("ReleaseCounter(1);");
+  EXPECT_EQ(Eval("GetCounterValue(1, 5)"), "i:0");
+}
+
+TEST_F(ScriptNativesTest, MessageBoxesAnswerThroughThePlatform) {
+  std::vector<UINT> shown;
+  int answer = IDNO;
+  platform::testing::SetMessageBoxResponder([&](const std::string&, const std::string&, UINT type) {
+    shown.push_back(type);
+    return answer;
+  });
+  EXPECT_EQ(Eval("MessageBox(\"t\", \"c\", 0, 1)"), "b:true");
+  EXPECT_EQ(Eval("MessageBox(\"t\", \"c\", 1, 2)"), "b:false");
+  answer = IDYES;
+  EXPECT_EQ(Eval("MessageBox(\"t\", \"c\", 1, 0)"), "b:true");
+  EXPECT_EQ(Eval("MessageBox(\"t\", \"c\", 2, 0)"), "b:false");
+  platform::testing::SetMessageBoxResponder(nullptr);
+  EXPECT_EQ(shown, (std::vector<UINT>{MB_OK | MB_ICONINFORMATION, MB_YESNO | MB_ICONERROR, MB_YESNO}));
+}
+
+TEST_F(ScriptNativesTest, SuspendThreeCallsDeepMovesTheScriptOneStepPerFrame) {
+  Run("LoadSprite(1, " + Quote(red) + ", false);"
+      "function c() { Suspend(); } function b() { c(); } function a() { b(); }"
+      "function main() { for (local i = 1; i <= 3; i++) { SetSpritePos(1, i, 0); a(); } }");
+  Start("main");
+  for (int frame = 1; frame <= 3; ++frame) {
+    EXPECT_EQ(CGameScript::FindTask(script->GetSpritePool(), 1)->m_Transform.x, frame);
+    EXPECT_TRUE(script->GetSquirrel().IsSuspended());
+    script->Update();
+  }
+  EXPECT_FALSE(script->GetSquirrel().IsSuspended());
+}
+
+TEST_F(ScriptNativesTest, AnArgumentOfTheWrongTypeReadsEmptyAndIsLoggedOncePerLine) {
+  orvane_test::DebugCapture log;
+  Run("LoadSprite(1, " + Quote(red) + ", false);\n"
+      "for (local i = 0; i < 3; i++) SetSpritePos(1, \"12\", 5);\n"
+      "SetSpritePos(1, \"12\", 6);");
+  EXPECT_EQ(Eval("GetSpritePosX(1) * 10 + GetSpritePosY(1)"), "i:6");
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("SetSpritePos") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(tmp.Path("s0.txt") + ":2"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(":3"), std::string::npos) << lines[1];
+}
+
+}  // namespace
