@@ -483,6 +483,7 @@ class MovieLayerScene {
       return;
     }
     config_.SetScreenSize(kWidth, kHeight);
+    config_.SetSetting(GL::Setting::kMovie, 1);  // movies on: a layer made while they are off has no graph
     manager_ = std::make_unique<GL::CTalkCgImageManager>(&config_, nullptr);
     if (!manager_->CreateCgMovie(104, true, "movie.wmv", 1)) return;
     manager_->BeginShow(104);
