@@ -776,7 +776,9 @@ TEST_P(WidgetPixelTest, TheMenuBarShowsTheCaptionOfTheItemUnderThePointer) {
       EXPECT_FALSE(Near(AtPlace(screen, 1163, y, 20, 20), 0x808080u, 4)) << i;
       const POINT left = Place(1163, y, -15, 20);
       const bool underCaption = left.x >= c.x && left.x < c.x + 130 && left.y >= c.y && left.y < c.y + 40;
-      if (!underCaption) EXPECT_TRUE(Near(At(screen, left.x, left.y), 0x808080u, 2)) << i;
+      if (!underCaption) {
+        EXPECT_TRUE(Near(At(screen, left.x, left.y), 0x808080u, 2)) << i;
+      }
     }
     // The pictures keep their layout proportions: item 3 ends at (1163 + 110) x s.
     const std::uint32_t item = AtPlace(screen, 1163, 266, 20, 20);

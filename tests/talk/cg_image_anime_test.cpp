@@ -120,7 +120,9 @@ TEST_F(CgImageAnime, SpeedsAdvanceFramesAndTheFadeValue) {
       fades.push_back(anime->GetFadeValue());
     }
     EXPECT_EQ(frames, c.frames);
-    if (!c.fades.empty()) EXPECT_EQ(fades, c.fades);
+    if (!c.fades.empty()) {
+      EXPECT_EQ(fades, c.fades);
+    }
   }
 }
 

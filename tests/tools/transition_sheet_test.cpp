@@ -82,8 +82,9 @@ TEST_P(TransitionSheet, HasARowPerIdWithThreeFrames) {
   // little texture memory, or too small textures for the rule, gets.
   if (GetParam().empty() || GetParam()[0] == "--mid-caps")
     for (const int id : {2, 54, 55})
-      for (int column = 0; column < 3; ++column)
+      for (int column = 0; column < 3; ++column) {
         EXPECT_NE(Cell(image, layout, id + 1, column), Cell(image, layout, 2, column)) << "id " << id;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Caps, TransitionSheet,
