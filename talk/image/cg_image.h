@@ -15,6 +15,7 @@
 #include "talk/image/cg_image_task_base.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace VaduZiriZOV4er::GameBase {
@@ -124,8 +125,15 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   Matrix4x4 m_LastPlacement;  // P of the last _World
 
  private:
+  struct BlurCache;
+
   void _ResetTransform();
   void _MakeMotion(GameBase::CMotionTextureBase** motion, int kind, int time);
+  // The picture blurred at the strength (half its size), from the cache while nothing the blur reads changed;
+  // null when it cannot be made.
+  Base::Graphics::Graphics3D::CD3DTexture* _Blurred(Base::Graphics::Graphics3D::CD3DDevice* device, int blur);
+
+  std::unique_ptr<BlurCache> m_pBlurCache;
 };
 
 class CTalkCgImageColor : public ITalkCgImageTaskBase {
