@@ -441,7 +441,8 @@ G3D::CD3DTexture* CTalkCgImage::_Blurred(G3D::CD3DDevice* device, int blur) {
   device->ReleasePoolTexture(across);
   if (!made) return nullptr;
   cache.key = key;
-  cache.texture.stale = false;
+  // A picture of the layer's own may be written between frames; only a loaded one is known to stay as it is.
+  cache.texture.stale = m_bOwnTexture;
   return &cache.texture;
 }
 

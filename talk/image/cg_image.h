@@ -2,7 +2,9 @@
 // position, rotation, scale, extra matrix, bright and draw mode (0 alpha blend, 1 additive, 2 subtractive, any
 // other nothing), optionally blurred or waved, shown and hidden through appear and disappear motion textures.
 // Positions are in the coordinates of a screen 1280 pixels wide and are scaled to the configured screen width
-// when drawn (a blurred picture too, so it keeps its size at every width).
+// when drawn (a blurred picture too, so it keeps its size at every width). A blurred picture is kept from frame
+// to frame and blurred again only when its picture, strength, device or stage sampling changed or the kept
+// texture lost its content.
 //
 // CTalkCgImageColor: a solid rectangle of one colour in screen pixels.
 //

@@ -204,6 +204,28 @@ TEST_F(CgImageDraw, KeptBlurMatchesAFreshBlurAfterEveryChange) {
   ASSERT_TRUE(device->Restore());
   platform::d3d8::testing::SetDeviceLoss(platform::d3d8::testing::DeviceLoss::None);
   matchesFresh(files[1], 40, "a device reset");
+
+  // A picture of the layer's own, written between frames, is blurred afresh.
+  struct OwnLayer : GL::CTalkCgImage {
+    using CTalkCgImage::CTalkCgImage;
+    void Paint(std::uint32_t argb) {
+      m_OwnTexture.FillRect(0xFF000000u, RECT{0, 0, 66, 50});
+      m_OwnTexture.FillRect(argb, RECT{20, 10, 40, 30});
+    }
+  };
+  const auto own = [&](OwnLayer& layer, std::uint32_t argb) {
+    layer.config = &config;
+    ASSERT_TRUE(layer.Create(66, 50));
+    layer.Paint(argb);
+    layer.Show();
+    layer.SetBlur(128);
+  };
+  OwnLayer written(&pool), fresh(&pool);
+  own(written, 0xFFFF0000u);
+  own(fresh, 0xFF00FF00u);
+  Drawn([&] { written.Draw(); });
+  written.Paint(0xFF00FF00u);
+  EXPECT_EQ(Drawn([&] { written.Draw(); }), Drawn([&] { fresh.Draw(); })) << "after the own picture was written";
 }
 
 TEST_F(CgImageDraw, ThumbnailsUseTheSmallPictureOrFallBack) {
