@@ -1,6 +1,7 @@
 // The talk's picture layers at 1280 x 720 on the software device: a background and three standing characters
 // drawn through the picture manager (its Update and Draw), beside the same four textures drawn plainly as the
-// reference in one run; then the same scene with one character blurred at 128 and at 255. Targets: the plain
+// reference in one run; then the same scene with one character blurred at 128 and at 255 (a still blur, which the
+// layer keeps, and one changing every frame, which it makes afresh). Targets: the plain
 // layers within a quarter of the 16.7 ms frame budget, the blurred scene within half (all row workers;
 // ORVANE_RENDER_THREADS=1 gives the single-threaded figure). The effects: a shaking frame of the scene (kind 2,
 // every frame a new offset) and a full-screen divide slider of 8 x 8 cells in the middle of its reveal, each
@@ -168,6 +169,25 @@ void BM_ManagerLayers(benchmark::State& state) {
   manager.SetBlur(kCharacters[2], 0);
 }
 BENCHMARK(BM_ManagerLayers)->Arg(0)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// The blurred character's strength changing every frame (the argument and one more in turn), so the layer
+// blurs afresh every frame instead of drawing the blur it kept.
+void BM_ManagerLayersBlurChanging(benchmark::State& state) {
+  LayerScene& scene = TheScene();
+  if (!scene.Ready()) return state.SkipWithError("no device or no pictures");
+  GL::CTalkCgImageManager& manager = scene.Manager();
+  int frame = 0;
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        manager.SetBlur(kCharacters[2], static_cast<int>(state.range(0)) - (++frame & 1));
+        manager.Update();
+        Frame(scene, [&] { manager.Draw(); });
+      },
+      kFrameBudgetMs);
+  manager.SetBlur(kCharacters[2], 0);
+}
+BENCHMARK(BM_ManagerLayersBlurChanging)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
 
 // The scene shaking sideways (kind 2 at power 20): every frame the manager's update hands out a new offset, so
 // every layer lands somewhere else.

@@ -10,6 +10,7 @@
 #include "transitions/blur/gaussian_blur.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -68,6 +69,51 @@ void DrawInMode(Texture* texture, int mode, const Matrix4x4& matrix, std::uint32
 
 }  // namespace
 
+// The picture blurred, kept from one frame to the next: a still picture blurred at one strength comes out the
+// same every frame, so the passes run again only when something they read changed (the device, the picture, the
+// strength, the sampling states of the four stages the passes read) or the kept texture lost its content (a
+// device reset, an unload, the device going).
+struct CTalkCgImage::BlurCache {
+  class Texture final : public G3D::CD3DTexture {
+   public:
+    void BackupResource() override {
+      stale = true;
+      CD3DTexture::BackupResource();
+    }
+    void ReleaseResource() override {
+      stale = true;
+      CD3DTexture::ReleaseResource();
+    }
+    void Unload() override {
+      stale = true;
+      CD3DTexture::Unload();
+    }
+    bool stale = true;
+  };
+  struct Stage {
+    DWORD addressU, addressV, minFilter, magFilter;
+    bool operator==(const Stage&) const = default;
+  };
+  struct Key {
+    G3D::CD3DDevice* device = nullptr;
+    G3D::ITexture* picture = nullptr;
+    int blur = 0;
+    std::array<Stage, 4> stages{};
+    bool operator==(const Key&) const = default;
+  };
+  static Key KeyOf(G3D::CD3DDevice* device, G3D::ITexture* picture, int blur) {
+    Key key{device, picture, blur, {}};
+    for (DWORD i = 0; i < key.stages.size(); ++i) {
+      const G3D::CD3DDevice::StageState s = device->GetStageState(i);
+      key.stages[i] = Stage{s.addressU, s.addressV, s.minFilter, s.magFilter};
+    }
+    return key;
+  }
+
+  Texture texture;
+  Key key;
+};
+
 // ---- image layer ----------------------------------------------------------------------------------------
 
 CTalkCgImage::CTalkCgImage(GameBase::CTexturePool* pool) : m_pPool(pool) {
@@ -121,6 +167,7 @@ bool CTalkCgImage::Load(const std::string& fileName) {
 }
 
 void CTalkCgImage::Unload() {
+  m_pBlurCache.reset();
   if (!m_bOwnTexture && m_pTexture != nullptr && m_pPool != nullptr) m_pPool->ReleaseTexture(m_pTexture);
   m_OwnTexture.Release();
   m_pTexture = nullptr;
@@ -332,25 +379,10 @@ void CTalkCgImage::Draw() {
     return;
   }
 
-  // The blurred picture: two half-size passes through pooled render textures.
-  G3D::CD3DTexture* first = nullptr;
-  G3D::CD3DTexture* second = nullptr;
-  bool blurred = false;
+  // The blurred picture: two half-size passes.
+  G3D::CD3DTexture* blurred = nullptr;
   const int blur = GetBlur();
-  if (blur != 0 && device != nullptr && m_State == 2) {
-    const G3D::CD3DDeviceCaps* caps = device->GetDeviceCaps();
-    const SIZE size = m_pTexture->GetSize();
-    if (caps != nullptr && caps->caps.MaxTextureBlendStages >= 4 && caps->IsPixelShaderVersion(0) &&
-        size.cx / 2 > 0 && size.cy / 2 > 0) {
-      first = device->CreatePoolTexture(kFormatA8R8G8B8, false, size.cx / 2, size.cy / 2);
-      if (first != nullptr) second = device->CreatePoolTexture(kFormatA8R8G8B8, false, size.cx / 2, size.cy / 2);
-      if (second != nullptr) {
-        const double strength = blur / 256.0 * 48.0;
-        blurred = G3D::GaussianBlurHorizontalFromTexture(device, first, strength, m_pTexture) &&
-                  G3D::GaussianBlurVertical(device, second, first, strength);
-      }
-    }
-  }
+  if (blur != 0 && device != nullptr && m_State == 2) blurred = _Blurred(device, blur);
 
   const bool placed = !Base::Math::MatrixEquals(w, placement);
   switch (m_State) {
@@ -368,7 +400,7 @@ void CTalkCgImage::Draw() {
         // The half-size picture at twice the screen scale: the size of the plain picture at every width.
         GameBase::SetDeviceTextureFilter(placed ? kFilterLinear : kFilterPoint, placed ? kFilterLinear : kFilterPoint);
         const Matrix4x4 twice = Scaling(2.0f * s, 2.0f * s, 0.0f);
-        DrawInMode(second, GetDrawMode(), Product({&twice, &w}), colour);
+        DrawInMode(blurred, GetDrawMode(), Product({&twice, &w}), colour);
       } else {
         GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
         _DrawByMode(m_pTexture, d, colour);
@@ -378,8 +410,40 @@ void CTalkCgImage::Draw() {
       break;
   }
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
-  if (first != nullptr) device->ReleasePoolTexture(first);
-  if (second != nullptr) device->ReleasePoolTexture(second);
+}
+
+G3D::CD3DTexture* CTalkCgImage::_Blurred(G3D::CD3DDevice* device, int blur) {
+  const G3D::CD3DDeviceCaps* caps = device->GetDeviceCaps();
+  const SIZE size = m_pTexture->GetSize();
+  const int width = size.cx / 2, height = size.cy / 2;
+  if (caps == nullptr || caps->caps.MaxTextureBlendStages < 4 || !caps->IsPixelShaderVersion(0) || width <= 0 ||
+      height <= 0)
+    return nullptr;
+  if (!m_pBlurCache) m_pBlurCache = std::make_unique<BlurCache>();
+  BlurCache& cache = *m_pBlurCache;
+  const BlurCache::Key key = BlurCache::KeyOf(device, m_pTexture, blur);
+  if (!cache.texture.stale && cache.key == key && cache.texture.IsCreated()) {
+    G3D::GaussianBlurLeaveState(device);  // as the passes would have left it
+    return &cache.texture;
+  }
+  cache.texture.stale = true;
+  SIZE kept{0, 0};
+  if (cache.texture.IsCreated()) cache.texture.GetSize(&kept);
+  if (kept.cx != width || kept.cy != height) {
+    cache.texture.Release();
+    if (!cache.texture.Create(width, height, kFormatA8R8G8B8, 0, true)) return nullptr;  // a render texture
+  }
+  G3D::CD3DTexture* across = device->CreatePoolTexture(kFormatA8R8G8B8, false, width, height);
+  if (across == nullptr) return nullptr;
+  const double strength = blur / 256.0 * 48.0;
+  const bool made = G3D::GaussianBlurHorizontalFromTexture(device, across, strength, m_pTexture) &&
+                    G3D::GaussianBlurVertical(device, &cache.texture, across, strength);
+  device->ReleasePoolTexture(across);
+  if (!made) return nullptr;
+  cache.key = key;
+  // A picture of the layer's own may be written between frames; only a loaded one is known to stay as it is.
+  cache.texture.stale = m_bOwnTexture;
+  return &cache.texture;
 }
 
 std::string CTalkCgImage::SmallFileName(const std::string& fileName) {

@@ -2,7 +2,9 @@
 // position, rotation, scale, extra matrix, bright and draw mode (0 alpha blend, 1 additive, 2 subtractive, any
 // other nothing), optionally blurred or waved, shown and hidden through appear and disappear motion textures.
 // Positions are in the coordinates of a screen 1280 pixels wide and are scaled to the configured screen width
-// when drawn (a blurred picture too, so it keeps its size at every width).
+// when drawn (a blurred picture too, so it keeps its size at every width). A blurred picture is kept from frame
+// to frame and blurred again only when its picture, strength, device or stage sampling changed or the kept
+// texture lost its content.
 //
 // CTalkCgImageColor: a solid rectangle of one colour in screen pixels.
 //
@@ -15,6 +17,7 @@
 #include "talk/image/cg_image_task_base.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace VaduZiriZOV4er::GameBase {
@@ -124,8 +127,15 @@ class CTalkCgImage : public ITalkCgImageTaskBase {
   Matrix4x4 m_LastPlacement;  // P of the last _World
 
  private:
+  struct BlurCache;
+
   void _ResetTransform();
   void _MakeMotion(GameBase::CMotionTextureBase** motion, int kind, int time);
+  // The picture blurred at the strength (half its size), from the cache while nothing the blur reads changed;
+  // null when it cannot be made.
+  Base::Graphics::Graphics3D::CD3DTexture* _Blurred(Base::Graphics::Graphics3D::CD3DDevice* device, int blur);
+
+  std::unique_ptr<BlurCache> m_pBlurCache;
 };
 
 class CTalkCgImageColor : public ITalkCgImageTaskBase {

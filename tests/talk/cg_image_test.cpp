@@ -3,6 +3,7 @@
 #include "../gamebase/gamebase_device.h"
 #include "gamebase/texture/texture_pool.h"
 #include "graphics3d/device/device_caps.h"
+#include "platform/d3d8/testing.h"
 #include "talk/image/cg_image.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
@@ -154,6 +155,77 @@ TEST_F(CgImageDraw, BlurKeepsThePictureSizeAndNeedsPixelShaders) {
   screen = Drawn([&] { layer->Draw(); });
   EXPECT_EQ(Channel(At(screen, 131, 132) >> 8), 0xFF);
   EXPECT_EQ(Channel(At(screen, 132, 132) >> 8), 0x00);
+}
+
+// A blurred layer keeps its blur from frame to frame; each frame must show what a layer blurring afresh shows,
+// after every change of what the blur reads.
+TEST_F(CgImageDraw, KeptBlurMatchesAFreshBlurAfterEveryChange) {
+  const auto pattern = [](int salt) {
+    return [salt](int x, int y) {
+      return static_cast<std::uint32_t>((x * 37 + y * 11 + salt) & 0xFF) << 16 |
+             static_cast<std::uint32_t>((x * y + salt) & 0xFF) << 8 | static_cast<std::uint32_t>((x ^ y) * 5 & 0xFF);
+    };
+  };
+  const std::string files[2] = {WriteBmp("pattern1.bmp", 66, 50, pattern(0)), WriteBmp("pattern2.bmp", 66, 50, pattern(90))};
+  const auto place = [&](GL::CTalkCgImage& layer, const std::string& file, int blur) {
+    layer.config = &config;
+    ASSERT_TRUE(layer.Load(file));
+    layer.Show();
+    layer.SetPos(20, 30);
+    layer.SetBlur(blur);
+  };
+  GL::CTalkCgImage kept(&pool);
+  place(kept, files[0], 128);
+  const auto matchesFresh = [&](const std::string& file, int blur, const char* after) {
+    GL::CTalkCgImage fresh(&pool);
+    place(fresh, file, blur);
+    const auto expected = Drawn([&] { fresh.Draw(); });
+    EXPECT_EQ(Drawn([&] { kept.Draw(); }), expected) << "after " << after;
+  };
+  matchesFresh(files[0], 128, "the first frame");
+  matchesFresh(files[0], 128, "a frame with nothing changed");
+  kept.SetBlur(255);
+  matchesFresh(files[0], 255, "a new strength");
+  kept.SetBlur(40);
+  ASSERT_TRUE(kept.Load(files[1]));  // a load sets the blur back to 0
+  kept.Show();
+  kept.SetPos(20, 30);
+  kept.SetBlur(40);
+  matchesFresh(files[1], 40, "another picture");
+  // The passes read stage 1 through its own filter and addressing.
+  device->SetTextureFilter(1, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+  matchesFresh(files[1], 40, "a stage's filter changed");
+  device->SetTextureFilter(1, D3DTEXF_POINT, D3DTEXF_POINT);
+  // A lost device gives back render textures without their content.
+  Drawn([&] { kept.Draw(); });
+  platform::d3d8::testing::SetDeviceLoss(platform::d3d8::testing::DeviceLoss::Lost);
+  EXPECT_FALSE(device->Restore());
+  platform::d3d8::testing::SetDeviceLoss(platform::d3d8::testing::DeviceLoss::NotReset);
+  ASSERT_TRUE(device->Restore());
+  platform::d3d8::testing::SetDeviceLoss(platform::d3d8::testing::DeviceLoss::None);
+  matchesFresh(files[1], 40, "a device reset");
+
+  // A picture of the layer's own, written between frames, is blurred afresh.
+  struct OwnLayer : GL::CTalkCgImage {
+    using CTalkCgImage::CTalkCgImage;
+    void Paint(std::uint32_t argb) {
+      m_OwnTexture.FillRect(0xFF000000u, RECT{0, 0, 66, 50});
+      m_OwnTexture.FillRect(argb, RECT{20, 10, 40, 30});
+    }
+  };
+  const auto own = [&](OwnLayer& layer, std::uint32_t argb) {
+    layer.config = &config;
+    ASSERT_TRUE(layer.Create(66, 50));
+    layer.Paint(argb);
+    layer.Show();
+    layer.SetBlur(128);
+  };
+  OwnLayer written(&pool), fresh(&pool);
+  own(written, 0xFFFF0000u);
+  own(fresh, 0xFF00FF00u);
+  Drawn([&] { written.Draw(); });
+  written.Paint(0xFF00FF00u);
+  EXPECT_EQ(Drawn([&] { written.Draw(); }), Drawn([&] { fresh.Draw(); })) << "after the own picture was written";
 }
 
 TEST_F(CgImageDraw, ThumbnailsUseTheSmallPictureOrFallBack) {

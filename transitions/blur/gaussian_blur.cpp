@@ -207,6 +207,14 @@ void DrawQuad(CD3DDevice* device, int vertices) {
   device->GetD3DDevice()->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, static_cast<UINT>(vertices - 2));
 }
 
+// What the passes bound, unbound: the shaders, the vertex buffer and the taps' textures.
+void UnbindPasses(CD3DDevice* device) {
+  device->SetVertexShader(0);
+  device->SetPixelShader(0);
+  device->SetVertexBuffer(nullptr);
+  for (DWORD stage = 0; stage < kTaps; ++stage) device->SetTexture(stage, nullptr);
+}
+
 bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, double sigma) {
   if (!device || !destination || !source || !CanBlur(device)) return false;
   GaussianBlurInfo* info = GetInfo(direction);
@@ -298,10 +306,7 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
     first = false;
   }
 
-  device->SetVertexShader(0);
-  device->SetPixelShader(0);
-  device->SetVertexBuffer(nullptr);
-  for (DWORD stage = 0; stage < kTaps; ++stage) device->SetTexture(stage, nullptr);
+  UnbindPasses(device);
   saved.RestoreTarget();
   device->EnableZBuffer(saved.zEnable, saved.zWrite);
   device->EnableLight(saved.lighting);
@@ -341,6 +346,13 @@ bool GaussianBlurHorizontalFromTexture(CD3DDevice* device, ID3DTexture* destinat
   saved.RestoreTarget();
   device->ReleasePoolTexture(temporary);
   return blurred;
+}
+
+void GaussianBlurLeaveState(CD3DDevice* device) {
+  if (!device) return;
+  UnbindPasses(device);
+  device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+  device->SetAlphaBlendMode(D3DBLEND_ONE, D3DBLEND_ONE);
 }
 
 void RenderIntoTexture(CD3DDevice* device, ID3DTexture* texture, int width, int height) {

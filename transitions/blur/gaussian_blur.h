@@ -33,6 +33,11 @@ bool GaussianBlurVertical(CD3DDevice* device, ID3DTexture* destination, ID3DText
 // the source's format, then blurred horizontally from there.
 bool GaussianBlurHorizontalFromTexture(CD3DDevice* device, ID3DTexture* destination, double sigma, ITexture* source);
 
+// The states a blur from a texture leaves behind (the shaders, the vertex buffer and the textures of stages 0-3
+// unbound, stage 0 filtering POINT, the blend factors ONE, ONE), for a caller that keeps a blur it made before
+// instead of making it again.
+void GaussianBlurLeaveState(CD3DDevice* device);
+
 // Renders into the texture's level 0 from here on, over the viewport (0, 0, width, height), depth 0 to 1.
 void RenderIntoTexture(CD3DDevice* device, ID3DTexture* texture, int width, int height);
 
