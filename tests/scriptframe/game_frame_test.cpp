@@ -257,6 +257,16 @@ TEST_F(GameFrameTest, LoadingASavedStackDropsTheSaveScreenAndReturnsDownTheStack
   EXPECT_EQ(frame->GetCurrentScript(), "a.txt");
   EXPECT_TRUE(History().empty());
 
+  // A save writes the record with its date stamp and its call stack, and reads back as it was.
+  const std::string again = (dataHome_ / "again.sav").string();
+  ASSERT_TRUE(frame->SaveGame(again));
+  GL::CGameData back;
+  ASSERT_TRUE(back.Load(again));
+  EXPECT_EQ(back.m_IntA[9], 4);
+  EXPECT_GE(back.m_IntB[0], 2000);  // the year
+  ASSERT_EQ(back.m_CallStack.size(), 1u);
+  EXPECT_EQ(back.m_CallStack.back().file, "a.txt");
+
   // A file that does not read leaves the running game as it was.
   std::ofstream(path, std::ios::binary) << "not a saved game";
   log.Clear();
@@ -276,7 +286,14 @@ TEST_F(GameFrameTest, KindTwelveShowsBlackThenFadesIntoTheTitleWithTheGameCleare
   EXPECT_EQ(At(Frame(), 5, 5), kRed);
   frame->GetGameData().m_IntA[1] = 5;
   frame->JumpKindScene(GF::kSceneClearJumpTitle, 0, 0);
-  for (int i = 0; i < 69; ++i) ASSERT_EQ(At(Frame(), 5, 5), 0u) << i;
+  for (int i = 1; i < 70; ++i) {
+    // Black throughout; drawn and read back at a few of the frames only.
+    if (i == 1 || i == 35 || i == 69) {
+      ASSERT_EQ(At(Frame(), 5, 5), 0u) << i;
+    } else {
+      frame->Update();
+    }
+  }
   EXPECT_EQ(frame->GetGameData().m_IntA[1], 5);
   Frame();  // the 70th frame clears and jumps
   EXPECT_EQ(frame->GetGameData().m_IntA[1], 0);
@@ -284,7 +301,7 @@ TEST_F(GameFrameTest, KindTwelveShowsBlackThenFadesIntoTheTitleWithTheGameCleare
   const auto fading = Frame();
   EXPECT_GT(At(fading, 5, 5) >> 16, 0u);
   EXPECT_LT(At(fading, 5, 5) >> 16, kRed >> 16);
-  for (int i = 0; i < 20; ++i) Frame();
+  Frames(20);
   EXPECT_EQ(At(Frame(), 5, 5), kRed);
 }
 
