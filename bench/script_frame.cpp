@@ -8,6 +8,11 @@
 // A scene script's frame (BM_ScriptSpriteFrame): the wake-up of a script that moves, turns and fades 100 sprites
 // through about 600 native calls and reads the input, then the draw of the sprites; BM_ScriptWakeUp is the
 // wake-up alone. Targets: the wake-up within 2% of the frame budget, the whole frame within a quarter of it.
+//
+// The sample title through the scripted frame (BM_TitleFrameThroughFrame): the frame's Update (its scene control
+// and the title's script scene, woken once a frame) and its Draw (the backdrop, the logo and the two captioned
+// buttons) at 1280 x 720, beside the same four pictures drawn straight from the texture pool as the reference
+// (BM_TitlePicturesAlone). Target: within a quarter of the frame budget with all row workers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,6 +28,7 @@
 
 #include "gamebase/texture/texture_pool.h"
 #include "platform/win32/path.h"
+#include "scriptframe/frame/game_frame_with_script.h"
 #include "scriptframe/script/game_script.h"
 #include "squirrel/sqstd/sqstdaux.h"
 #include "scriptframe/script/script_particle_task.h"
@@ -228,6 +234,90 @@ void BM_ScriptSpriteFrame(benchmark::State& state) {
       kFrameBudgetMs);
 }
 BENCHMARK(BM_ScriptSpriteFrame)->Unit(benchmark::kMillisecond);
+
+#if defined(ORVANE_PLACEHOLDER_LIST) && defined(ORVANE_SCENE_FOLDER)
+// The sample title's pictures drawn into the particle scene's folder, which becomes the current folder (the
+// frame reads "cfg\\init.ini" and the script its pictures from there), and the frame on the title script.
+class TitleScene {
+ public:
+  explicit TitleScene(ParticleScene& scene) {
+    const std::filesystem::path folder = std::filesystem::path(scene.Names()[0]).parent_path();
+    std::ifstream list(ORVANE_PLACEHOLDER_LIST);
+    std::string line, error;
+    while (std::getline(list, line)) {
+      if (line.rfind("scene\\", 0) != 0) continue;
+      VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+      if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+          !VaduZiriZOV4er::Tools::WritePlaceholder(picture, folder.string(), &error))
+        return;
+      files_.push_back(line.substr(0, line.find(' ')));
+    }
+    std::filesystem::create_directories(folder / "scene");
+    std::filesystem::copy_file(std::filesystem::path(ORVANE_SCENE_FOLDER) / "title.txt", folder / "scene" / "title.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::current_path(folder);
+    frame_ = std::make_unique<VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript>();
+    frame_->GetConfig().SetScreenSize(kWidth, kHeight);
+    frame_->JumpScriptScene("scene\\title.txt", "scene", 0, 0);
+    for (int i = 0; i < 3; ++i) frame_->Update();
+    ready_ = frame_->GetSceneControl()->m_TaskControl.GetTaskById(0) != nullptr && files_.size() >= 6;
+  }
+  bool Ready() const { return ready_; }
+  VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript& Frame() { return *frame_; }
+  const std::vector<std::string>& Files() const { return files_; }
+
+ private:
+  std::vector<std::string> files_;
+  std::unique_ptr<VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript> frame_;
+  bool ready_ = false;
+};
+
+TitleScene& TheTitleScene() {
+  static TitleScene scene(TheScene());
+  return scene;
+}
+
+void BM_TitleFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheTitleScene().Ready()) return state.SkipWithError("no device or no title");
+  auto& frame = TheTitleScene().Frame();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        frame.Update();
+        Frame(scene, [&] { frame.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_TitleFrameThroughFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: the backdrop, the logo and a cell of each button sheet drawn at the title's places.
+void BM_TitlePicturesAlone(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheTitleScene().Ready()) return state.SkipWithError("no device or no title");
+  auto& pool = scene.Pool();
+  G3D::ITexture* backdrop = pool.CreateTexture("scene\\bg_title.bmp", true);
+  G3D::ITexture* logo = pool.CreateTexture("scene\\title_logo.bmp", true);
+  G3D::ITexture* start = pool.CreateTexture("scene\\btn_start.bmp", true);
+  G3D::ITexture* quit = pool.CreateTexture("scene\\btn_quit.bmp", true);
+  if (backdrop == nullptr || logo == nullptr || start == nullptr || quit == nullptr)
+    return state.SkipWithError("no pictures");
+  const G3D::RectF cell{0.0f, 0.0f, 240.0f, 56.0f};
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          backdrop->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          logo->Draw(340.0f, 120.0f, 0xFFFFFFFFu);
+          start->DrawStretch(G3D::RectF{520.0f, 420.0f, 760.0f, 476.0f}, cell, 0xFFFFFFFFu);
+          quit->DrawStretch(G3D::RectF{520.0f, 500.0f, 760.0f, 556.0f}, cell, 0xFFFFFFFFu);
+        });
+      },
+      kFrameBudgetMs);
+  for (G3D::ITexture* t : {backdrop, logo, start, quit}) pool.ReleaseTexture(t);
+}
+BENCHMARK(BM_TitlePicturesAlone)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #   tools/window-check.sh [screenshot.png [game arguments...]]   (default: window-check.png in the current folder)
 # e.g. tools/window-check.sh movie.png --movie movie/sample.wmv   (its colours fill the window, fitted to its width)
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
+# ORVANE_SHOT_WAIT is the time in seconds between the window's appearing and the screenshot (default 1).
 set -euo pipefail
 out=$(realpath -m "${1:-window-check.png}")
 shift || true
@@ -26,14 +27,15 @@ start_xvfb 1600x1000x24 "$work"
 private_user_data "$work"
 (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" ./orvane "$@") &
 game=$!
-# Up to twenty seconds for the window (a loaded machine starts slowly), then a second for its first frames.
+# Up to twenty seconds for the window (a loaded machine starts slowly), then a second (or the time asked for) for
+# its first frames.
 shown=0
 for _ in $(seq 100); do
   DISPLAY="$display" xwininfo -root -tree | grep -i orvane >/dev/null && { shown=1; break; }
   sleep 0.2
 done
 [ "$shown" = 1 ] || { echo "no game window" >&2; kill -TERM "$game"; exit 1; }
-sleep 1
+sleep "${ORVANE_SHOT_WAIT:-1}"
 DISPLAY="$display" xwd -root -silent > "$out.xwd"
 kill -TERM "$game"   # SIGTERM ends the game without asking
 wait "$game" || true

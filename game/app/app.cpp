@@ -69,6 +69,14 @@ std::string& ScenarioFile() {
   static std::string file;
   return file;
 }
+std::string& SceneScriptFile() {
+  static std::string file;
+  return file;
+}
+std::string& SceneScriptFunction() {
+  static std::string function;
+  return function;
+}
 // Whether an authors' switch was given: the program then plays its file without the scenes.
 bool AuthorsSwitchGiven() {
   Thread::CCriticalLock lock(&AuthorsFileLock());
@@ -191,6 +199,30 @@ std::string CApp::ScenarioNameOf(const std::string& file) {
     if (inside) return path.substr(folder.size());
   }
   return name;
+}
+
+void CApp::SetSceneScript(const std::string& file, const std::string& function) {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  SceneScriptFile() = file;
+  SceneScriptFunction() = function.empty() ? "main" : function;
+}
+
+bool CApp::GetSceneScript(std::string* script, std::string* function) {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  if (SceneScriptFile().empty()) return false;
+  *script = AuthorsFilePath(SceneScriptFile());
+  *function = SceneScriptFunction();
+  return true;
+}
+
+void CApp::BeginBootScene() {
+  if (!m_Config.Save()) VaduZiriZOV4er::DebugPrintAlways("CApp::BeginBootScene() 設定を保存できません");
+}
+
+void CApp::EndBootScene() {
+  // What the frame saved (settings and read marks); without a readable record the application's own state stays.
+  VaduZiriZOV4er::GameLibrary::CConfigData saved;
+  if (saved.Load(false)) m_Config.Load(false);
 }
 
 void CApp::SetFrameObserver(FrameObserver observer) { Observer() = std::move(observer); }
@@ -448,8 +480,11 @@ void CApp::_Prepare() {
     m_Config.UpdateScreenSize();
   }
   const bool toolMode = GameLibrary::CScriptToolHelper::GetInstance()->IsToolMode();
-  const bool safeDisplay =
-      m_Config.GetSetting(Setting::kSafeDisplay) != 0 || m_Config.GetGlobal(GI_STARTED_BEFORE) == 0;
+  std::string sceneScript, sceneFunction;
+  // The scene-script switch, like the other authors' switches, goes without the safe display.
+  const bool sceneScriptGiven = GetSceneScript(&sceneScript, &sceneFunction);
+  const bool safeDisplay = !sceneScriptGiven && (m_Config.GetSetting(Setting::kSafeDisplay) != 0 ||
+                                                 m_Config.GetGlobal(GI_STARTED_BEFORE) == 0);
   if (game && safeDisplay) {
     // A first start (or one asked for by the settings) begins in a small window that fits every desktop.
     const int screenMode = m_Config.GetSetting(Setting::kScreenMode);
@@ -476,7 +511,7 @@ void CApp::_Prepare() {
     m_pSceneControlOwned->m_pTaskFactory = m_pSceneFactory.get();
     m_pSceneControlOwned->m_TaskControl.SetTrans3DFactory(m_pTransFactory.get());
     m_pSceneControl = m_pSceneControlOwned.get();
-    if (toolMode) {
+    if (toolMode || sceneScriptGiven) {
       JumpScene(SCENE_BEGIN_SCRIPT, 0, 0);
     } else if (m_Config.GetGlobal(GI_STARTED_BEFORE) == 0) {
       JumpScene(SCENE_START_UP, 1, 0);

@@ -172,6 +172,17 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // ("scr\sample.txt"), so that read marks follow a moved folder; elsewhere the absolute system path.
   static std::string ScenarioNameOf(const std::string& file);
 
+  // The scene script of the authors' switch "--scene-script": the script (a file taken as the scenario switch
+  // takes one) and its function, which the boot scene of id 1 starts instead of the frame's own start script.
+  static void SetSceneScript(const std::string& file, const std::string& function);
+  // False when the switch was not given.
+  static bool GetSceneScript(std::string* script, std::string* function);
+
+  // The settings hand-over with a boot scene, whose frame loads the record when it is built and saves it when
+  // it goes: the record is saved before the boot scene is built, and read back when it has gone.
+  void BeginBootScene();
+  void EndBootScene();
+
   // For checks: called at the end of every frame of the loop, on the game thread (null: none).
   using FrameObserver = std::function<void(CApp& app, bool running)>;
   static void SetFrameObserver(FrameObserver observer);

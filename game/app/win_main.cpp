@@ -176,13 +176,18 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 
 namespace {
 
-// The authors' switches, each followed by a file relative to the program folder (or absolute).
+// The authors' switches, each followed by a file relative to the program folder (or absolute); the scene-script
+// switch may name the script's function after it.
 struct AuthorsSwitch {
   const char* name;
   void (*set)(const std::string& file);
+  void (*setWithFunction)(const std::string& file, const std::string& function);
 };
-constexpr AuthorsSwitch kAuthorsSwitches[] = {
-    {"--sound", &CApp::SetSoundFile}, {"--movie", &CApp::SetMovieFile}, {"--scenario", &CApp::SetScenarioFile}};
+void SetSceneScriptFile(const std::string& file, const std::string& function) { CApp::SetSceneScript(file, function); }
+constexpr AuthorsSwitch kAuthorsSwitches[] = {{"--sound", &CApp::SetSoundFile, nullptr},
+                                              {"--movie", &CApp::SetMovieFile, nullptr},
+                                              {"--scenario", &CApp::SetScenarioFile, nullptr},
+                                              {"--scene-script", nullptr, &SetSceneScriptFile}};
 
 // Takes the authors' switches of the command line; false (with one line on stderr) for a switch without its
 // file or an option the program does not know. Other arguments (the script tool's switch) are left to the
@@ -196,12 +201,23 @@ bool TakeSwitches(int argc, char** argv) {
     }
     if (found != nullptr) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        std::fprintf(stderr, "orvane: %s needs a file (for example %s scr/sample.txt)\n", found->name, found->name);
+        std::fprintf(stderr, "orvane: %s needs a file (for example %s %s)\n", found->name, found->name,
+                     found->set != nullptr ? "scr/sample.txt" : "scene/main.txt");
         return false;
       }
-      found->set(platform::Utf8ToCp932(argv[++i]));
+      const std::string file = platform::Utf8ToCp932(argv[++i]);
+      if (found->set != nullptr) {
+        found->set(file);
+        continue;
+      }
+      // The function, when the next argument is one and not a switch.
+      std::string function;
+      if (i + 1 < argc && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') function = argv[++i];
+      found->setWithFunction(file, function);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "orvane: unknown option %s (the program takes --scenario, --sound or --movie, each with a file)\n",
+      std::fprintf(stderr,
+                   "orvane: unknown option %s (the program takes --scenario, --sound or --movie, each with a file, "
+                   "or --scene-script with a file and a function)\n",
                    arg.c_str());
       return false;
     }
@@ -226,7 +242,8 @@ void UseFixedClock() {
 
 int OrvaneMain(int argc, char** argv) {
   // "--sound <file>", "--movie <file>", "--scenario <file>": play one sound file, one movie or one compiled
-  // scenario in the game window (authors' tools). A bad command line ends the program before anything starts.
+  // scenario in the game window; "--scene-script <file> [<function>]" starts the scripted frame on that scene
+  // script (authors' tools). A bad command line ends the program before anything starts.
   if (!TakeSwitches(argc, argv)) return 2;
   if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
     UseFixedClock();

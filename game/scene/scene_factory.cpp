@@ -1,5 +1,6 @@
 #include "game/scene/scene_factory.h"
 
+#include "game/scene/begin_scenes.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
@@ -60,7 +61,9 @@ int MenuReturnStep(int state) {
 
 VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
   IGameTask* scene = nullptr;
-  if (const JumpSceneSpec* spec = CJumpScene::FindSpec(id)) {
+  if (IGameTask* boot = CreateBeginScene(id, GetMediator())) {
+    scene = boot;
+  } else if (const JumpSceneSpec* spec = CJumpScene::FindSpec(id)) {
     scene = new CJumpScene(*spec);
   } else if (CGameMainScene* story = CGameMainScene::CreateForSceneId(id, GetMediator())) {
     scene = story;

@@ -78,7 +78,7 @@ void CStandInScene::Draw() {
 }
 
 IGameTask* CreateStandInScene(int id) {
-  if (id == SCENE_BEGIN || id == SCENE_BEGIN_SCRIPT || (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION))
+  if (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION)
     return new CStandInScene(id);
   return nullptr;
 }

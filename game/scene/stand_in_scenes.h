@@ -1,4 +1,4 @@
-// Stand-ins for the front-end scenes that do not exist yet (ids 0, 1, 4-15). Each draws black with
+// Stand-ins for the front-end scenes that do not exist yet (ids 4-15). Each draws black with
 // its scene's name. At its first decide or cancel a called one steps the menu-call state as every menu does and
 // returns; the title ends the program as Exit does; the others leave for the title through its jump scene. The
 // start-up chooser and the logo mark the game as started before (as the logo does) and go on to the story

@@ -63,6 +63,11 @@ void CSceneTaskControl::ClearSceneHistory() {
   }
 }
 
+void CSceneTaskControl::ClearCommands() {
+  m_Commands.clear();
+  m_CommandPending = false;
+}
+
 void CSceneTaskControl::_Start(int sceneId) {
   m_CurrentId = sceneId;
   m_HasCurrent = true;

@@ -71,6 +71,8 @@ class CSceneTaskControl : public ITask {
   bool IsTransition();
   // The scenes kept by fast calls are removed at once; then the history is forgotten.
   void ClearSceneHistory();
+  // Forgets the queued commands (and the pending mark) before they take effect.
+  void ClearCommands();
 
   ITaskFactory* m_pTaskFactory = nullptr;  // the scene factory, not owned; set by the owner
   CTaskControlWithTrans m_TaskControl;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -751,6 +752,11 @@ struct ScriptedInput {
   std::uint64_t ctrlFrame = 0;    // 0: Ctrl stays up
   std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
   std::uint64_t restoreFrame = 0;   // 0: never restored by the script
+  struct PlacedClick {
+    std::uint64_t frame;
+    int x, y;
+  };
+  std::vector<PlacedClick> placedClicks;
 };
 
 ScriptedInput ReadScriptedInput() {
@@ -772,6 +778,12 @@ ScriptedInput ReadScriptedInput() {
     if (item.rfind("ctrl@", 0) == 0) script.ctrlFrame = number(5);
     if (item.rfind("minimize@", 0) == 0) script.minimizeFrame = number(9);
     if (item.rfind("restore@", 0) == 0) script.restoreFrame = number(8);
+    unsigned long long frame = 0;
+    int x = 0, y = 0, used = 0;
+    if (item.rfind("clickat@", 0) == 0 &&
+        std::sscanf(item.c_str() + 8, "%llu:%d,%d%n", &frame, &x, &y, &used) == 3 && item[8 + used] == '\0' &&
+        frame > 0)
+      script.placedClicks.push_back({frame, x, y});
   }
   return script;
 }
@@ -789,6 +801,13 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_MINIMIZED);
   if (script.restoreFrame != 0 && frame == script.restoreFrame)
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_RESTORED);
+  for (const ScriptedInput::PlacedClick& click : script.placedClicks) {
+    if (frame == click.frame) {
+      platform::testing::PushMouseMotion(hwnd, click.x, click.y);
+      platform::testing::PushMouseButton(hwnd, kLeftButton, true, click.x, click.y);
+    }
+    if (frame == click.frame + 1) platform::testing::PushMouseButton(hwnd, kLeftButton, false, click.x, click.y);
+  }
   if (script.clickPeriod == 0) return;
   if (frame % script.clickPeriod == 0) platform::testing::PushMouseButton(hwnd, kLeftButton, true, 4, 4);
   if (frame % script.clickPeriod == 1 % script.clickPeriod && frame > 1)

@@ -72,7 +72,8 @@ bool HasBoxDisplay();
 // Input scripted by the environment variable ORVANE_INPUT for a run without a person (the program tests): the
 // software device calls it after presenting frame `frame` (1 = the first) into hwnd's window, and it pushes the
 // events due then as SDL events. Items, separated by ";": "click/<n>" a left click (down on every n-th frame,
-// up on the frame after) at client (4, 4); "ctrl@<f>" the left Ctrl key goes down at frame f and stays held;
+// up on the frame after) at client (4, 4); "clickat@<f>:<x>,<y>" a left click at client (x, y), the pointer
+// moved there and the button down at frame f, up on the frame after (any number of them); "ctrl@<f>" the left Ctrl key goes down at frame f and stays held;
 // "minimize@<f>" and "restore@<f>" the desktop minimises the window at frame f and restores it (without
 // giving it the focus back).
 // Malformed items are ignored; nothing happens without the variable.

@@ -80,6 +80,11 @@ void CGameScript::SetSoundVolume(int category, int level) {
   });
 }
 
+int CGameScript::SettingsLevel(const GameLibrary::CConfigData& config, int category) {
+  if (category < 0 || category >= kCategoryCount) return 1000;
+  return config.GetSetting(GameLibrary::Setting::CategoryVolume(kSettingCategory[category])) * 10;
+}
+
 bool CGameScript::LoadSprite(std::int32_t id, const std::string& fileName, bool poolFlag) {
   return _Load(m_Sprites, id, std::make_unique<CGameScript_SpriteTask>(m_pTexturePool),
                [&](CGameScript_SpriteTask& task) { return task.Load(fileName, poolFlag); });
@@ -116,10 +121,7 @@ bool CGameScript::LoadSound(std::int32_t id, const std::string& fileName, int ca
                  task.SetCategory(category);
                  if (category >= 0 && category < kCategoryCount) {
                    // The player's volume from the first frame on, not only after the next settings change.
-                   if (m_pConfig != nullptr) {
-                     m_CategoryVolume[category] =
-                         m_pConfig->GetSetting(GameLibrary::Setting::CategoryVolume(kSettingCategory[category])) * 10;
-                   }
+                   if (m_pConfig != nullptr) m_CategoryVolume[category] = SettingsLevel(*m_pConfig, category);
                    task.SetCategoryVolume(m_CategoryVolume[category]);
                  }
                  const bool loaded = task.Load(fileName);

@@ -154,6 +154,8 @@ class CGameScript : public GameBase::ITask {
   void ReleaseAll();
   // The category's level (0-1000) for every sound of that category, applied at once, and for later loads.
   void SetSoundVolume(int category, int level);
+  // The level (0-1000) the settings give sound category 0-2 (music, effects, voices); 1000 for any other.
+  static int SettingsLevel(const GameLibrary::CConfigData& config, int category);
 
   // The loads of the natives: a new task loads its data and takes the id on success; a failed load leaves the
   // id's holder as it was. Sounds take the script's id (held under id + kSoundIdOffset).

@@ -17,6 +17,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "scriptframe/script/game_script.h"
+#include "scriptframe/script/native_call.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
 
@@ -30,47 +31,6 @@ using Button = CGameScript_ButtonSpriteTask;
 using Particle = CGameScript_ParticleSpriteTask;
 using Sound = CGameScript_SoundTask;
 using Transform = CScriptTransform;
-
-// ---- argument kinds ---------------------------------------------------------------------------------------------
-
-template <typename A>
-struct ArgumentKind;
-template <>
-struct ArgumentKind<std::int32_t> {
-  static constexpr SQObjectType kType = OT_INTEGER;
-  static constexpr const char* kName = "integer";
-  static std::int32_t Read(const CSquirrel* sq, int i) { return sq->GetInt(i); }
-};
-template <>
-struct ArgumentKind<float> {
-  static constexpr SQObjectType kType = OT_FLOAT;
-  static constexpr const char* kName = "float";
-  static float Read(const CSquirrel* sq, int i) { return sq->GetFloat(i); }
-};
-template <>
-struct ArgumentKind<bool> {
-  static constexpr SQObjectType kType = OT_BOOL;
-  static constexpr const char* kName = "bool";
-  static bool Read(const CSquirrel* sq, int i) { return sq->GetBool(i); }
-};
-template <>
-struct ArgumentKind<std::string> {
-  static constexpr SQObjectType kType = OT_STRING;
-  static constexpr const char* kName = "string";
-  static std::string Read(const CSquirrel* sq, int i) { return sq->GetString(i); }
-};
-
-template <typename F>
-struct ActionTraits;
-template <typename R, typename... A>
-struct ActionTraits<R (*)(CGameScript&, A...)> {
-  using Result = R;
-  using Arguments = std::tuple<std::decay_t<A>...>;
-};
-
-void Push(CSquirrel* sq, bool value) { sq->PushBool(value); }
-void Push(CSquirrel* sq, std::int32_t value) { sq->PushInt(value); }
-void Push(CSquirrel* sq, float value) { sq->PushFloat(value); }
 
 // ---- lookups ----------------------------------------------------------------------------------------------------
 
@@ -425,24 +385,9 @@ bool CGameScript::_CheckArgument(CSquirrel* squirrel, int i, SQObjectType type, 
 
 template <auto Action>
 int CGameScript::_Native(CSquirrel* squirrel) {
-  using Traits = ActionTraits<decltype(Action)>;
-  using Arguments = typename Traits::Arguments;
-  Arguments arguments;
-  [&]<std::size_t... N>(std::index_sequence<N...>) {
-    ((std::get<N>(arguments) =
-          _CheckArgument(squirrel, N, ArgumentKind<std::tuple_element_t<N, Arguments>>::kType,
-                         ArgumentKind<std::tuple_element_t<N, Arguments>>::kName)
-              ? ArgumentKind<std::tuple_element_t<N, Arguments>>::Read(squirrel, N)
-              : std::tuple_element_t<N, Arguments>{}),
-     ...);
-  }(std::make_index_sequence<std::tuple_size_v<Arguments>>{});
-  if constexpr (std::is_void_v<typename Traits::Result>) {
-    std::apply([&](auto&&... a) { Action(*this, std::move(a)...); }, std::move(arguments));
-    return 0;
-  } else {
-    Push(squirrel, std::apply([&](auto&&... a) { return Action(*this, std::move(a)...); }, std::move(arguments)));
-    return 1;
-  }
+  return CallNative<Action>(*this, squirrel, [&](int i, SQObjectType type, const char* kind) {
+    return _CheckArgument(squirrel, i, type, kind);
+  });
 }
 
 int CGameScript::_SuspendNative(CSquirrel* squirrel) {

@@ -69,6 +69,7 @@ class CGameData : public Base::File::ISerialize {
   // Replaces the top entry (a script jump), or only appends on an empty stack.
   void SetCallStackTop(const ScriptCallEntry& entry);
   void PopCallStack();
+  void ClearCallStack() { m_CallStack.clear(); }
   // The top entry, or null on an empty stack.
   ScriptCallEntry* GetCallStackTop();
 

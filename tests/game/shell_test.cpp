@@ -3,6 +3,7 @@
 // route-guide target table and the talk's name of a scenario file.
 #include "game/app/app.h"
 #include "game/app/change_window.h"
+#include "game/scene/begin_scenes.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_factory.h"
 #include "game/scene/scene_id.h"
@@ -15,10 +16,13 @@
 #include "talk/data/game_data.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
+#include "talk/script/script_tool.h"
 
+#include "support/temp_folder.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -103,6 +107,16 @@ TEST(ShellKeys, BindDecideCancelAndPagingWithAndWithoutTheSwap) {
 }
 
 TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
+  // The boot scenes' frames load and save a settings record: in a user data folder of this test's own.
+  orvane_test::TempFolder home;
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("XDG_DATA_HOME", home.Native().c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? setenv("XDG_DATA_HOME", value.c_str(), 1) : unsetenv("XDG_DATA_HOME"); }
+  } restore{previous != nullptr, kept};
   CSceneFactory factory(nullptr);
   for (int id = -1; id <= 31; ++id) {
     SCOPED_TRACE(id);
@@ -122,6 +136,19 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
                                          START_RESTORE,  START_RESTORE_SELECTION, START_TRIAL};
       EXPECT_EQ(story->GetStartMode(), modes[id - SCENE_GAME_MAIN]);
       EXPECT_EQ(story->IsPlayView(), id == SCENE_GAME_MAIN_PLAY_VIEW);
+    } else if (id <= SCENE_BEGIN_SCRIPT) {
+      // The boot scenes, each with its scripted frame: id 0 plays "pg\main.txt" from "scene", id 1 the frame's
+      // own start script.
+      auto* boot = dynamic_cast<CBeginSceneBase*>(task.get());
+      ASSERT_NE(boot, nullptr);
+      EXPECT_EQ(dynamic_cast<CBeginScriptScene*>(task.get()) != nullptr, id == SCENE_BEGIN_SCRIPT);
+      boot->Initialize();
+      const auto& frame = boot->GetFrame();
+      EXPECT_EQ(frame.GetCurrentScript() + ":" + frame.GetCurrentFunction(),
+                id == SCENE_BEGIN ? "pg\\main.txt:scene" : "scene\\main.txt:main");
+      ASSERT_EQ(frame.GetSceneControl()->m_Commands.size(), 2u);
+      EXPECT_EQ(frame.GetSceneControl()->m_Commands.front().sceneIds, std::vector<int>{0});
+      EXPECT_EQ(frame.GetSceneControl()->m_Commands.back().transFrames, 0);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);
@@ -146,6 +173,11 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
   }
   EXPECT_STREQ(SceneName(SCENE_TITLE), "SCENE_TITLE");
 }
+
+// This process's own script-tool block (the boot scenes ask it for tool mode).
+const bool kBlockNamed =
+    (VaduZiriZOV4er::GameLibrary::CScriptToolHelper::SetMappingName("orvane-test-shell-tool-" + std::to_string(getpid())),
+     true);
 
 TEST(ShellMenuReturn, StepsTheCallerState) {
   const int steps[][2] = {{0, 0}, {1, 3}, {2, 4}, {3, 3}, {5, 6}, {6, 6}, {-1, -1}};

@@ -1,0 +1,77 @@
+#include "game/scene/begin_scenes.h"
+
+#include "game/app/app.h"
+#include "game/scene/jump_scenes.h"
+#include "game/scene/scene_id.h"
+#include "talk/script/script_tool.h"
+
+using VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript;
+
+namespace {
+constexpr const char* kSystemSoundFiles[CGameFrameWithScript::kSystemSoundCount] = {"sys\\004.ogg", "sys\\001.ogg",
+                                                                                    "sys\\002.ogg"};
+constexpr int kScriptToolKind = VaduZiriZOV4er::GameFrameWithScript::kSceneScriptTool;
+}  // namespace
+
+CBeginSceneBase::CBeginSceneBase() : m_pFrame(std::make_unique<CGameFrameWithScript>()) {
+  m_pFrame->SetOuterFactory(&m_HostFactory);
+}
+
+VaduZiriZOV4er::GameBase::ITask* CBeginSceneBase::HostJumpFactory::Create(int id) {
+  const JumpSceneSpec* spec = CJumpScene::FindSpec(id);
+  if (spec == nullptr) return nullptr;
+  auto* scene = new CJumpScene(*spec);
+  scene->SetMediator(m_pOwner->GetMediator());
+  return scene;
+}
+
+CBeginSceneBase::~CBeginSceneBase() {
+  // The frame saves the settings record as it goes; the application then takes the record over.
+  m_pFrame.reset();
+  if (CApp* app = GetMediator()) app->EndBootScene();
+}
+
+void CBeginSceneBase::Start(const std::string* script, const std::string* function) {
+  CGameFrameWithScript& frame = *m_pFrame;
+  frame.Initialize();
+  if (CApp* app = GetMediator()) {
+    frame.SetApplication(app->GetApp());
+    frame.GetConfig().SetScreenSize(app->m_Config.GetScreenWidth(), app->m_Config.GetScreenHeight());
+    frame.SetDrawFrame(&app->m_DrawFrame);
+    frame.SetKeyboard(&app->m_Keyboard);
+    frame.SetMouse(&app->m_Mouse);
+    frame.SetVirtualKey(&app->m_VirtualKey);
+  }
+  for (int i = 0; i < CGameFrameWithScript::kSystemSoundCount; ++i) frame.GetSystemSound(i).Load(kSystemSoundFiles[i]);
+  if (script != nullptr) frame.SetStartScript(*script, *function);
+  if (!VaduZiriZOV4er::GameLibrary::CScriptToolHelper::GetInstance()->IsToolMode()) {
+    frame.JumpScriptScene(frame.GetStartScript(), frame.GetStartFunction(), 0, 0);
+    return;
+  }
+  frame.GetGameData().SetCallStackTop(VaduZiriZOV4er::GameLibrary::ScriptCallEntry(kScriptToolKind, "", ""));
+  frame.GetSceneControl()->JumpScene(kScriptToolKind);
+  frame.GetSceneControl()->SetTransition(0, 0);
+}
+
+void CBeginScene::Initialize() {
+  const std::string script = "pg\\main.txt";
+  const std::string function = "scene";
+  Start(&script, &function);
+}
+
+void CBeginScriptScene::Initialize() {
+  std::string script;
+  std::string function;
+  if (CApp::GetSceneScript(&script, &function)) {
+    Start(&script, &function);
+  } else {
+    Start(nullptr, nullptr);
+  }
+}
+
+IGameTask* CreateBeginScene(int id, CApp* app) {
+  if (id != SCENE_BEGIN && id != SCENE_BEGIN_SCRIPT) return nullptr;
+  if (app != nullptr) app->BeginBootScene();
+  if (id == SCENE_BEGIN) return new CBeginScene;
+  return new CBeginScriptScene;
+}

@@ -1,0 +1,77 @@
+#include "scriptframe/frame/execute_script_scene.h"
+
+#include <string>
+
+#include "base/debug/debug_print.h"
+#include "graphics3d/device/draw_frame.h"
+#include "squirrel/sqstd/sqstdaux.h"
+
+namespace VaduZiriZOV4er::GameFrameWithScript {
+
+namespace {
+
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// A script that does not compile is logged whatever the debug output says, with the compiler's place; the
+// print function still gets the message for the debug window.
+void LogCompileError(HSQUIRRELVM v, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column) {
+  const std::string where = std::string(source != nullptr ? source : "?") + ":" + std::to_string(line) + ":" +
+                            std::to_string(column);
+  DebugPrintAlways("CExecuteScriptScene::Initialize() %s: error: %s", where.c_str(), desc != nullptr ? desc : "");
+  (void)v;
+}
+
+}  // namespace
+
+void CExecuteScriptScene::Initialize() {
+  CGameFrameWithScript* frame = GetMediator();
+  m_ScriptHost.SetInput(frame->GetKeyboard(), frame->GetMouse(), frame->GetVirtualKey());
+  m_ScriptHost.SetConfig(&frame->GetConfig());
+  m_ScriptHost.SetTexturePool(&frame->GetTexturePool());
+  GameBase::CSquirrel& squirrel = m_ScriptHost.GetSquirrel();
+  squirrel.Close();
+  HSQUIRRELVM v = sq_open(kInitialStack);
+  squirrel.SetVM(v);
+  if (v != nullptr) {
+    sqstd_seterrorhandlers(v);
+    sq_setcompilererrorhandler(v, LogCompileError);
+    sq_setprintfunc(v, GameBase::SquirrelPrint);
+    m_ScriptHost.RegisterFunctions();
+    frame->RegisterFunctions(&squirrel);
+    // A file that cannot be read is logged by the load itself, a compile error by the handler above.
+    if (squirrel.Load(m_Script)) {
+      sq_pushroottable(v);
+      sq_pushstring(v, m_Function.c_str(), -1);
+      if (SQ_SUCCEEDED(sq_get(v, -2))) {
+        m_Started = true;
+        sq_pushroottable(v);
+        sq_call(v, 1, SQFalse, SQTrue);
+        // A function that returned leaves itself and the root table; a suspended one keeps its frame.
+        if (sq_getvmstate(v) == SQ_VMSTATE_IDLE) sq_pop(v, 2);
+      } else {
+        sq_pop(v, 1);
+        DebugPrintAlways("CExecuteScriptScene::Initialize() %s に関数 %s がありません", m_Script.c_str(),
+                         m_Function.c_str());
+      }
+    }
+  }
+  frame->AddConfigNotify(this);
+}
+
+void CExecuteScriptScene::Draw() {
+  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  m_ScriptHost.Draw();
+}
+
+void CExecuteScriptScene::Finalize() {
+  m_ScriptHost.GetSquirrel().Close();
+  GetMediator()->RemoveConfigNotify(this);
+}
+
+void CExecuteScriptScene::NotifyUpdateConfig(GameLibrary::CConfigData* config) {
+  for (int category = 0; category < CGameScript::kCategoryCount; ++category) {
+    m_ScriptHost.SetSoundVolume(category, CGameScript::SettingsLevel(*config, category));
+  }
+}
+
+}  // namespace VaduZiriZOV4er::GameFrameWithScript

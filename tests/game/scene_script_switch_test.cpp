@@ -1,0 +1,138 @@
+// The authors' switch "--scene-script <file> [<function>]": the built program starts its scripted frame on a scene
+// script, headless, on the sample data laid beside it. The sample opening shows its backdrop and rising logo, a
+// click leads to the title with its two captioned buttons, and QUIT with yes in the box ends the game (exit code
+// 0). A script that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start.
+#include "support/snapshot.h"
+#include "talk/record/config_data.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef ORVANE_GAME_PROGRAM
+
+// A run folder of its own: the sample settings under an application name of this run's own.
+fs::path PrepareRun() {
+  std::string pattern = (fs::temp_directory_path() / "orvane-scene-script-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const fs::path root = pattern;
+  for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root / folder);
+  std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  std::ofstream(root / "start" / "cfg" / "init.ini", std::ios::binary)
+      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-scene-" + root.filename().string());
+  return root;
+}
+
+// Runs the program with the switch's arguments; its exit code, or -1 when it did not end in time (killed).
+int RunGame(const fs::path& root, std::vector<std::string> arguments, const std::string& input, const std::string& shots) {
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                     "XDG_DATA_HOME=" + (root / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
+                                     "ORVANE_SNAPSHOT=" + shots, "ORVANE_MESSAGEBOX_ANSWER=yes"});
+  std::string program = ORVANE_GAME_PROGRAM;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Pointers());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  for (int i = 0; i < 6000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// The settings record of the run's user data folder.
+template <typename Check>
+void WithRecord(const fs::path& root, bool store, Check check) {
+  const char* home = std::getenv("XDG_DATA_HOME");
+  const std::string previous = home != nullptr ? home : "";
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  {
+    VaduZiriZOV4er::GameLibrary::CConfigData record;
+    if (store) {
+      record.SetDefaults();
+      check(record);
+      EXPECT_TRUE(record.Save());
+    } else {
+      EXPECT_TRUE(record.Load(false));
+      check(record);
+    }
+  }
+  if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(SceneScriptSwitch, ShowsTheOpeningThenTheTitleAndQuitsOnYes) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  const std::string shots = "20:" + (root / "shots" / "20.bmp").string() + ";110:" + (root / "shots" / "110.bmp").string();
+  // A click on the opening (frame 45) leads to the title; a click on QUIT (frame 130) asks, and yes ends the game.
+  ASSERT_EQ(RunGame(root, {"--scene-script", "scene/main.txt"}, "clickat@45:4,4;clickat@130:640,528", shots), 0);
+
+  orvane_test::SnapshotPicture opening, title;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(root / "shots" / "20.bmp", &opening));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(root / "shots" / "110.bmp", &title));
+  ASSERT_EQ(opening.width, 1280);
+  ASSERT_EQ(opening.height, 720);
+  EXPECT_EQ(opening.Rgb(10, 10), 0x0A1030u);  // the opening's backdrop
+  EXPECT_GT(opening.Brightest(440, 280, 840, 330), 0x30);  // the logo, rising and fading in
+  EXPECT_EQ(title.Rgb(10, 10), 0x182848u);     // the title's backdrop
+  EXPECT_EQ(title.Rgb(530, 430), 0x34508Cu);   // START's plate
+  EXPECT_GT(title.Brightest(560, 430, 720, 466), 0xC0);  // its caption
+  EXPECT_EQ(title.Rgb(530, 510), 0x34508Cu);   // QUIT's plate
+  fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, ASettingTheScriptWritesIsSavedBesideTheApplicationsOwn) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  // Impossible desktop marks: the application writes 0 or 1 at start.
+  WithRecord(root, true, [](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    record.SetSetting(50, 12);
+    record.SetGlobal(4, 1);
+    for (int i = 20; i < 26; ++i) record.SetGlobal(i, 7);
+  });
+  std::ofstream(root / "set.txt", std::ios::binary)
+      << "function go() {\n SetConfigData(4, 80)\n SetGlobalData(40, GetGlobalData(20) + 100)\n"
+         " JumpUserScene(23, \"Trans_None\", 0)\n while (true) Suspend()\n}\n";
+  ASSERT_EQ(RunGame(root, {"--scene-script", (root / "set.txt").string(), "go"}, "", ""), 0);
+  WithRecord(root, false, [](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    EXPECT_EQ(record.GetSetting(4), 80);
+    for (int i = 20; i < 26; ++i) EXPECT_LE(record.GetGlobal(i), 1) << i;
+    // The frame saw the application's marks when it was built.
+    EXPECT_EQ(record.GetGlobal(40), record.GetGlobal(20) + 100);
+  });
+  fs::remove_all(root);
+}
+
+#endif
+
+}  // namespace
