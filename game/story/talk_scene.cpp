@@ -304,6 +304,8 @@ bool CGameTalkScene::_DriveSkipAhead() {
 // After a run that met the game end: "obj\notfind.bmp" waits 180 frames or a click, then its cells fall.
 bool CGameTalkScene::_UpdateReveal() {
   if (_IntB(IB_SKIP_AHEAD) != 2) return false;
+  // A run cancelled while this scene was current: its picture is loaded now.
+  if (!m_Reveal.HasGrid()) _LoadOverlay();
   const bool decide = GetMediator()->m_VirtualKey.IsPushDown(CApp::kKeyDecide);
   switch (m_RevealState) {
     case kRevealStart:

@@ -15,6 +15,7 @@
 #include "gamebase/task/scene_task_control.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/texture/d3d_surface.h"
+#include "platform/win32/window_size.h"
 #include "support/snapshot.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
@@ -97,6 +98,14 @@ void PrepareTalkFolder(const fs::path& start, const std::string& appName, const 
   for (const auto& entry : fs::directory_iterator(kGameDir)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_directory() || name == "cfg" || name == "scr" || name == "CMakeFiles") continue;
+    if (name == "obj") {
+      // A folder of its own (the tests add pictures), its files linked.
+      fs::create_directories(start / name);
+      for (const auto& file : fs::directory_iterator(entry.path()))
+        if (!fs::exists(fs::symlink_status(start / name / file.path().filename())))
+          fs::create_symlink(file.path(), start / name / file.path().filename());
+      continue;
+    }
     // A death test's child prepares the same folder again.
     if (!fs::exists(fs::symlink_status(start / name))) fs::create_directory_symlink(entry.path(), start / name);
   }
@@ -422,6 +431,171 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
             return true;
           }});
   EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
+// The scene drawn alone into the back buffer and read back (0x00RRGGBB by row).
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFu; }
+};
+Frame Render(CApp& app, CGameTalkScene* talk) {
+  Frame frame;
+  G3D::CD3DDevice* device = app.m_DrawFrame.GetDevice();
+  {
+    VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device->GetLock());
+    TALK_CHECK(!device->IsInScene() && device->BeginScene());
+  }
+  talk->Draw();
+  G3D::CD3DSurface target, copy;
+  TALK_CHECK(target.Attach(device->GetBackBuffer()));
+  SIZE size{};
+  TALK_CHECK(target.GetSize(&size) != nullptr);
+  TALK_CHECK(copy.Create(target.GetFormat(), size.cx, size.cy));
+  TALK_CHECK(G3D::CopyD3DSurfaceRect(&copy, &target, 0, 0, 0, 0, size.cx, size.cy) && copy.Lock());
+  frame.width = size.cx;
+  frame.height = size.cy;
+  for (int y = 0; y < size.cy; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(copy.GetBits() + static_cast<std::ptrdiff_t>(y) * copy.GetPitch());
+    frame.pixels.insert(frame.pixels.end(), row, row + size.cx);
+  }
+  copy.Unlock();
+  device->EndScene();
+  return frame;
+}
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+
+// The day caption's place at frames 0, 60, 240 and 300 after a day change (pixel probes at 1280 x 720), the talk
+// sounds across minimise and activation, and the skip-ahead run: its files, the story played unseen to the
+// choice at 3050, a run cancelled at the game end with its not-found reveal, and a save folder that cannot be
+// written.
+TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
+  Prepare(Messages(), [](GameLibrary::CConfigData& r) {
+    r.SetSetting(Setting::kConfirm, 0);  // questions answer yes at once
+  });
+  WriteBmp(root_ / "start" / "obj" / "k001_000.bmp", 100, 40, kRed);
+  WriteBmp(root_ / "start" / "obj" / "k001_001.bmp", 100, 20, kGreen);
+  WriteBmp(root_ / "start" / "obj" / "loading.bmp", 100, 10, 0xFFFFFF);
+  WriteBmp(root_ / "start" / "obj" / "notfind.bmp", 640, 30, 0x0000FF);
+  const fs::path save = root_ / "data" / "Dunmel" / "save";
+  struct Probe {
+    int frame;
+    bool shown;
+  };
+  static const Probe kProbes[] = {{0, false}, {60, true}, {240, true}, {300, false}};
+  std::vector<Step> steps = {
+      [](CApp& app) {
+        if (IdleTalk(app) == nullptr) return false;
+        app.m_Config.SetGlobal(GI_CLEARED, 1);
+        app.m_Config.SetGlobal(GI_CONTENT_PACKS, 4);
+        return true;
+      },
+      // Minimised, an activation leaves the sounds paused; restored and activated they play again.
+      Check([](CApp& app) {
+        CGameTalkScene* talk = Talk(app);
+        HWND hwnd = app.GetHwnd();
+        talk->WinMsgProc(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        TALK_CHECK(talk->AreSoundsPaused());
+        talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+        TALK_CHECK(talk->AreSoundsPaused());
+        talk->WinMsgProc(hwnd, WM_SIZE, SIZE_RESTORED, 0);
+        talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+        TALK_CHECK(!talk->AreSoundsPaused());
+        talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+        TALK_CHECK(talk->AreSoundsPaused());
+        talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+        TALK_CHECK(!talk->AreSoundsPaused());
+        app.m_GameData.m_IntA[IA_DAY_CHANGED] = 1;
+      }),
+      [n = -1, probe = std::size_t{0}](CApp& app) mutable {
+        ++n;
+        if (n != kProbes[probe].frame + 1) return false;
+        const Frame f = Render(app, Talk(app));
+        TALK_CHECK(f.width == 1280 && f.height == 720);
+        const bool shown = kProbes[probe].shown;
+        TALK_CHECK((f.At(90, 35) == kRed) == shown);
+        TALK_CHECK((f.At(40, 12) == kGreen) == shown && (f.At(73, 12) == kGreen) == shown);
+        return ++probe == std::size(kProbes);
+      },
+      // Skip ahead: the files of the return state, the darkened screen with its indicator.
+      ClickButton(Button::kButtonNextSelection), Frames(2),
+      Check([save](CApp& app) {
+        TALK_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 1 && app.m_pGameMainScene->m_SkipAheadTalk != nullptr);
+        TALK_CHECK(fs::exists(save / "play_view.sav"));
+        for (int i = 0; i < 25; ++i) {
+          char name[32];
+          std::snprintf(name, sizeof name, "play_view2%02d.sav", i);
+          TALK_CHECK(fs::exists(save / name));
+        }
+      }),
+      // The story runs unseen to the first choice; the main talk then holds the run's state.
+      [](CApp& app) {
+        if (app.m_GameData.m_IntB[IB_SKIP_AHEAD] != 0) {
+          if (CGameTalkScene* talk = Talk(app)) {
+            const Frame f = Render(app, talk);
+            // Darkened (alpha 180 over the picture) with the white indicator cell at (993, 668).
+            TALK_CHECK(f.At(993, 668) == 0xFFFFFF && (f.At(640, 100) & 0xFF) < 0x50);
+          }
+          return false;
+        }
+        TALK_CHECK(app.m_pGameMainScene->m_SkipAheadTalk == nullptr);
+        TALK_CHECK(app.m_GameData.m_IntB[IB_STEP] >= 3050 && app.m_GameData.m_IntB[IB_STEP] <= 3051);
+        TALK_CHECK(app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_SELECTION);
+        return true;
+      },
+      // A run that meets the game end: the state of its start comes back and "obj\notfind.bmp" waits.
+      [](CApp& app) {
+        CGameTalkScene* talk = Talk(app);
+        if (talk == nullptr || app.m_pGameMainScene->IsSceneChanging()) return false;
+        app.m_GameData.m_IntB[IB_SUB2] = 77;
+        talk->StartSkipAhead();
+        TALK_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 1);
+        app.m_GameData.m_IntB[IB_SUB2] = 0;
+        app.m_pGameMainScene->CancelPlayViewRun();
+        TALK_CHECK(app.m_GameData.m_IntB[IB_SUB2] == 77 && app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 2);
+        return true;
+      },
+      Frames(100),
+      Check([](CApp& app) {
+        TALK_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealWaiting);
+        Press(app, 640, 100);
+      }),
+      [](CApp& app) {
+        Release(app);
+        return true;
+      },
+      Frames(2),
+      Check([](CApp& app) {
+        TALK_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealFalling);
+        Press(app, 640, 100);
+      }),
+      [](CApp& app) {
+        Release(app);
+        // The click set every cell moving at once.
+        TALK_CHECK(Talk(app)->GetReveal().IsActive(191));
+        return true;
+      },
+      [](CApp& app) { return app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0; },
+      // A save folder that cannot be written: no run, one log line, the record as it was.
+      [save](CApp& app) {
+        CGameTalkScene* talk = Talk(app);
+        if (talk == nullptr) return false;
+        fs::remove_all(save);
+        std::ofstream(save) << "not a folder";
+        app.m_GameData.m_pTalkData->ScriptFile = "kept";
+        talk->StartSkipAhead();
+        TALK_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0 && app.m_pGameMainScene->m_SkipAheadTalk == nullptr);
+        TALK_CHECK(app.m_GameData.m_pTalkData->ScriptFile == "kept");
+        return true;
+      },
+  };
+  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  const std::string log = [this] {
+    std::ifstream in(LogPath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_NE(log.find("CGameTalkScene::StartSkipAhead()"), std::string::npos);
 }
 
 #endif  // ORVANE_GAME_PROGRAM
