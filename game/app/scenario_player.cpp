@@ -18,6 +18,8 @@ namespace Setting = GameLibrary::Setting;
 
 namespace {
 constexpr int kNoPointer = -1;
+// The pointer handed to a blocked talk: far outside every button.
+constexpr int kBlockedPointer = -9999;
 // The first line of a scenario source (a compiled scenario starts with its binary magic instead).
 constexpr char kSourceFirstLine[] = "orvane-scenario";
 
@@ -77,12 +79,18 @@ bool CScenarioPlayer::Update() {
 
 void CScenarioPlayer::RunTalkFrame(GameLibrary::CTalkManager& talk, Base::Input::CMouse* mouse,
                                    Base::Input::CVirtualKey* keys) {
-  POINT pointer{kNoPointer, kNoPointer};
-  if (mouse->IsValid()) mouse->GetPos(&pointer);
-  talk.HandleInput(keys->IsPushDown(CApp::kKeyDecide), keys->IsPushDown(CApp::kKeyCancel), pointer.x, pointer.y);
+  HandTalkInput(talk, mouse, keys);
   talk.Update();
   talk.UpdateMsgWinButtons();
   _FollowButtons(talk);
+}
+
+bool CScenarioPlayer::HandTalkInput(GameLibrary::CTalkManager& talk, Base::Input::CMouse* mouse,
+                                    Base::Input::CVirtualKey* keys, bool blocked) {
+  if (blocked) return talk.HandleInput(false, false, kBlockedPointer, kBlockedPointer);
+  POINT pointer{kNoPointer, kNoPointer};
+  if (mouse->IsValid()) mouse->GetPos(&pointer);
+  return talk.HandleInput(keys->IsPushDown(CApp::kKeyDecide), keys->IsPushDown(CApp::kKeyCancel), pointer.x, pointer.y);
 }
 
 void CScenarioPlayer::_FollowButtons(GameLibrary::CTalkManager& talk) {

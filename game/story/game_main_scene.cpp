@@ -251,6 +251,11 @@ void CGameMainScene::Update() {
   }
 }
 
+void CGameMainScene::RunStepTable(int innerKind) {
+  _Notify({Event::kInnerStepTable, {}, nullptr, innerKind, 0, 0});
+  ExecuteStep();
+}
+
 void CGameMainScene::Draw() {
   if (CApp* app = GetMediator()) app->m_DrawFrame.Clear(kOpaqueBlack);
   m_SceneControl->Draw();

@@ -84,6 +84,8 @@ class CGameMainScene : public IGameTask, public CStoryFlow {
 
   // B[IB_INNER_SCENE_KIND] = kind; the inner control jumps to it with the transition.
   void StartInnerScene(int kind, int transKind, int transFrames) override;
+  // The step table run for an inner scene of the kind (the observer sees a kInnerStepTable event).
+  void RunStepTable(int innerKind);
   // A transition runs or a command is pending on the inner or on the application's scene control.
   bool IsSceneChanging();
   VaduZiriZOV4er::GameBase::CSceneTaskControl* GetSceneControl() { return m_SceneControl.get(); }
@@ -133,10 +135,10 @@ class CGameMainScene : public IGameTask, public CStoryFlow {
 
   // For checks: what the scene does, as it does it.
   struct Event {
-    enum Kind { kLaunch, kInnerJump, kStepTable } kind;
+    enum Kind { kLaunch, kInnerJump, kStepTable, kInnerStepTable } kind;
     std::string file;                                   // kLaunch: the name handed to the talk
     VaduZiriZOV4er::GameLibrary::CTalkManager* talk;    // kLaunch: the manager that played it (null: none)
-    int innerKind;                                      // kLaunch, kInnerJump
+    int innerKind;                                      // kLaunch, kInnerJump, kInnerStepTable
     int transKind;                                      // kInnerJump
     int transFrames;                                    // kInnerJump
   };

@@ -1,12 +1,11 @@
 #include "game/story/story_inner_scenes.h"
 
 #include "game/app/app.h"
-#include "game/app/scenario_player.h"
 #include "game/story/choice_result.h"
 #include "game/story/game_main_scene.h"
 #include "game/story/story_slots.h"
+#include "game/story/talk_scene.h"
 #include "talk/data/game_data.h"
-#include "talk/manager/talk_manager.h"
 
 namespace {
 
@@ -27,17 +26,7 @@ CStoryStandInScene::CStoryStandInScene(int kind, CGameMainScene* story)
 
 void CStoryStandInScene::Update() {
   CApp* app = GetMediator();
-  if (app == nullptr || m_pStory == nullptr) return;
-  const bool talk = m_Kind == GAME_MAIN_TALK || m_Kind == GAME_MAIN_TALK_PLAY_VIEW;
-  VaduZiriZOV4er::GameLibrary::CTalkManager* manager = _Talk();
-  if (manager != nullptr) CScenarioPlayer::RunTalkFrame(*manager, &app->m_Mouse, &app->m_VirtualKey);
-  // A script started again on the same manager is waited for anew; without its manager the scene has nothing
-  // to play and ends at once.
-  if (talk && manager != nullptr && !manager->IsScriptEnded()) {
-    m_Done = false;
-    return;
-  }
-  if (m_Done || m_pStory->IsSceneChanging()) return;
+  if (app == nullptr || m_pStory == nullptr || m_Done || m_pStory->IsSceneChanging()) return;
   if (m_Kind == GAME_MAIN_SELECTION) {
     m_pStory->PushHistory();
     app->m_GameData.m_IntB[Story::IB_CHOICE] = 0;
@@ -47,24 +36,11 @@ void CStoryStandInScene::Update() {
     app->m_GameData.m_IntB[Story::IB_CHOICE] = FirstOfferedSlot(app->m_GameData);
   }
   m_Done = true;
-  m_pStory->ExecuteStep();
+  m_pStory->RunStepTable(m_Kind);
 }
 
-VaduZiriZOV4er::GameLibrary::CTalkManager* CStoryStandInScene::_Talk() {
-  const bool talk = m_Kind == GAME_MAIN_TALK || m_Kind == GAME_MAIN_TALK_PLAY_VIEW;
-  return talk && m_pStory != nullptr ? m_pStory->GetTalkOfKind(m_Kind) : nullptr;
+IGameTask* CreateStoryInnerScene(int kind, CGameMainScene* story) {
+  if (kind == GAME_MAIN_TALK || kind == GAME_MAIN_TALK_PLAY_VIEW)
+    return new CGameTalkScene(story, kind == GAME_MAIN_TALK_PLAY_VIEW);
+  return new CStoryStandInScene(kind, story);
 }
-
-void CStoryStandInScene::Draw() {
-  if (VaduZiriZOV4er::GameLibrary::CTalkManager* manager = _Talk()) manager->Draw();
-}
-
-void CStoryStandInScene::DrawCapture() {
-  if (VaduZiriZOV4er::GameLibrary::CTalkManager* manager = _Talk()) manager->DrawCapture();
-}
-
-void CStoryStandInScene::OnResetDevice() {
-  if (VaduZiriZOV4er::GameLibrary::CTalkManager* manager = _Talk()) manager->OnResetDevice();
-}
-
-IGameTask* CreateStoryInnerScene(int kind, CGameMainScene* story) { return new CStoryStandInScene(kind, story); }

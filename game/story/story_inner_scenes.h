@@ -1,9 +1,7 @@
-// The inner scenes of the story scene by kind. Until the talk, choice and action-selection scenes are built,
-// each kind is a plain stand-in here: a talk (kinds 1 and 2) plays the script its launcher started on the talk
-// manager of its kind (input, buttons and drawing as a talk scene has them) and, once the script has ended and
-// nothing is changing, runs the step table; a choice (kind 3) takes its first option with the pick's side
-// effects (ApplyChoiceResult), an action selection (kind 4) its first offered candidate slot (the decision
-// point pushed onto the history first in both), and runs the step table.
+// The inner scenes of the story scene by kind. The talk (kinds 1 and 2) is CGameTalkScene. Until the choice and
+// action-selection scenes are built, kinds 3 and 4 are plain stand-ins here: a choice takes its first option
+// with the pick's side effects (ApplyChoiceResult), an action selection its first offered candidate slot (the
+// decision point pushed onto the history first in both), and runs the step table.
 //
 // A scene's own issue replaces its stand-in here: CreateStoryInnerScene then makes the real scene for its kind.
 #pragma once
@@ -11,25 +9,17 @@
 #include "game/scene/game_task.h"
 
 class CGameMainScene;
-namespace VaduZiriZOV4er::GameLibrary {
-class CTalkManager;
-}
 
 class CStoryStandInScene : public IGameTask {
  public:
   CStoryStandInScene(int kind, CGameMainScene* story);
 
   void Update() override;
-  void Draw() override;
-  void DrawCapture() override;
-  void OnResetDevice() override;
+  void Draw() override {}
 
   int GetKind() const { return m_Kind; }
 
  private:
-  // The talk manager a talk kind drives; null for the other kinds or without one.
-  VaduZiriZOV4er::GameLibrary::CTalkManager* _Talk();
-
   int m_Kind;
   CGameMainScene* m_pStory;
   bool m_Done = false;  // the step table has been run for this scene

@@ -21,15 +21,6 @@ constexpr float kLightSweep = 140.0f;
 constexpr int kFirstSweepDelay = 60;
 constexpr int kSweepDelayStep = 30;
 
-// translation(x, y) after scaling by s, then m: the layout point (x, y) of a picture drawn at its own (0, 0).
-Math::Matrix4x4 Placed(float s, float x, float y, const Math::Matrix4x4& m) {
-  Math::Matrix4x4 scale, move, sm, out;
-  Math::MatrixScaling(scale, s, s, 1.0f);
-  Math::MatrixTranslation(move, x * s, y * s, 0.0f);
-  Math::MatrixMultiply(sm, scale, move);
-  Math::MatrixMultiply(out, sm, m);
-  return out;
-}
 }  // namespace
 
 CConfirmationWindow::CConfirmationWindow(CApp* app) : CWidgetHostUser(app) {}
@@ -180,13 +171,13 @@ void CConfirmationWindow::Draw() {
     G3D::DrawColorRect(device, static_cast<std::uint32_t>(GetDimAlpha()) << 24, 0.0f, 0.0f,
                        static_cast<float>(target.cx), static_cast<float>(target.cy));
   }
-  if (m_Frame.IsCreated()) m_Frame.DrawMatrixAt(Placed(s, kFrameX, kFrameY, unroll), 0.0f, 0.0f, kOpaqueWhite);
+  if (m_Frame.IsCreated()) m_Frame.DrawMatrixAt(LayoutPlacement(s, kFrameX, kFrameY, unroll), 0.0f, 0.0f, kOpaqueWhite);
   if (m_Message.IsCreated())
-    m_Message.DrawMatrixRectAt(Placed(s, kMessageX, kMessageY, unroll), 0.0f, 0.0f, source, kOpaqueWhite);
+    m_Message.DrawMatrixRectAt(LayoutPlacement(s, kMessageX, kMessageY, unroll), 0.0f, 0.0f, source, kOpaqueWhite);
   m_Manager.DrawTransformed(unroll, kOpaqueWhite);
   if (m_Mark.m_pTexture != nullptr) {
-    m_Mark.DrawMatrix(Placed(s, kMarkX1, kMarkY, unroll), 0.0f, 0.0f, kOpaqueWhite, 0, 0);
-    m_Mark.DrawMatrix(Placed(s, kMarkX2, kMarkY, unroll), 0.0f, 0.0f, kOpaqueWhite, 0, 0);
+    m_Mark.DrawMatrix(LayoutPlacement(s, kMarkX1, kMarkY, unroll), 0.0f, 0.0f, kOpaqueWhite, 0, 0);
+    m_Mark.DrawMatrix(LayoutPlacement(s, kMarkX2, kMarkY, unroll), 0.0f, 0.0f, kOpaqueWhite, 0, 0);
   }
   VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kPointFilter, kPointFilter);
 }

@@ -13,3 +13,14 @@ bool LoadWidgetPicture(G3D::CTextureMulti& texture, const char* fileName, const 
 }
 
 G3D::ITexture* LoadedOrNull(G3D::CTextureMulti& texture) { return texture.IsCreated() ? &texture : nullptr; }
+
+VaduZiriZOV4er::Base::Math::Matrix4x4 LayoutPlacement(float s, float x, float y,
+                                                      const VaduZiriZOV4er::Base::Math::Matrix4x4& m) {
+  namespace Math = VaduZiriZOV4er::Base::Math;
+  Math::Matrix4x4 scale, move, sm, out;
+  Math::MatrixScaling(scale, s, s, 1.0f);
+  Math::MatrixTranslation(move, x * s, y * s, 0.0f);
+  Math::MatrixMultiply(sm, scale, move);
+  Math::MatrixMultiply(out, sm, m);
+  return out;
+}

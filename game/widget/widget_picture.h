@@ -2,6 +2,7 @@
 // file that cannot be loaded leaves its texture empty, which draws nothing, and is logged once per load.
 #pragma once
 
+#include "base/math/matrix.h"
 #include "graphics3d/texture/texture.h"
 
 #include <cstdint>
@@ -22,3 +23,7 @@ bool LoadWidgetPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti
 // The texture when it holds a picture, else null (for buttons and captions, which refuse a null sheet).
 VaduZiriZOV4er::Base::Graphics::Graphics3D::ITexture* LoadedOrNull(
     VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture);
+
+// translation(x, y) after scaling by s, then m: the layout point (x, y) of a picture drawn at its own (0, 0).
+VaduZiriZOV4er::Base::Math::Matrix4x4 LayoutPlacement(float s, float x, float y,
+                                                      const VaduZiriZOV4er::Base::Math::Matrix4x4& m);
