@@ -14,6 +14,10 @@ namespace {
 constexpr int kCellShift = 5;  // cells of 32 x 32 pixels
 constexpr std::size_t kQuadsPerDraw = 1 << 16;  // far below the device's primitive limit
 constexpr int kStripAsList[6] = {0, 1, 2, 2, 1, 3};
+// Rows of one draw of an order-free slot: its quads sorted from the top and drawn in strips of about this
+// height, so that each draw covers few rows (the row workers split a draw by its covered rows, and every one of
+// them walks all of its triangles).
+constexpr float kStripRows = 64.0f;
 
 std::atomic<bool> g_OneByOne{false};
 
@@ -128,11 +132,48 @@ bool CQuadBatch::AddMatrixRectAt(ITexture& texture, const Math::Matrix4x4& m, fl
       this);
 }
 
+bool CQuadBatch::_DrawStrips(Slot& slot) {
+  // Top to bottom, cut where a quad starts more than a strip below the first of its draw.
+  const std::size_t quads = slot.vertices.size() / 6;
+  m_Order.resize(quads);
+  m_Tops.resize(quads);
+  for (std::size_t q = 0; q < quads; ++q) {
+    const ScreenTexVertex* v = &slot.vertices[q * 6];
+    float top = v[0].y;
+    for (int k = 1; k < 6; ++k) top = std::min(top, v[k].y);
+    m_Order[q] = static_cast<std::uint32_t>(q);
+    m_Tops[q] = std::isfinite(top) ? top : 0.0f;
+  }
+  std::stable_sort(m_Order.begin(), m_Order.end(), [this](std::uint32_t a, std::uint32_t b) { return m_Tops[a] < m_Tops[b]; });
+  bool ok = true;
+  m_Strip.clear();
+  float stripTop = 0.0f;
+  for (std::size_t i = 0; i <= quads; ++i) {
+    const bool cut = i == quads || (!m_Strip.empty() && (m_Tops[m_Order[i]] > stripTop + kStripRows ||
+                                                         m_Strip.size() >= kQuadsPerDraw * 6));
+    if (cut && !m_Strip.empty()) {
+      ok = _DrawPrimitive(slot.tile, m_Strip.data(), D3DPT_TRIANGLELIST, static_cast<UINT>(m_Strip.size() / 3)) && ok;
+      ++m_Draws;
+      m_Strip.clear();
+    }
+    if (i == quads) break;
+    if (m_Strip.empty()) stripTop = m_Tops[m_Order[i]];
+    const ScreenTexVertex* v = &slot.vertices[static_cast<std::size_t>(m_Order[i]) * 6];
+    m_Strip.insert(m_Strip.end(), v, v + 6);
+  }
+  return ok;
+}
+
 bool CQuadBatch::Draw() {
   bool ok = true;
   m_Draws = 0;
   for (std::size_t i = 0; i < m_Used; ++i) {
     Slot& slot = m_Slots[i];
+    if (!_Ordered()) {
+      ok = _DrawStrips(slot) && ok;
+      slot.vertices.clear();
+      continue;
+    }
     for (std::size_t first = 0; first < slot.vertices.size(); first += kQuadsPerDraw * 6) {
       const std::size_t count = std::min(slot.vertices.size() - first, kQuadsPerDraw * 6);
       ok = _DrawPrimitive(slot.tile, slot.vertices.data() + first, D3DPT_TRIANGLELIST, static_cast<UINT>(count / 3)) && ok;

@@ -12,7 +12,7 @@
 // meet are thus drawn in the order they were added; quads that do not meet touch no pixel in common, so their
 // order changes nothing. The boxes are tracked on a grid of cells over the viewport (conservative: a cell shared
 // counts as meeting). The additive and subtractive groups add each quad's own term to the target, clamped, which
-// no order changes: there every tile has one slot.
+// no order changes: there every tile has one slot, drawn from the top down in strips of rows.
 //
 // Not thread-safe: one batch per drawing thread (the layers keep one each and draw on the game thread). Draw
 // takes each texture's device-first lock per slot, as a single draw does.
@@ -70,6 +70,8 @@ class CQuadBatch {
   TileSlots& _SlotsOf(CD3DTexture* tile);
   // The group's primitive draw of the tile.
   bool _DrawPrimitive(CD3DTexture* tile, const ScreenTexVertex* vertices, D3DPRIMITIVETYPE type, UINT count);
+  // An order-free slot: its quads by their tops, a draw per strip of rows.
+  bool _DrawStrips(Slot& slot);
 
   BlendGroup m_Group = BlendGroup::kPlain;
   std::vector<Slot> m_Slots;
@@ -82,6 +84,9 @@ class CQuadBatch {
   std::int32_t m_Rows = 0;
   std::size_t m_Quads = 0;
   std::size_t m_Draws = 0;
+  std::vector<std::uint32_t> m_Order;  // scratch of the strips
+  std::vector<float> m_Tops;
+  std::vector<ScreenTexVertex> m_Strip;
 };
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

@@ -90,7 +90,7 @@ class CParticleBase : public GameBase::ITask {
   Base::Graphics::Graphics3D::CTextureMulti& GetTexture(int index) { return m_Textures[index]; }
   // Sprites drawn by the last Draw (those left after culling).
   std::size_t GetDrawnCount() const { return m_Drawn; }
-  // The draws the last Draw made of them (one list per sprite texture).
+  // The draws the last Draw made of them (a few lists per sprite texture, in strips of rows).
   std::size_t GetDrawCount() const { return m_Batch.GetDrawCount(); }
 
   // A kind's rules (one row of the table in the .cpp).
@@ -124,7 +124,8 @@ class CParticleBase : public GameBase::ITask {
   bool m_bRunning = false;
   bool m_bFullLogged = false;
   std::size_t m_Drawn = 0;
-  // The frame's sprites, drawn as one list per sprite texture (additive draws give the same pixels in any order).
+  // The frame's sprites, drawn as a few lists per sprite texture (additive draws give the same pixels in any
+  // order).
   Base::Graphics::Graphics3D::CQuadBatch m_Batch;
 };
 

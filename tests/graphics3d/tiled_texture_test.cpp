@@ -338,9 +338,9 @@ TEST_F(TiledTextureTest, AQuadBatchDrawsLikeItsQuadsOneByOne) {
     EXPECT_EQ(differing, 0);
     EXPECT_GT(std::count(batched.begin(), batched.end(), 0xFF000000u), 0);
     EXPECT_LT(std::count(batched.begin(), batched.end(), 0xFF000000u), static_cast<long>(batched.size() / 2));
-    // The added group needs one list per tile; order keeps the plain one to far fewer draws than quads.
-    if (add) EXPECT_EQ(draws, 3u + static_cast<std::size_t>(wide.GetTileCount().cx));
+    // Order keeps the plain group to far fewer draws than quads; the added one goes in strips of rows.
     EXPECT_LT(draws, quads.size() / 3);
+    if (add) EXPECT_GT(draws, 3u + static_cast<std::size_t>(wide.GetTileCount().cx));
   }
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }

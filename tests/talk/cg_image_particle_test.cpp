@@ -168,9 +168,9 @@ TEST_F(CgImageParticle, DrawsOnScreenSpritesOnlyAndNothingWithTheEffectsOff) {
   EXPECT_NE(emitter->GetParticles().front().x, before.x);
 }
 
-// A steady emitter of two sprites at a high amount: its sprites go as one list per sprite and give the pixels of
-// drawing each one by itself.
-TEST_F(CgImageParticle, SpritesDrawAsOneListPerSpriteAsOneByOne) {
+// A steady emitter of two sprites at a high amount: its sprites go as a few lists per sprite (strips of rows) and
+// give the pixels of drawing each one by itself.
+TEST_F(CgImageParticle, SpritesDrawAsAFewListsPerSpriteAsOneByOne) {
   GL::ParticleInitializeInfo info = Info(1.0f, 5000);
   info.file[0] = WriteBmp("ring.bmp", 12, 12, [](int x, int y) { return (x + y) % 3 == 0 ? 0x40A0F0u : 0x302010u; });
   info.param2 = 0.3f;
@@ -180,7 +180,8 @@ TEST_F(CgImageParticle, SpritesDrawAsOneListPerSpriteAsOneByOne) {
   manager->Update();
   const auto listed = Drawn([&] { manager->Draw(); });
   const std::size_t drawn = emitter->GetDrawnCount();
-  EXPECT_EQ(emitter->GetDrawCount(), 2u);
+  EXPECT_GE(emitter->GetDrawCount(), 2u);
+  EXPECT_LE(emitter->GetDrawCount(), 2u * (720 / 64 + 1)) << "strips of rows of each sprite";
   VaduZiriZOV4er::Base::Graphics::Graphics3D::CQuadBatch::SetOneByOne(true);
   const auto oneByOne = Drawn([&] { manager->Draw(); });
   VaduZiriZOV4er::Base::Graphics::Graphics3D::CQuadBatch::SetOneByOne(false);
