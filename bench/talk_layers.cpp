@@ -29,12 +29,14 @@
 #include "talk/image/cg_image_manager.h"
 #include "talk/image/cg_image_particle.h"
 #include "talk/image/cg_image_overlay.h"
+#include "talk/image/cg_image_rain.h"
 #include "talk/record/config_data.h"
 #include "tools/pak/pak_builder.h"
 #include "tools/placeholder/placeholder.h"
 #include "talk/image/cg_image_movie.h"
 #include "tools/moviegen/movie_gen.h"
 #include "graphics3d/texture/d3d_texture.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "two_picture_screen.h"
 
 namespace {
@@ -447,7 +449,8 @@ void BM_AuraLayer(benchmark::State& state) {
 BENCHMARK(BM_AuraLayer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A steady kind-5 emitter's frame (its step and its sprites); argument 1: the reference, as many sprites as the
-// emitter drew last, drawn added at fixed places on the screen without the emitter.
+// emitter drew last, drawn added at fixed places on the screen without the emitter; 2: the emitter's frame with
+// its sprites drawn one by one, each its own draw (the reference for its one list).
 void BM_ParticleLayer(benchmark::State& state) {
   LayerScene& scene = TheScene();
   EffectLayers& effects = TheEffects();
@@ -470,6 +473,7 @@ void BM_ParticleLayer(benchmark::State& state) {
         },
         kFrameBudgetMs);
   } else {
+    G3D::CQuadBatch::SetOneByOne(state.range(0) == 2);
     orvane_bench::MeasureFrames(
         state,
         [&] {
@@ -477,11 +481,12 @@ void BM_ParticleLayer(benchmark::State& state) {
           Frame(scene, [&] { manager.Draw(); });
         },
         kFrameBudgetMs);
+    G3D::CQuadBatch::SetOneByOne(false);
   }
   state.counters["live"] = static_cast<double>(emitter.GetParticles().size());
   state.counters["drawn"] = static_cast<double>(drawn);
 }
-BENCHMARK(BM_ParticleLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleLayer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // ---- a playing movie ------------------------------------------------------------------------------------
 
 // A 640 x 360 movie playing on the movie layer (104, looping, drawn fitted to 1280 x 720 with linear filtering)
@@ -862,11 +867,13 @@ void BM_OverlayReference(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayReference)->Unit(benchmark::kMillisecond);
 
-// Argument: 0 noise, 1 scrolling band, 2 sand, 3 rain, 4 burst.
+// Arguments: the overlay (0 noise, 1 scrolling band, 2 sand, 3 rain, 4 burst) and how its grains and drops are
+// drawn: 0 as the layer draws them (a few lists), 1 one by one, each its own draw (the reference for the lists).
 void BM_Overlay(benchmark::State& state) {
   OverlayScene& overlays = TheOverlays();
   if (!overlays.Ready()) return state.SkipWithError("no device or no pictures");
   GL::CTalkCgImageManager& manager = overlays.Manager(static_cast<int>(state.range(0)));
+  G3D::CQuadBatch::SetOneByOne(state.range(1) == 1);
   orvane_bench::MeasureFrames(
       state,
       [&] {
@@ -874,8 +881,17 @@ void BM_Overlay(benchmark::State& state) {
         Frame(TheScene(), [&] { manager.Draw(); });
       },
       kFrameBudgetMs);
+  G3D::CQuadBatch::SetOneByOne(false);
+  const int layers[] = {10000, 500, 9998, 9997, 9996};
+  if (auto* field = dynamic_cast<GL::CTalkCgImageParticleField*>(manager.GetLayerTask(layers[state.range(0)]))) {
+    state.counters["live"] = static_cast<double>(field->GetParticles().size());
+    state.counters["draws"] = static_cast<double>(field->GetDrawCount());
+  }
 }
-BENCHMARK(BM_Overlay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overlay)
+    ->Args({0, 0})->Args({1, 0})
+    ->Args({2, 0})->Args({2, 1})->Args({3, 0})->Args({3, 1})->Args({4, 0})->Args({4, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -206,6 +206,27 @@ bool ITexture::DrawStretchList(const RectF* dst, const RectF* src, std::size_t c
                              static_cast<UINT>(list.size() / 3));
 }
 
+bool ForEachMatrixRectAtQuad(ITexture& texture, const Math::Matrix4x4& m, float x, float y, const RectF& src,
+                             std::uint32_t argb,
+                             void (*quad)(void* context, CD3DTexture* tile, const ScreenTexVertex vertices[4]),
+                             void* context) {
+  if (!texture.IsCreated()) return false;
+  // DrawMatrixRectAt's path: DrawMatrix at At(x, y, src) through the picture's centre, cut into tile parts,
+  // each built by its tile's DrawMatrixCenter.
+  const SIZE s = texture.GetSize();
+  const float centerX = static_cast<float>(s.cx) * 0.5f, centerY = static_cast<float>(s.cy) * 0.5f;
+  WalkDrawParts(&texture, At(x, y, src), src, [&](CD3DTexture* tile, const RectF& part, const RectF& local, float, float) {
+    if (!tile->IsCreated()) return true;
+    SIZE allocated{};
+    tile->GetTextureSize(&allocated);
+    ScreenTexVertex vertices[4];
+    if (BuildPerspectiveQuad(vertices, m, part, local, argb, centerX, centerY, float(allocated.cx), float(allocated.cy)))
+      quad(context, tile, vertices);
+    return true;
+  });
+  return true;
+}
+
 bool ITexture::_DrawMatrixCenter(BlendGroup group, const Math::Matrix4x4& matrix, const RectF& dst,
                                  const RectF& src, std::uint32_t argb, float centerX, float centerY) {
   if (!IsCreated()) return false;

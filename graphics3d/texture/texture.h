@@ -120,6 +120,14 @@ class ITexture : public CD3DDeviceReference {
   std::uint32_t m_ColorKey = 0xFF00FF00u;
 };
 
+// The quads texture.Draw…MatrixRectAt(m, x, y, src, argb) draws, built as its tiles' draws build them, without
+// drawing: quad(tile, vertices) for each tile the source meets (a tile whose quad has no finite projection is
+// left out, as its draw draws nothing). False when the texture is not created.
+bool ForEachMatrixRectAtQuad(ITexture& texture, const Math::Matrix4x4& m, float x, float y, const RectF& src,
+                             std::uint32_t argb, void (*quad)(void* context, CD3DTexture* tile,
+                                                              const ScreenTexVertex vertices[4]),
+                             void* context);
+
 // The colour at a point of the picture; 0 outside it or for a texture not created.
 std::uint32_t GetTexturePixel(POINT point, ITexture* texture);
 // Reads a rectangle of a texture back into a 2D surface (opaque).

@@ -62,6 +62,37 @@ using A8R8G8B8 = Layout<std::uint32_t, 8>;
 // alpha is 15.
 using A4R4G4B4 = Layout<std::uint16_t, 4>;
 
+// Rows 0 to h - 3 of the fire from the rows below them, the plain channel P averaged from the four neighbours
+// and the cooled channel K losing low bits on the way up (a plain average too where the format has no room for
+// the masks); the third colour channel is cleared and alpha is full.
+template <class L, int P, int K>
+void FireRows(std::uint8_t* bits, int pitch, int w, int h) {
+  using Pixel = typename L::Word;
+  constexpr int kPlain = L::kShift[P], kCooled = L::kShift[K];
+  constexpr std::uint32_t kMax = L::kMax;
+  constexpr std::uint32_t kAlpha = kMax << L::kShift[3];
+  constexpr bool kCool = L::kBits == 8;
+  for (int y = 1; y <= h - 2; ++y) {
+    const Pixel* __restrict here = reinterpret_cast<const Pixel*>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
+    const Pixel* __restrict below = reinterpret_cast<const Pixel*>(bits + static_cast<std::ptrdiff_t>(y + 1) * pitch);
+    Pixel* __restrict out = reinterpret_cast<Pixel*>(bits + static_cast<std::ptrdiff_t>(y - 1) * pitch);
+    for (int x = 1; x <= w - 2; ++x) {
+      const std::uint32_t l = here[x - 1], c = here[x], r = here[x + 1], b = below[x];
+      const std::uint32_t plain =
+          (((l >> kPlain) & kMax) + ((c >> kPlain) & kMax) + ((r >> kPlain) & kMax) + ((b >> kPlain) & kMax)) >> 2;
+      std::uint32_t cooled;
+      if constexpr (kCool) {
+        cooled = ((((b >> kCooled) & kMax) & 0xF2u) + (((c >> kCooled) & kMax) & 0xF9u) + ((l >> kCooled) & kMax) +
+                  ((r >> kCooled) & kMax)) >> 2;
+      } else {
+        cooled = (((l >> kCooled) & kMax) + ((c >> kCooled) & kMax) + ((r >> kCooled) & kMax) +
+                  ((b >> kCooled) & kMax)) >> 2;
+      }
+      out[x] = static_cast<Pixel>(plain << kPlain | cooled << kCooled | kAlpha);
+    }
+  }
+}
+
 template <class L>
 void FireStep(std::uint8_t* bits, int pitch, int w, int h, int phase, int count, const FireColours& colours) {
   using Pixel = typename L::Word;
@@ -90,26 +121,13 @@ void FireStep(std::uint8_t* bits, int pitch, int w, int h, int phase, int count,
     }
   }
   // Each row from its own and the next row's pixels as they were: going downwards, rows y and y + 1 are still
-  // unwritten when row y - 1 is made.
-  const bool cool = L::kBits == 8;
-  for (int y = 1; y <= h - 2; ++y) {
-    const Pixel* here = row(y);
-    const Pixel* below = row(y + 1);
-    Pixel* out = row(y - 1);
-    for (int x = 1; x <= w - 2; ++x) {
-      std::uint32_t c[4] = {0, 0, 0, L::kMax};
-      const auto at = [&](const Pixel* r, int i, int channel) { return L::Get(r[i], channel); };
-      const int p = colours.plain;
-      c[p] = (at(here, x - 1, p) + at(here, x, p) + at(here, x + 1, p) + at(below, x, p)) >> 2;
-      const int k = colours.cooled;
-      if (cool) {
-        c[k] = ((at(below, x, k) & 0xF2u) + (at(here, x, k) & 0xF9u) + at(here, x - 1, k) + at(here, x + 1, k)) >> 2;
-      } else {
-        c[k] = (at(here, x - 1, k) + at(here, x, k) + at(here, x + 1, k) + at(below, x, k)) >> 2;
-      }
-      c[colours.zero] = 0;
-      out[x] = L::Make(c);
-    }
+  // unwritten when row y - 1 is made. The colour kind's channels are fixed for the whole step, so the rows go
+  // through a loop made for them.
+  switch (colours.plain * 3 + colours.cooled) {
+    case 0 * 3 + 1: FireRows<L, 0, 1>(bits, pitch, w, h); break;
+    case 2 * 3 + 1: FireRows<L, 2, 1>(bits, pitch, w, h); break;
+    case 1 * 3 + 2: FireRows<L, 1, 2>(bits, pitch, w, h); break;
+    default: break;
   }
 }
 
@@ -210,6 +228,8 @@ void CAura::Draw() {
   const bool first = !m_bDrawn;
   if (first) m_bRegenerate = !m_bRegenerate;
   m_bDrawn = true;
+  G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
+  m_Batch.Begin(G3D::BlendGroup::kAdd, device != nullptr ? device->GetViewport() : D3DVIEWPORT8{0, 0, 0, 0, 0.0f, 1.0f});
   for (Band& band : m_Bands) {
     G3D::CD3DTexture* texture = m_Textures[band.texture].get();
     if (first) {
@@ -222,8 +242,16 @@ void CAura::Draw() {
     const float rows = static_cast<float>(band.height - 2);
     const G3D::RectF dst{left, top, left + static_cast<float>(band.width), top + rows};
     const G3D::RectF src{0.0f, 0.0f, static_cast<float>(band.width), rows};
-    for (int i = 0; i < 4; ++i) texture->DrawAddStretch(dst, src, kWhite);
+    // The band's stretched quad four times over: one list per band (added draws in any order give the same
+    // pixels).
+    if (!texture->IsCreated()) continue;
+    SIZE allocated{};
+    texture->GetTextureSize(&allocated);
+    G3D::ScreenTexVertex quad[4];
+    G3D::BuildStretchQuad(quad, dst, src, kWhite, float(allocated.cx), float(allocated.cy));
+    for (int i = 0; i < 4; ++i) m_Batch.Add(texture, quad);
   }
+  m_Batch.Draw();
 }
 
 // ---- the layer ----------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "graphics3d/texture/d3d_texture.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "graphics3d/texture/texture.h"
 #include "talk/image/cg_image.h"
 
@@ -91,6 +92,8 @@ class CAura {
   std::int32_t m_Y = 0;
   std::string m_FileName;
   std::int32_t m_ColourKind = 0;
+  // The frame's band quads (drawn as one list per band).
+  Base::Graphics::Graphics3D::CQuadBatch m_Batch;
 };
 
 class CAuraOutline {

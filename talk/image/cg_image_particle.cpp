@@ -223,6 +223,9 @@ void CParticleBase::_Move() {
 void CParticleBase::Draw() {
   m_Drawn = 0;
   if (!m_bRunning) return;
+  Base::Graphics::Graphics3D::CD3DDevice* device = Base::Graphics::Graphics3D::CD3DDeviceReference::GetDevice();
+  m_Batch.Begin(Base::Graphics::Graphics3D::BlendGroup::kAdd,
+                device != nullptr ? device->GetViewport() : D3DVIEWPORT8{0, 0, 0, 0, 0.0f, 1.0f});
   for (const Particle& p : m_Particles) {
     auto& texture = m_Textures[static_cast<std::size_t>(p.texture)];
     if (!texture.IsCreated()) continue;
@@ -242,9 +245,11 @@ void CParticleBase::Draw() {
     const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(b) * 0x010101u;
     Base::Math::Matrix4x4 m;
     Base::Math::MatrixTranslation(m, static_cast<float>(left), static_cast<float>(top), 0.0f);
-    texture.DrawAddMatrixAt(m, 0.0f, 0.0f, colour);
+    const Base::Graphics::Graphics3D::RectF whole{0.0f, 0.0f, static_cast<float>(size.cx), static_cast<float>(size.cy)};
+    m_Batch.AddMatrixRectAt(texture, m, 0.0f, 0.0f, whole, colour);
     ++m_Drawn;
   }
+  m_Batch.Draw();
 }
 
 void CParticleBase::SeedRandom(std::uint32_t seed) {

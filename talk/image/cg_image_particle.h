@@ -22,6 +22,7 @@
 #pragma once
 
 #include "base/math/random.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "graphics3d/texture/texture.h"
 #include "talk/data/talk_data.h"
 #include "talk/image/cg_image_task_base.h"
@@ -89,6 +90,8 @@ class CParticleBase : public GameBase::ITask {
   Base::Graphics::Graphics3D::CTextureMulti& GetTexture(int index) { return m_Textures[index]; }
   // Sprites drawn by the last Draw (those left after culling).
   std::size_t GetDrawnCount() const { return m_Drawn; }
+  // The draws the last Draw made of them (a few lists per sprite texture, in strips of rows).
+  std::size_t GetDrawCount() const { return m_Batch.GetDrawCount(); }
 
   // A kind's rules (one row of the table in the .cpp).
   struct Rules;
@@ -121,6 +124,9 @@ class CParticleBase : public GameBase::ITask {
   bool m_bRunning = false;
   bool m_bFullLogged = false;
   std::size_t m_Drawn = 0;
+  // The frame's sprites, drawn as a few lists per sprite texture (additive draws give the same pixels in any
+  // order).
+  Base::Graphics::Graphics3D::CQuadBatch m_Batch;
 };
 
 // The six emitter classes: one rules row and one generator each.

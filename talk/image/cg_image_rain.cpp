@@ -79,31 +79,41 @@ void CTalkCgImageRainLayer::Draw() {
   const Matrix4x4 field = Times(Times(Move(-400.0f, -300.0f), Turn(static_cast<int>((2 * static_cast<std::int64_t>(m_FieldAngle)) & 511))), Move(400.0f, 300.0f));
   const D3DVIEWPORT8 viewport = _Viewport();
   GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  m_Batch.Begin(G3D::BlendGroup::kPlain, viewport);
+  // The three drop images are alike (one file, one build): drops of every kind draw through the first, so they
+  // share its lists (another kind's own image only stands in when the first could not be made).
+  const std::size_t first = m_Images[0]->IsCreated() ? 0 : 3;
   for (const CgParticle& p : m_Particles) {
-    G3D::ITexture& image = *m_Images[static_cast<std::size_t>(p.kind)];
-    const G3D::RectF& visible = m_Visible[static_cast<std::size_t>(p.kind)];
+    const std::size_t kind = std::min(first, static_cast<std::size_t>(p.kind));
+    G3D::ITexture& image = *m_Images[kind];
+    const G3D::RectF& visible = m_Visible[kind];
     if (!image.IsCreated()) continue;
     const Matrix4x4 placed = Move(static_cast<float>(p.screenX + 202), static_cast<float>(p.screenY + 3));
     const Matrix4x4 m = Times(Times(Times(head, Turn(-p.direction)), placed), field);
     if (!_MayReach(viewport, m, visible)) continue;
     if (m_bBurst) {
-      _DrawBurstQuad(image, m, p);
+      _AddBurstQuad(image, m, p);
     } else {
-      image.DrawMatrixRectAt(m, visible.left, visible.top, visible, kShowerColour);
+      m_Batch.AddMatrixRectAt(image, m, visible.left, visible.top, visible, kShowerColour);
     }
   }
+  m_Batch.Draw();
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
 }
 
-void CTalkCgImageRainLayer::_DrawBurstQuad(G3D::ITexture& image, const Matrix4x4& m, const CgParticle& p) {
+void CTalkCgImageRainLayer::_AddBurstQuad(G3D::ITexture& image, const Matrix4x4& m, const CgParticle& p) {
   const SIZE size = image.GetSize();
   const SIZE allocated = image.GetTextureSize();
   G3D::CD3DTexture* texture = image.GetTile(0, 0);
   if (texture == nullptr || allocated.cx <= 0 || allocated.cy <= 0) return;
   const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
   const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
-  const std::uint32_t left = static_cast<std::uint32_t>(std::clamp(p.leftAlpha, 0, kBurstAlphaTop)) << 24 | 0xFFFFFFu;
-  const std::uint32_t right = static_cast<std::uint32_t>(std::clamp(p.rightAlpha, 0, kBurstAlphaTop)) << 24 | 0xFFFFFFu;
+  const std::uint32_t leftAlpha = static_cast<std::uint32_t>(std::clamp(p.leftAlpha, 0, kBurstAlphaTop));
+  const std::uint32_t rightAlpha = static_cast<std::uint32_t>(std::clamp(p.rightAlpha, 0, kBurstAlphaTop));
+  // Alpha 0 at both ends blends to the target itself at every pixel: such a drop is left out.
+  if (leftAlpha == 0 && rightAlpha == 0) return;
+  const std::uint32_t left = leftAlpha << 24 | 0xFFFFFFu;
+  const std::uint32_t right = rightAlpha << 24 | 0xFFFFFFu;
   // (left, top), (right, top), (left, bottom), (right, bottom) of the image, through the matrix.
   const float corners[4][2] = {{-0.5f, -0.5f}, {w - 0.5f, -0.5f}, {-0.5f, h - 0.5f}, {w - 0.5f, h - 0.5f}};
   G3D::ScreenTexVertex quad[4];
@@ -117,7 +127,7 @@ void CTalkCgImageRainLayer::_DrawBurstQuad(G3D::ITexture& image, const Matrix4x4
     quad[i].u = i % 2 == 0 ? 0.0f : u;
     quad[i].v = i < 2 ? 0.0f : v;
   }
-  texture->DrawPrimitive(quad, sizeof quad[0], G3D::ScreenTexVertex::kFVF, D3DPT_TRIANGLESTRIP, 2);
+  m_Batch.Add(texture, quad);
 }
 
 // ---- the shower -----------------------------------------------------------------------------------------

@@ -34,8 +34,9 @@ class CTalkCgImageRainLayer : public CTalkCgImageParticleField {
   // Loads "sys\rain.bmp" and copies its top rows into blank drop images.
   void _BuildImages();
   bool _HasLeft(const CgParticle& p) const override;
-  void _DrawBurstQuad(Base::Graphics::Graphics3D::ITexture& image, const Base::Math::Matrix4x4& m,
-                      const CgParticle& p);
+  // Adds the burst drop's quad (its two ends' alphas graded along it) to the frame's batch.
+  void _AddBurstQuad(Base::Graphics::Graphics3D::ITexture& image, const Base::Math::Matrix4x4& m,
+                     const CgParticle& p);
 
   const bool m_bBurst;
   std::array<std::unique_ptr<Base::Graphics::Graphics3D::IImageTexture>, 3> m_Images;

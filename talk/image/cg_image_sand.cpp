@@ -239,6 +239,7 @@ void CTalkCgImageSand::Draw() {
   const Matrix4x4 field = Turn(static_cast<int>((2 * static_cast<std::int64_t>(m_FieldAngle)) & 511));
   const D3DVIEWPORT8 viewport = _Viewport();
   GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  m_Batch.Begin(G3D::BlendGroup::kPlain, viewport);
   for (const CgParticle& p : m_Particles) {
     G3D::CTextureMulti& image = m_Images[static_cast<std::size_t>(p.kind)];
     const G3D::RectF& visible = m_Visible[static_cast<std::size_t>(p.kind)];
@@ -251,8 +252,9 @@ void CTalkCgImageSand::Draw() {
     Matrix4x4 placed;
     Base::Math::MatrixMultiply(placed, m, Move(static_cast<float>(p.screenX + 32), static_cast<float>(p.screenY + 32)));
     Base::Math::MatrixMultiply(m, placed, field);
-    if (_MayReach(viewport, m, visible)) image.DrawMatrixRectAt(m, visible.left, visible.top, visible, 0xFFFFFFFFu);
+    if (_MayReach(viewport, m, visible)) m_Batch.AddMatrixRectAt(image, m, visible.left, visible.top, visible, 0xFFFFFFFFu);
   }
+  m_Batch.Draw();
   GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "base/math/random.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "graphics3d/texture/texture.h"
 #include "talk/image/cg_image_task_base.h"
 
@@ -63,6 +64,8 @@ class CTalkCgImageParticleField : public ITalkCgImageTaskBase {
   const std::vector<CgParticle>& GetParticles() const { return m_Particles; }
   Base::Math::CRandom& GetRandomGenerator() { return m_Random; }
   bool IsActive() const { return m_bActive; }
+  // The draws the last Draw made of its grains or drops (they go as a few lists).
+  std::size_t GetDrawCount() const { return m_Batch.GetDrawCount(); }
   // The speed of a new particle of the kind from the layer's speed (draws one number unless its bound is 0).
   std::int64_t NewSpeed(int kind);
 
@@ -105,6 +108,8 @@ class CTalkCgImageParticleField : public ITalkCgImageTaskBase {
   std::int32_t m_ShakeX = 0;
   std::int32_t m_ShakeY = 0;
   std::int32_t m_Bright = 0;
+  // The frame's quads, drawn as few lists (the pixels of drawing them one by one).
+  Base::Graphics::Graphics3D::CQuadBatch m_Batch;
 };
 
 // Grains enter from the edges of an 800 x 600 field at the screen's top-left, fly right with a spread of +-20

@@ -5,11 +5,13 @@
 #include "base/math/matrix.h"
 #include "graphics2d/surface/dib.h"
 #include "graphics3d/texture/d3d_surface.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "graphics3d/texture/texture.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -273,6 +275,74 @@ TEST_F(TiledTextureTest, AStretchListDrawsLikeItsPartsOneByOne) {
       EXPECT_NE(listed[200 * 800 + 300], 0xFF000000u);
     }
   }
+}
+
+// Hundreds of overlapping quads of four textures (three small ones and a tiled one), turned, scaled and tilted,
+// half of them translucent: the batch draws them as a few lists with the pixels of the single draws made one
+// after another, in the plain group (where order shows) and the added one.
+TEST_F(TiledTextureTest, AQuadBatchDrawsLikeItsQuadsOneByOne) {
+  auto picture = PatternSurface(1600, 64);
+  CTextureSingle small[3];
+  CTextureMulti wide;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(small[i].Create(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_TRUE(small[i].CopyFromSurface(picture.get(), 0, 0, 100 * i, 0, 64, 64));
+  }
+  ASSERT_TRUE(wide.Create(1600, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(wide.CopyFromSurface(picture.get(), 0, 0, 0, 0, 1600, 64));
+  ASSERT_GT(wide.GetTileCount().cx, 1);
+  G3D::ITexture* textures[] = {&small[0], &small[1], &small[2], &wide};
+  struct Quad {
+    G3D::ITexture* texture;
+    VaduZiriZOV4er::Base::Math::Matrix4x4 m;
+    RectF src;
+    std::uint32_t argb;
+  };
+  std::mt19937 random(11);
+  std::vector<Quad> quads;
+  for (int i = 0; i < 400; ++i) {
+    Quad q;
+    q.texture = textures[random() % (i % 50 < 40 ? 3 : 4)];
+    const float w = static_cast<float>(q.texture->GetSize().cx);
+    q.src = RectF{static_cast<float>(random() % 8), static_cast<float>(random() % 8), w - static_cast<float>(random() % 8), 60.0f};
+    VaduZiriZOV4er::Base::Math::Matrix4x4 turn, scale, move;
+    VaduZiriZOV4er::Base::Math::MatrixRotation(turn, 0.0f, i % 7 == 0 ? 0.4f : 0.0f, static_cast<float>(random() % 628) / 100.0f);
+    const float k = static_cast<float>(random() % 300) / 100.0f / (w > 64.0f ? 8.0f : 1.0f);
+    VaduZiriZOV4er::Base::Math::MatrixScaling(scale, k, k, 1.0f);
+    VaduZiriZOV4er::Base::Math::MatrixTranslation(move, static_cast<float>(random() % 900) - 50.0f, static_cast<float>(random() % 700) - 50.0f, 0.0f);
+    VaduZiriZOV4er::Base::Math::Matrix4x4 scaledTurn;
+    VaduZiriZOV4er::Base::Math::MatrixMultiply(scaledTurn, scale, turn);
+    VaduZiriZOV4er::Base::Math::MatrixMultiply(q.m, scaledTurn, move);
+    q.argb = i % 2 == 0 ? 0xFFFFFFFFu : 0x80FFFFFFu;
+    quads.push_back(q);
+  }
+  device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+  for (const auto group : {G3D::BlendGroup::kPlain, G3D::BlendGroup::kAdd}) {
+    SCOPED_TRACE(static_cast<int>(group));
+    const bool add = group == G3D::BlendGroup::kAdd;
+    G3D::CQuadBatch batch;
+    const auto batched = Drawn(nullptr, [&](G3D::ITexture*) {
+      batch.Begin(group, device->GetViewport());
+      for (const Quad& q : quads) EXPECT_TRUE(batch.AddMatrixRectAt(*q.texture, q.m, 0.0f, 0.0f, q.src, q.argb));
+      return batch.Draw();
+    });
+    const std::size_t draws = batch.GetDrawCount();
+    const auto oneByOne = Drawn(nullptr, [&](G3D::ITexture*) {
+      for (const Quad& q : quads)
+        add ? q.texture->DrawAddMatrixRectAt(q.m, 0.0f, 0.0f, q.src, q.argb)
+            : q.texture->DrawMatrixRectAt(q.m, 0.0f, 0.0f, q.src, q.argb);
+      return true;
+    });
+    int differing = 0;
+    for (std::size_t i = 0; i < batched.size(); ++i) differing += batched[i] != oneByOne[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(std::count(batched.begin(), batched.end(), 0xFF000000u), 0);
+    EXPECT_LT(std::count(batched.begin(), batched.end(), 0xFF000000u), static_cast<long>(batched.size() / 2));
+    // Order keeps the plain group to far fewer draws than quads; the added one goes in strips of rows.
+    EXPECT_LT(draws, quads.size() / 3);
+    if (add) EXPECT_GT(draws, 3u + static_cast<std::size_t>(wide.GetTileCount().cx));
+  }
+  device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }
 
 TEST_F(TiledTextureTest, CopiesAreSplitAtTileBorders) {

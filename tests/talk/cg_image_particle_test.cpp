@@ -4,6 +4,7 @@
 #include "../gamebase/gamebase_device.h"
 #include "gamebase/texture/texture_pool.h"
 #include "talk/image/cg_image_manager.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "talk/image/cg_image_particle.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
@@ -165,6 +166,28 @@ TEST_F(CgImageParticle, DrawsOnScreenSpritesOnlyAndNothingWithTheEffectsOff) {
   screen = Drawn([&] { manager->Draw(); });
   EXPECT_EQ(Extent(screen), (RECT{0, 0, 0, 0}));
   EXPECT_NE(emitter->GetParticles().front().x, before.x);
+}
+
+// A steady emitter of two sprites at a high amount: its sprites go as a few lists per sprite (strips of rows) and
+// give the pixels of drawing each one by itself.
+TEST_F(CgImageParticle, SpritesDrawAsAFewListsPerSpriteAsOneByOne) {
+  GL::ParticleInitializeInfo info = Info(1.0f, 5000);
+  info.file[0] = WriteBmp("ring.bmp", 12, 12, [](int x, int y) { return (x + y) % 3 == 0 ? 0x40A0F0u : 0x302010u; });
+  info.param2 = 0.3f;
+  manager->CreateCgParticle1(10, true, 5, info);
+  ASSERT_TRUE(manager->LastCreateSucceeded());
+  GL::CParticleBase* emitter = dynamic_cast<GL::CTalkCgImageParticle1*>(manager->GetLayerTask(10))->GetEmitter();
+  manager->Update();
+  const auto listed = Drawn([&] { manager->Draw(); });
+  const std::size_t drawn = emitter->GetDrawnCount();
+  EXPECT_GE(emitter->GetDrawCount(), 2u);
+  EXPECT_LE(emitter->GetDrawCount(), 2u * (720 / 64 + 1)) << "strips of rows of each sprite";
+  VaduZiriZOV4er::Base::Graphics::Graphics3D::CQuadBatch::SetOneByOne(true);
+  const auto oneByOne = Drawn([&] { manager->Draw(); });
+  VaduZiriZOV4er::Base::Graphics::Graphics3D::CQuadBatch::SetOneByOne(false);
+  EXPECT_GT(drawn, 100u);
+  EXPECT_EQ(emitter->GetDrawnCount(), drawn);
+  EXPECT_TRUE(listed == oneByOne);
 }
 
 TEST_F(CgImageParticle, RefusedKindsAndSprites) {

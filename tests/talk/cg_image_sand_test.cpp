@@ -5,6 +5,7 @@
 #include "base/math/random.h"
 #include "cg_image_layer_fixture.h"
 #include "graphics3d/device/restore.h"
+#include "graphics3d/texture/quad_batch.h"
 #include "support/debug_capture.h"
 #include "talk/image/cg_image_rain.h"
 #include "talk/image/cg_image_sand.h"
@@ -284,6 +285,40 @@ TEST_F(CgImageSand, SoftGrainsDrawAsTheirWholeImageWould) {
       for (int shift : {0, 8, 16})
         worst = std::max(worst, std::abs(static_cast<int>((drawn[i] >> shift) & 0xFF) - static_cast<int>((reference[i] >> shift) & 0xFF)));
     EXPECT_LE(worst, 8) << x << ", " << y;
+  }
+}
+
+// Full fields of every kind (the sand straight and turned, a shower at a slant, a burst): the grains and drops
+// go as a few lists and give the pixels of drawing each one by itself, in order.
+TEST_F(CgImageSand, FullFieldsDrawInAFewListsAsOneByOne) {
+  // Soft dots for the grains, so that thousands of them stay cheap: alpha falling off around (32, 32).
+  std::string alpha(64 * 64, '\0');
+  for (int y = 27; y < 38; ++y)
+    for (int x = 27; x < 38; ++x)
+      alpha[static_cast<std::size_t>(y * 64 + x)] = static_cast<char>(255 - 40 * std::max(std::abs(x - 32), std::abs(y - 32)));
+  for (int kind = 0; kind < 3; ++kind)
+    std::ofstream(dataHome_ / "parts" / ("0_000_00" + std::to_string(kind) + ".alp"), std::ios::binary)
+        .write(alpha.data(), static_cast<std::streamsize>(alpha.size()));
+  const std::vector<std::function<std::unique_ptr<GL::CTalkCgImageParticleField>()>> fields = {
+      [] { auto f = std::make_unique<GL::CTalkCgImageSand>(); f->Create(160, 0, 800); return f; },
+      [] { auto f = std::make_unique<GL::CTalkCgImageSand>(); f->Create(160, 40, 800); return f; },
+      [] { auto f = std::make_unique<GL::CTalkCgImageRain>(); f->Create(400, 48, 3000); return f; },
+      [] { auto f = std::make_unique<GL::CTalkCgImageRainEx>(); f->Create(300, 600, 320, 240); return f; },
+  };
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto field = fields[i]();
+    field->config = &config;
+    field->Update();
+    const std::vector<std::uint32_t> listed = Frame([&] { field->Draw(); });
+    const std::size_t draws = field->GetDrawCount();
+    G3D::CQuadBatch::SetOneByOne(true);
+    const std::vector<std::uint32_t> oneByOne = Frame([&] { field->Draw(); });
+    G3D::CQuadBatch::SetOneByOne(false);
+    EXPECT_TRUE(listed == oneByOne);
+    EXPECT_GT(std::count_if(listed.begin(), listed.end(), [](std::uint32_t c) { return (c & 0xFFFFFFu) != 0; }), 5000);
+    EXPECT_LT(draws * 10, field->GetParticles().size());
+    if (i == 3) EXPECT_EQ(draws, 1u) << "the burst's drops are of one image";
   }
 }
 
