@@ -1,4 +1,4 @@
-// The story's step table (days 1 to 9) walked by the real story flow over the recording host: the table's
+// The story's step table (days 1 to 12) walked by the real story flow over the recording host: the table's
 // checks and counts, whole walks by answer policy, rows worked one call at a time from prepared flags, the
 // day sub-machines, and the side effects of a choice's pick.
 #include "support/debug_capture.h"
@@ -56,30 +56,42 @@ std::unique_ptr<CWalkHost> Call(std::int32_t step, std::vector<std::pair<int, in
   return host;
 }
 
-TEST(StoryTable, DaysOneToNineHoldTheirRowsAndNoFinding) {
+TEST(StoryTable, DaysOneToTwelveHoldTheirRowsAndOnlyTheKnownFindings) {
   const TableReport report = CheckTable(Story());
-  const std::map<int, int> perDay = {{1, 11}, {2, 17}, {3, 41}, {4, 49}, {5, 49}, {6, 56}, {7, 7}, {8, 71}, {9, 108}};
+  const std::map<int, int> perDay = {{1, 11}, {2, 17},  {3, 41},  {4, 49},   {5, 49},   {6, 56},
+                                     {7, 7},  {8, 71},  {9, 108}, {10, 130}, {11, 151}, {12, 142}};
   EXPECT_EQ(report.rowsPerDay, perDay);
-  EXPECT_EQ(Story().rowCount, 409u);
-  EXPECT_EQ(report.choices, 8);
-  EXPECT_EQ(report.selections, 9);
+  EXPECT_EQ(Story().rowCount, 832u);
+  EXPECT_EQ(report.choices, 33);
+  EXPECT_EQ(report.selections, 10);
   EXPECT_TRUE(report.files.count("scr\\SCENE01_00.txt"));
   EXPECT_TRUE(report.files.count("scr\\luvo_AAa.txt"));  // as the table names it, beside luvo_evAA
-  // The known findings of the data as it stands, and no other: row 8040 is left out by the branch of 8024 (its
-  // else arm goes to 8041), and no answers reach the luvo_H02 chain of S08_02 (its candidate needs flag 52 or 53
-  // with none of 54-71 on day 8, which every way to row 8091 sets).
-  const std::vector<std::string> known = {"row 8040: unreachable from the entry steps"};
+  // The known findings of the data as it stands, and no other (every next step is a key, day 13's first step or
+  // a route's, and no rows loop without a scene): row 8040 is left out by the branch of 8024 (its else arm goes
+  // to 8041); no row leads to 10141, 11130 or 12075.
+  const std::vector<std::string> known = {"row 8040: unreachable from the entry steps",
+                                          "row 10141: unreachable from the entry steps",
+                                          "row 11130: unreachable from the entry steps",
+                                          "row 12075: unreachable from the entry steps"};
   EXPECT_EQ(report.findings, known);
   Quiet quiet;
   const MachineCoverage coverage = ExploreMachines(Story());
   EXPECT_TRUE(coverage.complete);
-  EXPECT_GT(coverage.states.size(), 100u);
-  const std::set<std::pair<StepTable::Machine, int>> unreached = {{StepTable::Machine::kSelectionS08_02, 10},
-                                                                  {StepTable::Machine::kSelectionS08_02, 11},
-                                                                  {StepTable::Machine::kSelectionS08_02, 12},
-                                                                  {StepTable::Machine::kSelectionS08_02, 13}};
+  EXPECT_GT(coverage.states.size(), 300u);
+  // No answers reach the luvo_H02 chain of S08_02 (its candidate needs flag 52 or 53 with none of 54-71 on day
+  // 8, which every way to row 8091 sets); on day 10 the route-28000 candidate is always luvo_H04/luvo_H03 (one
+  // of flags 57-59 is set on every way to the morning branches), and the first branch (drex_ on day 9) never
+  // meets the qwib_H04 candidate (flag 152 on day 9 needs the qwib_ answer of the same selection).
+  std::set<std::pair<StepTable::Machine, int>> unreached;
+  auto add = [&unreached](StepTable::Machine m, std::initializer_list<int> states) {
+    for (int s : states) unreached.insert({m, s});
+  };
+  add(StepTable::Machine::kSelectionS08_02, {10, 11, 12, 13});
+  add(StepTable::Machine::kDay10Branch1, {26, 27, 28, 29, 30, 31, 32, 35, 41, 42, 43});
+  add(StepTable::Machine::kDay10Branch2, {120, 121, 122, 123, 125, 127, 130});
   EXPECT_EQ(coverage.unreached, unreached);
   EXPECT_TRUE(coverage.files.count("scr\\ex_sp01_02_01.txt"));
+  EXPECT_TRUE(coverage.files.count("scr\\asa_sub10.txt"));
 }
 
 TEST(StoryTable, WalksByPolicy) {
@@ -201,7 +213,10 @@ TEST(StoryTable, WorkedRows) {
   auto qov = Call(9385, {{211, 9}}, -1, 9);
   EXPECT_EQ(qov->GetFlag(236), 9);
   EXPECT_EQ(Launches(qov->events), Files({"qov_ev07"}));
-  EXPECT_EQ(Call(9385, {{211, 8}})->GetStep(), 10000);
+  // Otherwise the call goes on at once with the start of day 10.
+  auto day10 = Call(9385, {{211, 8}});
+  EXPECT_EQ(Launches(day10->events), Files({"SCENE10_01"}));
+  EXPECT_EQ(day10->GetStep(), 10001);
 
   // 9010-9050: slot 0 in all five, slot 8 ("OTHER") only in 9030 and 9050.
   for (int step = 9010; step <= 9050; step += 10) {
