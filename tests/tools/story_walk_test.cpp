@@ -235,6 +235,142 @@ TEST(StoryTable, WorkedRows) {
   EXPECT_TRUE(capture.Contains("CGameMainScene 条件に合う分岐がありません step:3172__sub:0__sub2:0"));
 }
 
+TEST(StoryTable, DaysTenToTwelveWorkedRows) {
+  // 10303 and 10304 move STEP on first and play only when their test holds; else the call goes on.
+  auto late = Call(10303, {{61, 10}}, -1, 10);
+  ASSERT_EQ(Launches(late->events), Files({"luvo_ev09"}));
+  EXPECT_EQ(late->events[0].step, 10304);
+  EXPECT_EQ(late->GetFlag(62), 10);
+  auto qov = Call(10304, {{217, 10}}, -1, 10);
+  ASSERT_EQ(Launches(qov->events), Files({"qov_ev13"}));
+  EXPECT_EQ(qov->events[0].step, 10305);
+  EXPECT_EQ(qov->GetStep(), 10305);
+  auto on = Call(10303, {{61, 9}, {217, 9}});
+  EXPECT_EQ(Launches(on->events), Files({"SCENE11_01"}));
+  EXPECT_EQ(on->GetStep(), 11001);
+
+  // Where a row goes: 10061 tests F[114] = 9 before every other arm; 11300 sends F[63] = 0 to 11340 where
+  // 12180 and 12291 let it pass to their choice; 11410 enters its choice only with F[0] at 9 or 10 and F[6] = 0;
+  // the route entries.
+  struct Case {
+    std::int32_t step;
+    std::vector<std::pair<int, int>> flags;
+    std::int32_t next;  // STEP after the call
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {10061, {{114, 9}, {115, 9}, {78, 9}, {104, 10}, {112, 9}}, 29000, {}},
+      {10061, {{115, 9}, {78, 9}}, 10120, Files({"fenk_ev08"})},
+      {10061, {{104, 10}, {112, 9}}, 10091, Files({"SCENE10_03_01"})},
+      {10061, {{114, 10}}, 10120, Files({"SCENE10_03_02"})},
+      {11300, {{63, 0}, {573, 1}, {78, 0}}, 11341, Files({"SCENE11_04_03"})},
+      {11300, {{63, 10}, {573, 1}, {78, 0}}, 11311, Files({"SCENE11_04_01"})},
+      {12180, {{63, 0}, {573, 1}, {78, 0}}, 12196, Files({"SCENE12_04_01"})},
+      {12291, {{63, 0}, {573, 1}, {78, 0}}, 12296, Files({"SCENE12_04_09"})},
+      {12291, {{63, 0}, {573, 1}, {78, 11}}, 12315, Files({"SCENE12_04_21"})},
+      {11410, {{0, 9}}, 11412, {}},
+      {11410, {{0, 10}}, 11412, {}},
+      {11410, {{0, 10}, {6, 11}}, 11451, Files({"SCENE11_04_08"})},
+      {11410, {{0, 11}}, 11451, Files({"SCENE11_04_08"})},
+      {11124, {}, 28000, Files({"luvo_ev15a"})},
+      {11140, {{114, 10}, {115, 10}}, 29000, {}},
+      {11270, {{160, 10}, {161, 10}}, 30000, {}},
+      {12069, {}, 28000, Files({"luvo_ev15a"})},
+      {12080, {{114, 11}}, 29000, {}},
+      {12155, {}, 27000, Files({"drex_H12"})},
+      {12165, {{160, 11}}, 30000, {}},
+      {12005, {{236, 9}}, 31000, {}},
+  };
+  for (const Case& c : cases) {
+    auto host = Call(c.step, c.flags, -1, 12);
+    EXPECT_EQ(host->GetStep(), c.next) << c.step;
+    EXPECT_EQ(Launches(host->events), c.files) << c.step;
+    if (c.next == 11412) {
+      EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
+      EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION1], 25);
+    }
+  }
+
+  // 12005 sets F[237] on its way to 12035 when F[236] = 0 (and not when it leaves for 31000).
+  auto stay = Call(12005, {}, -1, 12);
+  EXPECT_EQ(stay->GetFlag(237), 12);
+  EXPECT_EQ(Launches(stay->events), Files({"SCENE12_03"}));
+  EXPECT_EQ(Call(12005, {{236, 9}}, -1, 12)->GetFlag(237), 0);
+
+  // The answers 10228 and 12274 set F[164] with index 1 only.
+  for (std::int32_t step : {10228, 12274}) {
+    auto second = Call(step, {}, 1, 11);
+    EXPECT_EQ(second->GetFlag(164), 11) << step;
+    EXPECT_EQ(Launches(second->events), Files({"qwib_H07"})) << step;
+    auto first = Call(step, {}, 0, 11);
+    EXPECT_EQ(first->GetFlag(164), 0) << step;
+    EXPECT_EQ(Launches(first->events), Files({"qwib_H06"})) << step;
+  }
+
+  // 10056 writes F[234] with the day; 8016 and 9150, with the same file, write 3. F[234] may go below 0.
+  EXPECT_EQ(Call(10056, {}, -1, 10)->GetFlag(234), 10);
+  EXPECT_EQ(Call(8016, {}, -1, 8)->GetFlag(234), 3);
+  EXPECT_EQ(Call(9150, {}, -1, 9)->GetFlag(234), 3);
+  EXPECT_EQ(Call(11485, {{234, 0}}, -1, 11)->GetFlag(234), -1);
+
+  // 12405 sets F[567], F[566] and F[565] in that order, each only when all its flags are set; 12406 leaves for
+  // 32000 only with F[567].
+  const std::vector<std::pair<int, int>> all = {{117, 9}, {164, 10}, {237, 12}, {78, 9}, {13, 11}, {406, 8}, {455, 8}, {508, 9}};
+  auto ending = Call(12405, all, -1, 12);
+  EXPECT_EQ(ending->GetStep(), 32000);
+  for (int f : {567, 566, 565}) EXPECT_EQ(ending->GetFlag(f), 12) << f;
+  EXPECT_LT(ending->GetFlagOrder(567), ending->GetFlagOrder(566));
+  EXPECT_LT(ending->GetFlagOrder(566), ending->GetFlagOrder(565));
+  for (std::size_t missing = 0; missing < all.size(); ++missing) {
+    std::vector<std::pair<int, int>> flags = all;
+    flags.erase(flags.begin() + static_cast<std::ptrdiff_t>(missing));
+    auto host = Call(12405, flags, -1, 12);
+    const int lacking = all[missing].first;
+    const bool first = lacking == 117 || lacking == 164 || lacking == 237;
+    const bool second = lacking == 78 || lacking == 13;
+    EXPECT_EQ(host->GetFlag(567), first ? 0 : 12) << lacking;
+    EXPECT_EQ(host->GetFlag(566), second ? 0 : 12) << lacking;
+    EXPECT_EQ(host->GetFlag(565), first || second ? 12 : 0) << lacking;
+    EXPECT_EQ(host->GetStep(), first ? 13000 : 32000) << lacking;
+  }
+
+  // The day-10 morning sub-branch row plays its file on SUB2 and goes on at 10050 (the call ends).
+  auto morning = Call(10041, {}, -1, 10);
+  ASSERT_EQ(morning->events.size(), 1u);
+  EXPECT_EQ(morning->events[0].kind, WalkEvent::kPlaySub2);
+  EXPECT_EQ(morning->events[0].text, "scr\\asa_sub10.txt");
+  EXPECT_EQ(morning->GetStep(), 10050);
+}
+
+TEST(StoryTable, WalksReachDayThirteenOrARoute) {
+  Quiet quiet;
+  // Every policy from the new game, and seeded random walks from day 10: day 13 or a route's first step, and
+  // the same files from run to run.
+  auto ends = [](const WalkResult& w) {
+    return (w.reachedUntil && w.endStep == 13000) || (w.reachedLater && w.endStep >= 27000 && w.endStep <= 32000);
+  };
+  for (const char* text : {"first", "last", "random:3"}) {
+    AnswerPolicy policy;
+    ASSERT_TRUE(AnswerPolicy::Parse(text, &policy));
+    const WalkResult walk = Walk(Story(), 0, 13000, policy);
+    EXPECT_TRUE(ends(walk)) << text << " stopped at " << walk.endStep;
+  }
+  std::set<std::int32_t> routes;
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    AnswerPolicy policy;
+    policy.kind = AnswerPolicy::kRandom;
+    policy.seed = seed;
+    const WalkResult walk = Walk(Story(), 10000, 13000, policy);
+    EXPECT_TRUE(ends(walk)) << seed << " stopped at " << walk.endStep;
+    EXPECT_EQ(Launches(Walk(Story(), 10000, 13000, policy).events), Launches(walk.events)) << seed;
+    // From the new game some of the ways lead into the routes.
+    const WalkResult whole = Walk(Story(), 0, 13000, policy);
+    EXPECT_TRUE(ends(whole)) << seed << " stopped at " << whole.endStep;
+    if (whole.reachedLater) routes.insert(whole.endStep);
+  }
+  EXPECT_GE(routes.size(), 2u);
+}
+
 // A host at SUB with the flags and the last pick given.
 std::unique_ptr<CWalkHost> AtSub(int sub, std::vector<std::pair<int, int>> flags, int pick = -1) {
   auto host = std::make_unique<CWalkHost>();
