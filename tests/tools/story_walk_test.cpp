@@ -508,6 +508,178 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   }
 }
 
+// Calls the member until it reports finished (at most 20 calls), answering each choice or selection it starts
+// with the next pick; false when it does not finish.
+bool Drive(CWalkHost& host, bool (CStoryFlow::*run)(), std::vector<int> picks) {
+  std::size_t next = 0;
+  for (int call = 0; call < 20; ++call) {
+    host.pendingInner = 0;
+    if ((host.*run)()) return true;
+    if (host.pendingInner == GAME_MAIN_SELECTION || host.pendingInner == GAME_MAIN_SELECTION_ACTION) {
+      if (next >= picks.size()) return false;
+      host.data.m_IntB[IB_CHOICE] = picks[next++];
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> Selections(const std::vector<WalkEvent>& events) {
+  std::vector<std::string> offered;
+  for (const WalkEvent& e : events) {
+    if (e.kind == WalkEvent::kSelection) offered.push_back(e.text);
+  }
+  return offered;
+}
+
+TEST(StoryMachines, EventsOfDaysTenToEighteen) {
+  Quiet quiet;
+  struct Run {
+    bool (CStoryFlow::*run)();
+    std::vector<std::pair<int, int>> flags;
+    std::vector<int> picks;
+    std::vector<std::string> files;
+    std::vector<std::string> offered;  // the selections' slots
+  };
+  const std::string other = ",,,,,,,,OTHER";
+  const Run runs[] = {
+      // The first morning branch with F[57] = 9 offers luvo_H04 in slot 1 and plays the evAA chain.
+      {&CStoryFlow::ExecuteDay10Branch1, {{57, 9}}, {1},
+       Files({"asa_bunki_10_01", "asab10_01_01_09", "luvo_evAA", "luvo_H03", "luvo_H04", "luvo_evAAa"}),
+       {",scr\\luvo_H04.txt,,,,,,,OTHER"}},
+      // Flag 62 alone: luvo_H05 and its choice; with F[223] = 9 the qov_ scene is offered too.
+      {&CStoryFlow::ExecuteDay10Branch1, {{62, 8}, {223, 9}}, {1, 0},
+       Files({"asa_bunki_10_01", "asab10_01_01_08", "luvo_ev10", "luvo_H05", "luvo_H05a"}),
+       {",scr\\luvo_H05.txt,,,scr\\qov_H02.txt,,,,OTHER"}},
+      // Neither: "NONE"; with F[156] and F[152] = 9 qwib_H04.
+      {&CStoryFlow::ExecuteDay10Branch1, {{156, 9}, {152, 9}}, {3},
+       Files({"asa_bunki_10_01", "asab10_01_02_11", "qwib_ev04", "qwib_H04"}), {",NONE,,scr\\qwib_H04.txt,,,,,OTHER"}},
+      {&CStoryFlow::ExecuteDay10Branch1, {}, {8}, Files({"asa_bunki_10_01", "asab10_01_et07", "asa_sub10"}), {",NONE" + other.substr(1)}},
+      {&CStoryFlow::ExecuteDay10Branch2, {{57, 3}}, {0},
+       Files({"asa_bunki_10_02", "asab10_02_hk04", "drex_ev01", "drex_H07"}),
+       {"scr\\drex_H07.txt,scr\\luvo_H03.txt,,,,,,,OTHER"}},
+      // Special event 2 with nothing set goes to ex_ev05; its second answer with no gafx_ flag ends at once.
+      {&CStoryFlow::ExecuteSpecialEventSp02, {}, {1}, Files({"ex_sp02", "ex_ev05", "b_ex_ev05_02_10"}), {}},
+      {&CStoryFlow::ExecuteSpecialEventSp02, {{107, 9}, {57, 8}}, {2, 1},
+       Files({"ex_sp02", "s_ex_sp02_03_xw06", "fenk_ev07", "fenk_H04", "fenk_H05"}),
+       {",scr\\luvo_H02sp.txt,scr\\fenk_H04.txt,,,,,,OTHER"}},
+      {&CStoryFlow::ExecuteSpecialEventSp03Step, {{105, 9}}, {2},
+       Files({"ex_sp03", "ex_sp03_03_xw07", "fenk_H03", "ex_sp03_03_xw07a"}), {",,scr\\fenk_H03.txt,,,,,,OTHER"}},
+      // The free-time selection offers each heroine's scene by her route check (fresh record: 579, 581, 582 = 1).
+      {&CStoryFlow::ExecuteFreeTimeSelection, {}, {6},
+       Files({"sen_zomp_01", "sen_zomp_02", "zomp_H01b", "sen_zomp_12"}),
+       {",,,,,scr\\tekz_H01b.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
+      {&CStoryFlow::ExecuteFreeTimeSelection, {{62, 9}, {151, 9}, {405, 9}}, {1, 1},
+       Files({"luvo_ev10", "luvo_H05", "luvo_H05b"}),
+       {",scr\\luvo_H05.txt,,scr\\qwib_H04.txt,,scr\\tekz_H03.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
+  };
+  for (const Run& r : runs) {
+    auto host = AtSub(0, r.flags);
+    host->data.m_IntA[IA_DAY] = 11;
+    const std::string at = r.files.empty() ? "" : r.files[1 < r.files.size() ? 1 : 0];
+    EXPECT_TRUE(Drive(*host, r.run, r.picks)) << at;
+    EXPECT_EQ(Launches(host->events), r.files) << at;
+    EXPECT_EQ(Selections(host->events), r.offered) << at;
+    EXPECT_EQ(host->GetSub(), 0) << at;
+    EXPECT_EQ(host->GetSub2(), 0) << at;
+  }
+
+  // The second morning branch keeps a counter in F[21]: 3 after drex_ev01, one lower after each other heroine's
+  // first file and after the morning sub-branch; 0 stays 0.
+  for (const auto& [pick, flags] : std::vector<std::pair<int, std::vector<std::pair<int, int>>>>{
+           {0, {}}, {1, {{57, 9}}}, {1, {{62, 8}}}, {3, {{156, 9}}}, {3, {{156, 9}, {152, 9}}}, {4, {{223, 9}}}, {8, {}}}) {
+    for (int start : {3, 0}) {
+      std::vector<std::pair<int, int>> with = flags;
+      with.push_back({21, start});
+      auto host = AtSub(0, with);
+      host->data.m_IntA[IA_DAY] = 10;
+      EXPECT_TRUE(Drive(*host, &CStoryFlow::ExecuteDay10Branch2, {pick, 0})) << pick;
+      EXPECT_EQ(host->GetFlag(21), pick == 0 ? 3 : std::max(start - 1, 0)) << pick << " from " << start;
+    }
+  }
+
+  // Special event 3 after ex_ev06_01_02, by the gafx_ flags: with 508 and 502 set and 504-506 clear,
+  // ex_ev06_01_12 and the end.
+  const std::pair<std::vector<std::pair<int, int>>, const char*> gafx[] = {
+      {{{508, 9}, {502, 9}}, "ex_ev06_01_12"}, {{}, "ex_ev06_02_11"},
+      {{{506, 9}}, "ex_ev06_02_09"},            {{{507, 9}, {504, 9}}, "ex_ev06_02_09"},
+      {{{504, 9}}, "ex_ev06_02_10"},            {{{508, 9}}, "ex_ev06_02_08"},
+      {{{508, 9}, {502, 9}, {505, 9}}, "ex_ev06_02_10"}, {{{508, 9}, {502, 9}, {505, 9}, {507, 9}}, "ex_ev06_01_12"},
+      {{{508, 9}, {502, 9}, {506, 9}}, "ex_ev06_02_09"},
+  };
+  for (const auto& [flags, file] : gafx) {
+    auto host = AtSub(100, flags);
+    EXPECT_FALSE(host->ExecuteSpecialEventSp03Step());
+    const bool ends = host->ExecuteSpecialEventSp03Step();
+    EXPECT_EQ(Launches(host->events), Files({"ex_ev06_01_02", file})) << file;
+    EXPECT_EQ(ends, std::string(file) == "ex_ev06_01_12") << file;
+  }
+
+  // With every route check 0 the free-time selection plays the day's follow-up scene without a selection.
+  for (const auto& [day, file] : {std::pair{11, "scr\\SCENE11_02_01.txt"}, std::pair{15, "scr\\SCENE11_02_01.txt"},
+                                  std::pair{18, "scr\\SCENE18_02_01.txt"}, std::pair{13, ""}}) {
+    auto host = AtSub(0, {{403, 9}, {405, 9}, {406, 9}, {452, 9}, {454, 9}, {455, 9}, {504, 9}, {506, 9}});
+    host->data.m_IntA[IA_DAY] = day;
+    EXPECT_TRUE(host->ExecuteFreeTimeSelection()) << day;
+    ASSERT_EQ(host->events.size(), 1u) << day;
+    EXPECT_EQ(host->events[0].kind, WalkEvent::kPlaySub);
+    EXPECT_EQ(host->events[0].text, file);
+  }
+
+  // Special event 3 behaves alike at every row that runs it, and the row's next STEP follows.
+  std::vector<std::string> first;
+  int rows = 0;
+  for (std::size_t i = 0; i < Story().rowCount; ++i) {
+    const StepTable::Row& row = Story().rows[i];
+    if (row.kind != StepTable::RowKind::kMachine || row.machine != StepTable::Machine::kSpecialEventSp03Step) continue;
+    ++rows;
+    auto host = Call(row.step, {}, -1, row.day);
+    for (int call = 0; call < 20 && host->GetStep() == row.step; ++call) {
+      if (host->pendingInner != 0) host->data.m_IntB[IB_CHOICE] = 0;
+      host->pendingInner = 0;
+      host->ExecuteStep(Story());
+    }
+    EXPECT_EQ(Launches(host->events), Files({"ex_sp03", "ex_ev06", "ex_ev06_01_01", "kesj_ev01", "kesj_H04"})) << row.step;
+    EXPECT_EQ(host->GetStep(), row.next) << row.step;
+    EXPECT_EQ(host->GetSub(), 0) << row.step;
+  }
+  EXPECT_EQ(rows, 6);
+
+  // A SUB naming no state, or a pick its state does not list: one error line for the position, nothing else.
+  struct Lost {
+    bool (CStoryFlow::*run)();
+    int sub;
+    int pick;
+    const char* line;
+  };
+  const char* const noState = "状態がありません";
+  const char* const noResult = "選択結果がありません";
+  const Lost lost[] = {
+      {&CStoryFlow::ExecuteDay10Branch1, 7, -1, noState},        {&CStoryFlow::ExecuteDay10Branch1, 6, 3, noResult},
+      {&CStoryFlow::ExecuteDay10Branch2, 9, -1, noState},        {&CStoryFlow::ExecuteDay10Branch2, 31, 3, noResult},
+      {&CStoryFlow::ExecuteSpecialEventSp02, 2, -1, noState},    {&CStoryFlow::ExecuteSpecialEventSp02, 21, 1, noResult},
+      {&CStoryFlow::ExecuteSpecialEventSp03Step, 2, -1, noState}, {&CStoryFlow::ExecuteSpecialEventSp03Step, 41, 2, noResult},
+      {&CStoryFlow::ExecuteFreeTimeSelection, 2, -1, noState},   {&CStoryFlow::ExecuteFreeTimeSelection, 1, 2, noResult},
+  };
+  for (const Lost& l : lost) {
+    orvane_test::DebugCapture capture;
+    auto host = AtSub(l.sub, {}, l.pick);
+    CStoryFlow& flow = *host;
+    EXPECT_FALSE((flow.*l.run)());
+    EXPECT_FALSE((flow.*l.run)());
+    int lines = 0;
+    for (const std::string& line : capture.Lines()) lines += line.rfind("CGameMainScene ", 0) == 0;
+    EXPECT_EQ(lines, 1) << l.sub;
+    EXPECT_TRUE(capture.Contains(std::string("CGameMainScene ") + l.line + " step:1__sub:" + std::to_string(l.sub) + "__sub2:0")) << l.sub;
+    EXPECT_TRUE(host->events.empty());
+  }
+  orvane_test::DebugCapture capture;
+  auto morning = AtSub(61, {});
+  morning->SetSub2(1);
+  EXPECT_FALSE(morning->ExecuteDay10Branch1());
+  EXPECT_TRUE(capture.Contains("CGameMainScene 状態がありません step:1__sub:61__sub2:1"));
+  EXPECT_TRUE(morning->events.empty());
+}
+
 TEST(StoryChoices, ApplyChoiceResultByOptionIds) {
   struct Case {
     std::vector<int> ids;
