@@ -380,7 +380,8 @@ MachineCoverage ExploreMachines(const Table& whole, std::int32_t horizon) {
   const Table table = Without(whole, horizon, &rows);
   MachineCoverage coverage;
   // The states of each machine: those at which a call does anything but report that no state is there. The
-  // flags the machines test are marked on the way (with no flag set, and with every flag set).
+  // flags the machines test and the files they play are noted on the way (with no flag set, and with every flag
+  // set), also of the machines past the horizon.
   auto probe = std::make_unique<ProbeHost>();
   std::vector<std::uint8_t> machineTested(FLAG_COUNT, 0);
   probe->SetReadMarks(&machineTested);
@@ -397,6 +398,9 @@ MachineCoverage ExploreMachines(const Table& whole, std::int32_t horizon) {
         probe->RunMachine(m);
         if (fill == 0 && (probe->stalls.empty() || probe->stalls.front() != kNoStateStall || !probe->events.empty()))
           coverage.states.insert({m, s});
+        for (const WalkEvent& e : probe->events) {
+          if (e.kind != WalkEvent::kChoice && e.kind != WalkEvent::kSelection && !e.text.empty()) coverage.files.insert(e.text);
+        }
       }
     }
   }

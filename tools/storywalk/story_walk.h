@@ -91,7 +91,7 @@ TableReport CheckTable(const StepTable::Table& table);
 
 // Every state of every sub-machine the table's machine rows run, and those that walks answering every
 // decision point in every way (from the entry steps, until STEP `horizon` or the frontier) never reach, of the
-// machines that rows before the horizon run; and the files the machines play on the way. The number of ways
+// machines that rows before the horizon run; and the files the machines play on the way or at their states. The number of ways
 // grows some twentyfold a story day from day 10 on: by default the exploration ends at day 11 (days 11 and 12
 // cost half a million decision points more), and the machines of the later days are tried by the seeded walks.
 constexpr std::int32_t kExplorationHorizon = 11000;
