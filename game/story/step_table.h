@@ -90,6 +90,12 @@ enum class Machine : std::uint8_t {
   kSpecialEventSp01,
   kLuvoH06Sequence,
   kDrexH11Sequence,
+  kDay10Branch1,
+  kDay10Branch2,
+  kSpecialEventSp02,
+  kSpecialEventSp03Step,
+  kFreeTimeSelection,
+  kMorningSubBranch,
 };
 
 struct Row {
@@ -116,11 +122,17 @@ struct Table {
   const std::int16_t* values;
   const char* const* files;
   std::size_t fileCount;
-  // The first STEP past the stretch of story the table holds (its rows come later); 0 when it holds all.
-  std::int32_t frontier;
+  // The STEPs past the stretch of story the table holds, whose rows come later: the first is where the story
+  // goes on after the table's last day, the others enter later parts (the heroine routes, the endings). None
+  // when the table holds all.
+  const std::int32_t* frontier;
+  std::size_t frontierCount;
 
   // The row of the step, or null.
   const Row* Find(std::int32_t step) const;
+  bool IsFrontier(std::int32_t step) const;
+  // The first frontier STEP, or 0.
+  std::int32_t FirstFrontier() const { return frontierCount > 0 ? frontier[0] : 0; }
 };
 
 // The story's table, generated from game/story/step_table.steps.

@@ -6,6 +6,7 @@
 #include "talk/record/config_data.h"
 
 #include <algorithm>
+#include <vector>
 
 using VaduZiriZOV4er::DebugPrint;
 using VaduZiriZOV4er::DebugPrintAlways;
@@ -20,22 +21,43 @@ constexpr int kSlotStringFirst = 101;  // S[101 + k] is slot k
 constexpr int kChoiceTrans = 0;
 constexpr int kSelectionTrans = 1;
 constexpr int kSelectionFrames = 30;
+const char* const kNoState = "状態がありません";
+const char* const kNoResult = "選択結果がありません";
+const char* const kOther = "OTHER";
 
 std::string File(const std::string& stem) { return "scr\\" + stem + ".txt"; }
 
 }  // namespace
 
-// A file of a chain and the flags set after it was handed over.
+// A flag write after a chain's file: `SetFlag` (flag, on) for a bare number, else the value, off, or one lower.
+struct CStoryFlow::Write {
+  enum Kind { kOn, kValue, kOff, kLower } kind = kOn;
+  int flag = -1;
+  int value = 0;
+  Write(int f) : flag(f) {}  // NOLINT(google-explicit-constructor): a bare flag number in a chain is the common write
+  Write(Kind k, int f, int v = 0) : kind(k), flag(f), value(v) {}
+  // `SetFlagValue` (flag, v), `SetFlag` (flag, off), `DecrementFlag` (flag).
+  static Write Value(int f, int v) { return {kValue, f, v}; }
+  static Write Off(int f) { return {kOff, f}; }
+  static Write Lower(int f) { return {kLower, f}; }
+};
+
+// A file of a chain and the flag writes after it was handed over, in order.
 struct CStoryFlow::Link {
   std::string stem;
-  int flag1 = -1;
-  int flag2 = -1;
+  std::vector<Write> writes;
+  template <typename... W>
+  Link(std::string s, W... w) : stem(std::move(s)), writes{Write(w)...} {}  // NOLINT(google-explicit-constructor)
 };
 
 const Row* Table::Find(std::int32_t step) const {
   const Row* end = rows + rowCount;
   const Row* row = std::lower_bound(rows, end, step, [](const Row& r, std::int32_t s) { return r.step < s; });
   return row != end && row->step == step ? row : nullptr;
+}
+
+bool Table::IsFrontier(std::int32_t step) const {
+  return std::find(frontier, frontier + frontierCount, step) != frontier + frontierCount;
 }
 
 // ---- the step table -----------------------------------------------------------------------------------------
@@ -65,15 +87,15 @@ bool CStoryFlow::_Holds(const Table& table, int condition) const {
     bool all = true;
     for (int i = term.first; all && i < term.first + term.count; ++i) {
       const StepTable::Test& test = table.tests[i];
-      const int v = GetFlag(test.flag);
+      // A test against 0 asks only whether the flag is set.
       switch (test.op) {
-        case TestOp::kEquals: all = v == test.value; break;
-        case TestOp::kNotEquals: all = v != test.value; break;
-        case TestOp::kAtMost: all = v <= test.value; break;
-        case TestOp::kAbove: all = v > test.value; break;
+        case TestOp::kEquals: all = test.value == 0 ? !IsFlag(test.flag) : GetFlag(test.flag) == test.value; break;
+        case TestOp::kNotEquals: all = test.value == 0 ? IsFlag(test.flag) : GetFlag(test.flag) != test.value; break;
+        case TestOp::kAtMost: all = GetFlag(test.flag) <= test.value; break;
+        case TestOp::kAbove: all = GetFlag(test.flag) > test.value; break;
         case TestOp::kChoiceIs: all = GetChoice() == test.value; break;
         case TestOp::kAllClear:
-          for (int f = test.flag; all && f <= test.value; ++f) all = GetFlag(f) == 0;
+          for (int f = test.flag; all && f <= test.value; ++f) all = !IsFlag(f);
           break;
       }
     }
@@ -102,7 +124,7 @@ bool CStoryFlow::_RunRow(const Table& table, const Row& row) {
           case ActionOp::kSetFlag: SetFlag(a.a, true); break;
           case ActionOp::kClearFlag: SetFlag(a.a, false); break;
           case ActionOp::kSetValue: SetFlagValue(a.a, a.b); break;
-          case ActionOp::kLowerValue: SetFlagValue(a.a, GetFlag(a.a) - 1); break;
+          case ActionOp::kLowerValue: LowerFlagValue(a.a); break;
           case ActionOp::kDecrement: DecrementFlag(a.a); break;
           case ActionOp::kSetIntA: IntA(a.a) = a.b; break;
           case ActionOp::kSetGlobal: Config().SetGlobal(a.a, a.b); break;
@@ -187,8 +209,13 @@ bool CStoryFlow::_Chain(int base, std::initializer_list<Link> links, int after, 
   if (stepLevel) PlayStepScript(File(link.stem));
   else PlaySubScript(File(link.stem));
   SetSub(!last ? GetSub() + 1 : after == kEnd ? 0 : after);
-  for (int flag : {link.flag1, link.flag2}) {
-    if (flag >= 0) SetFlag(flag, true);
+  for (const Write& w : link.writes) {
+    switch (w.kind) {
+      case Write::kOn: SetFlag(w.flag, true); break;
+      case Write::kValue: SetFlagValue(w.flag, w.value); break;
+      case Write::kOff: SetFlag(w.flag, false); break;
+      case Write::kLower: DecrementFlag(w.flag); break;
+    }
   }
   return last && after == kEnd;
 }
@@ -226,6 +253,16 @@ bool CStoryFlow::_Finish() {
   return true;
 }
 
+bool CStoryFlow::_Pick(std::initializer_list<std::pair<int, int>> answers) {
+  for (const auto& [index, state] : answers) {
+    if (GetChoice() == index) {
+      SetSub(state);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CStoryFlow::RunMachine(Machine machine) {
   switch (machine) {
     case Machine::kEventEx02: return ExecuteEventEx02();
@@ -235,6 +272,12 @@ bool CStoryFlow::RunMachine(Machine machine) {
     case Machine::kSpecialEventSp01: return ExecuteSpecialEventSp01();
     case Machine::kLuvoH06Sequence: return ExecuteLuvoH06Sequence();
     case Machine::kDrexH11Sequence: return ExecuteDrexH11Sequence();
+    case Machine::kDay10Branch1: return ExecuteDay10Branch1();
+    case Machine::kDay10Branch2: return ExecuteDay10Branch2();
+    case Machine::kSpecialEventSp02: return ExecuteSpecialEventSp02();
+    case Machine::kSpecialEventSp03Step: return ExecuteSpecialEventSp03Step();
+    case Machine::kFreeTimeSelection: return ExecuteFreeTimeSelection();
+    case Machine::kMorningSubBranch: return MorningSubBranch();
     case Machine::kNone: break;
   }
   return _Stall("サブマシンがありません");
@@ -537,4 +580,369 @@ bool CStoryFlow::_ThreePartSequence(Machine machine, const char* stem, int flag,
     }
   }
   return _Stall("状態がありません");
+}
+
+// ---- the sub-machines of days 10 to 18 ----------------------------------------------------------------------
+
+namespace {
+
+// The route-28000 heroine's candidate of the day-10 morning branches: 0 when one of flags 57-59 holds a day of
+// 1-9, 1 when flag 62 is set, else 2 ("NONE").
+int LuvoVariant(const CStoryProgress& p) {
+  for (int f : {57, 58, 59}) {
+    if (p.GetFlag(f) >= 1 && p.GetFlag(f) <= 9) return 0;
+  }
+  return p.IsFlag(62) ? 1 : 2;
+}
+
+bool HoldsDayOneToNine(const CStoryProgress& p, int flag) { return p.GetFlag(flag) >= 1 && p.GetFlag(flag) <= 9; }
+
+}  // namespace
+
+bool CStoryFlow::ExecuteDay10Branch1() {
+  const int lv = LuvoVariant(*this);
+  const int qv = GetFlag(152) == 9 ? 0 : 1;
+  const std::string l = lv == 0 ? File("luvo_H04") : lv == 1 ? File("luvo_H05") : "NONE";
+  const std::string q = File(qv == 0 ? "qwib_H04" : "qwib_H03");
+  for (int pass = 0; pass < kDecisionBound; ++pass) {
+    OnMachineState(Machine::kDay10Branch1, GetSub());
+    const int sub = GetSub();
+    switch (sub) {
+      case 0: return _Chain(0, {{"asa_bunki_10_01"}}, 1);
+      case 1: SetSub(GetFlag(223) == 9 ? 5 : HoldsDayOneToNine(*this, 156) ? 10 : 16); continue;
+      case 5: case 10: case 16: {
+        Slots slots;
+        slots[1] = l;
+        if (sub == 5) slots[4] = File("qov_H02");
+        if (sub == 10) slots[3] = q;
+        slots[8] = kOther;
+        return _Selection(slots, sub + 1);
+      }
+      case 6: if (_Pick({{1, 20}, {4, 50}, {8, 60}})) continue; return _Stall(kNoResult);
+      case 11: if (_Pick({{1, 20}, {3, 40}, {8, 60}})) continue; return _Stall(kNoResult);
+      case 17: if (_Pick({{1, 20}, {8, 60}})) continue; return _Stall(kNoResult);
+      case 20: SetSub(lv == 0 ? 21 : lv == 1 ? 26 : 35); continue;
+      case 21: case 22: case 23: case 24: case 25:
+        return _Chain(21, {{"asab10_01_01_09"}, {"luvo_evAA", 80}, {"luvo_H03", 74}, {"luvo_H04", 76}, {"luvo_evAAa"}}, kEnd);
+      case 26: case 27: case 28:
+        return _Chain(26, {{"asab10_01_01_08"}, {"luvo_ev10", 63, 82, Write::Value(83, 3)}, {"luvo_H05", 75}}, 29);
+      case 29: return _Choice(15, 16, 30);
+      case 30: if (_Pick({{0, 31}, {1, 32}})) continue; return _Stall(kNoResult);
+      // Played at the step level.
+      case 31: return _Chain(31, {{"luvo_H05a", Write::Off(82), Write::Value(83, 0)}}, kEnd, true);
+      case 32: return _Chain(32, {{"luvo_H05b", Write::Lower(83)}}, kEnd, true);
+      case 35: return _Chain(35, {{"asab10_01_01_10"}}, 60);
+      case 40: SetSub(qv == 0 ? 41 : 45); continue;
+      case 41: case 42: case 43: return _Chain(41, {{"asab10_01_02_11"}, {"qwib_ev04", 153}, {"qwib_H04", 158}}, kEnd);
+      case 45: case 46: case 47: return _Chain(45, {{"asab10_01_02_12"}, {"qwib_ev02", 151}, {"qwib_H03", 157}}, kEnd);
+      case 50: case 51: case 52: return _Chain(50, {{"asab10_01_ra05"}, {"qov_ev11", 216}, {"qov_H02", 224}}, kEnd);
+      case 60: return _Chain(60, {{"asab10_01_et07"}}, 61);
+      case 61:
+        if (!MorningSubBranch()) return false;
+        return _Finish();
+      default: return _Stall(kNoState);
+    }
+  }
+  return _Stall(kNoState);
+}
+
+bool CStoryFlow::ExecuteDay10Branch2() {
+  // Flag 21 counts down: 3 after drex_ev01, one lower after every other heroine's first file and after the
+  // morning sub-branch (never below 0).
+  const int lv = LuvoVariant(*this);
+  const int qv = GetFlag(152) == 9 ? 0 : 1;
+  const std::string l = lv == 0 ? File("luvo_H03") : lv == 1 ? File("luvo_H05") : "NONE";
+  const std::string q = File(qv == 0 ? "qwib_H04" : "qwib_H03");
+  const Write counter = Write::Lower(21);
+  for (int pass = 0; pass < kDecisionBound; ++pass) {
+    OnMachineState(Machine::kDay10Branch2, GetSub());
+    const int sub = GetSub();
+    switch (sub) {
+      case 0: return _Chain(0, {{"asa_bunki_10_02"}}, 1);
+      case 1: SetSub(GetFlag(223) == 9 ? 10 : HoldsDayOneToNine(*this, 156) ? 20 : 30); continue;
+      case 10: case 20: case 30: {
+        Slots slots;
+        slots[0] = File("drex_H07");
+        slots[1] = l;
+        if (sub == 10) slots[4] = File("qov_H02");
+        if (sub == 20) slots[3] = q;
+        slots[8] = kOther;
+        return _Selection(slots, sub + 1);
+      }
+      case 11: if (_Pick({{0, 40}, {1, 50}, {4, 70}, {8, 80}})) continue; return _Stall(kNoResult);
+      case 21: if (_Pick({{0, 40}, {1, 50}, {3, 60}, {8, 80}})) continue; return _Stall(kNoResult);
+      case 31: if (_Pick({{0, 40}, {1, 50}, {8, 80}})) continue; return _Stall(kNoResult);
+      case 40: return _Chain(40, {{"asab10_02_hk04"}}, 100);
+      case 50:
+        return _Chain(50, {{lv == 0 ? "asab10_02_01_10" : lv == 1 ? "asab10_02_01_09" : "asab10_02_01_11"}},
+                      lv == 0 ? 110 : lv == 1 ? 120 : 130);
+      case 60: return _Chain(60, {{qv == 0 ? "asab10_02_02_12" : "asab10_02_02_13"}}, qv == 0 ? 140 : 150);
+      case 70: return _Chain(70, {{"asab10_02_ra06"}}, 160);
+      case 80: return _Chain(80, {{"asab10_02_et08"}}, 170);
+      case 100: case 101: return _Chain(100, {{"drex_ev01", 22, 0, Write::Value(21, 3)}, {"drex_H07", 10}}, kEnd);
+      case 110: case 111: case 112: case 113:
+        return _Chain(110, {{"luvo_evAA", 80, counter}, {"luvo_H03", 74}, {"luvo_H04", 76}, {"luvo_evAAa"}}, kEnd);
+      case 120: case 121: return _Chain(120, {{"luvo_ev10", 63, counter, 82, 83}, {"luvo_H05", 75}}, 122);
+      case 122: return _Choice(15, 16, 123);
+      case 123: if (_Pick({{0, 125}, {1, 127}})) continue; return _Stall(kNoResult);
+      case 125: return _Chain(125, {{"luvo_H05a", Write::Off(82), Write::Value(83, 0)}}, kEnd);
+      case 127: return _Chain(127, {{"luvo_H05b", Write::Lower(83)}}, kEnd);
+      case 130: SetSub(80); continue;
+      case 140: case 141: return _Chain(140, {{"qwib_ev04", 153, counter}, {"qwib_H04", 158}}, kEnd);
+      case 150: case 151: return _Chain(150, {{"qwib_ev02", 151, counter}, {"qwib_H03", 157}}, kEnd);
+      case 160: case 161: return _Chain(160, {{"qov_ev11", 216, counter}, {"qov_H02", 224}}, kEnd);
+      case 170:
+        if (!MorningSubBranch()) return false;
+        // The step table clears SUB.
+        SetSub2(0);
+        DecrementFlag(21);
+        return true;
+      default: return _Stall(kNoState);
+    }
+  }
+  return _Stall(kNoState);
+}
+
+bool CStoryFlow::_SpecialSelection(int sub, bool* result) {
+  // By selection state: whether the route-28000 heroine's scene is offered (→ 60), and the route-29000
+  // heroine's scene with the state it leads to (none: nullptr).
+  struct Offer {
+    int state;
+    bool luvo;
+    const char* fenk;
+    int fenkNext;
+  };
+  static const Offer kOffers[] = {
+      {10, true, "fenk_H04", 70}, {20, false, "fenk_H04", 70}, {30, false, "fenk_H03", 80}, {40, true, nullptr, 0}};
+  const Offer& offer = kOffers[std::clamp(sub / 10 - 1, 0, 3)];
+  if (sub == offer.state) {
+    Slots slots;
+    if (offer.luvo) slots[1] = File("luvo_H02sp");
+    if (offer.fenk != nullptr) slots[2] = File(offer.fenk);
+    slots[8] = kOther;
+    *result = _Selection(slots, sub + 1);
+    return true;
+  }
+  const int k = GetChoice();
+  if (k == 1 && offer.luvo) {
+    SetSub(60);
+  } else if (k == 2 && offer.fenk != nullptr) {
+    SetSub(offer.fenkNext);
+  } else if (k == 8) {
+    SetSub(90);
+  } else {
+    *result = _Stall(kNoResult);
+    return true;
+  }
+  return false;
+}
+
+bool CStoryFlow::ExecuteSpecialEventSp02() {
+  const bool l57 = IsLatestFlagOfGroup(57, 50) || IsLatestFlagOfGroup(58, 50) || IsLatestFlagOfGroup(59, 50);
+  for (int pass = 0; pass < kDecisionBound; ++pass) {
+    OnMachineState(Machine::kSpecialEventSp02, GetSub());
+    const int sub = GetSub();
+    switch (sub) {
+      case 0: return _Chain(0, {{"ex_sp02"}}, 1);
+      case 1:
+        if (IsFlag(107)) SetSub(l57 ? 10 : 20);
+        else if (HoldsDayOneToNine(*this, 105)) SetSub(30);
+        else SetSub(l57 ? 40 : 90);
+        continue;
+      case 10: case 11: case 20: case 21: case 30: case 31: case 40: case 41: {
+        bool result = false;
+        if (_SpecialSelection(sub, &result)) return result;
+        continue;
+      }
+      case 60: case 61: case 62:
+        return _Chain(60, {{"s_ex_sp02_03_qj03"}, {"luvo_H02sp", 77}, {"s_ex_sp02_03_ms13"}}, kEnd);
+      case 70: case 71: case 72:
+        return _Chain(70, {{"s_ex_sp02_03_xw06"}, {"fenk_ev07", 108}, {"fenk_H04", 113}}, 73);
+      case 73: return _Choice(22, 23, 74);
+      case 74:
+        if (GetChoice() == 1) SetFlag(117, true);
+        if (_Pick({{0, 75}, {1, 77}})) continue;
+        return _Stall(kNoResult);
+      case 75: return _Chain(75, {{"fenk_H06", 114}}, kEnd);
+      case 77: return _Chain(77, {{"fenk_H05", 115}}, kEnd);
+      case 80: case 81: case 82:
+        return _Chain(80, {{"s_ex_sp02_05_xw07"}, {"fenk_H03", 112}, {"s_ex_sp02_05_tk17"}}, kEnd);
+      case 90: return _Chain(90, {{"ex_ev05"}}, 91);
+      case 91: return _Choice(35, 36, 92);
+      case 92: if (_Pick({{0, 100}, {1, 110}})) continue; return _Stall(kNoResult);
+      case 100: return _Chain(100, {{"s_ex_ev05_01_01"}}, IsFlag(406) ? 120 : IsFlag(455) ? 130 : 140);
+      case 110:
+        SetSub(IsFlag(508)                                 ? 150
+               : IsFlag(506) || IsFlag(507)                ? 160
+               : IsFlag(504) || IsFlag(505)                ? 170
+               : IsFlag(500) || IsFlag(501) || IsFlag(502) ? 180
+                                                           : 190);
+        continue;
+      case 120: case 121: case 122:
+        return _Chain(120, {{"tekz_ev02", 401}, {"tekz_H04", 407}, {"tekz_H05", 408}}, kEnd);
+      case 130: case 131: case 132:
+        return _Chain(130, {{"zomp_ev01", 450}, {"zomp_H04", 456}, {"zomp_H05", 457}}, kEnd);
+      case 140: case 141: return _Chain(140, {{"kesj_ev01", 350}, {"kesj_H04", 354}}, kEnd);
+      case 150: case 151: case 152: case 153:
+        return _Chain(150, {{"b_ex_ev05_02_06"}, {"gafx_ev03", 502}, {"gafx_H04", 509}, {"gafx_H05", 510}}, kEnd);
+      case 160: case 161: case 162:
+        return _Chain(160, {{"b_ex_ev05_02_07"}, {"gafx_ev02", 501}, {"gafx_H03", 508}}, kEnd);
+      case 170: case 171: case 172:
+        return _Chain(170, {{"b_ex_ev05_02_08"}, {"gafx_H02b", 507}, {"b_ex_ev05_02_18"}}, kEnd);
+      case 180: case 181: case 182:
+        return _Chain(180, {{"b_ex_ev05_02_09"}, {"gafx_H01b", 505}, {"b_ex_ev05_02_19"}}, kEnd);
+      case 190: return _Chain(190, {{"b_ex_ev05_02_10"}}, kEnd);
+      default: return _Stall(kNoState);
+    }
+  }
+  return _Stall(kNoState);
+}
+
+bool CStoryFlow::ExecuteSpecialEventSp03Step() {
+  const bool l57 = IsLatestFlagOfGroup(57, 50) || IsLatestFlagOfGroup(58, 50) || IsLatestFlagOfGroup(59, 50);
+  for (int pass = 0; pass < kDecisionBound; ++pass) {
+    OnMachineState(Machine::kSpecialEventSp03Step, GetSub());
+    const int sub = GetSub();
+    switch (sub) {
+      case 0: return _Chain(0, {{"ex_sp03"}}, 1);
+      case 1:
+        if (IsLatestFlagOfGroup(107, 100)) SetSub(l57 ? 10 : 20);
+        else if (IsFlag(105) && !IsFlag(112)) SetSub(30);
+        else SetSub(l57 ? 40 : 50);
+        continue;
+      case 10: case 11: case 20: case 21: case 30: case 31: case 40: case 41: {
+        bool result = false;
+        if (_SpecialSelection(sub, &result)) return result;
+        continue;
+      }
+      case 50: SetSub(90); continue;
+      case 60: case 61: case 62:
+        return _Chain(60, {{"ex_sp03_03_qj03"}, {"luvo_H02sp", 77}, {"ex_sp03_03_qj03a"}}, kEnd);
+      case 70: case 71: return _Chain(70, {{"ex_sp03_03_xw06"}, {"fenk_H04", 113}}, 72);
+      case 72: return _Choice(22, 23, 73);
+      case 73:
+        if (GetChoice() == 1) SetFlag(117, true);
+        if (_Pick({{0, 74}, {1, 76}})) continue;
+        return _Stall(kNoResult);
+      case 74: return _Chain(74, {{"fenk_H06", 114}}, kEnd);
+      case 76: return _Chain(76, {{"fenk_H05", 115}}, kEnd);
+      case 80: case 81: case 82:
+        return _Chain(80, {{"ex_sp03_03_xw07"}, {"fenk_H03", 112}, {"ex_sp03_03_xw07a"}}, kEnd);
+      case 90: return _Chain(90, {{"ex_ev06"}}, 91);
+      case 91: return _Choice(35, 36, 92);
+      case 92: if (_Pick({{0, 95}, {1, 100}})) continue; return _Stall(kNoResult);
+      case 95: return _Chain(95, {{"ex_ev06_01_01"}}, 96);
+      case 96:
+        SetSub(IsFlag(406) && !IsFlag(401)   ? 110
+               : IsFlag(455) && !IsFlag(450) ? 120
+               : IsFlag(450) && !IsFlag(451) ? 130
+               : IsFlag(350)                 ? 150
+                                             : 140);
+        continue;
+      case 100: return _Chain(100, {{"ex_ev06_01_02"}}, 101);
+      case 101: {
+        const bool early = IsFlag(504) || IsFlag(505);
+        int next = 200;
+        if (!IsFlag(508)) next = IsFlag(506) || IsFlag(507) ? 170 : early ? 180 : 190;
+        else if (!IsFlag(502)) next = 160;
+        else if (IsFlag(506)) next = 170;
+        else if (IsFlag(504) || (IsFlag(505) && !IsFlag(507))) next = 180;
+        SetSub(next);
+        continue;
+      }
+      case 110: case 111: case 112:
+        return _Chain(110, {{"tekz_ev02", 401}, {"tekz_H04", 407}, {"tekz_H05", 408}}, kEnd);
+      case 120: case 121: case 122:
+        return _Chain(120, {{"zomp_ev01", 450}, {"zomp_H04", 456}, {"zomp_H05", 457}}, kEnd);
+      case 130: return _Chain(130, {{"zomp_ev02", 451}}, kEnd);
+      case 140: case 141: return _Chain(140, {{"kesj_ev01", 350}, {"kesj_H04", 354}}, kEnd);
+      case 150: return _Chain(150, {{"ex_ev06_01_07"}}, kEnd);
+      case 160: case 161: case 162: case 163:
+        return _Chain(160, {{"ex_ev06_02_08"}, {"gafx_ev03", 502}, {"gafx_H04", 509}, {"gafx_H05", 510}}, kEnd);
+      case 170: case 171: case 172:
+        return _Chain(170, {{"ex_ev06_02_09"}, {"gafx_ev02", 501}, {"gafx_H03", 508}}, kEnd);
+      case 180: case 181: case 182:
+        return _Chain(180, {{"ex_ev06_02_10"}, {"gafx_H02b", 507}, {"ex_ev06_02_20"}}, kEnd);
+      case 190: case 191: case 192:
+        return _Chain(190, {{"ex_ev06_02_11"}, {"gafx_H01b", 505}, {"ex_ev06_02_21"}}, kEnd);
+      case 200: return _Chain(200, {{"ex_ev06_01_12"}}, kEnd);
+      default: return _Stall(kNoState);
+    }
+  }
+  return _Stall(kNoState);
+}
+
+bool CStoryFlow::ExecuteFreeTimeSelection() {
+  // The route-check flags, the slot each heroine's scene goes in and her scene by the flag's value (1, 2, 3).
+  struct Heroine {
+    int flag;
+    int slot;
+    const char* files[3];
+  };
+  static const Heroine kHeroines[] = {
+      {575, 1, {"luvo_H03", "luvo_H05", nullptr}},      {577, 3, {"qwib_H03", "qwib_H04", nullptr}},
+      {578, 4, {"qov_H02", nullptr, nullptr}},          {579, 5, {"tekz_H01b", "tekz_H02", "tekz_H03"}},
+      {581, 6, {"zomp_H01b", "zomp_H02", "zomp_H03"}},  {582, 7, {"gafx_H01a", "gafx_H02a", nullptr}},
+  };
+  for (int pass = 0; pass < kDecisionBound; ++pass) {
+    OnMachineState(Machine::kFreeTimeSelection, GetSub());
+    const int sub = GetSub();
+    switch (sub) {
+      case 0: {
+        UpdateRouteChecks();
+        Slots slots;
+        bool any = false;
+        for (const Heroine& h : kHeroines) {
+          const int v = GetFlag(h.flag);
+          any = any || v != 0;
+          if (v >= 1 && v <= 3 && h.files[v - 1] != nullptr) slots[h.slot] = File(h.files[v - 1]);
+        }
+        if (!any) {
+          SetSub(700);
+          continue;
+        }
+        return _Selection(slots, 1);
+      }
+      case 1:
+        if (_Pick({{1, 100}, {3, 200}, {4, 300}, {5, 400}, {6, 500}, {7, 600}, {8, 700}})) continue;
+        return _Stall(kNoResult);
+      case 100: SetSub(GetFlag(575) == 1 ? 101 : 110); continue;
+      case 101: case 102: case 103: case 104:
+        return _Chain(101, {{"luvo_evAA", 80}, {"luvo_H03", 74}, {"luvo_H04", 76}, {"luvo_evAAa"}}, kEnd);
+      case 110: case 111: return _Chain(110, {{"luvo_ev10", 63, 82, Write::Value(83, 3)}, {"luvo_H05", 75}}, 112);
+      case 112: return _Choice(15, 16, 113);
+      case 113: if (_Pick({{0, 120}, {1, 130}})) continue; return _Stall(kNoResult);
+      case 120: return _Chain(120, {{"luvo_H05a", Write::Off(82), Write::Value(83, 0)}}, kEnd);
+      case 130: return _Chain(130, {{"luvo_H05b", Write::Lower(83)}}, kEnd);
+      case 200: SetSub(GetFlag(577) == 1 ? 201 : 210); continue;
+      case 201: case 202: case 203: return _Chain(201, {{"qwib_ev02", 151}, {"qwib_H03", 157}, {"qwib_ev02a"}}, kEnd);
+      case 210: case 211: case 212: return _Chain(210, {{"qwib_ev04", 153}, {"qwib_H04", 158}, {"qwib_ev04a"}}, kEnd);
+      case 300: case 301: case 302: return _Chain(300, {{"qov_ev11", 216}, {"qov_H02", 224}, {"qov_ev11a"}}, kEnd);
+      case 400: return _Chain(400, {{"sen_tekz_01"}}, 401);
+      case 401: SetSub(GetFlag(579) == 1 ? 402 : GetFlag(579) == 2 ? 410 : 420); continue;
+      case 402: case 403: case 404: return _Chain(402, {{"sen_tekz_02"}, {"tekz_H01b", 404}, {"sen_tekz_12"}}, kEnd);
+      case 410: case 411: case 412: return _Chain(410, {{"sen_tekz_03"}, {"tekz_H02", 405}, {"sen_tekz_13"}}, kEnd);
+      case 420: case 421: case 422: return _Chain(420, {{"sen_tekz_04"}, {"tekz_H03", 406}, {"sen_tekz_14"}}, kEnd);
+      case 500: return _Chain(500, {{"sen_zomp_01"}}, 501);
+      case 501: SetSub(GetFlag(581) == 1 ? 502 : GetFlag(581) == 2 ? 510 : 520); continue;
+      case 502: case 503: case 504: return _Chain(502, {{"sen_zomp_02"}, {"zomp_H01b", 453}, {"sen_zomp_12"}}, kEnd);
+      case 510: case 511: case 512: return _Chain(510, {{"sen_zomp_03"}, {"zomp_H02", 454}, {"sen_zomp_13"}}, kEnd);
+      case 520: case 521: case 522: return _Chain(520, {{"sen_zomp_04"}, {"zomp_H03", 455}, {"sen_zomp_14"}}, kEnd);
+      case 600: return _Chain(600, {{"sen_gafx_01"}}, 601);
+      case 601: SetSub(GetFlag(582) == 1 ? 602 : 610); continue;
+      case 602: case 603: case 604: return _Chain(602, {{"sen_gafx_02"}, {"gafx_H01a", 504}, {"sen_gafx_12"}}, kEnd);
+      case 610: case 611: case 612: return _Chain(610, {{"sen_gafx_03"}, {"gafx_H02a", 506}, {"sen_gafx_13"}}, kEnd);
+      case 700: {
+        // The day's follow-up scene; on a day without one the talk starts with nothing played.
+        const int day = IntA(IA_DAY);
+        const std::string file = day == 11 || day == 12 || day == 15 ? File("SCENE11_02_01")
+                                 : day == 18                          ? File("SCENE18_02_01")
+                                                                      : std::string();
+        PlaySubScript(file);
+        return _Finish();
+      }
+      default: return _Stall(kNoState);
+    }
+  }
+  return _Stall(kNoState);
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 class CStoryFlow : public CStoryProgress {
  public:
@@ -58,6 +59,15 @@ class CStoryFlow : public CStoryProgress {
   // Three-part scene sequences on SUB2: a scene, a two-option choice, one of two scenes, a closing scene.
   bool ExecuteLuvoH06Sequence();
   bool ExecuteDrexH11Sequence();
+  // The morning branches of day 10, the special events 2 and 3, the route-check selection of days 11, 12, 15
+  // and 18.
+  bool ExecuteDay10Branch1();
+  bool ExecuteDay10Branch2();
+  bool ExecuteSpecialEventSp02();
+  bool ExecuteSpecialEventSp03Step();
+  bool ExecuteFreeTimeSelection();
+  // The morning sub-branch of day 10, on SUB2.
+  bool MorningSubBranch();
   bool RunMachine(StepTable::Machine machine);
 
   // Called with every stall: a row or state that cannot go on (its error line is written once a position).
@@ -69,6 +79,7 @@ class CStoryFlow : public CStoryProgress {
   }
 
  private:
+  struct Write;
   struct Link;
   // The row; whether the call goes on at once.
   bool _RunRow(const StepTable::Table& table, const StepTable::Row& row);
@@ -83,6 +94,12 @@ class CStoryFlow : public CStoryProgress {
   bool _Selection(const Slots& slots, int next);
   bool _Choice(int first, int second, int next);
   bool _Finish();
+  // SUB := the state the picked index leads to, of (index, state) pairs; false when the pick is none of them.
+  bool _Pick(std::initializer_list<std::pair<int, int>> answers);
+  // The selection states 10-41 that the special events 2 and 3 share (the route-28000 and route-29000
+  // heroines' scenes, or "OTHER"): true when the call ends, with its result in `*result`; false when SUB has
+  // moved on and the call goes on.
+  bool _SpecialSelection(int sub, bool* result);
   // Logs one error line naming the position (once until the position changes); false.
   bool _Stall(const char* what);
   bool _ThreePartSequence(StepTable::Machine machine, const char* stem, int flag, int firstId);

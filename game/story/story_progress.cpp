@@ -95,10 +95,20 @@ void CStoryProgress::SetFlagUnstamped(int i, int v) {
   m_pData->m_Flag[static_cast<std::size_t>(i)] = {v, 0};
 }
 
-bool CStoryProgress::IsFlag(int i) const { return GetFlag(i) != 0; }
+void CStoryProgress::_Mark(int i, std::uint8_t how) const {
+  if (m_ReadMarks != nullptr && static_cast<std::size_t>(i) < m_ReadMarks->size()) (*m_ReadMarks)[static_cast<std::size_t>(i)] |= how;
+}
+
+bool CStoryProgress::IsFlag(int i) const {
+  if (!InFlagRange(i)) return false;
+  _Mark(i, kTestedSet);
+  return m_pData->m_Flag[static_cast<std::size_t>(i)].value != 0;
+}
 
 int CStoryProgress::GetFlag(int i) const {
-  return InFlagRange(i) ? m_pData->m_Flag[static_cast<std::size_t>(i)].value : 0;
+  if (!InFlagRange(i)) return 0;
+  _Mark(i, kTestedValue);
+  return m_pData->m_Flag[static_cast<std::size_t>(i)].value;
 }
 
 int CStoryProgress::GetFlagOrder(int i) const {
@@ -106,8 +116,13 @@ int CStoryProgress::GetFlagOrder(int i) const {
 }
 
 void CStoryProgress::DecrementFlag(int i) {
-  const int value = GetFlag(i);
+  if (!InFlagRange(i)) return;
+  const int value = m_pData->m_Flag[static_cast<std::size_t>(i)].value;
   if (value != 0) _StampedWrite(i, value - 1);
+}
+
+void CStoryProgress::LowerFlagValue(int i) {
+  _StampedWrite(i, InFlagRange(i) ? m_pData->m_Flag[static_cast<std::size_t>(i)].value - 1 : 0);
 }
 
 bool CStoryProgress::IsLatestFlagOfGroup(int i, int first) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace VaduZiriZOV4er::GameLibrary {
 class CConfigData;
@@ -48,6 +49,13 @@ class CStoryProgress {
   int GetFlagOrder(int i) const;
   // A stamped write of value - 1 when the value is not 0; nothing at all (no log, no mark) when it is.
   void DecrementFlag(int i);
+  // A stamped write of value - 1, also below 0.
+  void LowerFlagValue(int i);
+  // While set, every flag the story tests is marked here: kTestedSet when only whether it is set was asked
+  // (IsFlag), kTestedValue when its value was read (GetFlag); a write that lowers a value marks nothing. The
+  // story walker tells states apart by the marked flags alone.
+  enum : std::uint8_t { kTestedSet = 1, kTestedValue = 2 };
+  void SetReadMarks(std::vector<std::uint8_t>* marks) { m_ReadMarks = marks; }
   // Flag i is set and no flag of the 50 from first (flag i may be among them) has a greater order stamp,
   // whatever its value: a flag cleared through a stamped write after flag i still defeats it. Ties pass.
   bool IsLatestFlagOfGroup(int i, int first) const;
@@ -69,4 +77,7 @@ class CStoryProgress {
 
   VaduZiriZOV4er::GameLibrary::CGameData* m_pData;
   VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig;
+  void _Mark(int i, std::uint8_t how) const;
+
+  std::vector<std::uint8_t>* m_ReadMarks = nullptr;
 };

@@ -1,6 +1,7 @@
 // Plain forms of the story scene's operations whose full forms come with the decision-point history: the
 // history and the play-view run do what the story needs of them and no more (the environment script of a
-// decision point plays nothing). Their issues replace this file.
+// decision point plays nothing), and the morning sub-branch of day 10 plays its opening file. Their issues
+// replace this file.
 #include "base/debug/debug_print.h"
 #include "game/app/app.h"
 #include "game/story/game_main_scene.h"
@@ -78,4 +79,13 @@ void CGameMainScene::CancelPlayViewRun() {
   _JumpInner(GAME_MAIN_TALK, 0, 0);
   IntB(IB_SKIP_AHEAD) = 2;
   IntB(IB_SKIP_AHEAD_BLOCKED) = 1;
+}
+
+// The morning sub-branch of day 10 (on SUB2) in its plain form: its opening file, and it has finished.
+bool CStoryFlow::MorningSubBranch() {
+  OnMachineState(StepTable::Machine::kMorningSubBranch, GetSub2());
+  if (GetSub2() != 0) return _Stall("状態がありません");
+  PlaySub2Script("scr\\asa_sub10.txt");
+  SetSub2(0);
+  return true;
 }

@@ -190,3 +190,38 @@ TEST_F(StepTableFlow, AChainWithoutASceneLongerThanTheTableIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flags row writes in order, each write only when its condition holds then; the frontier STEPs are where the
+// story goes on in rows that come later, which the table's check and the walks accept.
+TEST(StepTableFlags, WritesInOrderAndTheFrontierStepsEndWalks) {
+  StepSource source = Parse(R"(frontier 90, 95
+day 1
+| 0 | flags | set F[5] when F[3] != 0, then set F[6] when F[5] != 0 and F[4] = 0 | 20 |
+| 20 | branch | F[6] != 0: -> 95; else -> 90 | |
+)");
+  const StepTable::Table table = source.View();
+  EXPECT_TRUE(table.IsFrontier(95));
+  EXPECT_FALSE(table.IsFrontier(20));
+  EXPECT_EQ(table.FirstFrontier(), 90);
+  EXPECT_TRUE(CheckTable(table).findings.empty());
+  struct Case {
+    std::vector<std::pair<int, int>> flags;
+    bool five, six;
+    std::int32_t end;
+  };
+  for (const Case& c : {Case{{{3, 1}}, true, true, 95}, Case{{{3, 1}, {4, 1}}, true, false, 90}, Case{{}, false, false, 90}}) {
+    const WalkResult walk = Walk(table, 0, 90, AnswerPolicy{}, [&c](CWalkHost& host) {
+      host.data.m_IntA[IA_DAY] = 1;
+      for (const auto& [f, v] : c.flags) host.SetFlagValue(f, v);
+    });
+    EXPECT_EQ(walk.flags[5].value != 0, c.five);
+    EXPECT_EQ(walk.flags[6].value != 0, c.six);
+    EXPECT_EQ(walk.endStep, c.end);
+    EXPECT_EQ(walk.reachedUntil, c.end == 90);
+    EXPECT_EQ(walk.reachedLater, c.end == 95);
+  }
+}
+
+}  // namespace

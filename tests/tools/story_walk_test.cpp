@@ -1,4 +1,4 @@
-// The story's step table (days 1 to 9) walked by the real story flow over the recording host: the table's
+// The story's step table (days 1 to 12) walked by the real story flow over the recording host: the table's
 // checks and counts, whole walks by answer policy, rows worked one call at a time from prepared flags, the
 // day sub-machines, and the side effects of a choice's pick.
 #include "support/debug_capture.h"
@@ -56,30 +56,42 @@ std::unique_ptr<CWalkHost> Call(std::int32_t step, std::vector<std::pair<int, in
   return host;
 }
 
-TEST(StoryTable, DaysOneToNineHoldTheirRowsAndNoFinding) {
+TEST(StoryTable, DaysOneToTwelveHoldTheirRowsAndOnlyTheKnownFindings) {
   const TableReport report = CheckTable(Story());
-  const std::map<int, int> perDay = {{1, 11}, {2, 17}, {3, 41}, {4, 49}, {5, 49}, {6, 56}, {7, 7}, {8, 71}, {9, 108}};
+  const std::map<int, int> perDay = {{1, 11}, {2, 17},  {3, 41},  {4, 49},   {5, 49},   {6, 56},
+                                     {7, 7},  {8, 71},  {9, 108}, {10, 130}, {11, 151}, {12, 142}};
   EXPECT_EQ(report.rowsPerDay, perDay);
-  EXPECT_EQ(Story().rowCount, 409u);
-  EXPECT_EQ(report.choices, 8);
-  EXPECT_EQ(report.selections, 9);
+  EXPECT_EQ(Story().rowCount, 832u);
+  EXPECT_EQ(report.choices, 33);
+  EXPECT_EQ(report.selections, 10);
   EXPECT_TRUE(report.files.count("scr\\SCENE01_00.txt"));
   EXPECT_TRUE(report.files.count("scr\\luvo_AAa.txt"));  // as the table names it, beside luvo_evAA
-  // The known findings of the data as it stands, and no other: row 8040 is left out by the branch of 8024 (its
-  // else arm goes to 8041), and no answers reach the luvo_H02 chain of S08_02 (its candidate needs flag 52 or 53
-  // with none of 54-71 on day 8, which every way to row 8091 sets).
-  const std::vector<std::string> known = {"row 8040: unreachable from the entry steps"};
+  // The known findings of the data as it stands, and no other (every next step is a key, day 13's first step or
+  // a route's, and no rows loop without a scene): row 8040 is left out by the branch of 8024 (its else arm goes
+  // to 8041); no row leads to 10141, 11130 or 12075.
+  const std::vector<std::string> known = {"row 8040: unreachable from the entry steps",
+                                          "row 10141: unreachable from the entry steps",
+                                          "row 11130: unreachable from the entry steps",
+                                          "row 12075: unreachable from the entry steps"};
   EXPECT_EQ(report.findings, known);
   Quiet quiet;
   const MachineCoverage coverage = ExploreMachines(Story());
   EXPECT_TRUE(coverage.complete);
-  EXPECT_GT(coverage.states.size(), 100u);
-  const std::set<std::pair<StepTable::Machine, int>> unreached = {{StepTable::Machine::kSelectionS08_02, 10},
-                                                                  {StepTable::Machine::kSelectionS08_02, 11},
-                                                                  {StepTable::Machine::kSelectionS08_02, 12},
-                                                                  {StepTable::Machine::kSelectionS08_02, 13}};
+  EXPECT_GT(coverage.states.size(), 300u);
+  // No answers reach the luvo_H02 chain of S08_02 (its candidate needs flag 52 or 53 with none of 54-71 on day
+  // 8, which every way to row 8091 sets); on day 10 the route-28000 candidate is always luvo_H04/luvo_H03 (one
+  // of flags 57-59 is set on every way to the morning branches), and the first branch (drex_ on day 9) never
+  // meets the qwib_H04 candidate (flag 152 on day 9 needs the qwib_ answer of the same selection).
+  std::set<std::pair<StepTable::Machine, int>> unreached;
+  auto add = [&unreached](StepTable::Machine m, std::initializer_list<int> states) {
+    for (int s : states) unreached.insert({m, s});
+  };
+  add(StepTable::Machine::kSelectionS08_02, {10, 11, 12, 13});
+  add(StepTable::Machine::kDay10Branch1, {26, 27, 28, 29, 30, 31, 32, 35, 41, 42, 43});
+  add(StepTable::Machine::kDay10Branch2, {120, 121, 122, 123, 125, 127, 130});
   EXPECT_EQ(coverage.unreached, unreached);
   EXPECT_TRUE(coverage.files.count("scr\\ex_sp01_02_01.txt"));
+  EXPECT_TRUE(coverage.files.count("scr\\asa_sub10.txt"));
 }
 
 TEST(StoryTable, WalksByPolicy) {
@@ -201,7 +213,10 @@ TEST(StoryTable, WorkedRows) {
   auto qov = Call(9385, {{211, 9}}, -1, 9);
   EXPECT_EQ(qov->GetFlag(236), 9);
   EXPECT_EQ(Launches(qov->events), Files({"qov_ev07"}));
-  EXPECT_EQ(Call(9385, {{211, 8}})->GetStep(), 10000);
+  // Otherwise the call goes on at once with the start of day 10.
+  auto day10 = Call(9385, {{211, 8}});
+  EXPECT_EQ(Launches(day10->events), Files({"SCENE10_01"}));
+  EXPECT_EQ(day10->GetStep(), 10001);
 
   // 9010-9050: slot 0 in all five, slot 8 ("OTHER") only in 9030 and 9050.
   for (int step = 9010; step <= 9050; step += 10) {
@@ -218,6 +233,142 @@ TEST(StoryTable, WorkedRows) {
   EXPECT_TRUE(stray->events.empty());
   EXPECT_EQ(stray->GetStep(), 3172);
   EXPECT_TRUE(capture.Contains("CGameMainScene 条件に合う分岐がありません step:3172__sub:0__sub2:0"));
+}
+
+TEST(StoryTable, DaysTenToTwelveWorkedRows) {
+  // 10303 and 10304 move STEP on first and play only when their test holds; else the call goes on.
+  auto late = Call(10303, {{61, 10}}, -1, 10);
+  ASSERT_EQ(Launches(late->events), Files({"luvo_ev09"}));
+  EXPECT_EQ(late->events[0].step, 10304);
+  EXPECT_EQ(late->GetFlag(62), 10);
+  auto qov = Call(10304, {{217, 10}}, -1, 10);
+  ASSERT_EQ(Launches(qov->events), Files({"qov_ev13"}));
+  EXPECT_EQ(qov->events[0].step, 10305);
+  EXPECT_EQ(qov->GetStep(), 10305);
+  auto on = Call(10303, {{61, 9}, {217, 9}});
+  EXPECT_EQ(Launches(on->events), Files({"SCENE11_01"}));
+  EXPECT_EQ(on->GetStep(), 11001);
+
+  // Where a row goes: 10061 tests F[114] = 9 before every other arm; 11300 sends F[63] = 0 to 11340 where
+  // 12180 and 12291 let it pass to their choice; 11410 enters its choice only with F[0] at 9 or 10 and F[6] = 0;
+  // the route entries.
+  struct Case {
+    std::int32_t step;
+    std::vector<std::pair<int, int>> flags;
+    std::int32_t next;  // STEP after the call
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {10061, {{114, 9}, {115, 9}, {78, 9}, {104, 10}, {112, 9}}, 29000, {}},
+      {10061, {{115, 9}, {78, 9}}, 10120, Files({"fenk_ev08"})},
+      {10061, {{104, 10}, {112, 9}}, 10091, Files({"SCENE10_03_01"})},
+      {10061, {{114, 10}}, 10120, Files({"SCENE10_03_02"})},
+      {11300, {{63, 0}, {573, 1}, {78, 0}}, 11341, Files({"SCENE11_04_03"})},
+      {11300, {{63, 10}, {573, 1}, {78, 0}}, 11311, Files({"SCENE11_04_01"})},
+      {12180, {{63, 0}, {573, 1}, {78, 0}}, 12196, Files({"SCENE12_04_01"})},
+      {12291, {{63, 0}, {573, 1}, {78, 0}}, 12296, Files({"SCENE12_04_09"})},
+      {12291, {{63, 0}, {573, 1}, {78, 11}}, 12315, Files({"SCENE12_04_21"})},
+      {11410, {{0, 9}}, 11412, {}},
+      {11410, {{0, 10}}, 11412, {}},
+      {11410, {{0, 10}, {6, 11}}, 11451, Files({"SCENE11_04_08"})},
+      {11410, {{0, 11}}, 11451, Files({"SCENE11_04_08"})},
+      {11124, {}, 28000, Files({"luvo_ev15a"})},
+      {11140, {{114, 10}, {115, 10}}, 29000, {}},
+      {11270, {{160, 10}, {161, 10}}, 30000, {}},
+      {12069, {}, 28000, Files({"luvo_ev15a"})},
+      {12080, {{114, 11}}, 29000, {}},
+      {12155, {}, 27000, Files({"drex_H12"})},
+      {12165, {{160, 11}}, 30000, {}},
+      {12005, {{236, 9}}, 31000, {}},
+  };
+  for (const Case& c : cases) {
+    auto host = Call(c.step, c.flags, -1, 12);
+    EXPECT_EQ(host->GetStep(), c.next) << c.step;
+    EXPECT_EQ(Launches(host->events), c.files) << c.step;
+    if (c.next == 11412) {
+      EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
+      EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION1], 25);
+    }
+  }
+
+  // 12005 sets F[237] on its way to 12035 when F[236] = 0 (and not when it leaves for 31000).
+  auto stay = Call(12005, {}, -1, 12);
+  EXPECT_EQ(stay->GetFlag(237), 12);
+  EXPECT_EQ(Launches(stay->events), Files({"SCENE12_03"}));
+  EXPECT_EQ(Call(12005, {{236, 9}}, -1, 12)->GetFlag(237), 0);
+
+  // The answers 10228 and 12274 set F[164] with index 1 only.
+  for (std::int32_t step : {10228, 12274}) {
+    auto second = Call(step, {}, 1, 11);
+    EXPECT_EQ(second->GetFlag(164), 11) << step;
+    EXPECT_EQ(Launches(second->events), Files({"qwib_H07"})) << step;
+    auto first = Call(step, {}, 0, 11);
+    EXPECT_EQ(first->GetFlag(164), 0) << step;
+    EXPECT_EQ(Launches(first->events), Files({"qwib_H06"})) << step;
+  }
+
+  // 10056 writes F[234] with the day; 8016 and 9150, with the same file, write 3. F[234] may go below 0.
+  EXPECT_EQ(Call(10056, {}, -1, 10)->GetFlag(234), 10);
+  EXPECT_EQ(Call(8016, {}, -1, 8)->GetFlag(234), 3);
+  EXPECT_EQ(Call(9150, {}, -1, 9)->GetFlag(234), 3);
+  EXPECT_EQ(Call(11485, {{234, 0}}, -1, 11)->GetFlag(234), -1);
+
+  // 12405 sets F[567], F[566] and F[565] in that order, each only when all its flags are set; 12406 leaves for
+  // 32000 only with F[567].
+  const std::vector<std::pair<int, int>> all = {{117, 9}, {164, 10}, {237, 12}, {78, 9}, {13, 11}, {406, 8}, {455, 8}, {508, 9}};
+  auto ending = Call(12405, all, -1, 12);
+  EXPECT_EQ(ending->GetStep(), 32000);
+  for (int f : {567, 566, 565}) EXPECT_EQ(ending->GetFlag(f), 12) << f;
+  EXPECT_LT(ending->GetFlagOrder(567), ending->GetFlagOrder(566));
+  EXPECT_LT(ending->GetFlagOrder(566), ending->GetFlagOrder(565));
+  for (std::size_t missing = 0; missing < all.size(); ++missing) {
+    std::vector<std::pair<int, int>> flags = all;
+    flags.erase(flags.begin() + static_cast<std::ptrdiff_t>(missing));
+    auto host = Call(12405, flags, -1, 12);
+    const int lacking = all[missing].first;
+    const bool first = lacking == 117 || lacking == 164 || lacking == 237;
+    const bool second = lacking == 78 || lacking == 13;
+    EXPECT_EQ(host->GetFlag(567), first ? 0 : 12) << lacking;
+    EXPECT_EQ(host->GetFlag(566), second ? 0 : 12) << lacking;
+    EXPECT_EQ(host->GetFlag(565), first || second ? 12 : 0) << lacking;
+    EXPECT_EQ(host->GetStep(), first ? 13000 : 32000) << lacking;
+  }
+
+  // The day-10 morning sub-branch row plays its file on SUB2 and goes on at 10050 (the call ends).
+  auto morning = Call(10041, {}, -1, 10);
+  ASSERT_EQ(morning->events.size(), 1u);
+  EXPECT_EQ(morning->events[0].kind, WalkEvent::kPlaySub2);
+  EXPECT_EQ(morning->events[0].text, "scr\\asa_sub10.txt");
+  EXPECT_EQ(morning->GetStep(), 10050);
+}
+
+TEST(StoryTable, WalksReachDayThirteenOrARoute) {
+  Quiet quiet;
+  // Every policy from the new game, and seeded random walks from day 10: day 13 or a route's first step, and
+  // the same files from run to run.
+  auto ends = [](const WalkResult& w) {
+    return (w.reachedUntil && w.endStep == 13000) || (w.reachedLater && w.endStep >= 27000 && w.endStep <= 32000);
+  };
+  for (const char* text : {"first", "last", "random:3"}) {
+    AnswerPolicy policy;
+    ASSERT_TRUE(AnswerPolicy::Parse(text, &policy));
+    const WalkResult walk = Walk(Story(), 0, 13000, policy);
+    EXPECT_TRUE(ends(walk)) << text << " stopped at " << walk.endStep;
+  }
+  std::set<std::int32_t> routes;
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    AnswerPolicy policy;
+    policy.kind = AnswerPolicy::kRandom;
+    policy.seed = seed;
+    const WalkResult walk = Walk(Story(), 10000, 13000, policy);
+    EXPECT_TRUE(ends(walk)) << seed << " stopped at " << walk.endStep;
+    EXPECT_EQ(Launches(Walk(Story(), 10000, 13000, policy).events), Launches(walk.events)) << seed;
+    // From the new game some of the ways lead into the routes.
+    const WalkResult whole = Walk(Story(), 0, 13000, policy);
+    EXPECT_TRUE(ends(whole)) << seed << " stopped at " << whole.endStep;
+    if (whole.reachedLater) routes.insert(whole.endStep);
+  }
+  EXPECT_GE(routes.size(), 2u);
 }
 
 // A host at SUB with the flags and the last pick given.
@@ -355,6 +506,178 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
     }
     EXPECT_EQ(host->GetSub2(), 0);
   }
+}
+
+// Calls the member until it reports finished (at most 20 calls), answering each choice or selection it starts
+// with the next pick; false when it does not finish.
+bool Drive(CWalkHost& host, bool (CStoryFlow::*run)(), std::vector<int> picks) {
+  std::size_t next = 0;
+  for (int call = 0; call < 20; ++call) {
+    host.pendingInner = 0;
+    if ((host.*run)()) return true;
+    if (host.pendingInner == GAME_MAIN_SELECTION || host.pendingInner == GAME_MAIN_SELECTION_ACTION) {
+      if (next >= picks.size()) return false;
+      host.data.m_IntB[IB_CHOICE] = picks[next++];
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> Selections(const std::vector<WalkEvent>& events) {
+  std::vector<std::string> offered;
+  for (const WalkEvent& e : events) {
+    if (e.kind == WalkEvent::kSelection) offered.push_back(e.text);
+  }
+  return offered;
+}
+
+TEST(StoryMachines, EventsOfDaysTenToEighteen) {
+  Quiet quiet;
+  struct Run {
+    bool (CStoryFlow::*run)();
+    std::vector<std::pair<int, int>> flags;
+    std::vector<int> picks;
+    std::vector<std::string> files;
+    std::vector<std::string> offered;  // the selections' slots
+  };
+  const std::string other = ",,,,,,,,OTHER";
+  const Run runs[] = {
+      // The first morning branch with F[57] = 9 offers luvo_H04 in slot 1 and plays the evAA chain.
+      {&CStoryFlow::ExecuteDay10Branch1, {{57, 9}}, {1},
+       Files({"asa_bunki_10_01", "asab10_01_01_09", "luvo_evAA", "luvo_H03", "luvo_H04", "luvo_evAAa"}),
+       {",scr\\luvo_H04.txt,,,,,,,OTHER"}},
+      // Flag 62 alone: luvo_H05 and its choice; with F[223] = 9 the qov_ scene is offered too.
+      {&CStoryFlow::ExecuteDay10Branch1, {{62, 8}, {223, 9}}, {1, 0},
+       Files({"asa_bunki_10_01", "asab10_01_01_08", "luvo_ev10", "luvo_H05", "luvo_H05a"}),
+       {",scr\\luvo_H05.txt,,,scr\\qov_H02.txt,,,,OTHER"}},
+      // Neither: "NONE"; with F[156] and F[152] = 9 qwib_H04.
+      {&CStoryFlow::ExecuteDay10Branch1, {{156, 9}, {152, 9}}, {3},
+       Files({"asa_bunki_10_01", "asab10_01_02_11", "qwib_ev04", "qwib_H04"}), {",NONE,,scr\\qwib_H04.txt,,,,,OTHER"}},
+      {&CStoryFlow::ExecuteDay10Branch1, {}, {8}, Files({"asa_bunki_10_01", "asab10_01_et07", "asa_sub10"}), {",NONE" + other.substr(1)}},
+      {&CStoryFlow::ExecuteDay10Branch2, {{57, 3}}, {0},
+       Files({"asa_bunki_10_02", "asab10_02_hk04", "drex_ev01", "drex_H07"}),
+       {"scr\\drex_H07.txt,scr\\luvo_H03.txt,,,,,,,OTHER"}},
+      // Special event 2 with nothing set goes to ex_ev05; its second answer with no gafx_ flag ends at once.
+      {&CStoryFlow::ExecuteSpecialEventSp02, {}, {1}, Files({"ex_sp02", "ex_ev05", "b_ex_ev05_02_10"}), {}},
+      {&CStoryFlow::ExecuteSpecialEventSp02, {{107, 9}, {57, 8}}, {2, 1},
+       Files({"ex_sp02", "s_ex_sp02_03_xw06", "fenk_ev07", "fenk_H04", "fenk_H05"}),
+       {",scr\\luvo_H02sp.txt,scr\\fenk_H04.txt,,,,,,OTHER"}},
+      {&CStoryFlow::ExecuteSpecialEventSp03Step, {{105, 9}}, {2},
+       Files({"ex_sp03", "ex_sp03_03_xw07", "fenk_H03", "ex_sp03_03_xw07a"}), {",,scr\\fenk_H03.txt,,,,,,OTHER"}},
+      // The free-time selection offers each heroine's scene by her route check (fresh record: 579, 581, 582 = 1).
+      {&CStoryFlow::ExecuteFreeTimeSelection, {}, {6},
+       Files({"sen_zomp_01", "sen_zomp_02", "zomp_H01b", "sen_zomp_12"}),
+       {",,,,,scr\\tekz_H01b.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
+      {&CStoryFlow::ExecuteFreeTimeSelection, {{62, 9}, {151, 9}, {405, 9}}, {1, 1},
+       Files({"luvo_ev10", "luvo_H05", "luvo_H05b"}),
+       {",scr\\luvo_H05.txt,,scr\\qwib_H04.txt,,scr\\tekz_H03.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
+  };
+  for (const Run& r : runs) {
+    auto host = AtSub(0, r.flags);
+    host->data.m_IntA[IA_DAY] = 11;
+    const std::string at = r.files.empty() ? "" : r.files[1 < r.files.size() ? 1 : 0];
+    EXPECT_TRUE(Drive(*host, r.run, r.picks)) << at;
+    EXPECT_EQ(Launches(host->events), r.files) << at;
+    EXPECT_EQ(Selections(host->events), r.offered) << at;
+    EXPECT_EQ(host->GetSub(), 0) << at;
+    EXPECT_EQ(host->GetSub2(), 0) << at;
+  }
+
+  // The second morning branch keeps a counter in F[21]: 3 after drex_ev01, one lower after each other heroine's
+  // first file and after the morning sub-branch; 0 stays 0.
+  for (const auto& [pick, flags] : std::vector<std::pair<int, std::vector<std::pair<int, int>>>>{
+           {0, {}}, {1, {{57, 9}}}, {1, {{62, 8}}}, {3, {{156, 9}}}, {3, {{156, 9}, {152, 9}}}, {4, {{223, 9}}}, {8, {}}}) {
+    for (int start : {3, 0}) {
+      std::vector<std::pair<int, int>> with = flags;
+      with.push_back({21, start});
+      auto host = AtSub(0, with);
+      host->data.m_IntA[IA_DAY] = 10;
+      EXPECT_TRUE(Drive(*host, &CStoryFlow::ExecuteDay10Branch2, {pick, 0})) << pick;
+      EXPECT_EQ(host->GetFlag(21), pick == 0 ? 3 : std::max(start - 1, 0)) << pick << " from " << start;
+    }
+  }
+
+  // Special event 3 after ex_ev06_01_02, by the gafx_ flags: with 508 and 502 set and 504-506 clear,
+  // ex_ev06_01_12 and the end.
+  const std::pair<std::vector<std::pair<int, int>>, const char*> gafx[] = {
+      {{{508, 9}, {502, 9}}, "ex_ev06_01_12"}, {{}, "ex_ev06_02_11"},
+      {{{506, 9}}, "ex_ev06_02_09"},            {{{507, 9}, {504, 9}}, "ex_ev06_02_09"},
+      {{{504, 9}}, "ex_ev06_02_10"},            {{{508, 9}}, "ex_ev06_02_08"},
+      {{{508, 9}, {502, 9}, {505, 9}}, "ex_ev06_02_10"}, {{{508, 9}, {502, 9}, {505, 9}, {507, 9}}, "ex_ev06_01_12"},
+      {{{508, 9}, {502, 9}, {506, 9}}, "ex_ev06_02_09"},
+  };
+  for (const auto& [flags, file] : gafx) {
+    auto host = AtSub(100, flags);
+    EXPECT_FALSE(host->ExecuteSpecialEventSp03Step());
+    const bool ends = host->ExecuteSpecialEventSp03Step();
+    EXPECT_EQ(Launches(host->events), Files({"ex_ev06_01_02", file})) << file;
+    EXPECT_EQ(ends, std::string(file) == "ex_ev06_01_12") << file;
+  }
+
+  // With every route check 0 the free-time selection plays the day's follow-up scene without a selection.
+  for (const auto& [day, file] : {std::pair{11, "scr\\SCENE11_02_01.txt"}, std::pair{15, "scr\\SCENE11_02_01.txt"},
+                                  std::pair{18, "scr\\SCENE18_02_01.txt"}, std::pair{13, ""}}) {
+    auto host = AtSub(0, {{403, 9}, {405, 9}, {406, 9}, {452, 9}, {454, 9}, {455, 9}, {504, 9}, {506, 9}});
+    host->data.m_IntA[IA_DAY] = day;
+    EXPECT_TRUE(host->ExecuteFreeTimeSelection()) << day;
+    ASSERT_EQ(host->events.size(), 1u) << day;
+    EXPECT_EQ(host->events[0].kind, WalkEvent::kPlaySub);
+    EXPECT_EQ(host->events[0].text, file);
+  }
+
+  // Special event 3 behaves alike at every row that runs it, and the row's next STEP follows.
+  std::vector<std::string> first;
+  int rows = 0;
+  for (std::size_t i = 0; i < Story().rowCount; ++i) {
+    const StepTable::Row& row = Story().rows[i];
+    if (row.kind != StepTable::RowKind::kMachine || row.machine != StepTable::Machine::kSpecialEventSp03Step) continue;
+    ++rows;
+    auto host = Call(row.step, {}, -1, row.day);
+    for (int call = 0; call < 20 && host->GetStep() == row.step; ++call) {
+      if (host->pendingInner != 0) host->data.m_IntB[IB_CHOICE] = 0;
+      host->pendingInner = 0;
+      host->ExecuteStep(Story());
+    }
+    EXPECT_EQ(Launches(host->events), Files({"ex_sp03", "ex_ev06", "ex_ev06_01_01", "kesj_ev01", "kesj_H04"})) << row.step;
+    EXPECT_EQ(host->GetStep(), row.next) << row.step;
+    EXPECT_EQ(host->GetSub(), 0) << row.step;
+  }
+  EXPECT_EQ(rows, 6);
+
+  // A SUB naming no state, or a pick its state does not list: one error line for the position, nothing else.
+  struct Lost {
+    bool (CStoryFlow::*run)();
+    int sub;
+    int pick;
+    const char* line;
+  };
+  const char* const noState = "状態がありません";
+  const char* const noResult = "選択結果がありません";
+  const Lost lost[] = {
+      {&CStoryFlow::ExecuteDay10Branch1, 7, -1, noState},        {&CStoryFlow::ExecuteDay10Branch1, 6, 3, noResult},
+      {&CStoryFlow::ExecuteDay10Branch2, 9, -1, noState},        {&CStoryFlow::ExecuteDay10Branch2, 31, 3, noResult},
+      {&CStoryFlow::ExecuteSpecialEventSp02, 2, -1, noState},    {&CStoryFlow::ExecuteSpecialEventSp02, 21, 1, noResult},
+      {&CStoryFlow::ExecuteSpecialEventSp03Step, 2, -1, noState}, {&CStoryFlow::ExecuteSpecialEventSp03Step, 41, 2, noResult},
+      {&CStoryFlow::ExecuteFreeTimeSelection, 2, -1, noState},   {&CStoryFlow::ExecuteFreeTimeSelection, 1, 2, noResult},
+  };
+  for (const Lost& l : lost) {
+    orvane_test::DebugCapture capture;
+    auto host = AtSub(l.sub, {}, l.pick);
+    CStoryFlow& flow = *host;
+    EXPECT_FALSE((flow.*l.run)());
+    EXPECT_FALSE((flow.*l.run)());
+    int lines = 0;
+    for (const std::string& line : capture.Lines()) lines += line.rfind("CGameMainScene ", 0) == 0;
+    EXPECT_EQ(lines, 1) << l.sub;
+    EXPECT_TRUE(capture.Contains(std::string("CGameMainScene ") + l.line + " step:1__sub:" + std::to_string(l.sub) + "__sub2:0")) << l.sub;
+    EXPECT_TRUE(host->events.empty());
+  }
+  orvane_test::DebugCapture capture;
+  auto morning = AtSub(61, {});
+  morning->SetSub2(1);
+  EXPECT_FALSE(morning->ExecuteDay10Branch1());
+  EXPECT_TRUE(capture.Contains("CGameMainScene 状態がありません step:1__sub:61__sub2:1"));
+  EXPECT_TRUE(morning->events.empty());
 }
 
 TEST(StoryChoices, ApplyChoiceResultByOptionIds) {

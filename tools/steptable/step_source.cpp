@@ -94,7 +94,7 @@ class Parser {
       return;
     }
     if (StartsWith(text, "frontier ")) {
-      m_Out->frontier = Number(text.substr(9), "frontier");
+      for (const std::string& step : Split(text.substr(9), ",")) m_Out->frontier.push_back(Number(step, "frontier"));
       return;
     }
     if (text[0] != '|' || text.size() < 2 || text.back() != '|') Fail("not a row: a row reads | STEP | kind | content | next |");
@@ -132,13 +132,18 @@ class Parser {
       PlayItem(content);
       Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
       AddArm(-1, first);
-    } else if (kind == "jump") {
+    } else if (kind == "jump" || kind == "flags") {
+      // Writes in order (a later one may be introduced by "then"), then the move.
       StartArms(step);
       const std::uint16_t first = Count(m_Out->actions);
-      if (!content.empty()) Actions(Split(content, ","), false);
+      std::vector<std::string> parts = Split(content, ",");
+      for (std::string& p : parts) {
+        if (StartsWith(p, "then ")) p = Trim(p.substr(5));
+      }
+      if (!content.empty()) Actions(parts, false);
       Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
       AddArm(-1, first);
-    } else if (kind == "branch" || kind == "flags") {
+    } else if (kind == "branch") {
       StartArms(step);
       Arms(content, {}, false);
     } else if (kind == "answer") {
@@ -364,6 +369,12 @@ class Parser {
         {"ExecuteSpecialEventSp01", Machine::kSpecialEventSp01},
         {"ExecuteLuvoH06Sequence", Machine::kLuvoH06Sequence},
         {"ExecuteDrexH11Sequence", Machine::kDrexH11Sequence},
+        {"ExecuteDay10Branch1", Machine::kDay10Branch1},
+        {"ExecuteDay10Branch2", Machine::kDay10Branch2},
+        {"ExecuteSpecialEventSp02", Machine::kSpecialEventSp02},
+        {"ExecuteSpecialEventSp03Step", Machine::kSpecialEventSp03Step},
+        {"ExecuteFreeTimeSelection", Machine::kFreeTimeSelection},
+        {"MorningSubBranch", Machine::kMorningSubBranch},
     };
     // "<machine> on SUB|SUB2, call ends|at once"
     const std::vector<std::string> parts = Split(content, ",");
@@ -462,7 +473,7 @@ StepTable::Table StepSource::View() {
   m_FilePointers.clear();
   for (const std::string& f : files) m_FilePointers.push_back(f.c_str());
   return {rows.data(),  rows.size(),  arms.data(),           actions.data(),        conditions.data(), terms.data(),
-          tests.data(), values.data(), m_FilePointers.data(), m_FilePointers.size(), frontier};
+          tests.data(), values.data(), m_FilePointers.data(), m_FilePointers.size(), frontier.data(), frontier.size()};
 }
 
 bool ParseStepSource(const std::string& text, const std::string& name, StepSource* out, std::string* error) {
@@ -511,9 +522,10 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
   });
   EmitArray(out, "std::int16_t", "kValues", t.values, [](std::int16_t v) { return std::to_string(v); });
   EmitArray(out, "const char*", "kFiles", t.files, [](const std::string& f) { return Literal(f); });
+  EmitArray(out, "std::int32_t", "kFrontier", t.frontier, [](std::int32_t v) { return std::to_string(v); });
   out << "\n}  // namespace\n\nconst Table& " << function << "() {\n"
       << "  static const Table table{kRows, " << t.rows.size() << ", kArms, kActions, kConditions, kTerms, kTests, "
-      << "kValues, kFiles, " << t.files.size() << ", " << t.frontier << "};\n  return table;\n}\n\n"
+      << "kValues, kFiles, " << t.files.size() << ", kFrontier, " << t.frontier.size() << "};\n  return table;\n}\n\n"
       << "}  // namespace StepTable\n";
   return out.str();
 }

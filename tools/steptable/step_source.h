@@ -3,13 +3,15 @@
 //
 //   # a comment
 //   day 3                       (the rows below belong to story day 3)
-//   frontier 10000              (the first STEP past the table's stretch of story)
+//   frontier 13000, 27000       (the STEPs past the table's stretch of story, whose rows come later: first
+//                                where the story goes on, then the entries of later parts)
 //   | 3050 | choice | options 0, 1, 2 | 3051 |
 //   | 3120 | branch | F[81] ≠ 0: → 3130; F[116] ≠ 0: → 3140; else → 3150 | |
 //
 // Kinds: day start, play, play in turn (keys "a-b", "a-b" with "(every 10)", or a list "a, b, c"; one item a
-// key, separated by ";"), branch, flags, answer (arms keyed by the picked index), play, branch ("play" item,
-// then "then" and the arms), choice, action selection, sub-machine, jump, end. The content of an arm is a
+// key, separated by ";"), branch, answer (arms keyed by the picked index), play, branch ("play" item, then
+// "then" and the arms), choice, action selection, sub-machine, jump and flags (writes, then the move to next),
+// end. The content of an arm is a
 // list of actions separated by ",": play "file", set F[n], F[n] := v, F[n] := F[n] − 1, F[n] −1, A[n] := v,
 // H[n] := v, → n, fallback → n (an error line naming the position, then the move); a write may end with
 // "when" and a condition. Conditions are tests joined by "and", alternatives joined by ", or".
@@ -33,7 +35,7 @@ struct StepSource {
   std::vector<StepTable::Test> tests;
   std::vector<std::int16_t> values;
   std::vector<std::string> files;
-  std::int32_t frontier = 0;
+  std::vector<std::int32_t> frontier;
 
   // A view over the arrays, valid while this object lives unchanged.
   StepTable::Table View();

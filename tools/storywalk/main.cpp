@@ -5,6 +5,7 @@
 //   orvane-story-walk --walk POLICY [--from STEP] [--until STEP]
 //                                        one walk (POLICY: first, last, list:a,b,... or random:SEED): every
 //                                        launch, choice, action selection and answer, then where it stopped
+//                                        (`until` or a frontier STEP of the table: exit code 0)
 #include "base/debug/debug_print.h"
 #include "tools/storywalk/story_walk.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   const StepTable::Table& table = StepTable::StoryTable();
   std::string policyText;
   std::int32_t from = 0;
-  std::int32_t until = table.frontier;
+  std::int32_t until = table.FirstFrontier();
   bool listFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -74,9 +75,10 @@ int main(int argc, char** argv) {
     if (!AnswerPolicy::Parse(policyText, &policy)) return Usage();
     const WalkResult walk = Walk(table, from, until, policy);
     for (const WalkEvent& e : walk.events) std::cout << e.step << " " << KindName(e.kind) << " " << e.text << "\n";
-    std::cout << "stopped at " << walk.endStep << (walk.reachedUntil ? "" : walk.stalled ? " (stalled)" : " (ended)")
+    std::cout << "stopped at " << walk.endStep
+              << (walk.reachedUntil ? "" : walk.reachedLater ? " (its rows come later)" : walk.stalled ? " (stalled)" : " (ended)")
               << "\n";
-    return walk.reachedUntil ? 0 : 1;
+    return walk.reachedUntil || walk.reachedLater ? 0 : 1;
   }
 
   const TableReport report = CheckTable(table);

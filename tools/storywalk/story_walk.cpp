@@ -20,7 +20,8 @@ constexpr int kSlotStringFirst = 101;
 constexpr int kSlotCount = 9;
 constexpr int kCallBudget = 100000;       // calls of one walk
 constexpr std::size_t kNodeBudget = 400000;  // decision points of one exploration
-constexpr int kProbeStates = 256;         // sub-machine states looked for
+constexpr int kExplorationPasses = 4;        // explorations made again with flags found tested
+constexpr int kProbeStates = 1024;        // sub-machine states looked for
 constexpr std::int32_t kCatalogueFirst = 51000;
 constexpr std::int32_t kCatalogueLast = 57999;
 const std::int32_t kEntrySteps[] = {0, 2000, 40000, 40100};
@@ -54,18 +55,34 @@ void Answer(CWalkHost& host, int answer) {
   host.pendingInner = 0;
 }
 
-enum class Stop { kDecision, kUntil, kStalled, kEnded, kBudget };
+// The table without the row of `step`, so that a walk stops there even when a row moves on to it in the middle
+// of a call; its rows are kept in `storage`.
+Table Without(const Table& table, std::int32_t step, std::vector<Row>* storage) {
+  storage->assign(table.rows, table.rows + table.rowCount);
+  storage->erase(std::remove_if(storage->begin(), storage->end(), [step](const Row& r) { return r.step == step; }),
+                 storage->end());
+  Table view = table;
+  view.rows = storage->data();
+  view.rowCount = storage->size();
+  return view;
+}
+
+enum class Stop { kDecision, kUntil, kLater, kStalled, kEnded, kBudget };
 
 // Calls the step table (each started talk counts as played out at once) until a decision point is pending.
 Stop Advance(CWalkHost& host, const Table& table, std::int32_t until, int* budget) {
   for (;;) {
     if (host.GetStep() == until) return Stop::kUntil;
+    if (table.IsFrontier(host.GetStep())) return Stop::kLater;
     if (--*budget < 0) return Stop::kBudget;
     const std::size_t before = host.events.size();
     host.pendingInner = 0;
     host.ExecuteStep(table);
     if (host.pendingInner == GAME_MAIN_SELECTION || host.pendingInner == GAME_MAIN_SELECTION_ACTION) return Stop::kDecision;
-    if (host.events.size() == before) return host.GetStep() == until ? Stop::kUntil : Stop::kStalled;
+    if (host.events.size() == before) {
+      if (host.GetStep() == until) return Stop::kUntil;
+      return table.IsFrontier(host.GetStep()) ? Stop::kLater : Stop::kStalled;
+    }
     if (host.events.back().kind == WalkEvent::kEnd) return Stop::kEnded;
   }
 }
@@ -105,9 +122,11 @@ void Put(CWalkHost& h, const Snapshot& s) {
   h.pendingInner = s.pendingInner;
 }
 
-// What the story can still do from a decision point: the position, the day, the flag values and, for each
-// group of 50 flags, the one with the latest order stamp (all that IsLatestFlagOfGroup compares).
-std::uint64_t StateKey(const CWalkHost& h) {
+// What the story can still do from a decision point: the position, the day, the values of the flags whose
+// values the story tests and whether those it asks only that of are set (`relevant`; the others are only
+// written) and, for each group of 50 flags, the one with the latest order
+// stamp (all that IsLatestFlagOfGroup compares).
+std::uint64_t StateKey(const CWalkHost& h, const std::vector<std::uint8_t>& relevant) {
   std::string key;
   auto put = [&key](std::int32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
   put(h.GetStep());
@@ -115,7 +134,10 @@ std::uint64_t StateKey(const CWalkHost& h) {
   put(h.GetSub2());
   put(h.data.m_IntA[IA_DAY]);
   put(h.pendingInner);
-  for (const auto& f : h.data.m_Flag) put(f.value);
+  for (std::size_t i = 0; i < h.data.m_Flag.size(); ++i) {
+    if (relevant[i] & CStoryProgress::kTestedValue) put(h.data.m_Flag[i].value);
+    else if (relevant[i] != 0) put(h.data.m_Flag[i].value != 0);
+  }
   for (int g = 0; g < FLAG_COUNT; g += FLAG_GROUP_SIZE) {
     int latest = g;
     for (int i = g; i < g + FLAG_GROUP_SIZE; ++i) {
@@ -136,7 +158,10 @@ std::set<Machine> TableMachines(const Table& table) {
   return machines;
 }
 
-bool IsSequence(Machine m) { return m == Machine::kLuvoH06Sequence || m == Machine::kDrexH11Sequence; }
+// The machines on SUB2.
+bool IsSequence(Machine m) {
+  return m == Machine::kLuvoH06Sequence || m == Machine::kDrexH11Sequence || m == Machine::kMorningSubBranch;
+}
 
 // A host that notes the stalls.
 class ProbeHost : public CWalkHost {
@@ -197,8 +222,10 @@ void CWalkHost::StartInnerScene(int kind, int transKind, int transFrames) {
 
 void CWalkHost::_Record(WalkEvent::Kind kind, const std::string& text) { events.push_back({kind, text, GetStep()}); }
 
-WalkResult Walk(const Table& table, std::int32_t from, std::int32_t until, const AnswerPolicy& policy,
+WalkResult Walk(const Table& whole, std::int32_t from, std::int32_t until, const AnswerPolicy& policy,
                 const std::function<void(CWalkHost&)>& prepare) {
+  std::vector<Row> rows;
+  const Table table = Without(whole, until, &rows);
   auto host = std::make_unique<CWalkHost>();
   NewGame(*host, from);
   if (prepare) prepare(*host);
@@ -210,6 +237,7 @@ WalkResult Walk(const Table& table, std::int32_t from, std::int32_t until, const
     const Stop stop = Advance(*host, table, until, &budget);
     if (stop != Stop::kDecision) {
       result.reachedUntil = stop == Stop::kUntil;
+      result.reachedLater = stop == Stop::kLater;
       result.stalled = stop == Stop::kStalled || stop == Stop::kBudget;
       break;
     }
@@ -303,10 +331,10 @@ TableReport CheckTable(const Table& table) {
     }
   }
 
-  // Next steps that are no key (the frontier is where the table goes on later).
+  // Next steps that are no key (the frontier steps are where the story goes on in rows that come later).
   for (const auto& [step, targets] : next) {
     for (std::int32_t target : targets) {
-      if (!keys.count(target) && target != table.frontier)
+      if (!keys.count(target) && !table.IsFrontier(target))
         finding("row " + std::to_string(step) + ": next step " + std::to_string(target) + " is no key");
     }
   }
@@ -347,32 +375,85 @@ TableReport CheckTable(const Table& table) {
   return report;
 }
 
-MachineCoverage ExploreMachines(const Table& table) {
+MachineCoverage ExploreMachines(const Table& whole, std::int32_t horizon) {
+  std::vector<Row> rows;
+  const Table table = Without(whole, horizon, &rows);
   MachineCoverage coverage;
-  // The states of each machine: those at which a call does anything but report that no state is there.
+  // The states of each machine: those at which a call does anything but report that no state is there. The
+  // flags the machines test and the files they play are noted on the way (with no flag set, and with every flag
+  // set), also of the machines past the horizon.
   auto probe = std::make_unique<ProbeHost>();
+  std::vector<std::uint8_t> machineTested(FLAG_COUNT, 0);
+  probe->SetReadMarks(&machineTested);
   for (Machine m : TableMachines(table)) {
     for (int s = 0; s < kProbeStates; ++s) {
-      std::fill(probe->data.m_Flag.begin(), probe->data.m_Flag.end(), GameLibrary::StoryFlag{});
-      probe->events.clear();
-      probe->stalls.clear();
-      probe->SetStep(0);
-      if (IsSequence(m)) probe->SetSub2(s);
-      else probe->SetSub(s);
-      probe->data.m_IntB[IB_CHOICE] = -1;
-      probe->RunMachine(m);
-      if (probe->stalls.empty() || probe->stalls.front() != kNoStateStall || !probe->events.empty())
-        coverage.states.insert({m, s});
+      for (int fill : {0, 1}) {
+        std::fill(probe->data.m_Flag.begin(), probe->data.m_Flag.end(), GameLibrary::StoryFlag{fill, 0});
+        probe->events.clear();
+        probe->stalls.clear();
+        probe->SetStep(0);
+        if (IsSequence(m)) probe->SetSub2(s);
+        else probe->SetSub(s);
+        probe->data.m_IntB[IB_CHOICE] = -1;
+        probe->RunMachine(m);
+        if (fill == 0 && (probe->stalls.empty() || probe->stalls.front() != kNoStateStall || !probe->events.empty()))
+          coverage.states.insert({m, s});
+        for (const WalkEvent& e : probe->events) {
+          if (e.kind != WalkEvent::kChoice && e.kind != WalkEvent::kSelection && !e.text.empty()) coverage.files.insert(e.text);
+        }
+      }
     }
   }
 
-  // Every answer at every decision point, once per distinct state of the story.
-  auto host = std::make_unique<CWalkHost>();
+  // The flags the table's rows test, how, and the last day they do.
+  std::vector<std::uint8_t> tableTested(FLAG_COUNT, 0);
+  std::vector<int> lastDay(FLAG_COUNT, -1);
+  auto markCondition = [&](int condition, int day) {
+    if (condition < 0) return;
+    const Condition& c = table.conditions[condition];
+    for (int term = c.first; term < c.first + c.count; ++term) {
+      for (int i = table.terms[term].first; i < table.terms[term].first + table.terms[term].count; ++i) {
+        const Test& t = table.tests[i];
+        if (t.op == TestOp::kChoiceIs) continue;
+        const int last = t.op == TestOp::kAllClear ? t.value : t.flag;
+        const bool setOnly = t.op == TestOp::kAllClear || ((t.op == TestOp::kEquals || t.op == TestOp::kNotEquals) && t.value == 0);
+        for (int f = std::max<int>(t.flag, 0); f <= last && f < FLAG_COUNT; ++f) {
+          tableTested[static_cast<std::size_t>(f)] |= setOnly ? CStoryProgress::kTestedSet : CStoryProgress::kTestedValue;
+          lastDay[static_cast<std::size_t>(f)] = std::max(lastDay[static_cast<std::size_t>(f)], day);
+        }
+      }
+    }
+  };
+  for (std::size_t r = 0; r < table.rowCount; ++r) {
+    const Row& row = table.rows[r];
+    if (row.kind != RowKind::kArms) continue;
+    for (int a = row.first; a < row.first + row.count; ++a) {
+      markCondition(table.arms[a].when, row.day);
+      for (int i = table.arms[a].first; i < table.arms[a].first + table.arms[a].count; ++i)
+        markCondition(table.actions[i].when, row.day);
+    }
+  }
+
+  // Every answer at every decision point, once per distinct state of the story. States are told apart by the
+  // flags the story can still test: those the machines test, and those rows of the day or a later one test
+  // (the story never goes back a day). A pass that sees a flag tested that neither marks is made again with it
+  // among the machines'.
+  std::map<int, std::vector<std::uint8_t>> relevantByDay;
+  auto relevant = [&](int day) -> const std::vector<std::uint8_t>& {
+    auto [at, added] = relevantByDay.try_emplace(day, FLAG_COUNT, 0);
+    if (added) {
+      for (std::size_t f = 0; f < at->second.size(); ++f)
+        at->second[f] = machineTested[f] | (lastDay[f] >= day ? tableTested[f] : 0);
+    }
+    return at->second;
+  };
+  std::vector<std::uint8_t> tested(FLAG_COUNT, 0);
+  std::unique_ptr<CWalkHost> host;
   std::unordered_set<std::uint64_t> seen;
   std::size_t nodes = 0;
   bool cut = false;
   std::function<void()> branch = [&]() {
-    if (!seen.insert(StateKey(*host)).second) return;
+    if (!seen.insert(StateKey(*host, relevant(host->data.m_IntA[IA_DAY]))).second) return;
     if (++nodes > kNodeBudget) {
       cut = true;
       return;
@@ -383,7 +464,7 @@ MachineCoverage ExploreMachines(const Table& table) {
       host->events.clear();
       Answer(*host, answer);
       int budget = kCallBudget;
-      const Stop stop = Advance(*host, table, table.frontier, &budget);
+      const Stop stop = Advance(*host, table, horizon, &budget);
       for (const WalkEvent& e : host->events) {
         if (e.kind == WalkEvent::kPlaySub || e.kind == WalkEvent::kPlaySub2 ||
             (e.kind == WalkEvent::kPlayStep && table.Find(e.step) && table.Find(e.step)->kind == RowKind::kMachine))
@@ -393,18 +474,38 @@ MachineCoverage ExploreMachines(const Table& table) {
     }
   };
   std::set<std::pair<Machine, int>> visited;
-  for (std::int32_t entry : kEntrySteps) {
-    if (table.Find(entry) == nullptr) continue;
-    host = std::make_unique<CWalkHost>();
-    NewGame(*host, entry);
-    int budget = kCallBudget;
-    if (Advance(*host, table, table.frontier, &budget) == Stop::kDecision) branch();
-    visited.insert(host->visited.begin(), host->visited.end());
+  for (int pass = 0; pass < kExplorationPasses; ++pass) {
+    relevantByDay.clear();
+    std::fill(tested.begin(), tested.end(), 0);
+    seen.clear();
+    nodes = 0;
+    cut = false;
+    visited.clear();
+    for (std::int32_t entry : kEntrySteps) {
+      if (table.Find(entry) == nullptr) continue;
+      host = std::make_unique<CWalkHost>();
+      host->SetReadMarks(&tested);
+      NewGame(*host, entry);
+      int budget = kCallBudget;
+      if (Advance(*host, table, horizon, &budget) == Stop::kDecision) branch();
+      visited.insert(host->visited.begin(), host->visited.end());
+    }
+    bool grew = false;
+    for (std::size_t f = 0; f < tested.size(); ++f) {
+      const std::uint8_t unknown = tested[f] & ~(machineTested[f] | tableTested[f]);
+      machineTested[f] |= unknown;
+      grew = grew || unknown != 0;
+    }
+    if (!grew || cut) break;
   }
   coverage.complete = !cut;
   coverage.decisionPoints = nodes;
+  std::set<Machine> explored;
+  for (std::size_t r = 0; r < table.rowCount; ++r) {
+    if (table.rows[r].kind == RowKind::kMachine && table.rows[r].step < horizon) explored.insert(table.rows[r].machine);
+  }
   for (const auto& state : coverage.states) {
-    if (!visited.count(state)) coverage.unreached.insert(state);
+    if (explored.count(state.first) && !visited.count(state)) coverage.unreached.insert(state);
   }
   return coverage;
 }
@@ -418,6 +519,12 @@ const char* MachineName(Machine machine) {
     case Machine::kSpecialEventSp01: return "ExecuteSpecialEventSp01";
     case Machine::kLuvoH06Sequence: return "ExecuteLuvoH06Sequence";
     case Machine::kDrexH11Sequence: return "ExecuteDrexH11Sequence";
+    case Machine::kDay10Branch1: return "ExecuteDay10Branch1";
+    case Machine::kDay10Branch2: return "ExecuteDay10Branch2";
+    case Machine::kSpecialEventSp02: return "ExecuteSpecialEventSp02";
+    case Machine::kSpecialEventSp03Step: return "ExecuteSpecialEventSp03Step";
+    case Machine::kFreeTimeSelection: return "ExecuteFreeTimeSelection";
+    case Machine::kMorningSubBranch: return "MorningSubBranch";
     case Machine::kNone: break;
   }
   return "(none)";

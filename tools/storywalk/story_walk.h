@@ -68,13 +68,14 @@ struct WalkResult {
   std::vector<WalkEvent> events;
   std::int32_t endStep = 0;
   bool reachedUntil = false;  // stopped at the `until` STEP
+  bool reachedLater = false;  // stopped at another frontier STEP of the table (a part whose rows come later)
   bool stalled = false;       // a call started nothing before `until`
   std::set<std::pair<StepTable::Machine, int>> visited;
   std::vector<GameLibrary::StoryFlag> flags;  // the story flags where it stopped
 };
 
-// Walks from STEP `from` (a new game's records: choice records −1) until STEP reaches `until`, a call starts
-// nothing, or the call budget runs out. `prepare` may change the records before the first call.
+// Walks from STEP `from` (a new game's records: choice records −1) until STEP reaches `until` or another
+// frontier STEP of the table, a call starts nothing, or the call budget runs out. `prepare` may change the records before the first call.
 WalkResult Walk(const StepTable::Table& table, std::int32_t from, std::int32_t until, const AnswerPolicy& policy,
                 const std::function<void(CWalkHost&)>& prepare = {});
 
@@ -89,8 +90,11 @@ struct TableReport {
 TableReport CheckTable(const StepTable::Table& table);
 
 // Every state of every sub-machine the table's machine rows run, and those that walks answering every
-// decision point in every way (from the entry steps, until the frontier) never reach; and the files the
-// machines play on the way.
+// decision point in every way (from the entry steps, until STEP `horizon` or the frontier) never reach, of the
+// machines that rows before the horizon run; and the files the machines play on the way or at their states. The number of ways
+// grows some twentyfold a story day from day 10 on: by default the exploration ends at day 11 (days 11 and 12
+// cost half a million decision points more), and the machines of the later days are tried by the seeded walks.
+constexpr std::int32_t kExplorationHorizon = 11000;
 struct MachineCoverage {
   std::set<std::pair<StepTable::Machine, int>> states;
   std::set<std::pair<StepTable::Machine, int>> unreached;
@@ -98,7 +102,7 @@ struct MachineCoverage {
   bool complete = true;  // false: the exploration ran out of its budget of decision points
   std::size_t decisionPoints = 0;  // distinct decision points explored
 };
-MachineCoverage ExploreMachines(const StepTable::Table& table);
+MachineCoverage ExploreMachines(const StepTable::Table& table, std::int32_t horizon = kExplorationHorizon);
 
 const char* MachineName(StepTable::Machine machine);
 
