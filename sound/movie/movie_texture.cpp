@@ -97,6 +97,49 @@ CDirectShowManager::~CDirectShowManager() {
   for (CDirectShow* entry : m_List) delete entry;
 }
 
+// ---- CTextureRenderer::CFrameTexture ----
+void CTextureRenderer::CFrameTexture::BackupResource() {
+  Thread::CCriticalLock copying(m_pCopyLock);
+  m_Saved.clear();
+  m_SavedPitch = 0;
+  SIZE size{};
+  GetTextureSize(&size);
+  if (Lock()) {
+    const std::uint8_t* bits = GetBits();
+    const int pitch = GetPitch();
+    if (bits != nullptr && pitch > 0 && size.cy > 0) {
+      m_Saved.assign(bits, bits + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.cy));
+      m_SavedPitch = pitch;
+    }
+    Unlock();
+  }
+  CD3DTexture::BackupResource();
+}
+
+void CTextureRenderer::CFrameTexture::RestoreResource() {
+  Thread::CCriticalLock copying(m_pCopyLock);
+  CD3DTexture::RestoreResource();
+  SIZE size{};
+  GetTextureSize(&size);
+  // The same storage again (the device may give another layout: then the picture waits for the next frame).
+  if (!m_Saved.empty() && size.cy > 0 && Lock()) {
+    std::uint8_t* bits = GetBits();
+    if (bits != nullptr && GetPitch() == m_SavedPitch &&
+        m_Saved.size() == static_cast<std::size_t>(m_SavedPitch) * static_cast<std::size_t>(size.cy))
+      std::memcpy(bits, m_Saved.data(), m_Saved.size());
+    Unlock();
+  }
+  std::vector<std::uint8_t>().swap(m_Saved);
+  m_SavedPitch = 0;
+}
+
+void CTextureRenderer::CFrameTexture::ReleaseResource() {
+  Thread::CCriticalLock copying(m_pCopyLock);
+  std::vector<std::uint8_t>().swap(m_Saved);
+  m_SavedPitch = 0;
+  CD3DTexture::ReleaseResource();
+}
+
 // ---- CTextureRenderer ----
 CTextureRenderer::CTextureRenderer(HRESULT* result)
     : CBaseVideoRenderer(CLSID_TextureRenderer, nullptr, nullptr, result), m_OwnerThread(GetCurrentThreadId()) {}
@@ -123,8 +166,9 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
   const bool fourBytes = *type->Subtype() == MEDIASUBTYPE_RGB32;
   if (fourBytes && (info.bmiHeader.biBitCount != 32 || info.bmiHeader.biHeight >= 0)) return E_INVALIDARG;
   AttachGraphThread(m_OwnerThread);
+  // Not under m_CopyLock: making textures takes the device's locks (see the lock order). No copy runs meanwhile,
+  // for copies run on this same thread, or not yet while the graph is being connected.
   Thread::CCriticalLock lock(&m_Lock);
-  Thread::CCriticalLock copying(&m_CopyLock);
   // A picture of another size gets new textures, so that no copy runs past them.
   if (!texturesCreated || w != width || h != height) {
     bool made = true;

@@ -6,7 +6,10 @@
 //
 // Lock order: CTextureRenderer::m_Lock (frame index, size, textures) is taken before m_CopyLock, and both
 // before a texture's own lock. The graph's thread calls SetMediaType and DoRenderSample holding none of its
-// own locks (platform/dshow/dshow.h).
+// own locks (platform/dshow/dshow.h). A device reset's pass (device lock, then the restore registry's lock)
+// takes m_CopyLock before a frame texture's own lock, so whoever holds m_CopyLock never waits for the device
+// or the registry: the textures are made again (SetMediaType) under m_Lock alone, on the graph's thread, which
+// is the only one that copies into them.
 #pragma once
 
 #include "base/thread/critical_section.h"
@@ -66,7 +69,23 @@ class CTextureRenderer : public CBaseVideoRenderer {
   // Copies the sample's rows into texture target (m_CopyLock taken here); false when it cannot.
   bool CopyFrame(IMediaSample* sample, int target, int w, int h, int rowBytes, bool down);
 
-  Graphics::Graphics3D::CD3DTexture m_Texture[2];
+  // A frame texture keeps its picture across a device reset: a paused or ended movie has no new frame to give.
+  // Its storage is saved and freed only once no copy into it runs (m_CopyLock).
+  class CFrameTexture : public Graphics::Graphics3D::CD3DTexture {
+   public:
+    explicit CFrameTexture(Thread::CCriticalSection* copyLock) : m_pCopyLock(copyLock) {}
+    void BackupResource() override;
+    void RestoreResource() override;
+    void ReleaseResource() override;
+
+   private:
+    Thread::CCriticalSection* m_pCopyLock;
+    std::vector<std::uint8_t> m_Saved;  // the whole storage, m_SavedPitch bytes a row
+    int m_SavedPitch = 0;
+  };
+
+  Thread::CCriticalSection m_CopyLock;  // before the textures, which refer to it
+  CFrameTexture m_Texture[2]{CFrameTexture(&m_CopyLock), CFrameTexture(&m_CopyLock)};
   int frameIndex = 0;
   bool texturesCreated = false;
   int width = 0;
@@ -80,7 +99,6 @@ class CTextureRenderer : public CBaseVideoRenderer {
   int videoWidth = 0;
   int videoHeight = 0;
   Thread::CCriticalSection m_Lock;
-  Thread::CCriticalSection m_CopyLock;
   std::uint32_t m_OwnerThread;
 };
 

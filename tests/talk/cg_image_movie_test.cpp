@@ -492,6 +492,41 @@ TEST_F(MovieLayerClip, APlainMovieEndsFinishedAndALoopingOneRewinds) {
   EXPECT_LT(Layer()->GetMovie().GetCurrentPos(), 0.9);
 }
 
+TEST_F(MovieLayerClip, AFrameStaysAcrossADeviceResetWhetherThePictureMovesOrNot) {
+  const std::string clip = Clip("clip.wmv", 1.0, {0xFF0000, 0x0000FF});
+  const auto red = [](std::uint32_t rgb) { return (rgb >> 16) > 200 && (rgb & 0xFFFF) < 0x3030; };
+  const auto blue = [](std::uint32_t rgb) { return (rgb & 0xFF) > 200 && (rgb >> 8) < 0x3030; };
+  const auto reset = [&] {
+    RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+    RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  };
+  const auto shown = [&] { return At(Drawn([&] { Layer()->Draw(); }), 20, 20); };
+  // Ended: paused on its last frame, which no new frame replaces.
+  ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 0));
+  manager->BeginShow(104);
+  ASSERT_TRUE(Frames([&] { return manager->GetMovieRun(104) == Run::kFinished; }));
+  ASSERT_TRUE(blue(shown())) << std::hex << shown();
+  reset();
+  EXPECT_TRUE(blue(shown()));
+  // Paused by a minimised window in the middle, then stopped: the same frame each time.
+  manager->DeleteLayer(104, true);
+  ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 1));
+  manager->BeginShow(104);
+  ASSERT_TRUE(Frames([&] { return red(shown()); }));
+  Layer()->WinMsgProc(window.GetHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
+  ASSERT_TRUE(Layer()->GetMovie().IsPause());
+  reset();
+  EXPECT_TRUE(red(shown()));
+  Layer()->GetMovie().Stop();
+  reset();
+  EXPECT_TRUE(red(shown()));
+  // Playing: the frames go on after the reset.
+  Layer()->WinMsgProc(window.GetHwnd(), WM_SIZE, SIZE_RESTORED, 0);
+  ASSERT_TRUE(Frames([&] { return blue(shown()); }));
+  reset();
+  EXPECT_TRUE(Frames([&] { return red(shown()); }));
+}
+
 TEST_F(MovieLayerClip, TheFrameFillsTheScreenWidth) {
   const std::string clip = Clip("red.wmv", 1.0, {0xFF0000});
   ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 0));
