@@ -1425,8 +1425,10 @@ void Graph::Run_() {
     }
     // Decode until a frame waits and the sound waiting is taken.
     RunDecodeHook();
+    bool lateOffered = false;  // once a pass
     for (;;) {
-      if (video.done && lateTime >= 0 && !haveFrame) {
+      if (video.done && lateTime >= 0 && !haveFrame && !lateOffered) {
+        lateOffered = true;
         // The last frame came late: it is shown all the same.
         if (lateFrame->width != shownWidth || lateFrame->height != shownHeight) {
           shownWidth = lateFrame->width;
@@ -1436,9 +1438,14 @@ void Graph::Run_() {
         if (converter.Convert(lateFrame, videoOut, direct)) {
           haveFrame = true;
           frameTime = lateTime;
+          av_frame_unref(lateFrame);
+          lateTime = -1.0;
+        } else if (!direct) {
+          av_frame_unref(lateFrame);
+          lateTime = -1.0;
         }
-        av_frame_unref(lateFrame);
-        lateTime = -1.0;
+        // A renderer that cannot take it now (its memory is being made again after a device reset) is offered
+        // it again on the next pass, until the movie ends or seeks.
       }
       const bool wantVideo = videoOn && !haveFrame && !video.done;
       const bool wantAudio = audioOn && sound.empty() && !audio.done;
@@ -1488,6 +1495,11 @@ void Graph::Run_() {
             if (converter.Convert(frame, videoOut, direct)) {
               haveFrame = true;
               frameTime = t;
+            } else if (direct) {
+              // Kept like a late frame: shown when no newer one comes (the last frame of a movie is not lost to
+              // a device reset that took the renderer's memory away while it came).
+              av_frame_move_ref(lateFrame, frame);
+              lateTime = t;
             }
           }
           av_frame_unref(frame);

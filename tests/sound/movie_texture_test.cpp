@@ -3,6 +3,7 @@
 // top-down rows, bounds).
 #include "sound/movie/movie_texture.h"
 
+#include "graphics3d/device/restore.h"
 #include "graphics3d/device_test_support.h"
 #include "platform/testing.h"
 #include "sound/directsound/direct_sound.h"
@@ -129,6 +130,32 @@ TEST_F(MovieTextureTest, TheNewestFrameIsShownAtOnceAndAOneFrameClipShowsItsFram
   EXPECT_TRUE(Shows(0xFFFF0000));
   ASSERT_TRUE(movie.SetCurrentPos(1.05));
   EXPECT_TRUE(Shows(0xFF0000FF));
+}
+
+TEST_F(MovieTextureTest, DeviceResetsWhileFramesAreWrittenLoseNothing) {
+  MovieSpec spec;
+  spec.width = 640;
+  spec.height = 360;
+  spec.framesPerSecond = 25;
+  spec.seconds = 1.2;
+  spec.toneHz = 0;
+  spec.colours = {0xFF0000, 0x0000FF};
+  ASSERT_EQ(MakeMovie(folder.Native("big.wmv"), spec), "");
+  ASSERT_TRUE(movie.Load(folder.Path("big.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  // The graph writes each frame into a texture while the game thread backs the textures up and rebuilds them.
+  for (int i = 0; i < 30; ++i) {
+    clockMs += 40;
+    RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+    std::this_thread::yield();
+    RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  }
+  clockMs += 1000;
+  EXPECT_TRUE(Shows(0xFF0000FF)) << "the last frame";
+  ASSERT_TRUE(movie.Pause());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 40), 0xFF0000FF));
 }
 
 TEST_F(MovieTextureTest, PlaysSilentlyWithoutSoundDeviceWithEitherPinLayout) {
