@@ -16,6 +16,7 @@
 #include "graphics3d/texture/d3d_texture.h"
 #include "platform/dshow/dshow.h"
 
+#include <memory>
 #include <vector>
 
 namespace VaduZiriZOV4er::Base::Multimedia {
@@ -69,11 +70,16 @@ class CTextureRenderer : public CBaseVideoRenderer {
   // Copies the sample's rows into texture target (m_CopyLock taken here); false when it cannot.
   bool CopyFrame(IMediaSample* sample, int target, int w, int h, int rowBytes, bool down);
 
+
+ public:
   // A frame texture keeps its picture across a device reset: a paused or ended movie has no new frame to give.
   // Its storage is saved and freed only once no copy into it runs (m_CopyLock).
   class CFrameTexture : public Graphics::Graphics3D::CD3DTexture {
    public:
     explicit CFrameTexture(Thread::CCriticalSection* copyLock) : m_pCopyLock(copyLock) {}
+    // Changed under the restore registry's lock only (its passes call the texture holding it); null while the
+    // texture waits on the shelf, where nothing copies into it.
+    void SetCopyLock(Thread::CCriticalSection* copyLock) { m_pCopyLock = copyLock; }
     void BackupResource() override;
     void RestoreResource() override;
     void ReleaseResource() override;
@@ -84,8 +90,17 @@ class CTextureRenderer : public CBaseVideoRenderer {
     int m_SavedPitch = 0;
   };
 
+ private:
+  using FramePair = std::unique_ptr<CFrameTexture>[2];
+
+  // The textures of a renderer that goes are kept on a shelf for the next movie with pictures of the same size
+  // on the same window: a new texture costs an allocation and a clear of all its storage (16 MB for two at
+  // 720p) at every start. _TakeShelved gives them to this renderer (false when the shelf has none that fit).
+  void _Shelve();
+  bool _TakeShelved(int w, int h);
+
   Thread::CCriticalSection m_CopyLock;  // before the textures, which refer to it
-  CFrameTexture m_Texture[2]{CFrameTexture(&m_CopyLock), CFrameTexture(&m_CopyLock)};
+  FramePair m_Texture;
   int frameIndex = 0;
   bool texturesCreated = false;
   int width = 0;

@@ -9,6 +9,7 @@
 #include "platform/win32/window_size.h"
 #include "support/debug_capture.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/image/cg_image_movie.h"
 #include "talk/record/config_data.h"
@@ -502,10 +503,14 @@ TEST_F(MovieLayerClip, AFrameStaysAcrossADeviceResetWhetherThePictureMovesOrNot)
   };
   const auto shown = [&] { return At(Drawn([&] { Layer()->Draw(); }), 20, 20); };
   // Ended: paused on its last frame, which no new frame replaces.
+  // (The clock stands while the graph's thread brings a frame, however loaded the machine.)
   ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 0));
   manager->BeginShow(104);
+  manager->Update();
+  clockMs += 700;
+  ASSERT_TRUE(orvane_test::WaitFor([&] { return blue(shown()); }));
   ASSERT_TRUE(Frames([&] { return manager->GetMovieRun(104) == Run::kFinished; }));
-  ASSERT_TRUE(blue(shown())) << std::hex << shown();
+  ASSERT_TRUE(blue(shown()));
   reset();
   EXPECT_TRUE(blue(shown()));
   // Paused by a minimised window in the middle, then stopped: the same frame each time.
@@ -522,7 +527,9 @@ TEST_F(MovieLayerClip, AFrameStaysAcrossADeviceResetWhetherThePictureMovesOrNot)
   EXPECT_TRUE(red(shown()));
   // Playing: the frames go on after the reset.
   Layer()->WinMsgProc(window.GetHwnd(), WM_SIZE, SIZE_RESTORED, 0);
-  ASSERT_TRUE(Frames([&] { return blue(shown()); }));
+  manager->Update();
+  clockMs += 500;
+  ASSERT_TRUE(orvane_test::WaitFor([&] { return blue(shown()); }));
   reset();
   EXPECT_TRUE(Frames([&] { return red(shown()); }));
 }
