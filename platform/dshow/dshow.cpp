@@ -644,6 +644,11 @@ class SourceFilter : public FilterBase {
     // whose time stamps do not begin at 0 plays from its first frame, and the streams keep their offsets.
     if (format->start_time != AV_NOPTS_VALUE && format->start_time > 0)
       startTime = static_cast<double>(format->start_time) / AV_TIME_BASE;
+    // A length FFmpeg guessed from time stamps (MPEG program and transport streams) can fall short of the
+    // pictures: the last packets of a stream may carry no presentation time, and the guess then ends with another
+    // stream. The file's last packets tell where it really ends.
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+      duration = std::max(duration, EndOfLastPackets());
     if (gSinglePinSource) {
       pins_.push_back(std::make_unique<SourcePin>(this, "Output", StreamKind::kBoth));
     } else {
@@ -652,6 +657,32 @@ class SourceFilter : public FilterBase {
       if (videoIndex >= 0) pins_.push_back(std::make_unique<SourcePin>(this, "Video", StreamKind::kVideo));
     }
     return S_OK;
+  }
+
+  // Where the packets at the end of the file end, in stream time (0 when the file cannot be searched so); the
+  // reading starts again at the file's beginning.
+  double EndOfLastPackets() {
+    constexpr std::int64_t kTailBytes = 1 << 20;
+    if (!format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+      return 0.0;
+    const std::int64_t size = avio_size(format->pb);
+    if (size <= 0 || av_seek_frame(format, -1, std::max<std::int64_t>(0, size - kTailBytes), AVSEEK_FLAG_BYTE) < 0)
+      return 0.0;
+    double end = 0.0;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(format, packet) >= 0) {
+      const int index = packet->stream_index;
+      if ((index == videoIndex || index == audioIndex) && (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE)) {
+        // A packet without a presentation time is shown no earlier than a packet's length after it is decoded.
+        const std::int64_t length = std::max<std::int64_t>(packet->duration, 0);
+        const std::int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts + length;
+        end = std::max(end, StreamTime(shown + length, index));
+      }
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+    return end;
   }
 
   SourcePin* Pin(std::size_t i) { return i < pins_.size() ? static_cast<SourcePin*>(pins_[i].get()) : nullptr; }
@@ -1394,8 +1425,10 @@ void Graph::Run_() {
     }
     // Decode until a frame waits and the sound waiting is taken.
     RunDecodeHook();
+    bool lateOffered = false;  // once a pass
     for (;;) {
-      if (video.done && lateTime >= 0 && !haveFrame) {
+      if (video.done && lateTime >= 0 && !haveFrame && !lateOffered) {
+        lateOffered = true;
         // The last frame came late: it is shown all the same.
         if (lateFrame->width != shownWidth || lateFrame->height != shownHeight) {
           shownWidth = lateFrame->width;
@@ -1405,9 +1438,14 @@ void Graph::Run_() {
         if (converter.Convert(lateFrame, videoOut, direct)) {
           haveFrame = true;
           frameTime = lateTime;
+          av_frame_unref(lateFrame);
+          lateTime = -1.0;
+        } else if (!direct) {
+          av_frame_unref(lateFrame);
+          lateTime = -1.0;
         }
-        av_frame_unref(lateFrame);
-        lateTime = -1.0;
+        // A renderer that cannot take it now (its memory is being made again after a device reset) is offered
+        // it again on the next pass, until the movie ends or seeks.
       }
       const bool wantVideo = videoOn && !haveFrame && !video.done;
       const bool wantAudio = audioOn && sound.empty() && !audio.done;
@@ -1457,6 +1495,11 @@ void Graph::Run_() {
             if (converter.Convert(frame, videoOut, direct)) {
               haveFrame = true;
               frameTime = t;
+            } else if (direct) {
+              // Kept like a late frame: shown when no newer one comes (the last frame of a movie is not lost to
+              // a device reset that took the renderer's memory away while it came).
+              av_frame_move_ref(lateFrame, frame);
+              lateTime = t;
             }
           }
           av_frame_unref(frame);

@@ -3,6 +3,7 @@
 #include "base/app/app_manager.h"
 #include "base/debug/debug_print.h"
 #include "base/templates/singleton.h"
+#include "graphics3d/device/restore.h"
 #include "base/thread/thread_local.h"
 #include "platform/win32/kernel.h"
 #include "sound/directsound/direct_sound.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace VaduZiriZOV4er::Base::Multimedia {
 
@@ -97,13 +99,147 @@ CDirectShowManager::~CDirectShowManager() {
   for (CDirectShow* entry : m_List) delete entry;
 }
 
+// ---- CTextureRenderer::CFrameTexture ----
+namespace {
+// Takes a frame texture's copy lock, when it has one.
+class CopyGuard {
+ public:
+  explicit CopyGuard(Thread::CCriticalSection* lock) : m_pLock(lock) {
+    if (m_pLock) m_pLock->Enter();
+  }
+  ~CopyGuard() {
+    if (m_pLock) m_pLock->Leave();
+  }
+  CopyGuard(const CopyGuard&) = delete;
+  CopyGuard& operator=(const CopyGuard&) = delete;
+
+ private:
+  Thread::CCriticalSection* m_pLock;
+};
+}  // namespace
+
+void CTextureRenderer::CFrameTexture::BackupResource() {
+  CopyGuard copying(m_pCopyLock);
+  m_Saved.clear();
+  m_SavedPitch = 0;
+  SIZE size{};
+  GetTextureSize(&size);
+  if (Lock()) {
+    const std::uint8_t* bits = GetBits();
+    const int pitch = GetPitch();
+    if (bits != nullptr && pitch > 0 && size.cy > 0) {
+      m_Saved.assign(bits, bits + static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.cy));
+      m_SavedPitch = pitch;
+    }
+    Unlock();
+  }
+  CD3DTexture::BackupResource();
+}
+
+void CTextureRenderer::CFrameTexture::RestoreResource() {
+  CopyGuard copying(m_pCopyLock);
+  CD3DTexture::RestoreResource();
+  SIZE size{};
+  GetTextureSize(&size);
+  // The same storage again (the device may give another layout: then the picture waits for the next frame).
+  if (!m_Saved.empty() && size.cy > 0 && Lock()) {
+    std::uint8_t* bits = GetBits();
+    if (bits != nullptr && GetPitch() == m_SavedPitch &&
+        m_Saved.size() == static_cast<std::size_t>(m_SavedPitch) * static_cast<std::size_t>(size.cy))
+      std::memcpy(bits, m_Saved.data(), m_Saved.size());
+    Unlock();
+  }
+  std::vector<std::uint8_t>().swap(m_Saved);
+  m_SavedPitch = 0;
+}
+
+void CTextureRenderer::CFrameTexture::ReleaseResource() {
+  CopyGuard copying(m_pCopyLock);
+  std::vector<std::uint8_t>().swap(m_Saved);
+  m_SavedPitch = 0;
+  CD3DTexture::ReleaseResource();
+}
+
+// ---- the shelf of frame textures ----
+namespace {
+struct FrameShelf {
+  std::mutex lock;  // a leaf
+  std::unique_ptr<CTextureRenderer::CFrameTexture> textures[2];
+  HWND window = nullptr;
+  int width = 0;
+  int height = 0;
+};
+FrameShelf& Shelf() {
+  static auto* shelf = new FrameShelf();  // kept to the end: its textures go with their device
+  return *shelf;
+}
+}  // namespace
+
+void CTextureRenderer::_Shelve() {
+  FrameShelf& shelf = Shelf();
+  std::unique_ptr<CFrameTexture> previous[2];
+  {
+    Thread::CCriticalLock registry(Graphics::Graphics3D::CRestore3DResourceManager::GetInstance()->GetLock());
+    std::lock_guard<std::mutex> hold(shelf.lock);
+    for (int i = 0; i < 2; ++i) {
+      m_Texture[i]->SetCopyLock(nullptr);
+      previous[i] = std::move(shelf.textures[i]);
+      shelf.textures[i] = std::move(m_Texture[i]);
+    }
+    shelf.window = AppFrame::GetCurrentHwnd();
+    shelf.width = width;
+    shelf.height = height;
+  }
+  // Released with no lock held (a release takes the device's lock first).
+  for (auto& texture : previous)
+    if (texture) texture->Release();
+}
+
+bool CTextureRenderer::_TakeShelved(int w, int h) {
+  FrameShelf& shelf = Shelf();
+  std::unique_ptr<CFrameTexture> own[2];
+  {
+    Thread::CCriticalLock registry(Graphics::Graphics3D::CRestore3DResourceManager::GetInstance()->GetLock());
+    std::lock_guard<std::mutex> hold(shelf.lock);
+    if (shelf.window != AppFrame::GetCurrentHwnd() || shelf.width != w || shelf.height != h) return false;
+    for (auto& texture : shelf.textures) {
+      SIZE size{};
+      if (!texture || texture->GetFormat() != 22 || texture->GetTextureSize(&size)->cx <= 0) return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+      own[i] = std::move(m_Texture[i]);
+      m_Texture[i] = std::move(shelf.textures[i]);
+      m_Texture[i]->SetCopyLock(&m_CopyLock);
+    }
+    shelf.window = nullptr;
+  }
+  for (auto& texture : own) texture->Release();
+  // The texture shown before the first frame is as a new one: opaque black. The other is wholly written before
+  // it is shown.
+  CD3DTexture& shown = *m_Texture[frameIndex];
+  if (shown.Lock()) {
+    std::uint8_t* bits = shown.GetBits();
+    const int pitch = shown.GetPitch();
+    for (int y = 0; bits != nullptr && y < h; ++y)
+      std::fill_n(reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * pitch), w, 0xFF000000u);
+    shown.Unlock();
+  }
+  return true;
+}
+
 // ---- CTextureRenderer ----
 CTextureRenderer::CTextureRenderer(HRESULT* result)
-    : CBaseVideoRenderer(CLSID_TextureRenderer, nullptr, nullptr, result), m_OwnerThread(GetCurrentThreadId()) {}
+    : CBaseVideoRenderer(CLSID_TextureRenderer, nullptr, nullptr, result),
+      m_Texture{std::make_unique<CFrameTexture>(&m_CopyLock), std::make_unique<CFrameTexture>(&m_CopyLock)},
+      m_OwnerThread(GetCurrentThreadId()) {}
 
 CTextureRenderer::~CTextureRenderer() {
-  m_Texture[0].Release();
-  m_Texture[1].Release();
+  if (texturesCreated && m_Texture[0]->GetFormat() == 22 && m_Texture[1]->GetFormat() == 22) {
+    _Shelve();
+    return;
+  }
+  m_Texture[0]->Release();
+  m_Texture[1]->Release();
 }
 
 HRESULT CTextureRenderer::CheckMediaType(const CMediaType* type) {
@@ -123,19 +259,21 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
   const bool fourBytes = *type->Subtype() == MEDIASUBTYPE_RGB32;
   if (fourBytes && (info.bmiHeader.biBitCount != 32 || info.bmiHeader.biHeight >= 0)) return E_INVALIDARG;
   AttachGraphThread(m_OwnerThread);
+  // Not under m_CopyLock: making textures takes the device's locks (see the lock order). No copy runs meanwhile,
+  // for copies run on this same thread, or not yet while the graph is being connected.
   Thread::CCriticalLock lock(&m_Lock);
-  Thread::CCriticalLock copying(&m_CopyLock);
   // A picture of another size gets new textures, so that no copy runs past them.
   if (!texturesCreated || w != width || h != height) {
-    bool made = true;
-    for (CD3DTexture& texture : m_Texture) {
-      texture.Release();
-      made = texture.Create(w, h, 22, 1, false) && made;
+    bool made = _TakeShelved(w, h);
+    for (int i = 0; i < 2 && !made; ++i) {
+      m_Texture[i]->Release();
+      if (!m_Texture[i]->Create(w, h, 22, 1, false)) break;
+      made = i == 1;
     }
     texturesCreated = made;
   }
   // Pictures written into the textures need their own format there (a device may give another).
-  if (fourBytes && !(texturesCreated && m_Texture[0].GetFormat() == 22 && m_Texture[1].GetFormat() == 22))
+  if (fourBytes && !(texturesCreated && m_Texture[0]->GetFormat() == 22 && m_Texture[1]->GetFormat() == 22))
     return E_FAIL;
   direct = fourBytes;
   written = -1;
@@ -155,7 +293,7 @@ BYTE* CTextureRenderer::LockSampleBuffer(long* pitch) {
   if (!direct || !texturesCreated || pitch == nullptr) return nullptr;
   const int target = 1 - frameIndex;
   m_CopyLock.Enter();
-  CD3DTexture& texture = m_Texture[target];
+  CD3DTexture& texture = *m_Texture[target];
   SIZE size{};
   texture.GetTextureSize(&size);
   if (size.cx < width || size.cy < height || !texture.Lock()) {
@@ -175,7 +313,7 @@ BYTE* CTextureRenderer::LockSampleBuffer(long* pitch) {
 void CTextureRenderer::UnlockSampleBuffer() {
   Thread::CCriticalLock lock(&m_Lock);
   if (writing < 0) return;
-  CD3DTexture& texture = m_Texture[writing];
+  CD3DTexture& texture = *m_Texture[writing];
   writtenBits = texture.GetBits();
   texture.Unlock();
   written = writing;
@@ -222,7 +360,7 @@ bool CTextureRenderer::CopyFrame(IMediaSample* sample, int target, int w, int h,
   const long length = sample->GetActualDataLength();
   if (rowBytes <= 0 || length < rowBytes) return false;
   h = std::min<long>(h, length / rowBytes);
-  CD3DTexture& texture = m_Texture[target];
+  CD3DTexture& texture = *m_Texture[target];
   if (!texture.Lock()) return false;
   SIZE size{};
   texture.GetTextureSize(&size);
@@ -273,7 +411,7 @@ void CTextureRenderer::GetVideoSize(int* w, int* h) {
 
 CD3DTexture* CTextureRenderer::GetCurrentTexture() {
   Thread::CCriticalLock lock(&m_Lock);
-  return &m_Texture[frameIndex];
+  return m_Texture[frameIndex].get();
 }
 
 // ---- CMovieTexture ----

@@ -6,13 +6,17 @@
 //
 // Lock order: CTextureRenderer::m_Lock (frame index, size, textures) is taken before m_CopyLock, and both
 // before a texture's own lock. The graph's thread calls SetMediaType and DoRenderSample holding none of its
-// own locks (platform/dshow/dshow.h).
+// own locks (platform/dshow/dshow.h). A device reset's pass (device lock, then the restore registry's lock)
+// takes m_CopyLock before a frame texture's own lock, so whoever holds m_CopyLock never waits for the device
+// or the registry: the textures are made again (SetMediaType) under m_Lock alone, on the graph's thread, which
+// is the only one that copies into them.
 #pragma once
 
 #include "base/thread/critical_section.h"
 #include "graphics3d/texture/d3d_texture.h"
 #include "platform/dshow/dshow.h"
 
+#include <memory>
 #include <vector>
 
 namespace VaduZiriZOV4er::Base::Multimedia {
@@ -66,7 +70,37 @@ class CTextureRenderer : public CBaseVideoRenderer {
   // Copies the sample's rows into texture target (m_CopyLock taken here); false when it cannot.
   bool CopyFrame(IMediaSample* sample, int target, int w, int h, int rowBytes, bool down);
 
-  Graphics::Graphics3D::CD3DTexture m_Texture[2];
+
+ public:
+  // A frame texture keeps its picture across a device reset: a paused or ended movie has no new frame to give.
+  // Its storage is saved and freed only once no copy into it runs (m_CopyLock).
+  class CFrameTexture : public Graphics::Graphics3D::CD3DTexture {
+   public:
+    explicit CFrameTexture(Thread::CCriticalSection* copyLock) : m_pCopyLock(copyLock) {}
+    // Changed under the restore registry's lock only (its passes call the texture holding it); null while the
+    // texture waits on the shelf, where nothing copies into it.
+    void SetCopyLock(Thread::CCriticalSection* copyLock) { m_pCopyLock = copyLock; }
+    void BackupResource() override;
+    void RestoreResource() override;
+    void ReleaseResource() override;
+
+   private:
+    Thread::CCriticalSection* m_pCopyLock;
+    std::vector<std::uint8_t> m_Saved;  // the whole storage, m_SavedPitch bytes a row
+    int m_SavedPitch = 0;
+  };
+
+ private:
+  using FramePair = std::unique_ptr<CFrameTexture>[2];
+
+  // The textures of a renderer that goes are kept on a shelf for the next movie with pictures of the same size
+  // on the same window: a new texture costs an allocation and a clear of all its storage (16 MB for two at
+  // 720p) at every start. _TakeShelved gives them to this renderer (false when the shelf has none that fit).
+  void _Shelve();
+  bool _TakeShelved(int w, int h);
+
+  Thread::CCriticalSection m_CopyLock;  // before the textures, which refer to it
+  FramePair m_Texture;
   int frameIndex = 0;
   bool texturesCreated = false;
   int width = 0;
@@ -80,7 +114,6 @@ class CTextureRenderer : public CBaseVideoRenderer {
   int videoWidth = 0;
   int videoHeight = 0;
   Thread::CCriticalSection m_Lock;
-  Thread::CCriticalSection m_CopyLock;
   std::uint32_t m_OwnerThread;
 };
 

@@ -359,6 +359,51 @@ TEST_F(DShowTest, ClipsThatDoNotStartAtZeroPlayWholeFromTheirFirstFrame) {
   control->Release();
 }
 
+TEST_F(DShowTest, EveryFrameOfAClipIsShownToItsLast) {
+  // The clock stands half a frame past the next frame's time, so that each frame is due once the one before it
+  // was shown and none comes late; at the end it leaps past the movie.
+  std::atomic<bool> leap{false};
+  std::atomic<double> ahead{0.0};
+  platform::testing::SetClock([&] {
+    if (leap) return 100000u;
+    const double last = renderer != nullptr ? renderer->LastTime() : -1.0;
+    return last < 0 ? 1000u : static_cast<std::uint32_t>(1000 + std::lround((last + ahead) * 1000));
+  });
+  const struct {
+    const char* name;
+    const char* description;
+    int frames;
+    std::uint32_t last;
+  } cases[] = {
+      {"clip.mpg", "seconds=2 fps=25 colours=FF0000,0000FF container=mpeg video=mpeg1video audio=mp2", 50, 0x0000FF},
+      {"clip.ts", "seconds=1 fps=25 colours=00FF00,FF0000 container=mpegts video=mpeg2video audio=mp2", 25, 0xFF0000},
+      {"clip.wmv", "seconds=2 fps=10 colours=FF0000,00FF00", 20, 0x00FF00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    leap = false;
+    MovieSpec clip;
+    ASSERT_NE(BuildClip(c.name, c.description, &clip), nullptr);
+    ahead = 1.5 / clip.framesPerSecond;
+    auto* control = Query<IMediaControl>(IID_IMediaControl);
+    ASSERT_EQ(control->Run(), S_OK);
+    EXPECT_TRUE(WaitFor([&] { return renderer->Frames() >= c.frames; }));
+    EXPECT_GE(renderer->LastTime(), (c.frames - 1) * clip.seconds / c.frames - 0.03);  // streams start apart
+    EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), c.last)) << std::hex << renderer->PixelRgb(32, 30);
+    leap = true;
+    auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+    long code = 0, p1 = 0, p2 = 0;
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(renderer->Frames(), c.frames);
+    events->Release();
+    control->Release();
+    graph->Release();
+    graph = nullptr;
+  }
+  platform::testing::SetClock([this] { return clockMs.load(); });
+}
+
 // Once a movie was opened, FFmpeg's warnings and errors are lines of the debug output; its notes are left out.
 TEST_F(DShowTest, FfmpegWarningsGoToTheDebugOutput) {
   ASSERT_NE(Build("clip.wmv"), nullptr);

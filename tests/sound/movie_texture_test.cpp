@@ -3,7 +3,9 @@
 // top-down rows, bounds).
 #include "sound/movie/movie_texture.h"
 
+#include "graphics3d/device/restore.h"
 #include "graphics3d/device_test_support.h"
+#include "platform/d3d8/testing.h"
 #include "platform/testing.h"
 #include "sound/directsound/direct_sound.h"
 #include "sound/level/volume_level.h"
@@ -129,6 +131,58 @@ TEST_F(MovieTextureTest, TheNewestFrameIsShownAtOnceAndAOneFrameClipShowsItsFram
   EXPECT_TRUE(Shows(0xFFFF0000));
   ASSERT_TRUE(movie.SetCurrentPos(1.05));
   EXPECT_TRUE(Shows(0xFF0000FF));
+}
+
+TEST_F(MovieTextureTest, DeviceResetsWhileFramesAreWrittenLoseNothing) {
+  MovieSpec spec;
+  spec.width = 640;
+  spec.height = 360;
+  spec.framesPerSecond = 25;
+  spec.seconds = 1.2;
+  spec.toneHz = 0;
+  spec.colours = {0xFF0000, 0x0000FF};
+  ASSERT_EQ(MakeMovie(folder.Native("big.wmv"), spec), "");
+  ASSERT_TRUE(movie.Load(folder.Path("big.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  // The graph writes each frame into a texture while the game thread backs the textures up and rebuilds them.
+  for (int i = 0; i < 30; ++i) {
+    clockMs += 40;
+    RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+    std::this_thread::yield();
+    RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  }
+  clockMs += 1000;
+  EXPECT_TRUE(Shows(0xFF0000FF)) << "the last frame";
+  ASSERT_TRUE(movie.Pause());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 40), 0xFF0000FF));
+}
+
+TEST_F(MovieTextureTest, ANextMovieOfTheSameSizeTakesTheLastOnesTexturesAndStartsBlack) {
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  clockMs += 150;
+  ASSERT_TRUE(Shows(0xFFFF0000));
+  movie.Release();
+  const std::uint64_t before = platform::d3d8::testing::LiveResourceBytes();
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), before) << "no texture made";
+  EXPECT_EQ(Texel(movie.GetTexture(), 10, 40), 0xFF000000u) << "black until its first frame";
+  ASSERT_TRUE(movie.Play());
+  clockMs += 150;
+  EXPECT_TRUE(Shows(0xFFFF0000));
+  // Another size gets textures of its own.
+  MovieSpec wide;
+  wide.width = 96;
+  ASSERT_EQ(MakeMovie(folder.Native("wide.wmv"), wide), "");
+  ASSERT_TRUE(movie.Load(folder.Path("wide.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  clockMs += 150;
+  EXPECT_TRUE(Shows(0xFFFF0000));
+  int w = 0, h = 0;
+  ASSERT_TRUE(movie.GetVideoSize(&w, &h));
+  EXPECT_EQ(w, 96);
 }
 
 TEST_F(MovieTextureTest, PlaysSilentlyWithoutSoundDeviceWithEitherPinLayout) {

@@ -9,6 +9,7 @@
 #include "platform/win32/window_size.h"
 #include "support/debug_capture.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/image/cg_image_movie.h"
 #include "talk/record/config_data.h"
@@ -490,6 +491,47 @@ TEST_F(MovieLayerClip, APlainMovieEndsFinishedAndALoopingOneRewinds) {
   manager->BeginShow(104);
   ASSERT_TRUE(Frames([&] { return manager->GetMovieRun(104) == Run::kFinished; }));
   EXPECT_LT(Layer()->GetMovie().GetCurrentPos(), 0.9);
+}
+
+TEST_F(MovieLayerClip, AFrameStaysAcrossADeviceResetWhetherThePictureMovesOrNot) {
+  const std::string clip = Clip("clip.wmv", 1.0, {0xFF0000, 0x0000FF});
+  const auto red = [](std::uint32_t rgb) { return (rgb >> 16) > 200 && (rgb & 0xFFFF) < 0x3030; };
+  const auto blue = [](std::uint32_t rgb) { return (rgb & 0xFF) > 200 && (rgb >> 8) < 0x3030; };
+  const auto reset = [&] {
+    RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+    RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  };
+  const auto shown = [&] { return At(Drawn([&] { Layer()->Draw(); }), 20, 20); };
+  // Ended: paused on its last frame, which no new frame replaces.
+  // (The clock stands while the graph's thread brings a frame, however loaded the machine.)
+  ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 0));
+  manager->BeginShow(104);
+  manager->Update();
+  clockMs += 700;
+  ASSERT_TRUE(orvane_test::WaitFor([&] { return blue(shown()); }));
+  ASSERT_TRUE(Frames([&] { return manager->GetMovieRun(104) == Run::kFinished; }));
+  ASSERT_TRUE(blue(shown()));
+  reset();
+  EXPECT_TRUE(blue(shown()));
+  // Paused by a minimised window in the middle, then stopped: the same frame each time.
+  manager->DeleteLayer(104, true);
+  ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 1));
+  manager->BeginShow(104);
+  ASSERT_TRUE(Frames([&] { return red(shown()); }));
+  Layer()->WinMsgProc(window.GetHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
+  ASSERT_TRUE(Layer()->GetMovie().IsPause());
+  reset();
+  EXPECT_TRUE(red(shown()));
+  Layer()->GetMovie().Stop();
+  reset();
+  EXPECT_TRUE(red(shown()));
+  // Playing: the frames go on after the reset.
+  Layer()->WinMsgProc(window.GetHwnd(), WM_SIZE, SIZE_RESTORED, 0);
+  manager->Update();
+  clockMs += 500;
+  ASSERT_TRUE(orvane_test::WaitFor([&] { return blue(shown()); }));
+  reset();
+  EXPECT_TRUE(Frames([&] { return red(shown()); }));
 }
 
 TEST_F(MovieLayerClip, TheFrameFillsTheScreenWidth) {
