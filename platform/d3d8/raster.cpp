@@ -551,6 +551,68 @@ __attribute__((target("avx2"))) int BilinearWide(const std::uint8_t* base, std::
   }
   return i;
 }
+
+// FixedPosition of four values a lane at a time: the same float steps, then the truncation of a value in
+// 0..limit.
+__attribute__((target("avx2"))) inline __m128i FixedPositions(__m128 t, __m128 size, __m128 limit) {
+  __m128 s = _mm_mul_ps(_mm_mul_ps(t, size), _mm_set1_ps(256.0f));
+  s = _mm_and_ps(s, _mm_cmpge_ps(s, _mm_setzero_ps()));  // NaN too
+  s = _mm_blendv_ps(limit, s, _mm_cmple_ps(s, limit));
+  return _mm_max_epi32(_mm_sub_epi32(_mm_cvttps_epi32(s), _mm_set1_epi32(128)), _mm_setzero_si128());
+}
+
+// LINEAR at any texel positions on a 32-bit texture 2..65536 texels wide and high under CLAMP on both axes: each
+// pixel's positions along both axes in fixed point (FixedPosition, whose mix of the texel pair from
+// position >> 8, limited to the last but one, by the rest equals LinearAxis's everywhere, edges included), so
+// every pixel reads two neighbouring texels of two neighbouring rows, each pair with one 64-bit read; the rows are
+// mixed by the vertical weight and the columns by the horizontal one in 16-bit lanes, BilinearWide's exact steps.
+// Returns how many pixels it did (a multiple of four); the caller does the rest.
+__attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base, std::size_t pitch, int width,
+                                                        int height, std::uint32_t force, const float* u,
+                                                        const float* v, int n, std::uint32_t* out) {
+  const __m128 sizeX = _mm_set1_ps(static_cast<float>(width)), sizeY = _mm_set1_ps(static_cast<float>(height));
+  const __m128 limitX = _mm_set1_ps(static_cast<float>(width) * 256.0f - 128.0f);
+  const __m128 limitY = _mm_set1_ps(static_cast<float>(height) * 256.0f - 128.0f);
+  const __m128i lastX = _mm_set1_epi32(width - 2), lastY = _mm_set1_epi32(height - 2);
+  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force)), zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i firstsThenSeconds =
+      _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12,
+                       13, 14, 15);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
+                                          8, 9, 8, 9, 8, 9);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i px = FixedPositions(_mm_loadu_ps(u + i), sizeX, limitX);
+    const __m128i py = FixedPositions(_mm_loadu_ps(v + i), sizeY, limitY);
+    const __m128i x0 = _mm_min_epi32(_mm_srli_epi32(px, 8), lastX), y0 = _mm_min_epi32(_mm_srli_epi32(py, 8), lastY);
+    const __m128i fx = _mm_sub_epi32(px, _mm_slli_epi32(x0, 8)), fy = _mm_sub_epi32(py, _mm_slli_epi32(y0, 8));
+    alignas(16) std::int32_t column[4], row[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(column), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(row), y0);
+    long long top[4], bottom[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::uint8_t* at = base + pitch * static_cast<std::size_t>(row[k]) + 4 * static_cast<std::size_t>(column[k]);
+      std::memcpy(&top[k], at, 8);
+      std::memcpy(&bottom[k], at + pitch, 8);
+    }
+    const __m256i t = _mm256_shuffle_epi8(
+        _mm256_or_si256(_mm256_setr_epi64x(top[0], top[1], top[2], top[3]), force8), firstsThenSeconds);
+    const __m256i b = _mm256_shuffle_epi8(
+        _mm256_or_si256(_mm256_setr_epi64x(bottom[0], bottom[1], bottom[2], bottom[3]), force8), firstsThenSeconds);
+    const __m256i wy = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fy), spread);
+    const __m256i wx = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fx), spread);
+    const __m256i wTop = _mm256_sub_epi16(full, wy);
+    const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
+                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wy));
+    const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
+                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wy));
+    const __m256i r = MixColumnsWide(left, right, wx);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+  }
+  return i;
+}
 #endif
 
 void LinearMix(const std::uint32_t* top, const std::uint32_t* bottom, int lo, int hi, std::uint32_t force,
@@ -811,6 +873,13 @@ struct Sampler {
   void LinearSpan32(int n, const float* u, const float* v, std::uint32_t force, std::uint32_t* out) const {
     if (n > 0 && AllEqual(v, n) && !std::isnan(v[0]))
       return LinearRow32(n, u, v[0], force, out);
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+    if (!wrapU && !wrapV && width >= 2 && height >= 2 && width <= 65536 && height <= 65536 && HasWideVectors()) {
+      const int done = BilinearClampedWide(image->bits.data(), static_cast<std::size_t>(image->pitch), width, height,
+                                           force, u, v, n, out);
+      u += done, v += done, out += done, n -= done;
+    }
+#endif
     int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
     std::uint32_t fx[kBlock], fy[kBlock];
     auto axis = [n](const float* t, int size, bool wrap, int* i0, int* i1, std::uint32_t* f) {
