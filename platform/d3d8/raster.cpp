@@ -496,11 +496,39 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
   return true;
 }
 
+// Four pixels from their texel pairs (each a 64-bit word: the texel at x0 low, the one at x1 high) of their two
+// rows, with their weights fx and fy (0..256, one a 32-bit lane): the rows mixed by fy, c·(256 − fy) + c'·fy
+// (at most 65280, a 16-bit value), then the columns by fx (MixColumnsWide), + 32768, >> 16. The sum is Bilinear's
+// in the other order, every step exact.
+__attribute__((target("avx2"))) inline void MixTexelPairsWide(__m256i topPairs, __m256i bottomPairs, __m128i fx,
+                                                              __m128i fy, std::uint32_t force, std::uint32_t* out) {
+  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force)), zero = _mm256_setzero_si256();
+  // Per 128-bit lane: the first texels of its two pixels, then their second texels.
+  const __m256i firstsThenSeconds =
+      _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12,
+                       13, 14, 15);
+  // A 32-bit weight of each of four pixels (one per 64-bit lane after the widening) over its four 16-bit lanes.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
+                                          8, 9, 8, 9, 8, 9);
+  const __m256i top = _mm256_shuffle_epi8(_mm256_or_si256(topPairs, force8), firstsThenSeconds);
+  const __m256i bottom = _mm256_shuffle_epi8(_mm256_or_si256(bottomPairs, force8), firstsThenSeconds);
+  const __m256i wy = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fy), spread);
+  const __m256i wx = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fx), spread);
+  const __m256i wTop = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
+  // Columns x0 (low unpack) and x1 (high unpack) of pixels 0-1 and 2-3, each mixed over its two rows.
+  const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wTop),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy));
+  const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wTop),
+                                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy));
+  const __m256i r = MixColumnsWide(left, right, wx);
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+}
+
 // The bilinear sums of n pixels at any texel positions (each pixel's own two rows y0, y1 and columns x0, x1 with
 // its weights), four pixels a step: each pixel's two columns of a row in one 64-bit word (two reads where x1 is
-// not x0 + 1: an edge under CLAMP, the wrap under WRAP), the rows mixed by fy and the columns by fx in 16-bit
-// lanes. The sum is Bilinear's, in the other order, every step exact. Returns how many pixels it did (a multiple
-// of four); the caller does the rest.
+// not x0 + 1: an edge under CLAMP, the wrap under WRAP), mixed by MixTexelPairsWide. Returns how many pixels it
+// did (a multiple of four); the caller does the rest.
 __attribute__((target("avx2"))) int BilinearWide(const std::uint8_t* base, std::size_t pitch, const int* x0,
                                                  const int* x1, const std::uint32_t* fx, const int* y0, const int* y1,
                                                  const std::uint32_t* fy, std::uint32_t force, int n,
@@ -514,41 +542,13 @@ __attribute__((target("avx2"))) int BilinearWide(const std::uint8_t* base, std::
       v = (static_cast<std::uint64_t>(texels[x1[i]]) << 32) | texels[x0[i]];
     return static_cast<long long>(v);
   };
-  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force)), zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(256);
-  // Per 128-bit lane: the first texels of its two pixels, then their second texels.
-  const __m256i firstsThenSeconds =
-      _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12,
-                       13, 14, 15);
-  // A 32-bit weight of each of four pixels (one per 64-bit lane after the widening) over its four 16-bit lanes.
-  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
-                                          8, 9, 8, 9, 8, 9);
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256i top = _mm256_shuffle_epi8(
-        _mm256_or_si256(_mm256_setr_epi64x(pair(y0[i], i), pair(y0[i + 1], i + 1), pair(y0[i + 2], i + 2),
-                                           pair(y0[i + 3], i + 3)),
-                        force8),
-        firstsThenSeconds);
-    const __m256i bottom = _mm256_shuffle_epi8(
-        _mm256_or_si256(_mm256_setr_epi64x(pair(y1[i], i), pair(y1[i + 1], i + 1), pair(y1[i + 2], i + 2),
-                                           pair(y1[i + 3], i + 3)),
-                        force8),
-        firstsThenSeconds);
-    const __m256i wy = _mm256_shuffle_epi8(
-        _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fy + i))), spread);
-    const __m256i wx = _mm256_shuffle_epi8(
-        _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i))), spread);
-    const __m256i wTop = _mm256_sub_epi16(full, wy);
-    // Columns x0 (low unpack) and x1 (high unpack) of pixels 0-1 and 2-3, each mixed over its two rows.
-    const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wTop),
-                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy));
-    const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wTop),
-                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy));
-    const __m256i r = MixColumnsWide(left, right, wx);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
-  }
+  for (; i + 4 <= n; i += 4)
+    MixTexelPairsWide(
+        _mm256_setr_epi64x(pair(y0[i], i), pair(y0[i + 1], i + 1), pair(y0[i + 2], i + 2), pair(y0[i + 3], i + 3)),
+        _mm256_setr_epi64x(pair(y1[i], i), pair(y1[i + 1], i + 1), pair(y1[i + 2], i + 2), pair(y1[i + 3], i + 3)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(fy + i)), force, out + i);
   return i;
 }
 
@@ -564,9 +564,8 @@ __attribute__((target("avx2"))) inline __m128i FixedPositions(__m128 t, __m128 s
 // LINEAR at any texel positions on a 32-bit texture 2..65536 texels wide and high under CLAMP on both axes: each
 // pixel's positions along both axes in fixed point (FixedPosition, whose mix of the texel pair from
 // position >> 8, limited to the last but one, by the rest equals LinearAxis's everywhere, edges included), so
-// every pixel reads two neighbouring texels of two neighbouring rows, each pair with one 64-bit read; the rows are
-// mixed by the vertical weight and the columns by the horizontal one in 16-bit lanes, BilinearWide's exact steps.
-// Returns how many pixels it did (a multiple of four); the caller does the rest.
+// every pixel reads two neighbouring texels of two neighbouring rows, each pair with one 64-bit read, mixed by
+// MixTexelPairsWide. Returns how many pixels it did (a multiple of four); the caller does the rest.
 __attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base, std::size_t pitch, int width,
                                                         int height, std::uint32_t force, const float* u,
                                                         const float* v, int n, std::uint32_t* out) {
@@ -574,19 +573,11 @@ __attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base
   const __m128 limitX = _mm_set1_ps(static_cast<float>(width) * 256.0f - 128.0f);
   const __m128 limitY = _mm_set1_ps(static_cast<float>(height) * 256.0f - 128.0f);
   const __m128i lastX = _mm_set1_epi32(width - 2), lastY = _mm_set1_epi32(height - 2);
-  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force)), zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(256);
-  const __m256i firstsThenSeconds =
-      _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12,
-                       13, 14, 15);
-  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
-                                          8, 9, 8, 9, 8, 9);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i px = FixedPositions(_mm_loadu_ps(u + i), sizeX, limitX);
     const __m128i py = FixedPositions(_mm_loadu_ps(v + i), sizeY, limitY);
     const __m128i x0 = _mm_min_epi32(_mm_srli_epi32(px, 8), lastX), y0 = _mm_min_epi32(_mm_srli_epi32(py, 8), lastY);
-    const __m128i fx = _mm_sub_epi32(px, _mm_slli_epi32(x0, 8)), fy = _mm_sub_epi32(py, _mm_slli_epi32(y0, 8));
     alignas(16) std::int32_t column[4], row[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(column), x0);
     _mm_store_si128(reinterpret_cast<__m128i*>(row), y0);
@@ -596,20 +587,10 @@ __attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base
       std::memcpy(&top[k], at, 8);
       std::memcpy(&bottom[k], at + pitch, 8);
     }
-    const __m256i t = _mm256_shuffle_epi8(
-        _mm256_or_si256(_mm256_setr_epi64x(top[0], top[1], top[2], top[3]), force8), firstsThenSeconds);
-    const __m256i b = _mm256_shuffle_epi8(
-        _mm256_or_si256(_mm256_setr_epi64x(bottom[0], bottom[1], bottom[2], bottom[3]), force8), firstsThenSeconds);
-    const __m256i wy = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fy), spread);
-    const __m256i wx = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fx), spread);
-    const __m256i wTop = _mm256_sub_epi16(full, wy);
-    const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
-                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wy));
-    const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
-                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wy));
-    const __m256i r = MixColumnsWide(left, right, wx);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+    MixTexelPairsWide(_mm256_setr_epi64x(top[0], top[1], top[2], top[3]),
+                      _mm256_setr_epi64x(bottom[0], bottom[1], bottom[2], bottom[3]),
+                      _mm_sub_epi32(px, _mm_slli_epi32(x0, 8)), _mm_sub_epi32(py, _mm_slli_epi32(y0, 8)), force,
+                      out + i);
   }
   return i;
 }
