@@ -22,7 +22,6 @@
 
 #include "gamebase/texture/texture_pool.h"
 #include "talk/image/cg_image_zangeki.h"
-#include "platform/d3d8/testing.h"
 #include "platform/testing.h"
 #include "talk/image/cg_image_anime.h"
 #include "talk/image/cg_image_aura.h"
@@ -857,67 +856,6 @@ void BM_Overlay(benchmark::State& state) {
       kFrameBudgetMs);
 }
 BENCHMARK(BM_Overlay)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-
-// Has the device draw its recorded frame now, as it does at a present (without the present's wait and upload):
-// a read of the back buffer (one pixel copied out) draws what is pending.
-class RecordedFrame {
- public:
-  explicit RecordedFrame(LayerScene& scene) : device_(scene.Device()->GetD3DDevice()) {
-    device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back_);
-    D3DSURFACE_DESC desc{};
-    if (back_ && SUCCEEDED(back_->GetDesc(&desc))) device_->CreateImageSurface(1, 1, desc.Format, &pixel_);
-  }
-  ~RecordedFrame() {
-    if (pixel_) pixel_->Release();
-    if (back_) back_->Release();
-  }
-  RecordedFrame(const RecordedFrame&) = delete;
-  RecordedFrame& operator=(const RecordedFrame&) = delete;
-  bool Ready() const { return pixel_ != nullptr; }
-  void Draw() {
-    const RECT one{0, 0, 1, 1};
-    const POINT at{0, 0};
-    device_->CopyRects(back_, &one, 1, pixel_, &at);
-  }
-
- private:
-  IDirect3DDevice8* device_;
-  IDirect3DSurface8* back_ = nullptr;
-  IDirect3DSurface8* pixel_ = nullptr;
-};
-
-// Frames as the game makes them: recorded by the device and drawn whole when the frame is done, where the frame's
-// draws, however small, share the row workers in bands of rows. Argument: 0 the overlays' reference picture,
-// 1 sand, 2 rain, 3 burst, 4 the particle emitter, 5 the eye characters with the body animation.
-void BM_RecordedFrame(benchmark::State& state) {
-  LayerScene& scene = TheScene();
-  OverlayScene& overlays = TheOverlays();
-  EffectLayers& effects = TheEffects();
-  EyeBodyScene& eyes = TheEyeBodyScene();
-  if (!overlays.Ready() || !effects.Ready() || !eyes.Ready()) return state.SkipWithError("no device or no pictures");
-  const int kind = static_cast<int>(state.range(0));
-  RecordedFrame recorded(scene);
-  if (!recorded.Ready()) return state.SkipWithError("no back buffer to read");
-  const auto layers = [&](GL::CTalkCgImageManager& manager) {
-    manager.Update();
-    Frame(scene, [&] { manager.Draw(); });
-  };
-  ::platform::d3d8::testing::SetFrameRecording(true);
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        switch (kind) {
-          case 0: Frame(scene, [&] { overlays.Reference().Draw(0.0f, 0.0f, 0xFFFFFFFFu); }); break;
-          case 4: layers(effects.Particles()); break;
-          case 5: eyes.LayerFrame(); break;
-          default: layers(overlays.Manager(kind + 1)); break;
-        }
-        recorded.Draw();
-      },
-      kFrameBudgetMs);
-  ::platform::d3d8::testing::SetFrameRecording(false);
-}
-BENCHMARK(BM_RecordedFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

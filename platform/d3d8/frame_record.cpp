@@ -1,8 +1,6 @@
 // The back buffer's frame record (see frame_record.h).
 #include "platform/d3d8/frame_record.h"
 
-#include "platform/d3d8/row_pool.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -106,13 +104,12 @@ void FrameRecord::MarkRows(std::vector<std::uint8_t>& rows, const Command& c) co
   std::fill(rows.begin() + top, rows.begin() + bottom, std::uint8_t{1});
 }
 
-void FrameRecord::Run(std::size_t count, LONG top, LONG bottom, bool whole) {
+void FrameRecord::Run(std::size_t count, LONG top, LONG bottom) {
   for (std::size_t i = 0; i < count; ++i) {
     const Command& c = frame_[i];
     RECT clip = c.clip;
-    // Within the rows it can write (AddClear, AddDraw), so a band passes over the commands outside it at once.
-    clip.top = std::max({clip.top, top, c.top});
-    clip.bottom = std::min({clip.bottom, bottom, c.bottom});
+    clip.top = std::max(clip.top, top);
+    clip.bottom = std::min(clip.bottom, bottom);
     if (clip.top >= clip.bottom || clip.left >= clip.right) continue;
     if (!c.draw) {
       FillImage(*target_, clip, c.colour);
@@ -125,36 +122,13 @@ void FrameRecord::Run(std::size_t count, LONG top, LONG bottom, bool whole) {
     s.target = target_;
     s.clip = clip;
     s.forceGeneric = c.forceGeneric;
-    s.bands = whole ? c.bands : 1;
+    s.bands = c.bands;
     DrawTriangles(s, c.vertices.data(), c.vertices.size(), c.triangles.data(), c.triangles.size());
   }
 }
 
-void FrameRecord::RunRows(std::size_t count, LONG top, LONG bottom) {
-  // The work: the pixels of each command's rows and clip width within these rows (clears and draws alike), so a
-  // frame of many small draws is split as one of few large ones. At most two bands a worker: a command met by
-  // several bands is set up in each.
-  const LONG rows = bottom - top;
-  double work = 0.0;
-  int forced = 0;  // a split the tests ask for (testing::SetDrawBands), which the commands carry
-  for (std::size_t i = 0; i < count; ++i) {
-    const Command& c = frame_[i];
-    forced = std::max(forced, c.bands);
-    const LONG from = std::max(top, c.top), to = std::min(bottom, c.bottom);
-    if (from < to && c.clip.left < c.clip.right)
-      work += static_cast<double>(to - from) * static_cast<double>(c.clip.right - c.clip.left);
-  }
-  const int bands = forced > 0 ? std::min<int>(forced, static_cast<int>(rows))
-                               : std::min(RowBands(work, static_cast<int>(rows)), 2 * RowWorkers());
-  if (bands <= 1) return Run(count, top, bottom, true);
-  RunBands(bands, [&](int band) {
-    Run(count, top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands),
-        top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands), false);
-  });
-}
-
 void FrameRecord::DrawPending() {
-  if (recording_) RunRows(frameCount_, 0, static_cast<LONG>(target_->height));
+  if (recording_) Run(frameCount_, 0, static_cast<LONG>(target_->height));
   recording_ = false;
   previousShown_ = false;
   MarkAllChanged();
@@ -182,7 +156,7 @@ std::uint32_t FrameRecord::Finish() {
     }
     std::size_t end = y;
     while (end < height && redraw_[end]) ++end;
-    RunRows(frameCount_, static_cast<LONG>(y), static_cast<LONG>(end));
+    Run(frameCount_, static_cast<LONG>(y), static_cast<LONG>(end));
     std::fill(changed_.begin() + static_cast<std::ptrdiff_t>(y), changed_.begin() + static_cast<std::ptrdiff_t>(end),
               std::uint8_t{1});
     drawn += static_cast<std::uint32_t>(end - y);

@@ -17,8 +17,7 @@
 //
 // The record also keeps which rows of the back buffer changed since the last present, for the window's upload.
 //
-// Threads: used under its device's lock only. Drawing a record may run its bands on the row workers (row_pool.h:
-// the device's lock, then the pool's locks).
+// Threads: used under its device's lock only.
 #pragma once
 
 #include <cstddef>
@@ -80,13 +79,8 @@ class FrameRecord {
   Command& Add();
   static bool Same(const Command& a, const Command& b);
   void MarkRows(std::vector<std::uint8_t>& rows, const Command& c) const;
-  // Draws commands [0, count) of the current frame within rows [top, bottom); whole: each draw splits its rows
-  // over the row workers as it would unrecorded, else it stays on the calling thread.
-  void Run(std::size_t count, LONG top, LONG bottom, bool whole);
-  // Run over rows [top, bottom), split into bands of rows on the row workers when the rows' work is large enough:
-  // every band draws every command within its rows, so many small draws share the workers as a large one does.
-  // The picture is the same whatever the split (a row's pixels depend only on the commands, in their order).
-  void RunRows(std::size_t count, LONG top, LONG bottom);
+  // Draws commands [0, count) of the current frame within rows [top, bottom).
+  void Run(std::size_t count, LONG top, LONG bottom);
   void MarkAllChanged();
 
   Image* target_ = nullptr;

@@ -216,45 +216,6 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
   Free(s);
 }
 
-// A recorded frame of many small draws (stretched and point-sampled marks, blended, some overlapping, some
-// cut by the edges, and a partial clear between them) drawn at its present in bands of rows: the picture of the
-// same frame drawn directly, whatever the split.
-TEST_F(RecordedFrames, ManySmallDrawsInBandsGiveTheDirectPicture) {
-  Scene s;
-  Make(s);
-  auto frame = [&] {
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 0, 0);
-    device_->BeginScene();
-    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    device_->SetTexture(0, s.mark);
-    for (int i = 0; i < 40; ++i) {
-      if (i == 20) {
-        const D3DRECT part{5, 11, 37, 29};
-        device_->Clear(1, &part, D3DCLEAR_TARGET, 0xFF806040, 0, 0);
-      }
-      TextureStage(i % 3 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-      const float x = static_cast<float>((i * 37) % 70) - 6.5f, y = static_cast<float>((i * 23) % 62) - 5.5f;
-      const float size = 4.0f + static_cast<float>(i % 5) * 3.0f;
-      DrawQuad(d3d8_test::Quad(x, y, x + size, y + size * 0.75f, 0, 0, 1, 1, i % 2 ? 0xFFFFFFFFu : 0xA0FFC080u));
-    }
-    device_->EndScene();
-  };
-  hooks::SetFrameRecording(false);
-  hooks::SetDrawBands(1);
-  frame();
-  const std::vector<DWORD> direct = Target();
-  hooks::SetFrameRecording(true);
-  for (int bands : {2, 5, 16}) {
-    hooks::SetDrawBands(bands);
-    frame();
-    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(hooks::RowsDrawnAtLastPresent(device_), height_) << bands << " bands";
-    EXPECT_EQ(Target(), direct) << bands << " bands";
-  }
-  hooks::SetDrawBands(0);
-  Free(s);
-}
-
 // What the window shows equals the back buffer after every present: moving mark, still stretches, and a present of
 // part of the back buffer between them.
 TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
