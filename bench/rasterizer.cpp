@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -41,11 +42,35 @@ struct Case {
 
 void Normal(PictureScene& s) { s.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA); }
 
+// The second picture turned by `angle` about the target's centre, reaching past the target's corners (every pixel its
+// own texel rows: the general LINEAR span).
+void DrawTurned(PictureScene& s, float angle) {
+  const float c = std::cos(angle), n = std::sin(angle), cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+  const float hw = 0.7f * kWidth, hh = 0.9f * kHeight;
+  orvane_bench::ScreenVertex quad[4];
+  for (int k = 0; k < 4; ++k) {
+    const float dx = (k & 1) ? hw : -hw, dy = (k & 2) ? hh : -hh;
+    quad[k] = {cx + dx * c - dy * n, cy + dx * n + dy * c, 0, 1, 0xFFFFFFFFu, (k & 1) ? float(kWidth) / orvane_bench::kTexWidth : 0.0f,
+               (k & 2) ? float(kHeight) / orvane_bench::kTexHeight : 0.0f};
+  }
+  s.device()->SetTexture(0, s.second());
+  s.device()->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  s.device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  s.device()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+  s.device()->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"PointSrcAlpha", Normal, [](PictureScene& s) { s.DrawPicture(); }},
       {"LinearSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
        [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, kLinearScale); }},
+      // A sixteenth of the picture magnified sixteen times (a few texel columns for many pixels), and the picture
+      // turned.
+      {"LinearMagnifiedSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
+       [](PictureScene& s) { s.DrawPicture(nullptr, 0xFFFFFFFF, 1.0f / 16); }},
+      {"LinearTurnedSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
+       [](PictureScene& s) { DrawTurned(s, 0.3f); }},
       {"LinearOneToOneSrcAlpha", [](PictureScene& s) { Normal(s), s.Stage0(D3DTEXF_LINEAR); },
        [](PictureScene& s) { s.DrawPicture(); }},
       {"PointFadedSrcAlpha", Normal, [](PictureScene& s) { s.DrawPicture(nullptr, 0x80FFFFFF); }},

@@ -427,6 +427,8 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
   if (count > kReducedColumns) return false;
   alignas(32) std::uint64_t columns[kReducedColumns + 8];
   LinearColumnsWide(top + lo, bottom + lo, ahead + lo, count, force, fy, columns);
+  // The loads below may read a few columns past the last (never picked): they hold zeros, not stack garbage.
+  std::memset(columns + count, 0, 8 * sizeof columns[0]);
   const __m256i lastLeft = _mm256_set1_epi32(width - 2), first = _mm256_set1_epi32(lo);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -441,6 +443,12 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
     const __m256i f0 = _mm256_permutevar8x32_epi32(f2, lowHalf), f1 = _mm256_permutevar8x32_epi32(f2, highHalf);
     const int start = _mm256_cvtsi256_si32(at);
     __m256i a0, b0, a1, b1;
+    // The least column of the eight and how far the others lie from it.
+    __m128i least = _mm_min_epi32(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0x4E));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0xB1));
+    const int nearest = _mm_cvtsi128_si32(least);
+    const __m256i from = _mm256_sub_epi32(at, _mm256_set1_epi32(nearest));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(at, _mm256_add_epi32(_mm256_set1_epi32(start), lanes))) == -1) {
       // Neighbouring columns (a picture drawn at about its size): four pixels' columns in one load.
       const auto* c = reinterpret_cast<const __m256i*>(columns + start);
@@ -448,6 +456,19 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
       a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 4));
       b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 1));
       b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 5));
+    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(from, _mm256_set1_epi32(3))) == 0) {
+      // All eight within four columns (a magnified picture): the four columns lo.. and the four after the first,
+      // each pixel's picked from them by a permutation of 32-bit halves.
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + nearest));
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + nearest + 1));
+      const __m256i halves = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+      const __m256i twice = _mm256_add_epi32(from, from);
+      const __m256i pick0 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(twice, lowHalf), halves);
+      const __m256i pick1 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(twice, highHalf), halves);
+      a0 = _mm256_permutevar8x32_epi32(left, pick0);
+      a1 = _mm256_permutevar8x32_epi32(left, pick1);
+      b0 = _mm256_permutevar8x32_epi32(right, pick0);
+      b1 = _mm256_permutevar8x32_epi32(right, pick1);
     } else {
       const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
       a0 = _mm256_i32gather_epi64(table, at0, 8);
@@ -473,6 +494,105 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
     out[i] = pixel;
   }
   return true;
+}
+
+// Four pixels from their texel pairs (each a 64-bit word: the texel at x0 low, the one at x1 high) of their two
+// rows, with their weights fx and fy (0..256, one a 32-bit lane): the rows mixed by fy, c·(256 − fy) + c'·fy
+// (at most 65280, a 16-bit value), then the columns by fx (MixColumnsWide), + 32768, >> 16. The sum is Bilinear's
+// in the other order, every step exact.
+__attribute__((target("avx2"))) inline void MixTexelPairsWide(__m256i topPairs, __m256i bottomPairs, __m128i fx,
+                                                              __m128i fy, std::uint32_t force, std::uint32_t* out) {
+  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force)), zero = _mm256_setzero_si256();
+  // Per 128-bit lane: the first texels of its two pixels, then their second texels.
+  const __m256i firstsThenSeconds =
+      _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15, 0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12,
+                       13, 14, 15);
+  // A 32-bit weight of each of four pixels (one per 64-bit lane after the widening) over its four 16-bit lanes.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
+                                          8, 9, 8, 9, 8, 9);
+  const __m256i top = _mm256_shuffle_epi8(_mm256_or_si256(topPairs, force8), firstsThenSeconds);
+  const __m256i bottom = _mm256_shuffle_epi8(_mm256_or_si256(bottomPairs, force8), firstsThenSeconds);
+  const __m256i wy = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fy), spread);
+  const __m256i wx = _mm256_shuffle_epi8(_mm256_cvtepu32_epi64(fx), spread);
+  const __m256i wTop = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
+  // Columns x0 (low unpack) and x1 (high unpack) of pixels 0-1 and 2-3, each mixed over its two rows.
+  const __m256i left = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(top, zero), wTop),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom, zero), wy));
+  const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wTop),
+                                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy));
+  const __m256i r = MixColumnsWide(left, right, wx);
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+}
+
+// The bilinear sums of n pixels at any texel positions (each pixel's own two rows y0, y1 and columns x0, x1 with
+// its weights), four pixels a step: each pixel's two columns of a row in one 64-bit word (two reads where x1 is
+// not x0 + 1: an edge under CLAMP, the wrap under WRAP), mixed by MixTexelPairsWide. Returns how many pixels it
+// did (a multiple of four); the caller does the rest.
+__attribute__((target("avx2"))) int BilinearWide(const std::uint8_t* base, std::size_t pitch, const int* x0,
+                                                 const int* x1, const std::uint32_t* fx, const int* y0, const int* y1,
+                                                 const std::uint32_t* fy, std::uint32_t force, int n,
+                                                 std::uint32_t* out) {
+  auto pair = [&](int row, int i) -> long long {
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(base + pitch * static_cast<std::size_t>(row));
+    std::uint64_t v;
+    if (x1[i] == x0[i] + 1)
+      std::memcpy(&v, texels + x0[i], 8);
+    else
+      v = (static_cast<std::uint64_t>(texels[x1[i]]) << 32) | texels[x0[i]];
+    return static_cast<long long>(v);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    MixTexelPairsWide(
+        _mm256_setr_epi64x(pair(y0[i], i), pair(y0[i + 1], i + 1), pair(y0[i + 2], i + 2), pair(y0[i + 3], i + 3)),
+        _mm256_setr_epi64x(pair(y1[i], i), pair(y1[i + 1], i + 1), pair(y1[i + 2], i + 2), pair(y1[i + 3], i + 3)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(fy + i)), force, out + i);
+  return i;
+}
+
+// FixedPosition of four values a lane at a time: the same float steps, then the truncation of a value in
+// 0..limit.
+__attribute__((target("avx2"))) inline __m128i FixedPositions(__m128 t, __m128 size, __m128 limit) {
+  __m128 s = _mm_mul_ps(_mm_mul_ps(t, size), _mm_set1_ps(256.0f));
+  s = _mm_and_ps(s, _mm_cmpge_ps(s, _mm_setzero_ps()));  // NaN too
+  s = _mm_blendv_ps(limit, s, _mm_cmple_ps(s, limit));
+  return _mm_max_epi32(_mm_sub_epi32(_mm_cvttps_epi32(s), _mm_set1_epi32(128)), _mm_setzero_si128());
+}
+
+// LINEAR at any texel positions on a 32-bit texture 2..65536 texels wide and high under CLAMP on both axes: each
+// pixel's positions along both axes in fixed point (FixedPosition, whose mix of the texel pair from
+// position >> 8, limited to the last but one, by the rest equals LinearAxis's everywhere, edges included), so
+// every pixel reads two neighbouring texels of two neighbouring rows, each pair with one 64-bit read, mixed by
+// MixTexelPairsWide. Returns how many pixels it did (a multiple of four); the caller does the rest.
+__attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base, std::size_t pitch, int width,
+                                                        int height, std::uint32_t force, const float* u,
+                                                        const float* v, int n, std::uint32_t* out) {
+  const __m128 sizeX = _mm_set1_ps(static_cast<float>(width)), sizeY = _mm_set1_ps(static_cast<float>(height));
+  const __m128 limitX = _mm_set1_ps(static_cast<float>(width) * 256.0f - 128.0f);
+  const __m128 limitY = _mm_set1_ps(static_cast<float>(height) * 256.0f - 128.0f);
+  const __m128i lastX = _mm_set1_epi32(width - 2), lastY = _mm_set1_epi32(height - 2);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i px = FixedPositions(_mm_loadu_ps(u + i), sizeX, limitX);
+    const __m128i py = FixedPositions(_mm_loadu_ps(v + i), sizeY, limitY);
+    const __m128i x0 = _mm_min_epi32(_mm_srli_epi32(px, 8), lastX), y0 = _mm_min_epi32(_mm_srli_epi32(py, 8), lastY);
+    alignas(16) std::int32_t column[4], row[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(column), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(row), y0);
+    long long top[4], bottom[4];
+    for (int k = 0; k < 4; ++k) {
+      const std::uint8_t* at = base + pitch * static_cast<std::size_t>(row[k]) + 4 * static_cast<std::size_t>(column[k]);
+      std::memcpy(&top[k], at, 8);
+      std::memcpy(&bottom[k], at + pitch, 8);
+    }
+    MixTexelPairsWide(_mm256_setr_epi64x(top[0], top[1], top[2], top[3]),
+                      _mm256_setr_epi64x(bottom[0], bottom[1], bottom[2], bottom[3]),
+                      _mm_sub_epi32(px, _mm_slli_epi32(x0, 8)), _mm_sub_epi32(py, _mm_slli_epi32(y0, 8)), force,
+                      out + i);
+  }
+  return i;
 }
 #endif
 
@@ -734,6 +854,13 @@ struct Sampler {
   void LinearSpan32(int n, const float* u, const float* v, std::uint32_t force, std::uint32_t* out) const {
     if (n > 0 && AllEqual(v, n) && !std::isnan(v[0]))
       return LinearRow32(n, u, v[0], force, out);
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+    if (!wrapU && !wrapV && width >= 2 && height >= 2 && width <= 65536 && height <= 65536 && HasWideVectors()) {
+      const int done = BilinearClampedWide(image->bits.data(), static_cast<std::size_t>(image->pitch), width, height,
+                                           force, u, v, n, out);
+      u += done, v += done, out += done, n -= done;
+    }
+#endif
     int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
     std::uint32_t fx[kBlock], fy[kBlock];
     auto axis = [n](const float* t, int size, bool wrap, int* i0, int* i1, std::uint32_t* f) {
@@ -745,7 +872,11 @@ struct Sampler {
     axis(v, height, wrapV, y0, y1, fy);
     const std::uint8_t* base = image->bits.data();
     const std::size_t pitch = static_cast<std::size_t>(image->pitch);
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+    if (HasWideVectors()) i = BilinearWide(base, pitch, x0, x1, fx, y0, y1, fy, force, n, out);
+#endif
+    for (; i < n; ++i) {
       const auto* top = reinterpret_cast<const std::uint32_t*>(base + pitch * static_cast<std::size_t>(y0[i]));
       const auto* bottom = reinterpret_cast<const std::uint32_t*>(base + pitch * static_cast<std::size_t>(y1[i]));
       out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force,
@@ -3048,9 +3179,18 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     auto known = [&](const RasterTriangle& t) {
       return t.v[0] < vertexCount && t.v[1] < vertexCount && t.v[2] < vertexCount && t.flat < vertexCount;
     };
+    // A triangle wholly above or below the band is passed over before its setup (a list of many small quads in
+    // one draw meets every band): its snapped rows lie within a row of its vertices' extent. Anything else, NaN
+    // included, goes on to Triangle, which decides.
+    const float bandTop = static_cast<float>(b.clip.top) - 1.0f, bandBottom = static_cast<float>(b.clip.bottom) + 1.0f;
+    auto outside = [&](const RasterTriangle& t) {
+      const float y0 = vertices[t.v[0]].y, y1 = vertices[t.v[1]].y, y2 = vertices[t.v[2]].y;
+      return (y0 < bandTop && y1 < bandTop && y2 < bandTop) || (y0 > bandBottom && y1 > bandBottom && y2 > bandBottom);
+    };
+    const bool banded = bands > 1;
     for (std::size_t i = 0; i < triangleCount; ++i) {
       const RasterTriangle& t = triangles[i];
-      if (!known(t)) continue;
+      if (!known(t) || (banded && outside(t))) continue;
       if (i + 1 < triangleCount && known(triangles[i + 1]) && DisjointPair(vertices, t, triangles[i + 1]))
         draw.TrianglePair(vertices, t, triangles[++i]);
       else

@@ -4,6 +4,7 @@
 // the generic routine's pixels, and splitting a draw into bands of rows must not change a pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -434,7 +435,11 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
                                       {-0.04f, 1.07f, 0.3f, 0.35f},  // reduced to less than half on the widest
                                       {-0.03f, -0.03f + 1.02f * 557 / 1024, 0.3f, 0.35f},
                                       {1.03f - 1.02f * 557 / 1024, 1.03f, 0.7f, 0.4f},
-                                      {0.8f, 0.25f, 0.5f, 0.0f}};
+                                      {0.8f, 0.25f, 0.5f, 0.0f},
+                                      // magnified about 3.7, 18 and 46 times (a few columns for eight pixels)
+                                      {0.25f, 0.25f + 150.0f / 1024, 0.2f, 0.4f},
+                                      {0.61f, 0.61f - 31.0f / 1024, 0.45f, 0.5f},
+                                      {0.997f, 0.997f + 12.0f / 1024, 0.1f, 0.12f}};
   for (D3DFORMAT target : kTargets) {
     Create(kLong, 6, target);
     IDirect3DTexture8* textures[] = {RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 13),
@@ -469,6 +474,74 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
       platform::d3d8::SetWideSpanVectors(wideVectors);
       EXPECT_EQ(Differences(draw(), generic, "long LINEAR rows", target), 0) << "wide vectors " << wideVectors;
     }
+    for (IDirect3DTexture8* texture : textures) texture->Release();
+  }
+}
+
+// Turned LINEAR quads (every pixel its own texel rows): stretched and reduced, reaching past the texture's edges
+// under CLAMP and WRAP, on textures 2^k and not 2^k texels wide, with and without alpha, white and coloured
+// diffuse. Drawn one quad a draw and as one list of all of them, whose bands of rows pass over the quads outside
+// them: the generic routine's pixels at every vector width, and the same pixels in any split.
+TEST_F(D3d8Spans, TurnedLinearQuadsMatchTheGenericOne) {
+  constexpr UINT kWide = 300, kTall = 120;
+  struct Turned {
+    float cx, cy, half, halfHeight, angle, u0, u1;
+  };
+  static constexpr Turned kQuads[] = {{60, 40, 70, 12, 0.3f, -0.1f, 1.1f},   {200, 60, 120, 30, -0.7f, 0.2f, 0.9f},
+                                      {150, 100, 40, 40, 2.0f, 0.0f, 1.0f},  {250, 20, 200, 6, 0.05f, -0.5f, 1.5f},
+                                      {90, 90, 15, 50, 1.2f, 0.45f, 0.47f}};
+  auto corners = [](const Turned& t, DWORD colour) {
+    const float c = std::cos(t.angle), s = std::sin(t.angle);
+    std::vector<TexturedVertex> quad;
+    for (int k = 0; k < 4; ++k) {
+      const float dx = (k & 1) ? t.half : -t.half, dy = (k & 2) ? t.halfHeight : -t.halfHeight;
+      quad.push_back({t.cx + dx * c - dy * s, t.cy + dx * s + dy * c, 0, 1, colour, (k & 1) ? t.u1 : t.u0,
+                      (k & 2) ? 1.05f : -0.05f});
+    }
+    return quad;
+  };
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    Create(kWide, kTall, target);
+    IDirect3DTexture8* textures[] = {RandomTexture(64, 16, D3DFMT_A8R8G8B8, 21),
+                                     RandomTexture(45, 13, D3DFMT_X8R8G8B8, 22)};
+    auto draw = [&](bool oneList) {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      device_->SetVertexShader(d3d8_test::kTexturedFvf);
+      int k = 0;
+      for (IDirect3DTexture8* texture : textures)
+        for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+          TextureStage(D3DTEXF_LINEAR, address);
+          device_->SetTexture(0, texture);
+          std::vector<TexturedVertex> list;
+          for (const Turned& t : kQuads) {
+            const auto quad = corners(t, ++k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u);
+            if (!oneList) {
+              EXPECT_EQ(DrawQuad(quad), D3D_OK);
+              continue;
+            }
+            for (int v : {0, 1, 2, 1, 3, 2}) list.push_back(quad[v]);
+          }
+          if (oneList) {
+            EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                               sizeof(TexturedVertex)),
+                      D3D_OK);
+          }
+          Snap();
+        }
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      return shots_;
+    };
+    ExpectGenericPixels([&] { return draw(false); }, "turned LINEAR quads", target);
+    hooks::SetDrawBands(1);
+    const std::vector<DWORD> whole = ExpectGenericPixels([&] { return draw(true); }, "turned LINEAR list", target);
+    for (int bands : {3, 8}) {
+      hooks::SetDrawBands(bands);
+      EXPECT_EQ(Differences(draw(true), whole, "bands", target), 0) << bands << " bands";
+    }
+    hooks::SetDrawBands(0);
     for (IDirect3DTexture8* texture : textures) texture->Release();
   }
 }
