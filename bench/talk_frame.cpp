@@ -328,11 +328,15 @@ bool CopyGameData() {
   return copied;
 }
 
+// Frames run before a heavy case measures: five seconds of the game, in which the rain field fills up to its
+// limit and the particle stream reaches its steady count, so every case measures the layers at their fullest.
+constexpr int kSettleFrames = 300;
+
 // A talk of the sample game's settings playing a scenario (a UTF-8 source, compiled first), run on until its
 // message stands shown in full, then `settle` frames more.
 class HeavyTalk {
  public:
-  explicit HeavyTalk(const std::string& source, int settle = 30) {
+  explicit HeavyTalk(const std::string& source, int settle = kSettleFrames) {
     if (!TheScene().Ready() || !CopyGameData()) return;
     const std::string name = "heavy" + std::to_string(++runs_);
     std::ofstream(name + ".scn", std::ios::binary) << "orvane-scenario 1\n" << source;
@@ -359,7 +363,7 @@ class HeavyTalk {
       Frame();
       ready_ = msg.GetMsgTask().IsVisible() && !msg.IsMessageMovingIn() && msg.GetMsgTask().GetText().GetLineNum() == 3;
     }
-    for (int i = 0; i < settle; ++i) Frame();  // the layers' first frames behind
+    for (int i = 0; i < settle; ++i) Frame();
   }
   ~HeavyTalk() { talk_.reset(); }
   HeavyTalk(const HeavyTalk&) = delete;
@@ -391,10 +395,10 @@ class HeavyTalk {
   bool ready_ = false;
 };
 
-// The first `steps` steps committed, the lines of `more`, then the message.
-std::string HeavySource(int steps, const std::string& more = "") {
+// The steps up to `last` committed, the lines of `more`, then the message.
+std::string HeavySource(int last, const std::string& more = "") {
   std::string source;
-  for (int i = 0; i < steps; ++i) source += kHeavySteps[i];
+  for (int i = 0; i <= last; ++i) source += kHeavySteps[i];
   return source + "UpdateCg trans=0 time=0\n" + more + reinterpret_cast<const char*>(kHeavyMessage);
 }
 
@@ -425,7 +429,8 @@ void BM_HeavyPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_HeavyPlain)->Unit(benchmark::kMillisecond);
 
-// Argument: the steps shown (0 the message alone .. 5 the whole heavy frame).
+// Argument: the last step shown (0 the message alone, 1 with the background, 2 the characters, 3 the rain, 4 the
+// particles, 5 the aura: the whole heavy frame).
 void BM_HeavyTalkFrame(benchmark::State& state) {
   HeavyTalk heavy(HeavySource(static_cast<int>(state.range(0))));
   if (!heavy.Ready()) return state.SkipWithError("the scenario did not reach its message");
@@ -442,7 +447,7 @@ BENCHMARK(BM_HeavyTalkFrame)
 void BM_HeavyFrameWhileLoading(benchmark::State& state) {
   if (!TheScene().Ready() || !CopyGameData()) return state.SkipWithError("no device or no game data");
   static const std::vector<std::string> pictures = orvane_bench::WritePakPictures("heavyload", 4, kWidth, kHeight);
-  HeavyTalk heavy(HeavySource(kHeavyStepCount));
+  HeavyTalk heavy(HeavySource(kHeavyStepCount - 1));
   GL::CTalkCgImageManager* manager = heavy.Ready() ? heavy.Pictures() : nullptr;
   if (manager == nullptr || pictures.empty()) return state.SkipWithError("no heavy frame or no pictures");
   if (!manager->IsLoaderStarted()) return state.SkipWithError("no loader thread");
@@ -474,7 +479,7 @@ BENCHMARK(BM_HeavyFrameWhileLoading)->Iterations(300)->Unit(benchmark::kMillisec
 // message stands shown).
 void BM_DistortionAppearing(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
-  HeavyTalk heavy(HeavySource(2, "LoadSprite mode=0 x=440 y=130 layer=900 show=1 in=" + std::to_string(kind) +
+  HeavyTalk heavy(HeavySource(1, "LoadSprite mode=0 x=440 y=130 layer=900 show=1 in=" + std::to_string(kind) +
                                      " intime=4000 file=\"st\\\\misaki.bmp\"\n"),
                   60);
   if (!heavy.Ready()) return state.SkipWithError("the scenario did not reach its message");
