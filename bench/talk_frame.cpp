@@ -207,24 +207,25 @@ void BM_ShellFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond);
 
+// One frame of a talk with nothing clicked, an overlay updated after it and drawn over it.
+template <class OverlayUpdate, class OverlayDraw>
+void TalkFrame(GL::CTalkManager& talk, VaduZiriZOV4er::Base::Graphics::Graphics3D::CD3DDevice* device,
+               OverlayUpdate update, OverlayDraw draw) {
+  talk.HandleInput(false, false, -1, -1);
+  talk.Update();
+  talk.UpdateMsgWinButtons();
+  update();
+  device->ClearTarget(0xFF000000u);
+  device->BeginScene();
+  talk.Draw();
+  draw();
+  device->EndScene();
+}
+
 // Talk frames with an overlay updated after the talk and drawn over it.
 template <class OverlayUpdate, class OverlayDraw>
 void MeasureTalkFrames(benchmark::State& state, TalkScene& scene, OverlayUpdate update, OverlayDraw draw) {
-  GL::CTalkManager& talk = scene.Talk();
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        talk.HandleInput(false, false, -1, -1);
-        talk.Update();
-        talk.UpdateMsgWinButtons();
-        update();
-        scene.Device()->ClearTarget(0xFF000000u);
-        scene.Device()->BeginScene();
-        talk.Draw();
-        draw();
-        scene.Device()->EndScene();
-      },
-      kFrameBudgetMs);
+  orvane_bench::MeasureFrames(state, [&] { TalkFrame(scene.Talk(), scene.Device(), update, draw); }, kFrameBudgetMs);
 }
 
 void BM_TalkFrame(benchmark::State& state) {
@@ -374,14 +375,7 @@ class HeavyTalk {
   GL::CTalkCgImageManager* Pictures() { return dynamic_cast<GL::CTalkCgImageManager*>(talk_->GetCgImageManager()); }
   // One frame of the talk: its input, Update and Draw.
   void Frame() {
-    G3D::CD3DDevice* device = TheScene().Device();
-    talk_->HandleInput(false, false, -1, -1);
-    talk_->Update();
-    talk_->UpdateMsgWinButtons();
-    device->ClearTarget(0xFF000000u);
-    device->BeginScene();
-    talk_->Draw();
-    device->EndScene();
+    TalkFrame(*talk_, TheScene().Device(), [] {}, [] {});
   }
 
  private:
