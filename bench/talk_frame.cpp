@@ -14,8 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/app/initializer.h"
 #include "base/input/keyboard.h"
@@ -29,10 +33,13 @@
 #include "gamebase/texture/texture_pool.h"
 #include "talk/data/game_data.h"
 #include "talk/data/talk_data.h"
+#include "talk/image/cg_image_manager.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/record/config_data.h"
 #include "tools/placeholder/placeholder.h"
+#include "tools/scenario/scenario_source.h"
+#include "pak_pictures.h"
 #include "two_picture_screen.h"
 
 namespace {
@@ -200,24 +207,25 @@ void BM_ShellFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellFrame)->Unit(benchmark::kMillisecond);
 
+// One frame of a talk with nothing clicked, an overlay updated after it and drawn over it.
+template <class OverlayUpdate, class OverlayDraw>
+void TalkFrame(GL::CTalkManager& talk, VaduZiriZOV4er::Base::Graphics::Graphics3D::CD3DDevice* device,
+               OverlayUpdate update, OverlayDraw draw) {
+  talk.HandleInput(false, false, -1, -1);
+  talk.Update();
+  talk.UpdateMsgWinButtons();
+  update();
+  device->ClearTarget(0xFF000000u);
+  device->BeginScene();
+  talk.Draw();
+  draw();
+  device->EndScene();
+}
+
 // Talk frames with an overlay updated after the talk and drawn over it.
 template <class OverlayUpdate, class OverlayDraw>
 void MeasureTalkFrames(benchmark::State& state, TalkScene& scene, OverlayUpdate update, OverlayDraw draw) {
-  GL::CTalkManager& talk = scene.Talk();
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        talk.HandleInput(false, false, -1, -1);
-        talk.Update();
-        talk.UpdateMsgWinButtons();
-        update();
-        scene.Device()->ClearTarget(0xFF000000u);
-        scene.Device()->BeginScene();
-        talk.Draw();
-        draw();
-        scene.Device()->EndScene();
-      },
-      kFrameBudgetMs);
+  orvane_bench::MeasureFrames(state, [&] { TalkFrame(scene.Talk(), scene.Device(), update, draw); }, kFrameBudgetMs);
 }
 
 void BM_TalkFrame(benchmark::State& state) {
@@ -270,6 +278,208 @@ void BM_MenuBarFrame(benchmark::State& state) {
   bar.Release();
 }
 BENCHMARK(BM_MenuBarFrame)->Unit(benchmark::kMillisecond);
+
+
+// ---- the heaviest talk frame -------------------------------------------------------------------------------
+// The talk of the sample game (its settings and placeholder pictures, copied from beside the program) set up by
+// a scenario: the message window with three lines shown, then one layer family at a time added over it, the
+// background, two characters at standing places, a full rain field (limit 3000), a steady particle emitter of
+// kind 5 and a third character as an aura layer with its glow and outline; each case measures the talk's
+// Update and Draw together, beside the plain draw of the same pictures (the background, the three characters'
+// pictures and the window's frame) as the reference in one run. Target: the whole heavy frame within half of
+// the 16.7 ms budget with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure, no target).
+// Then the heavy frame while the loader builds full-screen pictures read from a pak (its longest frame within
+// the whole budget), and a character appearing with a distortion in-motion (kinds 42 and 43, beside kind 0,
+// which shows it at once) over the background and the message, within half the budget.
+
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+
+// The steps of the heavy frame, each a few scenario lines added to those before it.
+const char* const kHeavySteps[] = {
+    "",
+    "LoadBg file=\"bg\\\\room.bmp\"\n",
+    "LoadSc place=3 x=0 y=160 file=\"st\\\\misaki.bmp\"\nLoadSc place=4 x=0 y=160 file=\"st\\\\sota.bmp\"\n",
+    "BeginRain p0=48 p1=400 p2=3000\n",
+    "BeginParticle1 layer=1003 value=5 speed=1500 amount=3000 center=0 wobble=300 file0=\"obj\\\\p_star.bmp\" "
+    "file1=\"obj\\\\p_dot.bmp\"\n",
+    "LoadSpriteAura mode=0 x=456 y=80 layer=350 show=1 aura=0 file=\"st\\\\aura.bmp\"\n",
+};
+constexpr int kHeavyStepCount = static_cast<int>(std::size(kHeavySteps));
+// UTF-8, as scenario sources are (the program's own literals are CP932).
+const char8_t kHeavyMessage[] =
+    u8"ShowMsgWindow\n"
+    u8"ShowMsg name=\"美咲\" text=\"雨の中、星が流れていく。\\n三人の影が、光の粒に照らされている。\\n"
+    u8"これで見本めぐりはおしまい。\"\n";
+
+// The sample game's data folders copied into the current folder (the talk scene's), once.
+bool CopyGameData() {
+  static const bool copied = [] {
+    std::error_code ec;
+    for (const char* folder : {"bg", "st", "obj", "sys", "parts", "cfg"}) {
+      std::filesystem::copy(std::filesystem::path(ORVANE_GAME_DIR) / folder, folder,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                            ec);
+      if (ec) {
+        std::fprintf(stderr, "copying %s: %s\n", folder, ec.message().c_str());
+        return false;
+      }
+    }
+    return true;
+  }();
+  return copied;
+}
+
+// Frames run before a heavy case measures: five seconds of the game, in which the rain field fills up to its
+// limit and the particle stream reaches its steady count, so every case measures the layers at their fullest.
+constexpr int kSettleFrames = 300;
+
+// A talk of the sample game's settings playing a scenario (a UTF-8 source, compiled first), run on until its
+// message stands shown in full, then `settle` frames more.
+class HeavyTalk {
+ public:
+  explicit HeavyTalk(const std::string& source, int settle = kSettleFrames) {
+    if (!TheScene().Ready() || !CopyGameData()) return;
+    const std::string name = "heavy" + std::to_string(++runs_);
+    std::ofstream(name + ".scn", std::ios::binary) << "orvane-scenario 1\n" << source;
+    VaduZiriZOV4er::Tools::ScenarioMessageLayout layout;
+    std::string error;
+    if (!VaduZiriZOV4er::Tools::ReadScenarioMessageLayout("cfg/init.ini", &layout) ||
+        !VaduZiriZOV4er::Tools::CompileScenarioFile(name + ".scn", name + ".txt", layout, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return;
+    }
+    settings_ = std::make_unique<VaduZiriZOV4er::Base::AppFrame::CInitializerScript>("cfg\\init.ini");
+    config_.SetDefaults();
+    config_.SetSetting(Setting::kWindowType, 0);
+    config_.SetSetting(Setting::kWidthClass, 0);
+    config_.SetSetting(Setting::kTextSpeed, 100);
+    config_.UpdateScreenSize();
+    config_.SetFPS(60);  // the sample's "FPS": scenario times become frames at the game's rate
+    talk_ = std::make_unique<GL::CTalkManager>(&config_, &pool_, &keys_, nullptr, false, &game_, nullptr,
+                                               settings_.get());
+    talk_->Initialize();
+    if (!talk_->PlayScript(name + ".txt")) return;
+    GL::CTalkMessageManager& msg = *talk_->GetMessageManager();
+    for (int i = 0; i < 600 && !ready_; ++i) {
+      Frame();
+      ready_ = msg.GetMsgTask().IsVisible() && !msg.IsMessageMovingIn() && msg.GetMsgTask().GetText().GetLineNum() == 3;
+    }
+    for (int i = 0; i < settle; ++i) Frame();
+  }
+  ~HeavyTalk() { talk_.reset(); }
+  HeavyTalk(const HeavyTalk&) = delete;
+  HeavyTalk& operator=(const HeavyTalk&) = delete;
+
+  bool Ready() const { return ready_; }
+  GL::CTalkManager& Talk() { return *talk_; }
+  GL::CTalkCgImageManager* Pictures() { return dynamic_cast<GL::CTalkCgImageManager*>(talk_->GetCgImageManager()); }
+  // One frame of the talk: its input, Update and Draw.
+  void Frame() {
+    TalkFrame(*talk_, TheScene().Device(), [] {}, [] {});
+  }
+
+ private:
+  static inline int runs_ = 0;
+  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
+  GL::CConfigData config_;
+  VaduZiriZOV4er::GameBase::CTexturePool pool_;
+  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
+  GL::CGameData game_;
+  std::unique_ptr<GL::CTalkManager> talk_;
+  bool ready_ = false;
+};
+
+// The steps up to `last` committed, the lines of `more`, then the message.
+std::string HeavySource(int last, const std::string& more = "") {
+  std::string source;
+  for (int i = 0; i <= last; ++i) source += kHeavySteps[i];
+  return source + "UpdateCg trans=0 time=0\n" + more + reinterpret_cast<const char*>(kHeavyMessage);
+}
+
+// The reference: the background, the three characters' pictures and the window's frame, drawn plainly.
+void BM_HeavyPlain(benchmark::State& state) {
+  if (!TheScene().Ready() || !CopyGameData()) return state.SkipWithError("no device or no game data");
+  VaduZiriZOV4er::GameBase::CTexturePool pool;
+  const char* const files[] = {"bg\\room.bmp", "st\\misaki.bmp", "st\\sota.bmp", "st\\aura.bmp", "obj\\msgwin.bmp"};
+  const float places[][2] = {{0, 0}, {40, 130}, {840, 130}, {480, 80}, {40, 500}};
+  G3D::ITexture* textures[std::size(files)] = {};
+  bool ready = true;
+  for (std::size_t i = 0; i < std::size(files); ++i) ready = (textures[i] = pool.CreateTexture(files[i], false)) && ready;
+  if (ready) {
+    orvane_bench::MeasureFrames(
+        state,
+        [&] {
+          G3D::CD3DDevice* device = TheScene().Device();
+          device->ClearTarget(0xFF000000u);
+          device->BeginScene();
+          for (std::size_t i = 0; i < std::size(files); ++i) textures[i]->Draw(places[i][0], places[i][1], 0xFFFFFFFFu);
+          device->EndScene();
+        },
+        kFrameBudgetMs);
+  } else {
+    state.SkipWithError("no pictures");
+  }
+  for (G3D::ITexture* texture : textures) pool.ReleaseTexture(texture);
+}
+BENCHMARK(BM_HeavyPlain)->Unit(benchmark::kMillisecond);
+
+// Argument: the last step shown (0 the message alone, 1 with the background, 2 the characters, 3 the rain, 4 the
+// particles, 5 the aura: the whole heavy frame).
+void BM_HeavyTalkFrame(benchmark::State& state) {
+  HeavyTalk heavy(HeavySource(static_cast<int>(state.range(0))));
+  if (!heavy.Ready()) return state.SkipWithError("the scenario did not reach its message");
+  orvane_bench::MeasureFrames(state, [&] { heavy.Frame(); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_HeavyTalkFrame)
+    ->ArgName("steps")
+    ->DenseRange(0, kHeavyStepCount - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole heavy frame while the talk's loader builds full-screen pictures from a pak one after another (each
+// built one cleared and the next queued, so every build reads, decodes and uploads a picture): the mean and the
+// longest frame.
+void BM_HeavyFrameWhileLoading(benchmark::State& state) {
+  if (!TheScene().Ready() || !CopyGameData()) return state.SkipWithError("no device or no game data");
+  static const std::vector<std::string> pictures = orvane_bench::WritePakPictures("heavyload", 4, kWidth, kHeight);
+  HeavyTalk heavy(HeavySource(kHeavyStepCount - 1));
+  GL::CTalkCgImageManager* manager = heavy.Ready() ? heavy.Pictures() : nullptr;
+  if (manager == nullptr || pictures.empty()) return state.SkipWithError("no heavy frame or no pictures");
+  if (!manager->IsLoaderStarted()) return state.SkipWithError("no loader thread");
+  const std::uint32_t builtBefore = manager->GetLoaderCounts().built;
+  std::uint32_t lastBuilt = builtBefore;
+  std::size_t next = 0;
+  double totalMs = 0.0, longestMs = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t built = manager->GetLoaderCounts().built;
+    if (built != lastBuilt) manager->ClearPreloads();  // freed here, so its next build loads it again
+    lastBuilt = built;
+    if (manager->GetPreloadCount() == 0) manager->PreloadCgImage(pictures[next++ % pictures.size()]);
+    heavy.Frame();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    totalMs += ms;
+    longestMs = std::max(longestMs, ms);
+  }
+  manager->ClearPreloads();
+  state.counters["ms"] = state.iterations() ? totalMs / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["longest_ms"] = longestMs;
+  state.counters["longest_budget%"] = longestMs / kFrameBudgetMs * 100.0;
+  state.counters["built"] = manager->GetLoaderCounts().built - builtBefore;
+}
+BENCHMARK(BM_HeavyFrameWhileLoading)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// A character appearing over the background and the message with the in-motion of the kind (0: at once, the
+// reference) over four seconds; the frames measured are the middle of the motion (from a second after the
+// message stands shown).
+void BM_DistortionAppearing(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  HeavyTalk heavy(HeavySource(1, "LoadSprite mode=0 x=440 y=130 layer=900 show=1 in=" + std::to_string(kind) +
+                                     " intime=4000 file=\"st\\\\misaki.bmp\"\n"),
+                  60);
+  if (!heavy.Ready()) return state.SkipWithError("the scenario did not reach its message");
+  orvane_bench::MeasureFrames(state, [&] { heavy.Frame(); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_DistortionAppearing)->ArgName("kind")->Arg(0)->Arg(42)->Arg(43)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,6 +37,7 @@
 #include "tools/moviegen/movie_gen.h"
 #include "graphics3d/texture/d3d_texture.h"
 #include "graphics3d/texture/quad_batch.h"
+#include "pak_pictures.h"
 #include "two_picture_screen.h"
 
 namespace {
@@ -216,43 +217,11 @@ BENCHMARK(BM_DivideSliderMidReveal)->Unit(benchmark::kMillisecond);
 
 constexpr int kLoadPictures = 4;
 
-// Full-screen pictures in a directory pak ("load.pak", entries "load\\p<n>.bmp"): 24-bit BMPs of noise over a
-// gradient, which neither compress nor decode as cheaply as flat placeholders. Written once, into the scene's
+// Full-screen pictures in a directory pak ("load.pak", entries "load\\p<n>.bmp"), written once into the scene's
 // folder (the current folder).
 std::vector<std::string> LoadPictures() {
   static std::vector<std::string> names;
-  if (!names.empty()) return names;
-  std::vector<VaduZiriZOV4er::Tools::PakEntry> entries;
-  std::mt19937 random(7);
-  const std::uint32_t pitch = (kWidth * 3u + 3u) & ~3u;
-  for (int n = 0; n < kLoadPictures; ++n) {
-    std::string bmp(54u + pitch * kHeight, '\0');
-    const auto put = [&bmp](std::size_t at, std::uint32_t value, int bytes) {
-      for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>(value >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, kWidth, 4);
-    put(22, kHeight, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth * 3; ++x)
-        bmp[54 + y * pitch + x] = static_cast<char>((x / 5 + y / 3 + n * 40 + static_cast<int>(random() % 24)) & 0xFF);
-    }
-    entries.push_back({"p" + std::to_string(n) + ".bmp", bmp});
-    names.push_back("load\\p" + std::to_string(n) + ".bmp");
-  }
-  std::vector<std::uint8_t> pak;
-  std::string error;
-  if (!VaduZiriZOV4er::Tools::BuildDirectoryPak(entries, &pak, &error) ||
-      !VaduZiriZOV4er::Tools::WriteFileBytes("load.pak", pak, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    names.clear();
-  }
+  if (names.empty()) names = orvane_bench::WritePakPictures("load", kLoadPictures, kWidth, kHeight);
   return names;
 }
 

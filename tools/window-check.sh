@@ -6,13 +6,22 @@
 # e.g. tools/window-check.sh movie.png --movie movie/sample.wmv   (its colours fill the window, fitted to its width)
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 # ORVANE_SHOT_WAIT is the time in seconds between the window's appearing and the screenshot (default 1).
+# ORVANE_CHECK_CLICKS=<n> clicks the window n times, ORVANE_CHECK_CLICK_GAP seconds apart (1), before the
+# screenshot, which waits ORVANE_CHECK_WAIT seconds (1) after the last; ORVANE_CHECK_DEBUG=1 starts the game with
+# "DebugMode" 1 (a copy of cfg/init.ini in a start folder of the check's own) and shows the debug overlay (F8).
+# e.g. ORVANE_CHECK_CLICKS=16 ORVANE_CHECK_DEBUG=1 ORVANE_CHECK_WAIT=3 tools/window-check.sh tour.png --scenario scr/tour.txt
+#      (the layer tour's heavy frame with the frame rate in the overlay)
 set -euo pipefail
 out=$(realpath -m "${1:-window-check.png}")
 shift || true
 cd "$(dirname "$0")/.."
 build=${ORVANE_BUILD:-build}
-for tool in Xvfb xwd xwininfo python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb x11-utils x11-apps python3)" >&2; exit 1; }
+clicks=${ORVANE_CHECK_CLICKS:-0}
+debug=${ORVANE_CHECK_DEBUG:-0}
+tools="Xvfb xwd xwininfo python3"
+{ [ "$clicks" != 0 ] || [ "$debug" = 1 ]; } && tools="$tools xdotool"
+for tool in $tools; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb x11-utils x11-apps xdotool python3)" >&2; exit 1; }
 done
 if [ "${ORVANE_NO_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
@@ -25,7 +34,17 @@ trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb 1600x1000x24 "$work"
 # The game's settings and read-text records go to a folder of this check's own.
 private_user_data "$work"
-(cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" ./orvane "$@") &
+# The settings file "cfg\init.ini" is read from the folder current at start: the game's own, or a copy with the
+# debug mode on.
+start="$build/game"
+program=./orvane
+if [ "$debug" = 1 ]; then
+  start="$work/start"
+  mkdir -p "$start/cfg"
+  sed 's/^DebugMode[[:space:]].*/DebugMode\t1/' "$build/game/cfg/init.ini" > "$start/cfg/init.ini"
+  program="$(realpath "$build/game/orvane")"
+fi
+(cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" "$program" "$@") &
 game=$!
 # Up to twenty seconds for the window (a loaded machine starts slowly), then a second (or the time asked for) for
 # its first frames.
@@ -36,6 +55,23 @@ for _ in $(seq 100); do
 done
 [ "$shown" = 1 ] || { echo "no game window" >&2; kill -TERM "$game"; exit 1; }
 sleep "${ORVANE_SHOT_WAIT:-1}"
+if [ "$clicks" != 0 ] || [ "$debug" = 1 ]; then
+  # The pointer over the window's top left corner: its clicks and keys go to the window.
+  window=$(DISPLAY="$display" xdotool search --name orvane | head -n 1)
+  DISPLAY="$display" xdotool mousemove --window "$window" 8 8
+  for _ in $(seq "$clicks"); do
+    DISPLAY="$display" xdotool click 1
+    sleep "${ORVANE_CHECK_CLICK_GAP:-1}"
+  done
+  if [ "$debug" = 1 ]; then
+    DISPLAY="$display" xdotool windowfocus "$window" 2>/dev/null || true
+    # Held for a moment: the overlay looks at the key's state when it draws.
+    DISPLAY="$display" xdotool keydown F8
+    sleep 0.3
+    DISPLAY="$display" xdotool keyup F8
+  fi
+fi
+sleep "${ORVANE_CHECK_WAIT:-1}"
 DISPLAY="$display" xwd -root -silent > "$out.xwd"
 kill -TERM "$game"   # SIGTERM ends the game without asking
 wait "$game" || true

@@ -74,7 +74,60 @@ bool PlaceCorners(DistortionVertex out[4], const Matrix4x4& final, float w, floa
   return true;
 }
 
+// Whether a kept texture or surface can take the picture as it is.
+bool Fits(Base::Graphics::Graphics2D::ISurface& kept, SIZE size, int format) {
+  SIZE have{};
+  kept.GetSize(&have);
+  return kept.IsCreated() && kept.GetFormat() == format && have.cx == size.cx && have.cy == size.cy;
+}
+
+// The picture as one texture the pass can sample: its only tile when that tile holds exactly the picture (no
+// padding, so wrapped sampling meets the same texels), else the kept copy, made when the size or format changes
+// and filled again every frame (the picture's texels may have changed). Null when no copy can be made.
+G3D::ID3DTexture* PictureForPass(G3D::ITexture* texture, G3D::CD3DTexture* copy) {
+  const SIZE size = texture->GetSize();
+  const SIZE tiles = texture->GetTileCount();
+  if (tiles.cx == 1 && tiles.cy == 1) {
+    const SIZE tileTexture = texture->GetTileTextureSize(0, 0);
+    G3D::CD3DTexture* tile = texture->GetTile(0, 0);
+    if (tile != nullptr && tile->IsCreated() && tileTexture.cx == size.cx && tileTexture.cy == size.cy) return tile;
+  }
+  if (!Fits(*copy, size, texture->GetFormat()) &&
+      !copy->Create(size.cx, size.cy, texture->GetFormat(), D3DPOOL_DEFAULT, false)) {
+    return nullptr;
+  }
+  G3D::CopyTextureToD3DTexture(texture, copy, 0, 0, 0, 0, size.cx, size.cy);
+  return copy;
+}
+
 }  // namespace
+
+// What a distorted frame draws with, kept between frames.
+template <DistortionAxis Axis>
+struct CDistortionMotionTexture<Axis>::FrameResources {
+  G3D::CD3DTexture copy;     // the picture, when its own tile cannot be sampled (shader draw)
+  G3D::CD3DTexture noise;    // refilled every frame (shader draw)
+  G3D::CD3DVertexBuffer vertices;
+  G3D::CD3DSurface readBack;  // the picture read back (CPU smear)
+  G3D::CD3DTexture smeared;   // the smear's result (CPU smear)
+};
+
+template <DistortionAxis Axis>
+CDistortionMotionTexture<Axis>::CDistortionMotionTexture() = default;
+
+template <DistortionAxis Axis>
+CDistortionMotionTexture<Axis>::~CDistortionMotionTexture() = default;
+
+template <DistortionAxis Axis>
+void CDistortionMotionTexture<Axis>::Release() {
+  _ReleaseFrameResources();
+  CCountedMotionTexture::Release();
+}
+
+template <DistortionAxis Axis>
+void CDistortionMotionTexture<Axis>::_ReleaseFrameResources() {
+  m_pFrame.reset();
+}
 
 template <DistortionAxis Axis>
 int CDistortionMotionTexture<Axis>::NoiseAmplitude(int c) {
@@ -95,17 +148,22 @@ void CDistortionMotionTexture<Axis>::DrawIn(const Matrix4x4* matrix) {
   const POINT pos = GetPos();
   const Matrix4x4 final = _Placed(*matrix, static_cast<float>(pos.x), static_cast<float>(pos.y));
   if (c >= 255) {
+    _ReleaseFrameResources();
     _DrawRect(final, GetAlpha() * c / 256);
     return;
   }
   G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
   if (device == nullptr) return;
   G3D::CD3DDeviceCaps* caps = device->GetDeviceCaps();
+  if (!m_pFrame) m_pFrame = std::make_unique<FrameResources>();
+  bool drawn = false;
   if (caps != nullptr && caps->caps.MaxTextureBlendStages >= 2 && caps->IsPixelShaderVersion(4)) {
-    _DrawShader(final, c);
+    drawn = _DrawShader(final, c);
   } else {
-    _DrawSoftware(final, c);
+    drawn = _DrawSoftware(final, c);
   }
+  // A frame that could not be drawn keeps nothing.
+  if (!drawn) _ReleaseFrameResources();
 }
 
 template <DistortionAxis Axis>
@@ -116,24 +174,22 @@ bool CDistortionMotionTexture<Axis>::_DrawShader(const Matrix4x4& final, int c) 
   Shader* shader = ShaderFor<Axis>(device);
   if (shader == nullptr) return false;
 
-  // The picture copied whole into one texture, released once when the draw ends.
+  FrameResources& frame = *m_pFrame;
   const SIZE size = texture->GetSize();
   const float W = static_cast<float>(size.cx), H = static_cast<float>(size.cy);
-  G3D::CD3DTexture copy;
-  if (!copy.Create(size.cx, size.cy, texture->GetFormat(), D3DPOOL_DEFAULT, false)) return false;
-  G3D::CopyTextureToD3DTexture(texture, &copy, 0, 0, 0, 0, size.cx, size.cy);
-  SIZE copySize{};
-  copy.GetTextureSize(&copySize);
-  const float uA = W / static_cast<float>(copySize.cx), vA = H / static_cast<float>(copySize.cy);
+  G3D::ID3DTexture* picture = PictureForPass(texture, &frame.copy);
+  if (picture == nullptr) return false;
+  SIZE pictureSize{};
+  picture->GetTextureSize(&pictureSize);
+  const float uA = W / static_cast<float>(pictureSize.cx), vA = H / static_cast<float>(pictureSize.cy);
 
   // A frame whose noise cannot be made or filled draws nothing.
-  G3D::CD3DTexture noise;
-  if (!G3D::CreateDistortionNoise(&noise, size.cx, NoiseAmplitude(c), G3D::NoiseRamp::kUpToAmplitude,
+  if (!G3D::CreateDistortionNoise(&frame.noise, size.cx, NoiseAmplitude(c), G3D::NoiseRamp::kUpToAmplitude,
                                   kRows ? G3D::NoiseChannel::kRed : G3D::NoiseChannel::kGreen, GetRandom())) {
     return false;
   }
   SIZE noiseSize{};
-  noise.GetTextureSize(&noiseSize);
+  frame.noise.GetTextureSize(&noiseSize);
   const float un = W / static_cast<float>(noiseSize.cx);
   const float vn = (kRows ? H : W) / static_cast<float>(G3D::kDistortionNoiseRows);
 
@@ -153,17 +209,18 @@ bool CDistortionMotionTexture<Axis>::_DrawShader(const Matrix4x4& final, int c) 
     vertices[i].u1 = set1[i][0];
     vertices[i].v1 = set1[i][1];
   }
-  G3D::CD3DVertexBuffer buffer;
-  if (!buffer.Create(D3DPOOL_DEFAULT, sizeof(DistortionVertex), DistortionVertex::kFVF, 4, true, true) ||
-      !buffer.Lock()) {
+  G3D::CD3DVertexBuffer& buffer = frame.vertices;
+  if (buffer.GetD3DVertexBuffer() == nullptr &&
+      !buffer.Create(D3DPOOL_DEFAULT, sizeof(DistortionVertex), DistortionVertex::kFVF, 4, true, true)) {
     return false;
   }
+  if (!buffer.Lock()) return false;
   std::memcpy(buffer.GetData(), vertices, sizeof vertices);
   buffer.Unlock();
 
   G3D::DistortionPass pass;
-  pass.picture = &copy;
-  pass.noise = &noise;
+  pass.picture = picture;
+  pass.noise = &frame.noise;
   pass.vertices = &buffer;
   pass.vertexShader = DistortionVertex::kFVF;
   pass.pixelShader = shader->m_PixelShader.GetHandle();
@@ -178,13 +235,14 @@ bool CDistortionMotionTexture<Axis>::_DrawSoftware(const Matrix4x4& final, int c
   namespace G2D = Base::Graphics::Graphics2D;
   ITexture* texture = GetTexture();
   const SIZE size = texture->GetSize();
-  G3D::CD3DSurface picture;
-  G3D::CD3DTexture smeared;
-  if (!picture.Create(texture->GetFormat(), size.cx, size.cy) ||
-      !smeared.Create(size.cx, size.cy, texture->GetFormat(), D3DPOOL_MANAGED, false) ||
-      !G3D::CopyTextureToSurface(texture, &picture, 0, 0, 0, 0, size.cx, size.cy) || !smeared.Clear()) {
+  G3D::CD3DSurface& picture = m_pFrame->readBack;
+  G3D::CD3DTexture& smeared = m_pFrame->smeared;
+  const D3DFORMAT format = texture->GetFormat();
+  if ((!Fits(picture, size, format) || !Fits(smeared, size, format)) && (!picture.Create(format, size.cx, size.cy) ||
+                !smeared.Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false))) {
     return false;
   }
+  if (!G3D::CopyTextureToSurface(texture, &picture, 0, 0, 0, 0, size.cx, size.cy) || !smeared.Clear()) return false;
   const int strength = 768 + c;
   const bool done = Axis == DistortionAxis::kRows
                         ? G2D::DissolveZyamiZyami1(&picture, &smeared, false, strength, 0, 0)

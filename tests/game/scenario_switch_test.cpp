@@ -760,6 +760,104 @@ TEST(ScenarioSwitch, OverlayScenarioMovesEachOverlayAndEndsIt) {
   fs::remove_all(root);
 }
 
+// The tour (data/scr/tour.scn, laid beside the program as scr/tour.txt) on the fixed clock with a click every 40
+// frames: each layer family stands over the room for the 40 frames of its message, in turn, and the tour ends
+// on the heavy frame, whose click ends the program. Each family is found in its frame by what it draws above
+// the message window; once the families are gone (the strike's message) only the room is there.
+TEST(ScenarioSwitch, TourShowsEveryLayerFamilyInTurnAndEndsOnTheHeavyFrame) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "tour.txt";
+  const std::vector<int> frames = {100, 140, 180, 220, 225, 260, 300, 340, 380, 420, 460,
+                                   500, 540, 580, 620, 650, 700, 860, 870};
+  std::string shots;
+  for (int f : frames) shots += std::to_string(f) + ":" + (root / "shots" / (std::to_string(f) + ".bmp")).string() + ";";
+  ASSERT_EQ(RunScenario(root, script, "click/40", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  std::map<int, orvane_test::SnapshotPicture> at;
+  for (int f : frames) ASSERT_TRUE(orvane_test::ReadSnapshot((root / "shots" / (std::to_string(f) + ".bmp")).string(), &at[f])) << f;
+
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kMisaki = 0xc05070, kSota = 0x4070c0, kEyePlate = 0x8050b0;
+  const auto notRoom = [&](int f, int left, int top, int right, int bottom) {
+    return Count(at[f], left, top, right, bottom, [](int r, int g, int b) { return (r << 16 | g << 8 | b) != kRoom; });
+  };
+  constexpr int kAbove = 480;  // the message window's top
+  // Pictures: the two characters at places 1 and 2.
+  ExpectProbes(at[100], {{171, 170, kMisaki}, {715, 170, kSota}, {20, 20, kRoom}});
+  // The sprite: the yellow star on its track, and the added glow brightening the room.
+  EXPECT_GT(Count(at[140], 150, 60, 700, 250, [](int r, int g, int b) { return r > 200 && g > 200 && b < 100; }), 200);
+  EXPECT_GT(Count(at[140], 760, 40, 1000, 280, [](int r, int, int) { return r > 0x3a + 10; }), 20000);
+  // The distortion: the character's picture torn by lines of other colours, far more than the plain picture has.
+  const auto torn = [&](int f, int left) {
+    return Count(at[f], left, 130, left + 400, kAbove, [](int r, int g, int b) { return (r << 16 | g << 8 | b) != kMisaki; });
+  };
+  EXPECT_GT(torn(180, 440), 4 * torn(100, 168));
+  // The shake moves the character sideways from one frame to the next.
+  const auto leftEdge = [&](int f) {
+    for (int x = 300; x < 700; ++x)
+      if ((at[f].Rgb(x, 300) & 0xFF) > 150) return x;
+    return -1;
+  };
+  EXPECT_NE(leftEdge(220), leftEdge(225));
+  EXPECT_GT(Count(at[260], 0, 0, 1280, kAbove, [](int r, int g, int b) { return b > 100 && r > 60 && g < 80; }), 20000)
+      << "the slider's purple cells";
+  EXPECT_GT(notRoom(300, 0, 0, 1280, kAbove), 5000) << "the animations and the text layer";
+  EXPECT_GT(notRoom(340, 0, 0, 1280, kAbove), 1280 * kAbove * 9 / 10) << "the noise";
+  EXPECT_GT(notRoom(380, 0, 300, 1280, 420), 1280 * 110) << "the band";
+  EXPECT_EQ(notRoom(380, 0, 0, 1280, 290), 0) << "nothing but the band";
+  EXPECT_GT(notRoom(420, 0, 0, 1280, kAbove), 1280 * kAbove / 2) << "the sand";
+  EXPECT_GT(Count(at[460], 0, 0, 1280, kAbove, [](int r, int g, int b) { return r + g + b > 0x3a + 0x6e + 0x4a + 60; }), 2000)
+      << "the rain's streaks";
+  EXPECT_GT(notRoom(500, 0, 0, 1280, kAbove), 10000) << "the burst of streaks";
+  EXPECT_GT(notRoom(540, 480, 0, 800, kAbove), 30000) << "the aura character";
+  const std::uint32_t movie = at[580].Rgb(20, 20);
+  EXPECT_TRUE((movie >> 16) > 0xA0 && ((movie >> 8) & 0xFF) < 0x60) << std::hex << movie << ": the movie's red";
+  ExpectProbes(at[620], {{171, 170, kEyePlate}, {715, 170, kEyePlate}});
+  EXPECT_EQ(notRoom(650, 0, 0, 1280, kAbove), 0) << "every family removed";
+  EXPECT_GT(notRoom(700, 0, 0, 800, kAbove), 2000) << "the strike";
+  // The heavy frame: the characters at places 3 and 4 and the aura character between them, stars and rain
+  // moving over them, three lines in the message window.
+  for (int f : {860, 870}) {
+    SCOPED_TRACE(f);
+    ExpectProbes(at[f], {{43, 170, kMisaki}, {1237, 170, kSota}});
+    EXPECT_GT(notRoom(f, 560, 100, 720, kAbove), 150 * 300);
+    EXPECT_GT(Count(at[f], 0, 0, 1280, kAbove, [](int r, int g, int b) { return r > 200 && g > 200 && b > 100; }), 2000);
+    EXPECT_GT(Count(at[f], 60, 540, 700, 700, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 1000);
+  }
+  EXPECT_NE(at[860].rows, at[870].rows);
+  fs::remove_all(root);
+}
+
+// Layers whose files are missing in a scenario's path: each is logged and the script goes on to the picture after
+// them, and to its end.
+const char8_t kMissingLayersScenario[] =
+    u8"orvane-scenario 1\n"
+    u8"LoadSpriteAura mode=0 x=456 y=0 layer=300 show=1 aura=1 file=\"st\\\\none_aura.bmp\"\n"
+    u8"BeginParticle1 layer=1000 value=2 speed=2000 amount=3000 x=640 y=700 file0=\"obj\\\\none_spark.bmp\"\n"
+    u8"LoadSprite mode=0 x=440 y=130 layer=900 show=1 in=42 intime=500 file=\"st\\\\none_sprite.bmp\"\n"
+    u8"LoadScrollX layer=500 y=300 speed=4000 file=\"bg\\\\none_band.bmp\"\n"
+    u8"BeginMovie file=\"movie\\\\none.wmv\"\n"
+    u8"LoadSc place=1 x=0 y=160 file=\"st\\\\none_eyes.txt\"\n"
+    u8"UpdateCg trans=0 time=0\n"
+    u8"Wait time=100\n"
+    u8"LoadBg file=\"bg\\\\room.bmp\"\n"
+    u8"UpdateCg trans=0 time=0\n"
+    u8"Wait time=300\n";
+
+TEST(ScenarioSwitch, LayersThatCannotBeBuiltAreLoggedAndTheScriptGoesOn) {
+  const fs::path root = PrepareRun(kMissingLayersScenario);
+  ASSERT_FALSE(root.empty());
+  const std::string shot = (root / "shots" / "20.bmp").string();
+  ASSERT_EQ(RunScenario(root, root / "test.txt", "", "20:" + shot, {"ORVANE_FIXED_CLOCK=1"}), 0);
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
+  ExpectProbes(picture, {{20, 20, 0x3a6e4a}, {640, 360, 0x3a6e4a}, {1260, 700, 0x3a6e4a}});
+  std::ifstream in(root / "data" / "Dunmel" / "log.txt", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name : {"none_aura.bmp", "none_spark.bmp", "none_sprite.bmp", "none_band.bmp", "none.wmv", "none_eyes.txt"})
+    EXPECT_NE(log.find(name), std::string::npos) << name;
+  fs::remove_all(root);
+}
+
 #endif
 
 // The eye scenario (data/scr/eye.scn, laid beside the program as scr/eye.txt) on the fixed clock: both eye

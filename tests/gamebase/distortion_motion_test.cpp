@@ -1,6 +1,7 @@
 // The distortion motion textures on the software device: the amplitude of their noise, the shader draw and the
 // CPU smear of a device without pixel shader 1.4 (both repeatable with fixed seeds), the alpha of their plain
-// frames, frames that cannot get their noise, and corners with depth meeting the plain draw.
+// frames, frames that cannot get their noise, the textures kept from frame to frame, and corners with depth
+// meeting the plain draw.
 #include "gamebase/motion/distortion_motion.h"
 #include "platform/d3d8/testing.h"
 #include "graphics2d/blit/blend_table.h"
@@ -143,11 +144,39 @@ TEST_F(DistortionDrawTest, AFrameWithoutItsNoiseDrawsNothingAndKeepsNothing) {
     EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), bytes) << kind;
     EXPECT_EQ(platform::d3d8::testing::LiveDefaultPoolResources(device->GetD3DDevice()), defaults) << kind;
   }
-  platform::d3d8::testing::SetTextureLockRefusal(nullptr);
-  auto m = At(42, 100);
-  const std::uint64_t bytes = platform::d3d8::testing::LiveResourceBytes();
-  EXPECT_NE(Extent(Seeded(*m, 3)), (RECT{0, 0, 0, 0}));
-  EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), bytes) << "every per-frame resource is released";
+}
+
+// What a distorted frame draws with is made once and kept while the picture moves, and released when it stops
+// moving (shown, run to its end, or deleted); a kept frame draws what a new object draws, the picture's texels
+// of the moment included. The 200 x 100 picture lies in a larger texture, so it is copied for the pass.
+TEST_F(DistortionDrawTest, KeepsItsFrameTexturesWhileMovingAndDrawsAsANewObjectDoes) {
+  auto picture = Sheet(200, 100, [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0xFFFFFFFFu : 0xFF2040C0u; });
+  for (const int kind : {42, 43}) {
+    SCOPED_TRACE(kind);
+    const std::uint64_t before = platform::d3d8::testing::LiveResourceBytes();
+    const int defaults = platform::d3d8::testing::LiveDefaultPoolResources(device->GetD3DDevice());
+    auto m = At(kind, 100, 255, picture.get());
+    Seeded(*m, 3);
+    const std::uint64_t kept = platform::d3d8::testing::LiveResourceBytes();
+    EXPECT_GT(kept, before);
+    picture->FillRect(0xFFE04020u, RECT{0, 0, 100, 50});  // the picture changes between two frames
+    const auto again = Seeded(*m, 4);
+    EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), kept) << "made once, not every frame";
+    EXPECT_EQ(again, Seeded(*At(kind, 100, 255, picture.get()), 4)) << "drawn as a new object draws it";
+    picture->FillRect(0xFF2040C0u, RECT{0, 0, 100, 50});
+
+    m->Show();
+    EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), before) << "released when shown";
+    auto ending = At(kind, 250, 255, picture.get());
+    Seeded(*ending, 5);
+    while (ending->IsMoving()) ending->Update();
+    EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), before) << "released at the motion's end";
+    auto deleted = At(kind, 100, 255, picture.get());
+    Seeded(*deleted, 6);
+    deleted.reset();
+    EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), before) << "released with the object";
+    EXPECT_EQ(platform::d3d8::testing::LiveDefaultPoolResources(device->GetD3DDevice()), defaults);
+  }
 }
 
 TEST_F(DistortionDrawTest, CornersWithDepthMeetThePlainDraw) {
@@ -214,3 +243,4 @@ TEST_P(SoftwareDistortionTest, SmearsWithStrength768PlusTheCounter) {
 INSTANTIATE_TEST_SUITE_P(LowerCapabilities, SoftwareDistortionTest, ::testing::Values(0, 1));
 
 }  // namespace
+

@@ -42,7 +42,13 @@ void FillDistortionNoise(std::uint8_t* bits, int pitch, int length, int amplitud
 bool CreateDistortionNoise(CD3DTexture* noise, int length, int amplitude, NoiseRamp ramp, NoiseChannel channel,
                            Math::CRandom& random) {
   if (noise == nullptr || length <= 0) return false;
-  if (!noise->Create(length, kDistortionNoiseRows, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) ||
+  // A texture of the same shape from an earlier frame is filled again rather than made anew: every texel the
+  // pass reads is written below, and the ones past the length stay as a new texture has them.
+  SIZE have{};
+  const bool reuse = noise->IsCreated() && noise->GetPool() == D3DPOOL_MANAGED &&
+                     noise->GetFormat() == D3DFMT_A8R8G8B8 && noise->GetSize(&have)->cx == length &&
+                     have.cy == kDistortionNoiseRows;
+  if ((!reuse && !noise->Create(length, kDistortionNoiseRows, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) ||
       noise->GetFormat() != D3DFMT_A8R8G8B8 || !noise->Lock()) {
     noise->Release();
     return false;

@@ -34,7 +34,8 @@ enum class NoiseChannel { kRed, kGreen };
 void FillDistortionNoise(std::uint8_t* bits, int pitch, int length, int amplitude, NoiseRamp ramp,
                          NoiseChannel channel, Math::CRandom& random);
 
-// Makes noise (length x 256, A8R8G8B8, managed pool) and fills it. False, with the texture released, when it
+// Makes noise (length x 256, A8R8G8B8, managed pool), or takes the texture as it is when it already has that
+// shape, and fills it. False, with the texture released, when it
 // cannot be made or locked: the caller then draws nothing rather than an unfilled texture.
 bool CreateDistortionNoise(CD3DTexture* noise, int length, int amplitude, NoiseRamp ramp, NoiseChannel channel,
                            Math::CRandom& random);
