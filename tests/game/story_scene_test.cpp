@@ -4,6 +4,7 @@
 // restore of the talk state with its inner scene; the event-picture refresh of a restore; the save thumbnail;
 // the return state of a replay, from its files and from the kept copy.
 #include "program_harness.h"
+#include "story_test_files.h"
 
 #include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
@@ -30,6 +31,8 @@ namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace Setting = GameLibrary::Setting;
 using namespace Story;
+using story_test_files::WriteBmp;
+using story_test_files::WriteScenario;
 
 // In the child: a failed check names its line and ends the run with exit code 1.
 #define STORY_CHECK(condition)                                                  \
@@ -82,45 +85,6 @@ void CheckChoiceRecords(CApp& app) {
 }
 
 // A compiled scenario of one short wait at "scr\<name>" under the folder.
-void WriteScenario(const fs::path& folder, const std::string& name) {
-  fs::create_directories(folder / "scr");
-  std::ofstream(folder / "scr" / (name + ".scn"), std::ios::binary) << "orvane-scenario 1\nWait time=2\n";
-  std::string error;
-  ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile((folder / "scr" / (name + ".scn")).string(),
-                                                         (folder / "scr" / (name + ".txt")).string(),
-                                                         VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error))
-      << error;
-}
-
-// A 24-bit BMP of one colour.
-void WriteBmp(const fs::path& path, int width, int height, std::uint32_t rgb) {
-  fs::create_directories(path.parent_path());
-  const int pitch = (width * 3 + 3) & ~3;
-  const std::uint32_t size = 54u + static_cast<std::uint32_t>(pitch * height);
-  std::vector<std::uint8_t> bytes(size, 0);
-  auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &bytes[54 + static_cast<std::size_t>(y * pitch + x * 3)];
-      p[0] = static_cast<std::uint8_t>(rgb);
-      p[1] = static_cast<std::uint8_t>(rgb >> 8);
-      p[2] = static_cast<std::uint8_t>(rgb >> 16);
-    }
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
-}
-
 std::string ReadLog(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -270,7 +234,7 @@ TEST_F(StoryScene, ANewGamePlaysTheStepTable) {
 // (a kind outside 1-4 starts the talk) and writes the restore mark only inside the global table.
 TEST_F(StoryScene, LaunchersTalkManagersAndTheTalkStateRestore) {
   StoreRecord();
-  WriteScenario(root_ / "start", "story_a");
+  WriteScenario(root_ / "start", "story_a", "Wait time=2\n");
   EXPECT_EXIT(RunObserved([start = root_ / "start"](CApp& app, bool) {
                 static int frame = 0, phase = 0;
                 static std::unique_ptr<CGameMainScene> scene;

@@ -4,6 +4,7 @@
 // not-found reveal, the talk sounds across minimise and activation, and the built program playing the story's
 // first two files.
 #include "program_harness.h"
+#include "story_test_files.h"
 
 #include "base/thread/critical_section.h"
 #include "game/scene/scene_id.h"
@@ -40,6 +41,8 @@ namespace Setting = GameLibrary::Setting;
 namespace testing_input = platform::testing;
 using namespace Story;
 using Button = GameLibrary::CTalkManager::ButtonId;
+using story_test_files::WriteBmp;
+using story_test_files::WriteScenario;
 
 #define TALK_CHECK(condition)                                                   \
   do {                                                                          \
@@ -52,44 +55,6 @@ using Button = GameLibrary::CTalkManager::ButtonId;
 #ifdef ORVANE_GAME_PROGRAM
 
 const fs::path kGameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
-
-// A scenario source compiled to "scr\<name>.txt" under the folder.
-void WriteScenario(const fs::path& folder, const std::string& name, const std::string& source) {
-  fs::create_directories(folder / "scr");
-  std::ofstream(folder / "scr" / (name + ".scn"), std::ios::binary) << "orvane-scenario 1\n" << source;
-  std::string error;
-  ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile((folder / "scr" / (name + ".scn")).string(),
-                                                         (folder / "scr" / (name + ".txt")).string(),
-                                                         VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error))
-      << error;
-}
-
-// A 24-bit BMP of one colour.
-void WriteBmp(const fs::path& path, int width, int height, std::uint32_t rgb) {
-  fs::create_directories(path.parent_path());
-  const int pitch = (width * 3 + 3) & ~3;
-  std::vector<std::uint8_t> bytes(54 + static_cast<std::size_t>(pitch * height), 0);
-  auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bytes[26] = 1;
-  bytes[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &bytes[54 + static_cast<std::size_t>(y * pitch + x * 3)];
-      p[0] = static_cast<std::uint8_t>(rgb);
-      p[1] = static_cast<std::uint8_t>(rgb >> 8);
-      p[2] = static_cast<std::uint8_t>(rgb >> 16);
-    }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A start folder over the sample data laid beside the program: its pictures and sounds, its settings (under the
 // test's application name), a button declaration with every window button in a row at y = 600 (one 60 x 50
