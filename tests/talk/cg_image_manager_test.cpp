@@ -475,10 +475,21 @@ TEST_F(CgImageManager, StressCreatorsAgainstTheLoader) {
     manager->Update();
     if (frame % 16 == 0) DrawFrame();
   }
+  // However few passes the loader got on a loaded machine, one request is built and taken before counting.
+  // (A build of a cleared request may still end meanwhile: it counts as built and deleted at once.)
+  manager->ClearPreloads();
+  const auto before = manager->GetLoaderCounts();
+  manager->PreloadCgImage(files[0]);
+  ASSERT_TRUE(orvane_test::Eventually([&] {
+    const auto now = manager->GetLoaderCounts();
+    return now.built - now.deleted > before.built - before.deleted;
+  }));
+  manager->CreateCgImage(7, true, files[0]);
+  EXPECT_TRUE(manager->LastCreateSucceeded());
   manager->ClearPreloads();
   const auto counts = manager->GetLoaderCounts();
   EXPECT_GT(counts.built, 0u);
-  EXPECT_GT(counts.taken, 0u);
+  EXPECT_GT(counts.taken, before.taken);
   EXPECT_EQ(counts.built, counts.taken + counts.deleted) << "every built task placed or deleted, once";
 
   // Destroyed while a build is held: the destructor waits for it, and its task is deleted.
