@@ -57,6 +57,10 @@ void SetDialogDriver(std::function<void(HWND dialog)> driver);
 // With true, a dialog in an SDL window that its driver left open runs its window's message loop (also on
 // SDL's dummy driver), so that events the driver pushed reach it as clicks and keys.
 void SetDialogLoopAfterDriver(bool loop);
+// Types into a running dialog as its window would take the keys: the edit of id (0: the focused one) takes the
+// focus, then each byte of keys goes in as typed ('\b' Backspace, '\t' Tab, '\r' Enter, which presses the
+// default button, '\x1b' Escape). False when the dialog is not running or id names no edit.
+bool TypeInDialog(HWND dialog, int id, const std::string& keys);
 
 // Answers the folder chooser instead of showing it: gets the title and the initial folder, stores the chosen
 // folder and returns true, or returns false for Cancel. nullptr: none.

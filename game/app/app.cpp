@@ -7,6 +7,7 @@
 #include "base/thread/critical_section.h"
 #include "base/util/utility.h"
 #include "game/app/change_window.h"
+#include "game/app/debug_flag_tool.h"
 #include "game/app/frame_loop.h"
 #include "game/app/my_app_base.h"
 #include "game/app/scenario_player.h"
@@ -358,8 +359,11 @@ LRESULT CApp::WinMsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
     return 1;
   }
   if (msg == WM_KEYDOWN) {
-    // The debug flag tool joins the game later; the key is taken here either way.
-    if (wParam == kKeyF9 && m_DebugMode != 0) VaduZiriZOV4er::DebugPrint("CApp::WinMsgProc() F9");
+    // F9 opens the debug flag tool while "DebugMode" is on (read again each time); the key is taken either way.
+    if (wParam == kKeyF9) {
+      m_DebugMode = AppFrame::GetInitializerScript()->GetInt("DebugMode");
+      if (m_DebugMode != 0) DebugFlagTool::Run(hwnd, &m_GameData, m_pTalkManager);
+    }
     return 1;
   }
   return 0;

@@ -85,8 +85,8 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
 
   // The frame loop (the override of the application frame's main-loop slot).
   void MainLoop() override;
-  // F9 opens the debug flag tool with "DebugMode" on; every key-down ends the hook chain here. A paint message
-  // presents the painted rectangle.
+  // F9 opens the debug flag tool (see debug_flag_tool.h) with "DebugMode" on, read again at each press; every
+  // key-down ends the hook chain here. A paint message presents the painted rectangle.
   LRESULT WinMsgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // Applies the settings record after a change: the window takes the screen mode of settings entry 0 when it

@@ -16,6 +16,10 @@ void CAppWidgetHost::SetSetting(int index, int value) {
   if (m_pApp != nullptr) m_pApp->m_Config.SetSetting(index, value);
 }
 
+void CAppWidgetHost::ApplyConfig() {
+  if (m_pApp != nullptr) m_pApp->ApplyConfig();
+}
+
 int CAppWidgetHost::GetClientWidth() {
   if (m_pApp == nullptr) return 1280;
   RECT client{};

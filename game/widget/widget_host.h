@@ -1,5 +1,6 @@
-// What the shared widgets (the button manager, the confirmation window and the menu bar) need of the game
-// around them: the settings record, the client width for their layout, the system sounds, the scene commands,
+// What the shared widgets (the button manager, the confirmation window, the menu bar, the configuration
+// widgets) need of the game around them: the settings record and its application, the client width for their
+// layout, the system sounds, the scene commands,
 // this frame's pointer and logical keys, and the story counts. CAppWidgetHost answers from the application
 // object; tests and benchmarks give a host of their own. Game thread only.
 #pragma once
@@ -20,6 +21,9 @@ class IWidgetHost {
   // Entry n of the settings block (see talk/record/setting_index.h).
   virtual int GetSetting(int index) = 0;
   virtual void SetSetting(int index, int value) = 0;
+  // Applies the settings record after a change (screen mode, levels, listeners); a host without a game does
+  // nothing.
+  virtual void ApplyConfig() {}
   // The game window's client width; the widgets lay out in 1280-wide units times width / 1280.
   virtual int GetClientWidth() = 0;
   virtual void PlaySound(Sound sound) = 0;
@@ -49,6 +53,7 @@ class CAppWidgetHost : public IWidgetHost {
 
   int GetSetting(int index) override;
   void SetSetting(int index, int value) override;
+  void ApplyConfig() override;
   int GetClientWidth() override;
   void PlaySound(Sound sound) override;
   void JumpScene(SceneId id, int transKind, int transFrames) override;

@@ -5,6 +5,7 @@
 #include "platform/sdl/sdl_window.h"
 #include "platform/testing.h"
 #include "platform/win32/file.h"
+#include "platform/imm/imm.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/input.h"
 #include "platform/win32/kernel.h"
@@ -34,6 +35,8 @@ struct DialogRecord {
   Template layout;
   std::map<int, HWND> controls;
   std::vector<HWND> order;  // every control window, in template order
+  HWND focus = nullptr;     // the edit that takes typed text
+  int pendingLead = -1;     // the first byte of a double-byte character typed, until its second comes
   bool ended = false;
   INT_PTR result = 0;
   std::vector<std::uint32_t> picture;  // the last drawing, A8R8G8B8, width x height
@@ -338,6 +341,14 @@ void Paint(DialogRecord& d) {
       case ControlKind::kTextRight:
         draw(label, x, y, w, h, c.kind == ControlKind::kTextRight, false, ink);
         break;
+      case ControlKind::kEdit: {
+        const bool focused = hwnd == d.focus;
+        canvas.Fill(x, y, w, h, 0xFFFFFFFF);
+        canvas.Frame(x, y, w, h, focused ? 0xFF0078D7 : kFrame, focused ? 2 : 1);
+        // The text from the left, and the caret after it in the focused edit.
+        draw(label + (focused ? "|" : ""), x + 3, y + 1, w - 6, h - 2, false, false, ink);
+        break;
+      }
     }
   }
 }
@@ -352,6 +363,103 @@ void Present(HWND dialog, DialogRecord& d) {
                                               SDL_PIXELFORMAT_RGB888};
   const platform::sdl::PresentRect whole{0, 0, d.width, d.height};
   platform::sdl::PresentToSdlWindow(dialog, picture, whole, &whole, false);
+}
+
+// ---- edits ----
+
+bool IsEdit(const DialogRecord& d, std::size_t i) {
+  return i < d.layout.controls.size() && i < d.order.size() && d.layout.controls[i].kind == ControlKind::kEdit;
+}
+
+// Tab: the focus to the next edit in template order (back with Shift), round.
+void FocusNextEdit(DialogRecord& d, bool back) {
+  const std::size_t n = d.order.size();
+  if (n == 0) return;
+  std::size_t at = n - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (d.order[i] == d.focus) at = i;
+  }
+  if (d.focus == nullptr && back) at = 0;
+  for (std::size_t step = 1; step <= n; ++step) {
+    const std::size_t i = back ? (at + n - step) % n : (at + step) % n;
+    if (IsEdit(d, i)) {
+      d.focus = d.order[i];
+      return;
+    }
+  }
+}
+
+// A typed byte into the focused edit: printable characters (a double-byte one once both its bytes came) are
+// added while they fit in kEditLimit, Backspace takes the last character off; other control codes are dropped.
+void TypeIntoEdit(DialogRecord& d, unsigned char c) {
+  if (d.focus == nullptr) return;
+  char buffer[platform::dialog::kEditLimit + 1] = {};
+  GetWindowTextA(d.focus, buffer, sizeof(buffer));
+  std::string text = buffer;
+  std::string typed;
+  if (d.pendingLead >= 0) {
+    typed = {static_cast<char>(d.pendingLead), static_cast<char>(c)};
+    d.pendingLead = -1;
+  } else if (platform::IsCp932LeadByte(c)) {
+    d.pendingLead = c;
+    return;
+  } else if (c >= 0x20 && c != 0x7F) {
+    typed = std::string(1, static_cast<char>(c));
+  }
+  if (c == '\b' && typed.empty()) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) last = i;
+    text.erase(std::min(last, text.size()));
+  } else if (!typed.empty() && text.size() + typed.size() <= static_cast<std::size_t>(platform::dialog::kEditLimit)) {
+    text += typed;
+  } else {
+    return;
+  }
+  SetWindowTextA(d.focus, text.c_str());
+}
+
+// The default button's id (OK when the template has none).
+int DefaultButton(const DialogRecord& d) {
+  int id = IDOK;
+  for (const auto& c : d.layout.controls) {
+    if (c.kind == ControlKind::kDefaultButton) id = c.id;
+  }
+  return id;
+}
+
+// A character typed into the dialog: Escape (cancel), Enter (the default button), Tab (the next edit, back
+// with Shift) and the rest into the focused edit.
+void TypeIntoDialog(HWND dialog, DialogRecord& d, unsigned char c, bool shift) {
+  if (d.pendingLead < 0) {
+    switch (c) {
+      case 0x1B: platform::dialog::Command(dialog, IDCANCEL); return;
+      case '\r': platform::dialog::Command(dialog, DefaultButton(d)); return;
+      case '\t': FocusNextEdit(d, shift); return;
+      default: break;
+    }
+  }
+  TypeIntoEdit(d, c);
+}
+
+// The character of a key the dialog takes itself (Escape, Enter, Tab, Backspace); 0 for others.
+unsigned char DialogKeyChar(WPARAM vk) {
+  switch (vk) {
+    case VK_ESCAPE: return 0x1B;
+    case VK_RETURN: return '\r';
+    case VK_TAB: return '\t';
+    case VK_BACK: return '\b';
+    default: return 0;
+  }
+}
+
+// The edit under a point of the dialog's client area; null when none.
+HWND EditAt(const DialogRecord& d, int px, int py) {
+  for (std::size_t i = 0; i < d.layout.controls.size(); ++i) {
+    const platform::dialog::Control& c = d.layout.controls[i];
+    if (!IsEdit(d, i)) continue;
+    if (px >= UnitsX(c.x) && px < UnitsX(c.x + c.width) && py >= UnitsY(c.y) && py < UnitsY(c.y + c.height)) return d.order[i];
+  }
+  return nullptr;
 }
 
 // The button or check box under a point of the dialog's client area; 0 when none.
@@ -385,6 +493,10 @@ void RunSdlDialog(HWND dialog, const std::shared_ptr<DialogRecord>& d) {
     }
     if (got < 0) break;
     if (msg.hwnd == dialog && msg.message == WM_LBUTTONUP) {
+      if (HWND edit = EditAt(*d, GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam))) {
+        d->focus = edit;
+        continue;
+      }
       const int id = HitTest(*d, GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam));
       if (id != 0) {
         HWND control = GetDlgItem(dialog, id);
@@ -397,15 +509,17 @@ void RunSdlDialog(HWND dialog, const std::shared_ptr<DialogRecord>& d) {
       if (id != 0) platform::dialog::Command(dialog, id);
       continue;
     }
-    if (msg.hwnd == dialog && msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
-      int id = IDCANCEL;
-      if (msg.wParam == VK_RETURN) {
-        id = IDOK;
-        for (const auto& c : d->layout.controls) {
-          if (c.kind == ControlKind::kDefaultButton) id = c.id;
-        }
-      }
-      platform::dialog::Command(dialog, id);
+    // Typed text comes as characters. While text input is on it arrives as such, in order with the keys, and
+    // the keys the dialog takes are taken as they go down; while it is off, every key's character (those keys'
+    // too) comes from TranslateMessage, after the keys already queued, so all of them are taken in that order.
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (msg.hwnd == dialog && msg.message == WM_KEYDOWN && platform::imm::TextInputOn() &&
+        DialogKeyChar(msg.wParam) != 0) {
+      TypeIntoDialog(dialog, *d, DialogKeyChar(msg.wParam), shift);
+      continue;
+    }
+    if (msg.hwnd == dialog && msg.message == WM_CHAR) {
+      TypeIntoDialog(dialog, *d, static_cast<unsigned char>(msg.wParam), shift);
       continue;
     }
     TranslateMessage(&msg);
@@ -599,6 +713,15 @@ bool GetDialogPicture(HWND dialog, int* width, int* height, std::vector<std::uin
   return true;
 }
 
+int GetFocusedControl(HWND dialog) {
+  std::shared_ptr<DialogRecord> d = FindDialog(dialog);
+  if (!d || d->focus == nullptr) return 0;
+  for (const auto& [id, control] : d->controls) {
+    if (control == d->focus) return id;
+  }
+  return 0;
+}
+
 bool Command(HWND dialog, int id) {
   std::shared_ptr<DialogRecord> d = FindDialog(dialog);
   if (!d || d->ended) return false;
@@ -636,6 +759,23 @@ void SetDialogLoopAfterDriver(bool loop) {
 void SetFolderChooser(std::function<bool(const std::string& title, const std::string& initial, std::string* chosen)> chooser) {
   std::lock_guard<std::mutex> guard(S().lock);
   S().chooser = std::move(chooser);
+}
+
+bool TypeInDialog(HWND dialog, int id, const std::string& keys) {
+  std::shared_ptr<DialogRecord> d = FindDialog(dialog);
+  if (!d || d->ended) return false;
+  if (id != 0) {
+    HWND control = GetDlgItem(dialog, id);
+    bool edit = false;
+    for (std::size_t i = 0; i < d->order.size(); ++i) edit = edit || (d->order[i] == control && IsEdit(*d, i));
+    if (!edit) return false;
+    d->focus = control;
+  }
+  for (char key : keys) {
+    if (d->ended) break;
+    TypeIntoDialog(dialog, *d, static_cast<unsigned char>(key), false);
+  }
+  return true;
 }
 
 void SetDialogDriver(std::function<void(HWND dialog)> driver) {
@@ -686,6 +826,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     S().controls[control] = state;
     if (c.id != -1) record->controls[c.id] = control;
   }
+  for (std::size_t i = 0; i < record->order.size() && record->focus == nullptr; ++i) {
+    if (IsEdit(*record, i)) record->focus = record->order[i];
+  }
   proc(dialog, WM_INITDIALOG, 0, param);
   bool loopAfterDriver;
   {
@@ -730,6 +873,16 @@ HWND GetDlgItem(HWND dialog, int id) {
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
   HWND control = GetDlgItem(dialog, id);
   return control ? SetWindowTextA(control, text) : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return static_cast<UINT>(GetWindowTextA(control, buffer, size));
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -5,8 +5,11 @@
 // A dialog runs on a host. The headless host (no display, or a test's driver) builds the windows without an
 // SDL window; a test drives the dialog through platform::testing::SetDialogDriver and ClickDialogButton, and
 // without a driver the dialog is closed at once, as by its close box. The SDL host shows the dialog in a
-// window of its own, drawn by the platform (static texts, buttons, check boxes, group boxes and the picture
-// in the dialog font), and turns clicks, Escape, Enter and the close box into commands.
+// window of its own, drawn by the platform (static texts, buttons, check boxes, group boxes, one-line edits
+// and the picture in the dialog font), and turns clicks, Escape, Enter and the close box into commands. An
+// edit takes the focus by a click or by Tab (Shift+Tab backwards; the first edit has it at the start), takes
+// typed characters (SDL text input, or the keys' own characters when that is off) and Backspace; Enter presses
+// the default button.
 #pragma once
 
 #include "platform/win32/types.h"
@@ -32,7 +35,10 @@ constexpr UINT LR_LOADFROMFILE = 0x10;
 
 namespace platform::dialog {
 
-enum class ControlKind { kButton, kDefaultButton, kText, kTextRight, kGroupBox, kPicture, kCheckBox };
+enum class ControlKind { kButton, kDefaultButton, kText, kTextRight, kGroupBox, kPicture, kCheckBox, kEdit };
+
+// The most bytes an edit holds; typing beyond it is dropped.
+constexpr int kEditLimit = 1024;
 
 // One control of a template; position and size in dialog units. id -1: a control no code addresses.
 struct Control {
@@ -67,6 +73,9 @@ bool GetControlState(HWND control, ControlState* state);
 // Draws the dialog as its window shows it (A8R8G8B8, top row first); false when dialog is not running.
 bool GetDialogPicture(HWND dialog, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
+// The id of the edit that has the focus; 0 when none has or dialog is not running.
+int GetFocusedControl(HWND dialog);
+
 // Runs the dialog's command id as a click of that control would: ignored (false) when the control exists
 // and is disabled; a command without a control of that id is delivered too.
 bool Command(HWND dialog, int id);
@@ -88,6 +97,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // The control of that id; null when the dialog has none.
 HWND GetDlgItem(HWND dialog, int id);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// Copies the control's text into buffer (at most size - 1 bytes, never half a double-byte character, ended by
+// a zero) and returns the bytes copied; 0, with an empty buffer, when the dialog has no such control.
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
 // Returns whether the window was disabled before.
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);

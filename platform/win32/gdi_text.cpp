@@ -33,6 +33,8 @@ constexpr FaceAlias kAliases[] = {
     {"IPAPGothic", "IPAPGothic"},      {"IPAMincho", "IPAMincho"},        {"IPAPMincho", "IPAPMincho"},
     {"IPAゴシック", "IPAGothic"},      {"IPAPゴシック", "IPAPGothic"},    {"IPA明朝", "IPAMincho"},
     {"IPAP明朝", "IPAPMincho"},
+    // The dialogs' logical face.
+    {"MS Shell Dlg", "IPAPGothic"},    {"MS Shell Dlg 2", "IPAPGothic"},
 };
 constexpr const char* kFallbackFamily = "IPAGothic";
 

@@ -272,6 +272,8 @@ BOOL TranslateMessage(const MSG* msg) {
     c = vk;
   } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) {
     c = '0' + (vk - VK_NUMPAD0);
+  } else if ((vk == VK_OEM_MINUS && !shift) || vk == VK_SUBTRACT) {
+    c = '-';
   } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_ESCAPE || vk == VK_TAB) {
     c = vk;
   }

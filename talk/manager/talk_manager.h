@@ -186,8 +186,10 @@ class CTalkManager : public GameBase::ITask,
   int GetAutoCount() const { return m_AutoCount; }
   bool IsMessageLayerVisible() const { return m_bMessageLayerVisible; }
   void SetMessageLayerVisible(bool visible) { m_bMessageLayerVisible = visible; }
-  // Set when the script has run out; cleared by PlayScript.
+  // Set when the script has run out; cleared by PlayScript. Setting it by hand cuts the talk short: the scene
+  // that waits for the end goes on.
   bool IsScriptEnded() const { return m_bScriptEnded; }
+  void SetScriptEnded(bool ended) { m_bScriptEnded = ended; }
   // Skip and auto modes (the scenes switch them from the window's Skip and Auto buttons).
   bool IsSkipMode() const { return m_Data.SkipMode; }
   void SetSkipMode(bool on) { m_Data.SkipMode = on; }
