@@ -798,13 +798,21 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     driver = S().driver;
   }
   RegisterClasses();
-  // The dialog is a pop-up window owned by owner; its controls are its child windows.
-  // The client area holds the template; the frame and caption come on top.
+  // The dialog is a top-level pop-up window (a window of its own on the desktop, centred over its owner when it
+  // has one); its controls are its child windows. The client area holds the template; the frame and caption
+  // come on top.
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT frame{0, 0, UnitsX(t.width), UnitsY(t.height)};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  HWND dialog = CreateWindowExA(0, kDialogClass, t.caption.c_str(), style, 0, 0, frame.right - frame.left,
-                                frame.bottom - frame.top, owner, nullptr, instance, nullptr);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  RECT over{};
+  int x = 0, y = 0;
+  if (owner != nullptr && GetWindowRect(owner, &over)) {
+    x = std::max<int>(0, (over.left + over.right - width) / 2);
+    y = std::max<int>(0, (over.top + over.bottom - height) / 2);
+  }
+  HWND dialog = CreateWindowExA(0, kDialogClass, t.caption.c_str(), style, x, y, width, height, nullptr, nullptr,
+                                instance, nullptr);
   if (dialog == nullptr) return -1;
   auto record = std::make_shared<DialogRecord>();
   record->proc = proc;

@@ -152,4 +152,33 @@ TEST_F(DialogEditTest, InItsWindowClicksFocusAndKeysAndTextInputTypeInOrder) {
   }
 }
 
+// A dialog owned by a window is a window of its own on the desktop, centred over its owner.
+TEST_F(DialogEditTest, AnOwnedDialogHasAWindowOfItsOwnOverItsOwner) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "DialogEditOwner";
+  RegisterClassExA(&wc);
+  HWND owner = CreateWindowExA(0, "DialogEditOwner", "owner", WS_OVERLAPPEDWINDOW, 100, 100, 640, 480, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  if (platform::sdl::GetSdlWindow(owner) == nullptr) {
+    DestroyWindow(owner);
+    GTEST_SKIP() << "no SDL video";
+  }
+  bool ownWindow = false;
+  RECT ownerRect{}, dialogRect{};
+  GetWindowRect(owner, &ownerRect);
+  platform::testing::SetDialogDriver([&](HWND d) {
+    ownWindow = platform::sdl::GetSdlWindow(d) != nullptr;
+    GetWindowRect(d, &dialogRect);
+    platform::dialog::Command(d, kDefault);
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kTemplate), owner, Proc, 0), kDefault);
+  EXPECT_TRUE(ownWindow);
+  EXPECT_NEAR((dialogRect.left + dialogRect.right) / 2, (ownerRect.left + ownerRect.right) / 2, 1);
+  EXPECT_NEAR((dialogRect.top + dialogRect.bottom) / 2, (ownerRect.top + ownerRect.bottom) / 2, 1);
+  DestroyWindow(owner);
+}
+
 }  // namespace
