@@ -62,10 +62,7 @@ void CConfigSlider::Initialize(CApp* app, const ConfigSliderLayout& layout) {
   const float s = GetLayoutScale();
   LoadWidgetPicture(m_StepSheet, "obj\\j002_003.bmp", kOwner);
   LoadWidgetPicture(m_KnobPicture, "obj\\j002_002.bmp", kOwner);
-  LoadWidgetPicture(m_DigitSheet, "obj\\e002_001.bmp", kOwner);
-  m_Digits.m_pTexture = LoadedOrNull(m_DigitSheet);
-  m_Digits.m_Cols = kDigitCols;
-  m_Digits.m_Rows = 1;
+  LoadWidgetStrip(m_DigitSheet, m_Digits, "obj\\e002_001.bmp", kDigitCols, 1, kOwner);
   m_Manager.SetMediator(app);
   m_Manager.SetHost(GetHost());
   m_Manager.Clear();

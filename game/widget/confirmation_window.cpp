@@ -55,10 +55,7 @@ void CConfirmationWindow::_LoadPictures() {
   LoadWidgetPicture(m_NoLabel, "obj\\a003_006.bmp", kOwner);
   LoadWidgetPicture(m_Light, "obj\\a003_002.bmp", kOwner);
   LoadWidgetPicture(m_LightOverlay, "obj\\a003_005.bmp", kOwner);
-  LoadWidgetPicture(m_MarkStrip, "obj\\a003_004.bmp", kOwner);
-  m_Mark.m_pTexture = LoadedOrNull(m_MarkStrip);
-  m_Mark.m_Cols = kMarkCols;
-  m_Mark.m_Rows = 1;
+  LoadWidgetStrip(m_MarkStrip, m_Mark, "obj\\a003_004.bmp", kMarkCols, 1, kOwner);
 }
 
 void CConfirmationWindow::_CreateButtons(float s) {

@@ -12,6 +12,15 @@ bool LoadWidgetPicture(G3D::CTextureMulti& texture, const char* fileName, const 
   return false;
 }
 
+bool LoadWidgetStrip(G3D::CTextureMulti& texture, VaduZiriZOV4er::GameBase::CDivideTexture& cells,
+                     const char* fileName, int cols, int rows, const char* owner) {
+  const bool loaded = LoadWidgetPicture(texture, fileName, owner);
+  cells.m_pTexture = LoadedOrNull(texture);
+  cells.m_Cols = cols;
+  cells.m_Rows = rows;
+  return loaded;
+}
+
 G3D::ITexture* LoadedOrNull(G3D::CTextureMulti& texture) { return texture.IsCreated() ? &texture : nullptr; }
 
 VaduZiriZOV4er::Base::Math::Matrix4x4 LayoutPlacement(float s, float x, float y,

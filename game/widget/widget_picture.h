@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/math/matrix.h"
+#include "gamebase/texture/divide_texture.h"
 #include "graphics3d/texture/texture.h"
 
 #include <cstdint>
@@ -20,6 +21,10 @@ constexpr int kPointFilter = 1, kLinearFilter = 2;
 // it cannot be loaded.
 bool LoadWidgetPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture, const char* fileName,
                        const char* owner);
+// LoadWidgetPicture, then cells views the texture (null when it did not load) as a grid of cols x rows cells.
+bool LoadWidgetStrip(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture,
+                     VaduZiriZOV4er::GameBase::CDivideTexture& cells, const char* fileName, int cols, int rows,
+                     const char* owner);
 // The texture when it holds a picture, else null (for buttons and captions, which refuse a null sheet).
 VaduZiriZOV4er::Base::Graphics::Graphics3D::ITexture* LoadedOrNull(
     VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture);

@@ -33,11 +33,8 @@ void CWindowSizePreview::Load() {
   LoadWidgetPicture(m_FramePicture, "obj\\j002_005.bmp", kOwner);
   LoadWidgetPicture(m_ScreenPicture, "obj\\a002_002.bmp", kOwner);
   LoadWidgetPicture(m_WindowPicture, "obj\\a002_001.bmp", kOwner);
-  LoadWidgetPicture(m_DigitSheet, "obj\\e002_001.bmp", kOwner);
+  LoadWidgetStrip(m_DigitSheet, m_Digits, "obj\\e002_001.bmp", kDigitCols, 1, kOwner);
   LoadWidgetPicture(m_TimesSign, "obj\\j002_006.bmp", kOwner);
-  m_Digits.m_pTexture = LoadedOrNull(m_DigitSheet);
-  m_Digits.m_Cols = kDigitCols;
-  m_Digits.m_Rows = 1;
   m_Alpha = 0;
   m_Index = 0;
 }
