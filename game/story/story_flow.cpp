@@ -50,11 +50,17 @@ struct CStoryFlow::Link {
   Link(std::string s, W... w) : stem(std::move(s)), writes{Write(w)...} {}  // NOLINT(google-explicit-constructor)
 };
 
-const Row* Table::Find(std::int32_t step) const {
-  const Row* end = rows + rowCount;
-  const Row* row = std::lower_bound(rows, end, step, [](const Row& r, std::int32_t s) { return r.step < s; });
-  return row != end && row->step == step ? row : nullptr;
+namespace {
+
+// The row of the key in rows sorted by key, or null.
+const Row* FindRow(const Row* begin, const Row* end, std::int32_t key) {
+  const Row* row = std::lower_bound(begin, end, key, [](const Row& r, std::int32_t k) { return r.step < k; });
+  return row != end && row->step == key ? row : nullptr;
 }
+
+}  // namespace
+
+const Row* Table::Find(std::int32_t step) const { return FindRow(rows, rows + rowCount, step); }
 
 bool Table::IsFrontier(std::int32_t step) const {
   return std::find(frontier, frontier + frontierCount, step) != frontier + frontierCount;
@@ -68,10 +74,7 @@ const DayMachine* Table::FindDayMachine(Machine machine) const {
 }
 
 const Row* DayMachine::Find(const Row* positions, std::int32_t sub) const {
-  const Row* begin = positions + first;
-  const Row* end = begin + count;
-  const Row* row = std::lower_bound(begin, end, sub, [](const Row& r, std::int32_t s) { return r.step < s; });
-  return row != end && row->step == sub ? row : nullptr;
+  return FindRow(positions + first, positions + first + count, sub);
 }
 
 // ---- the step table -----------------------------------------------------------------------------------------

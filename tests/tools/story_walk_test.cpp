@@ -364,6 +364,20 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   EXPECT_EQ(morning->GetStep(), 10050);
 }
 
+AnswerPolicy Seeded(std::uint32_t seed) {
+  AnswerPolicy policy;
+  policy.kind = AnswerPolicy::kRandom;
+  policy.seed = seed;
+  return policy;
+}
+
+// A seeded walk, made twice: both launch the same files.
+WalkResult SeededWalk(std::int32_t from, std::int32_t until, std::uint32_t seed) {
+  const WalkResult walk = Walk(Story(), from, until, Seeded(seed));
+  EXPECT_EQ(Launches(Walk(Story(), from, until, Seeded(seed)).events), Launches(walk.events)) << seed;
+  return walk;
+}
+
 TEST(StoryTable, WalksReachDayThirteenOrARoute) {
   Quiet quiet;
   // Every policy from the new game, and seeded random walks from day 10: day 13 or a route's first step, and
@@ -387,14 +401,10 @@ TEST(StoryTable, WalksReachDayThirteenOrARoute) {
   }
   std::set<std::int32_t> routes;
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
-    AnswerPolicy policy;
-    policy.kind = AnswerPolicy::kRandom;
-    policy.seed = seed;
-    const WalkResult walk = Walk(Story(), 10000, 13000, policy);
+    const WalkResult walk = SeededWalk(10000, 13000, seed);
     EXPECT_TRUE(ends(walk)) << seed << " stopped at " << walk.endStep;
-    EXPECT_EQ(Launches(Walk(Story(), 10000, 13000, policy).events), Launches(walk.events)) << seed;
     // From the new game some of the ways lead into the routes.
-    const WalkResult whole = Walk(Story(), 0, 13000, policy);
+    const WalkResult whole = Walk(Story(), 0, 13000, Seeded(seed));
     EXPECT_TRUE(ends(whole)) << seed << " stopped at " << whole.endStep;
     if (route(whole) != 0) routes.insert(route(whole));
   }
@@ -868,12 +878,8 @@ TEST(StoryTable, WalksFromDayThirteenReachTheGameEnd) {
   // files from run to run; every policy from the new game reaches an end of the story.
   std::set<std::int32_t> days;
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-    AnswerPolicy policy;
-    policy.kind = AnswerPolicy::kRandom;
-    policy.seed = seed;
-    const WalkResult walk = Walk(Story(), 13000, 33000, policy);
+    const WalkResult walk = SeededWalk(13000, 33000, seed);
     EXPECT_TRUE(walk.reachedUntil) << seed << " stopped at " << walk.endStep;
-    EXPECT_EQ(Launches(Walk(Story(), 13000, 33000, policy).events), Launches(walk.events)) << seed;
     for (const WalkEvent& e : walk.events) days.insert(e.step / 1000);
   }
   for (std::int32_t day : {16, 17, 19, 22, 26}) EXPECT_TRUE(days.count(day)) << day;
