@@ -21,6 +21,10 @@ enum class TestOp : std::uint8_t {
   kAbove,      // F[flag] > value
   kAllClear,   // F[flag] .. F[value] all 0
   kChoiceIs,   // the picked index (B[IB_CHOICE]) = value
+  // In a whole-day machine: against the day (A[IA_DAY]) and the previous story day (the machine's own).
+  kIsDay,        // F[flag] = day
+  kIsPrev,       // F[flag] = prev
+  kAtMostPrev,   // F[flag] ≤ prev
 };
 
 struct Test {
@@ -51,8 +55,12 @@ enum class ActionOp : std::uint8_t {
   kSetIntA,     // A[a] := b
   kSetGlobal,   // H[a] := b
   kSetDay,      // SetDay (a)
-  kMove,        // STEP := a
+  kMove,        // STEP := a (in a whole-day machine SUB := a)
   kFallBack,    // an error line naming the position, then STEP := a
+  kRouteChecks, // UpdateRouteChecks
+  kPlayStep,    // PlayStepScript (files[file]) also in a whole-day machine
+  kExit,        // whole-day machine: STEP := a (SUB := 0) and the day is left (result 2)
+  kDayEnd,      // whole-day machine: STEP := a, or (day + 1) × 1000 for 0, and the day is over (result 1)
 };
 
 struct Action {
@@ -78,6 +86,8 @@ enum class RowKind : std::uint8_t {
   kGameEnd,    // 33000
   kAddOnEnd,   // 44444
   kReplayEnd,  // 60000
+  kWholeDay,   // whole-day machine `machine`; on result 1 STEP := next (at once when atOnce), on 2 at once
+  kCandidates, // action selection of (slot, file, condition) triples values[first .. first + count)
 };
 
 // The sub-machines a machine row can run, by the position they run on.
@@ -96,6 +106,27 @@ enum class Machine : std::uint8_t {
   kSpecialEventSp03Step,
   kFreeTimeSelection,
   kMorningSubBranch,
+  // The whole-day machines.
+  kDay16,
+  kDay17,
+  kDay19,
+  kDay22,
+  kDay23,
+  kDay24,
+  kDay25,
+  kDay26,
+  // The heroine routes and the final endings, on SUB.
+  kRouteDrex,
+  kRouteLuvo,
+  kRouteFenk,
+  kRouteVyx,
+  kRouteQov,
+  kRouteTrueHaremSisters,
+  // On SUB2: the special event of the whole-day evenings and the replay twins of the three-part sequences.
+  kActionSelectionSp03,
+  kReplayChoiceDrexH11,
+  kReplayChoiceLuvoH06,
+  kReplayChoiceQwibH09,
 };
 
 struct Row {
@@ -109,6 +140,20 @@ struct Row {
   std::uint16_t count;
   std::int32_t next;  // kChoice, kSelection, kMachine: the STEP after the row
   std::int32_t line;  // line of the table source
+};
+
+// A whole-day machine given as data: its positions, rows keyed by SUB (positions[first .. first + count), sorted).
+// Moves in its rows move SUB, plays go through PlaySubScript.
+struct DayMachine {
+  Machine machine;
+  std::int16_t prev;      // the previous story day of its tests; 0: day − 1
+  std::uint16_t first;
+  std::uint16_t count;
+  std::int32_t highest;   // the highest position
+  std::int32_t line;      // line of the table source
+
+  // The position, or null.
+  const Row* Find(const Row* positions, std::int32_t sub) const;
 };
 
 struct Table {
@@ -127,10 +172,15 @@ struct Table {
   // when the table holds all.
   const std::int32_t* frontier;
   std::size_t frontierCount;
+  const Row* positions;
+  const DayMachine* dayMachines;
+  std::size_t dayMachineCount;
 
   // The row of the step, or null.
   const Row* Find(std::int32_t step) const;
   bool IsFrontier(std::int32_t step) const;
+  // The whole-day machine given as data, or null.
+  const DayMachine* FindDayMachine(Machine machine) const;
   // The first frontier STEP, or 0.
   std::int32_t FirstFrontier() const { return frontierCount > 0 ? frontier[0] : 0; }
 };

@@ -50,14 +50,31 @@ struct CStoryFlow::Link {
   Link(std::string s, W... w) : stem(std::move(s)), writes{Write(w)...} {}  // NOLINT(google-explicit-constructor)
 };
 
-const Row* Table::Find(std::int32_t step) const {
-  const Row* end = rows + rowCount;
-  const Row* row = std::lower_bound(rows, end, step, [](const Row& r, std::int32_t s) { return r.step < s; });
-  return row != end && row->step == step ? row : nullptr;
+namespace {
+
+// The row of the key in rows sorted by key, or null.
+const Row* FindRow(const Row* begin, const Row* end, std::int32_t key) {
+  const Row* row = std::lower_bound(begin, end, key, [](const Row& r, std::int32_t k) { return r.step < k; });
+  return row != end && row->step == key ? row : nullptr;
 }
+
+}  // namespace
+
+const Row* Table::Find(std::int32_t step) const { return FindRow(rows, rows + rowCount, step); }
 
 bool Table::IsFrontier(std::int32_t step) const {
   return std::find(frontier, frontier + frontierCount, step) != frontier + frontierCount;
+}
+
+const DayMachine* Table::FindDayMachine(Machine machine) const {
+  for (std::size_t i = 0; i < dayMachineCount; ++i) {
+    if (dayMachines[i].machine == machine) return &dayMachines[i];
+  }
+  return nullptr;
+}
+
+const Row* DayMachine::Find(const Row* positions, std::int32_t sub) const {
+  return FindRow(positions + first, positions + first + count, sub);
 }
 
 // ---- the step table -----------------------------------------------------------------------------------------
@@ -72,14 +89,14 @@ int CStoryFlow::ExecuteStep(const Table& table) {
       _Stall("行がありません");
       return 0;
     }
-    if (!_RunRow(table, *row)) return 0;
+    if (_RunRow(table, *row) != Flow::kAtOnce) return 0;
   }
   DebugPrintAlways("CGameMainScene::ExecuteStep() 場面のない行が続きすぎます step:%d__sub:%d__sub2:%d", GetStep(),
                    GetSub(), GetSub2());
   return 0;
 }
 
-bool CStoryFlow::_Holds(const Table& table, int condition) const {
+bool CStoryFlow::_Holds(const Table& table, int condition, const DayLevel* level) const {
   if (condition < 0) return true;
   const Condition& c = table.conditions[condition];
   for (int t = c.first; t < c.first + c.count; ++t) {
@@ -94,6 +111,9 @@ bool CStoryFlow::_Holds(const Table& table, int condition) const {
         case TestOp::kAtMost: all = GetFlag(test.flag) <= test.value; break;
         case TestOp::kAbove: all = GetFlag(test.flag) > test.value; break;
         case TestOp::kChoiceIs: all = GetChoice() == test.value; break;
+        case TestOp::kIsDay: all = level != nullptr && GetFlag(test.flag) == level->day; break;
+        case TestOp::kIsPrev: all = level != nullptr && GetFlag(test.flag) == level->prev; break;
+        case TestOp::kAtMostPrev: all = level != nullptr && GetFlag(test.flag) <= level->prev; break;
         case TestOp::kAllClear:
           for (int f = test.flag; all && f <= test.value; ++f) all = !IsFlag(f);
           break;
@@ -104,20 +124,33 @@ bool CStoryFlow::_Holds(const Table& table, int condition) const {
   return false;
 }
 
-bool CStoryFlow::_RunRow(const Table& table, const Row& row) {
+CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const DayLevel* level) {
+  // In a whole-day machine a move is one of SUB.
+  auto move = [this, level](int n) {
+    if (level != nullptr) SetSub(n);
+    else SetStep(n);
+  };
   switch (row.kind) {
     case RowKind::kArms: {
       const Arm* arm = nullptr;
       for (int i = row.first; arm == nullptr && i < row.first + row.count; ++i) {
-        if (_Holds(table, table.arms[i].when)) arm = &table.arms[i];
+        if (_Holds(table, table.arms[i].when, level)) arm = &table.arms[i];
       }
-      if (arm == nullptr) return _Stall("条件に合う分岐がありません");
+      if (arm == nullptr) {
+        _Stall("条件に合う分岐がありません");
+        return Flow::kWait;
+      }
       bool played = false;
       for (int i = arm->first; i < arm->first + arm->count; ++i) {
         const Action& a = table.actions[i];
-        if (!_Holds(table, a.when)) continue;
+        if (!_Holds(table, a.when, level)) continue;
         switch (a.op) {
           case ActionOp::kPlay:
+            if (level != nullptr) PlaySubScript(table.files[a.file]);
+            else PlayStepScript(table.files[a.file]);
+            played = true;
+            break;
+          case ActionOp::kPlayStep:
             PlayStepScript(table.files[a.file]);
             played = true;
             break;
@@ -129,15 +162,22 @@ bool CStoryFlow::_RunRow(const Table& table, const Row& row) {
           case ActionOp::kSetIntA: IntA(a.a) = a.b; break;
           case ActionOp::kSetGlobal: Config().SetGlobal(a.a, a.b); break;
           case ActionOp::kSetDay: SetDay(a.a); break;
-          case ActionOp::kMove: SetStep(a.a); break;
+          case ActionOp::kRouteChecks: UpdateRouteChecks(); break;
+          case ActionOp::kMove: move(a.a); break;
           case ActionOp::kFallBack:
             DebugPrintAlways("CGameMainScene::ExecuteStep() 条件に合う分岐がありません step:%d__sub:%d__sub2:%d",
                              GetStep(), GetSub(), GetSub2());
-            SetStep(a.a);
+            move(a.a);
             break;
+          case ActionOp::kExit:
+            SetStep(a.a);
+            return Flow::kStepSet;
+          case ActionOp::kDayEnd:
+            SetStep(a.a != 0 ? a.a : ((level != nullptr ? level->day : IntA(IA_DAY)) + 1) * 1000);
+            return Flow::kDayDone;
         }
       }
-      return !played;
+      return played ? Flow::kWait : Flow::kAtOnce;
     }
     case RowKind::kChoice: {
       DebugPrint("○選択肢＿step:%d__sub:%d__<<SUB2:%d>>", GetStep(), GetSub(), GetSub2());
@@ -145,26 +185,50 @@ bool CStoryFlow::_RunRow(const Table& table, const Row& row) {
       for (int i = 0; i < row.count; ++i) IntB(IB_CHOICE_OPTION1 + i) = table.values[row.first + i];
       StartInnerScene(GAME_MAIN_SELECTION, kChoiceTrans, 0);
       EndPlayViewRun();
-      SetStep(row.next);
-      return false;
+      move(row.next);
+      return Flow::kWait;
     }
-    case RowKind::kSelection: {
+    case RowKind::kSelection:
+    case RowKind::kCandidates: {
       Slots slots;
-      for (int k = 0; k < row.count && k < static_cast<int>(slots.size()); ++k) {
-        const int file = table.values[row.first + k];
-        if (file >= 0) slots[k] = table.files[file];
+      if (row.kind == RowKind::kSelection) {
+        for (int k = 0; k < row.count && k < static_cast<int>(slots.size()); ++k) {
+          const int file = table.values[row.first + k];
+          if (file >= 0) slots[k] = table.files[file];
+        }
+      } else {
+        // (slot, file, condition): the first file whose condition holds takes its slot.
+        for (int i = row.first; i + 2 < row.first + row.count; i += 3) {
+          const auto k = static_cast<std::size_t>(table.values[i]);
+          if (k < slots.size() && slots[k].empty() && _Holds(table, table.values[i + 2], level))
+            slots[k] = table.files[table.values[i + 1]];
+        }
       }
       DebugPrint("○行動選択＿step:%d__sub:%d__<<SUB2:%d>>", GetStep(), GetSub(), GetSub2());
       _OpenSelection(slots);
-      SetStep(row.next);
-      return false;
+      move(row.next);
+      return Flow::kWait;
     }
     case RowKind::kMachine:
-      if (!RunMachine(row.machine)) return false;
+      if (!RunMachine(row.machine)) return Flow::kWait;
+      if (level != nullptr) {
+        SetSub2(0);
+        SetSub(row.next);
+        return Flow::kWait;
+      }
       if (row.onSub2) SetSub2(0);
       else SetSub(0);
       SetStep(row.next);
-      return row.atOnce;
+      return row.atOnce ? Flow::kAtOnce : Flow::kWait;
+    case RowKind::kWholeDay: {
+      if (level != nullptr) break;
+      const int result = RunWholeDay(table, row.machine);
+      if (result != WHOLE_DAY_DONE && result != WHOLE_DAY_STEP_SET) return Flow::kWait;
+      SetSub(0);
+      if (result == WHOLE_DAY_STEP_SET) return Flow::kAtOnce;
+      SetStep(row.next);
+      return row.atOnce ? Flow::kAtOnce : Flow::kWait;
+    }
     case RowKind::kGameEnd:
       if (IntB(IB_SKIP_AHEAD) == 1) {
         CancelPlayViewRun();
@@ -173,7 +237,7 @@ bool CStoryFlow::_RunRow(const Table& table, const Row& row) {
         JumpToTitle();
         NextStep();
       }
-      return false;
+      return Flow::kWait;
     case RowKind::kAddOnEnd:
       if (IntB(IB_SKIP_AHEAD) != 1) {
         JumpToTitle();
@@ -181,12 +245,56 @@ bool CStoryFlow::_RunRow(const Table& table, const Row& row) {
       } else {
         CancelPlayViewRun();
       }
-      return false;
+      return Flow::kWait;
     case RowKind::kReplayEnd:
       RestorePlayViewState();
-      return false;
+      return Flow::kWait;
   }
-  return false;
+  _Stall("行がありません");
+  return Flow::kWait;
+}
+
+// ---- the whole-day machines ---------------------------------------------------------------------------------
+
+int CStoryFlow::ExecuteDay16() { return RunWholeDay(StoryTable(), Machine::kDay16); }
+int CStoryFlow::ExecuteDay17() { return RunWholeDay(StoryTable(), Machine::kDay17); }
+int CStoryFlow::ExecuteDay19() { return RunWholeDay(StoryTable(), Machine::kDay19); }
+int CStoryFlow::ExecuteDay22() { return RunWholeDay(StoryTable(), Machine::kDay22); }
+
+int CStoryFlow::RunWholeDay(const Table& table, Machine machine) {
+  if (const DayMachine* data = table.FindDayMachine(machine)) return _RunDayMachine(table, *data);
+  switch (machine) {
+    case Machine::kDay23: return Day23();
+    case Machine::kDay24: return Day24();
+    case Machine::kDay25: return Day25();
+    case Machine::kDay26: return Day26();
+    default: break;
+  }
+  _Stall("サブマシンがありません");
+  return WHOLE_DAY_WAIT;
+}
+
+int CStoryFlow::_RunDayMachine(const Table& table, const DayMachine& machine) {
+  const int day = IntA(IA_DAY);
+  const DayLevel level{day, machine.prev > 0 ? machine.prev : day - 1};
+  // Every position is passed at most once in a call; more would be a loop without a scene.
+  for (int pass = 0; pass <= machine.count; ++pass) {
+    const int sub = GetSub();
+    OnMachineState(machine.machine, sub);
+    const Row* position = sub < 0 || sub > machine.highest ? nullptr : machine.Find(table.positions, sub);
+    if (position == nullptr) {
+      _Stall(kNoState);
+      return WHOLE_DAY_WAIT;
+    }
+    switch (_RunRow(table, *position, &level)) {
+      case Flow::kAtOnce: continue;
+      case Flow::kWait: return WHOLE_DAY_WAIT;
+      case Flow::kDayDone: return WHOLE_DAY_DONE;
+      case Flow::kStepSet: return WHOLE_DAY_STEP_SET;
+    }
+  }
+  _Stall(kNoState);
+  return WHOLE_DAY_WAIT;
 }
 
 bool CStoryFlow::_Stall(const char* what) {
@@ -278,6 +386,18 @@ bool CStoryFlow::RunMachine(Machine machine) {
     case Machine::kSpecialEventSp03Step: return ExecuteSpecialEventSp03Step();
     case Machine::kFreeTimeSelection: return ExecuteFreeTimeSelection();
     case Machine::kMorningSubBranch: return MorningSubBranch();
+    case Machine::kActionSelectionSp03: return ActionSelectionSp03();
+    case Machine::kRouteDrex: return RouteDrex();
+    case Machine::kRouteLuvo: return RouteLuvo();
+    case Machine::kRouteFenk: return RouteFenk();
+    case Machine::kRouteVyx: return RouteVyx();
+    case Machine::kRouteQov: return RouteQov();
+    case Machine::kRouteTrueHaremSisters: return RouteTrueHaremSisters();
+    case Machine::kReplayChoiceDrexH11: return ReplayChoiceDrexH11();
+    case Machine::kReplayChoiceLuvoH06: return ReplayChoiceLuvoH06();
+    case Machine::kReplayChoiceQwibH09: return ReplayChoiceQwibH09();
+    case Machine::kDay16: case Machine::kDay17: case Machine::kDay19: case Machine::kDay22:
+    case Machine::kDay23: case Machine::kDay24: case Machine::kDay25: case Machine::kDay26:
     case Machine::kNone: break;
   }
   return _Stall("サブマシンがありません");

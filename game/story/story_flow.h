@@ -68,7 +68,37 @@ class CStoryFlow : public CStoryProgress {
   bool ExecuteFreeTimeSelection();
   // The morning sub-branch of day 10, on SUB2.
   bool MorningSubBranch();
+  // The special event of the whole-day evenings, on SUB2.
+  bool ActionSelectionSp03();
+  // The heroine routes (27000-31000) and the final endings (32000), on SUB.
+  bool RouteDrex();
+  bool RouteLuvo();
+  bool RouteFenk();
+  bool RouteVyx();
+  bool RouteQov();
+  bool RouteTrueHaremSisters();
+  // The replay twins of the three-part sequences, on SUB2.
+  bool ReplayChoiceDrexH11();
+  bool ReplayChoiceLuvoH06();
+  bool ReplayChoiceQwibH09();
   bool RunMachine(StepTable::Machine machine);
+
+  // -- the whole-day machines: one call runs positions (SUB) until one starts a scene or the day is left.
+  enum WholeDayResult {
+    WHOLE_DAY_WAIT = 0,      // a scene was started, or nothing can be done; the step table's call ends
+    WHOLE_DAY_DONE = 1,      // the day is over: STEP is the next day's start, SUB 0
+    WHOLE_DAY_STEP_SET = 2,  // the day is left for the STEP the machine set (a route or the endings), SUB 0
+  };
+  int ExecuteDay16();
+  int ExecuteDay17();
+  int ExecuteDay19();
+  int ExecuteDay22();
+  int Day23();
+  int Day24();
+  int Day25();
+  int Day26();
+  // The machine given as data in the table, or one of code.
+  int RunWholeDay(const StepTable::Table& table, StepTable::Machine machine);
 
   // Called with every stall: a row or state that cannot go on (its error line is written once a position).
   virtual void OnStall(const char* what) { (void)what; }
@@ -81,9 +111,20 @@ class CStoryFlow : public CStoryProgress {
  private:
   struct Write;
   struct Link;
-  // The row; whether the call goes on at once.
-  bool _RunRow(const StepTable::Table& table, const StepTable::Row& row);
-  bool _Holds(const StepTable::Table& table, int condition) const;
+  // A whole-day machine being run: its moves go to SUB; the days its tests compare with.
+  struct DayLevel {
+    int day;
+    int prev;
+  };
+  enum class Flow { kAtOnce, kWait, kDayDone, kStepSet };
+  // The row of the step table (`level` null) or the position of a whole-day machine.
+  Flow _RunRow(const StepTable::Table& table, const StepTable::Row& row, const DayLevel* level = nullptr);
+  bool _Holds(const StepTable::Table& table, int condition, const DayLevel* level = nullptr) const;
+  int _RunDayMachine(const StepTable::Table& table, const StepTable::DayMachine& machine);
+  // The plain forms of the later days and the routes (see story_stand_ins.cpp).
+  int _PassDay(int next);
+  bool _PassRoute(int marker);
+  bool _PlayFirstOfSequence(StepTable::Machine machine, const char* file);
   // Plays link SUB − base of the links (through PlayStepScript when `stepLevel`), writes its flags and moves
   // SUB to the next link, or after the last to `after`; true only after the last link when `after` is kEnd.
   bool _Chain(int base, std::initializer_list<Link> links, int after, bool stepLevel = false);

@@ -43,6 +43,13 @@ TEST(StepTableSource, ABadLineFailsWithItsLine) {
       {"day 1\n| 10-30 | play in turn | \"scr\\a.txt\"; \"scr\\b.txt\" | 40 |\n", "fixture.steps:2: 21 keys but 2 files"},
       {"day 1\n| 10 | branch | F[3] ~ 2: -> 20; else -> 30 | |\n", "fixture.steps:2: unknown test \"F[3] ~ 2\""},
       {"| 10 | play | \"scr\\a.txt\" | 20 |\n", "fixture.steps:1: no day line before the first row"},
+      {"day 1\nmachine ExecuteDay16\n| 0 | play | \"scr\\a.txt\" | 1 |\n", "fixture.steps:3: a machine without its end machine line"},
+      {"day 1\nmachine ExecuteDay16\nremove 0\n", "fixture.steps:3: changes belong to a machine given from an earlier one"},
+      {"day 1\nmachine ExecuteDay16\n| 0 | day end | next day | |\nend machine\nmachine ExecuteDay17 from ExecuteDay16\nremove 5\nend machine\n",
+       "fixture.steps:7: removed position 5 is no position"},
+      {"day 1\nmachine ExecuteDay17 from ExecuteDay16\n", "fixture.steps:2: machine ExecuteDay16 is not given before"},
+      {"day 1\n| 10 | route exit | STEP := 27000 | |\n", "fixture.steps:2: a route exit row belongs to a whole-day machine"},
+      {"day 1\n| 10 | branch | F[3] = day: -> 20; else -> 30 | |\n", "fixture.steps:2: tests against the day belong"},
   };
   for (const BadSource& c : cases) {
     StepSource table;
@@ -221,6 +228,74 @@ day 1
     EXPECT_EQ(walk.endStep, c.end);
     EXPECT_EQ(walk.reachedUntil, c.end == 90);
     EXPECT_EQ(walk.reachedLater, c.end == 95);
+  }
+}
+
+// A whole-day machine and one given as its changes: renamed files, a removed position, renumbered positions
+// with every move to them, a row put in place, and its own previous day.
+TEST(StepTableMachines, AMachineGivenAsChangesRunsAsItsOwn) {
+  StepSource source = Parse(R"(day 16
+| 16000 | day start | day := 16, route checks | 16001 |
+| 16001 | whole day | ExecuteDay16, at once | 17000 |
+machine ExecuteDay16
+| 0 | branch | F[3] = prev: -> 10; else -> 20 | |
+| 10 | play | "scr\SCENE16_a.txt", set F[4] | 20 |
+| 20 | branch | F[4] = day: -> 30; else step play "scr\SCENE16_b.txt", -> 40 | |
+| 30 | choice | options 7, 8 | 31 |
+| 31 | answer | 0: -> 40; 1: STEP := 27000 | |
+| 40 | play | "scr\other.txt" | 50 |
+| 50 | day end | next day | |
+end machine
+day 17
+| 17000 | day start | day := 17 | 17001 |
+| 17001 | whole day | ExecuteDay17, call ends | 18000 |
+machine ExecuteDay17 from ExecuteDay16
+prev 12
+rename "scr\SCENE16_" "scr\SCENE17_"
+remove 30, 31
+renumber 40, 50 -> 45, 60
+| 20 | branch | F[4] = day: -> 40; else step play "scr\SCENE16_b.txt", -> 40 | |
+end machine
+)");
+  const StepTable::Table table = source.View();
+  ASSERT_EQ(table.dayMachineCount, 2u);
+  const StepTable::DayMachine& derived = table.dayMachines[1];
+  EXPECT_EQ(derived.count, 5);
+  EXPECT_EQ(derived.highest, 60);
+  EXPECT_EQ(derived.prev, 12);
+  EXPECT_EQ(derived.Find(table.positions, 40), nullptr);
+  ASSERT_NE(derived.Find(table.positions, 45), nullptr);
+  // Every move of both machines names a position and every position is reached.
+  for (const std::string& finding : CheckTable(table).findings) EXPECT_EQ(finding.find("position"), std::string::npos) << finding;
+
+  struct Case {
+    int day;
+    std::vector<std::pair<int, int>> flags;
+    std::vector<int> picks;
+    std::vector<std::string> files;  // with "!" before a step-level launch
+    std::int32_t end;
+  };
+  const Case cases[] = {
+      {16, {{3, 15}}, {0}, {"scr\\SCENE16_a.txt", "scr\\other.txt"}, 17000},
+      {16, {{3, 15}}, {1}, {"scr\\SCENE16_a.txt"}, 27000},
+      {16, {}, {}, {"!scr\\SCENE16_b.txt", "scr\\other.txt"}, 17000},
+      {17, {{3, 12}}, {}, {"scr\\SCENE17_a.txt", "scr\\other.txt"}, 18000},
+      {17, {{3, 16}}, {}, {"!scr\\SCENE17_b.txt", "scr\\other.txt"}, 18000},
+  };
+  for (const Case& c : cases) {
+    AnswerPolicy policy;
+    policy.kind = AnswerPolicy::kList;
+    policy.list = c.picks;
+    const WalkResult walk = Walk(table, c.day * 1000, c.end, policy, [&c](CWalkHost& host) {
+      for (const auto& [f, v] : c.flags) host.SetFlagValue(f, v);
+    });
+    std::vector<std::string> files;
+    for (const WalkEvent& e : walk.events) {
+      if (e.kind == WalkEvent::kPlayStep) files.push_back("!" + e.text);
+      if (e.kind == WalkEvent::kPlaySub) files.push_back(e.text);
+    }
+    EXPECT_EQ(files, c.files) << c.day;
+    EXPECT_TRUE(walk.reachedUntil) << c.day << " stopped at " << walk.endStep;
   }
 }
 

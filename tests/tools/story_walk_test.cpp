@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,18 +57,33 @@ std::unique_ptr<CWalkHost> Call(std::int32_t step, std::vector<std::pair<int, in
   return host;
 }
 
-TEST(StoryTable, DaysOneToTwelveHoldTheirRowsAndOnlyTheKnownFindings) {
+TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
   const TableReport report = CheckTable(Story());
-  const std::map<int, int> perDay = {{1, 11}, {2, 17},  {3, 41},  {4, 49},   {5, 49},   {6, 56},
-                                     {7, 7},  {8, 71},  {9, 108}, {10, 130}, {11, 151}, {12, 142}};
+  const std::map<int, int> perDay = {{1, 11},   {2, 17},   {3, 41},   {4, 49},  {5, 49},  {6, 56},  {7, 7},
+                                     {8, 71},   {9, 108},  {10, 130}, {11, 151}, {12, 142}, {13, 16}, {14, 1},
+                                     {15, 135}, {16, 2},   {17, 2},   {18, 110}, {19, 2},  {20, 2},  {21, 2},
+                                     {22, 2},   {23, 2},   {24, 2},   {25, 2},  {26, 2}};
   EXPECT_EQ(report.rowsPerDay, perDay);
-  EXPECT_EQ(Story().rowCount, 832u);
-  EXPECT_EQ(report.choices, 33);
+  const std::vector<std::pair<std::string, int>> outside = {
+      {"routes", 6}, {"game end", 1}, {"add-ons", 12}, {"catalogue", 114}, {"replay end", 1}};
+  EXPECT_EQ(report.rowsOutsideDays, outside);
+  EXPECT_EQ(Story().rowCount, 1248u);
+  EXPECT_EQ(report.files.size(), 634u);
+  EXPECT_EQ(report.choices, 48);
   EXPECT_EQ(report.selections, 10);
+  // The whole-day machines: positions and the highest of each, days 17, 19 and 22 made from day 16's changes.
+  std::vector<std::tuple<StepTable::Machine, int, int>> machines;
+  for (const DayMachineReport& m : report.dayMachines) machines.emplace_back(m.machine, m.positions, m.highest);
+  const std::vector<std::tuple<StepTable::Machine, int, int>> expected = {
+      {StepTable::Machine::kDay16, 184, 650}, {StepTable::Machine::kDay17, 179, 650},
+      {StepTable::Machine::kDay19, 179, 620}, {StepTable::Machine::kDay22, 170, 580}};
+  EXPECT_EQ(machines, expected);
+  EXPECT_TRUE(report.machineFiles.count("scr\\SCENE22_04_24.txt"));
+  EXPECT_FALSE(report.machineFiles.count("scr\\SCENE22_04_25.txt"));
   EXPECT_TRUE(report.files.count("scr\\SCENE01_00.txt"));
   EXPECT_TRUE(report.files.count("scr\\luvo_AAa.txt"));  // as the table names it, beside luvo_evAA
-  // The known findings of the data as it stands, and no other (every next step is a key, day 13's first step or
-  // a route's, and no rows loop without a scene): row 8040 is left out by the branch of 8024 (its else arm goes
+  // The known findings of the data as it stands, and no other (every next step and every next position is one,
+  // every position is reached from 0, and no rows loop without a scene): row 8040 is left out by the branch of 8024 (its else arm goes
   // to 8041); no row leads to 10141, 11130 or 12075.
   const std::vector<std::string> known = {"row 8040: unreachable from the entry steps",
                                           "row 10141: unreachable from the entry steps",
@@ -283,8 +299,11 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   };
   for (const Case& c : cases) {
     auto host = Call(c.step, c.flags, -1, 12);
-    EXPECT_EQ(host->GetStep(), c.next) << c.step;
-    EXPECT_EQ(Launches(host->events), c.files) << c.step;
+    // A route entered without a scene runs in the same call: its credits, with its mark of the progress stage.
+    const bool route = c.next >= 27000 && c.next < 32000 && c.files.empty();
+    EXPECT_EQ(host->GetStep(), route ? 33000 : c.next) << c.step;
+    EXPECT_EQ(Launches(host->events), route ? Files({"staff"}) : c.files) << c.step;
+    if (route) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 2 + (c.next - 27000) / 1000) << c.step;
     if (c.next == 11412) {
       EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
       EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION1], 25);
@@ -317,7 +336,9 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   // 32000 only with F[567].
   const std::vector<std::pair<int, int>> all = {{117, 9}, {164, 10}, {237, 12}, {78, 9}, {13, 11}, {406, 8}, {455, 8}, {508, 9}};
   auto ending = Call(12405, all, -1, 12);
-  EXPECT_EQ(ending->GetStep(), 32000);
+  // The final endings run in the same call: the true ending with all three.
+  EXPECT_EQ(ending->GetStep(), 33000);
+  EXPECT_EQ(ending->data.m_IntA[IA_DAY2_PASSED], 9);
   for (int f : {567, 566, 565}) EXPECT_EQ(ending->GetFlag(f), 12) << f;
   EXPECT_LT(ending->GetFlagOrder(567), ending->GetFlagOrder(566));
   EXPECT_LT(ending->GetFlagOrder(566), ending->GetFlagOrder(565));
@@ -331,7 +352,8 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
     EXPECT_EQ(host->GetFlag(567), first ? 0 : 12) << lacking;
     EXPECT_EQ(host->GetFlag(566), second ? 0 : 12) << lacking;
     EXPECT_EQ(host->GetFlag(565), first || second ? 12 : 0) << lacking;
-    EXPECT_EQ(host->GetStep(), first ? 13000 : 32000) << lacking;
+    EXPECT_EQ(host->GetStep(), first ? 13001 : 33000) << lacking;
+    if (!first) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], second ? 9 : 8) << lacking;
   }
 
   // The day-10 morning sub-branch row plays its file on SUB2 and goes on at 10050 (the call ends).
@@ -342,12 +364,34 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   EXPECT_EQ(morning->GetStep(), 10050);
 }
 
+AnswerPolicy Seeded(std::uint32_t seed) {
+  AnswerPolicy policy;
+  policy.kind = AnswerPolicy::kRandom;
+  policy.seed = seed;
+  return policy;
+}
+
+// A seeded walk, made twice: both launch the same files.
+WalkResult SeededWalk(std::int32_t from, std::int32_t until, std::uint32_t seed) {
+  const WalkResult walk = Walk(Story(), from, until, Seeded(seed));
+  EXPECT_EQ(Launches(Walk(Story(), from, until, Seeded(seed)).events), Launches(walk.events)) << seed;
+  return walk;
+}
+
 TEST(StoryTable, WalksReachDayThirteenOrARoute) {
   Quiet quiet;
   // Every policy from the new game, and seeded random walks from day 10: day 13 or a route's first step, and
   // the same files from run to run.
-  auto ends = [](const WalkResult& w) {
-    return (w.reachedUntil && w.endStep == 13000) || (w.reachedLater && w.endStep >= 27000 && w.endStep <= 32000);
+  // The route a walk took (its first event on a route row), or 0.
+  auto route = [](const WalkResult& w) {
+    for (const WalkEvent& e : w.events) {
+      if (e.step >= 27000 && e.step <= 32000) return e.step;
+    }
+    return 0;
+  };
+  auto ends = [&route](const WalkResult& w) {
+    return (w.reachedUntil && w.endStep == 13000) ||
+           (route(w) != 0 && !w.events.empty() && w.events.back().kind == WalkEvent::kEnd);
   };
   for (const char* text : {"first", "last", "random:3"}) {
     AnswerPolicy policy;
@@ -357,16 +401,12 @@ TEST(StoryTable, WalksReachDayThirteenOrARoute) {
   }
   std::set<std::int32_t> routes;
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
-    AnswerPolicy policy;
-    policy.kind = AnswerPolicy::kRandom;
-    policy.seed = seed;
-    const WalkResult walk = Walk(Story(), 10000, 13000, policy);
+    const WalkResult walk = SeededWalk(10000, 13000, seed);
     EXPECT_TRUE(ends(walk)) << seed << " stopped at " << walk.endStep;
-    EXPECT_EQ(Launches(Walk(Story(), 10000, 13000, policy).events), Launches(walk.events)) << seed;
     // From the new game some of the ways lead into the routes.
-    const WalkResult whole = Walk(Story(), 0, 13000, policy);
+    const WalkResult whole = Walk(Story(), 0, 13000, Seeded(seed));
     EXPECT_TRUE(ends(whole)) << seed << " stopped at " << whole.endStep;
-    if (whole.reachedLater) routes.insert(whole.endStep);
+    if (route(whole) != 0) routes.insert(route(whole));
   }
   EXPECT_GE(routes.size(), 2u);
 }
@@ -642,7 +682,7 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
     EXPECT_EQ(host->GetStep(), row.next) << row.step;
     EXPECT_EQ(host->GetSub(), 0) << row.step;
   }
-  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(rows, 10);
 
   // A SUB naming no state, or a pick its state does not list: one error line for the position, nothing else.
   struct Lost {
@@ -724,6 +764,323 @@ TEST(StoryChoices, ApplyChoiceResultByOptionIds) {
     ApplyChoiceResult(host, k, mark);
     EXPECT_EQ(host.data.m_IntB[IB_ROUTE_GUIDE_TARGET], kept ? 2 : -1) << mark;
   }
+}
+
+// ---- days 13 to 26, the routes, the ends and the catalogue ------------------------------------------------
+
+// A host that notes the day at each step-level launch.
+class DayHost : public CWalkHost {
+ public:
+  void PlayStepScript(const std::string& file) override {
+    days.push_back(data.m_IntA[IA_DAY]);
+    CWalkHost::PlayStepScript(file);
+  }
+  std::vector<int> days;
+};
+
+TEST(StoryTable, LateDaysWorkedRows) {
+  Quiet quiet;
+  // 14000 plays its one file; 18000 plays before it sets the day, 15000 after.
+  auto fourteen = Call(14000, {}, -1, 13);
+  EXPECT_EQ(Launches(fourteen->events), Files({"SCENE14"}));
+  EXPECT_EQ(fourteen->GetStep(), 15000);
+  EXPECT_EQ(fourteen->data.m_IntA[IA_DAY], 14);
+  for (const auto& [step, before] : {std::pair{18000, 17}, std::pair{15000, 15}}) {
+    DayHost host;
+    host.data.m_IntA[IA_DAY] = step / 1000 - 1;
+    host.SetStep(step);
+    host.ExecuteStep(Story());
+    EXPECT_EQ(host.days, std::vector<int>{before}) << step;
+    EXPECT_EQ(host.data.m_IntA[IA_DAY], step / 1000) << step;
+  }
+
+  struct Case {
+    std::int32_t step;
+    std::vector<std::pair<int, int>> flags;
+    int pick;
+    std::int32_t next;  // STEP after the call
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      // 15008 and 18008 go on without setting F[237]; with F[236] they leave for the qov_ route.
+      {15008, {}, -1, 15040, Files({"SCENE15_03"})},
+      {18008, {}, -1, 18040, Files({"SCENE18_03"})},
+      {15008, {{236, 12}}, -1, 33000, Files({"staff"})},
+      // 18065 plays day 11's file, 15065 its own.
+      {18065, {}, -1, 18066, Files({"SCENE11_03_14"})},
+      {15065, {}, -1, 15066, Files({"SCENE15_03_14"})},
+      // 15248 names drex_h09 with a small h, 18203 drex_H09.
+      {15248, {}, -1, 15249, {"scr\\drex_h09.txt"}},
+      {18203, {}, -1, 18204, Files({"drex_H09"})},
+      // Days 23 to 25 pass at once; only day 26 ends the call on the time-limit ending.
+      {23001, {}, -1, 33000, Files({"staff"})},
+      {20001, {}, -1, 21001, Files({"SCENE21_01"})},
+      // The final endings row after day 18.
+      {18405, {{567, 18}}, -1, 33000, Files({"staff"})},
+      {15406, {}, -1, 16001, Files({"SCENE16_01"})},
+  };
+  for (const Case& c : cases) {
+    auto host = Call(c.step, c.flags, c.pick, c.step / 1000);
+    EXPECT_EQ(Launches(host->events), c.files) << c.step;
+    EXPECT_EQ(host->GetStep(), c.next) << c.step;
+    EXPECT_EQ(host->GetFlag(237), 0) << c.step;
+    for (const WalkEvent& e : host->events) EXPECT_NE(e.kind, WalkEvent::kEnd) << c.step;
+  }
+
+  // The routes mark the progress stage and play the credits; the final endings by F[565], F[566].
+  const std::tuple<std::int32_t, std::vector<std::pair<int, int>>, int> routes[] = {
+      {27000, {}, 2}, {28000, {}, 3},         {29000, {}, 4},           {30000, {}, 5},
+      {31000, {}, 6}, {32000, {{565, 1}}, 9}, {32000, {{566, 1}}, 8}, {32000, {}, 7}};
+  for (const auto& [step, flags, marker] : routes) {
+    auto host = Call(step, flags);
+    EXPECT_EQ(Launches(host->events), Files({"staff"})) << step;
+    EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], marker) << step;
+    EXPECT_EQ(host->GetStep(), 33000) << step;
+  }
+
+  // The game end: a play-view run is called back without the cleared mark; otherwise the mark and the title.
+  // The add-on end never sets the mark.
+  for (const std::int32_t step : {33000, 44444}) {
+    for (const int skip : {1, 0}) {
+      CWalkHost host;
+      host.SetStep(step);
+      host.data.m_IntB[IB_SKIP_AHEAD] = skip;
+      host.ExecuteStep(Story());
+      ASSERT_EQ(host.events.size(), 1u);
+      EXPECT_EQ(host.events[0].text, skip == 1 ? "cancel" : "title") << step;
+      EXPECT_EQ(host.config.GetGlobal(GI_CLEARED), step == 33000 && skip == 0 ? 1 : 0) << step;
+      EXPECT_EQ(host.GetStep(), skip == 1 ? step : step + 1);
+    }
+  }
+
+  // Each catalogue row plays one scene (51090, 52060 and 54080 the first of their sequence) and moves to
+  // 60000, which ends the replay at the next call.
+  std::vector<std::int32_t> catalogue;
+  for (std::size_t i = 0; i < Story().rowCount; ++i) {
+    const StepTable::Row& row = Story().rows[i];
+    if (row.step < 51000 || row.step > 57999) continue;
+    catalogue.push_back(row.step);
+    auto host = Call(row.step, {});
+    ASSERT_EQ(Launches(host->events).size(), 1u) << row.step;
+    EXPECT_EQ(host->events[0].kind, row.kind == StepTable::RowKind::kMachine ? WalkEvent::kPlaySub2 : WalkEvent::kPlayStep);
+    EXPECT_EQ(host->GetStep(), 60000) << row.step;
+    host->ExecuteStep(Story());
+    EXPECT_EQ(host->events.back().text, "replay") << row.step;
+  }
+  ASSERT_EQ(catalogue.size(), 114u);
+  EXPECT_EQ(*(std::find(catalogue.begin(), catalogue.end(), 57170) + 1), 57190);
+  EXPECT_EQ(Launches(Call(51090, {})->events), Files({"drex_H11"}));
+}
+
+TEST(StoryTable, WalksFromDayThirteenReachTheGameEnd) {
+  Quiet quiet;
+  // Seeded walks from day 13 through the whole-day machines and the plain later days reach 33000, with the same
+  // files from run to run; every policy from the new game reaches an end of the story.
+  std::set<std::int32_t> days;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    const WalkResult walk = SeededWalk(13000, 33000, seed);
+    EXPECT_TRUE(walk.reachedUntil) << seed << " stopped at " << walk.endStep;
+    for (const WalkEvent& e : walk.events) days.insert(e.step / 1000);
+  }
+  for (std::int32_t day : {16, 17, 19, 22, 26}) EXPECT_TRUE(days.count(day)) << day;
+  for (const char* text : {"first", "last", "random:2"}) {
+    AnswerPolicy policy;
+    ASSERT_TRUE(AnswerPolicy::Parse(text, &policy));
+    const WalkResult walk = Walk(Story(), 0, -1, policy);
+    EXPECT_FALSE(walk.stalled) << text << " stopped at " << walk.endStep;
+    ASSERT_FALSE(walk.events.empty());
+    EXPECT_EQ(walk.events.back().text, "title") << text;
+  }
+}
+
+// A host in a whole-day machine: STEP, the day, SUB, flags and the last pick.
+std::unique_ptr<CWalkHost> InDay(int day, int sub, std::vector<std::pair<int, int>> flags, int pick = -1) {
+  auto host = std::make_unique<CWalkHost>();
+  host->data.m_IntA[IA_DAY] = day;
+  host->SetStep(day * 1000 + 1);
+  for (const auto& [flag, value] : flags) host->SetFlagValue(flag, value);
+  host->SetSub(sub);
+  host->data.m_IntB[IB_CHOICE] = pick;
+  return host;
+}
+
+// The machine of the host's day.
+int RunDay(CWalkHost& host) {
+  switch (host.data.m_IntA[IA_DAY]) {
+    case 17: return host.ExecuteDay17();
+    case 19: return host.ExecuteDay19();
+    case 22: return host.ExecuteDay22();
+    default: return host.ExecuteDay16();
+  }
+}
+
+// The route checks all 0: each heroine's latest scene seen.
+const std::vector<std::pair<int, int>> kNoRouteChecks = {{403, 9}, {405, 9}, {406, 9}, {452, 9},
+                                                         {454, 9}, {455, 9}, {504, 9}, {506, 9}};
+
+TEST(WholeDayMachines, DaySixteen) {
+  Quiet quiet;
+  // From the day start with every route check 0: the free time plays day 11's file and no selection.
+  const WalkResult plain = Walk(Story(), 16000, 17000, AnswerPolicy{}, [](CWalkHost& h) {
+    for (const auto& [f, v] : kNoRouteChecks) h.SetFlagValue(f, v);
+  });
+  const std::vector<std::string> files = Launches(plain.events);
+  ASSERT_GE(files.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + 5),
+            Files({"SCENE16_01", "SCENE16_01_01", "SCENE16_02", "SCENE11_02_01", "SCENE16_03"}));
+  EXPECT_TRUE(Selections(plain.events).empty());
+  EXPECT_TRUE(plain.reachedUntil);
+
+  // The morning: F[221] = prev beats F[6] = prev beats F[4] = prev; a flag of today counts for none.
+  const std::pair<std::vector<std::pair<int, int>>, const char*> mornings[] = {
+      {{{221, 15}, {6, 15}, {4, 15}}, "qov_ev17"}, {{{6, 15}, {4, 15}}, "drex_ev08"},
+      {{{4, 15}}, "drex_ev06"}, {{{221, 16}, {6, 14}}, "SCENE16_01_01"}};
+  for (const auto& [flags, file] : mornings) {
+    auto host = InDay(16, 1, flags);
+    EXPECT_EQ(host->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
+    EXPECT_EQ(Launches(host->events), Files({file})) << file;
+  }
+
+  // Position 13: with F[236] the day is left for the qov_ route; without, F[237] and the afternoon at once.
+  auto leave = InDay(16, 13, {{236, 9}});
+  EXPECT_EQ(leave->ExecuteDay16(), CStoryFlow::WHOLE_DAY_STEP_SET);
+  EXPECT_EQ(leave->GetStep(), 31000);
+  EXPECT_EQ(leave->GetSub(), 0);
+  EXPECT_TRUE(leave->events.empty());
+  auto stay = InDay(16, 13, {});
+  EXPECT_EQ(stay->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
+  EXPECT_EQ(stay->GetFlag(237), 16);
+  EXPECT_EQ(Launches(stay->events), Files({"SCENE16_03"}));
+  // Through the table: the three qov_ files, then the route in the same call as the last position.
+  const WalkResult qov = Walk(Story(), 16000, 33000, AnswerPolicy{}, [](CWalkHost& h) {
+    h.data.m_IntA[IA_DAY] = 15;
+    h.SetFlagValue(221, 15);
+    h.SetFlagValue(236, 9);
+  });
+  EXPECT_EQ(Launches(qov.events), Files({"SCENE16_01", "qov_ev17", "qov_H07", "qov_H08", "staff"}));
+  EXPECT_TRUE(qov.reachedUntil);
+
+  // Position 441, first answer: F[234] one lower; with F[3] = 0 the drex_ev04 pair, and drex_ev05 the same night.
+  auto drex = InDay(16, 441, {{234, 2}}, 0);
+  for (int call = 0; call < 4; ++call) drex->ExecuteDay16();
+  EXPECT_EQ(drex->GetFlag(234), 1);
+  EXPECT_EQ(Launches(drex->events), Files({"SCENE16_04_25", "drex_ev04", "SCENE16_05", "drex_ev05"}));
+  EXPECT_EQ(drex->GetFlag(4), 16);
+
+  // Position 521 passes only with F[63] of an earlier day, F[573] = 1 and F[78] = 0.
+  const std::pair<std::vector<std::pair<int, int>>, bool> luvo[] = {
+      {{{63, 15}, {573, 1}}, true},  {{{63, 16}, {573, 1}}, false}, {{{573, 1}}, false},
+      {{{63, 15}, {573, 0}}, false}, {{{63, 3}, {573, 1}, {78, 9}}, false}};
+  for (const auto& [flags, passes] : luvo) {
+    auto host = InDay(16, 521, flags);
+    host->ExecuteDay16();
+    EXPECT_EQ(Launches(host->events), Files({passes ? "SCENE16_04_09" : "SCENE16_04_21"})) << flags[0].second;
+  }
+
+  // Position 502 lowers F[234] only with F[233] set, and starts no scene of its own.
+  for (const int f233 : {0, 9}) {
+    auto host = InDay(16, 502, {{233, f233}, {234, 3}});
+    host->ExecuteDay16();
+    EXPECT_EQ(host->GetFlag(234), f233 != 0 ? 2 : 3);
+    EXPECT_EQ(Launches(host->events), Files({"qwib_H05"}));
+  }
+
+  // The sub-machine positions hold SUB until their machine has finished, then move on with SUB2 = 0.
+  for (const auto& [sub, next] : {std::pair{341, 342}, std::pair{423, 424}, std::pair{543, 590}, std::pair{582, 590}}) {
+    auto host = InDay(16, sub, {}, 0);
+    int calls = 0;
+    while (host->GetSub() == sub && calls < 8) {
+      host->pendingInner = 0;
+      EXPECT_EQ(host->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
+      if (host->pendingInner != 0) host->data.m_IntB[IB_CHOICE] = 0;
+      ++calls;
+    }
+    EXPECT_EQ(host->GetSub(), next) << sub;
+    EXPECT_EQ(host->GetSub2(), 0) << sub;
+    EXPECT_GE(calls, 2) << sub;
+  }
+
+  // The ending check: F[566] only with F[567] written by it; the day then leaves for 32000.
+  auto end = InDay(16, 631, {{117, 3}, {164, 4}, {237, 5}, {78, 6}, {13, 7}});
+  EXPECT_EQ(end->ExecuteDay16(), CStoryFlow::WHOLE_DAY_STEP_SET);
+  EXPECT_EQ(end->GetStep(), 32000);
+  EXPECT_EQ(end->GetFlag(566), 16);
+  EXPECT_EQ(end->GetFlag(565), 0);
+  auto half = InDay(16, 631, {{78, 6}, {13, 7}});
+  EXPECT_EQ(half->ExecuteDay16(), CStoryFlow::WHOLE_DAY_DONE);
+  EXPECT_EQ(half->GetFlag(566), 0);
+  EXPECT_EQ(half->GetStep(), 17000);
+
+  // A SUB naming no position, outside the range, or a pick no arm names: result 0, nothing started, one line.
+  const char* const noPosition = "状態がありません";
+  const char* const noArm = "条件に合う分岐がありません";
+  for (const auto& [sub, pick, what] : {std::tuple{5, -1, noPosition}, std::tuple{651, -1, noPosition}, std::tuple{-1, -1, noPosition},
+                                        std::tuple{123, 7, noArm}, std::tuple{43, 2, noArm}}) {
+    orvane_test::DebugCapture capture;
+    auto host = InDay(16, sub, {}, pick);
+    EXPECT_EQ(host->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
+    EXPECT_EQ(host->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
+    int lines = 0;
+    for (const std::string& line : capture.Lines()) lines += line.rfind("CGameMainScene ", 0) == 0;
+    EXPECT_EQ(lines, 1) << sub;
+    EXPECT_TRUE(capture.Contains(std::string("CGameMainScene ") + what + " step:16001__sub:" + std::to_string(sub) + "__sub2:0")) << sub;
+    EXPECT_TRUE(host->events.empty());
+    EXPECT_EQ(host->GetSub(), sub);
+  }
+}
+
+TEST(WholeDayMachines, DaysSeventeenNineteenTwentyTwo) {
+  Quiet quiet;
+  // Day 17: the afternoon's second answer plays its file at 261 and goes on at 262.
+  auto afternoon = InDay(17, 242, {}, 1);
+  afternoon->ExecuteDay17();
+  EXPECT_EQ(Launches(afternoon->events), Files({"SCENE17_03_03"}));
+  EXPECT_EQ(afternoon->GetSub(), 262);
+  // Days 17 and 19: the drex_ choice's first answer always takes the drex_ sequence.
+  for (const int day : {17, 19}) {
+    auto host = InDay(day, 441, {}, 0);
+    RunDay(*host);
+    EXPECT_EQ(Launches(host->events), Files({day == 17 ? "SCENE17_04_15" : "SCENE19_04_15"}));
+  }
+  // Day 19: 430 goes to 461 with F[6] set (on to 500), else to the choice at 440; the night file at 570 to 571.
+  auto set = InDay(19, 430, {{6, 3}});
+  set->ExecuteDay19();
+  EXPECT_EQ(Launches(set->events), Files({"SCENE19_04_08"}));
+  EXPECT_EQ(set->GetSub(), 501);
+  auto clear = InDay(19, 430, {});
+  clear->ExecuteDay19();
+  EXPECT_EQ(clear->data.m_IntB[IB_CHOICE_OPTION1], 25);
+  EXPECT_EQ(clear->GetSub(), 441);
+  auto night = InDay(19, 570, {});
+  night->ExecuteDay19();
+  EXPECT_EQ(Launches(night->events), Files({"SCENE19_05"}));
+  EXPECT_EQ(night->GetSub(), 571);
+
+  // Day 22: a flag of day 21 is no previous day's; one of day 19 is.
+  for (const auto& [value, file] : {std::pair{21, "SCENE22_01_01"}, std::pair{19, "qov_ev17"}}) {
+    auto host = InDay(22, 1, {{221, value}});
+    host->ExecuteDay22();
+    EXPECT_EQ(Launches(host->events), Files({file})) << value;
+  }
+  // Day 22 has no drex_ choice: after the step-level file of 410 the evening goes on with the qwib_ test.
+  auto evening = InDay(22, 410, {});
+  evening->ExecuteDay22();
+  ASSERT_EQ(evening->events.size(), 1u);
+  EXPECT_EQ(evening->events[0].kind, WalkEvent::kPlayStep);
+  EXPECT_EQ(evening->events[0].text, "scr\\SCENE22_04_24.txt");
+  evening->ExecuteDay22();
+  EXPECT_EQ(Launches(evening->events).back(), "scr\\SCENE22_04_08.txt");
+
+  // The day ends: 20000 and 23000, and the step table goes on at once with the next day.
+  for (const auto& [day, last, next, file] : {std::tuple{19, 620, 20000, "SCENE20_01"}, std::tuple{17, 650, 18000, "SCENE18_01"}}) {
+    auto host = InDay(day, last, {});
+    host->ExecuteStep(Story());
+    EXPECT_EQ(Launches(host->events), Files({file})) << day;
+    EXPECT_EQ(host->GetStep(), next + 1) << day;
+  }
+  auto last = InDay(22, 580, {});
+  EXPECT_EQ(last->ExecuteDay22(), CStoryFlow::WHOLE_DAY_DONE);
+  EXPECT_EQ(last->GetStep(), 23000);
 }
 
 }  // namespace

@@ -93,6 +93,15 @@ class Parser {
       m_Day = Number(text.substr(4), "day");
       return;
     }
+    if (StartsWith(text, "machine ")) {
+      BeginMachine(text.substr(8));
+      return;
+    }
+    if (text == "end machine") {
+      EndMachine();
+      return;
+    }
+    if (m_InMachine && MachineLine(text)) return;
     if (StartsWith(text, "frontier ")) {
       for (const std::string& step : Split(text.substr(9), ",")) m_Out->frontier.push_back(Number(step, "frontier"));
       return;
@@ -104,6 +113,7 @@ class Parser {
   }
 
   void Finish() {
+    if (m_InMachine) Fail("a machine without its end machine line");
     std::stable_sort(m_Out->rows.begin(), m_Out->rows.end(),
                      [](const StepTable::Row& a, const StepTable::Row& b) { return a.step < b.step; });
   }
@@ -111,18 +121,24 @@ class Parser {
  private:
   void Row(const std::string& keys, const std::string& kind, const std::string& content, const std::string& next) {
     if (kind == "play in turn" || kind == "play in turn (every 10)") {
-      PlayInTurn(Keys(keys, kind == "play in turn" ? 1 : 10), content, next);
+      PlayInTurn(Keys(keys, kind == "play in turn" ? 1 : 10), content, next, false);
+      return;
+    }
+    if (kind == "play each" || kind == "play each (every 10)") {
+      PlayInTurn(Keys(keys, kind == "play each" ? 1 : 10), content, next, true);
       return;
     }
     const std::int32_t step = Number(keys, "STEP");
     if (kind == "day start") {
       std::vector<std::string> parts = Split(content, ",");
-      if (parts.empty() || !StartsWith(parts[0], "day := ")) Fail("a day start begins with \"day := d\"");
-      const std::int32_t day = Number(parts[0].substr(7), "day");
-      parts.erase(parts.begin());
+      bool day = false;
+      for (std::string& p : parts) {
+        if (StartsWith(p, "then ")) p = Trim(p.substr(5));
+        day = day || StartsWith(p, "day := ");
+      }
+      if (!day) Fail("a day start sets the day with \"day := d\"");
       StartArms(step);
       const std::uint16_t first = Count(m_Out->actions);
-      Add({ActionOp::kSetDay, -1, -1, day, 0});
       Actions(parts, true);
       Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
       AddArm(-1, first);
@@ -163,6 +179,25 @@ class Parser {
       row.count = static_cast<std::uint16_t>(ids.size());
       row.next = Number(next, "next");
       for (const std::string& id : ids) m_Out->values.push_back(Small(Number(id, "option id"), "option id"));
+    } else if (kind == "action selection" && content.find(" when ") != std::string::npos) {
+      // (slot, file, condition) triples: the slot holds the first file whose condition holds.
+      StepTable::Row& row = NewRow(step, RowKind::kCandidates);
+      row.first = Count(m_Out->values);
+      row.next = Number(next, "next");
+      std::vector<std::int16_t> triples;
+      for (const std::string& item : Split(content, ";")) {
+        const std::size_t quote = item.find('"');
+        const std::size_t when = item.find(" when ");
+        if (!StartsWith(item, "slot ") || quote == std::string::npos || when == std::string::npos || when < quote)
+          Fail("a candidate reads slot k \"file\" when <condition>");
+        const std::int32_t k = Number(item.substr(5, quote - 5), "slot");
+        if (k < 0 || k >= kSlotCount) Fail("slot " + std::to_string(k) + " outside 0-8");
+        triples.push_back(static_cast<std::int16_t>(k));
+        triples.push_back(File(item.substr(quote, when - quote)));
+        triples.push_back(Condition(item.substr(when + 6)));
+      }
+      m_Out->values.insert(m_Out->values.end(), triples.begin(), triples.end());
+      m_Rows->back().count = Count(triples);
     } else if (kind == "action selection") {
       std::int16_t slots[kSlotCount];
       std::fill(std::begin(slots), std::end(slots), std::int16_t{-1});
@@ -182,6 +217,25 @@ class Parser {
       m_Out->values.insert(m_Out->values.end(), std::begin(slots), std::end(slots));
     } else if (kind == "sub-machine") {
       SubMachine(step, content, next);
+    } else if (kind == "whole day") {
+      const std::vector<std::string> parts = Split(content, ",");
+      if (parts.size() != 2 || (parts[1] != "at once" && parts[1] != "call ends"))
+        Fail("a whole day row reads <machine>, at once|call ends");
+      StepTable::Row& row = NewRow(step, RowKind::kWholeDay);
+      row.machine = MachineNamed(parts[0]);
+      row.atOnce = parts[1] == "at once";
+      row.next = Number(next, "next");
+    } else if (kind == "route exit" || kind == "day end") {
+      if (!m_InMachine) Fail("a " + kind + " row belongs to a whole-day machine");
+      StartArms(step);
+      const std::uint16_t first = Count(m_Out->actions);
+      if (kind == "day end" && content == "next day") {
+        Add({ActionOp::kDayEnd, -1, -1, 0, 0});
+      } else {
+        if (!StartsWith(content, "STEP := ")) Fail("a " + kind + " row reads STEP := n");
+        Add({kind == "day end" ? ActionOp::kDayEnd : ActionOp::kExit, -1, -1, Number(content.substr(8), "STEP"), 0});
+      }
+      AddArm(-1, first);
     } else if (kind == "end") {
       RowKind end = RowKind::kGameEnd;
       if (content == "add-on end") {
@@ -211,7 +265,8 @@ class Parser {
     return out;
   }
 
-  void PlayInTurn(const std::vector<std::int32_t>& keys, const std::string& content, const std::string& next) {
+  // In turn: each row moves to the next key, the last to `next`; each: every row moves to `next`.
+  void PlayInTurn(const std::vector<std::int32_t>& keys, const std::string& content, const std::string& next, bool each) {
     const std::vector<std::string> items = Split(content, ";");
     if (items.size() != keys.size())
       Fail(std::to_string(keys.size()) + " keys but " + std::to_string(items.size()) + " files");
@@ -219,7 +274,7 @@ class Parser {
       StartArms(keys[i]);
       const std::uint16_t first = Count(m_Out->actions);
       PlayItem(items[i]);
-      Add({ActionOp::kMove, -1, -1, i + 1 < keys.size() ? keys[i + 1] : Number(next, "next"), 0});
+      Add({ActionOp::kMove, -1, -1, !each && i + 1 < keys.size() ? keys[i + 1] : Number(next, "next"), 0});
       AddArm(-1, first);
     }
   }
@@ -270,6 +325,16 @@ class Parser {
       if (part.empty()) Fail("an empty action");
       if (plays && StartsWith(part, "play ")) {
         Add({ActionOp::kPlay, -1, File(Trim(part.substr(5))), 0, 0});
+      } else if (plays && StartsWith(part, "step play ")) {
+        if (!m_InMachine) Fail("step play belongs to a whole-day machine");
+        Add({ActionOp::kPlayStep, -1, File(Trim(part.substr(10))), 0, 0});
+      } else if (StartsWith(part, "STEP := ")) {
+        if (!m_InMachine) Fail("a route exit belongs to a whole-day machine");
+        Add({ActionOp::kExit, -1, -1, Number(part.substr(8), "STEP"), 0});
+      } else if (part == "route checks") {
+        Add({ActionOp::kRouteChecks, -1, -1, 0, 0});
+      } else if (StartsWith(part, "day := ")) {
+        Add({ActionOp::kSetDay, -1, -1, Number(part.substr(7), "day"), 0});
       } else if (StartsWith(part, "->")) {
         Add({ActionOp::kMove, -1, -1, Number(part.substr(2), "next"), 0});
       } else if (StartsWith(part, "fallback ->")) {
@@ -353,6 +418,18 @@ class Parser {
         {"!=", TestOp::kNotEquals}, {"<=", TestOp::kAtMost}, {"=", TestOp::kEquals}, {">", TestOp::kAbove}};
     for (const auto& [sign, op] : ops) {
       if (StartsWith(s, sign)) {
+        const std::string value = Trim(s.substr(std::char_traits<char>::length(sign)));
+        if (value == "day" || value == "prev") {
+          if (!m_InMachine) Fail("tests against the day belong to a whole-day machine");
+          if (op == TestOp::kAtMost && value == "prev") {
+            m_Out->tests.push_back({TestOp::kAtMostPrev, Small(n, "flag"), 0});
+          } else if (op == TestOp::kEquals) {
+            m_Out->tests.push_back({value == "day" ? TestOp::kIsDay : TestOp::kIsPrev, Small(n, "flag"), 0});
+          } else {
+            Fail("a test against the day reads F[n] = day, F[n] = prev or F[n] <= prev");
+          }
+          return;
+        }
         m_Out->tests.push_back({op, Small(n, "flag"), Small(Number(s.substr(std::char_traits<char>::length(sign)), "value"), "value")});
         return;
       }
@@ -360,7 +437,7 @@ class Parser {
     Fail("unknown test \"" + text + "\"");
   }
 
-  void SubMachine(std::int32_t step, const std::string& content, const std::string& next) {
+  static Machine MachineNamed(const std::string& name) {
     static const std::map<std::string, Machine> kMachines = {
         {"ExecuteEventEx02", Machine::kEventEx02},
         {"ExecuteEventEx03", Machine::kEventEx03},
@@ -375,17 +452,40 @@ class Parser {
         {"ExecuteSpecialEventSp03Step", Machine::kSpecialEventSp03Step},
         {"ExecuteFreeTimeSelection", Machine::kFreeTimeSelection},
         {"MorningSubBranch", Machine::kMorningSubBranch},
+        {"ExecuteDay16", Machine::kDay16},
+        {"ExecuteDay17", Machine::kDay17},
+        {"ExecuteDay19", Machine::kDay19},
+        {"ExecuteDay22", Machine::kDay22},
+        {"Day23", Machine::kDay23},
+        {"Day24", Machine::kDay24},
+        {"Day25", Machine::kDay25},
+        {"Day26", Machine::kDay26},
+        {"RouteDrex", Machine::kRouteDrex},
+        {"RouteLuvo", Machine::kRouteLuvo},
+        {"RouteFenk", Machine::kRouteFenk},
+        {"RouteVyx", Machine::kRouteVyx},
+        {"RouteQov", Machine::kRouteQov},
+        {"RouteTrueHaremSisters", Machine::kRouteTrueHaremSisters},
+        {"ActionSelectionSp03", Machine::kActionSelectionSp03},
+        {"ReplayChoiceDrexH11", Machine::kReplayChoiceDrexH11},
+        {"ReplayChoiceLuvoH06", Machine::kReplayChoiceLuvoH06},
+        {"ReplayChoiceQwibH09", Machine::kReplayChoiceQwibH09},
     };
+    const auto machine = kMachines.find(name);
+    if (machine == kMachines.end()) Fail("unknown sub-machine \"" + name + "\"");
+    return machine->second;
+  }
+
+  void SubMachine(std::int32_t step, const std::string& content, const std::string& next) {
     // "<machine> on SUB|SUB2, call ends|at once"
     const std::vector<std::string> parts = Split(content, ",");
     const std::vector<std::string> words = Split(parts[0], " on ");
     if (parts.size() != 2 || words.size() != 2) Fail("a sub-machine row reads <machine> on SUB|SUB2, call ends|at once");
-    const auto machine = kMachines.find(words[0]);
-    if (machine == kMachines.end()) Fail("unknown sub-machine \"" + words[0] + "\"");
+    const Machine machine = MachineNamed(words[0]);
     if (words[1] != "SUB" && words[1] != "SUB2") Fail("a sub-machine runs on SUB or SUB2");
     if (parts[1] != "call ends" && parts[1] != "at once") Fail("a sub-machine row ends with call ends or at once");
     StepTable::Row& row = NewRow(step, RowKind::kMachine);
-    row.machine = machine->second;
+    row.machine = machine;
     row.onSub2 = words[1] == "SUB2";
     row.atOnce = parts[1] == "at once";
     row.next = Number(next, "next");
@@ -395,7 +495,10 @@ class Parser {
     const std::string q = Trim(quoted);
     if (q.size() < 2 || q.front() != '"' || q.back() != '"' || q.find('"', 1) != q.size() - 1)
       Fail("a file or slot string reads \"name\"");
-    const std::string name = q.substr(1, q.size() - 2);
+    return Intern(q.substr(1, q.size() - 2));
+  }
+
+  std::int16_t Intern(const std::string& name) {
     for (char c : name) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) Fail("a file name is plain ASCII");
     }
@@ -406,7 +509,8 @@ class Parser {
   }
 
   StepTable::Row& NewRow(std::int32_t step, RowKind kind) {
-    if (!m_Keys.insert(step).second) Fail("duplicate STEP " + std::to_string(step));
+    if (!(m_InMachine ? m_MachineKeys : m_Keys).insert(step).second)
+      Fail(std::string(m_InMachine ? "duplicate position " : "duplicate STEP ") + std::to_string(step));
     if (m_Day < 0 || m_Day > 255) Fail("no day line before the first row");
     StepTable::Row row{};
     row.step = step;
@@ -414,8 +518,8 @@ class Parser {
     row.machine = Machine::kNone;
     row.day = static_cast<std::uint8_t>(m_Day);
     row.line = m_Line;
-    m_Out->rows.push_back(row);
-    return m_Out->rows.back();
+    m_Rows->push_back(row);
+    return m_Rows->back();
   }
 
   void StartArms(std::int32_t step) {
@@ -425,7 +529,7 @@ class Parser {
 
   void AddArm(std::int16_t when, std::uint16_t firstAction) {
     m_Out->arms.push_back({when, firstAction, static_cast<std::uint16_t>(m_Out->actions.size() - firstAction)});
-    m_Out->rows.back().count++;
+    m_Rows->back().count++;
   }
 
   void Add(const Action& action) { m_Out->actions.push_back(action); }
@@ -436,7 +540,169 @@ class Parser {
     return static_cast<std::uint16_t>(v.size());
   }
 
+  // "machine <name>" or "machine <name> from <earlier>".
+  void BeginMachine(const std::string& text) {
+    if (m_InMachine) Fail("a machine inside a machine");
+    const std::vector<std::string> words = Split(text, " from ");
+    if (words.size() > 2) Fail("a machine line reads machine <name> [from <earlier>]");
+    m_Machine = Building{};
+    m_Machine.machine = MachineNamed(words[0]);
+    m_Machine.line = m_Line;
+    for (const StepTable::DayMachine& m : m_Out->dayMachines) {
+      if (m.machine == m_Machine.machine) Fail("machine " + words[0] + " given twice");
+    }
+    if (words.size() == 2) {
+      const Machine from = MachineNamed(words[1]);
+      for (std::size_t i = 0; i < m_Out->dayMachines.size(); ++i) {
+        if (m_Out->dayMachines[i].machine == from) m_Machine.from = static_cast<int>(i);
+      }
+      if (m_Machine.from < 0) Fail("machine " + words[1] + " is not given before");
+      m_Machine.prev = m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)].prev;
+    }
+    m_InMachine = true;
+    m_MachineKeys.clear();
+    m_Pending.clear();
+    m_Rows = &m_Pending;
+  }
+
+  // The change lines and "prev" of a machine; false for a row.
+  bool MachineLine(const std::string& text) {
+    if (StartsWith(text, "prev ")) {
+      m_Machine.prev = Small(Number(text.substr(5), "prev"), "prev");
+      return true;
+    }
+    const bool change = StartsWith(text, "rename ") || StartsWith(text, "remove ") || StartsWith(text, "renumber ");
+    if (change && m_Machine.from < 0) Fail("changes belong to a machine given from an earlier one");
+    if (StartsWith(text, "rename ")) {
+      const std::vector<std::string> quoted = Split(text.substr(7), "\" \"");
+      if (quoted.size() != 2 || quoted[0].empty() || quoted[0][0] != '"' || quoted[1].back() != '"')
+        Fail("rename reads rename \"old\" \"new\"");
+      m_Machine.renames.emplace_back(quoted[0].substr(1), quoted[1].substr(0, quoted[1].size() - 1));
+      return true;
+    }
+    if (StartsWith(text, "remove ")) {
+      for (const std::string& keys : Split(text.substr(7), ",")) {
+        for (std::int32_t k : Keys(keys, 1)) m_Machine.removed.insert(k);
+      }
+      return true;
+    }
+    if (StartsWith(text, "renumber ")) {
+      const std::vector<std::string> sides = Split(text.substr(9), "->");
+      if (sides.size() != 2) Fail("renumber reads renumber <keys> -> <keys>");
+      const std::vector<std::int32_t> from = Keys(sides[0], 1);
+      const std::vector<std::int32_t> to = Keys(sides[1], 1);
+      if (from.size() != to.size()) Fail("renumber maps as many keys as it names");
+      for (std::size_t i = 0; i < from.size(); ++i) {
+        if (!m_Machine.renumber.emplace(from[i], to[i]).second) Fail("position " + std::to_string(from[i]) + " renumbered twice");
+      }
+      return true;
+    }
+    return false;
+  }
+
+  void EndMachine() {
+    if (!m_InMachine) Fail("end machine without a machine");
+    m_InMachine = false;
+    m_Rows = &m_Out->rows;
+    std::vector<StepTable::Row> rows;
+    if (m_Machine.from < 0) {
+      rows = m_Pending;
+    } else {
+      rows = Derive(m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)]);
+    }
+    if (rows.empty()) Fail("a machine without positions");
+    std::sort(rows.begin(), rows.end(), [](const StepTable::Row& a, const StepTable::Row& b) { return a.step < b.step; });
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      if (rows[i].step == rows[i - 1].step) Fail("two positions " + std::to_string(rows[i].step) + " after the changes");
+    }
+    if (rows.front().step < 0) Fail("a negative position");
+    StepTable::DayMachine m{};
+    m.machine = m_Machine.machine;
+    m.prev = m_Machine.prev;
+    m.first = Count(m_Out->positions);
+    m.count = Count(rows);
+    m.highest = rows.back().step;
+    m.line = m_Machine.line;
+    m_Out->positions.insert(m_Out->positions.end(), rows.begin(), rows.end());
+    m_Out->dayMachines.push_back(m);
+  }
+
+  // The earlier machine's positions with the changes: removals, rows put in place, renames and renumbering.
+  std::vector<StepTable::Row> Derive(const StepTable::DayMachine& from) {
+    std::map<std::int32_t, StepTable::Row> replaced;
+    for (const StepTable::Row& r : m_Pending) replaced[r.step] = r;
+    std::set<std::int32_t> sourceKeys;
+    std::vector<StepTable::Row> chosen;
+    for (std::size_t i = from.first; i < static_cast<std::size_t>(from.first) + from.count; ++i) {
+      const StepTable::Row& r = m_Out->positions[i];
+      sourceKeys.insert(r.step);
+      if (m_Machine.removed.count(r.step)) continue;
+      const auto at = replaced.find(r.step);
+      chosen.push_back(at != replaced.end() ? at->second : r);
+      if (at != replaced.end()) replaced.erase(at);
+    }
+    for (const auto& [key, row] : replaced) chosen.push_back(row);  // new positions
+    for (std::int32_t k : m_Machine.removed) {
+      if (!sourceKeys.count(k)) Fail("removed position " + std::to_string(k) + " is no position");
+    }
+    for (const auto& [k, to] : m_Machine.renumber) {
+      if (!sourceKeys.count(k) && !m_MachineKeys.count(k)) Fail("renumbered position " + std::to_string(k) + " is no position");
+    }
+    auto map = [this](std::int32_t n) {
+      const auto at = m_Machine.renumber.find(n);
+      return at == m_Machine.renumber.end() ? n : at->second;
+    };
+    std::vector<StepTable::Row> rows;
+    for (StepTable::Row r : chosen) {
+      r.step = map(r.step);
+      r.line = m_Line;
+      if (r.kind == RowKind::kArms) {
+        const std::uint16_t firstArm = Count(m_Out->arms);
+        for (std::size_t a = r.first; a < static_cast<std::size_t>(r.first) + r.count; ++a) {
+          StepTable::Arm arm = m_Out->arms[a];
+          const std::uint16_t firstAction = Count(m_Out->actions);
+          for (std::size_t i = arm.first; i < static_cast<std::size_t>(arm.first) + arm.count; ++i) {
+            StepTable::Action action = m_Out->actions[i];
+            if (action.op == ActionOp::kMove) action.a = map(action.a);
+            if (action.op == ActionOp::kPlay || action.op == ActionOp::kPlayStep) action.file = Intern(Renamed(m_Out->files[static_cast<std::size_t>(action.file)]));
+            m_Out->actions.push_back(action);
+          }
+          arm.first = firstAction;
+          m_Out->arms.push_back(arm);
+        }
+        r.first = firstArm;
+      } else {
+        r.next = map(r.next);
+      }
+      rows.push_back(r);
+    }
+    return rows;
+  }
+
+  std::string Renamed(const std::string& file) const {
+    for (const auto& [from, to] : m_Machine.renames) {
+      if (StartsWith(file, from)) return to + file.substr(from.size());
+    }
+    return file;
+  }
+
+  // A machine being read.
+  struct Building {
+    Machine machine = Machine::kNone;
+    int from = -1;  // the earlier machine it changes, an index of dayMachines
+    std::int16_t prev = 0;
+    std::int32_t line = 0;
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::set<std::int32_t> removed;
+    std::map<std::int32_t, std::int32_t> renumber;
+  };
+
   StepSource* m_Out;
+  std::vector<StepTable::Row>* m_Rows = &m_Out->rows;
+  bool m_InMachine = false;
+  Building m_Machine;
+  std::vector<StepTable::Row> m_Pending;
+  std::set<std::int32_t> m_MachineKeys;
   std::set<std::int32_t> m_Keys;
   int m_Line = 0;
   std::int32_t m_Day = -1;
@@ -473,7 +739,8 @@ StepTable::Table StepSource::View() {
   m_FilePointers.clear();
   for (const std::string& f : files) m_FilePointers.push_back(f.c_str());
   return {rows.data(),  rows.size(),  arms.data(),           actions.data(),        conditions.data(), terms.data(),
-          tests.data(), values.data(), m_FilePointers.data(), m_FilePointers.size(), frontier.data(), frontier.size()};
+          tests.data(), values.data(), m_FilePointers.data(), m_FilePointers.size(), frontier.data(), frontier.size(),
+          positions.data(), dayMachines.data(), dayMachines.size()};
 }
 
 bool ParseStepSource(const std::string& text, const std::string& name, StepSource* out, std::string* error) {
@@ -497,13 +764,19 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
   std::ostringstream out;
   out << "// Generated by orvane-steptable from " << sourceName << ": edit the source, not this file.\n"
       << "#include \"game/story/step_table.h\"\n\nnamespace StepTable {\nnamespace {\n\n";
-  EmitArray(out, "Row", "kRows", t.rows, [](const Row& r) {
+  auto row = [](const Row& r) {
     std::ostringstream e;
     e << "{" << r.step << ", " << Enumerator("RowKind", r.kind) << ", " << Enumerator("Machine", r.machine) << ", "
       << (r.onSub2 ? "true" : "false") << ", "
       << (r.atOnce ? "true" : "false") << ", " << static_cast<int>(r.day) << ", " << r.first << ", " << r.count
       << ", " << r.next << ", " << r.line << "}";
     return e.str();
+  };
+  EmitArray(out, "Row", "kRows", t.rows, row);
+  EmitArray(out, "Row", "kPositions", t.positions, row);
+  EmitArray(out, "DayMachine", "kDayMachines", t.dayMachines, [](const DayMachine& m) {
+    return "{" + Enumerator("Machine", m.machine) + ", " + std::to_string(m.prev) + ", " + std::to_string(m.first) +
+           ", " + std::to_string(m.count) + ", " + std::to_string(m.highest) + ", " + std::to_string(m.line) + "}";
   });
   EmitArray(out, "Arm", "kArms", t.arms, [](const Arm& a) {
     return "{" + std::to_string(a.when) + ", " + std::to_string(a.first) + ", " + std::to_string(a.count) + "}";
@@ -525,7 +798,8 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
   EmitArray(out, "std::int32_t", "kFrontier", t.frontier, [](std::int32_t v) { return std::to_string(v); });
   out << "\n}  // namespace\n\nconst Table& " << function << "() {\n"
       << "  static const Table table{kRows, " << t.rows.size() << ", kArms, kActions, kConditions, kTerms, kTests, "
-      << "kValues, kFiles, " << t.files.size() << ", kFrontier, " << t.frontier.size() << "};\n  return table;\n}\n\n"
+      << "kValues, kFiles, " << t.files.size() << ", kFrontier, " << t.frontier.size() << ", kPositions, kDayMachines, "
+      << t.dayMachines.size() << "};\n  return table;\n}\n\n"
       << "}  // namespace StepTable\n";
   return out.str();
 }

@@ -13,8 +13,18 @@
 // "then" and the arms), choice, action selection, sub-machine, jump and flags (writes, then the move to next),
 // end. The content of an arm is a
 // list of actions separated by ",": play "file", set F[n], F[n] := v, F[n] := F[n] − 1, F[n] −1, A[n] := v,
-// H[n] := v, → n, fallback → n (an error line naming the position, then the move); a write may end with
-// "when" and a condition. Conditions are tests joined by "and", alternatives joined by ", or".
+// H[n] := v, day := d, route checks, → n, fallback → n (an error line naming the position, then the move); a
+// write may end with "when" and a condition. Conditions are tests joined by "and", alternatives joined by ", or".
+// Further kinds: play each (keys as for play in turn, each row moving to next), whole day ("<machine>, at
+// once|call ends"), and an action selection whose slots hold "when" conditions.
+//
+// A whole-day machine is a block of positions keyed by SUB between "machine <name>" and "end machine"; its rows
+// move SUB, and it adds the kinds route exit ("STEP := n"), day end ("next day" or "STEP := n"), the arm
+// actions "STEP := n" (route exit) and step play "file" (played at the step level), and the tests F[n] = day,
+// F[n] = prev and F[n] <= prev. "prev d" fixes the previous day of its tests (else day - 1). A machine may be
+// given as changes to an earlier one: "machine <name> from <earlier>", then rename "old prefix" "new prefix"
+// (scenario names), remove <keys>, renumber <keys> → <keys> (positions and every move to them), and rows that
+// take the place of the earlier machine's rows of the same key, all written in the earlier machine's numbers.
 #pragma once
 
 #include "game/story/step_table.h"
@@ -36,6 +46,8 @@ struct StepSource {
   std::vector<std::int16_t> values;
   std::vector<std::string> files;
   std::vector<std::int32_t> frontier;
+  std::vector<StepTable::Row> positions;
+  std::vector<StepTable::DayMachine> dayMachines;
 
   // A view over the arrays, valid while this object lives unchanged.
   StepTable::Table View();

@@ -5,7 +5,7 @@
 //   orvane-story-walk --walk POLICY [--from STEP] [--until STEP]
 //                                        one walk (POLICY: first, last, list:a,b,... or random:SEED): every
 //                                        launch, choice, action selection and answer, then where it stopped
-//                                        (`until` or a frontier STEP of the table: exit code 0)
+//                                        (`until`, a frontier STEP of the table or an end: exit code 0)
 #include "base/debug/debug_print.h"
 #include "tools/storywalk/story_walk.h"
 
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   const StepTable::Table& table = StepTable::StoryTable();
   std::string policyText;
   std::int32_t from = 0;
-  std::int32_t until = table.FirstFrontier();
+  // Without a frontier a walk runs to an end of the story.
+  std::int32_t until = table.frontierCount > 0 ? table.FirstFrontier() : -1;
   bool listFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
   }
 
   if (listFiles) {
-    std::set<std::string> files = CheckTable(table).files;
+    const TableReport report = CheckTable(table);
+    std::set<std::string> files = report.files;
+    files.insert(report.machineFiles.begin(), report.machineFiles.end());
     const std::set<std::string> machineFiles = ExploreMachines(table).files;
     files.insert(machineFiles.begin(), machineFiles.end());
     for (const std::string& f : files) std::cout << f << "\n";
@@ -78,16 +81,22 @@ int main(int argc, char** argv) {
     std::cout << "stopped at " << walk.endStep
               << (walk.reachedUntil ? "" : walk.reachedLater ? " (its rows come later)" : walk.stalled ? " (stalled)" : " (ended)")
               << "\n";
-    return walk.reachedUntil || walk.reachedLater ? 0 : 1;
+    return walk.stalled ? 1 : 0;
   }
 
   const TableReport report = CheckTable(table);
   const MachineCoverage coverage = ExploreMachines(table);
   int rows = 0;
   for (const auto& [day, count] : report.rowsPerDay) rows += count;
+  for (const auto& [part, count] : report.rowsOutsideDays) rows += count;
   std::cout << "rows " << rows << "\n";
   for (const auto& [day, count] : report.rowsPerDay) std::cout << "day " << day << " rows " << count << "\n";
-  std::cout << "files " << report.files.size() << "\nchoices " << report.choices << "\nselections "
+  for (const auto& [part, count] : report.rowsOutsideDays) std::cout << part << " rows " << count << "\n";
+  for (const DayMachineReport& m : report.dayMachines)
+    std::cout << MachineName(m.machine) << " positions " << m.positions << " highest " << m.highest << "\n";
+  std::set<std::string> all = report.files;
+  all.insert(report.machineFiles.begin(), report.machineFiles.end());
+  std::cout << "files " << report.files.size() << " (with the whole-day machines " << all.size() << ")\nchoices " << report.choices << "\nselections "
             << report.selections << "\nmachine states " << coverage.states.size() << "\ndecision points "
             << coverage.decisionPoints << "\n";
   std::vector<std::string> findings = report.findings;

@@ -76,14 +76,17 @@ Stop Advance(CWalkHost& host, const Table& table, std::int32_t until, int* budge
     if (table.IsFrontier(host.GetStep())) return Stop::kLater;
     if (--*budget < 0) return Stop::kBudget;
     const std::size_t before = host.events.size();
+    const std::int32_t at[3] = {host.GetStep(), host.GetSub(), host.GetSub2()};
     host.pendingInner = 0;
     host.ExecuteStep(table);
     if (host.pendingInner == GAME_MAIN_SELECTION || host.pendingInner == GAME_MAIN_SELECTION_ACTION) return Stop::kDecision;
-    if (host.events.size() == before) {
+    // A call may finish a sub-machine without a scene; the story asks again on the next frame.
+    const bool moved = at[0] != host.GetStep() || at[1] != host.GetSub() || at[2] != host.GetSub2();
+    if (host.events.size() == before && !moved) {
       if (host.GetStep() == until) return Stop::kUntil;
       return table.IsFrontier(host.GetStep()) ? Stop::kLater : Stop::kStalled;
     }
-    if (host.events.back().kind == WalkEvent::kEnd) return Stop::kEnded;
+    if (host.events.size() > before && host.events.back().kind == WalkEvent::kEnd) return Stop::kEnded;
   }
 }
 
@@ -160,7 +163,71 @@ std::set<Machine> TableMachines(const Table& table) {
 
 // The machines on SUB2.
 bool IsSequence(Machine m) {
-  return m == Machine::kLuvoH06Sequence || m == Machine::kDrexH11Sequence || m == Machine::kMorningSubBranch;
+  return m == Machine::kLuvoH06Sequence || m == Machine::kDrexH11Sequence || m == Machine::kMorningSubBranch ||
+         m == Machine::kActionSelectionSp03 || m == Machine::kReplayChoiceDrexH11 ||
+         m == Machine::kReplayChoiceLuvoH06 || m == Machine::kReplayChoiceQwibH09;
+}
+
+// The positions a whole-day position can lead to, and whether it can go on at once to each; the STEPs its
+// route exits set.
+void PositionNext(const Table& table, const Row& row, std::vector<std::int32_t>* next, std::vector<std::int32_t>* exits) {
+  if (row.kind != RowKind::kArms) {
+    next->push_back(row.next);
+    return;
+  }
+  for (int a = row.first; a < row.first + row.count; ++a) {
+    const Arm& arm = table.arms[a];
+    for (int i = arm.first; i < arm.first + arm.count; ++i) {
+      const Action& action = table.actions[i];
+      if (action.op == ActionOp::kMove) next->push_back(action.a);
+      if (action.op == ActionOp::kExit) exits->push_back(action.a);
+    }
+  }
+}
+
+// The checks of the whole-day machines: counts, files, moves to no position, positions no move reaches from 0.
+void CheckDayMachines(const Table& table, TableReport* report, std::map<std::int32_t, std::vector<std::int32_t>>* wholeDayExits) {
+  for (std::size_t m = 0; m < table.dayMachineCount; ++m) {
+    const DayMachine& machine = table.dayMachines[m];
+    const std::string name = MachineName(machine.machine);
+    report->dayMachines.push_back({machine.machine, machine.count, machine.highest});
+    std::map<std::int32_t, std::vector<std::int32_t>> next;
+    std::vector<std::int32_t> exits;
+    for (int p = machine.first; p < machine.first + machine.count; ++p) {
+      const Row& row = table.positions[p];
+      PositionNext(table, row, &next[row.step], &exits);
+      if (row.kind == RowKind::kCandidates) {
+        for (int i = row.first; i + 2 < row.first + row.count; i += 3) report->machineFiles.insert(table.files[table.values[i + 1]]);
+      }
+      for (int a = row.kind == RowKind::kArms ? row.first : 0; row.kind == RowKind::kArms && a < row.first + row.count; ++a) {
+        for (int i = table.arms[a].first; i < table.arms[a].first + table.arms[a].count; ++i) {
+          const Action& action = table.actions[i];
+          if (action.op == ActionOp::kPlay || action.op == ActionOp::kPlayStep) report->machineFiles.insert(table.files[action.file]);
+        }
+      }
+    }
+    for (const auto& [position, targets] : next) {
+      for (std::int32_t target : targets) {
+        if (!next.count(target))
+          report->findings.push_back(name + " position " + std::to_string(position) + ": next position " + std::to_string(target) + " is no position");
+      }
+    }
+    std::set<std::int32_t> reached;
+    std::vector<std::int32_t> todo = {0};
+    while (!todo.empty()) {
+      const std::int32_t at = todo.back();
+      todo.pop_back();
+      if (!next.count(at) || !reached.insert(at).second) continue;
+      for (std::int32_t target : next[at]) todo.push_back(target);
+    }
+    for (const auto& [position, targets] : next) {
+      if (!reached.count(position)) report->findings.push_back(name + " position " + std::to_string(position) + ": unreachable");
+    }
+    for (std::size_t r = 0; r < table.rowCount; ++r) {
+      if (table.rows[r].kind == RowKind::kWholeDay && table.rows[r].machine == machine.machine)
+        (*wholeDayExits)[table.rows[r].step] = exits;
+    }
+  }
 }
 
 // A host that notes the stalls.
@@ -266,8 +333,17 @@ WalkResult Walk(const Table& whole, std::int32_t from, std::int32_t until, const
   return result;
 }
 
+const StepPart kStepParts[5] = {{"routes", 27000, 32999},
+                                {"game end", 33000, 33999},
+                                {"add-ons", 40000, 44444},
+                                {"catalogue", 51000, 57999},
+                                {"replay end", 60000, 60000}};
+
 TableReport CheckTable(const Table& table) {
   TableReport report;
+  std::map<std::int32_t, std::vector<std::int32_t>> wholeDayExits;
+  CheckDayMachines(table, &report, &wholeDayExits);
+  for (const StepPart& part : kStepParts) report.rowsOutsideDays.emplace_back(part.name, 0);
   std::set<std::int32_t> keys;
   for (std::size_t i = 0; i < table.rowCount; ++i) keys.insert(table.rows[i].step);
   auto finding = [&report](const std::string& s) { report.findings.push_back(s); };
@@ -278,7 +354,18 @@ TableReport CheckTable(const Table& table) {
   for (std::size_t r = 0; r < table.rowCount; ++r) {
     const Row& row = table.rows[r];
     const std::string at = "row " + std::to_string(row.step) + " (line " + std::to_string(row.line) + ")";
-    ++report.rowsPerDay[row.day];
+    if (row.day != 0) {
+      ++report.rowsPerDay[row.day];
+    } else {
+      bool inPart = false;
+      for (std::size_t p = 0; p < std::size(kStepParts); ++p) {
+        if (row.step >= kStepParts[p].first && row.step <= kStepParts[p].last) {
+          ++report.rowsOutsideDays[p].second;
+          inPart = true;
+        }
+      }
+      if (!inPart) finding(at + ": outside the story days and every part");
+    }
     switch (row.kind) {
       case RowKind::kArms:
         for (int a = row.first; a < row.first + row.count; ++a) {
@@ -323,6 +410,18 @@ TableReport CheckTable(const Table& table) {
       case RowKind::kMachine:
         next[row.step].push_back(row.next);
         if (row.atOnce) unseen[row.step].push_back(row.next);
+        break;
+      case RowKind::kWholeDay:
+        // The next day's start, and the routes or endings the machine leaves the day for, at once.
+        next[row.step].push_back(row.next);
+        if (row.atOnce) unseen[row.step].push_back(row.next);
+        for (std::int32_t exit : wholeDayExits[row.step]) {
+          next[row.step].push_back(exit);
+          unseen[row.step].push_back(exit);
+        }
+        break;
+      case RowKind::kCandidates:
+        finding(at + ": an action selection by conditions belongs to a whole-day machine");
         break;
       case RowKind::kGameEnd:
       case RowKind::kAddOnEnd:
@@ -525,6 +624,24 @@ const char* MachineName(Machine machine) {
     case Machine::kSpecialEventSp03Step: return "ExecuteSpecialEventSp03Step";
     case Machine::kFreeTimeSelection: return "ExecuteFreeTimeSelection";
     case Machine::kMorningSubBranch: return "MorningSubBranch";
+    case Machine::kDay16: return "ExecuteDay16";
+    case Machine::kDay17: return "ExecuteDay17";
+    case Machine::kDay19: return "ExecuteDay19";
+    case Machine::kDay22: return "ExecuteDay22";
+    case Machine::kDay23: return "Day23";
+    case Machine::kDay24: return "Day24";
+    case Machine::kDay25: return "Day25";
+    case Machine::kDay26: return "Day26";
+    case Machine::kRouteDrex: return "RouteDrex";
+    case Machine::kRouteLuvo: return "RouteLuvo";
+    case Machine::kRouteFenk: return "RouteFenk";
+    case Machine::kRouteVyx: return "RouteVyx";
+    case Machine::kRouteQov: return "RouteQov";
+    case Machine::kRouteTrueHaremSisters: return "RouteTrueHaremSisters";
+    case Machine::kActionSelectionSp03: return "ActionSelectionSp03";
+    case Machine::kReplayChoiceDrexH11: return "ReplayChoiceDrexH11";
+    case Machine::kReplayChoiceLuvoH06: return "ReplayChoiceLuvoH06";
+    case Machine::kReplayChoiceQwibH09: return "ReplayChoiceQwibH09";
     case Machine::kNone: break;
   }
   return "(none)";

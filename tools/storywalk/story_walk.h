@@ -79,14 +79,31 @@ struct WalkResult {
 WalkResult Walk(const StepTable::Table& table, std::int32_t from, std::int32_t until, const AnswerPolicy& policy,
                 const std::function<void(CWalkHost&)>& prepare = {});
 
+// A whole-day machine of the table: its positions and its highest one.
+struct DayMachineReport {
+  StepTable::Machine machine;
+  int positions = 0;
+  int highest = 0;
+};
+
 // The data checks of a table.
 struct TableReport {
-  std::map<int, int> rowsPerDay;
+  std::map<int, int> rowsPerDay;  // the story days' rows (rows outside the days are under day 0)
+  std::vector<std::pair<std::string, int>> rowsOutsideDays;  // day 0 by part: routes, game end, add-ons, ...
+  std::vector<DayMachineReport> dayMachines;
+  std::set<std::string> machineFiles;  // scenario files named by the whole-day machines' positions
   std::set<std::string> files;  // scenario files named by rows (played or offered)
   int choices = 0;
   int selections = 0;
   std::vector<std::string> findings;  // each a line; none when the table is sound
 };
+// The parts of the rows outside the story days, by their first and last STEP.
+struct StepPart {
+  const char* name;
+  std::int32_t first;
+  std::int32_t last;
+};
+extern const StepPart kStepParts[5];
 TableReport CheckTable(const StepTable::Table& table);
 
 // Every state of every sub-machine the table's machine rows run, and those that walks answering every
