@@ -29,6 +29,7 @@
 #include "talk/record/config_data.h"
 
 namespace VaduZiriZOV4er::Base::AppFrame {
+class CInitializerScript;
 class IAppBase;
 }
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
@@ -136,6 +137,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   void SetMouse(Base::Input::IMouse* mouse);
   void SetVirtualKey(Base::Input::CVirtualKey* keys);
   void SetOuterFactory(GameBase::ITaskFactory* factory) { m_pOuterFactory = factory; }
+  // Where the talk managers read their message layouts (null: the start-up object's); before the input is lent.
+  void SetTalkSettings(const Base::AppFrame::CInitializerScript* settings) { m_pTalkSettings = settings; }
   void SetStartScript(const std::string& script, const std::string& function) {
     m_StartScript = script;
     m_StartFunction = function;
@@ -248,6 +251,7 @@ class CGameFrameWithScript : public GameBase::ITask {
   GameLibrary::CConfigData m_Config;
   GameLibrary::CGameData m_GameData;
   Base::AppFrame::IAppBase* m_pApp = nullptr;
+  const Base::AppFrame::CInitializerScript* m_pTalkSettings = nullptr;
   Base::Graphics::Graphics3D::CDirect3DDrawFrame* m_pDrawFrame = nullptr;
   Base::Input::IKeyboard* m_pKeyboard = nullptr;
   Base::Input::IMouse* m_pMouse = nullptr;

@@ -11,6 +11,7 @@
 
 #include "../gamebase/gamebase_device.h"
 #include "graphics3d/device/restore.h"
+#include "message_box_layout.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -23,13 +24,8 @@ using GF::CGameScript_MessageBoxTask;
 constexpr std::uint32_t kRed = 0xC80000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFu;
 
-std::string Button(const std::string& image, int x, int y) {
-  return image + "\n" + std::to_string(x) + "\t" + std::to_string(y) + "\n1\t5\n0\t0\n0\t1\n0\t2\n0\t3\n0\t4\n";
-}
-
-// Quit: a 200 x 100 box at (200, 150) with yes and no; title: the box alone.
-const std::string kLayouts = "// boxes\n#msgbox_exit\nbox.bmp\n200\t150\n1\t1\n0\t0\n" + Button("yes.bmp", 220, 200) +
-                             Button("no.bmp", 300, 200) + "##\n#msgbox_gototitle\nbox.bmp\n100\t100\n1\t1\n0\t0\n##\n";
+using orvane_test::scriptframe::BoxButton;
+using orvane_test::scriptframe::kBoxLayouts;
 
 class MessageBoxTest : public orvane_test::gamebase::DeviceBench {
  protected:
@@ -67,7 +63,7 @@ class MessageBoxTest : public orvane_test::gamebase::DeviceBench {
 };
 
 TEST_F(MessageBoxTest, SlidesInFromAboveAsTheBackdropFadesInAndOutBelow) {
-  Make(kLayouts);
+  Make(kBoxLayouts);
   ASSERT_TRUE(box->Open(CGameScript_MessageBoxTask::kKindExit));
   EXPECT_EQ(Extent(Screen()), (RECT{0, 0, 0, 0})) << "opened but not shown";
   box->Show();
@@ -104,7 +100,7 @@ TEST_F(MessageBoxTest, SlidesInFromAboveAsTheBackdropFadesInAndOutBelow) {
 }
 
 TEST_F(MessageBoxTest, ButtonsTakeClicksOnlyOnceTheBoxStands) {
-  Make(kLayouts);
+  Make(kBoxLayouts);
   ASSERT_TRUE(box->Open(CGameScript_MessageBoxTask::kKindExit));
   box->Show();
   for (int frame = 0; frame < CGameScript_MessageBoxTask::kSlideFrames; ++frame) {
@@ -133,7 +129,7 @@ TEST_F(MessageBoxTest, ButtonsTakeClicksOnlyOnceTheBoxStands) {
 }
 
 TEST_F(MessageBoxTest, TheBackdropIsMadeAgainAfterADeviceReset) {
-  Make(kLayouts);
+  Make(kBoxLayouts);
   ASSERT_TRUE(box->Open(CGameScript_MessageBoxTask::kKindExit));
   box->Show();
   Frames(15);
@@ -148,7 +144,7 @@ TEST_F(MessageBoxTest, TheBackdropIsMadeAgainAfterADeviceReset) {
 
 TEST_F(MessageBoxTest, BadLayoutFilesKeepWhatWasReadAndLogTheLine) {
   std::string eleven = "#msgbox_exit\nbox.bmp\n0\t0\n1\t1\n0\t0\n";
-  for (int i = 0; i < 11; ++i) eleven += Button(i == 10 ? "no.bmp" : "yes.bmp", 50 * i, 0);
+  for (int i = 0; i < 11; ++i) eleven += BoxButton(i == 10 ? "no.bmp" : "yes.bmp", 50 * i, 0);
   eleven += "##\n";
   struct Case {
     std::string text;
@@ -158,7 +154,7 @@ TEST_F(MessageBoxTest, BadLayoutFilesKeepWhatWasReadAndLogTheLine) {
   const Case cases[] = {
       {eleven, "MessageBox.ini(86)", 10},
       // Cut inside the second button: its picture is taken, the rest of its lines stay 0.
-      {"#msgbox_exit\nbox.bmp\n0\t0\n1\t1\n0\t0\n" + Button("yes.bmp", 0, 0) + "no.bmp\n9\t9\n##\n",
+      {"#msgbox_exit\nbox.bmp\n0\t0\n1\t1\n0\t0\n" + BoxButton("yes.bmp", 0, 0) + "no.bmp\n9\t9\n##\n",
        "MessageBox.ini(16)", 2},
       {"#msgbox_exit\nbox.bmp\n12x\t7\n1\t1\n0\t0\n##\n", "MessageBox.ini(3)", 0},
   };
