@@ -173,6 +173,18 @@ void CGameFrameWithScript::Update() {
   }
 }
 
+void CGameFrameWithScript::Suspend() {
+  m_bWholeSuspend = true;
+  m_pSceneControl->Suspend();
+  m_bWholeSuspend = false;
+}
+
+void CGameFrameWithScript::Resume() {
+  m_bWholeSuspend = true;
+  m_pSceneControl->Resume();
+  m_bWholeSuspend = false;
+}
+
 void CGameFrameWithScript::ApplyConfig() {
   Base::AppFrame::IWindow* window = m_pApp != nullptr ? m_pApp->GetWindow() : nullptr;
   const int screenMode = m_Config.GetSetting(GameLibrary::Setting::kScreenMode);

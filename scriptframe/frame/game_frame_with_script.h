@@ -125,8 +125,12 @@ class CGameFrameWithScript : public GameBase::ITask {
   void Update() override;
   void Draw() override { m_pSceneControl->Draw(); }
   void OnResetDevice() override { m_pSceneControl->OnResetDevice(); }
-  void Suspend() override { m_pSceneControl->Suspend(); }
-  void Resume() override { m_pSceneControl->Resume(); }
+  // The whole frame suspended or resumed (the window minimised or restored), as scenes can tell.
+  void Suspend() override;
+  void Resume() override;
+  // Inside the whole frame's Suspend or Resume; otherwise a scene is suspended because another takes its place,
+  // and the pool's pictures, which that scene may share, stay loaded.
+  bool IsWholeFrameSuspending() const { return m_bWholeSuspend; }
   void Finalize() override {}
   void DrawCapture() override { m_pSceneControl->DrawCapture(); }
 
@@ -252,6 +256,7 @@ class CGameFrameWithScript : public GameBase::ITask {
   GameLibrary::CGameData m_GameData;
   Base::AppFrame::IAppBase* m_pApp = nullptr;
   const Base::AppFrame::CInitializerScript* m_pTalkSettings = nullptr;
+  bool m_bWholeSuspend = false;
   Base::Graphics::Graphics3D::CDirect3DDrawFrame* m_pDrawFrame = nullptr;
   Base::Input::IKeyboard* m_pKeyboard = nullptr;
   Base::Input::IMouse* m_pMouse = nullptr;

@@ -309,4 +309,26 @@ TEST_F(TalkSceneTest, RightClickOpensTheSettingsScreenAndTheEndReturnsOnce) {
   EXPECT_EQ(returns, 1);
 }
 
+TEST_F(TalkSceneTest, AScriptSceneLeftForTheTalkKeepsTheSharedPicturesLoaded) {
+  std::filesystem::create_directories(dataHome_ / "scene");
+  Write("scene/t.txt",
+        "function main() {\n LoadSprite(1, \"box.bmp\", false)\n"
+        " CallFastTalkScene(\"scr\\\\idle.txt\", false, \"Trans_Fade\", 5)\n while (true) Suspend()\n}\n");
+  Start("scr\\idle.txt", false, 1, false);
+  frame->GetSceneControl()->ClearCommands();
+  frame->JumpScriptScene("scene\\t.txt", "main", 0, 0);
+  Frames(20);  // the script runs, then the fade into the talk, after which the script scene is suspended
+  ASSERT_NE(Scene(), nullptr);
+  GB::CTexturePool& pool = frame->GetTexturePool();
+  G3D::ITexture* picture = pool.CreateTexture("box.bmp", false);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->IsCreated()) << "the talk shares the pool; the script scene left it loaded";
+  pool.ReleaseTexture(picture);
+  frame->Suspend();  // the whole frame (a minimised window) gives up the video memory, and takes it back
+  frame->Resume();
+  picture = pool.CreateTexture("box.bmp", false);
+  EXPECT_TRUE(picture->IsCreated());
+  pool.ReleaseTexture(picture);
+}
+
 }  // namespace
