@@ -291,10 +291,9 @@ TitleScene& TheTitleScene() {
   return scene;
 }
 
-void BM_TitleFrameThroughFrame(benchmark::State& state) {
-  ParticleScene& scene = TheScene();
-  if (!scene.Ready() || !TheTitleScene().Ready()) return state.SkipWithError("no device or no title");
-  auto& frame = TheTitleScene().Frame();
+// A scripted frame's Update and Draw, measured a frame at a time.
+void MeasureScriptedFrames(benchmark::State& state, ParticleScene& scene,
+                           VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript& frame) {
   orvane_bench::MeasureFrames(
       state,
       [&] {
@@ -302,6 +301,12 @@ void BM_TitleFrameThroughFrame(benchmark::State& state) {
         Frame(scene, [&] { frame.Draw(); });
       },
       kFrameBudgetMs);
+}
+
+void BM_TitleFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheTitleScene().Ready()) return state.SkipWithError("no device or no title");
+  MeasureScriptedFrames(state, scene, TheTitleScene().Frame());
 }
 BENCHMARK(BM_TitleFrameThroughFrame)->Unit(benchmark::kMillisecond);
 
@@ -399,14 +404,7 @@ TalkBoxScene& TheTalkBoxScene() {
 void BM_TalkBoxFrameThroughFrame(benchmark::State& state) {
   ParticleScene& scene = TheScene();
   if (!scene.Ready() || !TheTalkBoxScene().Ready()) return state.SkipWithError("no device or no talk");
-  auto& frame = TheTalkBoxScene().Frame();
-  orvane_bench::MeasureFrames(
-      state,
-      [&] {
-        frame.Update();
-        Frame(scene, [&] { frame.Draw(); });
-      },
-      kFrameBudgetMs);
+  MeasureScriptedFrames(state, scene, TheTalkBoxScene().Frame());
 }
 BENCHMARK(BM_TalkBoxFrameThroughFrame)->Unit(benchmark::kMillisecond);
 
