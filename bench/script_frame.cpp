@@ -13,6 +13,12 @@
 // and the title's script scene, woken once a frame) and its Draw (the backdrop, the logo and the two captioned
 // buttons) at 1280 x 720, beside the same four pictures drawn straight from the texture pool as the reference
 // (BM_TitlePicturesAlone). Target: within a quarter of the frame budget with all row workers.
+//
+// The talk scene of the scripted frame (kind 1) over the sample scenario with its quit box standing open
+// (BM_TalkBoxFrameThroughFrame): the frame's Update (the box, the talk's input, Update and window buttons) and its
+// Draw (the talk's pictures, message window and text, the box's backdrop, box and buttons), beside the same
+// pictures drawn straight from a pool (BM_TalkBoxPicturesAlone). Target: within a quarter of the frame budget
+// with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,12 +32,20 @@
 
 #include <fstream>
 
+#include "base/app/initializer.h"
+#include "base/input/mouse.h"
+#include "base/input/virtual_key.h"
 #include "gamebase/texture/texture_pool.h"
+#include "scriptframe/frame/execute_talk_scene.h"
+#include "talk/manager/talk_manager.h"
+#include "talk/message/message_manager.h"
+#include "talk/record/setting_index.h"
 #include "platform/win32/path.h"
 #include "scriptframe/frame/game_frame_with_script.h"
 #include "scriptframe/script/game_script.h"
 #include "squirrel/sqstd/sqstdaux.h"
 #include "scriptframe/script/script_particle_task.h"
+#include "graphics3d/quad/quad.h"
 #include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
 
@@ -277,10 +291,9 @@ TitleScene& TheTitleScene() {
   return scene;
 }
 
-void BM_TitleFrameThroughFrame(benchmark::State& state) {
-  ParticleScene& scene = TheScene();
-  if (!scene.Ready() || !TheTitleScene().Ready()) return state.SkipWithError("no device or no title");
-  auto& frame = TheTitleScene().Frame();
+// A scripted frame's Update and Draw, measured a frame at a time.
+void MeasureScriptedFrames(benchmark::State& state, ParticleScene& scene,
+                           VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript& frame) {
   orvane_bench::MeasureFrames(
       state,
       [&] {
@@ -288,6 +301,12 @@ void BM_TitleFrameThroughFrame(benchmark::State& state) {
         Frame(scene, [&] { frame.Draw(); });
       },
       kFrameBudgetMs);
+}
+
+void BM_TitleFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheTitleScene().Ready()) return state.SkipWithError("no device or no title");
+  MeasureScriptedFrames(state, scene, TheTitleScene().Frame());
 }
 BENCHMARK(BM_TitleFrameThroughFrame)->Unit(benchmark::kMillisecond);
 
@@ -317,6 +336,110 @@ void BM_TitlePicturesAlone(benchmark::State& state) {
   for (G3D::ITexture* t : {backdrop, logo, start, quit}) pool.ReleaseTexture(t);
 }
 BENCHMARK(BM_TitlePicturesAlone)->Unit(benchmark::kMillisecond);
+#endif
+
+#if defined(ORVANE_GAME_DIR)
+namespace GF = VaduZiriZOV4er::GameFrameWithScript;
+namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+
+// The sample game's data (settings, pictures, the compiled sample scenario) copied into the particle scene's
+// folder, which becomes the current folder; the frame plays the sample scenario in its talk scene and opens the
+// quit box over its first message.
+class TalkBoxScene {
+ public:
+  explicit TalkBoxScene(ParticleScene& scene) {
+    const std::filesystem::path folder = std::filesystem::path(scene.Names()[0]).parent_path();
+    std::error_code ec;
+    for (const char* sub : {"bg", "st", "obj", "sys", "cfg", "scr"}) {
+      std::filesystem::copy(std::filesystem::path(ORVANE_GAME_DIR) / sub, folder / sub,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                            ec);
+      if (ec) return;
+    }
+    std::filesystem::current_path(folder);
+    settings_ = std::make_unique<VaduZiriZOV4er::Base::AppFrame::CInitializerScript>("cfg\\init.ini");
+    frame_ = std::make_unique<GF::CGameFrameWithScript>();
+    auto& config = frame_->GetConfig();
+    config.SetSetting(Setting::kWindowType, 0);
+    config.SetSetting(Setting::kWidthClass, 0);
+    config.SetSetting(Setting::kTextSpeed, 100);
+    config.SetSetting(Setting::kConfirm, 1);
+    config.UpdateScreenSize();
+    frame_->SetTalkSettings(settings_.get());
+    frame_->SetMouse(&mouse_);
+    frame_->SetVirtualKey(&keys_);
+    frame_->CallFastTalkScene("scr\\sample.txt", false, 0, 0);
+    GF::CExecuteTalkScene* talk = nullptr;
+    for (int i = 0; i < 300 && talk == nullptr; ++i) {
+      frame_->Update();
+      talk = dynamic_cast<GF::CExecuteTalkScene*>(
+          frame_->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneTalk));
+      auto* messages = frame_->GetTalkManager(false)->GetMessageManager();
+      if (talk != nullptr && (!messages->GetMsgTask().IsVisible() || messages->IsMessageMovingIn())) talk = nullptr;
+    }
+    if (talk == nullptr || !talk->GetMessageBox()->Open(GF::CGameScript_MessageBoxTask::kKindExit)) return;
+    talk->GetMessageBox()->Show();
+    for (int i = 0; i < GF::CGameScript_MessageBoxTask::kSlideFrames + 1; ++i) frame_->Update();
+    ready_ = talk->GetMessageBox()->GetState() == GF::CGameScript_MessageBoxTask::kOpen;
+  }
+  ~TalkBoxScene() { frame_.reset(); }
+  TalkBoxScene(const TalkBoxScene&) = delete;
+  TalkBoxScene& operator=(const TalkBoxScene&) = delete;
+  bool Ready() const { return ready_; }
+  GF::CGameFrameWithScript& Frame() { return *frame_; }
+
+ private:
+  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
+  VaduZiriZOV4er::Base::Input::CMouse mouse_;
+  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
+  std::unique_ptr<GF::CGameFrameWithScript> frame_;
+  bool ready_ = false;
+};
+
+TalkBoxScene& TheTalkBoxScene() {
+  static TalkBoxScene scene(TheScene());
+  return scene;
+}
+
+void BM_TalkBoxFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheTalkBoxScene().Ready()) return state.SkipWithError("no device or no talk");
+  MeasureScriptedFrames(state, scene, TheTalkBoxScene().Frame());
+}
+BENCHMARK(BM_TalkBoxFrameThroughFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: the background, the two characters, the window's frame, the backdrop over the screen, the box
+// and its two buttons drawn plainly at their places.
+void BM_TalkBoxPicturesAlone(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheTalkBoxScene().Ready()) return state.SkipWithError("no device or no talk");
+  auto& pool = scene.Pool();
+  const char* const names[] = {"bg\\room.bmp", "st\\misaki.bmp", "st\\sota.bmp", "obj\\msgwin.bmp",
+                               "sys\\msgbox_exit.bmp", "sys\\msgbox_yes.bmp", "sys\\msgbox_no.bmp"};
+  std::vector<G3D::ITexture*> pictures;
+  for (const char* name : names) {
+    pictures.push_back(pool.CreateTexture(name, true));
+    if (pictures.back() == nullptr) return state.SkipWithError("no pictures");
+  }
+  const G3D::RectF button{0.0f, 0.0f, 140.0f, 44.0f};
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          pictures[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          pictures[1]->Draw(140.0f, 160.0f, 0xFFFFFFFFu);
+          pictures[2]->Draw(740.0f, 160.0f, 0xFFFFFFFFu);
+          pictures[3]->Draw(40.0f, 490.0f, 0xFFFFFFFFu);
+          G3D::DrawColorRect(scene.Device(), 0x64000000u, 0.0f, 0.0f, kWidth, kHeight);
+          pictures[4]->Draw(400.0f, 240.0f, 0xFFFFFFFFu);
+          pictures[5]->DrawStretch(G3D::RectF{450.0f, 420.0f, 590.0f, 464.0f}, button, 0xFFFFFFFFu);
+          pictures[6]->DrawStretch(G3D::RectF{690.0f, 420.0f, 830.0f, 464.0f}, button, 0xFFFFFFFFu);
+        });
+      },
+      kFrameBudgetMs);
+  for (G3D::ITexture* t : pictures) pool.ReleaseTexture(t);
+}
+BENCHMARK(BM_TalkBoxPicturesAlone)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/win32/codepage.h"
 #include "platform/win32/path.h"
 #include "platform/win32/input.h"
+#include "talk/manager/talk_input.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 
@@ -17,9 +18,6 @@ using namespace VaduZiriZOV4er;
 namespace Setting = GameLibrary::Setting;
 
 namespace {
-constexpr int kNoPointer = -1;
-// The pointer handed to a blocked talk: far outside every button.
-constexpr int kBlockedPointer = -9999;
 // The first line of a scenario source (a compiled scenario starts with its binary magic instead).
 constexpr char kSourceFirstLine[] = "orvane-scenario";
 
@@ -87,10 +85,7 @@ void CScenarioPlayer::RunTalkFrame(GameLibrary::CTalkManager& talk, Base::Input:
 
 bool CScenarioPlayer::HandTalkInput(GameLibrary::CTalkManager& talk, Base::Input::CMouse* mouse,
                                     Base::Input::CVirtualKey* keys, bool blocked) {
-  if (blocked) return talk.HandleInput(false, false, kBlockedPointer, kBlockedPointer);
-  POINT pointer{kNoPointer, kNoPointer};
-  if (mouse->IsValid()) mouse->GetPos(&pointer);
-  return talk.HandleInput(keys->IsPushDown(CApp::kKeyDecide), keys->IsPushDown(CApp::kKeyCancel), pointer.x, pointer.y);
+  return GameLibrary::HandTalkInput(talk, mouse, keys, blocked);
 }
 
 void CScenarioPlayer::_FollowButtons(GameLibrary::CTalkManager& talk) {

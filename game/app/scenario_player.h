@@ -49,9 +49,7 @@ class CScenarioPlayer {
 
   // One frame of a talk driven by the player: the decide and cancel keys and the pointer handed in, the talk
   // updated, the window buttons kept in step, Skip, Auto, LogMode and HideWin followed.
-  // The talk's input of a frame: the decide and cancel keys and the pointer handed to the talk's input chain,
-  // or none of them while blocked (a question or a scene change holds the screen). Whether the talk used
-  // everything it was handed (false: input left over, such as a cancel nothing took).
+  // The talk's input of a frame (talk/manager/talk_input.h, which the scripted talk scene shares).
   static bool HandTalkInput(VaduZiriZOV4er::GameLibrary::CTalkManager& talk, VaduZiriZOV4er::Base::Input::CMouse* mouse,
                             VaduZiriZOV4er::Base::Input::CVirtualKey* keys, bool blocked = false);
   static void RunTalkFrame(VaduZiriZOV4er::GameLibrary::CTalkManager& talk, VaduZiriZOV4er::Base::Input::CMouse* mouse,

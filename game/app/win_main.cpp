@@ -114,7 +114,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   RegisterStartupSteps();
   auto* initializer = new AppFrame::CAppInitializer(instance, previous, commandLine, showCommand);
   // The script-tool block is made on every start (the game is marked attached); the tool's switch on the
-  // command line turns tool mode on.
+  // command line turns tool mode on. ORVANE_SCRIPT_TOOL_BLOCK names a block of a test's own.
+  if (const char* block = std::getenv("ORVANE_SCRIPT_TOOL_BLOCK"); block != nullptr && block[0] != '\0')
+    GameLibrary::CScriptToolHelper::SetMappingName(block);
   GameLibrary::CScriptToolHelper::GetInstance()->CheckCommandLine();
 
   AppFrame::CSingleApp single;

@@ -63,6 +63,24 @@ void CExecuteScriptScene::Draw() {
   m_ScriptHost.Draw();
 }
 
+void CExecuteScriptScene::Suspend() {
+  if (GetMediator()->IsWholeFrameSuspending()) {
+    m_ScriptHost.Suspend();
+    m_PoolUnloaded = true;
+  } else {
+    m_ScriptHost.SuspendTasks();
+  }
+}
+
+void CExecuteScriptScene::Resume() {
+  if (m_PoolUnloaded) {
+    m_ScriptHost.Resume();
+    m_PoolUnloaded = false;
+  } else {
+    m_ScriptHost.ResumeTasks();
+  }
+}
+
 void CExecuteScriptScene::Finalize() {
   m_ScriptHost.GetSquirrel().Close();
   GetMediator()->RemoveConfigNotify(this);

@@ -25,8 +25,10 @@ class CExecuteScriptScene : public IExecuteScene, public GameLibrary::INotifyUpd
   // Black, then what the script shows.
   void Draw() override;
   void OnResetDevice() override { m_ScriptHost.OnResetDevice(); }
-  void Suspend() override { m_ScriptHost.Suspend(); }
-  void Resume() override { m_ScriptHost.Resume(); }
+  // With the whole frame the pool's pictures go too; a scene left for another (a fast call into the talk scene)
+  // keeps them, since the scene that runs shares the pool.
+  void Suspend() override;
+  void Resume() override;
   // Closes the machine and stops listening to the settings.
   void Finalize() override;
   // Script sounds take the music, effect and voice volumes (settings 21, 22, 24) as levels of 0-1000.
@@ -43,6 +45,7 @@ class CExecuteScriptScene : public IExecuteScene, public GameLibrary::INotifyUpd
   std::string m_Script;
   std::string m_Function;
   bool m_Started = false;
+  bool m_PoolUnloaded = false;
 };
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

@@ -15,6 +15,8 @@
 #include "graphics3d/device/draw_frame.h"
 #include "graphics3d/texture/d3d_surface.h"
 #include "scriptframe/frame/execute_script_scene.h"
+#include "scriptframe/frame/execute_script_tool_scene.h"
+#include "scriptframe/frame/execute_talk_scene.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 
@@ -52,12 +54,19 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
     case kSceneNormal:
       scene = new CExecuteScriptScene(frame, frame->GetCurrentScript(), frame->GetCurrentFunction());
       break;
+    case kSceneTalk:
+    case kSceneTalkPlayView:
+      scene = new CExecuteTalkScene(frame, kind == kSceneTalkPlayView);
+      break;
+    case kSceneScriptTool:
+      scene = new CExecuteScriptToolScene(frame);
+      break;
     case kSceneClearJumpInit:
     case kSceneClearJumpTitle:
       scene = new CExecuteClearAndJumpScene(frame, kind == kSceneClearJumpTitle);
       break;
     default:
-      // The talk, menu and tool kinds make no scene yet.
+      // The menu kinds make no scene yet.
       break;
   }
   if (scene != nullptr) m_Created.push_back(scene);
@@ -143,7 +152,7 @@ void CGameFrameWithScript::_CreateTalkManagers() {
   if (m_pMouse == nullptr || m_pVirtualKey == nullptr || m_pTalkManager) return;
   for (bool playView : {false, true}) {
     auto talk = std::make_unique<GameLibrary::CTalkManager>(&m_Config, &m_TexturePool, m_pVirtualKey, m_pMouse,
-                                                             playView, &m_GameData);
+                                                             playView, &m_GameData, nullptr, m_pTalkSettings);
     talk->SetMediator(m_pDrawFrame);
     talk->Initialize();
     (playView ? m_pPlayViewTalkManager : m_pTalkManager) = std::move(talk);
@@ -162,6 +171,18 @@ void CGameFrameWithScript::Update() {
     m_Config.SetSetting(GameLibrary::Setting::kScreenMode, depth);
     ApplyConfig();
   }
+}
+
+void CGameFrameWithScript::Suspend() {
+  m_bWholeSuspend = true;
+  m_pSceneControl->Suspend();
+  m_bWholeSuspend = false;
+}
+
+void CGameFrameWithScript::Resume() {
+  m_bWholeSuspend = true;
+  m_pSceneControl->Resume();
+  m_bWholeSuspend = false;
 }
 
 void CGameFrameWithScript::ApplyConfig() {

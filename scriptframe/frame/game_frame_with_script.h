@@ -29,6 +29,7 @@
 #include "talk/record/config_data.h"
 
 namespace VaduZiriZOV4er::Base::AppFrame {
+class CInitializerScript;
 class IAppBase;
 }
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
@@ -124,8 +125,12 @@ class CGameFrameWithScript : public GameBase::ITask {
   void Update() override;
   void Draw() override { m_pSceneControl->Draw(); }
   void OnResetDevice() override { m_pSceneControl->OnResetDevice(); }
-  void Suspend() override { m_pSceneControl->Suspend(); }
-  void Resume() override { m_pSceneControl->Resume(); }
+  // The whole frame suspended or resumed (the window minimised or restored), as scenes can tell.
+  void Suspend() override;
+  void Resume() override;
+  // Inside the whole frame's Suspend or Resume; otherwise a scene is suspended because another takes its place,
+  // and the pool's pictures, which that scene may share, stay loaded.
+  bool IsWholeFrameSuspending() const { return m_bWholeSuspend; }
   void Finalize() override {}
   void DrawCapture() override { m_pSceneControl->DrawCapture(); }
 
@@ -136,6 +141,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   void SetMouse(Base::Input::IMouse* mouse);
   void SetVirtualKey(Base::Input::CVirtualKey* keys);
   void SetOuterFactory(GameBase::ITaskFactory* factory) { m_pOuterFactory = factory; }
+  // Where the talk managers read their message layouts (null: the start-up object's); before the input is lent.
+  void SetTalkSettings(const Base::AppFrame::CInitializerScript* settings) { m_pTalkSettings = settings; }
   void SetStartScript(const std::string& script, const std::string& function) {
     m_StartScript = script;
     m_StartFunction = function;
@@ -248,6 +255,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   GameLibrary::CConfigData m_Config;
   GameLibrary::CGameData m_GameData;
   Base::AppFrame::IAppBase* m_pApp = nullptr;
+  const Base::AppFrame::CInitializerScript* m_pTalkSettings = nullptr;
+  bool m_bWholeSuspend = false;
   Base::Graphics::Graphics3D::CDirect3DDrawFrame* m_pDrawFrame = nullptr;
   Base::Input::IKeyboard* m_pKeyboard = nullptr;
   Base::Input::IMouse* m_pMouse = nullptr;

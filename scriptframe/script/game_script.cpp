@@ -61,6 +61,10 @@ void CGameScript::Resume() {
   m_Tasks.Resume();
 }
 
+void CGameScript::SuspendTasks() { m_Tasks.Suspend(); }
+
+void CGameScript::ResumeTasks() { m_Tasks.Resume(); }
+
 void CGameScript::Release(std::int32_t id) {
   m_Tasks.RemoveTaskById(id);
   _ForEachPool([id](auto& pool) { pool.MarkReleased(id); });

@@ -116,6 +116,9 @@ class CGameScript : public GameBase::ITask {
   // The lent texture pool gives up its video memory, then the tasks are suspended; Resume the other way round.
   void Suspend() override;
   void Resume() override;
+  // The tasks alone, the pool's pictures kept: a scene left for another that shares the pool.
+  void SuspendTasks();
+  void ResumeTasks();
   void Finalize() override {}
   void DrawCapture() override { Draw(); }
 

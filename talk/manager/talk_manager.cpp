@@ -805,6 +805,16 @@ bool CTalkManager::IsMsgWinButtonPointed(int id) {
   return button != nullptr && button->IsIntersectMouse();
 }
 
+bool CTalkManager::IsMsgWinButtonPointedFirst(int id) {
+  GameBase::CButton* button = _Button(id);
+  return button != nullptr && button->IsIntersectMouseFirst();
+}
+
+void CTalkManager::ReleaseHoldIfWindowShown() {
+  CTalkMessageManager& msg = *m_pMessageManager;
+  if (msg.IsWindowActive() && !msg.IsWindowOpening()) m_Data.WaitHold = false;
+}
+
 bool CTalkManager::IsMsgWinButtonOn(int id) {
   GameBase::CButton* button = _Button(id);
   return button != nullptr && button->IsPush();

@@ -313,6 +313,8 @@ class CTalkManager : public GameBase::ITask,
   // -- message-window buttons by id (button kind); an id without a button gives false, -1 or nothing.
 
   bool IsMsgWinButtonPointed(int id);
+  // The pointer entered the button this frame.
+  bool IsMsgWinButtonPointedFirst(int id);
   bool IsMsgWinButtonOn(int id);
   bool IsMsgWinButtonTurnedOn(int id);
   bool IsMsgWinButtonTurnedOff(int id);
@@ -321,6 +323,11 @@ class CTalkManager : public GameBase::ITask,
   // Also enables the button.
   int TurnOffMsgWinButton(int id);
   void DisableMsgWinButton(int id);
+  // Which group of window buttons the scene means to take input (0 or 1); the window keeps one group today.
+  void SetMsgWinButtonGroup(int group) { m_MsgWinButtonGroup = group; }
+  int GetMsgWinButtonGroup() const { return m_MsgWinButtonGroup; }
+  // Clears the wait's hold when the message window is shown and not opening (the page may then go on).
+  void ReleaseHoldIfWindowShown();
 
  private:
   // What the background voices were last told (each change is made once, so that its fade runs to its end).
@@ -370,6 +377,7 @@ class CTalkManager : public GameBase::ITask,
   int m_AutoCount = 0;
   bool m_bScriptEnded = false;
   bool m_bMessageLayerVisible = true;
+  int m_MsgWinButtonGroup = 0;
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

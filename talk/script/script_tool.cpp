@@ -61,6 +61,21 @@ std::string Argument(int index) {
   return index >= 0 && static_cast<std::size_t>(index) < args.size() ? args[static_cast<std::size_t>(index)] : "";
 }
 
+// The bytes of the name that fit the field: up to the first zero and at most 259, never splitting a Shift_JIS
+// pair (a lead byte whose trail would fall past the last byte is left out with it).
+std::size_t CutName(const std::string& name) {
+  const std::size_t size = ::strnlen(name.c_str(), name.size());
+  std::size_t n = 0;
+  while (n < size) {
+    const auto byte = static_cast<unsigned char>(name[n]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const std::size_t width = lead && n + 1 < size ? 2 : 1;
+    if (n + width > CScriptToolInterface::kNameMax) break;
+    n += width;
+  }
+  return n;
+}
+
 }  // namespace
 
 void CScriptToolHelper::SetMappingName(const std::string& name) { MappingName() = name; }
@@ -132,7 +147,7 @@ void CScriptToolHelper::NotifyScriptFile(const std::string& name) {
   if (!m_bToolMode) return;
   if (m_Client.Map()) {
     char* field = reinterpret_cast<char*>(m_Client.GetBlock() + CScriptToolInterface::kNameOffset);
-    const std::size_t n = std::min<std::size_t>(::strnlen(name.c_str(), name.size()), CScriptToolInterface::kNameMax);
+    const std::size_t n = CutName(name);
     std::memcpy(field, name.data(), n);
     field[n] = '\0';
   }

@@ -1,7 +1,8 @@
 // The authors' switch "--scene-script <file> [<function>]": the built program starts its scripted frame on a scene
 // script, headless, on the sample data laid beside it. The sample opening shows its backdrop and rising logo, a
 // click leads to the title with its two captioned buttons, and QUIT with yes in the box ends the game (exit code
-// 0). A script that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start.
+// 0). The title's TALK plays the sample scenario, whose window's QUIT asks in the scripted yes/no box. A script
+// that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start.
 #include "support/snapshot.h"
 #include "talk/record/config_data.h"
 
@@ -108,6 +109,24 @@ TEST(SceneScriptSwitch, ShowsTheOpeningThenTheTitleAndQuitsOnYes) {
   EXPECT_EQ(title.Rgb(530, 430), 0x34508Cu);   // START's plate
   EXPECT_GT(title.Brightest(560, 430, 720, 466), 0xC0);  // its caption
   EXPECT_EQ(title.Rgb(530, 510), 0x34508Cu);   // QUIT's plate
+  fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, TheTitlesTalkButtonPlaysTheSampleWhoseQuitButtonAsksInTheScriptedBox) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  const std::string shot = (root / "shots" / "150.bmp").string();
+  // TALK (frame 40) fades into the sample scenario; the window's QUIT (frame 110) opens the box, which stands by
+  // frame 150; its YES (frame 170) fades the screen out and ends the game.
+  ASSERT_EQ(RunGame(root, {"--scene-script", "scene/title.txt", "scene"}, "clickat@40:640,608;clickat@110:888,513;clickat@170:520,442",
+                    "150:" + shot),
+            0);
+  orvane_test::SnapshotPicture box;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &box));
+  EXPECT_EQ(box.Rgb(420, 300), 0x141C30u);  // the box over the talk
+  EXPECT_EQ(box.Rgb(460, 425), 0x34508Cu);  // its YES plate
+  EXPECT_EQ(box.Rgb(700, 425), 0x34508Cu);  // its NO plate
+  EXPECT_LT(box.Brightest(0, 0, 40, 40), 0x80) << "the backdrop darkens the talk's background";
   fs::remove_all(root);
 }
 

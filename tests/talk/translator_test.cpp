@@ -281,6 +281,11 @@ TEST(ScriptTool, ToolModeWritesTheLineAtOffset264AndACutName) {
   std::memcpy(&line, block.view_ + 264, 4);
   EXPECT_EQ(line, 3);
   EXPECT_EQ(helper->GetScriptFileName(), std::string(259, 'n'));
+  // A name of double-byte characters is cut before the pair that would not fit whole.
+  std::string kana;
+  for (int i = 0; i < 150; ++i) kana += "\x82\xA0";
+  helper->NotifyScriptFile(kana);
+  EXPECT_EQ(helper->GetScriptFileName(), kana.substr(0, 258));
   helper->NotifyScriptFile("scr\\a.txt");
   EXPECT_EQ(helper->GetScriptFileName(), "scr\\a.txt");
   platform::testing::SetCommandLine(nullptr);
