@@ -1338,10 +1338,11 @@ void Graph::Run_() {
     }
     return taken;
   };
-  // Hands the converted picture to the renderer.
-  const auto present = [&](double time) {
-    Sample sample(converter.Rows(), converter.Bytes(), static_cast<REFERENCE_TIME>(time * 1e7));
+  // Hands the converted picture (frameTime) to the renderer.
+  const auto present = [&] {
+    Sample sample(converter.Rows(), converter.Bytes(), static_cast<REFERENCE_TIME>(frameTime * 1e7));
     videoOut->DoRenderSample(&sample);
+    haveFrame = false;
   };
 
   for (;;) {
@@ -1433,10 +1434,11 @@ void Graph::Run_() {
       continue;
     }
     if (idle) {
-      if (videoOn && lateTime >= 0 && lateTime <= now + 0.001) {
-        const double time = lateTime;
-        if (takePicture(lateFrame, time)) present(time);
+      if (videoOn && !haveFrame && lateTime >= 0 && lateTime <= now + 0.001) {
+        frameTime = lateTime;
+        haveFrame = takePicture(lateFrame, frameTime);
       }
+      if (haveFrame && frameTime <= now + 0.001) present();
       continue;
     }
     if (audioOn && !soundPlaying) {
@@ -1447,8 +1449,10 @@ void Graph::Run_() {
     // Hand the waiting frame over at its time.
     if (haveFrame && (frameTime <= now || !prerolled)) {
       prerolled = true;
-      if (frameTime <= end) present(frameTime);
-      haveFrame = false;
+      if (frameTime <= end)
+        present();
+      else
+        haveFrame = false;
     }
     // Feed the sound already converted; the clock follows it from its first sample on.
     if (audioOn && soundTaken < sound.size()) {

@@ -161,16 +161,17 @@ TEST_F(MovieTextureTest, DeviceResetsWhileFramesAreWrittenLoseNothing) {
 }
 
 // A picture that comes while a reset has the textures away is shown once they are back, whatever the graph does
-// meanwhile: plays on (the decoder waits for that picture instead of running on to the movie's end), pauses,
-// stops, or ends. The graph is built by hand for its end event.
+// meanwhile: starts (the first picture's size is told to the renderer then), plays on (the decoder waits for that
+// picture instead of running on to the movie's end), pauses, stops, or ends. The graph is built by hand for its
+// end event.
 TEST_F(MovieTextureTest, APictureRefusedDuringAResetIsShownOnceTheTexturesAreBack) {
   std::atomic<int> passes{0};
   platform::testing::SetMovieDecodeHook([&] { ++passes; });
   const std::string path = folder.Path("clip.wmv");
   WCHAR wide[MAX_PATH + 1] = {};
   ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH + 1), 0);
-  enum class Then { kPlay, kPause, kStop, kEnd };
-  for (const Then then : {Then::kPlay, Then::kPause, Then::kStop, Then::kEnd}) {
+  enum class Then { kStart, kPlay, kPause, kStop, kEnd };
+  for (const Then then : {Then::kStart, Then::kPlay, Then::kPause, Then::kStop, Then::kEnd}) {
     SCOPED_TRACE(static_cast<int>(then));
     IGraphBuilder* graph = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -193,25 +194,42 @@ TEST_F(MovieTextureTest, APictureRefusedDuringAResetIsShownOnceTheTexturesAreBac
     const auto shows = [&](std::uint32_t argb) {
       return WaitFor([&] { return Near(Texel(renderer->GetCurrentTexture(), 10, 40), argb); });
     };
-    ASSERT_EQ(control->Run(), S_OK);
-    clockMs += 150;
-    EXPECT_TRUE(shows(0xFFFF0000));
-    RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
-    if (then == Then::kEnd) {
+    // Two whole passes after the clock moved have decoded what is due.
+    const auto passed = [&] {
+      const int seen = passes;
+      EXPECT_TRUE(WaitFor([&] { return passes >= seen + 3; }));
+    };
+    if (then == Then::kStart) {
+      RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+      ASSERT_EQ(control->Run(), S_OK);
+      clockMs += 150;
+      passed();
+      RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+      EXPECT_TRUE(shows(0xFFFF0000));
+      clockMs += 600;
+      EXPECT_TRUE(shows(0xFF00FF00)) << "the pictures go on";
+    } else {
+      ASSERT_EQ(control->Run(), S_OK);
+      clockMs += 150;
+      EXPECT_TRUE(shows(0xFFFF0000));
+      RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+    }
+    if (then == Then::kStart) {
+    } else if (then == Then::kEnd) {
       clockMs += 3000;
       long code = 0, p1 = 0, p2 = 0;
       EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 20000), S_OK);
       EXPECT_EQ(code, EC_COMPLETE);
     } else {
-      // 0.75 s: the green frame of 0.7 s is due. Two whole passes after the clock moved have seen it.
-      clockMs += 600;
-      const int seen = passes;
-      EXPECT_TRUE(WaitFor([&] { return passes >= seen + 3; }));
+      clockMs += 600;  // 0.75 s: the green frame of 0.7 s is due
+      passed();
       if (then == Then::kPause) control->Pause();
       if (then == Then::kStop) control->Stop();
     }
-    RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
-    EXPECT_TRUE(shows(then == Then::kEnd ? 0xFFFFFFFF : 0xFF00FF00));
+    if (then != Then::kStart) {
+      RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+      EXPECT_TRUE(shows(then == Then::kEnd ? 0xFFFFFFFF : 0xFF00FF00));
+    }
     control->Stop();
     for (IUnknown* i : std::initializer_list<IUnknown*>{events, control, in, out, source, renderer, graph}) i->Release();
   }
