@@ -131,9 +131,8 @@ void BM_StandInGraph(benchmark::State& state) {
     if (n == 0) return 0u;
     return n >= total ? 0x40000000u : static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
   });
-  int frames = 0;
-  const double cpuStart = ProcessCpuMs();
-  for (auto _ : state) {
+  // One movie played from the start to its end event; false when it cannot be.
+  const auto play = [&](int* frames) {
     IGraphBuilder* graph = nullptr;
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&graph));
@@ -142,7 +141,11 @@ void BM_StandInGraph(benchmark::State& state) {
     shown = renderer;
     graph->AddFilter(renderer, u"TEXTURERENDERER");
     IBaseFilter* source = nullptr;
-    if (FAILED(graph->AddSourceFilter(wide.data(), u"SOURCE", &source))) return state.SkipWithError("no movie");
+    if (FAILED(graph->AddSourceFilter(wide.data(), u"SOURCE", &source))) {
+      renderer->Release();
+      graph->Release();
+      return false;
+    }
     IPin* video = nullptr;
     IPin* in = nullptr;
     source->FindPin(u"Video", &video);
@@ -155,7 +158,7 @@ void BM_StandInGraph(benchmark::State& state) {
     control->Run();
     long code = 0, p1 = 0, p2 = 0;
     events->GetEvent(&code, &p1, &p2, 60000);
-    frames = renderer->frames;
+    *frames = renderer->frames;
     shown = nullptr;
     in->Release();
     video->Release();
@@ -164,7 +167,18 @@ void BM_StandInGraph(benchmark::State& state) {
     control->Release();
     renderer->Release();
     graph->Release();
-  }
+    return true;
+  };
+  // The window's first movie of a picture size makes the renderer's two textures (the device clears their whole
+  // storage); every later one on the window takes them over. The first is measured apart (first_movie_cpu_ms),
+  // the loop measures the movies after it.
+  int frames = 0;
+  const double firstStart = ProcessCpuMs();
+  if (!play(&frames)) return state.SkipWithError("no movie");
+  state.counters["first_movie_cpu_ms"] = ProcessCpuMs() - firstStart;
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state)
+    if (!play(&frames)) return state.SkipWithError("no movie");
   state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
   platform::testing::SetClock(nullptr);
   CoUninitialize();

@@ -1297,8 +1297,18 @@ void Graph::Run_() {
   bool direct = false;  // the renderer takes the pictures into its own memory
   double frameInterval = 0.04;       // a frame's length: the time between the last two frames decoded
   double lastDecodedTime = -1.0;
-  AVFrame* lateFrame = av_frame_alloc();  // the newest frame dropped for being late (lateTime < 0: none)
+  // The newest picture not handed over (lateTime < 0: none): dropped for being late, or refused by the renderer,
+  // whose memory was away for a device reset. A refused picture is offered again on every pass (and, while the
+  // graph is paused, stopped or at its end, every few milliseconds once its time has come), so a reset loses no
+  // picture, and the decoder does not run ahead of it to the movie's end meanwhile.
+  AVFrame* lateFrame = av_frame_alloc();
   double lateTime = -1.0;
+  bool refused = false;
+  const auto dropLate = [&] {
+    av_frame_unref(lateFrame);
+    lateTime = -1.0;
+    refused = false;
+  };
   bool haveFrame = false;  // converter holds a frame waiting for its time
   double frameTime = 0.0;
   bool demuxEnded = false;
@@ -1309,12 +1319,36 @@ void Graph::Run_() {
   bool videoOn = false, audioOn = false, setUp = false;
   AudioRenderer* audioOut = nullptr;
   CBaseVideoRenderer* videoOut = nullptr;
+  // Converts a picture for the renderer (telling it a new size first); false when it could not. A picture the
+  // renderer could not take into its own memory is kept in lateFrame as refused; any other failure drops it.
+  const auto takePicture = [&](AVFrame* picture, double time) {
+    if (picture->width != shownWidth || picture->height != shownHeight) {
+      shownWidth = picture->width;
+      shownHeight = picture->height;
+      OfferSize(videoOut, shownWidth, shownHeight, &direct);
+    }
+    const bool taken = converter.Convert(picture, videoOut, direct);
+    if (picture != lateFrame) dropLate();
+    if (taken || !direct) {
+      if (picture == lateFrame) dropLate();
+    } else {
+      if (picture != lateFrame) av_frame_move_ref(lateFrame, picture);
+      lateTime = time;
+      refused = true;
+    }
+    return taken;
+  };
+  // Hands the converted picture (frameTime) to the renderer.
+  const auto present = [&] {
+    Sample sample(converter.Rows(), converter.Bytes(), static_cast<REFERENCE_TIME>(frameTime * 1e7));
+    videoOut->DoRenderSample(&sample);
+    haveFrame = false;
+  };
 
   for (;;) {
     // Wait for something to do; take requests.
-    bool seek = false;
+    bool seek = false, idle = false;
     double seekTo = 0.0, now = 0.0, end = 0.0;
-    FILTER_STATE state;
     {
       std::unique_lock<std::mutex> hold(lock_);
       if (!setUp) {
@@ -1361,7 +1395,14 @@ void Graph::Run_() {
           hold.lock();
           soundPlaying = false;
         }
-        changed_.wait(hold, [this] { return quit_ || seekPending_ || (state_ == State_Running && !ended_); });
+        const auto wake = [this] { return quit_ || seekPending_ || (state_ == State_Running && !ended_); };
+        // A picture already due that the renderer could not take (its memory is away for a device reset) is
+        // offered again every few milliseconds while the graph is paused, stopped or at its end: no later
+        // picture comes to replace it.
+        if (videoOn && lateTime >= 0 && lateTime <= PositionLocked() + 0.001)
+          changed_.wait_for(hold, std::chrono::milliseconds(10), wake);
+        else
+          changed_.wait(hold, wake);
       }
       if (quit_) break;
       seek = seekPending_;
@@ -1369,7 +1410,7 @@ void Graph::Run_() {
       seekPending_ = false;
       now = PositionLocked();
       end = EndLocked();
-      state = state_;
+      idle = state_ != State_Running || ended_;
     }
     if (seek) {
       const auto target = static_cast<std::int64_t>((seekTo + source->startTime) * AV_TIME_BASE);
@@ -1382,8 +1423,7 @@ void Graph::Run_() {
       skipBefore = seekTo;
       prerolled = false;
       lastDecodedTime = -1.0;
-      av_frame_unref(lateFrame);
-      lateTime = -1.0;
+      dropLate();
       lastPacketTime = seekTo;
       sound.clear();
       soundTaken = 0;
@@ -1393,7 +1433,14 @@ void Graph::Run_() {
       soundPlaying = false;
       continue;
     }
-    if (state != State_Running) continue;
+    if (idle) {
+      if (videoOn && !haveFrame && lateTime >= 0 && lateTime <= now + 0.001) {
+        frameTime = lateTime;
+        haveFrame = takePicture(lateFrame, frameTime);
+      }
+      if (haveFrame && frameTime <= now + 0.001) present();
+      continue;
+    }
     if (audioOn && !soundPlaying) {
       audioOut->SetPlaying(true);
       soundPlaying = true;
@@ -1402,11 +1449,10 @@ void Graph::Run_() {
     // Hand the waiting frame over at its time.
     if (haveFrame && (frameTime <= now || !prerolled)) {
       prerolled = true;
-      if (frameTime <= end) {
-        Sample sample(converter.Rows(), converter.Bytes(), static_cast<REFERENCE_TIME>(frameTime * 1e7));
-        videoOut->DoRenderSample(&sample);
-      }
-      haveFrame = false;
+      if (frameTime <= end)
+        present();
+      else
+        haveFrame = false;
     }
     // Feed the sound already converted; the clock follows it from its first sample on.
     if (audioOn && soundTaken < sound.size()) {
@@ -1427,27 +1473,19 @@ void Graph::Run_() {
     RunDecodeHook();
     bool lateOffered = false;  // once a pass
     for (;;) {
-      if (video.done && lateTime >= 0 && !haveFrame && !lateOffered) {
+      if ((refused || video.done) && lateTime >= 0 && !haveFrame && !lateOffered) {
         lateOffered = true;
-        // The last frame came late: it is shown all the same.
-        if (lateFrame->width != shownWidth || lateFrame->height != shownHeight) {
-          shownWidth = lateFrame->width;
-          shownHeight = lateFrame->height;
-          OfferSize(videoOut, shownWidth, shownHeight, &direct);
-        }
-        if (converter.Convert(lateFrame, videoOut, direct)) {
+        // A refused picture, or the last frame that came late (shown all the same).
+        const double time = lateTime;
+        if (takePicture(lateFrame, time)) {
           haveFrame = true;
-          frameTime = lateTime;
-          av_frame_unref(lateFrame);
-          lateTime = -1.0;
-        } else if (!direct) {
-          av_frame_unref(lateFrame);
-          lateTime = -1.0;
+          frameTime = time;
         }
-        // A renderer that cannot take it now (its memory is being made again after a device reset) is offered
-        // it again on the next pass, until the movie ends or seeks.
       }
-      const bool wantVideo = videoOn && !haveFrame && !video.done;
+      // A refused picture holds the decoder back until it is shown or late: then the decoder goes on, keeping
+      // the newest late one, so that it keeps pace with the clock while the renderer's memory stays away.
+      const bool held = refused && lateTime + frameInterval >= now;
+      const bool wantVideo = videoOn && !haveFrame && !video.done && !held;
       const bool wantAudio = audioOn && sound.empty() && !audio.done;
       if (!wantVideo && !wantAudio) break;
       bool progress = false;
@@ -1481,26 +1519,13 @@ void Graph::Run_() {
             frameInterval = t - lastDecodedTime;
           lastDecodedTime = t;
           const bool late = prerolled && t + frameInterval < now;
-          av_frame_unref(lateFrame);
-          lateTime = -1.0;
+          dropLate();
           if (late) {
             av_frame_move_ref(lateFrame, frame);
             lateTime = t;
-          } else if (t + 0.001 >= skipBefore || skipBefore < 0) {
-            if (frame->width != shownWidth || frame->height != shownHeight) {
-              shownWidth = frame->width;
-              shownHeight = frame->height;
-              OfferSize(videoOut, shownWidth, shownHeight, &direct);
-            }
-            if (converter.Convert(frame, videoOut, direct)) {
-              haveFrame = true;
-              frameTime = t;
-            } else if (direct) {
-              // Kept like a late frame: shown when no newer one comes (the last frame of a movie is not lost to
-              // a device reset that took the renderer's memory away while it came).
-              av_frame_move_ref(lateFrame, frame);
-              lateTime = t;
-            }
+          } else if ((t + 0.001 >= skipBefore || skipBefore < 0) && takePicture(frame, t)) {
+            haveFrame = true;
+            frameTime = t;
           }
           av_frame_unref(frame);
         } else if (got < 0) {

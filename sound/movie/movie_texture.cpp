@@ -271,10 +271,11 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
       made = i == 1;
     }
     texturesCreated = made;
+    // Remembered as made: a texture away for a device reset tells no format until it is back as it was.
+    fourByteTextures = made && m_Texture[0]->GetFormat() == 22 && m_Texture[1]->GetFormat() == 22;
   }
   // Pictures written into the textures need their own format there (a device may give another).
-  if (fourBytes && !(texturesCreated && m_Texture[0]->GetFormat() == 22 && m_Texture[1]->GetFormat() == 22))
-    return E_FAIL;
+  if (fourBytes && !(texturesCreated && fourByteTextures)) return E_FAIL;
   direct = fourBytes;
   written = -1;
   writtenBits = nullptr;

@@ -107,6 +107,7 @@ class CTextureRenderer : public CBaseVideoRenderer {
   int height = 0;
   int stride = 0;
   bool topDown = false;
+  bool fourByteTextures = false;  // both textures were made X8R8G8B8
   bool direct = false;          // RGB32: the graph writes into the textures
   int writing = -1;             // the texture locked by LockSampleBuffer
   int written = -1;             // the texture holding the picture converted last, not shown yet

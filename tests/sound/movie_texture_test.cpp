@@ -71,6 +71,7 @@ class MovieTextureTest : public orvane_test::d3d::DeviceFixture {
     movie.Release();
     platform::testing::SetClock(nullptr);
     platform::testing::SetMovieSourceSinglePin(false);
+    platform::testing::SetMovieDecodeHook(nullptr);
     DeviceFixture::TearDown();
   }
   // Waits until the shown texture carries the colour in its lower part.
@@ -133,10 +134,7 @@ TEST_F(MovieTextureTest, TheNewestFrameIsShownAtOnceAndAOneFrameClipShowsItsFram
   EXPECT_TRUE(Shows(0xFF0000FF));
 }
 
-// Off for now: the movie's last frame, delivered while a reset has the textures away, is still lost about once in
-// 25 runs on a loaded machine (the renderer never gets it again once the stream has ended). Run it with
-// --gtest_also_run_disabled_tests when working on that race.
-TEST_F(MovieTextureTest, DISABLED_DeviceResetsWhileFramesAreWrittenLoseNothing) {
+TEST_F(MovieTextureTest, DeviceResetsWhileFramesAreWrittenLoseNothing) {
   MovieSpec spec;
   spec.width = 640;
   spec.height = 360;
@@ -160,6 +158,82 @@ TEST_F(MovieTextureTest, DISABLED_DeviceResetsWhileFramesAreWrittenLoseNothing) 
   RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
   RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
   EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 40), 0xFF0000FF));
+}
+
+// A picture that comes while a reset has the textures away is shown once they are back, whatever the graph does
+// meanwhile: starts (the first picture's size is told to the renderer then), plays on (the decoder waits for that
+// picture instead of running on to the movie's end), pauses, stops, or ends. The graph is built by hand for its
+// end event.
+TEST_F(MovieTextureTest, APictureRefusedDuringAResetIsShownOnceTheTexturesAreBack) {
+  std::atomic<int> passes{0};
+  platform::testing::SetMovieDecodeHook([&] { ++passes; });
+  const std::string path = folder.Path("clip.wmv");
+  WCHAR wide[MAX_PATH + 1] = {};
+  ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH + 1), 0);
+  enum class Then { kStart, kPlay, kPause, kStop, kEnd };
+  for (const Then then : {Then::kStart, Then::kPlay, Then::kPause, Then::kStop, Then::kEnd}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    HRESULT made = E_FAIL;
+    auto* renderer = new MM::CTextureRenderer(&made);
+    graph->AddFilter(renderer, u"TEXTURERENDERER");
+    IBaseFilter* source = nullptr;
+    IPin* out = nullptr;
+    IPin* in = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    ASSERT_EQ(graph->AddSourceFilter(wide, u"SOURCE", &source), S_OK);
+    source->FindPin(u"Video", &out);
+    renderer->FindPin(u"In", &in);
+    ASSERT_EQ(graph->Connect(out, in), S_OK);
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    const auto shows = [&](std::uint32_t argb) {
+      return WaitFor([&] { return Near(Texel(renderer->GetCurrentTexture(), 10, 40), argb); });
+    };
+    // Two whole passes after the clock moved have decoded what is due.
+    const auto passed = [&] {
+      const int seen = passes;
+      EXPECT_TRUE(WaitFor([&] { return passes >= seen + 3; }));
+    };
+    if (then == Then::kStart) {
+      RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+      ASSERT_EQ(control->Run(), S_OK);
+      clockMs += 150;
+      passed();
+      RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+      EXPECT_TRUE(shows(0xFFFF0000));
+      clockMs += 600;
+      EXPECT_TRUE(shows(0xFF00FF00)) << "the pictures go on";
+    } else {
+      ASSERT_EQ(control->Run(), S_OK);
+      clockMs += 150;
+      EXPECT_TRUE(shows(0xFFFF0000));
+      RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+    }
+    if (then == Then::kStart) {
+    } else if (then == Then::kEnd) {
+      clockMs += 3000;
+      long code = 0, p1 = 0, p2 = 0;
+      EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 20000), S_OK);
+      EXPECT_EQ(code, EC_COMPLETE);
+    } else {
+      clockMs += 600;  // 0.75 s: the green frame of 0.7 s is due
+      passed();
+      if (then == Then::kPause) control->Pause();
+      if (then == Then::kStop) control->Stop();
+    }
+    if (then != Then::kStart) {
+      RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+      EXPECT_TRUE(shows(then == Then::kEnd ? 0xFFFFFFFF : 0xFF00FF00));
+    }
+    control->Stop();
+    for (IUnknown* i : std::initializer_list<IUnknown*>{events, control, in, out, source, renderer, graph}) i->Release();
+  }
+  platform::testing::SetMovieDecodeHook(nullptr);
 }
 
 TEST_F(MovieTextureTest, ANextMovieOfTheSameSizeTakesTheLastOnesTexturesAndStartsBlack) {
