@@ -132,9 +132,10 @@ bool CTalkCgImageAnime::CFrame::DrawsTexelsAt(int x, int y) {
     return false;
   if (config != nullptr && config->GetScreenWidth() != kBaseWidth) return false;
   float scale = 1.0f;
+  const Matrix4x4 world = _World(&scale);
   Matrix4x4 placed;
   Base::Math::MatrixTranslation(placed, static_cast<float>(x), static_cast<float>(y), 0.0f);
-  return scale == 1.0f && Base::Math::MatrixEquals(_World(&scale), placed);
+  return scale == 1.0f && Base::Math::MatrixEquals(world, placed);
 }
 
 CTalkCgImageAnime::~CTalkCgImageAnime() { Unload(); }

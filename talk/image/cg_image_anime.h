@@ -10,9 +10,10 @@
 // behind the current frame is copied from the render target into a render texture of the device's pool, the
 // frame is drawn into it, the previous frame is drawn as usual and the texture laid over it (an opaque current
 // frame drawn texel for pixel is laid over straight from its own texture: the same pixels without the copy and
-// the extra pass). The copy is clipped to the render target, so a frame partly off-screen or wider than the screen copies only what exists. The
-// texture goes back to the pool every frame; a pool that cannot give it (its one line) leaves the frame drawn
-// plainly, without the fade. With the screen effects off only the first frame is drawn.
+// the extra pass). The copy is clipped to the render target, so a frame partly off-screen or wider than the
+// screen copies only what exists. The texture goes back to the pool every frame; a pool that cannot give it (its
+// one line) leaves the frame drawn plainly, without the fade. With the screen effects off only the first frame
+// is drawn.
 //
 // The frames' textures are their own and are filled from the strip again after a device reset. A save
 // thumbnail draws cell 0 of the strip's small copy ("obj\small\" + the file name) in the layer's size.
@@ -71,6 +72,8 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   bool IsLoaded() const { return !m_Frames.empty(); }
   // 0 is stored as 1.
   void SetFrameSpeed(int speed);
+  // Off: every cross-fade goes through the render texture (to compare the direct fade's pixels with it).
+  void SetDirectFade(bool on) { m_bDirectFade = on; }
 
   void Update() override;
   void Draw() override;
@@ -132,9 +135,6 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   bool m_bDirectFade = true;
   Base::Math::CLinearCounter m_Counter;
 
- public:
-  // Off: every cross-fade goes through the render texture (to compare the direct fade's pixels with it).
-  void SetDirectFade(bool on) { m_bDirectFade = on; }
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -207,8 +207,8 @@ TEST_F(CgImageAnime, TheDirectFadeDrawsTheRenderTexturesPixels) {
   const std::string keyed =
       WriteBmp("keyed.bmp", 120, 40, [&](int x, int y) { return x % 60 == 7 && y == 9 ? 0x00FF00u : noise(x, y); });
   G3D::CTextureMulti background;
-  ASSERT_TRUE(background.LoadFromFile(WriteBmp("back.bmp", kWidth, kHeight, [&](int x, int y) { return noise(y, x); }).c_str(),
-                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  const std::string back = WriteBmp("back.bmp", kWidth, kHeight, [&](int x, int y) { return noise(y, x); });
+  ASSERT_TRUE(background.LoadFromFile(back.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
   G3D::CD3DTexturePool* pool = device->GetTexturePool();
   struct Case {
     const char* name;
@@ -230,7 +230,10 @@ TEST_F(CgImageAnime, TheDirectFadeDrawsTheRenderTexturesPixels) {
       {"additive", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetDrawMode(1); }},
       {"turned", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetRotate(10, 30, 20); }},
       {"scaled", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetScale(1.5f, 1.0f, 0, 0); }},
-      {"at depth", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.GetFrame(1)->SetPosZ(5); }},
+      {"the new frame at depth", false,
+       [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.GetFrame(1)->SetPosZ(5); }},
+      {"the old frame at depth", true,
+       [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.GetFrame(0)->SetPosZ(5); }},
       {"blurred", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetBlur(40); }},
       {"an 800-pixel screen", false, [this](GL::CTalkCgImageAnime& a) {
          a.SetPos(100, 100);
