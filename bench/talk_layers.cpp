@@ -271,9 +271,9 @@ BENCHMARK(BM_FramesWhileLoading)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(
 
 
 // ---- the frame animation's cross-fade --------------------------------------------------------------------------
-// A 400 x 600 animation of two frames at 1280 x 720 in the middle of its cross-fade (the pictures behind both
-// frames copied into pooled render textures, the frames drawn into them, both drawn back), beside the plain draw
-// of its two frames as the reference. Target: within three times the plain draw.
+// A 400 x 600 animation of two frames at 1280 x 720 in the middle of its cross-fade (opaque frames standing texel
+// for pixel: the previous frame drawn, the new one laid over it straight from its texture at the fade's alpha),
+// beside the plain draw of its two frames as the reference. Target: within three times the plain draw.
 struct CrossFadeAnime {
   CrossFadeAnime() {
     if (!TheScene().Ready()) return;

@@ -55,6 +55,50 @@ Capture Place(double x, double y, int width, int height, float scale, LONG targe
   return c;
 }
 
+// Whether every texel of the tile's width x height corner has alpha 255 (an X8R8G8B8 tile is opaque throughout;
+// a format of other than 32 bits a texel counts as not opaque).
+bool IsOpaqueTile(G3D::CD3DTexture* tile, LONG width, LONG height) {
+  if (tile == nullptr) return false;
+  const int format = tile->GetFormat();
+  if (format == D3DFMT_X8R8G8B8) return true;
+  if (format != D3DFMT_A8R8G8B8 || !tile->Lock()) return false;
+  const std::uint8_t* bits = tile->GetBits();
+  const int pitch = tile->GetPitch();
+  bool opaque = bits != nullptr;
+  for (LONG y = 0; opaque && y < height; ++y) {
+    const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (LONG x = 0; x < width; ++x) {
+      if (row[4 * x + 3] != 0xFF) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  tile->Unlock();
+  return opaque;
+}
+
+// Whether the picture's texels are all opaque; the tiles of a large picture may reach past its size, and only
+// their part inside it counts.
+bool IsOpaque(G3D::ITexture* texture) {
+  const SIZE tiles = texture->GetTileCount();
+  const SIZE size = texture->GetSize();
+  LONG top = 0;
+  for (int row = 0; row < tiles.cy; ++row) {
+    LONG left = 0;
+    const LONG height = texture->GetTileSize(0, row).cy;
+    for (int column = 0; column < tiles.cx; ++column) {
+      const LONG width = texture->GetTileSize(column, row).cx;
+      if (!IsOpaqueTile(texture->GetTile(column, row), std::min(width, size.cx - left),
+                        std::min(height, size.cy - top)))
+        return false;
+      left += width;
+    }
+    top += height;
+  }
+  return true;
+}
+
 }  // namespace
 
 void DrawCellInMode(const GameBase::CDivideTexture& cells, int mode, const Matrix4x4& matrix, std::uint32_t colour,
@@ -80,6 +124,18 @@ Matrix4x4 CTalkCgImageAnime::CFrame::UnscaledWorld(double offsetX, double offset
   m_ShakeX = keptX;
   m_ShakeY = keptY;
   return world;
+}
+
+bool CTalkCgImageAnime::CFrame::DrawsTexelsAt(int x, int y) {
+  if (!m_bOpaque || m_pTexture == nullptr || m_State != 2 || IsWave() || GetBlur() != 0 || GetDrawMode() != 0 ||
+      GetBright() * opacity / 255 != 255)
+    return false;
+  if (config != nullptr && config->GetScreenWidth() != kBaseWidth) return false;
+  float scale = 1.0f;
+  const Matrix4x4 world = _World(&scale);
+  Matrix4x4 placed;
+  Base::Math::MatrixTranslation(placed, static_cast<float>(x), static_cast<float>(y), 0.0f);
+  return scale == 1.0f && Base::Math::MatrixEquals(world, placed);
 }
 
 CTalkCgImageAnime::~CTalkCgImageAnime() { Unload(); }
@@ -123,6 +179,7 @@ void CTalkCgImageAnime::_FillFrames(G3D::ITexture* strip) {
     if (texture == nullptr) continue;
     texture->Fill(0);
     texture->CopyFromTexture(strip, 0, 0, i * width, 0, width, size.cy);
+    m_Frames[static_cast<std::size_t>(i)]->SetOpaque(IsOpaque(texture));
   }
 }
 
@@ -183,6 +240,22 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
   current.GetSize(&width, &height);
   const Capture c = Place(static_cast<double>(x) + m_ShakeX, static_cast<double>(y) + m_ShakeY, width, height, scale,
                           static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height));
+  const std::uint32_t fade = (static_cast<std::uint32_t>(std::clamp(m_Counter.GetValue(), 0, 255)) << 24) | 0xFFFFFFu;
+  // The render texture would hold the current frame's texels over all of its rectangle (the frame covers it and
+  // hides the copied background), and it is laid over the screen the same way as the frame's own texture: a
+  // target of 32 bits a pixel stores those texels unchanged.
+  current.SetShakeOffset(m_ShakeX, m_ShakeY);
+  if (m_bDirectFade && (desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8) &&
+      current.DrawsTexelsAt(c.x, c.y)) {
+    // The previous frame likewise, when it too lands texel for pixel (its filtered draw gives the same pixels).
+    previous.SetShakeOffset(m_ShakeX, m_ShakeY);
+    if (previous.DrawsTexelsAt(c.x, c.y))
+      previous.GetTexture()->Draw(static_cast<float>(c.x), static_cast<float>(c.y), 0xFFFFFFFFu);
+    else
+      previous.Draw();
+    current.GetTexture()->Draw(static_cast<float>(c.x), static_cast<float>(c.y), fade);
+    return true;
+  }
   G3D::CD3DTexture* texture = nullptr;
   if (c.width > 0 && c.height > 0 && !c.Empty()) {
     texture = device->CreatePoolTexture(static_cast<std::int32_t>(desc.Format), true, c.width, c.height);
@@ -213,7 +286,6 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
   previous.SetShakeOffset(m_ShakeX, m_ShakeY);
   previous.Draw();
   if (texture != nullptr) {
-    const std::uint32_t fade = (static_cast<std::uint32_t>(std::clamp(m_Counter.GetValue(), 0, 255)) << 24) | 0xFFFFFFu;
     texture->Draw(static_cast<float>(c.x), static_cast<float>(c.y), fade);
     device->ReleasePoolTexture(texture);
   }

@@ -8,10 +8,12 @@
 // so a script's huge speed costs nothing). With the cross-fade on and a speed of at most 1 the new frame fades in
 // over the previous one with the counter's value as its alpha (0 on the update the frame changed): the picture
 // behind the current frame is copied from the render target into a render texture of the device's pool, the
-// frame is drawn into it, the previous frame is drawn as usual and the texture laid over it. The copy is clipped
-// to the render target, so a frame partly off-screen or wider than the screen copies only what exists. The
-// texture goes back to the pool every frame; a pool that cannot give it (its one line) leaves the frame drawn
-// plainly, without the fade. With the screen effects off only the first frame is drawn.
+// frame is drawn into it, the previous frame is drawn as usual and the texture laid over it (an opaque current
+// frame drawn texel for pixel is laid over straight from its own texture: the same pixels without the copy and
+// the extra pass). The copy is clipped to the render target, so a frame partly off-screen or wider than the
+// screen copies only what exists. The texture goes back to the pool every frame; a pool that cannot give it (its
+// one line) leaves the frame drawn plainly, without the fade. With the screen effects off only the first frame
+// is drawn.
 //
 // The frames' textures are their own and are filled from the strip again after a device reset. A save
 // thumbnail draws cell 0 of the strip's small copy ("obj\small\" + the file name) in the layer's size.
@@ -49,6 +51,16 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
     // The image layer's transform without the screen scale, its position moved by the offset (its own shake
     // offset is not used).
     Matrix4x4 UnscaledWorld(double offsetX, double offsetY);
+    // Whether the texture's used part is fully opaque (set when the frame is filled from the strip).
+    bool IsOpaque() const { return m_bOpaque; }
+    void SetOpaque(bool opaque) { m_bOpaque = opaque; }
+    // Whether Draw puts the texture's texels unchanged on the pixels of the rectangle at (x, y): the frame shown
+    // still (no motion, blur or wave), opaque, at full brightness in the alpha blend mode, and its whole
+    // transform the whole-pixel translation to (x, y) on a screen of the base width.
+    bool DrawsTexelsAt(int x, int y);
+
+   private:
+    bool m_bOpaque = false;
   };
 
   CTalkCgImageAnime() = default;
@@ -60,6 +72,8 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   bool IsLoaded() const { return !m_Frames.empty(); }
   // 0 is stored as 1.
   void SetFrameSpeed(int speed);
+  // Off: every cross-fade goes through the render texture (to compare the direct fade's pixels with it).
+  void SetDirectFade(bool on) { m_bDirectFade = on; }
 
   void Update() override;
   void Draw() override;
@@ -105,7 +119,9 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   template <class Fn>
   void _ForEach(Fn fn);
   // Draws the previous frame and the current one fading in through a pooled render texture; false when the
-  // pool or the device could not give what it needs (nothing drawn).
+  // pool or the device could not give what it needs (nothing drawn). A current frame whose draw puts its texels
+  // unchanged on the screen is laid over the previous one straight from its texture: the render texture would
+  // hold exactly those texels, so the pixels are the same without the copy and the extra pass.
   bool _DrawCrossFade();
 
   std::vector<std::unique_ptr<CFrame>> m_Frames;
@@ -116,7 +132,9 @@ class CTalkCgImageAnime : public ITalkCgImageTaskBase {
   std::int32_t m_ShakeX = 0;
   std::int32_t m_ShakeY = 0;
   std::int32_t m_Current = 0;
+  bool m_bDirectFade = true;
   Base::Math::CLinearCounter m_Counter;
+
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,7 @@ TEST_F(CgImageAnime, CrossFadeShowsTheNewFrameFadingInEvenPartlyOffTheScreen) {
 
 TEST_F(CgImageAnime, RenderTexturesGoBackToThePoolAndAFullPoolDrawsWithoutTheFade) {
   auto anime = Anime(strip, 4, -4, true);
+  anime->SetDirectFade(false);  // an opaque frame drawn texel for pixel takes no render texture
   G3D::CD3DTexturePool* pool = device->GetTexturePool();
   const auto frame = [&] {
     anime->Update();
@@ -189,6 +191,76 @@ TEST_F(CgImageAnime, RenderTexturesGoBackToThePoolAndAFullPoolDrawsWithoutTheFad
   const std::vector<std::string> lines = capture.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("CD3DTexturePool::CreateTexture() プールサイズオーバー")), 1);
   EXPECT_EQ(At(screen, 5, 5), kBands[anime->GetCurrentFrame()]) << "the current frame drawn plainly";
+}
+
+// The direct fade (an opaque frame laid over straight from its texture) against the render texture's path, over
+// a picture of noise: the same bytes wherever the frame stands, and the render texture wherever the shortcut would
+// change a pixel.
+TEST_F(CgImageAnime, TheDirectFadeDrawsTheRenderTexturesPixels) {
+  const auto noise = [](int x, int y) {
+    const std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u);
+    const std::uint32_t rgb = (h * 2654435761u) >> 8;
+    return rgb == 0x00FF00u ? 0x00FE00u : rgb;  // never the colour key
+  };
+  const std::string opaque = WriteBmp("noise.bmp", 120, 40, noise);
+  const std::string tiled = WriteBmp("tiled.bmp", 800, 40, noise);  // frames of 400 pixels: tiles reaching past
+  const std::string keyed =
+      WriteBmp("keyed.bmp", 120, 40, [&](int x, int y) { return x % 60 == 7 && y == 9 ? 0x00FF00u : noise(x, y); });
+  G3D::CTextureMulti background;
+  const std::string back = WriteBmp("back.bmp", kWidth, kHeight, [&](int x, int y) { return noise(y, x); });
+  ASSERT_TRUE(background.LoadFromFile(back.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  G3D::CD3DTexturePool* pool = device->GetTexturePool();
+  struct Case {
+    const char* name;
+    bool direct;  // the shortcut is taken
+    std::function<void(GL::CTalkCgImageAnime&)> set;
+    const std::string* file = nullptr;
+  };
+  const Case cases[] = {
+      {"inside", true, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100); }},
+      {"off the left and top", true, [](GL::CTalkCgImageAnime& a) { a.SetPos(-50, -7); }},
+      {"off the right and bottom", true, [](GL::CTalkCgImageAnime& a) { a.SetPos(600, 460); }},
+      {"in tiles", true, [](GL::CTalkCgImageAnime& a) {
+         a.SetPos(200, 300);
+         EXPECT_GT(a.GetFrame(0)->GetTexture()->GetTileCount().cx, 1);
+       }, &tiled},
+      {"shaken", true, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetShakeOffset(3, -2); }},
+      {"a see-through texel", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100); }, &keyed},
+      {"dimmed", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetBright(200); }},
+      {"additive", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetDrawMode(1); }},
+      {"turned", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetRotate(10, 30, 20); }},
+      {"scaled", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetScale(1.5f, 1.0f, 0, 0); }},
+      {"the new frame at depth", false,
+       [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.GetFrame(1)->SetPosZ(5); }},
+      {"the old frame at depth", true,
+       [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.GetFrame(0)->SetPosZ(5); }},
+      {"blurred", false, [](GL::CTalkCgImageAnime& a) { a.SetPos(100, 100), a.SetBlur(40); }},
+      {"an 800-pixel screen", false, [this](GL::CTalkCgImageAnime& a) {
+         a.SetPos(100, 100);
+         config.SetScreenSize(800, 600);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.SetScreenSize(1280, 720);
+    auto anime = Anime(c.file != nullptr ? *c.file : opaque, 2, -4, true);
+    c.set(*anime);
+    for (int update = 0; update < 3; ++update) {
+      anime->Update();  // frame 1 fading in: 0, 63, 127
+      std::vector<std::uint32_t> screens[2];
+      for (const bool direct : {false, true}) {
+        anime->SetDirectFade(direct);
+        pool->_ReleaseAllTexture();
+        screens[direct] = Drawn([&] {
+          background.Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          anime->Draw();
+        });
+        if (direct) EXPECT_EQ(pool->GetEntryCount() == 0, c.direct) << "update " << update;
+      }
+      EXPECT_TRUE(screens[0] == screens[1]) << "update " << update;
+    }
+  }
+  config.SetScreenSize(1280, 720);
 }
 
 TEST_F(CgImageAnime, EffectsOffShowsTheFirstFrameStill) {
