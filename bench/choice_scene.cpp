@@ -103,7 +103,9 @@ CGameSelectionScene* OpenChoice(CApp& app) {
   }
   if (control->m_CurrentId != GAME_MAIN_SELECTION) return nullptr;
   auto* choice = dynamic_cast<CGameSelectionScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_SELECTION));
-  return choice != nullptr && choice->GetState() == CGameSelectionScene::kWaiting ? choice : nullptr;
+  if (choice == nullptr || choice->GetState() != CGameSelectionScene::kWaiting) return nullptr;
+  // The choice made here, drawn with its pictures.
+  return choice->GetOptionId(2) == 2 && choice->HasLabel(2) ? choice : nullptr;
 }
 
 // A start folder over the sample game beside the program, its first story file the sample talk.
@@ -153,7 +155,13 @@ int main(int argc, char** argv) {
   int frames = 0;
   CApp::SetFrameObserver([&](CApp& app, bool) {
     if (ran) return;
-    if (++frames > 3000) {
+    if (++frames == 1) {
+      // The game reads its data from the folder current while it runs; the talk is made again to read its window
+      // and buttons there.
+      fs::current_path(start);
+      app.CreateTalkManager();
+    }
+    if (frames > 3000) {
       std::fprintf(stderr, "the choice did not open\n");
       ran = true;
       app.RequestExit();
