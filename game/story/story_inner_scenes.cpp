@@ -3,6 +3,7 @@
 #include "game/app/app.h"
 #include "game/story/choice_result.h"
 #include "game/story/game_main_scene.h"
+#include "game/story/selection_scene.h"
 #include "game/story/story_slots.h"
 #include "game/story/talk_scene.h"
 #include "talk/data/game_data.h"
@@ -42,5 +43,6 @@ void CStoryStandInScene::Update() {
 IGameTask* CreateStoryInnerScene(int kind, CGameMainScene* story) {
   if (kind == GAME_MAIN_TALK || kind == GAME_MAIN_TALK_PLAY_VIEW)
     return new CGameTalkScene(story, kind == GAME_MAIN_TALK_PLAY_VIEW);
+  if (kind == GAME_MAIN_SELECTION) return new CGameSelectionScene(story, story != nullptr && story->IsPlayView());
   return new CStoryStandInScene(kind, story);
 }

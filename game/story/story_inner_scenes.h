@@ -1,7 +1,7 @@
-// The inner scenes of the story scene by kind. The talk (kinds 1 and 2) is CGameTalkScene. Until the choice and
-// action-selection scenes are built, kinds 3 and 4 are plain stand-ins here: a choice takes its first option
-// with the pick's side effects (ApplyChoiceResult), an action selection its first offered candidate slot (the
-// decision point pushed onto the history first in both), and runs the step table.
+// The inner scenes of the story scene by kind. The talk (kinds 1 and 2) is CGameTalkScene, the choice (kind 3)
+// CGameSelectionScene. Until the action-selection scene is built, kind 4 is a plain stand-in here: an action
+// selection takes its first offered candidate slot (the decision point pushed onto the history first) and runs
+// the step table.
 //
 // A scene's own issue replaces its stand-in here: CreateStoryInnerScene then makes the real scene for its kind.
 #pragma once

@@ -9,6 +9,7 @@
 #include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
+#include "game/story/selection_scene.h"
 #include "game/story/story_inner_scenes.h"
 #include "game/story/story_slots.h"
 #include "gamebase/task/scene_task_control.h"
@@ -313,9 +314,8 @@ TEST_F(StoryScene, LaunchersTalkManagersAndTheTalkStateRestore) {
                   STORY_CHECK(g_events.back().kind == CGameMainScene::Event::kInnerJump);
                   STORY_CHECK(g_events.back().innerKind == GAME_MAIN_SELECTION);
                   scene->GetSceneControl()->Update();
-                  auto* inner = dynamic_cast<CStoryStandInScene*>(
-                      scene->GetSceneControl()->m_TaskControl.GetTaskById(GAME_MAIN_SELECTION));
-                  STORY_CHECK(inner != nullptr && inner->GetKind() == GAME_MAIN_SELECTION);
+                  STORY_CHECK(dynamic_cast<CGameSelectionScene*>(
+                                  scene->GetSceneControl()->m_TaskControl.GetTaskById(GAME_MAIN_SELECTION)) != nullptr);
                   // A foreign record: a mark outside the table and a kind outside 1-4 are logged; the talk starts.
                   app.m_GameData.m_IntB[IB_RESTORE_MARK] = 9950;
                   app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] = 7;

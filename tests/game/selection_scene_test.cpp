@@ -1,0 +1,502 @@
+// The choice scene in the running program (each test in a child process, driven from the game thread at the end
+// of frames with synthesised clicks): choices of two and three options loaded from the record, the pick with its
+// history, side effects, fade and one step-table run, disabled options, counts outside 1-3, the sweep lengths of
+// the labels, the route guide, the hidden message window, the message window's buttons, and the choice drawn at
+// 1280 x 720 and 800 x 600 (with a label missing).
+#include "program_harness.h"
+#include "story_test_files.h"
+
+#include "base/thread/critical_section.h"
+#include "game/scene/scene_id.h"
+#include "game/scene/target_select.h"
+#include "game/story/game_main_scene.h"
+#include "game/story/selection_scene.h"
+#include "game/story/story_slots.h"
+#include "game/widget/confirmation_window.h"
+#include "gamebase/button/button.h"
+#include "gamebase/task/scene_task_control.h"
+#include "graphics3d/device/d3d_device.h"
+#include "graphics3d/texture/d3d_surface.h"
+#include "talk/manager/talk_manager.h"
+#include "talk/message/message_manager.h"
+#include "talk/message/msg_win_task.h"
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+namespace {
+
+namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
+namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
+namespace Setting = GameLibrary::Setting;
+namespace testing_input = platform::testing;
+using namespace Story;
+using Button = GameLibrary::CTalkManager::ButtonId;
+using story_test_files::WriteBmp;
+using story_test_files::WriteScenario;
+
+#define CHOICE_CHECK(condition)                                                 \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
+      std::fprintf(stderr, "line %d: check failed: %s\n", __LINE__, #condition); \
+      std::_Exit(1);                                                            \
+    }                                                                           \
+  } while (false)
+
+#ifdef ORVANE_GAME_PROGRAM
+
+const fs::path kGameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+
+// A start folder over the sample data beside the program (its "obj" folder a folder of its own with the files
+// linked, so that a test can take one away), the settings under the test's application name, every message
+// window button in a row at y = 650 (ids 0-14 from x = 20 in steps of 80, one 60 x 40 look each) and a first
+// story file that shows the window and waits.
+void PrepareChoiceFolder(const fs::path& start, const std::string& appName) {
+  for (const auto& entry : fs::directory_iterator(kGameDir)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory() || name == "cfg" || name == "scr" || name == "CMakeFiles") continue;
+    if (name == "obj") {
+      fs::create_directories(start / name);
+      for (const auto& file : fs::directory_iterator(entry.path()))
+        if (!fs::exists(fs::symlink_status(start / name / file.path().filename())))
+          fs::create_symlink(file.path(), start / name / file.path().filename());
+      continue;
+    }
+    if (!fs::exists(fs::symlink_status(start / name))) fs::create_directory_symlink(entry.path(), start / name);
+  }
+  std::ifstream sample(kGameDir / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  std::ofstream(start / "cfg" / "init.ini", std::ios::binary)
+      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName " + appName);
+  static const char* kKinds[] = {"Save", "Load",  "QuickSave", "QuickLoad", "BackSelection",
+                                 "NextSelection", "Auto", "Skip", "HideWin", "Config",
+                                 "Title", "Exit", "LogMode", "Voice", "System"};
+  std::ofstream buttons(start / "cfg" / "msg_button.ini", std::ios::binary);
+  for (int i = 0; i < 15; ++i) {
+    const int mode = (i == Button::kButtonAuto || i == Button::kButtonSkip || i == Button::kButtonSystem) ? 2 : 1;
+    buttons << "#under2\t" << kKinds[i] << "\r\ntb\\btn.bmp\r\n" << mode << "\r\n" << 20 + 80 * i
+            << "\t650\r\n1\t5\r\n0\t0\r\n0\t1\r\n0\t2\r\n0\t3\r\n0\t4\r\n##\r\n";
+  }
+  buttons.close();
+  WriteBmp(start / "tb" / "btn.bmp", 60, 200, 0x808080);
+  WriteScenario(start, "SCENE01_00",
+                "LoadBg file=\"bg\\\\room.bmp\"\nUpdateCg trans=0 time=0\nShowMsgWindow\n"
+                "Wait time=100000 click=0 cancel=0\nShowMsg text=\"a\"\n");
+}
+
+fs::path g_start;
+std::vector<int> g_sounds;
+int g_stepRuns = 0;
+int g_choiceAtRun = -99;  // B[IB_CHOICE] when the step table ran
+int g_flagAtRun = -99;    // F[573] then
+
+CGameSelectionScene* Choice(CApp& app) {
+  CGameMainScene* story = app.m_pGameMainScene;
+  if (story == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return nullptr;
+  auto* control = story->GetSceneControl();
+  if (!control->m_HasCurrent || control->m_CurrentId != GAME_MAIN_SELECTION) return nullptr;
+  return dynamic_cast<CGameSelectionScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_SELECTION));
+}
+
+// The story's talk on screen with its window shown and nothing changing.
+bool IdleTalk(CApp& app) {
+  CGameMainScene* story = app.m_pGameMainScene;
+  if (story == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN || app.IsSceneChanging() ||
+      story->IsSceneChanging() || story->GetSceneControl()->m_CurrentId != GAME_MAIN_TALK) {
+    return false;
+  }
+  return app.m_pTalkManager->GetMessageManager()->GetWinTask().GetState() == GameLibrary::CTalkMsgWinTask::kShown;
+}
+
+void Press(CApp& app, int x, int y) {
+  testing_input::PushMouseMotion(app.GetHwnd(), x, y);
+  testing_input::PushMouseButton(app.GetHwnd(), 1, true, x, y);
+}
+void Release(CApp& app) {
+  POINT p{};
+  app.m_Mouse.GetPos(&p);
+  testing_input::PushMouseButton(app.GetHwnd(), 1, false, p.x, p.y);
+}
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+using Step = std::function<bool(CApp&)>;
+[[noreturn]] void RunSteps(std::vector<Step> steps, int limit = 3000) {
+  RunObserved([steps = std::move(steps), limit](CApp& app, bool) mutable {
+    static std::size_t at = 0;
+    static int frame = 0;
+    if (++frame > limit) {
+      std::fprintf(stderr, "stuck at step %zu\n", at);
+      std::_Exit(60);
+    }
+    if (frame == 1) {
+      fs::current_path(g_start);
+      app.CreateTalkManager();
+      CGameSelectionScene::SetSoundObserver([](int sound) { g_sounds.push_back(sound); });
+      CGameMainScene::SetObserver([](CGameMainScene& story, const CGameMainScene::Event& e) {
+        if (e.kind != CGameMainScene::Event::kInnerStepTable || e.innerKind != GAME_MAIN_SELECTION) return;
+        ++g_stepRuns;
+        g_choiceAtRun = story.GameData().m_IntB[IB_CHOICE];
+        g_flagAtRun = story.GameData().m_Flag[573].value;
+      });
+    }
+    if (at < steps.size() && steps[at](app)) ++at;
+    if (at == steps.size()) {
+      ++at;
+      app.RequestExit();
+    }
+  });
+}
+
+Step Frames(int n) {
+  return [n](CApp&) mutable { return --n <= 0; };
+}
+Step Check(std::function<void(CApp&)> check) {
+  return [check](CApp& app) {
+    check(app);
+    return true;
+  };
+}
+
+// A choice of the ids (count = the number of ids unless told) on day 7 started from the idle talk; done once the
+// scene is current and nothing changes.
+Step StartChoice(std::vector<int> ids, std::function<void(CApp&)> prepare = nullptr, int count = 0) {
+  return [ids, prepare, count, started = false](CApp& app) mutable {
+    if (!started) {
+      if (!IdleTalk(app) && Choice(app) == nullptr) return false;
+      if (app.IsSceneChanging() || app.m_pGameMainScene->IsSceneChanging()) return false;
+      auto& b = app.m_GameData.m_IntB;
+      b[IB_CHOICE] = count != 0 ? count : static_cast<int>(ids.size());
+      for (int i = 0; i < 3; ++i) b[IB_CHOICE_OPTION1 + i] = i < static_cast<int>(ids.size()) ? ids[i] : 0;
+      b[IB_CHOICE_DISABLE] = 0;
+      app.m_GameData.m_IntA[IA_DAY] = 7;
+      // The talk waits on without taking clicks, as after its script's end.
+      app.m_pTalkManager->SetWait(true, 100000, false, false, false, false, false);
+      if (prepare) prepare(app);
+      g_stepRuns = 0;
+      g_sounds.clear();
+      app.m_pGameMainScene->StartInnerScene(GAME_MAIN_SELECTION, 0, 0);
+      started = true;
+      return false;
+    }
+    return Choice(app) != nullptr && !app.m_pGameMainScene->IsSceneChanging();
+  };
+}
+Step WaitOpen() {
+  return [](CApp& app) { return Choice(app)->GetState() == CGameSelectionScene::kWaiting; };
+}
+// A click on option i: pressed in one frame, released in the next, whose end runs the check.
+Step ClickOption(int i, std::function<void(CApp&)> check = nullptr) {
+  return [i, check, pressed = false](CApp& app) mutable {
+    if (!pressed) {
+      const POINT p = Centre(Choice(app)->GetOptionButton(i).GetIntersectRect());
+      Press(app, p.x, p.y);
+      pressed = true;
+      return false;
+    }
+    Release(app);
+    if (check) check(app);
+    return true;
+  };
+}
+// Waits for the fade's end and checks the one step-table run.
+Step Finished(int index) {
+  return [index](CApp& app) {
+    if (g_stepRuns == 0) return false;
+    CHOICE_CHECK(g_stepRuns == 1 && g_choiceAtRun == index);
+    CGameSelectionScene* choice = Choice(app);
+    CHOICE_CHECK(choice == nullptr || choice->GetState() == CGameSelectionScene::kFinished);
+    return true;
+  };
+}
+
+class SelectionScene : public ProgramTest {
+ protected:
+  void Prepare(std::function<void(GameLibrary::CConfigData&)> change = nullptr) {
+    StoreRecord([change](GameLibrary::CConfigData& r) {
+      r.SetSetting(Setting::kWindowType, 0);
+      if (change) change(r);
+    });
+    PrepareChoiceFolder(root_ / "start", appName_);
+    g_start = root_ / "start";
+  }
+  std::string Log() const {
+    std::ifstream in(LogPath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+// Three and two options: the labels by id, the day, the window open after 10 frames; a pick pushes the history,
+// writes the index, applies its side effects before the one step-table run after the fade, and a second click
+// during the fade picks nothing; disabled options; counts outside 1-3; the sweep lengths.
+TEST_F(SelectionScene, ChoicesLoadPickAndFade) {
+  Prepare();
+  std::vector<Step> steps = {
+      StartChoice({15, 16, 2}),
+      Check([](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        CHOICE_CHECK(choice->GetOptionCount() == 3 && choice->GetDayNumber() == 7);
+        for (int i = 0; i < 3; ++i) CHOICE_CHECK(choice->HasLabel(i));
+        CHOICE_CHECK(choice->GetOptionId(0) == 15 && choice->GetOptionId(2) == 2);
+        CHOICE_CHECK(choice->GetState() == CGameSelectionScene::kAppearing);
+        // The talk's message is cleared under the choice.
+        CHOICE_CHECK(app.m_pTalkManager->GetMessageManager()->GetMsgTask().GetMessage().text.empty());
+        app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 0;
+        app.m_GameData.m_Flag[573].value = -1;
+      }),
+      Frames(9),
+      Check([](CApp& app) { CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
+      ClickOption(1, [](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        CHOICE_CHECK(choice->GetState() == CGameSelectionScene::kLeaving);
+        CHOICE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 1 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1);
+        CHOICE_CHECK(app.m_pHistory[0].m_IntB[IB_CHOICE] == 3);  // the record before the pick
+        CHOICE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
+        CHOICE_CHECK(app.m_Mouse.IsLocked() && g_stepRuns == 0);
+      }),
+      // A second click during the fade picks nothing.
+      [](CApp& app) {
+        app.m_Mouse.Lock(0);
+        app.m_Keyboard.Lock(0);
+        return true;
+      },
+      ClickOption(0, [](CApp& app) {
+        CHOICE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 1 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1);
+      }),
+      Finished(1),
+      Check([](CApp&) { CHOICE_CHECK(g_flagAtRun == 1); }),
+      // Two options, the first disabled: drawn with its disabled look and not clickable; then the second.
+      StartChoice({22, 23}, [](CApp& app) { app.m_GameData.m_IntB[IB_CHOICE_DISABLE] = 2; }), WaitOpen(),
+      ClickOption(0, [](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        CHOICE_CHECK(choice->GetOptionCount() == 2 && choice->GetOptionButton(0).IsDisable());
+        CHOICE_CHECK(!choice->GetOptionButton(1).IsDisable() && choice->GetState() == CGameSelectionScene::kWaiting);
+      }),
+      Frames(2),
+      Check([](CApp& app) { CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
+      StartChoice({22, 23}, [](CApp& app) { app.m_GameData.m_IntB[IB_CHOICE_DISABLE] = 1; }), WaitOpen(),
+      ClickOption(1, [](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        CHOICE_CHECK(choice->GetOptionButton(1).IsDisable() && !choice->GetOptionButton(0).IsDisable());
+      }),
+      Frames(2),
+      Check([](CApp& app) { CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
+      ClickOption(0), Finished(0),
+      // A count outside 1-3 is taken as the nearest of 1-3.
+      StartChoice({0, 11, 49}, nullptr, 7),
+      Check([](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        CHOICE_CHECK(choice->GetOptionCount() == 3 && app.m_GameData.m_IntB[IB_CHOICE] == 3);
+        // The sweep lengths of ids 0, 11 and 49.
+        const float expected[] = {230.0f, 480.0f, 420.0f};
+        for (int i = 0; i < 3; ++i) CHOICE_CHECK(choice->GetOptionButton(i).m_WrapDistance == expected[i]);
+      }),
+      StartChoice({50}, nullptr, -2),
+      Check([](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        CHOICE_CHECK(choice->GetOptionCount() == 1 && choice->HasLabel(0));
+        // Outside the table: the button's own length, its label's width.
+        CHOICE_CHECK(choice->GetOptionButton(0).m_WrapDistance == 90.0f);
+      }),
+  };
+  WriteBmp(root_ / "start" / "obj" / "l001_050.bmp", 90, 200, 0x404040);
+  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  const std::string log = Log();
+  EXPECT_NE(log.find("CGameSelectionScene::CreateOptions()"), std::string::npos);
+}
+
+// The route guide: a mark of 4 marks every option and no pick drops the target; with one marked option a pick
+// of another drops it and a pick of the marked one keeps it; without the pack or a cleared game there is no mark.
+// With the window hidden by the player no option takes a click; the window's buttons.
+TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
+  Prepare([](GameLibrary::CConfigData& r) {
+    r.SetGlobal(GI_CLEARED, 1);
+    r.SetGlobal(GI_CONTENT_PACKS, 4);
+  });
+  // The guide aims at target 2; its block marks option `value` at day 7, STEP 3050.
+  auto guide = [](int value, bool available) {
+    return [value, available](CApp& app) {
+      app.m_pTargetSelect->blocks = {TargetSelectBlock{2, {TargetSelectRow{7, 3050, 0, 0, value}}}};
+      app.m_GameData.m_IntB[IB_ROUTE_GUIDE_TARGET] = 2;
+      app.m_GameData.m_IntB[IB_STEP] = 3050;
+      app.m_GameData.m_IntB[IB_SUB] = 0;
+      app.m_GameData.m_IntB[IB_SUB2] = 0;
+      app.m_Config.SetGlobal(GI_CONTENT_PACKS, available ? 4 : 0);
+    };
+  };
+  auto target = [](int expected) {
+    return [expected](CApp& app) { CHOICE_CHECK(app.m_GameData.m_IntB[IB_ROUTE_GUIDE_TARGET] == expected); };
+  };
+  struct Case {
+    int value;
+    bool available;
+    int mark;
+    int pick;
+    int after;
+  };
+  const Case cases[] = {{4, true, 4, 2, 2}, {1, true, 1, 0, -1}, {1, true, 1, 1, 2}, {1, false, -1, 0, 2}};
+  std::vector<Step> steps;
+  for (const Case& c : cases) {
+    steps.push_back(StartChoice({4, 5, 6}, guide(c.value, c.available)));
+    steps.push_back(WaitOpen());
+    steps.push_back(Check([mark = c.mark](CApp& app) { CHOICE_CHECK(Choice(app)->GetRouteGuideMark() == mark); }));
+    steps.push_back(ClickOption(c.pick));
+    steps.push_back(Finished(c.pick));
+    steps.push_back(Check(target(c.after)));
+  }
+  auto talk = [](CApp& app) { return app.m_pTalkManager; };
+  auto clickButton = [](int id, std::function<void(CApp&)> check) {
+    return [id, check, pressed = false](CApp& app) mutable {
+      if (!pressed) {
+        GameLibrary::CTalkMessageManager* messages = app.m_pTalkManager->GetMessageManager();
+        const RECT r = messages->GetWinTask().GetButton(messages->GetButtonIndex(id))->GetIntersectRect();
+        const POINT p = Centre(r);
+        Press(app, p.x, p.y);
+        pressed = true;
+        return false;
+      }
+      Release(app);
+      check(app);
+      return true;
+    };
+  };
+  auto confirmOf = [](CApp& app) { return Choice(app)->GetConfirmationWindow(); };
+  // Closes an open question with the no button.
+  auto answerNo = [confirmOf](int id) {
+    return std::vector<Step>{
+        [confirmOf](CApp& app) {
+          if (confirmOf(app)->m_State != CConfirmationWindow::kOpen) return false;
+          const POINT p = Centre(confirmOf(app)->GetButton(CConfirmationWindow::kNo).GetIntersectRect());
+          Press(app, p.x, p.y);
+          return true;
+        },
+        [](CApp& app) {
+          Release(app);
+          return true;
+        },
+        [confirmOf, id](CApp& app) {
+          if (confirmOf(app)->m_State != CConfirmationWindow::kClosed) return false;
+          CHOICE_CHECK(!app.m_pTalkManager->IsMsgWinButtonOn(id));
+          return true;
+        }};
+  };
+  // The window hidden by the player: no option takes a click.
+  // (With the pack, which the back-to-the-previous-choice button needs.)
+  steps.push_back(StartChoice({4, 5}, guide(-1, true)));
+  steps.push_back(WaitOpen());
+  steps.push_back(Check([talk](CApp& app) { talk(app)->SetMessageLayerVisible(false); }));
+  steps.push_back(ClickOption(0, [](CApp& app) {
+    CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting && g_stepRuns == 0);
+  }));
+  // The click showed the window again (the talk took it); now the options take clicks.
+  steps.push_back(Check([talk](CApp& app) {
+    CHOICE_CHECK(talk(app)->IsMessageLayerVisible());
+    app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
+  }));
+  steps.push_back(Frames(2));
+  for (const auto& [id, kind] : std::vector<std::pair<int, int>>{{4, 6}, {10, 5}, {11, 4}}) {
+    steps.push_back(clickButton(id, [confirmOf, kind = kind](CApp& app) {
+      CHOICE_CHECK(confirmOf(app)->m_State != CConfirmationWindow::kClosed && confirmOf(app)->m_Kind == kind);
+    }));
+    for (Step& s : answerNo(id)) steps.push_back(std::move(s));
+  }
+  for (const auto& [id, scene] : std::vector<std::pair<int, int>>{{0, SCENE_DATA_SAVE}, {1, SCENE_DATA_LOAD},
+                                                                   {9, SCENE_CONFIG}}) {
+    steps.push_back(clickButton(id, [scene = scene](CApp& app) {
+      using Command = VaduZiriZOV4er::GameBase::SceneTaskCommand;
+      auto& commands = app.m_pSceneControl->m_Commands;
+      CHOICE_CHECK(commands.size() == 2 && commands.front().op == Command::kCallFast &&
+                   commands.front().sceneIds == std::vector<int>{scene});
+      CHOICE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 5);
+      // The menu is not entered: its call is dropped before it runs and its return marked at once.
+      commands.clear();
+      app.m_Config.SetSetting(Setting::kMenuCallState, 6);
+    }));
+    steps.push_back(Frames(2));
+    steps.push_back(Check([id = id](CApp& app) {
+      CHOICE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 0 && !app.m_pTalkManager->IsMsgWinButtonOn(id));
+      CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting);
+    }));
+  }
+  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
+// The scene drawn alone into the back buffer and read back (0x00RRGGBB by row).
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(float x, float y) const {
+    return pixels[static_cast<std::size_t>(static_cast<int>(y) * width + static_cast<int>(x))] & 0xFFFFFFu;
+  }
+};
+Frame Render(CApp& app, CGameSelectionScene* choice) {
+  Frame frame;
+  G3D::CD3DDevice* device = app.m_DrawFrame.GetDevice();
+  {
+    VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device->GetLock());
+    CHOICE_CHECK(!device->IsInScene() && device->BeginScene());
+  }
+  choice->Draw();
+  G3D::CD3DSurface target, copy;
+  CHOICE_CHECK(target.Attach(device->GetBackBuffer()));
+  SIZE size{};
+  CHOICE_CHECK(target.GetSize(&size) != nullptr);
+  CHOICE_CHECK(copy.Create(target.GetFormat(), size.cx, size.cy));
+  CHOICE_CHECK(G3D::CopyD3DSurfaceRect(&copy, &target, 0, 0, 0, 0, size.cx, size.cy) && copy.Lock());
+  frame.width = size.cx;
+  frame.height = size.cy;
+  for (int y = 0; y < size.cy; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(copy.GetBits() + static_cast<std::ptrdiff_t>(y) * copy.GetPitch());
+    frame.pixels.insert(frame.pixels.end(), row, row + size.cx);
+  }
+  copy.Unlock();
+  device->EndScene();
+  return frame;
+}
+
+int Brightest(std::uint32_t rgb) { return std::max({int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}); }
+
+// A three-option choice over the sample background at 1280 x 720 (window type 0) and 800 x 600 (type 12), the
+// label of its second option missing: the dark overlay over the picture, the window's frame, the two labelled
+// options on their plates and the bare plate of the second; with the window hidden by the player neither the
+// overlay nor the choice is drawn.
+TEST_F(SelectionScene, DrawnAtBothSizesWithALabelMissing) {
+  for (const int type : {0, 12}) {
+    SCOPED_TRACE(type);
+    Prepare([type](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kWindowType, type); });
+    fs::remove(root_ / "start" / "obj" / "l001_003.bmp");
+    const int width = type == 0 ? 1280 : 800;
+    EXPECT_EXIT(RunSteps({StartChoice({2, 3, 4}), WaitOpen(),
+                          Check([width](CApp& app) {
+                            CGameSelectionScene* choice = Choice(app);
+                            CHOICE_CHECK(choice->HasLabel(0) && !choice->HasLabel(1) && choice->HasLabel(2));
+                            const Frame f = Render(app, choice);
+                            CHOICE_CHECK(f.width == width);
+                            const float s = static_cast<float>(width) / 1280.0f;
+                            // The background (3a6e4a) under the overlay of alpha 220.
+                            const std::uint32_t dark = f.At(100 * s, 100 * s);
+                            CHOICE_CHECK(Brightest(dark) > 0 && Brightest(dark) < 0x20);
+                            // The frame's panel (141c30), blue the strongest.
+                            const std::uint32_t panel = f.At((361 + 300) * s, (185 + 40) * s);
+                            CHOICE_CHECK((panel & 0xFF) > (panel >> 16 & 0xFF) && (panel & 0xFF) > 0x20);
+                            // Below each option's label text: the label (2c4c70) on options 0 and 2; the second,
+                            // without its label, is no button and leaves the frame's panel.
+                            std::uint32_t option[3];
+                            for (int i = 0; i < 3; ++i) option[i] = f.At((374 + 70) * s, (276 + 53 * i + 35) * s);
+                            CHOICE_CHECK(option[0] == option[2] && option[0] != option[1]);
+                            CHOICE_CHECK(Brightest(option[0] ^ 0x2c4c70) < 0x10 && option[1] == panel);
+                            // Hidden by the player: the background as it is, no panel.
+                            app.m_pTalkManager->SetMessageLayerVisible(false);
+                            const Frame hidden = Render(app, choice);
+                            app.m_pTalkManager->SetMessageLayerVisible(true);
+                            CHOICE_CHECK(Brightest(hidden.At(100 * s, 100 * s) ^ 0x3a6e4a) < 0x10);
+                            CHOICE_CHECK(hidden.At((361 + 300) * s, (185 + 40) * s) == hidden.At(100 * s, 100 * s));
+                          })}),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+#endif  // ORVANE_GAME_PROGRAM
+
+}  // namespace
