@@ -851,8 +851,18 @@ struct Sampler {
     LinearAxis(v, height, wrapV, &y0, &y1, &fy);
     const auto* top = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0)));
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
+    // Under WRAP, an affine row whose every pixel mixes texels i and i + 1 with 0 <= i <= width − 2 reads what
+    // CLAMP reads (neither wraps nor clamps an index there); u moves one way along the row, so its ends tell.
+    bool clampU = !wrapU;
+    if (wrapU && !u && n > 0) {
+      auto inside = [&](float t) {
+        const int i = FloorIndex(t * static_cast<float>(width) - 0.5f);
+        return i >= 0 && i <= width - 2;
+      };
+      clampU = inside(base + step * 0.0f) && inside(base + step * static_cast<float>(n - 1));
+    }
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-    if (!wrapU && width >= 2 && width <= 65536 && HasWideVectors() &&
+    if (clampU && width >= 2 && width <= 65536 && HasWideVectors() &&
         LinearRowClampedWide(top, bottom,
                           y1 + 1 < height ? reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1 + 1))) : bottom,
                           width, force, fy, u, base, step, n, out, shown))
@@ -867,7 +877,7 @@ struct Sampler {
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
     int i = 0;
-    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx, &lo, &hi);
+    if (clampU) i = LinearAxisClamped(u, n, width, x0, x1, fx, &lo, &hi);
     for (; i < n; ++i) {  // the rest (every index under WRAP, where x1 may be below x0)
       LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
       lo = std::min(lo, std::min(x0[i], x1[i]));
@@ -2814,8 +2824,9 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
     }
   }
   // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
-  // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
-  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
+  // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself. Its
+  // texels a..a + n − 1 lie inside the texture, so WRAP reads them as CLAMP does (the next texel weighs 0).
+  if (rowConstant && sm.linear && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
       static_cast<double>(static_cast<float>(planes[0].gx)) * sm.width == 1.0) {
     const double a = static_cast<double>(static_cast<float>(planes[0].At(px, py))) * sm.width - 0.5;
     int y0, y1;

@@ -481,7 +481,8 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
 // A small sprite enlarged many times under SRCALPHA/INVSRCALPHA with white diffuse: its clear margin (texels of
 // alpha 0 with colours of their own) keeps the target, its dot and a lone texel at its right edge show. Rows over
 // the margin only, over the dot and over the lone texel; mirrored; reaching past both edges; parts of it; wider
-// than a block: the generic routine's pixels at every vector width, into every target format.
+// than a block; drawn texel for pixel up to its edge and past it; under CLAMP and WRAP (which reads as CLAMP on
+// rows inside the texture): the generic routine's pixels at every vector width, into every target format.
 TEST_F(D3d8Spans, EnlargedSpritesOverClearMarginsMatchTheGenericOne) {
   constexpr UINT kWide = 600, kTall = 40, kSide = 16;
   std::mt19937 random(31);
@@ -508,13 +509,26 @@ TEST_F(D3d8Spans, EnlargedSpritesOverClearMarginsMatchTheGenericOne) {
     ExpectGenericPixels(
         [&] {
           shots_.clear();
-          device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
-          TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
           Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
           device_->SetTexture(0, sprite);
-          for (const Range& r : kRanges) {
-            EXPECT_EQ(DrawQuad(d3d8_test::Quad(3.5f, -0.5f, kWide - 7.5f, kTall - 0.5f, r.u0, r.v0, r.u1, r.v1)),
-                      D3D_OK);
+          for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+            TextureStage(D3DTEXF_LINEAR, address);
+            for (const Range& r : kRanges) {
+              EXPECT_EQ(DrawQuad(d3d8_test::Quad(3.5f, -0.5f, kWide - 7.5f, kTall - 0.5f, r.u0, r.v0, r.u1, r.v1)),
+                        D3D_OK);
+              Snap();
+            }
+            // Texel for pixel from texel `first` on, up to the right edge, one past it (WRAP wraps it) and short.
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+            for (int first : {0, 5})
+              for (int width : {static_cast<int>(kSide) - first, static_cast<int>(kSide) + 1 - first, 7}) {
+                const float x = static_cast<float>(40 * first + 3 * width) - 0.5f, side = static_cast<float>(kSide);
+                EXPECT_EQ(DrawQuad(d3d8_test::Quad(x, 2.5f, x + static_cast<float>(width), 2.5f + side,
+                                                   static_cast<float>(first) / side, 0.0f,
+                                                   static_cast<float>(first + width) / side, 1.0f)),
+                          D3D_OK);
+              }
             Snap();
           }
           return shots_;
