@@ -363,6 +363,11 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
   }
 }
 
+// The pixels begin..end − 1 of a row that may show (see LinearRowClampedWide).
+struct ShownRun {
+  int begin = 0, end = 0;
+};
+
 // The most columns the fixed-point LINEAR rows mix for a block: a picture reduced to half its size.
 constexpr int kReducedColumns = 2 * kBlock + 2;
 
@@ -388,10 +393,15 @@ inline int FixedPosition(float u, float size, float limit) {
 // then each pixel from its two columns. Runs of pixels on neighbouring columns take their columns with plain
 // loads. u null: u = base + step·i (EvalPlane's values), made here as they are needed. Returns false (nothing
 // done) when the run reads more than kReducedColumns columns (a picture reduced to less than half its size).
+//
+// `shown` (with u null): only the pixels that may show are made, out[shown->begin .. shown->end − 1]; the others
+// read alpha 0 from both rows in both of their columns, so every weight of their sums falls on alpha 0 and they
+// come out with alpha 0 (the rounding adds less than one). Their columns move one way along the row (u changes
+// one way), so the pixels that may show form one run.
 __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* top, const std::uint32_t* bottom,
                                                        const std::uint32_t* ahead, int width, std::uint32_t force,
                                                        std::uint32_t fy, const float* u, float base, float step, int n,
-                                                       std::uint32_t* out) {
+                                                       std::uint32_t* out, ShownRun* shown = nullptr) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
   const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
@@ -420,6 +430,52 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
     position[k] = FixedPosition(u ? u[k] : base + step * static_cast<float>(k), size, limit);
     low = std::min(low, position[k]), high = std::max(high, position[k]);
   }
+  int begin = 0, end = n;
+  if (shown && !u && n > 0) {
+    const int least = std::min(low >> 8, width - 2), greatest = std::min(high >> 8, width - 2) + 1;
+    int visible = least;  // the first column with alpha in either row, then the last
+    while (visible <= greatest && ((top[visible] | bottom[visible]) >> 24) == 0) ++visible;
+    if (visible > greatest) {
+      shown->begin = shown->end = 0;
+      return true;
+    }
+    const int firstShown = visible;
+    visible = greatest;
+    while (((top[visible] | bottom[visible]) >> 24) == 0) --visible;
+    // A pixel may show when its columns x0 = min(position >> 8, width − 2) and x0 + 1 meet firstShown..visible.
+    auto shows = [&](int k) {
+      const int x0 = std::min(position[k] >> 8, width - 2);
+      return x0 + 1 >= firstShown && x0 <= visible;
+    };
+    const bool rising = position[0] <= position[n - 1];
+    // The first of the pixels from `from` on that `past` turns true for (false up to there, true after).
+    auto firstPast = [&](int from, auto past) {
+      int a = from, b = n;
+      while (a < b) {
+        const int mid = (a + b) / 2;
+        if (past(mid))
+          b = mid;
+        else
+          a = mid + 1;
+      }
+      return a;
+    };
+    auto column = [&](int k) { return std::min(position[k] >> 8, width - 2); };
+    if (rising) {
+      begin = firstPast(0, [&](int k) { return column(k) + 1 >= firstShown; });
+      end = firstPast(begin, [&](int k) { return column(k) > visible; });
+    } else {
+      begin = firstPast(0, [&](int k) { return column(k) <= visible; });
+      end = firstPast(begin, [&](int k) { return column(k) + 1 < firstShown; });
+    }
+    if (begin >= end || !shows(begin)) {
+      shown->begin = shown->end = 0;
+      return true;
+    }
+    low = std::min(position[begin], position[end - 1]);
+    high = std::max(position[begin], position[end - 1]);
+  }
+  if (shown) shown->begin = begin, shown->end = end;
   if (n <= 0) return true;
   // Each pixel mixes columns x0 = min(position >> 8, width − 2) and x0 + 1 by position − 256·x0 (256 at the
   // right edge).
@@ -429,15 +485,15 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
   LinearColumnsWide(top + lo, bottom + lo, ahead + lo, count, force, fy, columns);
   // The loads below may read a few columns past the last (never picked): they hold zeros, not stack garbage.
   std::memset(columns + count, 0, 8 * sizeof columns[0]);
-  const __m256i lastLeft = _mm256_set1_epi32(width - 2), first = _mm256_set1_epi32(lo);
+  const __m256i lastLeft = _mm256_set1_epi32(width - 2), leftmost = _mm256_set1_epi32(lo);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   const auto* table = reinterpret_cast<const long long*>(columns);
-  for (i = 0; i + 8 <= n; i += 8) {
-    const __m256i p = _mm256_load_si256(reinterpret_cast<const __m256i*>(position + i));
+  for (i = begin; i + 8 <= end; i += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(position + i));
     const __m256i x0 = _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
     const __m256i f = _mm256_sub_epi32(p, _mm256_slli_epi32(x0, 8));
-    const __m256i at = _mm256_sub_epi32(x0, first);
+    const __m256i at = _mm256_sub_epi32(x0, leftmost);
     // f of each pixel in its four channel lanes, in the order of the columns below.
     const __m256i f2 = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
     const __m256i f0 = _mm256_permutevar8x32_epi32(f2, lowHalf), f1 = _mm256_permutevar8x32_epi32(f2, highHalf);
@@ -481,7 +537,7 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
   }
-  for (; i < n; ++i) {
+  for (; i < end; ++i) {
     const int x0 = std::min(position[i] >> 8, width - 2);
     const std::uint32_t f = static_cast<std::uint32_t>(position[i] - 256 * x0);
     const std::uint64_t a = columns[x0 - lo], b = columns[x0 - lo + 1];
@@ -785,19 +841,31 @@ struct Sampler {
 
   // Linear over a span of a 32-bit texture whose v is the same for every pixel (an upright quad): the
   // same results as Linear, with the rows found once.
-  // u null: u = base + step·i (EvalPlane's values along an affine span).
+  // u null: u = base + step·i (EvalPlane's values along an affine span). `shown` as LinearRowClampedWide's
+  // (null, or u null): the run of pixels made, every other pixel having alpha 0.
   void LinearRow32(int n, const float* u, float v, std::uint32_t force, std::uint32_t* out, float base = 0.0f,
-                   float step = 0.0f) const {
+                   float step = 0.0f, ShownRun* shown = nullptr) const {
+    if (shown) *shown = ShownRun{0, n};
     int y0, y1;
     std::uint32_t fy;
     LinearAxis(v, height, wrapV, &y0, &y1, &fy);
     const auto* top = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0)));
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1)));
+    // Under WRAP, an affine row whose every pixel mixes texels i and i + 1 with 0 <= i <= width − 2 reads what
+    // CLAMP reads (neither wraps nor clamps an index there); u moves one way along the row, so its ends tell.
+    bool clampU = !wrapU;
+    if (wrapU && !u && n > 0) {
+      auto inside = [&](float t) {
+        const int i = FloorIndex(t * static_cast<float>(width) - 0.5f);
+        return i >= 0 && i <= width - 2;
+      };
+      clampU = inside(base + step * 0.0f) && inside(base + step * static_cast<float>(n - 1));
+    }
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-    if (!wrapU && width >= 2 && width <= 65536 && HasWideVectors() &&
+    if (clampU && width >= 2 && width <= 65536 && HasWideVectors() &&
         LinearRowClampedWide(top, bottom,
                           y1 + 1 < height ? reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y1 + 1))) : bottom,
-                          width, force, fy, u, base, step, n, out))
+                          width, force, fy, u, base, step, n, out, shown))
       return;
 #endif
     float affine[kBlock];
@@ -809,7 +877,7 @@ struct Sampler {
     std::uint32_t fx[kBlock];
     int lo = width, hi = -1;
     int i = 0;
-    if (!wrapU) i = LinearAxisClamped(u, n, width, x0, x1, fx, &lo, &hi);
+    if (clampU) i = LinearAxisClamped(u, n, width, x0, x1, fx, &lo, &hi);
     for (; i < n; ++i) {  // the rest (every index under WRAP, where x1 may be below x0)
       LinearAxis(u[i], width, wrapU, &x0[i], &x1[i], &fx[i]);
       lo = std::min(lo, std::min(x0[i], x1[i]));
@@ -856,9 +924,21 @@ struct Sampler {
       return LinearRow32(n, u, v[0], force, out);
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
     if (!wrapU && !wrapV && width >= 2 && height >= 2 && width <= 65536 && height <= 65536 && HasWideVectors()) {
-      const int done = BilinearClampedWide(image->bits.data(), static_cast<std::size_t>(image->pitch), width, height,
-                                           force, u, v, n, out);
-      u += done, v += done, out += done, n -= done;
+      const std::uint8_t* bits = image->bits.data();
+      const std::size_t pitch = static_cast<std::size_t>(image->pitch);
+      const int done = BilinearClampedWide(bits, pitch, width, height, force, u, v, n, out);
+      if (done == n) return;
+      // The last one to three pixels (a short span of a thin turned quad is often only these): as four lanes,
+      // the last value repeated in the unused ones; every lane is worked alone, so the used ones are the same.
+      float lastU[4], lastV[4];
+      std::uint32_t lastOut[4];
+      for (int k = 0; k < 4; ++k) {
+        lastU[k] = u[std::min(done + k, n - 1)];
+        lastV[k] = v[std::min(done + k, n - 1)];
+      }
+      BilinearClampedWide(bits, pitch, width, height, force, lastU, lastV, 4, lastOut);
+      std::copy(lastOut, lastOut + (n - done), out + done);
+      return;
     }
 #endif
     int x0[kBlock], x1[kBlock], y0[kBlock], y1[kBlock];
@@ -1822,6 +1902,7 @@ class Draw {
   void CombineStages(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                      Sample sample) const;
   void SpanBlock(int y, int x, int n);
+  bool ClearMarginsBlock(int y, int x, int n);
   void GatheredBlock(int y, int x, int n, const std::uint32_t* texels);
   const std::uint32_t* SampleStage(const StageInfo& st, double px, double py, int n, const float* invQ,
                                    std::uint32_t* storage) const;
@@ -1861,6 +1942,7 @@ class Draw {
   int texelRowY_ = 0;
   std::array<const std::uint32_t*, kTexelRowBatch> texelRowCache_ = {};
   bool longStores_ = false;  // store_ takes runs longer than a block (32-bit targets, no alpha test)
+  bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
@@ -1888,6 +1970,7 @@ void Draw::ChooseFastPath() {
   fast_ = false;
   store_ = &Draw::Store;
   longStores_ = false;
+  overStore_ = false;
   if (s_.forceGeneric) return;
   ChooseStore();
   if (shader_) return;
@@ -1961,6 +2044,7 @@ void Draw::ChooseStore() {
 #undef ORVANE_STORES
   store_ = table[format][kind];
   longStores_ = format <= 1 && !alphaTest_;
+  overStore_ = kind == 1 && !alphaTest_;
 }
 
 bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
@@ -2740,8 +2824,9 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
     }
   }
   // LINEAR texel for pixel on a texture 2^k texels wide: with u = (a + i + 0.5) / W every float step is exact,
-  // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself.
-  if (rowConstant && sm.linear && !sm.wrapU && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
+  // so each pixel sits on a texel centre (fraction 0); with v on a centre too it reads the texel itself. Its
+  // texels a..a + n − 1 lie inside the texture, so WRAP reads them as CLAMP does (the next texel weighs 0).
+  if (rowConstant && sm.linear && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
       static_cast<double>(static_cast<float>(planes[0].gx)) * sm.width == 1.0) {
     const double a = static_cast<double>(static_cast<float>(planes[0].At(px, py))) * sm.width - 0.5;
     int y0, y1;
@@ -2880,6 +2965,7 @@ void Draw::SpanBlock(int y, int x, int n) {
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   std::uint32_t storage[kStages][kBlock];
   if (texelOnWhite_ && in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu) {
+    if (overStore_ && !invQ && ClearMarginsBlock(y, x, n)) return;
     (this->*store_)(y, x, n, SampleStage(stages_[0], px, py, n, invQ, storage[0]));
     return;
   }
@@ -2890,6 +2976,32 @@ void Draw::SpanBlock(int y, int x, int n) {
   if (readsSpecular_) Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
   CombineFast(n, diffuse, specular, current, texels);
   (this->*store_)(y, x, n, current);
+}
+
+// A block of SpanBlock's texel-on-white draws under SRCALPHA/INVSRCALPHA, LINEAR along one row of an A8R8G8B8
+// texture under CLAMP, enlarged (a sprite over its clear margin): a pixel that samples alpha 0 leaves its target
+// pixel as the store of alpha 0 does, whatever its colour channels, so the pixels outside the run that may show
+// (LinearRow32's `shown`) are stored as zeros, unsampled. False (nothing done) when the block is not such a one.
+bool Draw::ClearMarginsBlock(int y, int x, int n) {
+  static constexpr std::uint32_t kClear[kBlock] = {};
+  const StageInfo& st = stages_[0];
+  const Sampler& sm = st.sampler;
+  const Plane* planes = in_.tex[st.texCoordIndex];
+  const float step = static_cast<float>(planes[0].gx);
+  // Enlarged: a pixel less than 3/4 of a texel along the row (a texel for pixel has quicker routes).
+  if (!sm.linear || sm.wrapU || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
+      !(std::fabs(step) * static_cast<float>(sm.width) < 0.75f))
+    return false;
+  const double px = x, py = y;
+  float v;
+  EvalAttribute(planes[1], px, py, 1, nullptr, &v);  // SampleStage's v of the row
+  std::uint32_t texels[kBlock];
+  ShownRun shown;
+  sm.LinearRow32(n, nullptr, v, 0, texels, static_cast<float>(planes[0].At(px, py)), step, &shown);
+  if (shown.begin > 0) (this->*store_)(y, x, shown.begin, kClear);
+  if (shown.end > shown.begin) (this->*store_)(y, x + shown.begin, shown.end - shown.begin, texels + shown.begin);
+  if (shown.end < n) (this->*store_)(y, x + shown.end, n - shown.end, kClear);
+  return true;
 }
 
 // The texel indices of the pixels 0..n−1 along one axis of a rectangle, whose exact texel coordinate is

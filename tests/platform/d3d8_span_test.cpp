@@ -478,6 +478,66 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   }
 }
 
+// A small sprite enlarged many times under SRCALPHA/INVSRCALPHA with white diffuse: its clear margin (texels of
+// alpha 0 with colours of their own) keeps the target, its dot and a lone texel at its right edge show. Rows over
+// the margin only, over the dot and over the lone texel; mirrored; reaching past both edges; parts of it; wider
+// than a block; drawn texel for pixel up to its edge and past it; under CLAMP and WRAP (which reads as CLAMP on
+// rows inside the texture): the generic routine's pixels at every vector width, into every target format.
+TEST_F(D3d8Spans, EnlargedSpritesOverClearMarginsMatchTheGenericOne) {
+  constexpr UINT kWide = 600, kTall = 40, kSide = 16;
+  std::mt19937 random(31);
+  std::vector<DWORD> texels(kSide * kSide);
+  for (UINT y = 0; y < kSide; ++y)
+    for (UINT x = 0; x < kSide; ++x) {
+      const int dx = static_cast<int>(x) - 6, dy = static_cast<int>(y) - 7;
+      DWORD t = static_cast<DWORD>(random()) & 0x00FFFFFFu;
+      if (dx * dx + dy * dy <= 9) t |= (dx * dx + dy * dy <= 2 ? 0xFF000000u : 0x60000000u);
+      if (x == kSide - 1 && y == 12) t |= 0x80000000u;
+      texels[y * kSide + x] = t;
+    }
+  struct Range {
+    float u0, u1, v0, v1;
+  };
+  static constexpr Range kRanges[] = {{0.0f, 1.0f, 0.0f, 1.0f},       {1.0f, 0.0f, 0.0f, 1.0f},
+                                      {-0.3f, 1.2f, 0.1f, 0.9f},      {0.35f, 0.55f, 0.3f, 0.6f},
+                                      {0.9f, 1.05f, 0.7f, 0.85f},     {0.52f, 0.2f, 0.95f, 0.2f},
+                                      {0.41f, 0.4101f, 0.0f, 1.0f}};
+  for (D3DFORMAT target : kTargets) {
+    Create(kWide, kTall, target);
+    IDirect3DTexture8* sprite =
+        MakeTexture(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [&](UINT x, UINT y) { return texels[y * kSide + x]; });
+    ExpectGenericPixels(
+        [&] {
+          shots_.clear();
+          Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+          device_->SetTexture(0, sprite);
+          for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+            TextureStage(D3DTEXF_LINEAR, address);
+            for (const Range& r : kRanges) {
+              EXPECT_EQ(DrawQuad(d3d8_test::Quad(3.5f, -0.5f, kWide - 7.5f, kTall - 0.5f, r.u0, r.v0, r.u1, r.v1)),
+                        D3D_OK);
+              Snap();
+            }
+            // Texel for pixel from texel `first` on, up to the right edge, one past it (WRAP wraps it) and short.
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+            for (int first : {0, 5})
+              for (int width : {static_cast<int>(kSide) - first, static_cast<int>(kSide) + 1 - first, 7}) {
+                const float x = static_cast<float>(40 * first + 3 * width) - 0.5f, side = static_cast<float>(kSide);
+                EXPECT_EQ(DrawQuad(d3d8_test::Quad(x, 2.5f, x + static_cast<float>(width), 2.5f + side,
+                                                   static_cast<float>(first) / side, 0.0f,
+                                                   static_cast<float>(first + width) / side, 1.0f)),
+                          D3D_OK);
+              }
+            Snap();
+          }
+          return shots_;
+        },
+        "enlarged sprite over its clear margin", target);
+    sprite->Release();
+  }
+}
+
 // Turned LINEAR quads (every pixel its own texel rows): stretched and reduced, reaching past the texture's edges
 // under CLAMP and WRAP, on textures 2^k and not 2^k texels wide, with and without alpha, white and coloured
 // diffuse. Drawn one quad a draw and as one list of all of them, whose bands of rows pass over the quads outside
