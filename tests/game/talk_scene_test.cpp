@@ -586,9 +586,12 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
         }
       }),
       // The story runs unseen to the first choice; the main talk then holds the run's state.
-      [](CApp& app) {
+      [probed = false](CApp& app) mutable {
         if (app.m_GameData.m_IntB[IB_SKIP_AHEAD] != 0) {
-          if (CGameTalkScene* talk = Talk(app)) {
+          // Probed once (a read-back of the whole frame is slow): the run itself goes on unwatched.
+          CGameTalkScene* talk = Talk(app);
+          if (talk != nullptr && !probed) {
+            probed = true;
             const Frame f = Render(app, talk);
             // Darkened (alpha 180 over the picture) with the white indicator cell at (993, 668).
             TALK_CHECK(f.At(993, 668) == 0xFFFFFF && (f.At(640, 100) & 0xFF) < 0x50);
