@@ -1,8 +1,8 @@
 // The talk scene in the running program (each test in a child process, driven from the game thread at the end of
 // frames with synthesised clicks and keys): the step table once at a script's end, the message window's button
-// table with its confirmations and menus, the day caption, the skip-ahead run with its save checks and the
-// not-found reveal, the talk sounds across minimise and activation, and the built program playing the story's
-// first two files.
+// table with its confirmations and menus, replay mode, the voice button, the day caption, the skip-ahead run with
+// its save checks and the not-found reveal, the talk sounds across minimise and activation, and the built program
+// playing the story's first two files.
 #include "program_harness.h"
 #include "story_test_files.h"
 
@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
