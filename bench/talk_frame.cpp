@@ -6,12 +6,17 @@
 // scene, no present) stands beside the plain frame too. Target: within 0.5 ms of it.
 // The shared widgets: the open confirmation window over the talk frame (beside the talk frame alone), and the
 // menu bar with all nine captions shown (beside the plain frame). Target: each within a tenth of the budget.
+// The talk scene frame of the running game closes the file (its own section says how it is measured).
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -24,7 +29,12 @@
 #include "base/app/initializer.h"
 #include "base/input/keyboard.h"
 #include "base/input/mouse.h"
+#include "game/app/app.h"
+#include "game/app/win_main.h"
 #include "game/scene/scene_factory.h"
+#include "game/story/game_main_scene.h"
+#include "game/story/story_slots.h"
+#include "game/story/talk_scene.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/menu_bar.h"
 #include "game/scene/scene_id.h"
@@ -36,11 +46,15 @@
 #include "talk/image/cg_image_manager.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
+#include "talk/message/msg_win_task.h"
 #include "talk/record/config_data.h"
+#include "tools/gamefolder/game_folder.h"
 #include "tools/placeholder/placeholder.h"
 #include "tools/scenario/scenario_source.h"
 #include "pak_pictures.h"
 #include "two_picture_screen.h"
+
+extern char** environ;
 
 namespace {
 
@@ -481,6 +495,217 @@ void BM_DistortionAppearing(benchmark::State& state) {
 }
 BENCHMARK(BM_DistortionAppearing)->ArgName("kind")->Arg(0)->Arg(42)->Arg(43)->Iterations(100)->Unit(benchmark::kMillisecond);
 
+// ---- the talk scene in the running game ---------------------------------------------------------------------
+// The story scene with its talk scene on screen in the running program (headless, the real CApp of a child
+// process started for it): the message window with its fifteen buttons and a three-line message, the day caption
+// sliding in and holding (started again whenever it would slide out), over the background and two characters.
+// The child's game thread measures one loop frame at a time without its pacing and present: the input polled, the
+// top-level scene control updated and drawn; beside it, in the same run on the same device, the plain frame
+// (clear and an empty scene). Target: the scene frame within a quarter of the 16.7 ms budget with all row workers
+// (ORVANE_RENDER_THREADS=1 gives the single-threaded figure). The counter cpu_ms is the game thread's own
+// processor time (row workers not counted).
+
+constexpr char kSceneChildSwitch[] = "--talk-scene-child";
+constexpr int kSceneFrames = 300;
+
+struct SceneFigures {
+  std::vector<double> ms[2];   // plain, scene: wall time of each frame
+  std::vector<double> cpu[2];  // the game thread's processor time of each frame
+  std::string error;
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
+// The story's first file: the background and two characters, then a three-line message.
+std::string TalkSceneSource() {
+  std::string source = kHeavySteps[1];
+  source += kHeavySteps[2];
+  return source + "UpdateCg trans=0 time=0\nShowMsgWindow\n"
+                  "ShowMsg name=\"Misaki\" text=\"The rain has stopped and the stars are out.\\n"
+                  "Three shadows stand in the light of the lamps.\\nThis is where the walk ends.\"\n";
+}
+
+// The talk scene on screen, its window shown and the whole message standing, nothing changing.
+CGameTalkScene* StandingTalkScene(CApp& app) {
+  CGameMainScene* story = app.m_pGameMainScene;
+  if (story == nullptr || app.m_pSceneControl == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN ||
+      app.IsSceneChanging() || story->IsSceneChanging())
+    return nullptr;
+  auto* control = story->GetSceneControl();
+  if (!control->m_HasCurrent || control->m_CurrentId != GAME_MAIN_TALK) return nullptr;
+  auto* scene = dynamic_cast<CGameTalkScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_TALK));
+  GL::CTalkManager* talk = scene != nullptr ? scene->GetTalk() : nullptr;
+  if (talk == nullptr) return nullptr;
+  GL::CTalkMessageManager& msg = *talk->GetMessageManager();
+  const bool standing = msg.GetWinTask().GetState() == GL::CTalkMsgWinTask::kShown && msg.GetMsgTask().IsVisible() &&
+                        !msg.IsMessageMovingIn() && msg.GetMsgTask().GetText().GetLineNum() == 3;
+  return standing ? scene : nullptr;
+}
+
+// In the child: lays a start folder over the sample data, runs the game on it and, once the talk scene stands,
+// measures the frames on the game thread; the figures go to the file out ("p" plain, "s" scene: ms and cpu ms).
+int TalkSceneChild(const char* out) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-scene-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 2;
+  const std::filesystem::path root = pattern;
+  for (const char* folder : {"data", "run"}) std::filesystem::create_directories(root / folder);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  const std::filesystem::path start = root / "start";
+  bool laid = orvane_folder::LayTalkFolder(ORVANE_GAME_DIR, start, "orvane-bench-scene-" + root.filename().string(),
+                                           TalkSceneSource(), &error) &&
+              orvane_folder::WriteBmp(start / "obj" / "k001_000.bmp", 300, 64, 0x203060) &&
+              orvane_folder::WriteBmp(start / "obj" / "k001_001.bmp", 200, 24, 0xF0F0F0) &&
+              orvane_folder::StoreStartedRecord(
+                  [](GL::CConfigData& r) { r.SetSetting(Setting::kWindowType, 0); });
+  std::ofstream figures(out);
+  if (!laid) {
+    figures << "error " << (error.empty() ? "cannot lay the start folder" : error) << "\n";
+    return 2;
+  }
+  // The settings "cfg\init.ini" are read from the folder current at the start.
+  std::filesystem::current_path(start);
+  int waited = 0, settled = 0;
+  bool measured = false;
+  CApp::SetFrameObserver([&](CApp& app, bool) {
+    if (measured) return;
+    if (waited == 0) {
+      // The game reads its data from the program's folder, made current at its start: the start folder instead,
+      // and the talk made again to read its window and buttons there.
+      std::filesystem::current_path(start);
+      app.CreateTalkManager();
+    }
+    CGameTalkScene* scene = StandingTalkScene(app);
+    if (++waited > 60 * 120) {
+      figures << "error the talk scene did not come\n";
+      measured = true;
+      app.RequestExit();
+      return;
+    }
+    // A second of the standing scene first: the pictures built, the wait mark turning.
+    if (scene == nullptr || ++settled < 60) return;
+    measured = true;
+    app.m_GameData.m_IntA[Story::IA_DAY_CHANGED] = 1;
+    for (const bool drawScene : {false, true}) {
+      for (int i = 0; i < kSceneFrames; ++i) {
+        // The caption always on screen: it starts again instead of sliding out.
+        const int caption = scene->GetCaptionState();
+        if (caption == CGameTalkScene::kCaptionOut || caption == CGameTalkScene::kCaptionIdle)
+          app.m_GameData.m_IntA[Story::IA_DAY_CHANGED] = 1;
+        const double cpu = ThreadCpuMs();
+        const auto begin = std::chrono::steady_clock::now();
+        app.m_Keyboard.Update();
+        app.m_Mouse.Update();
+        if (drawScene) app.m_pSceneControl->Update();
+        app.m_DrawFrame.Clear(0xFF000000u);
+        if (app.m_DrawFrame.BeginScene()) {
+          if (drawScene) app.m_pSceneControl->Draw();
+          app.m_DrawFrame.EndScene();
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        figures << (drawScene ? "s " : "p ") << ms << " " << ThreadCpuMs() - cpu << "\n";
+      }
+    }
+    if (StandingTalkScene(app) != scene) figures << "error the talk scene changed while measured\n";
+    app.RequestExit();
+  });
+  char name[] = "orvane";
+  char* argv[] = {name, nullptr};
+  const int result = OrvaneMain(1, argv);
+  CApp::SetFrameObserver(nullptr);
+  figures.close();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return result;
+}
+
+// The figures of one child run, shared by the plain and the scene case.
+const SceneFigures& TalkSceneFigures() {
+  static const SceneFigures figures = [] {
+    SceneFigures f;
+    const std::string out = (std::filesystem::temp_directory_path() /
+                             ("orvane-bench-scene-" + std::to_string(::getpid()) + ".txt")).string();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string flag = kSceneChildSwitch;
+    std::string file = out;
+    char* argv[] = {self.data(), flag.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid) {
+      f.error = "the child did not start";
+      return f;
+    }
+    std::ifstream in(out);
+    std::string kind;
+    while (in >> kind) {
+      if (kind == "error") {
+        std::getline(in, f.error);
+        continue;
+      }
+      double ms = 0, cpu = 0;
+      in >> ms >> cpu;
+      const int at = kind == "s" ? 1 : 0;
+      f.ms[at].push_back(ms);
+      f.cpu[at].push_back(cpu);
+    }
+    std::remove(out.c_str());
+    if (f.error.empty() && (f.ms[0].size() != kSceneFrames || f.ms[1].size() != kSceneFrames))
+      f.error = "the child measured no frames (exit status " + std::to_string(status) + ")";
+    return f;
+  }();
+  return figures;
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+// Argument: 0 the plain frame of the running game, 1 the talk scene frame. Each iteration is one frame measured
+// in the child.
+void BM_TalkSceneFrame(benchmark::State& state) {
+  const SceneFigures& figures = TalkSceneFigures();
+  if (!figures.error.empty()) return state.SkipWithError(figures.error.c_str());
+  const int at = static_cast<int>(state.range(0));
+  const std::vector<double>& ms = figures.ms[at];
+  std::size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(ms[i++ % ms.size()] / 1000.0);
+  state.counters["ms"] = Mean(ms);
+  state.counters["median_ms"] = Median(ms);
+  state.counters["cpu_ms"] = Mean(figures.cpu[at]);
+  state.counters["budget%"] = Mean(ms) / kFrameBudgetMs * 100.0;
+}
+BENCHMARK(BM_TalkSceneFrame)
+    ->ArgName("scene")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(kSceneFrames)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// A child started for the talk scene frame measures it and ends; otherwise the benchmarks run.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kSceneChildSwitch) == 0) return TalkSceneChild(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,6 +12,7 @@
 #include "platform/win32/window.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
+#include "tools/gamefolder/game_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -135,12 +136,7 @@ void BlockExitSignals() {
 
 // Stores a settings record for the next start: started before unless told, in a window of type 12 unless told.
 void StoreRecord(std::function<void(VaduZiriZOV4er::GameLibrary::CConfigData&)> change = nullptr) {
-  VaduZiriZOV4er::GameLibrary::CConfigData record;
-  record.SetDefaults();
-  record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 12);
-  record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-  if (change) change(record);
-  ASSERT_TRUE(record.Save());
+  ASSERT_TRUE(orvane_folder::StoreStartedRecord(change));
 }
 
 // A file's path in the system's form ("\" separators; the Linux root is the root of the drive).

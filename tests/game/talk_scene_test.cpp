@@ -1,8 +1,8 @@
 // The talk scene in the running program (each test in a child process, driven from the game thread at the end of
 // frames with synthesised clicks and keys): the step table once at a script's end, the message window's button
-// table with its confirmations and menus, the day caption, the skip-ahead run with its save checks and the
-// not-found reveal, the talk sounds across minimise and activation, and the built program playing the story's
-// first two files.
+// table with its confirmations and menus, replay mode, the voice button, the day caption, the skip-ahead run with
+// its save checks and the not-found reveal, the talk sounds across minimise and activation, and the built program
+// playing the story's first two files.
 #include "program_harness.h"
 #include "story_test_files.h"
 
@@ -27,10 +27,11 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,40 +57,10 @@ using story_test_files::WriteScenario;
 
 const fs::path kGameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
 
-// A start folder over the sample data laid beside the program: its pictures and sounds, its settings (under the
-// test's application name), a button declaration with every window button in a row at y = 600 (one 60 x 50
-// look each, ids 0-14 from x = 20 in steps of 80), the caption and digit pictures and the story's first file.
+// A start folder over the sample data laid beside the program, with every window button in a row at y = 600.
 void PrepareTalkFolder(const fs::path& start, const std::string& appName, const std::string& firstFile) {
-  for (const auto& entry : fs::directory_iterator(kGameDir)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_directory() || name == "cfg" || name == "scr" || name == "CMakeFiles") continue;
-    if (name == "obj") {
-      // A folder of its own (the tests add pictures), its files linked.
-      fs::create_directories(start / name);
-      for (const auto& file : fs::directory_iterator(entry.path()))
-        if (!fs::exists(fs::symlink_status(start / name / file.path().filename())))
-          fs::create_symlink(file.path(), start / name / file.path().filename());
-      continue;
-    }
-    // A death test's child prepares the same folder again.
-    if (!fs::exists(fs::symlink_status(start / name))) fs::create_directory_symlink(entry.path(), start / name);
-  }
-  std::ifstream sample(kGameDir / "cfg" / "init.ini", std::ios::binary);
-  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-  std::ofstream(start / "cfg" / "init.ini", std::ios::binary)
-      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName " + appName);
-  static const char* kKinds[] = {"Save",   "Load",   "QuickSave", "QuickLoad", "BackSelection",
-                                 "NextSelection", "Auto", "Skip", "HideWin", "Config",
-                                 "Title",  "Exit",   "LogMode",   "Voice",     "System"};
-  std::ofstream buttons(start / "cfg" / "msg_button.ini", std::ios::binary);
-  for (int i = 0; i < 15; ++i) {
-    const int mode = (i == Button::kButtonAuto || i == Button::kButtonSkip || i == Button::kButtonSystem) ? 2 : 1;
-    buttons << "#under2\t" << kKinds[i] << "\r\ntb\\btn.bmp\r\n" << mode << "\r\n" << 20 + 80 * i << "\t600\r\n1\t5\r\n"
-            << "0\t0\r\n0\t1\r\n0\t2\r\n0\t3\r\n0\t4\r\n##\r\n";
-  }
-  buttons.close();
-  WriteBmp(start / "tb" / "btn.bmp", 60, 250, 0x808080);
-  WriteScenario(start, "SCENE01_00", firstFile);
+  std::string error;
+  ASSERT_TRUE(orvane_folder::LayTalkFolder(kGameDir, start, appName, firstFile, &error)) << error;
 }
 
 // The window shown over a long wait that no click or key ends (the keys and clicks go to the scene), then ten
@@ -100,18 +71,28 @@ std::string Messages() {
   return source;
 }
 
+// The story scene on screen: the game's, or a replay's.
+CGameMainScene* Story(CApp& app) {
+  const int id = app.m_pSceneControl->m_CurrentId;
+  if (id == SCENE_GAME_MAIN) return app.m_pGameMainScene;
+  if (id == SCENE_GAME_MAIN_PLAY_VIEW)
+    return dynamic_cast<CGameMainScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(id));
+  return nullptr;
+}
+
 CGameTalkScene* Talk(CApp& app) {
-  CGameMainScene* story = app.m_pGameMainScene;
-  if (story == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return nullptr;
+  CGameMainScene* story = Story(app);
+  if (story == nullptr) return nullptr;
   auto* control = story->GetSceneControl();
-  if (!control->m_HasCurrent || control->m_CurrentId != GAME_MAIN_TALK) return nullptr;
-  return dynamic_cast<CGameTalkScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_TALK));
+  const int kind = control->m_CurrentId;
+  if (!control->m_HasCurrent || (kind != GAME_MAIN_TALK && kind != GAME_MAIN_TALK_PLAY_VIEW)) return nullptr;
+  return dynamic_cast<CGameTalkScene*>(control->m_TaskControl.GetTaskById(kind));
 }
 
 // The talk scene on screen with its window shown and nothing changing.
 CGameTalkScene* IdleTalk(CApp& app) {
   CGameTalkScene* talk = Talk(app);
-  if (talk == nullptr || app.IsSceneChanging() || app.m_pGameMainScene->IsSceneChanging()) return nullptr;
+  if (talk == nullptr || app.IsSceneChanging() || Story(app)->IsSceneChanging()) return nullptr;
   return talk->GetTalk()->GetMessageManager()->GetWinTask().GetState() == GameLibrary::CTalkMsgWinTask::kShown
              ? talk
              : nullptr;
@@ -398,6 +379,104 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
   EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
 
+// In replay mode the save, load, choice, configuration and title buttons are disabled, the cancel key calls no
+// menu (whatever its action), and exit ends the replay one frame later without asking: the return state is read
+// back and the game's own talk comes back.
+TEST_F(TalkScene, ReplayModeButtonsCancelKeyAndExit) {
+  Prepare(Messages(), [](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kCancelAction, 4); });
+  auto nothingPosted = [](CApp& app) {
+    TALK_CHECK(app.m_pSceneControl->m_Commands.empty() && app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW);
+    TALK_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) != 5);
+    TALK_CHECK(Talk(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
+  };
+  std::vector<Step> steps = {
+      [](CApp& app) {
+        CGameTalkScene* talk = IdleTalk(app);
+        if (talk == nullptr) return false;
+        TALK_CHECK(!talk->IsPlayView());
+        // Cleared, with a history: outside replay mode back and skip ahead would be usable.
+        app.m_Config.SetGlobal(GI_CLEARED, 1);
+        app.m_Config.SetGlobal(GI_CONTENT_PACKS, 4);
+        app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
+        // A replay of the story's first file, as the gallery starts one.
+        app.m_Config.SetGlobal(GI_START_STEP, 0);
+        *app.m_GameData.m_pTalkData = app.m_pTalkManager->GetData();
+        TALK_CHECK(app.SavePlayViewState());
+        app.CreatePlayViewTalkManager();
+        app.m_ReplayTalkWanted = true;
+        app.CallScene(SCENE_GAME_MAIN_PLAY_VIEW, 0);
+        return true;
+      },
+      [](CApp& app) {
+        CGameTalkScene* talk = IdleTalk(app);
+        return talk != nullptr && talk->IsPlayView();
+      },
+      Frames(2),
+      Check([](CApp& app) {
+        GameLibrary::CTalkManager* talk = Talk(app)->GetTalk();
+        TALK_CHECK(talk == app.m_pReplayTalkManager);
+        // The replay talk has no back and skip-ahead buttons of its own; where it has one, it is disabled.
+        for (int id : {0, 1, 4, 5, 9, 10})
+          TALK_CHECK(talk->GetMessageManager()->GetButtonIndex(id) < 0 || talk->IsMsgWinButtonDisabled(id));
+        for (int id : {0, 1, 9, 10}) TALK_CHECK(talk->GetMessageManager()->GetButtonIndex(id) >= 0);
+        for (int id : {6, 7, 11}) TALK_CHECK(!talk->IsMsgWinButtonDisabled(id));
+      }),
+      CancelKey(nothingPosted),
+      Frames(2),
+      Check(nothingPosted),
+      // The frame that reads the click asks nothing and posts nothing ...
+      ClickButton(Button::kButtonExit, nothingPosted),
+      // ... the next one ends the replay.
+      Check([](CApp& app) {
+        auto& commands = app.m_pSceneControl->m_Commands;
+        TALK_CHECK(!commands.empty() && commands.front().op == VaduZiriZOV4er::GameBase::SceneTaskCommand::kReturn);
+        TALK_CHECK(!app.m_ReplayTalkWanted && app.m_Config.GetSetting(Setting::kLeavingForTitle) == 0);
+        TALK_CHECK(Talk(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
+      }),
+      [](CApp& app) {
+        CGameTalkScene* talk = Talk(app);
+        return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN && !app.IsSceneChanging() && talk != nullptr &&
+               !talk->IsPlayView();
+      },
+  };
+  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
+// The voice button replays the message's voice; while the backlog is open it is disabled and replays nothing.
+TEST_F(TalkScene, TheVoiceButtonReplaysTheVoiceUnlessTheBacklogIsOpen) {
+  Prepare("ShowMsgWindow\nShowMsg text=\"spoken\" voice=\"bgm\\\\loop01.ogg\"\n");
+  auto voice = [](CApp& app) -> VaduZiriZOV4er::Base::Sound::CSoundEx& {
+    return Talk(app)->GetTalk()->GetMessageManager()->GetMsgTask().GetVoice();
+  };
+  std::vector<Step> steps = {
+      [voice](CApp& app) {
+        if (IdleTalk(app) == nullptr || !Talk(app)->GetTalk()->GetMessageManager()->GetMsgTask().HasVoice()) return false;
+        voice(app).Stop();
+        return true;
+      },
+      Frames(2),
+      ClickButton(Button::kButtonVoice, [voice](CApp& app) { TALK_CHECK(voice(app).IsPlay()); }),
+      [voice](CApp& app) {
+        CGameTalkScene* talk = IdleTalk(app);
+        if (talk == nullptr) return false;
+        voice(app).Stop();
+        const POINT p = ButtonCentre(talk->GetTalk(), Button::kButtonVoice);
+        talk->GetTalk()->OpenBacklog();
+        Press(app, p.x, p.y);
+        return true;
+      },
+      [voice](CApp& app) {
+        Release(app);
+        TALK_CHECK(Talk(app)->GetTalk()->IsBacklogOpen());
+        TALK_CHECK(Talk(app)->GetTalk()->IsMsgWinButtonDisabled(Button::kButtonVoice) && !voice(app).IsPlay());
+        return true;
+      },
+      Frames(2),
+      Check([voice](CApp& app) { TALK_CHECK(!voice(app).IsPlay()); }),
+  };
+  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
 // The scene drawn alone into the back buffer and read back (0x00RRGGBB by row).
 struct Frame {
   int width = 0, height = 0;
@@ -429,7 +508,18 @@ Frame Render(CApp& app, CGameTalkScene* talk) {
   return frame;
 }
 
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+// The rows where the not-found picture stands before it falls.
+constexpr int kNotFoundTop = 331, kNotFoundBottom = 371;
+
+// The blue pixels of the rows top..bottom.
+int BluePixels(const Frame& f, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom && y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) n += f.At(x, y) == kBlue ? 1 : 0;
+  return n;
+}
 
 // The day caption's place at frames 0, 60, 240 and 300 after a day change (pixel probes at 1280 x 720), the talk
 // sounds across minimise and activation, and the skip-ahead run: its files, the story played unseen to the
@@ -442,7 +532,7 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
   WriteBmp(root_ / "start" / "obj" / "k001_000.bmp", 100, 40, kRed);
   WriteBmp(root_ / "start" / "obj" / "k001_001.bmp", 100, 20, kGreen);
   WriteBmp(root_ / "start" / "obj" / "loading.bmp", 100, 10, 0xFFFFFF);
-  WriteBmp(root_ / "start" / "obj" / "notfind.bmp", 640, 30, 0x0000FF);
+  WriteBmp(root_ / "start" / "obj" / "notfind.bmp", 640, 30, kBlue);
   const fs::path save = root_ / "data" / "Dunmel" / "save";
   struct Probe {
     int frame;
@@ -495,9 +585,12 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
         }
       }),
       // The story runs unseen to the first choice; the main talk then holds the run's state.
-      [](CApp& app) {
+      [probed = false](CApp& app) mutable {
         if (app.m_GameData.m_IntB[IB_SKIP_AHEAD] != 0) {
-          if (CGameTalkScene* talk = Talk(app)) {
+          // Probed once (a read-back of the whole frame is slow): the run itself goes on unwatched.
+          CGameTalkScene* talk = Talk(app);
+          if (talk != nullptr && !probed) {
+            probed = true;
             const Frame f = Render(app, talk);
             // Darkened (alpha 180 over the picture) with the white indicator cell at (993, 668).
             TALK_CHECK(f.At(993, 668) == 0xFFFFFF && (f.At(640, 100) & 0xFF) < 0x50);
@@ -524,6 +617,9 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
       Frames(100),
       Check([](CApp& app) {
         TALK_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealWaiting);
+        // The whole picture in place: 640 x 30 about y = 336 (within half a cell), its cells 10 x 10.
+        const Frame f = Render(app, Talk(app));
+        TALK_CHECK(BluePixels(f, kNotFoundTop, kNotFoundBottom) == 640 * 30 && BluePixels(f, 0, kNotFoundTop) == 0);
         Press(app, 640, 100);
       }),
       [](CApp& app) {
@@ -533,14 +629,24 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
       Frames(2),
       Check([](CApp& app) {
         TALK_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealFalling);
+        // The first cells have begun to fall, most stand.
+        const Frame f = Render(app, Talk(app));
+        const int standing = BluePixels(f, kNotFoundTop, kNotFoundBottom);
+        TALK_CHECK(standing < 640 * 30 && standing > 640 * 30 / 2);
         Press(app, 640, 100);
       }),
       [](CApp& app) {
         Release(app);
-        // The click set every cell moving at once.
+        // The click set all 192 cells moving at once.
         TALK_CHECK(Talk(app)->GetReveal().IsActive(191));
         return true;
       },
+      Frames(12),
+      Check([](CApp& app) {
+        // Every cell has left its place and is falling.
+        const Frame f = Render(app, Talk(app));
+        TALK_CHECK(BluePixels(f, kNotFoundTop, kNotFoundBottom) == 0 && BluePixels(f, kNotFoundBottom, 720) > 0);
+      }),
       [](CApp& app) { return app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0; },
       // A save folder that cannot be written: no run, one log line, the record as it was.
       [save](CApp& app) {
@@ -561,6 +667,92 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
   EXPECT_NE(log.find("CGameTalkScene::StartSkipAhead()"), std::string::npos);
+}
+
+// The scripted clicks and the frames written out (presented frames; the fixed clock makes them repeat): the
+// first message stands from about frame 60 to the click at 90, the second from about 110 to the click at 180.
+constexpr int kClickEvery = 90;
+constexpr int kFirstShot = 80, kLastShot = 170, kShotEvery = 90;
+
+// The span of near-white pixels (text) on the first message line of a 1280 x 720 frame; 0 without any.
+int TextWidth(const orvane_test::SnapshotPicture& shot) {
+  int left = shot.width, right = -1;
+  for (int y = 550; y < 585 && y < shot.height; ++y)
+    for (int x = 96; x < shot.width - 40; ++x) {
+      const std::uint32_t rgb = shot.Rgb(x, y);
+      if ((rgb >> 16) > 220 && ((rgb >> 8) & 0xFF) > 220 && (rgb & 0xFF) > 220) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  return right < 0 ? 0 : right - left + 1;
+}
+
+// The built program, headless on a start folder holding the story's first two files: the story plays
+// "scr\SCENE01_00.txt" and then "scr\qwib_H01.txt" in the talk scene, each message ended by a scripted click, and
+// the frames written out show each message in the window (the second line of text is the longer).
+TEST_F(TalkScene, TheProgramPlaysTheFirstTwoFilesInTurn) {
+  Prepare("ShowMsgWindow\nShowMsg text=\"I\"\n");
+  WriteScenario(root_ / "start", "qwib_H01", "ShowMsgWindow\nShowMsg text=\"IIIIIIIIIIIIIIIIIIII\"\n");
+  fs::create_directories(root_ / "run");
+  fs::create_directories(root_ / "shots");
+  std::string shots;
+  for (int frame = kFirstShot; frame <= kLastShot; frame += kShotEvery)
+    shots += std::to_string(frame) + ":" + (root_ / "shots" / (std::to_string(frame) + ".bmp")).string() + ";";
+  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ORVANE_FIXED_CLOCK=1",
+                                     "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                     "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
+                                     "ORVANE_INPUT=click/" + std::to_string(kClickEvery), "ORVANE_SNAPSHOT=" + shots,
+                                     "ORVANE_MESSAGEBOX_ANSWER=yes"});
+  // The program reads its data from its own folder: a link of it in the start folder.
+  std::error_code linked;
+  fs::create_hard_link(ORVANE_GAME_PROGRAM, root_ / "start" / "orvane", linked);
+  if (linked) fs::copy_file(ORVANE_GAME_PROGRAM, root_ / "start" / "orvane");
+  std::string program = (root_ / "start" / "orvane").string();
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, (root_ / "start").c_str());
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  auto readLog = [this] {
+    std::ifstream in(LogPath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // Once the story has gone past the second file (the next step's launch is logged) and the last frame is
+  // written, the program is closed.
+  int status = 0;
+  bool exited = false;
+  for (int i = 0; i < 6000 && !exited; ++i) {
+    if (readLog().find("<<STEP:20>>") != std::string::npos && fs::exists(root_ / "shots" / (std::to_string(kLastShot) + ".bmp")))
+      kill(pid, SIGTERM);
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+    if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(exited);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string log = readLog();
+  const std::size_t first = log.find("<<STEP:0>>"), second = log.find("<<STEP:10>>");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_LT(first, second);
+  // Each message is seen: the widest run of text pixels on the message rows, short then long.
+  std::vector<int> widths;
+  for (int frame = kFirstShot; frame <= kLastShot; frame += kShotEvery) {
+    orvane_test::SnapshotPicture shot;
+    ASSERT_TRUE(orvane_test::ReadSnapshot(root_ / "shots" / (std::to_string(frame) + ".bmp"), &shot)) << frame;
+    widths.push_back(TextWidth(shot));
+  }
+  const auto shortAt = std::find_if(widths.begin(), widths.end(), [](int w) { return w > 0 && w < 40; });
+  const auto longAt = std::find_if(widths.begin(), widths.end(), [](int w) { return w >= 100; });
+  EXPECT_NE(shortAt, widths.end());
+  EXPECT_NE(longAt, widths.end());
+  EXPECT_LT(shortAt, longAt);
 }
 
 #endif  // ORVANE_GAME_PROGRAM
