@@ -818,7 +818,13 @@ TEST(ScenarioSwitch, TourShowsEveryLayerFamilyInTurnAndEndsOnTheHeavyFrame) {
   // moving over them, three lines in the message window.
   for (int f : {860, 870}) {
     SCOPED_TRACE(f);
-    ExpectProbes(at[f], {{43, 170, kMisaki}, {1237, 170, kSota}});
+    // A good part of a 21 x 21 patch about each character's probe point: streaks and stars cross it.
+    for (const auto& [x, colour] : {std::pair{43, kMisaki}, std::pair{1237, kSota}}) {
+      const auto same = [c = colour](int r, int g, int b) {
+        return static_cast<std::uint32_t>((r << 16) | (g << 8) | b) == c;
+      };
+      EXPECT_GT(Count(at[f], x - 10, 160, x + 11, 181, same), 21 * 21 / 4) << x;
+    }
     EXPECT_GT(notRoom(f, 560, 100, 720, kAbove), 150 * 300);
     EXPECT_GT(Count(at[f], 0, 0, 1280, kAbove, [](int r, int g, int b) { return r > 200 && g > 200 && b > 100; }), 2000);
     EXPECT_GT(Count(at[f], 60, 540, 700, 700, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 1000);

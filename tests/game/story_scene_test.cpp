@@ -5,6 +5,7 @@
 // the return state of a replay, from its files and from the kept copy.
 #include "program_harness.h"
 #include "story_test_files.h"
+#include "choice_pick.h"
 
 #include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
@@ -201,7 +202,7 @@ TEST_F(StoryScene, StartModesCountsAndTheStepTableCall) {
 }
 
 // A new game plays the step table from STEP 0 by itself: the rows' files in order on the main talk manager (a
-// missing file counts as played), and the stand-in choice's pick with its side effects at the first choice.
+// missing file counts as played), up to its first choice, which waits for the player (picks are the choice scene's tests).
 TEST_F(StoryScene, ANewGamePlaysTheStepTable) {
   StoreRecord();
   EXPECT_EXIT(RunObserved([](CApp& app, bool) {
@@ -209,21 +210,21 @@ TEST_F(StoryScene, ANewGamePlaysTheStepTable) {
                 if (frame++ == 0) Observe();
                 if (frame > 3000) std::_Exit(60);
                 if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
-                if (app.m_GameData.m_IntB[IB_STEP] < 3060) return;
+                // The story stops at its first choice (STEP 3050), which waits for the player.
+                if (choice_pick::Current(app) == nullptr) return;
                 std::vector<std::string> files;
                 for (const auto& e : g_events) {
                   if (e.kind != CGameMainScene::Event::kLaunch) continue;
                   STORY_CHECK(e.talk == app.m_pTalkManager && e.innerKind == GAME_MAIN_TALK);
                   files.push_back(e.file);
                 }
-                STORY_CHECK(files.size() >= 30);
+                STORY_CHECK(files.size() >= 29);
                 STORY_CHECK(files[0] == "scr\\SCENE01_00.txt" && files[1] == "scr\\qwib_H01.txt");
                 STORY_CHECK(files[11] == "scr\\SCENE02_01.txt" && files[28] == "scr\\SCENE03_01.txt");
                 STORY_CHECK(app.m_GameData.m_Flag[162].value == 1);
                 STORY_CHECK(app.m_GameData.m_IntA[IA_DAY2_PASSED] == 1 && app.m_Config.GetGlobal(GI_DAY2_REACHED) == 1);
-                // The first choice took its first option: the day-3 choice record, written unstamped.
-                STORY_CHECK(app.m_GameData.m_Flag[571].value == 0 && app.m_GameData.m_Flag[571].order == 0);
-                STORY_CHECK(app.m_GameData.m_IntB[IB_STEP] >= 3061 && app.m_GameData.m_IntB[IB_STEP] <= 3090);
+                STORY_CHECK(app.m_GameData.m_IntB[IB_STEP] >= 3050 && app.m_GameData.m_IntB[IB_STEP] <= 3051);
+                STORY_CHECK(app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_SELECTION);
                 CGameMainScene::SetObserver(nullptr);
                 std::_Exit(0);
               }),

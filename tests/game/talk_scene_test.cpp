@@ -5,6 +5,7 @@
 // playing the story's first two files.
 #include "program_harness.h"
 #include "story_test_files.h"
+#include "choice_pick.h"
 
 #include "base/thread/critical_section.h"
 #include "game/scene/scene_id.h"
@@ -602,8 +603,10 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
         TALK_CHECK(app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_SELECTION);
         return true;
       },
-      // A run that meets the game end: the state of its start comes back and "obj\notfind.bmp" waits.
-      [](CApp& app) {
+      // A run that meets the game end: the state of its start comes back and "obj\notfind.bmp" waits. (The
+      // choice the run stopped at is answered first, so that the talk comes back.)
+      [pressed = false](CApp& app) mutable {
+        if (choice_pick::ClickOption(app, 0, pressed)) return false;
         CGameTalkScene* talk = Talk(app);
         if (talk == nullptr || app.m_pGameMainScene->IsSceneChanging()) return false;
         app.m_GameData.m_IntB[IB_SUB2] = 77;
