@@ -27,6 +27,7 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/device_caps.h"
 #include "graphics3d/texture/texture.h"
+#include "platform/d3d8/testing.h"
 #include "transitions/blur/gaussian_blur.h"
 #include "transitions/driver/transiter3d.h"
 #include "transitions/trans3d/bitmap_fade_rule.h"
@@ -334,6 +335,19 @@ void GaussianBlurDeviceEntry(benchmark::State& state, ScreenSize size) {
   state.counters["maxDiff"] = worst;
 }
 
+// The same with the device drawing every pass at once, one after another (no draw group): the reference for
+// the groups.
+void GaussianBlurOneByOneEntry(benchmark::State& state, ScreenSize size) {
+  platform::d3d8::testing::SetDrawGroups(false);
+  GaussianBlurDeviceEntry(state, size);
+  platform::d3d8::testing::SetDrawGroups(true);
+}
+void BlurOneByOneEntry(benchmark::State& state, ScreenSize size, G3D::Trans3DId id) {
+  platform::d3d8::testing::SetDrawGroups(false);
+  TransitionEntry(state, size, id, -1);
+  platform::d3d8::testing::SetDrawGroups(true);
+}
+
 void GaussianBlurPlainEntry(benchmark::State& state, ScreenSize size) {
   const PlainGaussianBlur plain(size);
   const std::vector<std::uint32_t> picture = OldPicturePixels(size);
@@ -368,7 +382,10 @@ void RegisterAll() {
     Register(at + "ZyamiZyami1Smear", DistortionSmearEntry, size, G3D::Trans_ZyamiZyami1);
     Register(at + "ZyamiZyami2Smear", DistortionSmearEntry, size, G3D::Trans_ZyamiZyami2);
     Register(at + "GaussianBlurDevice", GaussianBlurDeviceEntry, size);
+    Register(at + "GaussianBlurOneByOne", GaussianBlurOneByOneEntry, size);
     Register(at + "GaussianBlurPlainCpp", GaussianBlurPlainEntry, size);
+    for (const G3D::Trans3DId id : {G3D::Trans_Blur1, G3D::Trans_Blur2, G3D::Trans_Blur3})
+      Register(at + (G3D::CTrans3DFactory::Entry(id).className + 8) + "OneByOne", BlurOneByOneEntry, size, id);
   }
 }
 

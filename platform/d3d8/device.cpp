@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d8/draw_group_calls.h"
 #include "platform/d3d8/testing.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
@@ -29,6 +30,7 @@ struct Hooks {
   bool unavailable = false;
   bool strictReset = false;
   bool forceGeneric = false;
+  bool drawGroups = true;
   bool recordFrames = true;
   int bands = 0;
   testing::DeviceLoss loss = testing::DeviceLoss::None;
@@ -348,8 +350,9 @@ Device::Device(Direct3D* owner, D3DDEVTYPE type, HWND focus, DWORD flags)
 
 Device::~Device() {
   std::lock_guard lock(core_->lock);
-  // Nothing recorded is drawn any more: the textures released below need not wait for it.
+  // Nothing recorded or kept is drawn any more: the textures released below need not wait for it.
   record_.SetTarget(nullptr);
+  group_.Drop();
   ReleaseBindings();
   if (renderTarget_) renderTarget_->Release();
   if (depthStencil_) depthStencil_->Release();
@@ -524,6 +527,7 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters)
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   std::lock_guard lock(core_->lock);
+  DrawKept();
   {
     std::lock_guard h(hooks().lock);
     if (hooks().loss == testing::DeviceLoss::Lost) return D3DERR_DEVICELOST;
@@ -543,11 +547,35 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   return D3D_OK;
 }
 
+void Device::BeginDrawGroup() {
+  std::lock_guard lock(core_->lock);
+  {
+    std::lock_guard h(hooks().lock);
+    if (!hooks().drawGroups) return;
+  }
+  group_.Open();
+}
+
+HRESULT Device::EndDrawGroup() {
+  std::lock_guard lock(core_->lock);
+  DrawKept();
+  group_.Close();
+  const bool failed = groupFailed_;
+  groupFailed_ = false;
+  return failed ? D3DERR_INVALIDCALL : D3D_OK;
+}
+
+void Device::DrawKept() {
+  if (group_.pending() && !group_.Run()) groupFailed_ = true;
+}
+
 void Device::ImageRead(const Image& image) {
+  if (group_.Touches(image)) DrawKept();
   if (backBuffer_ && &image == &backBuffer_->image() && record_.recording()) record_.DrawPending();
 }
 
 void Device::ImageChanging(Image& image) {
+  if (group_.Touches(image)) DrawKept();
   if (backBuffer_ && &image == &backBuffer_->image())
     record_.DrawPending();
   else if (record_.Reads(image))
@@ -557,6 +585,7 @@ void Device::ImageChanging(Image& image) {
 
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, const void*) {
   std::lock_guard lock(core_->lock);
+  DrawKept();
   const HRESULT level = TestCooperativeLevel();
   if (level != D3D_OK) return D3DERR_DEVICELOST;
   const Image& image = backBuffer_->image();
@@ -762,6 +791,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UI
 
 HRESULT Device::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) {
   std::lock_guard lock(core_->lock);
+  DrawKept();  // the kept draws' target may go with its last reference
   Surface* t = target ? AsSurface(target) : renderTarget_;
   if (!t->IsRenderTarget() || !IsRenderTargetFormat(t->image().format)) return D3DERR_INVALIDCALL;
   if (depthStencil && AsSurface(depthStencil)->kind() != Surface::Kind::DepthStencil) return D3DERR_INVALIDCALL;
@@ -1187,6 +1217,13 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
     s.pixelShaderTokens = it->second.size();
     s.pixelConstants = psConstants_;
   }
+  // Draws of a group are kept (their target changes now, as if drawn); anything else drawn comes after them.
+  if (group_.Takes(s, backBuffer_ ? &backBuffer_->image() : nullptr)) {
+    if (record_.Reads(*s.target)) record_.DrawPending();
+    s.target->version = NextImageVersion();
+    if (group_.Add(s, interpreter, verts.data(), verts.size(), tris.data(), tris.size())) return D3D_OK;
+  }
+  DrawKept();
   // Draws into the back buffer without a pixel shader join a recorded frame.
   if (renderTarget_ == backBuffer_ && record_.recording() && !s.pixelShader) {
     record_.AddDraw(s, verts.data(), verts.size(), tris.data(), tris.size());
@@ -1423,6 +1460,11 @@ void SetForceGenericPath(bool force) {
   hooks().forceGeneric = force;
 }
 
+void SetDrawGroups(bool on) {
+  std::lock_guard h(hooks().lock);
+  hooks().drawGroups = on;
+}
+
 void SetFrameRecording(bool on) {
   std::lock_guard h(hooks().lock);
   hooks().recordFrames = on;
@@ -1468,6 +1510,16 @@ bool ReadSurface(IDirect3DSurface8* surface, std::vector<std::uint32_t>* argb, U
 }
 
 }  // namespace testing
+
+// Devices of other kinds (a test's proxy around this one) draw one by one.
+void BeginDrawGroup(IDirect3DDevice8* device) {
+  if (auto* own = dynamic_cast<Device*>(device)) own->BeginDrawGroup();
+}
+HRESULT EndDrawGroup(IDirect3DDevice8* device) {
+  auto* own = dynamic_cast<Device*>(device);
+  return own ? own->EndDrawGroup() : device ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 }  // namespace platform::d3d8
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion) { return platform::d3d8::Direct3DCreate8Impl(sdkVersion); }

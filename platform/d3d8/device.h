@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/d3d8/draw_group.h"
 #include "platform/d3d8/frame_pacer.h"
 #include "platform/d3d8/frame_record.h"
 #include "platform/d3d8/internal.h"
@@ -97,6 +98,10 @@ class Device : public IDirect3DDevice8 {
   // Rows drawn by the last present's frame record (tests).
   std::uint32_t RecordedRowsDrawn() const { return recordedRowsDrawn_; }
   Surface* backBuffer() const { return backBuffer_; }
+  // Draws into one render texture kept from here on and drawn together at EndDrawGroup (draw_group.h).
+  void BeginDrawGroup();
+  // Draws what was kept; D3DERR_INVALIDCALL when a kept draw's pixel program refused to run.
+  HRESULT EndDrawGroup();
 
  private:
   ~Device() override;
@@ -117,6 +122,7 @@ class Device : public IDirect3DDevice8 {
   bool ProcessShader(const VertexShader& vs, const std::uint8_t* data, UINT stride, std::size_t count,
                      std::vector<RasterVertex>& out, HRESULT* error);
   void ToScreen(const float clip[4], RasterVertex& v) const;
+  void DrawKept();
   RECT ViewportRect() const;
 
   std::shared_ptr<DeviceCore> core_;
@@ -143,6 +149,8 @@ class Device : public IDirect3DDevice8 {
   UINT streamStride_ = 0;
   bool inScene_ = false;
   std::uint64_t presentedFrames_ = 0;
+  DrawGroup group_;         // draws into one render texture kept to be drawn together
+  bool groupFailed_ = false;  // a kept draw's pixel program refused to run since BeginDrawGroup
   FrameRecord record_;  // frames of the back buffer, drawn at their present where they changed
   std::uint32_t recordedRowsDrawn_ = 0;
   std::uint64_t presentSerial_ = 0;  // the last present's picture (unique in the process)

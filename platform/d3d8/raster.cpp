@@ -3269,9 +3269,10 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
   // position (planes are evaluated from the triangle, spans start at the edges), never on where a band starts.
   const int bands = BandCount(s, vertices, vertexCount, triangles, triangleCount);
   const LONG top = s.clip.top, rows = s.clip.bottom - s.clip.top;
-  // A pixel program decoded once for the draw (the interpreter serves the generic path).
+  // A pixel program decoded once for the draw (the interpreter serves the generic path), unless the caller
+  // decoded it already.
   std::shared_ptr<const DecodedPixelProgram> decoded;
-  if (s.pixelShader && s.interpreter && s.interpreter->decodePixel && !s.forceGeneric) {
+  if (!s.decodedPixel && s.pixelShader && s.interpreter && s.interpreter->decodePixel && !s.forceGeneric) {
     decoded = s.interpreter->decodePixel(s.pixelShader, s.pixelShaderTokens, s.pixelConstants);
     s.decodedPixel = decoded.get();
   }

@@ -72,7 +72,8 @@ struct RasterState {
   const DWORD* pixelShader = nullptr;
   std::size_t pixelShaderTokens = 0;
   const float (*pixelConstants)[4] = nullptr;
-  // The pixel program decoded for the draw (DrawTriangles asks the interpreter for it unless forceGeneric).
+  // The pixel program decoded for the draw (DrawTriangles asks the interpreter for it unless forceGeneric or
+  // the caller set it).
   const DecodedPixelProgram* decodedPixel = nullptr;
   bool forceGeneric = false;
   // Bands of rows drawn at once on the row workers: 0 lets the draw's size decide (small draws stay on the

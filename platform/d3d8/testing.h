@@ -41,6 +41,8 @@ std::uint64_t LiveResourceBytes();
 
 // Forces every draw through the generic span routine (to compare the fast paths with it).
 void SetForceGenericPath(bool force);
+// Draw groups (draw_group_calls.h) on (the default) or off: off, every draw is drawn at once, one by one.
+void SetDrawGroups(bool on);
 
 // Frames of the back buffer recorded and drawn again at their present only where they changed (on by default);
 // off, every clear and draw is done at once (the reference the tests compare with).

@@ -8,6 +8,7 @@
 #include "graphics3d/texture/d3d_surface.h"
 #include "graphics3d/texture/d3d_texture.h"
 #include "graphics3d/texture/texture.h"
+#include "platform/d3d8/draw_group_calls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +282,9 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
     k += kTaps;
   }
   if (passes.empty()) passes.push_back(firstPass);
+  // The passes are kept by the device and drawn together, band by band (the same pixels, one split of the rows
+  // and each band's rows still in the cache from one pass to the next).
+  platform::d3d8::BeginDrawGroup(device->GetD3DDevice());
   bool first = true;
   for (const int k : passes) {
     for (int j = 0; j < kTaps; ++j) {
@@ -305,6 +309,7 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
     DrawQuad(device, vertices);
     first = false;
   }
+  platform::d3d8::EndDrawGroup(device->GetD3DDevice());
 
   UnbindPasses(device);
   saved.RestoreTarget();

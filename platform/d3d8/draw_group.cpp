@@ -1,0 +1,113 @@
+// The kept draws of one render texture (see draw_group.h).
+#include "platform/d3d8/draw_group.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/d3d8/row_pool.h"
+
+namespace platform::d3d8 {
+
+bool DrawGroup::Takes(const RasterState& s, const Image* backBuffer) const {
+  if (!open_ || !s.pixelShader || !s.interpreter || !s.target || s.target == backBuffer) return false;
+  if (target_ && s.target != target_) return false;
+  for (const Image* texture : s.textures)
+    if (texture == s.target) return false;
+  return true;
+}
+
+bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterpreter> interpreter,
+                    const RasterVertex* vertices, std::size_t vertexCount, const RasterTriangle* triangles,
+                    std::size_t triangleCount) {
+  if (count_ == kept_.size()) kept_.emplace_back();
+  Kept& k = kept_[count_++];
+  target_ = s.target;
+  std::memcpy(k.renderStates, s.renderStates, sizeof k.renderStates);
+  std::memcpy(k.stageStates, s.stageStates, sizeof k.stageStates);
+  std::copy(std::begin(s.textures), std::end(s.textures), std::begin(k.textures));
+  k.clip = s.clip;
+  k.forceGeneric = s.forceGeneric;
+  k.interpreter = std::move(interpreter);
+  k.shader.assign(s.pixelShader, s.pixelShader + s.pixelShaderTokens);
+  if (s.pixelConstants)
+    std::memcpy(k.constants, s.pixelConstants, sizeof k.constants);
+  else
+    std::memset(k.constants, 0, sizeof k.constants);
+  // Decoded here, on the drawing thread: the interpreter's cache of decoded programs is not shared with the
+  // workers, and each band would otherwise decode every draw again.
+  k.decoded = k.interpreter->decodePixel && !k.forceGeneric
+                  ? k.interpreter->decodePixel(k.shader.data(), k.shader.size(), k.constants)
+                  : nullptr;
+  if (!k.decoded && k.interpreter->decodePixel && !k.forceGeneric) {  // drawn alone: the draw decodes it itself
+    --count_;
+    if (count_ == 0) target_ = nullptr;
+    return false;
+  }
+  k.vertices.assign(vertices, vertices + vertexCount);
+  k.triangles.assign(triangles, triangles + triangleCount);
+  return true;
+}
+
+bool DrawGroup::Touches(const Image& image) const {
+  if (count_ == 0) return false;
+  if (&image == target_) return true;
+  for (std::size_t i = 0; i < count_; ++i)
+    for (const Image* texture : kept_[i].textures)
+      if (texture == &image) return true;
+  return false;
+}
+
+bool DrawGroup::Run() {
+  if (count_ == 0) return true;
+  // The rows any kept draw may write, and the work over them (a pixel program costs about one unit per
+  // instruction, as a single draw counts it).
+  LONG top = kept_[0].clip.bottom, bottom = kept_[0].clip.top, left = kept_[0].clip.right, right = kept_[0].clip.left;
+  double work = 0.0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const RECT& c = kept_[i].clip;
+    if (c.left >= c.right || c.top >= c.bottom) continue;
+    top = std::min(top, c.top), bottom = std::max(bottom, c.bottom);
+    left = std::min(left, c.left), right = std::max(right, c.right);
+    work += static_cast<double>(c.right - c.left) * (c.bottom - c.top) *
+            std::max(1.0, static_cast<double>(kept_[i].shader.size()) / 4.0);
+  }
+  std::atomic<bool> ok{true};
+  if (top < bottom) {
+    const LONG rows = bottom - top;
+    // Bands of at most kBandBytes of the target, so that a band's rows stay in the cache from one draw to the
+    // next also on one thread, and as many more as the work calls for on the row workers.
+    constexpr LONG kBandBytes = 128 * 1024;
+    const LONG bandRows = std::max<LONG>(8, kBandBytes / (4 * std::max<LONG>(1, right - left)));
+    const int bands = std::max(RowBands(work, static_cast<int>(rows)), static_cast<int>((rows + bandRows - 1) / bandRows));
+    RunBands(bands, [&](int band) {
+      const LONG from = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands);
+      const LONG to = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
+      for (std::size_t i = 0; i < count_; ++i) {
+        const Kept& k = kept_[i];
+        RasterState s;
+        s.renderStates = k.renderStates;
+        s.stageStates = k.stageStates;
+        std::copy(std::begin(k.textures), std::end(k.textures), std::begin(s.textures));
+        s.target = target_;
+        s.clip = k.clip;
+        s.clip.top = std::max(s.clip.top, from);
+        s.clip.bottom = std::min(s.clip.bottom, to);
+        if (s.clip.top >= s.clip.bottom) continue;
+        s.interpreter = k.interpreter.get();
+        s.pixelShader = k.shader.data();
+        s.pixelShaderTokens = k.shader.size();
+        s.pixelConstants = k.constants;
+        s.decodedPixel = k.decoded.get();
+        s.forceGeneric = k.forceGeneric;
+        s.bands = 1;  // this band is the draw's only one
+        if (!DrawTriangles(s, k.vertices.data(), k.vertices.size(), k.triangles.data(), k.triangles.size()))
+          ok = false;
+      }
+    });
+  }
+  Drop();
+  return ok;
+}
+
+}  // namespace platform::d3d8

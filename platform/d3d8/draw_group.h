@@ -1,0 +1,74 @@
+// Draws into one render texture kept and drawn together, band by band.
+//
+// A blur draws the same target many times in a row (one pass after another, each adding its taps), every pass
+// over the whole target. Drawn one by one, each pass splits its rows over the row workers and waits for them,
+// and every pass streams the whole target through memory again. Kept in a group, the passes are drawn once the
+// group ends (or the device needs them drawn): the rows are split once, and each band draws every kept draw in
+// its order, limited to its rows, while those rows are still in the cache. A row's pixels depend only on that
+// row of the target and on the textures read (which no kept draw writes), so every pixel is the one that the
+// draws one by one give.
+//
+// What joins a group: draws with a pixel shader into a target other than the back buffer that read no texture of
+// that target; every kept draw has the same target. Anything else drawn, a change of the render target, and
+// whatever reads or changes the target or changes a texture a kept draw reads (locks, copies, releases, clears)
+// has the kept draws drawn first. The pixel program is decoded when the draw is kept, on the drawing thread.
+//
+// Threads: used under its device's lock only; Run holds that lock while the row workers draw (row_pool.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d8/internal.h"
+#include "platform/d3d8/raster.h"
+
+namespace platform::d3d8 {
+
+class DrawGroup {
+ public:
+  bool open() const { return open_; }
+  void Open() { open_ = true; }
+  // Ends the group: kept draws must have been run (or dropped) before.
+  void Close() { open_ = false; }
+
+  // Whether the draw can be kept: the group is open, the draw has a pixel shader and reads no texture of its
+  // target, and its target is the kept draws' (or none is kept).
+  bool Takes(const RasterState& state, const Image* backBuffer) const;
+  // Keeps the draw (Takes first): its states, pixel program and constants, vertices and triangles are copied.
+  // False (nothing kept) when its pixel program cannot be decoded: it is drawn alone.
+  bool Add(const RasterState& state, std::shared_ptr<const ShaderInterpreter> interpreter,
+           const RasterVertex* vertices, std::size_t vertexCount, const RasterTriangle* triangles,
+           std::size_t triangleCount);
+
+  bool pending() const { return count_ > 0; }
+  // Whether a kept draw writes or reads the image.
+  bool Touches(const Image& image) const;
+  // Draws the kept draws and forgets them; false when a pixel program refused to run.
+  bool Run();
+  // Forgets the kept draws without drawing them (the device or its target goes).
+  void Drop() { count_ = 0, target_ = nullptr; }
+
+ private:
+  struct Kept {
+    DWORD renderStates[D3DRS_COUNT] = {};
+    DWORD stageStates[kStages][D3DTSS_COUNT] = {};
+    const Image* textures[kStages] = {};
+    RECT clip{};
+    bool forceGeneric = false;
+    std::shared_ptr<const ShaderInterpreter> interpreter;
+    std::vector<DWORD> shader;
+    float constants[kPixelConstants][4] = {};
+    std::shared_ptr<const DecodedPixelProgram> decoded;
+    std::vector<RasterVertex> vertices;
+    std::vector<RasterTriangle> triangles;
+  };
+
+  bool open_ = false;
+  Image* target_ = nullptr;
+  std::vector<Kept> kept_;  // reused from group to group (their vectors keep their capacity)
+  std::size_t count_ = 0;
+};
+
+}  // namespace platform::d3d8

@@ -1,0 +1,142 @@
+// Draw groups: blur passes into a render texture kept and drawn together, band by band, give the pixels of the
+// passes drawn one by one, also when the target is read or a texture the kept passes read changes before the
+// group ends, and a draw that cannot be kept (fixed-function) comes after the kept ones.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "d3d8_test_support.h"
+#include "d3dx_shader_support.h"
+#include "platform/d3d8/draw_group_calls.h"
+#include "platform/d3dx8/d3dx8.h"
+
+namespace {
+
+namespace hooks = platform::d3d8::testing;
+
+// Wide enough for several bands of rows on one thread too.
+constexpr UINT kW = 600, kH = 100;
+
+class D3d8DrawGroup : public d3d8_test::D3d8Device {
+ protected:
+  void SetUp() override {
+    D3d8Device::SetUp();
+    platform::d3dx::InstallShaderInterpreter();
+  }
+  void TearDown() override {
+    hooks::SetDrawGroups(true);
+    D3d8Device::TearDown();
+  }
+  static DWORD Noise(std::mt19937& random) { return static_cast<DWORD>(random()); }
+};
+
+TEST_F(D3d8DrawGroup, KeptPassesGiveThePixelsOfPassesOneByOne) {
+  std::mt19937 random(7);
+  std::vector<DWORD> first(512 * 128), second(512 * 128);
+  for (DWORD& t : first) t = Noise(random);
+  for (DWORD& t : second) t = Noise(random);
+  static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
+  const DWORD vs = d3dx_test::CreateShader(device_, d3dx_test::kGaussVertexText,
+                                           sizeof d3dx_test::kGaussVertexText - 1, declaration);
+  const DWORD ps =
+      d3dx_test::CreateShader(device_, d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
+  IDirect3DTexture8* target = nullptr;
+  ASSERT_EQ(device_->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+            D3D_OK);
+  IDirect3DSurface8* level = nullptr;
+  ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+  IDirect3DSurface8* backBuffer = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(&backBuffer), D3D_OK);
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  // Eight passes in both directions, the first overwriting, then adding; with `interrupt`, after the third the
+  // target is read (the picture so far) and the source texture's pixels are replaced, and after the fifth a
+  // fixed-function quad is drawn over part of the target.
+  auto draw = [&](bool interrupt) {
+    IDirect3DTexture8* source = MakeTexture(512, 128, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                            [&](UINT x, UINT y) { return first[y * 512 + x]; });
+    std::vector<DWORD> shots;
+    EXPECT_EQ(device_->SetRenderTarget(level, nullptr), D3D_OK);
+    D3DVIEWPORT8 viewport{0, 0, kW, kH, 0.0f, 1.0f};
+    device_->SetViewport(&viewport);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    platform::d3d8::BeginDrawGroup(device_);
+    for (int pass = 0; pass < 8; ++pass) {
+      const int direction = pass % 2;
+      device_->SetVertexShader(vs);
+      device_->SetPixelShader(ps);
+      for (DWORD stage = 0; stage < 4; ++stage) {
+        device_->SetTexture(stage, source);
+        const DWORD filter = stage == 0 && pass % 3 == 1 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
+        device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
+        device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+      }
+      const float fx = static_cast<float>(kW) / 512 * 0.8f, fy = static_cast<float>(kH) / 128;
+      const float step = direction == 0 ? 1.0f / 512 : 1.0f / 128;
+      float vc[6][4] = {};
+      vc[5][0] = fx, vc[5][1] = fy;
+      vc[4][direction] = 0.5f * step;
+      vc[5][direction] -= 0.5f * step;
+      float pc[4][4];
+      for (int j = 0; j < 4; ++j) {
+        vc[j][direction] = static_cast<float>(pass * 4 - 16 + j) * step;
+        for (int c = 0; c < 4; ++c) pc[j][c] = 0.05f * (j + 1) + 0.01f * c + 0.02f * pass;
+      }
+      device_->SetVertexShaderConstant(0, vc, 6);
+      device_->SetPixelShaderConstant(0, pc, 4);
+      Blend(D3DBLEND_ONE, pass == 0 ? D3DBLEND_ZERO : D3DBLEND_ONE);
+      const float hx = 1.0f / kW, hy = 1.0f / kH;
+      const Vertex quad[4] = {{-1 - hx, hy - 1, 0, 0, fy}, {-1 - hx, 1 + hy, 0, 0, 0},
+                              {1 - hx, hy - 1, 0, fx, fy}, {1 - hx, 1 + hy, 0, fx, 0}};
+      EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+      if (interrupt && pass == 2) {
+        shots = Target();
+        IDirect3DSurface8* texels = nullptr;
+        EXPECT_EQ(source->GetSurfaceLevel(0, &texels), D3D_OK);
+        Fill(texels, [&](UINT x, UINT y) { return second[y * 512 + x]; });
+        texels->Release();
+      }
+      if (interrupt && pass == 4) {
+        device_->SetPixelShader(0);
+        TextureStage();
+        Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(DrawQuad(d3d8_test::Quad(50, 10, 450, 70, 0.1f, 0.1f, 0.7f, 0.5f, 0x80FFFFFF)), D3D_OK);
+      }
+    }
+    EXPECT_EQ(platform::d3d8::EndDrawGroup(device_), D3D_OK);
+    const std::vector<DWORD> last = Target();
+    shots.insert(shots.end(), last.begin(), last.end());
+    device_->SetPixelShader(0);
+    device_->SetVertexShader(0);
+    for (DWORD stage = 0; stage < 4; ++stage) device_->SetTexture(stage, nullptr);
+    EXPECT_EQ(device_->SetRenderTarget(backBuffer, nullptr), D3D_OK);
+    source->Release();
+    return shots;
+  };
+  for (const bool interrupt : {false, true}) {
+    hooks::SetDrawGroups(false);
+    const std::vector<DWORD> oneByOne = draw(interrupt);
+    hooks::SetDrawGroups(true);
+    const std::vector<DWORD> grouped = draw(interrupt);
+    ASSERT_EQ(grouped.size(), oneByOne.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < grouped.size(); ++i)
+      if (grouped[i] != oneByOne[i] && ++differ < 4)
+        ADD_FAILURE() << "shot " << i / (kW * kH) << " at " << i % kW << "," << i / kW % kH << std::hex << " "
+                      << grouped[i] << " vs " << oneByOne[i];
+    EXPECT_EQ(differ, 0u) << (interrupt ? "interrupted" : "whole");
+  }
+  backBuffer->Release();
+  level->Release();
+  target->Release();
+  device_->DeleteVertexShader(vs);
+  device_->DeletePixelShader(ps);
+}
+
+}  // namespace
