@@ -118,6 +118,10 @@ void CMenuCaptions::Setup(int k, const std::string& file, int x, int y, int kind
   slot.texture.Release();
   slot.name.clear();
   slot.share = -1;
+  // Slots that showed the caption that went would otherwise show whatever k gets next.
+  for (Slot& other : m_Slots) {
+    if (other.share == k) other.share = -1;
+  }
   if (file.empty() || kind < 0 || kind >= kCaptionKindCount) return;
   for (int i = GetCount() - 1; i >= 0; --i) {
     const Slot& other = m_Slots[static_cast<std::size_t>(i)];

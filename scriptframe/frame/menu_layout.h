@@ -83,7 +83,7 @@ class CMenuCaptions {
 
   // Slot k's caption: shared with the last slot that has the same file at (x, y), otherwise the file taken from
   // the pool into a hidden motion texture of the kind. An empty file, a picture that does not load or a kind
-  // outside 0-5 leave the slot without a caption.
+  // outside 0-5 leave the slot without a caption. Slots that shared k's old caption are left without one.
   void Setup(int k, const std::string& file, int x, int y, int kind);
   // Slot k's caption (its own or the one it shares) moves in; every other shown caption moves out.
   void Show(int k);
