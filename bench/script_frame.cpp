@@ -352,12 +352,14 @@ namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 // The sample game's data (settings, pictures, the compiled sample scenario) copied into the particle scene's
 // folder, which becomes the current folder; the frame plays the sample scenario in its talk scene and opens the
 // quit box over its first message.
-class TalkBoxScene {
+// A scripted frame over the sample game's data: the named folders copied into the particle scene's folder,
+// which becomes the current folder, and the frame built there; Lend gives it the input, which makes its talks.
+class SampleFrameScene {
  public:
-  explicit TalkBoxScene(ParticleScene& scene) {
+  SampleFrameScene(ParticleScene& scene, std::initializer_list<const char*> folders) {
     const std::filesystem::path folder = std::filesystem::path(scene.Names()[0]).parent_path();
     std::error_code ec;
-    for (const char* sub : {"bg", "st", "obj", "sys", "cfg", "scr"}) {
+    for (const char* sub : folders) {
       std::filesystem::copy(std::filesystem::path(ORVANE_GAME_DIR) / sub, folder / sub,
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                             ec);
@@ -366,15 +368,60 @@ class TalkBoxScene {
     std::filesystem::current_path(folder);
     settings_ = std::make_unique<VaduZiriZOV4er::Base::AppFrame::CInitializerScript>("cfg\\init.ini");
     frame_ = std::make_unique<GF::CGameFrameWithScript>();
+  }
+  ~SampleFrameScene() { frame_.reset(); }
+  SampleFrameScene(const SampleFrameScene&) = delete;
+  SampleFrameScene& operator=(const SampleFrameScene&) = delete;
+  bool Ready() const { return ready_; }
+  GF::CGameFrameWithScript& Frame() { return *frame_; }
+
+ protected:
+  bool Copied() const { return frame_ != nullptr; }
+  void Lend(VaduZiriZOV4er::Base::Input::IMouse* mouse) {
+    frame_->SetTalkSettings(settings_.get());
+    frame_->SetMouse(mouse);
+    frame_->SetVirtualKey(&keys_);
+  }
+
+  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
+  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
+  std::unique_ptr<GF::CGameFrameWithScript> frame_;
+  bool ready_ = false;
+};
+
+// The scene of a benchmark, made once.
+template <class Scene>
+Scene& TheSampleScene() {
+  static Scene scene(TheScene());
+  return scene;
+}
+
+// The pictures of the names from the pool; false (with what was taken given back) when one is missing.
+bool TakePictures(VaduZiriZOV4er::GameBase::CTexturePool& pool, std::initializer_list<const char*> names,
+                  std::vector<G3D::ITexture*>* pictures) {
+  for (const char* name : names) {
+    G3D::ITexture* picture = pool.CreateTexture(name, true);
+    if (picture == nullptr) {
+      for (G3D::ITexture* t : *pictures) pool.ReleaseTexture(t);
+      pictures->clear();
+      return false;
+    }
+    pictures->push_back(picture);
+  }
+  return true;
+}
+
+class TalkBoxScene : public SampleFrameScene {
+ public:
+  explicit TalkBoxScene(ParticleScene& scene) : SampleFrameScene(scene, {"bg", "st", "obj", "sys", "cfg", "scr"}) {
+    if (!Copied()) return;
     auto& config = frame_->GetConfig();
     config.SetSetting(Setting::kWindowType, 0);
     config.SetSetting(Setting::kWidthClass, 0);
     config.SetSetting(Setting::kTextSpeed, 100);
     config.SetSetting(Setting::kConfirm, 1);
     config.UpdateScreenSize();
-    frame_->SetTalkSettings(settings_.get());
-    frame_->SetMouse(&mouse_);
-    frame_->SetVirtualKey(&keys_);
+    Lend(&mouse_);
     frame_->CallFastTalkScene("scr\\sample.txt", false, 0, 0);
     GF::CExecuteTalkScene* talk = nullptr;
     for (int i = 0; i < 300 && talk == nullptr; ++i) {
@@ -389,24 +436,14 @@ class TalkBoxScene {
     for (int i = 0; i < GF::CGameScript_MessageBoxTask::kSlideFrames + 1; ++i) frame_->Update();
     ready_ = talk->GetMessageBox()->GetState() == GF::CGameScript_MessageBoxTask::kOpen;
   }
-  ~TalkBoxScene() { frame_.reset(); }
-  TalkBoxScene(const TalkBoxScene&) = delete;
-  TalkBoxScene& operator=(const TalkBoxScene&) = delete;
-  bool Ready() const { return ready_; }
-  GF::CGameFrameWithScript& Frame() { return *frame_; }
+
+  ~TalkBoxScene() { frame_.reset(); }  // before the mouse it was lent
 
  private:
-  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
   VaduZiriZOV4er::Base::Input::CMouse mouse_;
-  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
-  std::unique_ptr<GF::CGameFrameWithScript> frame_;
-  bool ready_ = false;
 };
 
-TalkBoxScene& TheTalkBoxScene() {
-  static TalkBoxScene scene(TheScene());
-  return scene;
-}
+TalkBoxScene& TheTalkBoxScene() { return TheSampleScene<TalkBoxScene>(); }
 
 void BM_TalkBoxFrameThroughFrame(benchmark::State& state) {
   ParticleScene& scene = TheScene();
@@ -421,13 +458,12 @@ void BM_TalkBoxPicturesAlone(benchmark::State& state) {
   ParticleScene& scene = TheScene();
   if (!scene.Ready() || !TheTalkBoxScene().Ready()) return state.SkipWithError("no device or no talk");
   auto& pool = scene.Pool();
-  const char* const names[] = {"bg\\room.bmp", "st\\misaki.bmp", "st\\sota.bmp", "obj\\msgwin.bmp",
-                               "sys\\msgbox_exit.bmp", "sys\\msgbox_yes.bmp", "sys\\msgbox_no.bmp"};
   std::vector<G3D::ITexture*> pictures;
-  for (const char* name : names) {
-    pictures.push_back(pool.CreateTexture(name, true));
-    if (pictures.back() == nullptr) return state.SkipWithError("no pictures");
-  }
+  if (!TakePictures(pool,
+                    {"bg\\room.bmp", "st\\misaki.bmp", "st\\sota.bmp", "obj\\msgwin.bmp", "sys\\msgbox_exit.bmp",
+                     "sys\\msgbox_yes.bmp", "sys\\msgbox_no.bmp"},
+                    &pictures))
+    return state.SkipWithError("no pictures");
   const G3D::RectF button{0.0f, 0.0f, 140.0f, 44.0f};
   orvane_bench::MeasureFrames(
       state,
@@ -484,28 +520,16 @@ class RestingMouse : public VaduZiriZOV4er::Base::Input::IMouse {
 
 // The sample game's settings screen, in the particle scene's folder, with help captions on and the pointer on
 // the text speed slider.
-class ConfigScene {
+class ConfigScene : public SampleFrameScene {
  public:
   static constexpr int kSliderX = 1000, kFirstSliderY = 100, kSliderStep = 50;
-  explicit ConfigScene(ParticleScene& scene) {
-    const std::filesystem::path folder = std::filesystem::path(scene.Names()[0]).parent_path();
-    std::error_code ec;
-    for (const char* sub : {"scene", "sys", "cfg"}) {
-      std::filesystem::copy(std::filesystem::path(ORVANE_GAME_DIR) / sub, folder / sub,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                            ec);
-      if (ec) return;
-    }
-    std::filesystem::current_path(folder);
-    settings_ = std::make_unique<VaduZiriZOV4er::Base::AppFrame::CInitializerScript>("cfg\\init.ini");
-    frame_ = std::make_unique<GF::CGameFrameWithScript>();
+  explicit ConfigScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg"}) {
+    if (!Copied()) return;
     auto& config = frame_->GetConfig();
     config.SetScreenSize(kWidth, kHeight);
     config.SetSetting(Setting::kHelpCaptions, 1);
     config.SetSetting(Setting::kEffectSpeed, 150);  // the wait read-out with both marks
-    frame_->SetTalkSettings(settings_.get());
-    frame_->SetMouse(&mouse_);
-    frame_->SetVirtualKey(&keys_);
+    Lend(&mouse_);
     frame_->CallFastKindScene(GF::kSceneConfig, 0, 0);
     for (int i = 0; i < 40; ++i) frame_->Update();  // the caption fully in
     auto* screen = dynamic_cast<GF::CExecuteConfigScene*>(
@@ -514,24 +538,14 @@ class ConfigScene {
              screen->Menu().Captions().Get(GF::CExecuteConfigScene::kButtonCount + 1) != nullptr &&
              screen->Menu().Captions().Get(GF::CExecuteConfigScene::kButtonCount + 1)->IsVisible();
   }
-  ~ConfigScene() { frame_.reset(); }
-  ConfigScene(const ConfigScene&) = delete;
-  ConfigScene& operator=(const ConfigScene&) = delete;
-  bool Ready() const { return ready_; }
-  GF::CGameFrameWithScript& Frame() { return *frame_; }
+
+  ~ConfigScene() { frame_.reset(); }  // before the mouse it was lent
 
  private:
-  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
   RestingMouse mouse_{kSliderX + 60, kFirstSliderY + kSliderStep + 10};
-  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
-  std::unique_ptr<GF::CGameFrameWithScript> frame_;
-  bool ready_ = false;
 };
 
-ConfigScene& TheConfigScene() {
-  static ConfigScene scene(TheScene());
-  return scene;
-}
+ConfigScene& TheConfigScene() { return TheSampleScene<ConfigScene>(); }
 
 void BM_ConfigFrameThroughFrame(benchmark::State& state) {
   ParticleScene& scene = TheScene();
@@ -546,15 +560,13 @@ void BM_ConfigPicturesAlone(benchmark::State& state) {
   ParticleScene& scene = TheScene();
   if (!scene.Ready() || !TheConfigScene().Ready()) return state.SkipWithError("no device or no settings screen");
   auto& pool = scene.Pool();
-  const char* const names[] = {"scene\\cfg_bg.bmp",    "scene\\cfg_title.bmp", "scene\\cfg_labels.bmp",
-                               "scene\\cfg_menu.bmp",  "scene\\cfg_cmd.bmp",   "scene\\cfg_radio.bmp",
-                               "scene\\cfg_voice.bmp", "scene\\cfg_fill.bmp",  "scene\\cfg_frame.bmp",
-                               "scene\\cfg_knob.bmp",  "scene\\cfg_digits.bmp", "scene\\cap_text.bmp"};
   std::vector<G3D::ITexture*> p;
-  for (const char* name : names) {
-    p.push_back(pool.CreateTexture(name, true));
-    if (p.back() == nullptr) return state.SkipWithError("no pictures");
-  }
+  if (!TakePictures(pool,
+                    {"scene\\cfg_bg.bmp", "scene\\cfg_title.bmp", "scene\\cfg_labels.bmp", "scene\\cfg_menu.bmp",
+                     "scene\\cfg_cmd.bmp", "scene\\cfg_radio.bmp", "scene\\cfg_voice.bmp", "scene\\cfg_fill.bmp",
+                     "scene\\cfg_frame.bmp", "scene\\cfg_knob.bmp", "scene\\cfg_digits.bmp", "scene\\cap_text.bmp"},
+                    &p))
+    return state.SkipWithError("no pictures");
   const auto cell = [](G3D::ITexture* t, int col, float w, float h, float x, float y) {
     const float u = static_cast<float>(col) * w;
     t->DrawStretch(G3D::RectF{x, y, x + w, y + h}, G3D::RectF{u, 0.0f, u + w, h}, 0xFFFFFFFFu);
