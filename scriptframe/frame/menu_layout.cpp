@@ -1,5 +1,7 @@
 #include "scriptframe/frame/menu_layout.h"
 
+#include <algorithm>
+
 #include "base/debug/debug_print.h"
 #include "base/util/utility.h"
 
@@ -65,8 +67,14 @@ bool CMenuLayoutReader::Value(std::string* fields, int count) {
 bool CMenuLayoutReader::Pair(std::int32_t* a, std::int32_t* b) {
   std::string fields[2];
   const bool read = Value(fields, 2);
-  *a = Base::StringToInt(fields[0]);
-  *b = Base::StringToInt(fields[1]);
+  std::int32_t* out[2] = {a, b};
+  bool clamped = false;
+  for (int i = 0; i < 2; ++i) {
+    const int value = Base::StringToInt(fields[i]);
+    *out[i] = std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
+    clamped = clamped || *out[i] != value;
+  }
+  if (clamped) Log("数値が範囲外です: " + fields[0] + ", " + fields[1]);
   return read;
 }
 

@@ -43,7 +43,11 @@ class CMenuLayoutReader {
   // The next value line of the section into count fields (the rest empty); false once the section has ended
   // (a "##" line or the end of the file), which then stays so until the next section.
   bool Value(std::string* fields, int count);
-  // A value line of two numbers (0 for an empty field); false once the section has ended.
+  // How far a layout's positions, grids and cells may reach either side of 0; pictures placed further could not
+  // be seen, and their edges would overflow.
+  static constexpr std::int32_t kCoordinateLimit = 1000000;
+  // A value line of two numbers (0 for an empty field; beyond the limit clamped to it, with a log line); false once
+  // the section has ended.
   bool Pair(std::int32_t* a, std::int32_t* b);
   // A value line's first field; false once the section has ended.
   bool Text(std::string* text);

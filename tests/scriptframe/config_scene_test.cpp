@@ -265,6 +265,30 @@ TEST_F(ConfigSceneTest, BadLayoutLinesAreLoggedOnceEachAndTheRestLoads) {
   EXPECT_TRUE(Scene()->Mater(6).IsUsable());
 }
 
+TEST_F(ConfigSceneTest, HostileLayoutValuesLoadWithoutHarm) {
+  // Extreme numbers, negative cells, a slider whose maximum would overflow, garbage bytes and a file cut mid-line.
+  std::string hostile =
+      "#cfg_button_full\nbutton.bmp\n-2147483648,2147483647\n1,1\n-5,-5\n99999,0\n0,0\n0,0\n0,0\n##\n"
+      "#mater_msg_speed\nframe.bmp\nfill.bmp\nknob.bmp\n0,0\n100,220\n0,0\n2147483647\n##\n"
+      "#mater_auto_speed\nframe.bmp\nfill.bmp\nknob.bmp\n0,0\n100,240\n0,0\n-7\n##\n"
+      "#number_se_volume\n";
+  for (int k = 0; k < 12; ++k) hostile += "digits.bmp,100000,100000,99999,99999\n";
+  hostile += "999999,-999999\n##\n#object\n\x81\xff\x80,,,\n\x82";
+  Write("cfg/ConfigScene.ini", Layout() + hostile);
+  Start();
+  ASSERT_NE(Scene(), nullptr);
+  EXPECT_FALSE(Scene()->Mater(2).IsUsable()) << "a maximum below 1";
+  Set(Setting::kTextSpeed, 10);
+  mouse.leftHeld = true;
+  MoveTo(kFillX + kFillWidth, FillY(1) + 1);  // the text speed slider, its maximum near the top of int32
+  mouse.leftHeld = false;
+  Frames(2);
+  EXPECT_EQ(Get(Setting::kTextSpeed), 100);
+  Screen();  // every part drawn once
+  Cancel();
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"3:-", "t1,20"}));
+}
+
 TEST_F(ConfigSceneTest, WithoutTheLayoutTheCancelKeyStillLeaves) {
   std::filesystem::remove(dataHome_ / "cfg" / "ConfigScene.ini");
   log.Clear();
