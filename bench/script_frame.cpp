@@ -19,6 +19,12 @@
 // Draw (the talk's pictures, message window and text, the box's backdrop, box and buttons), beside the same
 // pictures drawn straight from a pool (BM_TalkBoxPicturesAlone). Target: within a quarter of the frame budget
 // with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
+//
+// The settings screen of the scripted frame (kind 3) over the sample layout, the pointer resting on the text
+// speed slider so its help line stands (BM_ConfigFrameThroughFrame): the frame's Update (the box, 100 buttons,
+// 7 sliders, captions and the settings written back) and its Draw (backdrop, labels, 57 buttons, the sliders,
+// the read-outs and the caption), beside the same cells drawn straight from a pool (BM_ConfigPicturesAlone).
+// Target: within a quarter of the frame budget with all row workers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -36,6 +42,7 @@
 #include "base/input/mouse.h"
 #include "base/input/virtual_key.h"
 #include "gamebase/texture/texture_pool.h"
+#include "scriptframe/frame/execute_config_scene.h"
 #include "scriptframe/frame/execute_talk_scene.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
@@ -345,12 +352,14 @@ namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 // The sample game's data (settings, pictures, the compiled sample scenario) copied into the particle scene's
 // folder, which becomes the current folder; the frame plays the sample scenario in its talk scene and opens the
 // quit box over its first message.
-class TalkBoxScene {
+// A scripted frame over the sample game's data: the named folders copied into the particle scene's folder,
+// which becomes the current folder, and the frame built there; Lend gives it the input, which makes its talks.
+class SampleFrameScene {
  public:
-  explicit TalkBoxScene(ParticleScene& scene) {
+  SampleFrameScene(ParticleScene& scene, std::initializer_list<const char*> folders) {
     const std::filesystem::path folder = std::filesystem::path(scene.Names()[0]).parent_path();
     std::error_code ec;
-    for (const char* sub : {"bg", "st", "obj", "sys", "cfg", "scr"}) {
+    for (const char* sub : folders) {
       std::filesystem::copy(std::filesystem::path(ORVANE_GAME_DIR) / sub, folder / sub,
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                             ec);
@@ -359,15 +368,60 @@ class TalkBoxScene {
     std::filesystem::current_path(folder);
     settings_ = std::make_unique<VaduZiriZOV4er::Base::AppFrame::CInitializerScript>("cfg\\init.ini");
     frame_ = std::make_unique<GF::CGameFrameWithScript>();
+  }
+  ~SampleFrameScene() { frame_.reset(); }
+  SampleFrameScene(const SampleFrameScene&) = delete;
+  SampleFrameScene& operator=(const SampleFrameScene&) = delete;
+  bool Ready() const { return ready_; }
+  GF::CGameFrameWithScript& Frame() { return *frame_; }
+
+ protected:
+  bool Copied() const { return frame_ != nullptr; }
+  void Lend(VaduZiriZOV4er::Base::Input::IMouse* mouse) {
+    frame_->SetTalkSettings(settings_.get());
+    frame_->SetMouse(mouse);
+    frame_->SetVirtualKey(&keys_);
+  }
+
+  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
+  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
+  std::unique_ptr<GF::CGameFrameWithScript> frame_;
+  bool ready_ = false;
+};
+
+// The scene of a benchmark, made once.
+template <class Scene>
+Scene& TheSampleScene() {
+  static Scene scene(TheScene());
+  return scene;
+}
+
+// The pictures of the names from the pool; false (with what was taken given back) when one is missing.
+bool TakePictures(VaduZiriZOV4er::GameBase::CTexturePool& pool, std::initializer_list<const char*> names,
+                  std::vector<G3D::ITexture*>* pictures) {
+  for (const char* name : names) {
+    G3D::ITexture* picture = pool.CreateTexture(name, true);
+    if (picture == nullptr) {
+      for (G3D::ITexture* t : *pictures) pool.ReleaseTexture(t);
+      pictures->clear();
+      return false;
+    }
+    pictures->push_back(picture);
+  }
+  return true;
+}
+
+class TalkBoxScene : public SampleFrameScene {
+ public:
+  explicit TalkBoxScene(ParticleScene& scene) : SampleFrameScene(scene, {"bg", "st", "obj", "sys", "cfg", "scr"}) {
+    if (!Copied()) return;
     auto& config = frame_->GetConfig();
     config.SetSetting(Setting::kWindowType, 0);
     config.SetSetting(Setting::kWidthClass, 0);
     config.SetSetting(Setting::kTextSpeed, 100);
     config.SetSetting(Setting::kConfirm, 1);
     config.UpdateScreenSize();
-    frame_->SetTalkSettings(settings_.get());
-    frame_->SetMouse(&mouse_);
-    frame_->SetVirtualKey(&keys_);
+    Lend(&mouse_);
     frame_->CallFastTalkScene("scr\\sample.txt", false, 0, 0);
     GF::CExecuteTalkScene* talk = nullptr;
     for (int i = 0; i < 300 && talk == nullptr; ++i) {
@@ -382,24 +436,14 @@ class TalkBoxScene {
     for (int i = 0; i < GF::CGameScript_MessageBoxTask::kSlideFrames + 1; ++i) frame_->Update();
     ready_ = talk->GetMessageBox()->GetState() == GF::CGameScript_MessageBoxTask::kOpen;
   }
-  ~TalkBoxScene() { frame_.reset(); }
-  TalkBoxScene(const TalkBoxScene&) = delete;
-  TalkBoxScene& operator=(const TalkBoxScene&) = delete;
-  bool Ready() const { return ready_; }
-  GF::CGameFrameWithScript& Frame() { return *frame_; }
+
+  ~TalkBoxScene() { frame_.reset(); }  // before the mouse it was lent
 
  private:
-  std::unique_ptr<VaduZiriZOV4er::Base::AppFrame::CInitializerScript> settings_;
   VaduZiriZOV4er::Base::Input::CMouse mouse_;
-  VaduZiriZOV4er::Base::Input::CVirtualKey keys_;
-  std::unique_ptr<GF::CGameFrameWithScript> frame_;
-  bool ready_ = false;
 };
 
-TalkBoxScene& TheTalkBoxScene() {
-  static TalkBoxScene scene(TheScene());
-  return scene;
-}
+TalkBoxScene& TheTalkBoxScene() { return TheSampleScene<TalkBoxScene>(); }
 
 void BM_TalkBoxFrameThroughFrame(benchmark::State& state) {
   ParticleScene& scene = TheScene();
@@ -414,13 +458,12 @@ void BM_TalkBoxPicturesAlone(benchmark::State& state) {
   ParticleScene& scene = TheScene();
   if (!scene.Ready() || !TheTalkBoxScene().Ready()) return state.SkipWithError("no device or no talk");
   auto& pool = scene.Pool();
-  const char* const names[] = {"bg\\room.bmp", "st\\misaki.bmp", "st\\sota.bmp", "obj\\msgwin.bmp",
-                               "sys\\msgbox_exit.bmp", "sys\\msgbox_yes.bmp", "sys\\msgbox_no.bmp"};
   std::vector<G3D::ITexture*> pictures;
-  for (const char* name : names) {
-    pictures.push_back(pool.CreateTexture(name, true));
-    if (pictures.back() == nullptr) return state.SkipWithError("no pictures");
-  }
+  if (!TakePictures(pool,
+                    {"bg\\room.bmp", "st\\misaki.bmp", "st\\sota.bmp", "obj\\msgwin.bmp", "sys\\msgbox_exit.bmp",
+                     "sys\\msgbox_yes.bmp", "sys\\msgbox_no.bmp"},
+                    &pictures))
+    return state.SkipWithError("no pictures");
   const G3D::RectF button{0.0f, 0.0f, 140.0f, 44.0f};
   orvane_bench::MeasureFrames(
       state,
@@ -440,6 +483,123 @@ void BM_TalkBoxPicturesAlone(benchmark::State& state) {
   for (G3D::ITexture* t : pictures) pool.ReleaseTexture(t);
 }
 BENCHMARK(BM_TalkBoxPicturesAlone)->Unit(benchmark::kMillisecond);
+
+// A mouse resting at one place, no button down.
+class RestingMouse : public VaduZiriZOV4er::Base::Input::IMouse {
+ public:
+  RestingMouse(int x, int y) : x_(x), y_(y) {}
+  bool Update() override { return true; }
+  bool IsPress(int) override { return false; }
+  bool IsPushDown(int) override { return false; }
+  bool IsPushUp(int) override { return false; }
+  bool SetPos(const POINT&) override { return false; }
+  bool SetPos(std::int32_t, std::int32_t) override { return false; }
+  void GetPos(POINT* p) override { *p = POINT{x_, y_}; }
+  void GetPos(std::int32_t* x, std::int32_t* y) override {
+    *x = x_;
+    *y = y_;
+  }
+  bool IsLeftPress() override { return false; }
+  bool IsRightPress() override { return false; }
+  bool IsMiddlePress() override { return false; }
+  bool IsLeftPushDown() override { return false; }
+  bool IsRightPushDown() override { return false; }
+  bool IsMiddlePushDown() override { return false; }
+  bool IsLeftPushUp() override { return false; }
+  bool IsRightPushUp() override { return false; }
+  bool IsMiddlePushUp() override { return false; }
+  int GetWheel() override { return 0; }
+  void Lock(std::uint32_t) override {}
+  void LockFrames(std::uint32_t) override {}
+  bool IsLocked() override { return false; }
+  bool IsValid() override { return true; }
+
+ private:
+  int x_, y_;
+};
+
+// The sample game's settings screen, in the particle scene's folder, with help captions on and the pointer on
+// the text speed slider.
+class ConfigScene : public SampleFrameScene {
+ public:
+  static constexpr int kSliderX = 1000, kFirstSliderY = 100, kSliderStep = 50;
+  explicit ConfigScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg"}) {
+    if (!Copied()) return;
+    auto& config = frame_->GetConfig();
+    config.SetScreenSize(kWidth, kHeight);
+    config.SetSetting(Setting::kHelpCaptions, 1);
+    config.SetSetting(Setting::kEffectSpeed, 150);  // the wait read-out with both marks
+    Lend(&mouse_);
+    frame_->CallFastKindScene(GF::kSceneConfig, 0, 0);
+    for (int i = 0; i < 40; ++i) frame_->Update();  // the caption fully in
+    auto* screen = dynamic_cast<GF::CExecuteConfigScene*>(
+        frame_->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneConfig));
+    ready_ = screen != nullptr && screen->Mater(1).IsUsable() &&
+             screen->Menu().Captions().Get(GF::CExecuteConfigScene::kButtonCount + 1) != nullptr &&
+             screen->Menu().Captions().Get(GF::CExecuteConfigScene::kButtonCount + 1)->IsVisible();
+  }
+
+  ~ConfigScene() { frame_.reset(); }  // before the mouse it was lent
+
+ private:
+  RestingMouse mouse_{kSliderX + 60, kFirstSliderY + kSliderStep + 10};
+};
+
+ConfigScene& TheConfigScene() { return TheSampleScene<ConfigScene>(); }
+
+void BM_ConfigFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheConfigScene().Ready()) return state.SkipWithError("no device or no settings screen");
+  MeasureScriptedFrames(state, scene, TheConfigScene().Frame());
+}
+BENCHMARK(BM_ConfigFrameThroughFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: the sample layout's cells at their places (backdrop, title, 15 labels, 8 menu, 3 command, 14
+// choice and 20 voice buttons, 7 sliders of fill, frame and knob, 20 read-out digits and one caption).
+void BM_ConfigPicturesAlone(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheConfigScene().Ready()) return state.SkipWithError("no device or no settings screen");
+  auto& pool = scene.Pool();
+  std::vector<G3D::ITexture*> p;
+  if (!TakePictures(pool,
+                    {"scene\\cfg_bg.bmp", "scene\\cfg_title.bmp", "scene\\cfg_labels.bmp", "scene\\cfg_menu.bmp",
+                     "scene\\cfg_cmd.bmp", "scene\\cfg_radio.bmp", "scene\\cfg_voice.bmp", "scene\\cfg_fill.bmp",
+                     "scene\\cfg_frame.bmp", "scene\\cfg_knob.bmp", "scene\\cfg_digits.bmp", "scene\\cap_text.bmp"},
+                    &p))
+    return state.SkipWithError("no pictures");
+  const auto cell = [](G3D::ITexture* t, int col, float w, float h, float x, float y) {
+    const float u = static_cast<float>(col) * w;
+    t->DrawStretch(G3D::RectF{x, y, x + w, y + h}, G3D::RectF{u, 0.0f, u + w, h}, 0xFFFFFFFFu);
+  };
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          p[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          p[1]->Draw(40.0f, 24.0f, 0xFFFFFFFFu);
+          for (int i = 0; i < 15; ++i) {
+            cell(p[2], i, 120.0f, 36.0f, i < 8 ? 40.0f : 870.0f, static_cast<float>(100 + 50 * (i < 8 ? i : i - 8)));
+          }
+          for (int i = 0; i < 8; ++i) cell(p[3], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
+          for (int i = 0; i < 3; ++i) cell(p[4], i, 120.0f, 40.0f, static_cast<float>(860 + 140 * i), 600.0f);
+          for (int i = 0; i < 14; ++i) {
+            cell(p[5], i, 110.0f, 36.0f, static_cast<float>(200 + 120 * (i % 5)), static_cast<float>(100 + 50 * (i / 2)));
+          }
+          for (int i = 0; i < 20; ++i) cell(p[6], i, 40.0f, 32.0f, static_cast<float>(200 + 46 * i), 470.0f);
+          for (int i = 0; i < 7; ++i) {
+            const float y = static_cast<float>(100 + 50 * i);
+            cell(p[7], 0, 90.0f, 20.0f, 1000.0f, y + 6.0f);
+            p[8]->Draw(998.0f, y + 4.0f, 0xFFFFFFFFu);
+            p[9]->Draw(1086.0f, y + 2.0f, 0xFFFFFFFFu);
+            for (int d = 0; d < 3; ++d) cell(p[10], d, 20.0f, 28.0f, static_cast<float>(1246 - 20 * d), y + 4.0f);
+          }
+          p[11]->Draw(40.0f, 610.0f, 0xFFFFFFFFu);
+        });
+      },
+      kFrameBudgetMs);
+  for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
+}
+BENCHMARK(BM_ConfigPicturesAlone)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -752,10 +752,14 @@ struct ScriptedInput {
   std::uint64_t ctrlFrame = 0;    // 0: Ctrl stays up
   std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
   std::uint64_t restoreFrame = 0;   // 0: never restored by the script
+  // A click, or a drag: pressed at (x, y), moved evenly to (toX, toY) over kDragFrames frames, let go there.
   struct PlacedClick {
     std::uint64_t frame;
     int x, y;
+    int toX, toY;
+    std::uint64_t frames;  // 0 for a click
   };
+  static constexpr std::uint64_t kDragFrames = 10;
   std::vector<PlacedClick> placedClicks;
 };
 
@@ -783,7 +787,12 @@ ScriptedInput ReadScriptedInput() {
     if (item.rfind("clickat@", 0) == 0 &&
         std::sscanf(item.c_str() + 8, "%llu:%d,%d%n", &frame, &x, &y, &used) == 3 && item[8 + used] == '\0' &&
         frame > 0)
-      script.placedClicks.push_back({frame, x, y});
+      script.placedClicks.push_back({frame, x, y, x, y, 0});
+    int toX = 0, toY = 0;
+    if (item.rfind("drag@", 0) == 0 &&
+        std::sscanf(item.c_str() + 5, "%llu:%d,%d,%d,%d%n", &frame, &x, &y, &toX, &toY, &used) == 5 &&
+        item[5 + used] == '\0' && frame > 0)
+      script.placedClicks.push_back({frame, x, y, toX, toY, ScriptedInput::kDragFrames});
   }
   return script;
 }
@@ -806,7 +815,13 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
       platform::testing::PushMouseMotion(hwnd, click.x, click.y);
       platform::testing::PushMouseButton(hwnd, kLeftButton, true, click.x, click.y);
     }
-    if (frame == click.frame + 1) platform::testing::PushMouseButton(hwnd, kLeftButton, false, click.x, click.y);
+    if (frame > click.frame && frame <= click.frame + click.frames) {
+      const auto step = static_cast<int>(frame - click.frame), steps = static_cast<int>(click.frames);
+      platform::testing::PushMouseMotion(hwnd, click.x + (click.toX - click.x) * step / steps,
+                                         click.y + (click.toY - click.y) * step / steps);
+    }
+    if (frame == click.frame + click.frames + 1)
+      platform::testing::PushMouseButton(hwnd, kLeftButton, false, click.toX, click.toY);
   }
   if (script.clickPeriod == 0) return;
   if (frame % script.clickPeriod == 0) platform::testing::PushMouseButton(hwnd, kLeftButton, true, 4, 4);

@@ -14,6 +14,7 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/draw_frame.h"
 #include "graphics3d/texture/d3d_surface.h"
+#include "scriptframe/frame/execute_config_scene.h"
 #include "scriptframe/frame/execute_script_scene.h"
 #include "scriptframe/frame/execute_script_tool_scene.h"
 #include "scriptframe/frame/execute_talk_scene.h"
@@ -57,6 +58,9 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
     case kSceneTalk:
     case kSceneTalkPlayView:
       scene = new CExecuteTalkScene(frame, kind == kSceneTalkPlayView);
+      break;
+    case kSceneConfig:
+      scene = new CExecuteConfigScene(frame);
       break;
     case kSceneScriptTool:
       scene = new CExecuteScriptToolScene(frame);

@@ -2,7 +2,8 @@
 // script, headless, on the sample data laid beside it. The sample opening shows its backdrop and rising logo, a
 // click leads to the title with its two captioned buttons, and QUIT with yes in the box ends the game (exit code
 // 0). The title's TALK plays the sample scenario, whose window's QUIT asks in the scripted yes/no box. A script
-// that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start.
+// that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start. The title's
+// SETTINGS opens the scripted settings screen, whose text speed slider and "skip all" choice are saved.
 #include "support/snapshot.h"
 #include "talk/record/config_data.h"
 
@@ -148,6 +149,36 @@ TEST(SceneScriptSwitch, ASettingTheScriptWritesIsSavedBesideTheApplicationsOwn) 
     for (int i = 20; i < 26; ++i) EXPECT_LE(record.GetGlobal(i), 1) << i;
     // The frame saw the application's marks when it was built.
     EXPECT_EQ(record.GetGlobal(40), record.GetGlobal(20) + 100);
+  });
+  fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, TheTitlesSettingsButtonOpensTheSettingsScreenWhoseChangesAreSaved) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  WithRecord(root, true, [](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    record.SetSetting(4, 20);  // text speed
+    record.SetSetting(7, 1);   // skipping stops at unread text
+    record.SetSetting(10, 1);  // help captions shown
+    record.SetSetting(11, 0);  // no confirmations: EXIT fades out at once
+  });
+  const std::string shot = (root / "shots" / "128.bmp").string();
+  // SETTINGS (frame 40) fades into the screen; "ALL" of the skip row is clicked (frame 80), the text speed slider
+  // dragged from 20 to 90 pixels along its 180-pixel fill (frames 90-101), where the pointer stays and the
+  // slider's help line comes in, then EXIT (frame 135) ends the game.
+  ASSERT_EQ(RunGame(root, {"--scene-script", "scene/title.txt", "scene"},
+                    "clickat@40:640,684;clickat@80:375,368;drag@90:1020,166,1090,166;clickat@135:1150,680",
+                    "128:" + shot),
+            0);
+  orvane_test::SnapshotPicture screen;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &screen));
+  EXPECT_EQ(screen.Rgb(1270, 10), 0x101828u);  // the screen's backdrop
+  EXPECT_EQ(screen.Rgb(1040, 166), 0x4080E0u);  // the text speed fill, half drawn
+  EXPECT_NE(screen.Rgb(1160, 166), 0x4080E0u);
+  EXPECT_GT(screen.Brightest(40, 610, 760, 642), 0xC0) << "the help line of the slider pointed at";
+  WithRecord(root, false, [](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    EXPECT_EQ(record.GetSetting(4), 50);  // 90 * 101 / 180
+    EXPECT_EQ(record.GetSetting(7), 0);
   });
   fs::remove_all(root);
 }

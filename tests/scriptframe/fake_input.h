@@ -17,10 +17,11 @@ class FakeMouse : public Input::IMouse {
   int x = -1, y = -1;
   bool leftDown = false;
   bool leftUp = false;
+  bool leftHeld = false;  // held down from an earlier frame: pressed, not pushed down again
   std::uint32_t lockedFrames = 0;  // the last frame lock asked for
 
   bool Update() override { return true; }
-  bool IsPress(int code) override { return code == 1 && leftDown; }
+  bool IsPress(int code) override { return code == 1 && (leftDown || leftHeld); }
   bool IsPushDown(int code) override { return code == 1 && leftDown; }
   bool IsPushUp(int code) override { return code == 1 && leftUp; }
   bool SetPos(const POINT&) override { return false; }
@@ -30,7 +31,7 @@ class FakeMouse : public Input::IMouse {
     *px = x;
     *py = y;
   }
-  bool IsLeftPress() override { return leftDown; }
+  bool IsLeftPress() override { return leftDown || leftHeld; }
   bool IsRightPress() override { return false; }
   bool IsMiddlePress() override { return false; }
   bool IsLeftPushDown() override { return leftDown; }
