@@ -278,6 +278,14 @@ void CGameSelectionScene_Action::Initialize() {
   LoadActionMap();
 }
 
+// The message window's skip-ahead button: no run starts from the map. Kept off every frame too, since the talk
+// that started the map may still turn it on in the frame of the change.
+void CGameSelectionScene_Action::_DisableSkipAhead() {
+  GameLibrary::CTalkManager* talk = GetMediator()->m_pTalkManager;
+  if (talk != nullptr && !talk->IsMsgWinButtonDisabled(Button::kButtonNextSelection))
+    talk->DisableMsgWinButton(Button::kButtonNextSelection);
+}
+
 void CGameSelectionScene_Action::LoadActionMap() {
   CApp* app = GetMediator();
   if (app == nullptr) return;
@@ -298,8 +306,7 @@ void CGameSelectionScene_Action::LoadActionMap() {
     }
     _IntB(IB_SKIP_AHEAD) = 0;
   }
-  if (talk != nullptr && !talk->IsMsgWinButtonDisabled(Button::kButtonNextSelection))
-    talk->DisableMsgWinButton(Button::kButtonNextSelection);
+  _DisableSkipAhead();
   delete m_pConfirmationWindow;
   m_pConfirmationWindow = new CConfirmationWindow(app);
   m_MenuBar.m_Mode = CMenuBar::kCallMode;
@@ -414,6 +421,7 @@ void CGameSelectionScene_Action::Update() {
   if (app == nullptr || m_pStory == nullptr || m_pConfirmationWindow == nullptr || m_State != kWaiting) return;
   CConfirmationWindow& confirm = *m_pConfirmationWindow;
   CheckMenuReturn();
+  _DisableSkipAhead();
   const bool storyChanging = m_pStory->IsSceneChanging();
   if (storyChanging || app->IsSceneChanging()) {
     app->m_Mouse.Lock(kSceneChangeLockMs);
@@ -486,8 +494,9 @@ void CGameSelectionScene_Action::_Wheel() {
   if (n <= kShownEvents) return;
   const int wheel = GetMediator()->m_Mouse.GetWheel();
   const int rows = (n + kGridColumns - 1) / kGridColumns;
-  if (wheel > 0 && m_ScrollRow > -(rows - 2)) _ScrollTo(m_ScrollRow - 1);
-  else if (wheel < 0 && m_ScrollRow < 0) _ScrollTo(m_ScrollRow + 1);
+  // The mouse counts a step away from the player (forward) as -1.
+  if (wheel < 0 && m_ScrollRow > -(rows - 2)) _ScrollTo(m_ScrollRow - 1);
+  else if (wheel > 0 && m_ScrollRow < 0) _ScrollTo(m_ScrollRow + 1);
 }
 
 void CGameSelectionScene_Action::_ScrollTo(int row) {

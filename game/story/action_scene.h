@@ -176,6 +176,7 @@ class CGameSelectionScene_Action : public IGameTask, public IChangeWindow {
   bool _RouteGuideAvailable();
   void _LoadRouteGuide(float s);
   void _Wheel();
+  void _DisableSkipAhead();
   void _Pick(int i);
   void _StartPreview(int i);
   void _ScrollTo(int row);
