@@ -355,6 +355,52 @@ TEST_F(ActionMap, RouteGuideAndSkipAheadEnd) {
   EXPECT_EXIT(Run(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
 
+
+// The map drawn with candidate 0 previewed: at 1280 x 720; at 1280 x 960 (the 4:3 layout) with the lower band;
+// and with the candidate button sheet missing, which leaves the rest drawn and logs the file once.
+TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
+  struct Case {
+    int type;
+    bool missingSheet;
+  };
+  for (const Case c : {Case{0, false}, Case{10, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.type);
+    Prepare([c](GameLibrary::CConfigData& r) {
+      r.SetSetting(Setting::kWindowType, c.type);
+      r.SetSetting(Setting::kAltMessageLayout, c.type == 10 ? 1 : 0);
+    });
+    if (c.missingSheet) fs::remove(root_ / "start" / "obj" / "m000_003.bmp");
+    EXPECT_EXIT(Run({StartMap(kStrings), PointAt(0), Frames(2), FadeEnded(),
+                     Check([c](CApp& app) {
+                       const Frame f = Render(app, Current(app));
+                       STORY_CHECK(f.width == 1280 && f.height == (c.type == 10 ? 960 : 720));
+                       constexpr std::uint32_t kBackground = 0x28406a;
+                       STORY_CHECK(f.At(60, 30) == kBackground);
+                       STORY_CHECK(f.At(30, 470) == 0x8a6a3c);  // candidate 8's own sheet
+                       if (c.missingSheet) {
+                         // No candidate 0, so no preview either: the background where they would be.
+                         STORY_CHECK(f.At(520, 20) == kBackground && f.At(900, 575) == kBackground);
+                         return;
+                       }
+                       STORY_CHECK(f.At(520, 20) == 0x9467da);   // candidate 0 under the pointer
+                       const std::uint32_t standing = f.At(870, 400);
+                       STORY_CHECK((standing >> 16) > (standing & 0xFF) + 0x20);
+                       STORY_CHECK(f.At(900, 575) == 0xe0a040);  // its name plate
+                       STORY_CHECK(f.At(320, 320) == 0xb04040);  // the seen first event's thumbnail
+                       STORY_CHECK(f.At(500, 300) == 0x405878);  // an unseen event's tile
+                       STORY_CHECK(f.At(600, 515) != 0x405878);  // the grid's clip below its second row
+                       STORY_CHECK(f.At(200, 580) == 0xc08030 && f.At(40, 560) == 0x3a7a5a);  // the panel
+                       if (c.type == 10) STORY_CHECK(f.At(600, 800) == 0x7a2a5a);  // the lower band
+                     })}),
+                ::testing::ExitedWithCode(0), "");
+    const std::string log = Log();
+    const std::string line = "CGameSelectionScene_Action: obj\\m000_003.bmp";
+    const std::size_t first = log.find(line);
+    EXPECT_EQ(first != std::string::npos, c.missingSheet);
+    if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos);
+  }
+}
+
 #endif  // ORVANE_GAME_PROGRAM
 
 }  // namespace
