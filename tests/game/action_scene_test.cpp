@@ -240,7 +240,7 @@ TEST_F(ActionMap, CandidatesPreviewScrollAndPick) {
 
 // The preview fade driven directly (the pointer away from the buttons): a change fades the shown candidate out
 // and the next in; a hover during a fade-in turns back from the present value; several candidates in a row
-// leave only the last.
+// leave only the last. Candidate 8 shows its plate and its group's thumbnails at one place.
 TEST_F(ActionMap, PreviewFadeTurnsAndKeepsTheLast) {
   Prepare();
   auto hover = [](int i) { return Check([i](CApp& app) { Current(app)->HoverCandidate(i); }); };
@@ -277,6 +277,17 @@ TEST_F(ActionMap, PreviewFadeTurnsAndKeepsTheLast) {
       }),
       FadeEnded(),
       Check([](CApp& app) { STORY_CHECK(Current(app)->GetCurrentCandidate() == 5); }),
+      // Candidate 8: its plate and its group's pictures, all at one place; no standing picture.
+      hover(8),
+      FadeEnded(),
+      Check([](CApp& app) {
+        Map* map = Current(app);
+        STORY_CHECK(map->GetCurrentCandidate() == 8 && !map->HasStandingPicture());
+        const Frame f = Render(app, map);
+        STORY_CHECK(f.At(320, 365) == 0xb0b040 && f.At(490, 460) == 0xb0b040);  // a thumbnail at (315, 358)
+        STORY_CHECK(f.At(500, 300) != 0x405878 && f.At(700, 300) != 0x405878);  // no tiles
+        STORY_CHECK(f.At(900, 575) == 0xe0a040 && f.At(1000, 400) == 0x28406a);  // plate, no figure
+      }),
   };
   EXPECT_EXIT(Run(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
