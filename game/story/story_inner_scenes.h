@@ -1,7 +1,6 @@
 // The inner scenes of the story scene by kind. The talk (kinds 1 and 2) is CGameTalkScene, the choice (kind 3)
-// CGameSelectionScene. Until the action-selection scene is built, kind 4 is a plain stand-in here: an action
-// selection takes its first offered candidate slot (the decision point pushed onto the history first) and runs
-// the step table.
+// CGameSelectionScene, the action map (kind 4) CGameSelectionScene_Action. Any other kind gets a plain stand-in
+// that runs the step table once.
 //
 // A scene's own issue replaces its stand-in here: CreateStoryInnerScene then makes the real scene for its kind.
 #pragma once

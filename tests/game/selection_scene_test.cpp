@@ -4,7 +4,7 @@
 // the labels, the route guide, the hidden message window, the message window's buttons, and the choice drawn at
 // 1280 x 720 and 800 x 600 (with a label missing).
 #include "program_harness.h"
-#include "story_test_files.h"
+#include "story_steps.h"
 
 #include "base/thread/critical_section.h"
 #include "game/scene/scene_id.h"
@@ -36,55 +36,11 @@ using namespace Story;
 using Button = GameLibrary::CTalkManager::ButtonId;
 using story_test_files::WriteBmp;
 using story_test_files::WriteScenario;
+using namespace story_steps;
 
-#define CHOICE_CHECK(condition)                                                 \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "line %d: check failed: %s\n", __LINE__, #condition); \
-      std::_Exit(1);                                                            \
-    }                                                                           \
-  } while (false)
+#define CHOICE_CHECK(condition) STORY_CHECK(condition)
 
 #ifdef ORVANE_GAME_PROGRAM
-
-const fs::path kGameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
-
-// A start folder over the sample data beside the program (its "obj" folder a folder of its own with the files
-// linked, so that a test can take one away), the settings under the test's application name, every message
-// window button in a row at y = 650 (ids 0-14 from x = 20 in steps of 80, one 60 x 40 look each) and a first
-// story file that shows the window and waits.
-void PrepareChoiceFolder(const fs::path& start, const std::string& appName) {
-  for (const auto& entry : fs::directory_iterator(kGameDir)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_directory() || name == "cfg" || name == "scr" || name == "CMakeFiles") continue;
-    if (name == "obj") {
-      fs::create_directories(start / name);
-      for (const auto& file : fs::directory_iterator(entry.path()))
-        if (!fs::exists(fs::symlink_status(start / name / file.path().filename())))
-          fs::create_symlink(file.path(), start / name / file.path().filename());
-      continue;
-    }
-    if (!fs::exists(fs::symlink_status(start / name))) fs::create_directory_symlink(entry.path(), start / name);
-  }
-  std::ifstream sample(kGameDir / "cfg" / "init.ini", std::ios::binary);
-  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-  std::ofstream(start / "cfg" / "init.ini", std::ios::binary)
-      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName " + appName);
-  static const char* kKinds[] = {"Save", "Load",  "QuickSave", "QuickLoad", "BackSelection",
-                                 "NextSelection", "Auto", "Skip", "HideWin", "Config",
-                                 "Title", "Exit", "LogMode", "Voice", "System"};
-  std::ofstream buttons(start / "cfg" / "msg_button.ini", std::ios::binary);
-  for (int i = 0; i < 15; ++i) {
-    const int mode = (i == Button::kButtonAuto || i == Button::kButtonSkip || i == Button::kButtonSystem) ? 2 : 1;
-    buttons << "#under2\t" << kKinds[i] << "\r\ntb\\btn.bmp\r\n" << mode << "\r\n" << 20 + 80 * i
-            << "\t650\r\n1\t5\r\n0\t0\r\n0\t1\r\n0\t2\r\n0\t3\r\n0\t4\r\n##\r\n";
-  }
-  buttons.close();
-  WriteBmp(start / "tb" / "btn.bmp", 60, 200, 0x808080);
-  WriteScenario(start, "SCENE01_00",
-                "LoadBg file=\"bg\\\\room.bmp\"\nUpdateCg trans=0 time=0\nShowMsgWindow\n"
-                "Wait time=100000 click=0 cancel=0\nShowMsg text=\"a\"\n");
-}
 
 fs::path g_start;
 std::vector<int> g_sounds;
@@ -92,71 +48,21 @@ int g_stepRuns = 0;
 int g_choiceAtRun = -99;  // B[IB_CHOICE] when the step table ran
 int g_flagAtRun = -99;    // F[573] then
 
-CGameSelectionScene* Choice(CApp& app) {
-  CGameMainScene* story = app.m_pGameMainScene;
-  if (story == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return nullptr;
-  auto* control = story->GetSceneControl();
-  if (!control->m_HasCurrent || control->m_CurrentId != GAME_MAIN_SELECTION) return nullptr;
-  return dynamic_cast<CGameSelectionScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_SELECTION));
-}
+CGameSelectionScene* Choice(CApp& app) { return CurrentInner<CGameSelectionScene>(app, GAME_MAIN_SELECTION); }
 
-// The story's talk on screen with its window shown and nothing changing.
-bool IdleTalk(CApp& app) {
-  CGameMainScene* story = app.m_pGameMainScene;
-  if (story == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN || app.IsSceneChanging() ||
-      story->IsSceneChanging() || story->GetSceneControl()->m_CurrentId != GAME_MAIN_TALK) {
-    return false;
-  }
-  return app.m_pTalkManager->GetMessageManager()->GetWinTask().GetState() == GameLibrary::CTalkMsgWinTask::kShown;
-}
-
-void Press(CApp& app, int x, int y) {
-  testing_input::PushMouseMotion(app.GetHwnd(), x, y);
-  testing_input::PushMouseButton(app.GetHwnd(), 1, true, x, y);
-}
-void Release(CApp& app) {
-  POINT p{};
-  app.m_Mouse.GetPos(&p);
-  testing_input::PushMouseButton(app.GetHwnd(), 1, false, p.x, p.y);
-}
-POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-using Step = std::function<bool(CApp&)>;
 [[noreturn]] void RunSteps(std::vector<Step> steps, int limit = 3000) {
-  RunObserved([steps = std::move(steps), limit](CApp& app, bool) mutable {
-    static std::size_t at = 0;
-    static int frame = 0;
-    if (++frame > limit) {
-      std::fprintf(stderr, "stuck at step %zu\n", at);
-      std::_Exit(60);
-    }
-    if (frame == 1) {
-      fs::current_path(g_start);
-      app.CreateTalkManager();
-      CGameSelectionScene::SetSoundObserver([](int sound) { g_sounds.push_back(sound); });
-      CGameMainScene::SetObserver([](CGameMainScene& story, const CGameMainScene::Event& e) {
-        if (e.kind != CGameMainScene::Event::kInnerStepTable || e.innerKind != GAME_MAIN_SELECTION) return;
-        ++g_stepRuns;
-        g_choiceAtRun = story.GameData().m_IntB[IB_CHOICE];
-        g_flagAtRun = story.GameData().m_Flag[573].value;
-      });
-    }
-    if (at < steps.size() && steps[at](app)) ++at;
-    if (at == steps.size()) {
-      ++at;
-      app.RequestExit();
-    }
-  });
-}
-
-Step Frames(int n) {
-  return [n](CApp&) mutable { return --n <= 0; };
-}
-Step Check(std::function<void(CApp&)> check) {
-  return [check](CApp& app) {
-    check(app);
-    return true;
-  };
+  story_steps::RunSteps(
+      g_start, std::move(steps),
+      [](CApp&) {
+        CGameSelectionScene::SetSoundObserver([](int sound) { g_sounds.push_back(sound); });
+        CGameMainScene::SetObserver([](CGameMainScene& story, const CGameMainScene::Event& e) {
+          if (e.kind != CGameMainScene::Event::kInnerStepTable || e.innerKind != GAME_MAIN_SELECTION) return;
+          ++g_stepRuns;
+          g_choiceAtRun = story.GameData().m_IntB[IB_CHOICE];
+          g_flagAtRun = story.GameData().m_Flag[573].value;
+        });
+      },
+      limit);
 }
 
 // A choice of the ids (count = the number of ids unless told) on day 7 started from the idle talk; done once the
@@ -218,7 +124,7 @@ class SelectionScene : public ProgramTest {
       r.SetSetting(Setting::kWindowType, 0);
       if (change) change(r);
     });
-    PrepareChoiceFolder(root_ / "start", appName_);
+    PrepareStoryFolder(root_ / "start", appName_);
     g_start = root_ / "start";
   }
   std::string Log() const {
@@ -421,41 +327,6 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
   }
   EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
-
-// The scene drawn alone into the back buffer and read back (0x00RRGGBB by row).
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(float x, float y) const {
-    return pixels[static_cast<std::size_t>(static_cast<int>(y) * width + static_cast<int>(x))] & 0xFFFFFFu;
-  }
-};
-Frame Render(CApp& app, CGameSelectionScene* choice) {
-  Frame frame;
-  G3D::CD3DDevice* device = app.m_DrawFrame.GetDevice();
-  {
-    VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device->GetLock());
-    CHOICE_CHECK(!device->IsInScene() && device->BeginScene());
-  }
-  choice->Draw();
-  G3D::CD3DSurface target, copy;
-  CHOICE_CHECK(target.Attach(device->GetBackBuffer()));
-  SIZE size{};
-  CHOICE_CHECK(target.GetSize(&size) != nullptr);
-  CHOICE_CHECK(copy.Create(target.GetFormat(), size.cx, size.cy));
-  CHOICE_CHECK(G3D::CopyD3DSurfaceRect(&copy, &target, 0, 0, 0, 0, size.cx, size.cy) && copy.Lock());
-  frame.width = size.cx;
-  frame.height = size.cy;
-  for (int y = 0; y < size.cy; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(copy.GetBits() + static_cast<std::ptrdiff_t>(y) * copy.GetPitch());
-    frame.pixels.insert(frame.pixels.end(), row, row + size.cx);
-  }
-  copy.Unlock();
-  device->EndScene();
-  return frame;
-}
-
-int Brightest(std::uint32_t rgb) { return std::max({int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}); }
 
 // A three-option choice over the sample background at 1280 x 720 (window type 0) and 800 x 600 (type 12), the
 // label of its second option missing: the dark overlay over the picture, the window's frame, the two labelled
