@@ -446,7 +446,8 @@ void CGameSelectionScene_Action::Update() {
   if (m_RouteGuide) m_RouteManager.Update();
   if (confirm.m_State != CConfirmationWindow::kClosed && confirm.m_Kind == kConfirmBackSelection) {
     if (confirm.m_Answer == CConfirmationWindow::kYes) {
-      app->JumpScene(SCENE_JUMP_TO_GAME_MAIN_RESTORE_SELECTION, 1, kLeaveTransFrames);
+      // The jump is made once: the change it starts holds the answer until the scene goes.
+      if (!app->IsSceneChanging()) app->JumpScene(SCENE_JUMP_TO_GAME_MAIN_RESTORE_SELECTION, 1, kLeaveTransFrames);
       m_RouteButtons[0].PushUp();
       return;
     }
