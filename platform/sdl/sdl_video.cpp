@@ -1,6 +1,8 @@
 // SDL video on the video thread: SDL windows behind window handles, and SDL events turned into messages.
 #include "platform/sdl/sdl_video.h"
 
+#include "platform/sdl/scripted_input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -745,25 +747,8 @@ int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& c
 
 namespace platform::sdl {
 
-namespace {
-
-struct ScriptedInput {
-  std::uint64_t clickPeriod = 0;  // 0: no clicks
-  std::uint64_t ctrlFrame = 0;    // 0: Ctrl stays up
-  std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
-  std::uint64_t restoreFrame = 0;   // 0: never restored by the script
-  struct PlacedClick {
-    std::uint64_t frame;
-    int x, y;
-  };
-  std::vector<PlacedClick> placedClicks;
-};
-
-ScriptedInput ReadScriptedInput() {
+ScriptedInput ParseScriptedInput(const std::string& text) {
   ScriptedInput script;
-  const char* value = std::getenv("ORVANE_INPUT");
-  if (value == nullptr) return script;
-  const std::string text(value);
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t next = text.find(';', at);
     if (next == std::string::npos) next = text.size();
@@ -778,14 +763,46 @@ ScriptedInput ReadScriptedInput() {
     if (item.rfind("ctrl@", 0) == 0) script.ctrlFrame = number(5);
     if (item.rfind("minimize@", 0) == 0) script.minimizeFrame = number(9);
     if (item.rfind("restore@", 0) == 0) script.restoreFrame = number(8);
-    unsigned long long frame = 0;
-    int x = 0, y = 0, used = 0;
-    if (item.rfind("clickat@", 0) == 0 &&
-        std::sscanf(item.c_str() + 8, "%llu:%d,%d%n", &frame, &x, &y, &used) == 3 && item[8 + used] == '\0' &&
-        frame > 0)
-      script.placedClicks.push_back({frame, x, y});
+    // The timed items "<name>@<frame>" and "<name>@<frame>:<argument>".
+    const std::size_t atSign = item.find('@');
+    if (atSign == std::string::npos) continue;
+    const std::string name = item.substr(0, atSign);
+    const std::size_t colon = item.find(':', atSign);
+    char* end = nullptr;
+    const char* digits = item.c_str() + atSign + 1;
+    const unsigned long long frame = std::strtoull(digits, &end, 10);
+    if (end == digits || frame == 0 || (*end != '\0' && *end != ':')) continue;
+    const std::string argument = colon == std::string::npos ? "" : item.substr(colon + 1);
+    ScriptedInput::Event event;
+    event.frame = frame;
+    int used = 0;
+    const bool point = std::sscanf(argument.c_str(), "%d,%d%n", &event.x, &event.y, &used) == 2 &&
+                       static_cast<std::size_t>(used) == argument.size();
+    if ((name == "click" || name == "clickat") && point) {
+      event.kind = ScriptedInput::Event::kClick;
+    } else if (name == "size" && point && event.x > 0 && event.y > 0) {
+      event.kind = ScriptedInput::Event::kSize;
+    } else if (name == "key" && SDL_GetScancodeFromName(argument.c_str()) != SDL_SCANCODE_UNKNOWN) {
+      event.kind = ScriptedInput::Event::kKey;
+      event.text = argument;
+    } else if (name == "text" && !argument.empty()) {
+      event.kind = ScriptedInput::Event::kText;
+      event.text = argument;
+    } else if (name == "close" && colon == std::string::npos) {
+      event.kind = ScriptedInput::Event::kClose;
+    } else {
+      continue;
+    }
+    script.events.push_back(event);
   }
   return script;
+}
+
+namespace {
+
+ScriptedInput ReadScriptedInput() {
+  const char* value = std::getenv("ORVANE_INPUT");
+  return value == nullptr ? ScriptedInput{} : ParseScriptedInput(value);
 }
 
 }  // namespace
@@ -801,12 +818,38 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_MINIMIZED);
   if (script.restoreFrame != 0 && frame == script.restoreFrame)
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_RESTORED);
-  for (const ScriptedInput::PlacedClick& click : script.placedClicks) {
-    if (frame == click.frame) {
-      platform::testing::PushMouseMotion(hwnd, click.x, click.y);
-      platform::testing::PushMouseButton(hwnd, kLeftButton, true, click.x, click.y);
+  for (const ScriptedInput::Event& event : script.events) {
+    // Clicks and keys go down at their frame and up on the next one.
+    if (frame == event.frame + 1 && event.kind == ScriptedInput::Event::kClick)
+      platform::testing::PushMouseButton(hwnd, kLeftButton, false, event.x, event.y);
+    if (frame == event.frame + 1 && event.kind == ScriptedInput::Event::kKey)
+      platform::testing::PushKey(hwnd, SDL_GetScancodeFromName(event.text.c_str()), false);
+    if (frame != event.frame) continue;
+    switch (event.kind) {
+      case ScriptedInput::Event::kClick:
+        platform::testing::PushMouseMotion(hwnd, event.x, event.y);
+        platform::testing::PushMouseButton(hwnd, kLeftButton, true, event.x, event.y);
+        break;
+      case ScriptedInput::Event::kKey:
+        platform::testing::PushKey(hwnd, SDL_GetScancodeFromName(event.text.c_str()), true);
+        break;
+      case ScriptedInput::Event::kText:
+        platform::testing::PushTextInput(hwnd, event.text);
+        break;
+      case ScriptedInput::Event::kClose:
+        platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_CLOSE);
+        break;
+      case ScriptedInput::Event::kSize: {
+        // The desktop resizes the window: SDL reports the new size as it would for a user's drag.
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.data1 = event.x;
+        e.window.data2 = event.y;
+        PushFor(hwnd, e, &e.window.windowID);
+        break;
+      }
     }
-    if (frame == click.frame + 1) platform::testing::PushMouseButton(hwnd, kLeftButton, false, click.x, click.y);
   }
   if (script.clickPeriod == 0) return;
   if (frame % script.clickPeriod == 0) platform::testing::PushMouseButton(hwnd, kLeftButton, true, 4, 4);
