@@ -1,6 +1,8 @@
 // SDL video on the video thread: SDL windows behind window handles, and SDL events turned into messages.
 #include "platform/sdl/sdl_video.h"
 
+#include "platform/sdl/scripted_input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -745,29 +747,8 @@ int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& c
 
 namespace platform::sdl {
 
-namespace {
-
-struct ScriptedInput {
-  std::uint64_t clickPeriod = 0;  // 0: no clicks
-  std::uint64_t ctrlFrame = 0;    // 0: Ctrl stays up
-  std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
-  std::uint64_t restoreFrame = 0;   // 0: never restored by the script
-  // A click, or a drag: pressed at (x, y), moved evenly to (toX, toY) over kDragFrames frames, let go there.
-  struct PlacedClick {
-    std::uint64_t frame;
-    int x, y;
-    int toX, toY;
-    std::uint64_t frames;  // 0 for a click
-  };
-  static constexpr std::uint64_t kDragFrames = 10;
-  std::vector<PlacedClick> placedClicks;
-};
-
-ScriptedInput ReadScriptedInput() {
+ScriptedInput ParseScriptedInput(const std::string& text) {
   ScriptedInput script;
-  const char* value = std::getenv("ORVANE_INPUT");
-  if (value == nullptr) return script;
-  const std::string text(value);
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t next = text.find(';', at);
     if (next == std::string::npos) next = text.size();
@@ -782,19 +763,51 @@ ScriptedInput ReadScriptedInput() {
     if (item.rfind("ctrl@", 0) == 0) script.ctrlFrame = number(5);
     if (item.rfind("minimize@", 0) == 0) script.minimizeFrame = number(9);
     if (item.rfind("restore@", 0) == 0) script.restoreFrame = number(8);
-    unsigned long long frame = 0;
-    int x = 0, y = 0, used = 0;
-    if (item.rfind("clickat@", 0) == 0 &&
-        std::sscanf(item.c_str() + 8, "%llu:%d,%d%n", &frame, &x, &y, &used) == 3 && item[8 + used] == '\0' &&
-        frame > 0)
-      script.placedClicks.push_back({frame, x, y, x, y, 0});
-    int toX = 0, toY = 0;
-    if (item.rfind("drag@", 0) == 0 &&
-        std::sscanf(item.c_str() + 5, "%llu:%d,%d,%d,%d%n", &frame, &x, &y, &toX, &toY, &used) == 5 &&
-        item[5 + used] == '\0' && frame > 0)
-      script.placedClicks.push_back({frame, x, y, toX, toY, ScriptedInput::kDragFrames});
+    // The timed items "<name>@<frame>" and "<name>@<frame>:<argument>".
+    const std::size_t atSign = item.find('@');
+    if (atSign == std::string::npos) continue;
+    const std::string name = item.substr(0, atSign);
+    const std::size_t colon = item.find(':', atSign);
+    char* end = nullptr;
+    const char* digits = item.c_str() + atSign + 1;
+    const unsigned long long frame = std::strtoull(digits, &end, 10);
+    if (end == digits || frame == 0 || (*end != '\0' && *end != ':')) continue;
+    const std::string argument = colon == std::string::npos ? "" : item.substr(colon + 1);
+    ScriptedInput::Event event;
+    event.frame = frame;
+    int used = 0;
+    const bool point = std::sscanf(argument.c_str(), "%d,%d%n", &event.x, &event.y, &used) == 2 &&
+                       static_cast<std::size_t>(used) == argument.size();
+    int dragUsed = 0;
+    if (name == "drag" && std::sscanf(argument.c_str(), "%d,%d,%d,%d%n", &event.x, &event.y, &event.toX, &event.toY,
+                                      &dragUsed) == 4 &&
+        static_cast<std::size_t>(dragUsed) == argument.size()) {
+      event.kind = ScriptedInput::Event::kDrag;
+    } else if ((name == "click" || name == "clickat") && point) {
+      event.kind = ScriptedInput::Event::kClick;
+    } else if (name == "size" && point && event.x > 0 && event.y > 0) {
+      event.kind = ScriptedInput::Event::kSize;
+    } else if (name == "key" && SDL_GetScancodeFromName(argument.c_str()) != SDL_SCANCODE_UNKNOWN) {
+      event.kind = ScriptedInput::Event::kKey;
+      event.text = argument;
+    } else if (name == "text" && !argument.empty()) {
+      event.kind = ScriptedInput::Event::kText;
+      event.text = argument;
+    } else if (name == "close" && colon == std::string::npos) {
+      event.kind = ScriptedInput::Event::kClose;
+    } else {
+      continue;
+    }
+    script.events.push_back(event);
   }
   return script;
+}
+
+namespace {
+
+ScriptedInput ReadScriptedInput() {
+  const char* value = std::getenv("ORVANE_INPUT");
+  return value == nullptr ? ScriptedInput{} : ParseScriptedInput(value);
 }
 
 }  // namespace
@@ -810,18 +823,52 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_MINIMIZED);
   if (script.restoreFrame != 0 && frame == script.restoreFrame)
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_RESTORED);
-  for (const ScriptedInput::PlacedClick& click : script.placedClicks) {
-    if (frame == click.frame) {
-      platform::testing::PushMouseMotion(hwnd, click.x, click.y);
-      platform::testing::PushMouseButton(hwnd, kLeftButton, true, click.x, click.y);
+  for (const ScriptedInput::Event& event : script.events) {
+    // Clicks and keys go down at their frame and up on the next one.
+    if (frame == event.frame + 1 && event.kind == ScriptedInput::Event::kClick)
+      platform::testing::PushMouseButton(hwnd, kLeftButton, false, event.x, event.y);
+    if (frame == event.frame + 1 && event.kind == ScriptedInput::Event::kKey)
+      platform::testing::PushKey(hwnd, SDL_GetScancodeFromName(event.text.c_str()), false);
+    if (event.kind == ScriptedInput::Event::kDrag) {
+      constexpr std::uint64_t steps = ScriptedInput::kDragFrames;
+      if (frame == event.frame) {
+        platform::testing::PushMouseMotion(hwnd, event.x, event.y);
+        platform::testing::PushMouseButton(hwnd, kLeftButton, true, event.x, event.y);
+      } else if (frame > event.frame && frame <= event.frame + steps) {
+        const auto step = static_cast<int>(frame - event.frame);
+        platform::testing::PushMouseMotion(hwnd, event.x + (event.toX - event.x) * step / static_cast<int>(steps),
+                                           event.y + (event.toY - event.y) * step / static_cast<int>(steps));
+      } else if (frame == event.frame + steps + 1) {
+        platform::testing::PushMouseButton(hwnd, kLeftButton, false, event.toX, event.toY);
+      }
+      continue;
     }
-    if (frame > click.frame && frame <= click.frame + click.frames) {
-      const auto step = static_cast<int>(frame - click.frame), steps = static_cast<int>(click.frames);
-      platform::testing::PushMouseMotion(hwnd, click.x + (click.toX - click.x) * step / steps,
-                                         click.y + (click.toY - click.y) * step / steps);
+    if (frame != event.frame) continue;
+    switch (event.kind) {
+      case ScriptedInput::Event::kClick:
+        platform::testing::PushMouseMotion(hwnd, event.x, event.y);
+        platform::testing::PushMouseButton(hwnd, kLeftButton, true, event.x, event.y);
+        break;
+      case ScriptedInput::Event::kKey:
+        platform::testing::PushKey(hwnd, SDL_GetScancodeFromName(event.text.c_str()), true);
+        break;
+      case ScriptedInput::Event::kText:
+        platform::testing::PushTextInput(hwnd, event.text);
+        break;
+      case ScriptedInput::Event::kClose:
+        platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_CLOSE);
+        break;
+      case ScriptedInput::Event::kSize: {
+        // The desktop resizes the window: SDL reports the new size as it would for a user's drag.
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.data1 = event.x;
+        e.window.data2 = event.y;
+        PushFor(hwnd, e, &e.window.windowID);
+        break;
+      }
     }
-    if (frame == click.frame + click.frames + 1)
-      platform::testing::PushMouseButton(hwnd, kLeftButton, false, click.toX, click.toY);
   }
   if (script.clickPeriod == 0) return;
   if (frame % script.clickPeriod == 0) platform::testing::PushMouseButton(hwnd, kLeftButton, true, 4, 4);

@@ -1,5 +1,6 @@
 #include "platform/win32/file.h"
 
+#include "platform/module_file.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/kernel.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -168,6 +170,9 @@ std::size_t NameStart(const std::string& path) {
 }
 
 std::atomic<UINT> g_errorMode{0};
+// The program file a test has the process stand in for (native path; empty: the process's own).
+std::mutex g_moduleLock;
+std::string g_moduleOverride;
 
 DWORD CopyOut(const std::string& s, DWORD size, LPSTR buffer) {
   if (buffer == nullptr || size <= s.size()) return static_cast<DWORD>(s.size() + 1);
@@ -603,7 +608,13 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
   std::vector<char> buf(PATH_MAX + 1);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), PATH_MAX);
+  ssize_t n = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_moduleLock);
+    n = static_cast<ssize_t>(std::min<std::size_t>(g_moduleOverride.size(), PATH_MAX));
+    std::memcpy(buf.data(), g_moduleOverride.data(), static_cast<std::size_t>(n));
+  }
+  if (n == 0) n = readlink("/proc/self/exe", buf.data(), PATH_MAX);
   if (n <= 0 || buffer == nullptr || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -626,6 +637,11 @@ namespace platform::testing {
 void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t requested)> hook) {
   std::lock_guard<std::mutex> lock(g_transferLock);
   g_transferHook = std::move(hook);
+}
+
+void SetModuleFile(const std::string& nativePath) {
+  std::lock_guard<std::mutex> lock(g_moduleLock);
+  g_moduleOverride = nativePath;
 }
 
 }  // namespace platform::testing

@@ -167,6 +167,90 @@ bool InFigure(int x, int y, int w, int h) {
   return py <= h && ex * ex + ey * ey <= 1.0;
 }
 
+// The picture's file name (without folder and extension), small in its bottom left corner: twice the font's
+// size when it fits, else its size.
+void CornerLabel(Canvas& canvas, int w, int h) {
+  std::string name = canvas.picture->file;
+  const std::size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Font::Image glyphs(static_cast<int>(name.size()) * Font::kGlyphAdvance, Font::kGlyphHeight, 0);
+  Font::DrawText(&glyphs, 0, 0, name, 0xFFFFFFFFu);
+  const int scale = (glyphs.width + 4) * 2 <= w ? 2 : 1;
+  const int left = 3, top = h - 3 - glyphs.height * scale;
+  canvas.Fill(left - 2, top - 2, left + glyphs.width * scale + 1, h - 1, 0xFF181818u);
+  for (int y = 0; y < glyphs.height; ++y)
+    for (int x = 0; x < glyphs.width; ++x)
+      if (glyphs.At(x, y) != 0)
+        canvas.Fill(left + x * scale, top + y * scale, left + (x + 1) * scale, top + (y + 1) * scale, 0xFFF0F0F0u);
+}
+
+// A place: the sky (or a wall) from its colour at the top to a lighter shade at the horizon, the ground below
+// the horizon darkening towards the bottom, and with window=1 a window in the wall showing a pale sky.
+void DrawPlace(Canvas& canvas, int x0, int y0, int w, int h, std::uint32_t sky, std::uint32_t ground, bool window) {
+  const int horizon = h * 62 / 100;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t c = y < horizon ? Shade(sky, 70 + 60 * y / std::max(horizon, 1))
+                                        : Shade(ground, 110 - 50 * (y - horizon) / std::max(h - horizon, 1));
+    canvas.Fill(x0, y0 + y, x0 + w, y0 + y + 1, c);
+  }
+  canvas.Fill(x0, y0 + horizon, x0 + w, y0 + horizon + std::max(h / 180, 1), Shade(ground, 40));
+  if (!window) return;
+  const int wx = x0 + w * 60 / 100, wy = y0 + h * 12 / 100, ww = w * 26 / 100, wh = h * 36 / 100;
+  canvas.Fill(wx, wy, wx + ww, wy + wh, 0xFFB8D8F0u);
+  const int bar = std::max(w / 160, 1);
+  canvas.Fill(wx - bar, wy - bar, wx + ww + bar, wy, Shade(sky, 40));
+  canvas.Fill(wx - bar, wy + wh, wx + ww + bar, wy + wh + bar, Shade(sky, 40));
+  canvas.Fill(wx - bar, wy, wx, wy + wh, Shade(sky, 40));
+  canvas.Fill(wx + ww, wy, wx + ww + bar, wy + wh, Shade(sky, 40));
+  canvas.Fill(wx + ww / 2 - bar / 2, wy, wx + ww / 2 + bar - bar / 2, wy + wh, Shade(sky, 40));
+}
+
+// A standing character in the rectangle: the figure's body in its clothes' colour, the head in the skin colour
+// under hair of the character's own colour, and a face whose eyes and mouth follow the mood (0 calm, 1 smiling,
+// 2 sad, 3 angry, 4 surprised).
+void DrawCharacter(Canvas& canvas, int x0, int y0, int w, int h, std::uint32_t clothes, std::uint32_t hair,
+                   std::uint32_t skin, int mood) {
+  const double cx = w / 2.0, headR = w * 0.2, headY = h * 0.2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!InFigure(x, y, w, h)) continue;
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - headY;
+      const bool head = dx * dx + dy * dy <= headR * headR;
+      std::uint32_t c = head ? skin : Shade(clothes, 70 + 40 * (h - y) / h);
+      // Hair: the top of the head and a fringe down the sides.
+      if (head && (dy < -headR * 0.35 || std::abs(dx) > headR * 0.78)) c = hair;
+      canvas.Put(x0 + x, y0 + y, c);
+    }
+  const int fx = x0 + static_cast<int>(cx), fy = y0 + static_cast<int>(headY);
+  const int eyeDx = static_cast<int>(headR * 0.38), eyeR = std::max(static_cast<int>(headR * 0.1), 1);
+  const std::uint32_t ink = 0xFF202020u;
+  for (int side = -1; side <= 1; side += 2) {
+    const int ex = fx + side * eyeDx;
+    if (mood == 1) {  // smiling: closed arcs
+      canvas.Fill(ex - eyeR, fy - eyeR / 2, ex + eyeR + 1, fy - eyeR / 2 + std::max(eyeR / 2, 1), ink);
+    } else {
+      const int r = mood == 4 ? eyeR * 3 / 2 : eyeR;
+      canvas.Fill(ex - r, fy - r, ex + r + 1, fy + r + 1, ink);
+    }
+    // Brows: slanted down to the middle when angry, up to the middle when sad.
+    const int browY = fy - eyeR * 3, tilt = mood == 3 ? 1 : mood == 2 ? -1 : 0;
+    for (int i = -eyeR * 2; i <= eyeR * 2; ++i)
+      canvas.Fill(ex + i, browY + tilt * side * i / 3, ex + i + 1, browY + tilt * side * i / 3 + std::max(eyeR / 2, 1), Shade(hair, 60));
+  }
+  const int my = fy + static_cast<int>(headR * 0.45), mw = static_cast<int>(headR * 0.35);
+  const std::uint32_t lips = 0xFF903030u;
+  for (int i = -mw; i <= mw; ++i) {
+    int off = 0;
+    if (mood == 1) off = (mw * mw - i * i) / std::max(mw * 2, 1);         // a smile curves down in the middle
+    if (mood == 2 || mood == 3) off = -(mw * mw - i * i) / std::max(mw * 3, 1);  // a frown curves up
+    canvas.Fill(fx + i, my + off, fx + i + 1, my + off + std::max(eyeR / 2, 1), lips);
+  }
+  if (mood == 4) canvas.Fill(fx - eyeR, my - eyeR, fx + eyeR + 1, my + eyeR + 1, lips);
+}
+
+
 // Brightness 0-1 of a particle shape at (u, v), both -1 to 1 across the sprite.
 double ShapeLevel(const std::string& shape, double u, double v) {
   const double r = std::sqrt(u * u + v * v);
@@ -458,6 +542,25 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
       canvas.Outline(x0, 0, x0 + cw, ch, 0xFFF0F0F0u);
       canvas.Label(x0, 0, x0 + cw, ch, std::to_string(i + 1), 0xFFF0F0F0u);
     }
+    return true;
+  }
+  if (kind == "place" || kind == "character" || kind == "event") {
+    // The sample's scenes: a place, a standing character, or an event picture with the character in the place.
+    std::uint32_t sky = 0, ground = 0, hair = 0, skin = 0;
+    int window = 0, mood = 0;
+    const int none = 0;
+    const bool place = kind != "character", person = kind != "place";
+    if (!fields.Int("w", 8, kMaxSide, &w, error) || !fields.Int("h", 8, kMaxSide, &h, error) ||
+        (place && (!fields.Colour("sky", &sky, error) || !fields.Colour("ground", &ground, error) ||
+                   !fields.Int("window", 0, 1, &window, error, &none))) ||
+        (person && (!fields.Colour("colour", &colour, error) || !fields.Colour("hair", &hair, error) ||
+                    !fields.Colour("skin", &skin, error) || !fields.Int("mood", 0, 4, &mood, error, &none))))
+      return false;
+    Start(picture, w, h);
+    if (place) DrawPlace(canvas, 0, 0, w, h, sky, ground, window != 0);
+    if (kind == "character") DrawCharacter(canvas, 0, 0, w, h, colour, hair, skin, mood);
+    if (kind == "event") DrawCharacter(canvas, w * 3 / 10, h / 8, w * 2 / 5, h * 7 / 8, colour, hair, skin, mood);
+    CornerLabel(canvas, w, h);
     return true;
   }
   if (kind == "face") {

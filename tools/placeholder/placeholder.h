@@ -37,6 +37,13 @@
 //                                                                  eyes fill the eye band (ex, ey, ew, eh)
 //   eyes   cols= rows= cw= ch= colour=                             an eye sheet on the skin colour: columns open,
 //                                                                  half shut, shut, looking aside (repeating)
+//   place  w= h= sky= ground= [window=0|1]                        a place: sky (or wall) and ground parted at
+//                                                                  the horizon, with window=1 a window in the wall
+//   character w= h= colour= hair= skin= [mood=0-4]                 a standing character on a clear ground: body
+//                                                                  in colour, hair in its own colour, a face
+//                                                                  calm, smiling, sad, angry or surprised
+//   event  w= h= sky= ground= colour= hair= skin= [mood=]          the character standing in the place
+// The last three carry the file's name small in the bottom left corner.
 // Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
 #pragma once
 

@@ -2,6 +2,7 @@
 //
 //   orvane-scenario compile [--ini <init.ini>] <source.scn> <script>   compiles a scenario source
 //   orvane-scenario dump <script>                                      prints a source that compiles to the same bytes
+//   orvane-scenario stubs <names> <folder> [<sources>]                 a stand-in for every listed scenario file
 //   orvane-scenario --help                                             every command with its arguments' defaults
 //
 // Errors and warnings name the file, line and column; a failed compile writes nothing.
@@ -17,6 +18,7 @@ namespace {
 const char kUsage[] =
     "usage: orvane-scenario compile [--ini <init.ini>] <source.scn> <script>\n"
     "       orvane-scenario dump <script>\n"
+    "       orvane-scenario stubs <names> <folder> [<sources>]\n"
     "       orvane-scenario --help\n";
 
 int Usage() {
@@ -31,6 +33,9 @@ int Help() {
       "to 20 errors and writes nothing when there is one. --ini reads the message window's MsgMaxLineNum and\n"
       "MsgMaxCharNum from that init.ini (without it: 3 lines, no wrapping) to warn about messages longer than\n"
       "the window. Warnings (values outside a documented range, long messages) still write the script.\n"
+      "\nstubs writes below <folder> a compiled stand-in for every scenario file named in <names> (one a line,\n"
+      "as the story names them: scr\\SCENE04_01.txt): the message window with one line naming the file. A name\n"
+      "with a source <sources>/<name>.scn is skipped (it is compiled on its own).\n"
       "\nEvery command with its named arguments (field, default when left out, documented range; a switch is\n"
       "set to 1 when a value it governs is given):\n\n",
       stdout);
@@ -72,6 +77,13 @@ int main(int argc, char** argv) {
     }
     std::fwrite(source.data(), 1, source.size(), stdout);
     return 0;
+  }
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "stubs") == 0) {
+    std::string messages;
+    int written = 0;
+    const bool ok = WriteStubScenarios(argv[2], argv[3], argc == 5 ? argv[4] : "", &messages, &written);
+    std::fputs(messages.c_str(), stderr);
+    return ok ? 0 : 1;
   }
   return Usage();
 }

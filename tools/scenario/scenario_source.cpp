@@ -691,26 +691,10 @@ bool DumpScenario(const std::vector<std::uint8_t>& image, std::string* source, s
   return true;
 }
 
-bool CompileScenarioFile(const std::string& in, const std::string& out, const ScenarioMessageLayout& layout,
-                         std::string* messages) {
-  std::ifstream input(in, std::ios::binary);
-  if (!input) {
-    *messages = in + ": cannot be read\n";
-    return false;
-  }
-  std::ostringstream text;
-  text << input.rdbuf();
-  std::vector<SCRIPT_COMMAND> records;
-  ScenarioReport report;
-  const bool compiled = CompileScenario(text.str(), in, layout, &records, &report);
-  messages->clear();
-  for (const ScenarioError& e : report.errors) *messages += e.Format() + "\n";
-  for (const ScenarioError& w : report.warnings)
-    *messages += ScenarioError{w.file, w.line, w.column, "warning: " + w.message}.Format() + "\n";
-  if (report.errors.size() >= kMaxScenarioErrors)
-    *messages += in + ": stopped after " + std::to_string(kMaxScenarioErrors) + " errors\n";
-  if (!compiled) return false;
-  const std::vector<std::uint8_t> image = GameLibrary::BuildScriptImage(records);
+namespace {
+
+// Writes a compiled image atomically (a temporary file renamed over the output).
+bool WriteScriptImage(const std::vector<std::uint8_t>& image, const std::string& out, std::string* messages) {
   const std::string temporary = out + ".tmp";
   {
     std::ofstream output(temporary, std::ios::binary | std::ios::trunc);
@@ -730,6 +714,86 @@ bool CompileScenarioFile(const std::string& in, const std::string& out, const Sc
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool CompileScenarioFile(const std::string& in, const std::string& out, const ScenarioMessageLayout& layout,
+                         std::string* messages) {
+  std::ifstream input(in, std::ios::binary);
+  if (!input) {
+    *messages = in + ": cannot be read\n";
+    return false;
+  }
+  std::ostringstream text;
+  text << input.rdbuf();
+  std::vector<SCRIPT_COMMAND> records;
+  ScenarioReport report;
+  const bool compiled = CompileScenario(text.str(), in, layout, &records, &report);
+  messages->clear();
+  for (const ScenarioError& e : report.errors) *messages += e.Format() + "\n";
+  for (const ScenarioError& w : report.warnings)
+    *messages += ScenarioError{w.file, w.line, w.column, "warning: " + w.message}.Format() + "\n";
+  if (report.errors.size() >= kMaxScenarioErrors)
+    *messages += in + ": stopped after " + std::to_string(kMaxScenarioErrors) + " errors\n";
+  if (!compiled) return false;
+  return WriteScriptImage(GameLibrary::BuildScriptImage(records), out, messages);
+}
+
+std::string StubScenarioSource(const std::string& name) {
+  std::string escaped;
+  for (char c : name) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return "orvane-scenario 1\nShowMsgWindow\nShowMsg text=\"" + escaped + "\"\nHideMsgWindow\n";
+}
+
+bool WriteStubScenarios(const std::string& namesFile, const std::string& folder, const std::string& sourceFolder,
+                        std::string* messages, int* written) {
+  namespace fs = std::filesystem;
+  *written = 0;
+  std::ifstream names(namesFile, std::ios::binary);
+  if (!names) {
+    *messages += namesFile + ": cannot be read\n";
+    return false;
+  }
+  bool ok = true;
+  for (std::string name; std::getline(names, name);) {
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    if (name.empty()) continue;
+    // A stored name such as "scr\\SCENE04_01.txt" is a relative path below the folder; names that climb out of
+    // it or carry no ".txt" are refused.
+    std::string relative = name;
+    for (char& c : relative) c = c == '\\' ? '/' : c;
+    const fs::path path(relative);
+    bool inside = path.is_relative() && path.extension() == ".txt";
+    for (const fs::path& part : path) inside = inside && part != ".." && part != ".";
+    if (!inside) {
+      *messages += namesFile + ": " + name + ": not a scenario name below the folder\n";
+      ok = false;
+      continue;
+    }
+    fs::path source = fs::path(sourceFolder) / path;
+    source.replace_extension(".scn");
+    std::error_code ec;
+    if (!sourceFolder.empty() && fs::exists(source, ec)) continue;  // written by hand
+    std::vector<GameLibrary::SCRIPT_COMMAND> records;
+    ScenarioError error;
+    if (!CompileScenario(StubScenarioSource(name), name, &records, &error)) {
+      *messages += error.Format() + "\n";
+      ok = false;
+      continue;
+    }
+    const fs::path out = fs::path(folder) / path;
+    fs::create_directories(out.parent_path(), ec);
+    if (!WriteScriptImage(GameLibrary::BuildScriptImage(records), out.string(), messages)) {
+      ok = false;
+      continue;
+    }
+    ++*written;
+  }
+  return ok;
 }
 
 bool DumpScenarioFile(const std::string& in, std::string* source, std::string* error) {

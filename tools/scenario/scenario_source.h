@@ -56,4 +56,13 @@ bool CompileScenarioFile(const std::string& in, const std::string& out, const Sc
                          std::string* messages);
 bool DumpScenarioFile(const std::string& in, std::string* source, std::string* error);
 
+// The source of a stand-in scenario for a file no one has written yet: the message window with one line naming
+// the file (as the story names it, "scr\\SCENE04_01.txt"), waiting for a click.
+std::string StubScenarioSource(const std::string& name);
+// Writes a compiled stand-in below folder for every name of the list file (one a line, as the story names
+// them), except the names with a source "<sourceFolder>/<name>.scn" (written by hand, compiled on their own).
+// False when a name cannot be made (messages names it); the others are still written.
+bool WriteStubScenarios(const std::string& namesFile, const std::string& folder, const std::string& sourceFolder,
+                        std::string* messages, int* written);
+
 }  // namespace VaduZiriZOV4er::Tools

@@ -1,0 +1,129 @@
+// The sample data the build lays beside the game: every picture the story's scenes load exists with a size its
+// cell grid divides (hit rectangles follow the cell size), and every scenario file the story names loads as a
+// compiled script.
+#include "graphics2d/image/image_file.h"
+#include "talk/script/script_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace G2D = VaduZiriZOV4er::Base::Graphics::Graphics2D;
+
+const fs::path kGameFolder = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+
+// A name of the system's form ("\" separators) as a path below the game folder.
+fs::path InGame(std::string name) {
+  for (char& c : name) c = c == '\\' ? '/' : c;
+  return kGameFolder / name;
+}
+
+struct Grid {
+  std::string file;
+  int cols = 1;
+  int rows = 1;
+};
+
+std::vector<Grid> StoryPictures() {
+  std::vector<Grid> grids = {
+      {"obj\\k001_000.bmp"}, {"obj\\k001_001.bmp", 10, 1}, {"obj\\loading.bmp", 10, 1},
+      {"obj\\notfind.bmp", 64, 3}, {"obj\\a003_000.bmp"}, {"obj\\a003_001.bmp", 8, 1},
+      {"obj\\a003_002.bmp"}, {"obj\\a003_003.bmp", 1, 5}, {"obj\\a003_004.bmp", 10, 1},
+      {"obj\\a003_005.bmp"}, {"obj\\a003_006.bmp", 1, 5}, {"obj\\l000_000.bmp"}, {"obj\\l002_000.bmp"},
+      {"obj\\e001_001.bmp", 1, 5}, {"obj\\e001_002.bmp"}, {"obj\\e003_000.bmp", 9, 1},
+      {"obj\\j002_002.bmp"}, {"obj\\j002_003.bmp", 2, 5}, {"obj\\j002_005.bmp"}, {"obj\\j002_006.bmp"},
+      {"obj\\e002_001.bmp", 10, 1}, {"obj\\a002_001.bmp"}, {"obj\\a002_002.bmp"},
+      {"obj\\e004_000.bmp"}, {"obj\\m000_000.bmp"}, {"obj\\m000_001.bmp"}, {"obj\\m000_002.bmp"},
+      {"obj\\m000_003.bmp", 8, 5}, {"obj\\m000_004.bmp", 1, 5}, {"obj\\o000_000.bmp"},
+      {"obj\\m006_000.bmp", 9, 1}, {"obj\\m001_000.bmp", 3, 1}, {"obj\\m002_000.bmp", 10, 1},
+      {"obj\\m002_001.bmp"}, {"obj\\m002_002.bmp", 10, 1}, {"obj\\m002_003.bmp"}, {"obj\\e005_000.bmp"},
+      {"obj\\e005_001.bmp", 10, 1}, {"obj\\m007_000.bmp"}, {"obj\\m007_001.bmp", 2, 1},
+      {"obj\\k002_000.bmp", 2, 5}, {"obj\\m003_000.bmp"}, {"obj\\m003_001.bmp"},
+  };
+  char name[64];
+  for (int i = 0; i < 50; ++i) {
+    std::snprintf(name, sizeof name, "obj\\l001_%03d.bmp", i);
+    grids.push_back({name, 1, 5});
+  }
+  for (int i = 0; i <= 9; ++i) {
+    std::snprintf(name, sizeof name, "obj\\m004_%03d.bmp", i);
+    grids.push_back({name});
+  }
+  for (int i = 0; i <= 25; ++i) {
+    std::snprintf(name, sizeof name, "obj\\m005_%03d.bmp", i);
+    grids.push_back({name});
+  }
+  for (int place : {2, 3, 6, 12}) {
+    std::snprintf(name, sizeof name, "obj\\bg_%03d_000_000_000_000_000_eve.bmp", place);
+    grids.push_back({name});
+  }
+  for (const char* standing : {"sc_000_001_000_000_000", "sc_002_000_000_000_000", "sc_001_000_000_000_000",
+                               "sc_003_000_000_000_000", "sc_004_000_000_000_000", "sc_006_000_000_000_000",
+                               "sc_008_000_000_000_000", "sc_009_000_000_000_000"}) {
+    grids.push_back({std::string("sc\\") + standing + ".bmp"});
+    grids.push_back({std::string("obj\\") + standing + "_kage02.bmp"});
+  }
+  return grids;
+}
+
+// The thumbnails the event list names ("obj\small\cg\" + its second field).
+std::vector<Grid> EventThumbnails() {
+  std::vector<Grid> grids;
+  std::ifstream list(kGameFolder / "cfg" / "event_list.ini");
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line[0] == '#' || line.rfind("//", 0) == 0) continue;
+    const std::size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    grids.push_back({"obj\\small\\cg\\" + line.substr(a + 1, b - a - 1)});
+  }
+  return grids;
+}
+
+TEST(SampleData, EveryStoryPictureHasItsCellGrid) {
+  std::vector<Grid> grids = StoryPictures();
+  const std::vector<Grid> thumbnails = EventThumbnails();
+  EXPECT_GE(thumbnails.size(), 18u);
+  grids.insert(grids.end(), thumbnails.begin(), thumbnails.end());
+  for (const Grid& grid : grids) {
+    G2D::CImageFile image;
+    ASSERT_TRUE(image.Load(InGame(grid.file).c_str())) << grid.file;
+    SIZE size{};
+    image.GetSize(&size);
+    EXPECT_TRUE(size.cx > 0 && size.cx % grid.cols == 0 && size.cy > 0 && size.cy % grid.rows == 0)
+        << grid.file << " is " << size.cx << " x " << size.cy << ", its grid " << grid.cols << " x " << grid.rows;
+  }
+}
+
+TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
+  FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" --list-files").c_str(), "r");
+  ASSERT_NE(walker, nullptr);
+  std::string names;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, walker)) > 0;) names.append(buffer, n);
+  ASSERT_EQ(pclose(walker), 0);
+  std::size_t count = 0;
+  for (std::size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string name = names.substr(at, end - at);
+    std::ifstream in(InGame(name), std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> records;
+    std::string error;
+    EXPECT_TRUE(VaduZiriZOV4er::GameLibrary::ParseScriptImage(image.data(), image.size(), &records, &error))
+        << name << ": " << error;
+    EXPECT_GT(records.size(), 1u) << name;
+    ++count;
+  }
+  // The story names some 900 files: the first day's and the add-ons' alike.
+  EXPECT_GT(count, 600u);
+}
+
+}  // namespace
