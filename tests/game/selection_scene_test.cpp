@@ -375,6 +375,71 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
 
 int Brightest(std::uint32_t rgb) { return std::max({int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}); }
 
+// Replay mode: the choice runs on the replay talk with the day shown as 99 and the buttons a replay cannot use
+// disabled; the window's exit button ends the replay at once, without a question and without a pick.
+TEST_F(SelectionScene, ReplayShowsDay99AndItsExitButtonEndsTheReplay) {
+  Prepare([](GameLibrary::CConfigData& r) {
+    r.SetGlobal(GI_CLEARED, 1);
+    r.SetGlobal(GI_CONTENT_PACKS, 4);
+  });
+  std::vector<Step> steps = {
+      [](CApp& app) {
+        if (!IdleTalk(app)) return false;
+        // A replay of the story's first file, as the gallery starts one.
+        app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
+        app.m_Config.SetGlobal(GI_START_STEP, 0);
+        *app.m_GameData.m_pTalkData = app.m_pTalkManager->GetData();
+        SCENE_CHECK(app.SavePlayViewState());
+        app.CreatePlayViewTalkManager();
+        app.m_ReplayTalkWanted = true;
+        app.CallScene(SCENE_GAME_MAIN_PLAY_VIEW, 0);
+        return true;
+      },
+      [](CApp& app) { return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW && IdleTalk(app); },
+      StartChoice({4, 5, 6}), WaitOpen(), Frames(2),
+      Check([](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        SCENE_CHECK(choice->IsPlayView() && choice->GetTalk() == app.m_pReplayTalkManager);
+        SCENE_CHECK(choice->GetDayNumber() == 99 && app.m_GameData.m_IntA[IA_DAY] == 7);
+        GameLibrary::CTalkManager* talk = choice->GetTalk();
+        for (int id : {0, 1, 4, 5, 9, 10})
+          SCENE_CHECK(talk->GetMessageManager()->GetButtonIndex(id) < 0 || talk->IsMsgWinButtonDisabled(id));
+        SCENE_CHECK(!talk->IsMsgWinButtonDisabled(Button::kButtonExit));
+        // The two digits (14 x 20 cells from (384, 211) and (401, 211)) are one cell drawn twice.
+        const Frame f = Render(app, choice);
+        SCENE_CHECK(f.width == 1280);
+        int same = 0, lit = 0;
+        for (int y = 1; y < 17; ++y)
+          for (int x = 1; x < 11; ++x) {
+            const std::uint32_t tens = f.At(384 + x, 211 + y), units = f.At(401 + x, 211 + y);
+            same += tens == units ? 1 : 0;
+            lit += Brightest(tens) > 0x80 ? 1 : 0;
+          }
+        SCENE_CHECK(same == 16 * 10 && lit > 0);
+        app.m_Config.SetSetting(Setting::kLeavingForTitle, 1);
+      }),
+      [](CApp& app) {
+        const POINT p = WindowButtonCentre(Choice(app)->GetTalk(), Button::kButtonExit);
+        Press(app, p.x, p.y);
+        return true;
+      },
+      [](CApp& app) {
+        Release(app);
+        // The frame that read the click ended the replay: no question, no pick.
+        auto& commands = app.m_pSceneControl->m_Commands;
+        SCENE_CHECK(!commands.empty() && commands.front().op == VaduZiriZOV4er::GameBase::SceneTaskCommand::kReturn);
+        SCENE_CHECK(!app.m_ReplayTalkWanted && app.m_Config.GetSetting(Setting::kLeavingForTitle) == 0);
+        SCENE_CHECK(Choice(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
+        SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting && g_stepRuns == 0);
+        SCENE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
+        return true;
+      },
+      [](CApp& app) { return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN && IdleTalk(app); },
+  };
+  EXPECT_EXIT(RunChoiceSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
+
 // A three-option choice over the sample background at 1280 x 720 (window type 0) and 800 x 600 (type 12), the
 // label of its second option missing: the dark overlay over the picture, the window's frame, the two labelled
 // options on their plates and the bare plate of the second; with the window hidden by the player neither the
