@@ -413,8 +413,11 @@ void CGameSelectionScene::Draw() {
   CApp* app = GetMediator();
   GameLibrary::CTalkManager* talk = GetTalk();
   if (app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
-  if (talk == nullptr) return;
+  // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
+  if (talk == nullptr) {
+    app->m_DrawFrame.Clear(kOpaqueBlack);
+    return;
+  }
   CTalkMessageManager* messages = talk->GetMessageManager();
   const int request = messages->m_WindowRequest;
   const int state = messages->GetWinTask().GetState();

@@ -401,9 +401,10 @@ void CGameTalkScene::Draw() {
   CApp* app = GetMediator();
   GameLibrary::CTalkManager* talk = GetTalk();
   if (m_Leaving || app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
   GameBase::SetDeviceTextureFilter(WidgetLook::kLinearFilter, WidgetLook::kLinearFilter);
+  // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
   if (talk != nullptr) talk->Draw();
+  else app->m_DrawFrame.Clear(kOpaqueBlack);
   const float s = _Scale();
   Base::Math::Matrix4x4 identity;
   Base::Math::MatrixIdentity(identity);
