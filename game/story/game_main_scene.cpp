@@ -257,7 +257,7 @@ void CGameMainScene::RunStepTable(int innerKind) {
 }
 
 void CGameMainScene::Draw() {
-  if (CApp* app = GetMediator()) app->m_DrawFrame.Clear(kOpaqueBlack);
+  // The inner scene control clears the whole target before it draws.
   m_SceneControl->Draw();
 }
 

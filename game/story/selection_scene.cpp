@@ -40,27 +40,13 @@ namespace {
 constexpr const char* kOwner = "CGameSelectionScene";
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr int kNoPointer = -9999;
-constexpr int kSceneChangeLockMs = 1;
-constexpr int kMenuTransFrames = 30;
 constexpr int kLeaveTransFrames = 60;
 constexpr int kDigitColumns = 10;
 constexpr float kLightSpeed = 3.0f;
 constexpr int kFirstSweepDelay = 60;
 constexpr int kSweepDelayStep = 30;
-// Settings values of the menu state.
-constexpr int kMenuCalled = 5;
-constexpr int kMenuReturned = 6;
-// Cancel-key actions.
-constexpr int kCancelConfig = 1;
-constexpr int kCancelSave = 3;
-constexpr int kCancelLoad = 4;
-// The message window buttons the pointer can enter.
-constexpr int kButtonCount = 17;
 // The confirmation kinds the scene opens.
 constexpr int kConfirmExit = 4, kConfirmTitle = 5, kConfirmBackSelection = 6;
-// The system sounds.
-constexpr int kDecide = 0, kCancel = 1, kCursor = 2;
 // The content pack whose owners get the route guide (GI_CONTENT_PACKS bit).
 constexpr int kContentPackSys3 = 4;
 
@@ -87,11 +73,9 @@ CGameSelectionScene::SoundObserver& Sounds() {
 void CGameSelectionScene::SetSoundObserver(SoundObserver observer) { Sounds() = std::move(observer); }
 
 CGameSelectionScene::CGameSelectionScene(CGameMainScene* story, bool playView)
-    : IGameTask(story != nullptr ? story->GetMediator() : nullptr), m_pStory(story), m_PlayView(playView) {}
+    : CStoryMenuScene(story, playView, &Sounds()) {}
 
 CGameSelectionScene::~CGameSelectionScene() {
-  delete m_pConfirmationWindow;
-  m_pConfirmationWindow = nullptr;
   // The buttons go before the pictures they borrow.
   m_OptionButtons.Clear();
   m_pOptionButtons.reset();
@@ -99,55 +83,13 @@ CGameSelectionScene::~CGameSelectionScene() {
   if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
 }
 
-GameLibrary::CTalkManager* CGameSelectionScene::GetTalk() {
-  CApp* app = GetMediator();
-  if (app == nullptr) return nullptr;
-  return m_PlayView ? app->m_pReplayTalkManager : app->m_pTalkManager;
-}
-
 bool CGameSelectionScene::HasLabel(int i) {
   return i >= 0 && i < m_OptionCount && m_pLabelTextures[static_cast<std::size_t>(i)].IsCreated();
 }
 
-int& CGameSelectionScene::_IntB(int index) { return GetMediator()->m_GameData.m_IntB[index]; }
-int CGameSelectionScene::_Setting(int index) { return GetMediator()->m_Config.GetSetting(index); }
-void CGameSelectionScene::_SetSetting(int index, int value) { GetMediator()->m_Config.SetSetting(index, value); }
-bool CGameSelectionScene::_SceneChanging() { return m_pStory != nullptr && m_pStory->IsSceneChanging(); }
-
 bool CGameSelectionScene::_RouteGuideAvailable() {
   const GameLibrary::CConfigData& config = GetMediator()->m_Config;
   return (config.GetGlobal(GI_CONTENT_PACKS) & kContentPackSys3) != 0 && config.GetGlobal(GI_CLEARED) != 0;
-}
-
-float CGameSelectionScene::_Scale() {
-  return static_cast<float>(CAppWidgetHost(GetMediator()).GetClientWidth()) / 1280.0f;
-}
-
-void CGameSelectionScene::_Sound(int sound) {
-  CApp* app = GetMediator();
-  if (sound == kDecide) app->PlayDecideSound();
-  else if (sound == kCancel) app->PlayCancelSound();
-  else app->PlayCursorSound();
-  if (Sounds()) Sounds()(sound);
-}
-
-void CGameSelectionScene::_StopVoices() {
-  GameLibrary::CTalkManager* talk = GetTalk();
-  if (talk == nullptr) return;
-  talk->CutVoice();
-  talk->StopMultiVoice();
-}
-
-bool CGameSelectionScene::_WindowCountsAsShown() {
-  CTalkMessageManager* messages = GetTalk()->GetMessageManager();
-  const int request = messages->m_WindowRequest;
-  return messages->GetWinTask().GetState() != CTalkMsgWinTask::kHidden || (request >= 1 && request <= 3);
-}
-
-void CGameSelectionScene::_Release(std::initializer_list<int> ids) {
-  GameLibrary::CTalkManager* talk = GetTalk();
-  if (talk == nullptr) return;
-  for (int id : ids) talk->TurnOffMsgWinButton(id);
 }
 
 // The message window asked to open: with the animation when effects play and the talk is not skipping, else at
@@ -191,8 +133,7 @@ void CGameSelectionScene::LoadChoice() {
   m_DayNumber = m_PlayView ? kReplayDay : app->m_GameData.m_IntA[IA_DAY];
   if (_RouteGuideAvailable() && !talk->IsMsgWinButtonDisabled(Button::kButtonNextSelection))
     talk->DisableMsgWinButton(Button::kButtonNextSelection);
-  delete m_pConfirmationWindow;
-  m_pConfirmationWindow = new CConfirmationWindow(app);
+  _MakeConfirmationWindow();
   LoadWidgetPicture(m_FrameTexture, "obj\\a003_000.bmp", kOwner);
   LoadWidgetPicture(m_CaptionTexture, "obj\\l000_000.bmp", kOwner);
   LoadWidgetPicture(m_DigitTexture, "obj\\a003_004.bmp", kOwner);
@@ -280,30 +221,18 @@ void CGameSelectionScene::SetLabelLightLength(int i, const std::string& label) {
 }
 
 void CGameSelectionScene::OnResetDevice() {
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->OnResetDevice();
-  m_OptionButtons.OnResetDevice();
-  if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->OnResetDevice();
+  _Forward(kHookResetDevice, [this] { m_OptionButtons.OnResetDevice(); });
 }
-
 void CGameSelectionScene::Suspend() {
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->Suspend();
-  m_OptionButtons.Suspend();
-  if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Suspend();
+  _Forward(kHookSuspend, [this] { m_OptionButtons.Suspend(); });
 }
-
 void CGameSelectionScene::Resume() {
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->Resume();
-  m_OptionButtons.Resume();
-  if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Resume();
+  _Forward(kHookResume, [this] { m_OptionButtons.Resume(); });
 }
 
 // ---- the frame ------------------------------------------------------------------------------------------------
 
-void CGameSelectionScene::CheckMenuReturn() {
-  if (_Setting(Setting::kMenuCallState) != kMenuReturned) return;
-  _Release({Button::kButtonSave, Button::kButtonLoad, Button::kButtonConfig});
-  _SetSetting(Setting::kMenuCallState, 0);
-}
+void CGameSelectionScene::CheckMenuReturn() { _CheckMenuReturn(); }
 
 void CGameSelectionScene::Update() {
   CApp* app = GetMediator();
@@ -311,16 +240,11 @@ void CGameSelectionScene::Update() {
   if (app == nullptr || m_pStory == nullptr || talk == nullptr || m_pConfirmationWindow == nullptr) return;
   CConfirmationWindow& confirm = *m_pConfirmationWindow;
   CheckMenuReturn();
-  const bool storyChanging = _SceneChanging();
-  // A lock of a millisecond, renewed while a change runs, ends by itself; the pick's frame lock is left alone.
-  if (storyChanging || app->IsSceneChanging()) {
-    app->m_Mouse.Lock(kSceneChangeLockMs);
-    app->m_Keyboard.Lock(kSceneChangeLockMs);
-  }
+  // The pick's frame lock is left alone.
+  const bool storyChanging = _LockInputWhileChanging();
   if (m_PlayView) {
-    for (int id : {Button::kButtonSave, Button::kButtonLoad, Button::kButtonBackSelection,
-                   Button::kButtonNextSelection, Button::kButtonConfig, Button::kButtonTitle})
-      talk->DisableMsgWinButton(id);
+    _Disable({Button::kButtonSave, Button::kButtonLoad, Button::kButtonBackSelection, Button::kButtonNextSelection,
+              Button::kButtonConfig, Button::kButtonTitle});
   }
   const bool decide = app->m_VirtualKey.IsPushDown(CApp::kKeyDecide);
   const bool cancel = app->m_VirtualKey.IsPushDown(CApp::kKeyCancel);
@@ -347,17 +271,8 @@ void CGameSelectionScene::Update() {
       talk->TurnOffMsgWinButton(Button::kButtonBackSelection);
     talk->DisableMsgWinButton(Button::kButtonNextSelection);
   }
-  for (int id = 0; id < kButtonCount; ++id) {
-    const bool pointed = talk->IsMsgWinButtonPointed(id);
-    if (pointed && !m_Pointed[static_cast<std::size_t>(id)]) _Sound(kCursor);
-    m_Pointed[static_cast<std::size_t>(id)] = pointed;
-  }
-  if (_ButtonTable()) return;
-  CTalkMsgWinTask& win = talk->GetMessageManager()->GetWinTask();
-  if (_WindowCountsAsShown() && talk->IsMsgWinButtonOn(Button::kButtonSystem) &&
-      win.GetButtonPlateState() == CTalkMsgWinTask::kHidden) {
-    win.BeginShowButtonPlate();
-  }
+  _PointerSounds();
+  _ButtonTable();
 }
 
 // The answer of an open confirmation window; true when the frame's update ends with it.
@@ -367,7 +282,7 @@ bool CGameSelectionScene::_Answer() {
   if (confirm.m_State != CConfirmationWindow::kOpen || _SceneChanging()) return false;
   const std::initializer_list<int> asked = {Button::kButtonTitle, Button::kButtonExit, Button::kButtonBackSelection};
   if (app->m_VirtualKey.IsPushDown(CApp::kKeyCancel) && confirm.m_Answer == CConfirmationWindow::kNoAnswer) {
-    _Sound(kCancel);
+    _Sound(kSoundCancel);
     confirm.Close();
     _Release(asked);
     return false;
@@ -412,7 +327,7 @@ bool CGameSelectionScene::_UpdateOptions(bool took) {
     case kWaiting:
       for (int i = 0; i < m_OptionCount; ++i) {
         CButton_LED& button = m_pOptionButtons[static_cast<std::size_t>(i)];
-        if (button.IsIntersectMouseFirst()) _Sound(kCursor);
+        if (button.IsIntersectMouseFirst()) _Sound(kSoundCursor);
         if (button.IsPushDown()) {
           _Pick(i);
           break;
@@ -435,7 +350,7 @@ bool CGameSelectionScene::_UpdateOptions(bool took) {
 
 void CGameSelectionScene::_Pick(int i) {
   CApp* app = GetMediator();
-  _Sound(kDecide);
+  _Sound(kSoundDecide);
   app->m_Keyboard.LockFrames(kPickLockFrames);
   app->m_Mouse.LockFrames(kPickLockFrames);
   m_pStory->PushHistory();
@@ -452,89 +367,44 @@ void CGameSelectionScene::_CancelShortcut(bool took) {
       !GetMediator()->m_VirtualKey.IsPushDown(CApp::kKeyCancel)) {
     return;
   }
-  const int action = _Setting(Setting::kCancelAction);
-  const int scene = action == kCancelConfig ? SCENE_CONFIG
-                    : action == kCancelSave ? SCENE_DATA_SAVE
-                    : action == kCancelLoad ? SCENE_DATA_LOAD
-                                            : -1;
+  const int scene = _CancelMenuScene();
   if (scene >= 0 && !m_PlayView) _CallMenu(scene);
 }
 
-void CGameSelectionScene::_CallMenu(int scene) {
-  _StopVoices();
-  GetMediator()->CallScene(static_cast<SceneId>(scene), kMenuTransFrames);
-  _SetSetting(Setting::kMenuCallState, kMenuCalled);
-}
-
-// The message window's buttons; true when the frame's update ends with one.
-bool CGameSelectionScene::_ButtonTable() {
+// The message window's buttons; the frame's update ends with the title and exit buttons.
+void CGameSelectionScene::_ButtonTable() {
   GameLibrary::CTalkManager* talk = GetTalk();
-  CTalkMessageManager* messages = talk->GetMessageManager();
-  CTalkMsgWinTask& win = messages->GetWinTask();
   auto pushed = [talk](int id) { return talk->IsMsgWinButtonTurnedOn(id); };
-  auto released = [talk](int id) { return talk->IsMsgWinButtonTurnedOff(id); };
-  auto confirm = [this](int kind) {
-    _Sound(kDecide);
-    _StopVoices();
-    m_pConfirmationWindow->Open(kind);
-  };
   if (pushed(Button::kButtonSave) || pushed(Button::kButtonLoad)) {
-    _Sound(kDecide);
+    _Sound(kSoundDecide);
     _CallMenu(pushed(Button::kButtonSave) ? SCENE_DATA_SAVE : SCENE_DATA_LOAD);
   } else if (pushed(Button::kButtonBackSelection)) {
-    confirm(kConfirmBackSelection);
+    _Ask(kConfirmBackSelection);
   }
-  if (pushed(Button::kButtonSkip) || released(Button::kButtonSkip)) {
-    const bool on = pushed(Button::kButtonSkip);
-    _Sound(on ? kDecide : kCancel);
-    talk->SetSkipMode(on);
-  }
-  if (pushed(Button::kButtonAuto) || released(Button::kButtonAuto)) {
-    const bool on = pushed(Button::kButtonAuto);
-    _Sound(on ? kDecide : kCancel);
-    talk->SetAutoMode(on);
-  }
-  if (pushed(Button::kButtonHideWin)) {
-    _Sound(kDecide);
-    talk->SetMessageLayerVisible(false);
-  } else if (released(Button::kButtonHideWin)) {
-    talk->SetMessageLayerVisible(true);
-    if (_WindowCountsAsShown() && win.GetState() != CTalkMsgWinTask::kOpening &&
-        messages->m_WindowRequest != CTalkMessageManager::kWindowBeginShow) {
-      talk->SetMessageLayerVisible(false);
-    }
-  }
+  _FollowToggle(Button::kButtonSkip, &GameLibrary::CTalkManager::SetSkipMode);
+  _FollowToggle(Button::kButtonAuto, &GameLibrary::CTalkManager::SetAutoMode);
+  _FollowHideButton();
   if (pushed(Button::kButtonConfig)) {
-    _Sound(kDecide);
+    _Sound(kSoundDecide);
     _CallMenu(SCENE_CONFIG);
   }
   if (pushed(Button::kButtonTitle)) {
-    confirm(kConfirmTitle);
-    return true;
+    _Ask(kConfirmTitle);
+    return;
   }
   if (pushed(Button::kButtonExit)) {
     if (m_PlayView) {
-      _Sound(kDecide);
+      _Sound(kSoundDecide);
       _StopVoices();
       m_pStory->RestorePlayViewState();
       _SetSetting(Setting::kLeavingForTitle, 0);
     } else {
-      confirm(kConfirmExit);
+      _Ask(kConfirmExit);
     }
-    return true;
+    return;
   }
-  if (pushed(Button::kButtonVoice)) {
-    _StopVoices();
-    if (!talk->IsBacklogOpen()) messages->GetMsgTask().PlayVoice();
-  }
-  if (pushed(Button::kButtonSystem)) {
-    _Sound(kDecide);
-    win.BeginShowButtonPlate();
-  } else if (released(Button::kButtonSystem)) {
-    _Sound(kCancel);
-    win.BeginHideButtonPlate();
-  }
-  return false;
+  _FollowVoiceButton();
+  _FollowPlateButton();
 }
 
 // ---- drawing --------------------------------------------------------------------------------------------------
@@ -543,8 +413,11 @@ void CGameSelectionScene::Draw() {
   CApp* app = GetMediator();
   GameLibrary::CTalkManager* talk = GetTalk();
   if (app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
-  if (talk == nullptr) return;
+  // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
+  if (talk == nullptr) {
+    app->m_DrawFrame.Clear(kOpaqueBlack);
+    return;
+  }
   CTalkMessageManager* messages = talk->GetMessageManager();
   const int request = messages->m_WindowRequest;
   const int state = messages->GetWinTask().GetState();
@@ -560,10 +433,8 @@ void CGameSelectionScene::Draw() {
 }
 
 void CGameSelectionScene::DrawCapture() {
-  CApp* app = GetMediator();
-  if (app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->DrawCapture();
+  if (GetMediator() == nullptr) return;
+  _DrawTalkCapture();
   DrawChoice();
 }
 
@@ -583,20 +454,12 @@ void CGameSelectionScene::DrawChoice() {
                                static_cast<float>(kFrameY) * s);
   }
   GameBase::SetDeviceTextureFilter(WidgetLook::kLinearFilter, WidgetLook::kLinearFilter);
-  G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
-  if (device != nullptr) {
-    const SIZE target = G3D::GetTargetSize(device);
-    G3D::DrawColorRect(device, overlay, 0.0f, 0.0f, static_cast<float>(target.cx), static_cast<float>(target.cy));
-  }
+  _Shade(overlay);
   if (m_FrameTexture.IsCreated())
     m_FrameTexture.DrawMatrixAt(LayoutPlacement(s, kFrameX, kFrameY, unroll), 0.0f, 0.0f, kOpaqueWhite);
   if (m_CaptionTexture.IsCreated())
     m_CaptionTexture.DrawMatrixAt(LayoutPlacement(s, kCaptionX, kCaptionY, unroll), 0.0f, 0.0f, kOpaqueWhite);
-  if (m_Digits.m_pTexture != nullptr) {
-    const int day = m_DayNumber < 0 ? 0 : m_DayNumber;
-    m_Digits.DrawMatrix(LayoutPlacement(s, kTensX, kDigitY, unroll), 0.0f, 0.0f, kOpaqueWhite, day / 10 % 10, 0);
-    m_Digits.DrawMatrix(LayoutPlacement(s, kUnitsX, kDigitY, unroll), 0.0f, 0.0f, kOpaqueWhite, day % 10, 0);
-  }
+  _DrawDay(m_Digits, m_DayNumber, s, kTensX, kUnitsX, kDigitY, unroll);
   m_OptionButtons.DrawTransformed(unroll, kOpaqueWhite);
   if (_RouteGuideAvailable() && m_RouteGuideMark != kNoMark && m_MarkTexture.IsCreated()) {
     for (int i = 0; i < m_OptionCount; ++i) {

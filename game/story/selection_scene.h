@@ -16,26 +16,17 @@
 #pragma once
 
 #include "base/math/counter.h"
-#include "game/app/change_window.h"
-#include "game/scene/game_task.h"
+#include "game/story/story_menu_scene.h"
 #include "game/widget/button_manager.h"
 #include "gamebase/button/button.h"
 #include "gamebase/texture/divide_texture.h"
 #include "graphics3d/texture/texture.h"
 
 #include <array>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
-class CConfirmationWindow;
-class CGameMainScene;
-namespace VaduZiriZOV4er::GameLibrary {
-class CTalkManager;
-}
-
-class CGameSelectionScene : public IGameTask, public IChangeWindow {
+class CGameSelectionScene : public CStoryMenuScene {
  public:
   enum State : int { kLoaded = 0, kAppearing = 1, kWaiting = 2, kLeaving = 3, kFinished = 4 };
   static constexpr int kMaxOptions = 3;
@@ -82,9 +73,6 @@ class CGameSelectionScene : public IGameTask, public IChangeWindow {
   void BeforeChangeWindow() override {}
   void AfterChangeWindow() override {}
 
-  // The talk manager the scene drives (null when it does not exist).
-  VaduZiriZOV4er::GameLibrary::CTalkManager* GetTalk();
-  CConfirmationWindow* GetConfirmationWindow() { return m_pConfirmationWindow; }
   int GetState() const { return m_State; }
   int GetOptionCount() const { return m_OptionCount; }
   int GetDayNumber() const { return m_DayNumber; }
@@ -95,34 +83,20 @@ class CGameSelectionScene : public IGameTask, public IChangeWindow {
   int GetAppearValue() { return m_AppearCounter.GetValue(); }
 
   // For checks: every system sound the scene plays (0 decide, 1 cancel, 2 cursor).
-  using SoundObserver = std::function<void(int sound)>;
   static void SetSoundObserver(SoundObserver observer);
 
  private:
   using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
 
-  int& _IntB(int index);
-  int _Setting(int index);
-  void _SetSetting(int index, int value);
-  bool _SceneChanging();
   bool _RouteGuideAvailable();
-  float _Scale();
-  void _Sound(int sound);
-  void _StopVoices();
-  bool _WindowCountsAsShown();
   void _RequestWindow();
-  void _Release(std::initializer_list<int> ids);
-  void _CallMenu(int scene);
   // Steps of the frame; each returns true when the frame's update ends there.
   bool _Answer();
   bool _UpdateOptions(bool took);
   void _CancelShortcut(bool took);
-  bool _ButtonTable();
+  void _ButtonTable();
   void _Pick(int i);
 
-  CGameMainScene* m_pStory;
-  bool m_PlayView;
-  CConfirmationWindow* m_pConfirmationWindow = nullptr;
   CTextureMulti m_FrameTexture;
   CTextureMulti m_CaptionTexture;
   int m_DayNumber = 0;
@@ -140,5 +114,4 @@ class CGameSelectionScene : public IGameTask, public IChangeWindow {
   CTextureMulti m_MarkTexture;
   int m_RouteGuideMark = kNoMark;
   bool m_Registered = false;
-  std::array<bool, 17> m_Pointed{};  // the window buttons the pointer was over in the last frame
 };

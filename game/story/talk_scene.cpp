@@ -37,29 +37,14 @@ namespace {
 constexpr const char* kOwner = "CGameTalkScene";
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr int kNoPointer = -9999;
-constexpr int kSceneChangeLockMs = 1;
 constexpr int kBacklogLockMs = 10;
-constexpr int kMenuTransFrames = 30;
 constexpr int kLeaveTransFrames = 60;
 constexpr int kBackSelectionTransFrames = 30;
 constexpr int kMotionBlurEndFrames = 30;
 // The not-found reveal's wait as loaded (the reveal then waits its own 180 frames).
 constexpr int kRevealFirstWait = 60;
-// Settings values of the menu state.
-constexpr int kMenuCalled = 5;
-constexpr int kMenuReturned = 6;
-// Cancel-key actions.
-constexpr int kCancelConfig = 1;
-constexpr int kCancelSave = 3;
-constexpr int kCancelLoad = 4;
-// The message window buttons the pointer can enter.
-constexpr int kButtonCount = 17;
 // The talk sound groups the end of a script stops when the game leaves for the title.
 constexpr int kStoppedGroups[] = {1, 2, 0, 4};
-// The system sounds.
-constexpr int kDecide = 0, kCancel = 1, kCursor = 2;
-
 CGameTalkScene::SoundObserver& Sounds() {
   static CGameTalkScene::SoundObserver observer;
   return observer;
@@ -69,8 +54,7 @@ CGameTalkScene::SoundObserver& Sounds() {
 
 void CGameTalkScene::SetSoundObserver(SoundObserver observer) { Sounds() = std::move(observer); }
 
-CGameTalkScene::CGameTalkScene(CGameMainScene* story, bool playView)
-    : IGameTask(story != nullptr ? story->GetMediator() : nullptr), m_pStory(story), m_PlayView(playView) {}
+CGameTalkScene::CGameTalkScene(CGameMainScene* story, bool playView) : CStoryMenuScene(story, playView, &Sounds()) {}
 
 CGameTalkScene::~CGameTalkScene() {
   CApp* app = GetMediator();
@@ -78,61 +62,12 @@ CGameTalkScene::~CGameTalkScene() {
   // A replay's end shows the main talk's window again.
   if (app != nullptr && app->m_pReplayTalkManager != nullptr && app->m_pTalkManager != nullptr)
     app->m_pTalkManager->SetMessageLayerVisible(true);
-  delete m_pConfirmationWindow;
-  m_pConfirmationWindow = nullptr;
   CChangeWindowManager::GetInstance()->Remove(this);
 }
 
-GameLibrary::CTalkManager* CGameTalkScene::GetTalk() {
-  CApp* app = GetMediator();
-  if (app == nullptr) return nullptr;
-  return m_PlayView ? app->m_pReplayTalkManager : app->m_pTalkManager;
-}
-
-int& CGameTalkScene::_IntB(int index) { return GetMediator()->m_GameData.m_IntB[index]; }
-int& CGameTalkScene::_IntA(int index) { return GetMediator()->m_GameData.m_IntA[index]; }
-int CGameTalkScene::_Setting(int index) { return GetMediator()->m_Config.GetSetting(index); }
-void CGameTalkScene::_SetSetting(int index, int value) { GetMediator()->m_Config.SetSetting(index, value); }
-
-bool CGameTalkScene::_SceneChanging() { return m_pStory != nullptr && m_pStory->IsSceneChanging(); }
-
-float CGameTalkScene::_Scale() {
-  return static_cast<float>(CAppWidgetHost(GetMediator()).GetClientWidth()) / 1280.0f;
-}
-
-void CGameTalkScene::_Sound(int sound) {
-  CApp* app = GetMediator();
-  if (sound == kDecide) app->PlayDecideSound();
-  else if (sound == kCancel) app->PlayCancelSound();
-  else app->PlayCursorSound();
-  if (Sounds()) Sounds()(sound);
-}
-
 void CGameTalkScene::_StopVoices() {
-  GameLibrary::CTalkManager* talk = GetTalk();
-  if (talk == nullptr) return;
-  talk->CutVoice();
-  talk->StopMultiVoice();
-  talk->GetMessageManager()->StopVoice();
-}
-
-bool CGameTalkScene::_WindowCountsAsShown() {
-  GameLibrary::CTalkMessageManager* messages = GetTalk()->GetMessageManager();
-  const int request = messages->m_WindowRequest;
-  return messages->GetWinTask().GetState() != GameLibrary::CTalkMsgWinTask::kHidden ||
-         (request >= 1 && request <= 3);
-}
-
-void CGameTalkScene::_Release(std::initializer_list<int> ids) {
-  GameLibrary::CTalkManager* talk = GetTalk();
-  if (talk == nullptr) return;
-  for (int id : ids) talk->TurnOffMsgWinButton(id);
-}
-
-void CGameTalkScene::_Disable(std::initializer_list<int> ids) {
-  GameLibrary::CTalkManager* talk = GetTalk();
-  if (talk == nullptr) return;
-  for (int id : ids) talk->DisableMsgWinButton(id);
+  _CutVoices();
+  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->GetMessageManager()->StopVoice();
 }
 
 // ---- loading --------------------------------------------------------------------------------------------------
@@ -140,8 +75,7 @@ void CGameTalkScene::_Disable(std::initializer_list<int> ids) {
 void CGameTalkScene::Load() {
   CApp* app = GetMediator();
   if (app == nullptr) return;
-  delete m_pConfirmationWindow;
-  m_pConfirmationWindow = new CConfirmationWindow(app);
+  _MakeConfirmationWindow();
   CChangeWindowManager::GetInstance()->Add(this);
   if (!m_Hooked) {
     Base::AppFrame::AddWinMsgHook(this);
@@ -208,20 +142,9 @@ void CGameTalkScene::_FollowSkipAheadButtons() {
   else if (talk->IsMsgWinButtonDisabled(Button::kButtonNextSelection)) talk->TurnOffMsgWinButton(Button::kButtonNextSelection);
 }
 
-void CGameTalkScene::OnResetDevice() {
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->OnResetDevice();
-  if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->OnResetDevice();
-}
-
-void CGameTalkScene::Suspend() {
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->Suspend();
-  if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Suspend();
-}
-
-void CGameTalkScene::Resume() {
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->Resume();
-  if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Resume();
-}
+void CGameTalkScene::OnResetDevice() { _Forward(kHookResetDevice); }
+void CGameTalkScene::Suspend() { _Forward(kHookSuspend); }
+void CGameTalkScene::Resume() { _Forward(kHookResume); }
 
 // ---- the frame ------------------------------------------------------------------------------------------------
 
@@ -236,22 +159,14 @@ void CGameTalkScene::Update() {
   if (m_Leaving) return;
   if (m_ReplayExitPending) {
     m_pStory->RestorePlayViewState();
-    talk->CutVoice();
-    talk->StopMultiVoice();
+    _CutVoices();
     _SetSetting(Setting::kLeavingForTitle, 0);
     talk->TurnOnMsgWinButton(Button::kButtonExit);
     m_ReplayExitPending = false;
     return;
   }
-  if (_Setting(Setting::kMenuCallState) == kMenuReturned) {
-    _Release({Button::kButtonSave, Button::kButtonLoad, Button::kButtonConfig});
-    _SetSetting(Setting::kMenuCallState, 0);
-  }
-  const bool storyChanging = _SceneChanging();
-  if (storyChanging || app->IsSceneChanging()) {
-    app->m_Mouse.Lock(kSceneChangeLockMs);
-    app->m_Keyboard.Lock(kSceneChangeLockMs);
-  }
+  _CheckMenuReturn();
+  const bool storyChanging = _LockInputWhileChanging();
   if (m_PlayView) _Disable({Button::kButtonSave, Button::kButtonLoad, Button::kButtonBackSelection,
                             Button::kButtonNextSelection, Button::kButtonConfig, Button::kButtonTitle});
   const bool decide = app->m_VirtualKey.IsPushDown(CApp::kKeyDecide);
@@ -272,18 +187,11 @@ void CGameTalkScene::Update() {
   }
   const bool cancel = app->m_VirtualKey.IsPushDown(CApp::kKeyCancel);
   if (!took && cancel && !storyChanging && _WindowCountsAsShown() && inputOpen) {
-    const int action = _Setting(Setting::kCancelAction);
-    const int scene = action == kCancelConfig ? SCENE_CONFIG
-                      : action == kCancelSave ? SCENE_DATA_SAVE
-                      : action == kCancelLoad ? SCENE_DATA_LOAD
-                                              : -1;
+    const int scene = _CancelMenuScene();
     if (scene >= 0 && !m_PlayView) _CallMenu(scene);
   }
   if (!m_PlayView) _FollowSkipAheadButtons();
-  for (int id = 0; id < kButtonCount; ++id) {
-    if (talk->IsMsgWinButtonPointed(id) && !m_Pointed[id]) _Sound(kCursor);
-    m_Pointed[id] = talk->IsMsgWinButtonPointed(id);
-  }
+  _PointerSounds();
   if (_ButtonTable()) return;
   _OtherButtons();
   if (_ScriptEnd(yesHeld)) return;
@@ -368,57 +276,40 @@ bool CGameTalkScene::_Answer() {
     }
   }
   if (app->m_VirtualKey.IsPushDown(CApp::kKeyCancel)) {
-    _Sound(kCancel);
+    _Sound(kSoundCancel);
     confirm.Close();
     _Release({Button::kButtonTitle, Button::kButtonExit, Button::kButtonBackSelection, Button::kButtonNextSelection});
   }
   return false;
 }
 
-void CGameTalkScene::_CallMenu(int scene) {
-  _StopVoices();
-  GetMediator()->CallScene(static_cast<SceneId>(scene), kMenuTransFrames);
-  _SetSetting(Setting::kMenuCallState, kMenuCalled);
-}
-
 // The first button event of the frame that the menu acts on; true when the frame's update ends with it.
 bool CGameTalkScene::_ButtonTable() {
   GameLibrary::CTalkManager* talk = GetTalk();
   auto pushed = [talk](int id) { return talk->IsMsgWinButtonTurnedOn(id); };
-  auto released = [talk](int id) { return talk->IsMsgWinButtonTurnedOff(id); };
-  auto confirm = [this](int kind) {
-    _Sound(kDecide);
-    _StopVoices();
-    m_pConfirmationWindow->Open(kind);
-  };
   if (pushed(Button::kButtonSave) || pushed(Button::kButtonLoad)) {
-    _Sound(kDecide);
+    _Sound(kSoundDecide);
     _CallMenu(pushed(Button::kButtonSave) ? SCENE_DATA_SAVE : SCENE_DATA_LOAD);
   } else if (pushed(Button::kButtonBackSelection)) {
-    confirm(kConfirmBackSelection);
+    _Ask(kConfirmBackSelection);
   } else if (pushed(Button::kButtonNextSelection)) {
-    confirm(kConfirmSkipAhead);
-  } else if (pushed(Button::kButtonSkip) || released(Button::kButtonSkip)) {
-    const bool on = pushed(Button::kButtonSkip);
-    _Sound(on ? kDecide : kCancel);
-    talk->SetSkipMode(on);
-  } else if (pushed(Button::kButtonAuto) || released(Button::kButtonAuto)) {
-    const bool on = pushed(Button::kButtonAuto);
-    _Sound(on ? kDecide : kCancel);
-    talk->SetAutoMode(on);
+    _Ask(kConfirmSkipAhead);
+  } else if (_FollowToggle(Button::kButtonSkip, &GameLibrary::CTalkManager::SetSkipMode) ||
+             _FollowToggle(Button::kButtonAuto, &GameLibrary::CTalkManager::SetAutoMode)) {
+    // The mode is set with its sound.
   } else if (pushed(Button::kButtonConfig)) {
-    _Sound(kDecide);
+    _Sound(kSoundDecide);
     _CallMenu(SCENE_CONFIG);
   } else if (pushed(Button::kButtonTitle)) {
-    confirm(kConfirmTitle);
+    _Ask(kConfirmTitle);
     return true;
   } else if (pushed(Button::kButtonExit)) {
     if (m_PlayView) {
-      _Sound(kDecide);
+      _Sound(kSoundDecide);
       m_ReplayExitPending = true;
       talk->GetMessageManager()->StopVoice();
     } else {
-      confirm(kConfirmExit);
+      _Ask(kConfirmExit);
     }
     return true;
   }
@@ -429,40 +320,16 @@ bool CGameTalkScene::_ButtonTable() {
 void CGameTalkScene::_OtherButtons() {
   CApp* app = GetMediator();
   GameLibrary::CTalkManager* talk = GetTalk();
-  GameLibrary::CTalkMessageManager* messages = talk->GetMessageManager();
-  GameLibrary::CTalkMsgWinTask& win = messages->GetWinTask();
-  if (talk->IsMsgWinButtonTurnedOn(Button::kButtonHideWin)) {
-    _Sound(kDecide);
-    talk->SetMessageLayerVisible(false);
-  } else if (talk->IsMsgWinButtonTurnedOff(Button::kButtonHideWin)) {
-    talk->SetMessageLayerVisible(true);
-    if (_WindowCountsAsShown() && win.GetState() != GameLibrary::CTalkMsgWinTask::kOpening &&
-        messages->m_WindowRequest != GameLibrary::CTalkMessageManager::kWindowBeginShow) {
-      talk->SetMessageLayerVisible(false);
-    }
-  }
+  _FollowHideButton();
   if (talk->IsMsgWinButtonTurnedOn(Button::kButtonLogMode) && !talk->IsBacklogOpen()) {
-    _Sound(kDecide);
+    _Sound(kSoundDecide);
     _StopVoices();
     talk->OpenBacklog();
     app->m_Mouse.Lock(kBacklogLockMs);
     app->m_Keyboard.Lock(kBacklogLockMs);
   }
-  if (talk->IsMsgWinButtonTurnedOn(Button::kButtonVoice)) {
-    _StopVoices();
-    if (!talk->IsBacklogOpen()) messages->GetMsgTask().PlayVoice();
-  }
-  if (talk->IsMsgWinButtonTurnedOn(Button::kButtonSystem)) {
-    _Sound(kDecide);
-    win.BeginShowButtonPlate();
-  } else if (talk->IsMsgWinButtonTurnedOff(Button::kButtonSystem)) {
-    _Sound(kCancel);
-    win.BeginHideButtonPlate();
-  }
-  if (_WindowCountsAsShown() && talk->IsMsgWinButtonOn(Button::kButtonSystem) &&
-      win.GetButtonPlateState() == GameLibrary::CTalkMsgWinTask::kHidden) {
-    win.BeginShowButtonPlate();
-  }
+  _FollowVoiceButton();
+  _FollowPlateButton();
 }
 
 // The script's end runs the step table once (not while the game leaves for the title).
@@ -481,8 +348,7 @@ bool CGameTalkScene::_ScriptEnd(bool yesHeld) {
   m_StepDone = true;
   m_pStory->RunStepTable(m_PlayView ? GAME_MAIN_TALK_PLAY_VIEW : GAME_MAIN_TALK);
   if (_Setting(Setting::kLeavingForTitle) != 0) {
-    talk->CutVoice();
-    talk->StopMultiVoice();
+    _CutVoices();
     for (int group : kStoppedGroups) talk->StopSoundGroup(group, 0);
     _SetSetting(Setting::kLeavingForTitle, 0);
   }
@@ -535,9 +401,10 @@ void CGameTalkScene::Draw() {
   CApp* app = GetMediator();
   GameLibrary::CTalkManager* talk = GetTalk();
   if (m_Leaving || app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
   GameBase::SetDeviceTextureFilter(WidgetLook::kLinearFilter, WidgetLook::kLinearFilter);
+  // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
   if (talk != nullptr) talk->Draw();
+  else app->m_DrawFrame.Clear(kOpaqueBlack);
   const float s = _Scale();
   Base::Math::Matrix4x4 identity;
   Base::Math::MatrixIdentity(identity);
@@ -545,18 +412,10 @@ void CGameTalkScene::Draw() {
   const float v = m_CaptionState == kCaptionIdle ? static_cast<float>(kCaptionHiddenX)
                                                  : static_cast<float>(m_CaptionCounter.GetValue());
   if (m_CaptionTexture.IsCreated()) m_CaptionTexture.DrawMatrixAt(LayoutPlacement(s, v, 0.0f, identity), 0.0f, 0.0f, kOpaqueWhite);
-  if (m_Digits.m_pTexture != nullptr) {
-    const int day = m_DayNumber < 0 ? 0 : m_DayNumber;
-    m_Digits.DrawMatrix(LayoutPlacement(s, v + kTensX, kDigitY, identity), 0.0f, 0.0f, kOpaqueWhite, day / 10 % 10, 0);
-    m_Digits.DrawMatrix(LayoutPlacement(s, v + kUnitsX, kDigitY, identity), 0.0f, 0.0f, kOpaqueWhite, day % 10, 0);
-  }
+  _DrawDay(m_Digits, m_DayNumber, s, v + kTensX, v + kUnitsX, kDigitY, identity);
   const int run = app != nullptr ? _IntB(IB_SKIP_AHEAD) : 0;
-  G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
   if (run == 1) {
-    if (device != nullptr) {
-      const SIZE target = G3D::GetTargetSize(device);
-      G3D::DrawColorRect(device, kRunShade, 0.0f, 0.0f, static_cast<float>(target.cx), static_cast<float>(target.cy));
-    }
+    _Shade(kRunShade);
     int& frame = _IntB(IB_SKIP_AHEAD_ANIM);
     const int cell = ((frame % kIndicatorFrames) + kIndicatorFrames) % kIndicatorFrames;
     if (m_OverlayCells.m_pTexture != nullptr)
@@ -578,12 +437,7 @@ void CGameTalkScene::Draw() {
   GameBase::SetDeviceTextureFilter(WidgetLook::kPointFilter, WidgetLook::kPointFilter);
 }
 
-void CGameTalkScene::DrawCapture() {
-  CApp* app = GetMediator();
-  if (app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
-  if (GameLibrary::CTalkManager* talk = GetTalk()) talk->DrawCapture();
-}
+void CGameTalkScene::DrawCapture() { _DrawTalkCapture(); }
 
 // ---- the skip-ahead run ---------------------------------------------------------------------------------------
 

@@ -20,26 +20,13 @@
 
 #include "base/math/counter.h"
 #include "base/window/win_msg_hook.h"
-#include "game/app/change_window.h"
-#include "game/scene/game_task.h"
+#include "game/story/story_menu_scene.h"
 #include "gamebase/texture/divide_texture.h"
 #include "graphics3d/texture/texture.h"
 #include "talk/data/game_data.h"
 #include "talk/image/grid_reveal_sequencer.h"
 
-#include <array>
-#include <functional>
-#include <memory>
-
-class CConfirmationWindow;
-class CGameMainScene;
-namespace VaduZiriZOV4er::GameLibrary {
-class CTalkManager;
-}
-
-class CGameTalkScene : public IGameTask,
-                       public VaduZiriZOV4er::Base::AppFrame::IWinMsgHook,
-                       public IChangeWindow {
+class CGameTalkScene : public CStoryMenuScene, public VaduZiriZOV4er::Base::AppFrame::IWinMsgHook {
  public:
   // The confirmation kinds the scene opens.
   enum Confirm : int { kConfirmExit = 4, kConfirmTitle = 5, kConfirmBackSelection = 6, kConfirmSkipAhead = 7 };
@@ -89,10 +76,6 @@ class CGameTalkScene : public IGameTask,
   void BeforeChangeWindow() override {}
   void AfterChangeWindow() override {}
 
-  // The talk manager the scene drives (null when it does not exist).
-  VaduZiriZOV4er::GameLibrary::CTalkManager* GetTalk();
-  CConfirmationWindow* GetConfirmationWindow() { return m_pConfirmationWindow; }
-  bool IsPlayView() const { return m_PlayView; }
   bool AreSoundsPaused() const { return m_SoundsPaused; }
   int GetCaptionState() const { return m_CaptionState; }
   int GetCaptionX() { return m_CaptionCounter.GetValue(); }
@@ -100,24 +83,14 @@ class CGameTalkScene : public IGameTask,
   VaduZiriZOV4er::GameLibrary::CGridRevealSequencer& GetReveal() { return m_Reveal; }
 
   // For checks: every system sound the scene plays, as CApp plays them (0 decide, 1 cancel, 2 cursor).
-  using SoundObserver = std::function<void(int sound)>;
   static void SetSoundObserver(SoundObserver observer);
 
  private:
   using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
 
-  int& _IntB(int index);
-  int& _IntA(int index);
-  int _Setting(int index);
-  void _SetSetting(int index, int value);
-  bool _SceneChanging();
-  void _Sound(int sound);
-  void _StopVoices();
-  // The message window shown, or a request to show it pending.
-  bool _WindowCountsAsShown();
-  void _Release(std::initializer_list<int> ids);
-  void _Disable(std::initializer_list<int> ids);
+  // The talk's voices and the message's voice.
+  void _StopVoices() override;
   // Steps of the frame; each returns true when the frame's update ends there.
   bool _DriveSkipAhead();
   bool _UpdateReveal();
@@ -127,13 +100,8 @@ class CGameTalkScene : public IGameTask,
   void _OtherButtons();
   bool _ScriptEnd(bool yesHeld);
   void _UpdateCaption();
-  void _CallMenu(int scene);
   void _LoadOverlay();
-  float _Scale();
 
-  CGameMainScene* m_pStory;
-  CConfirmationWindow* m_pConfirmationWindow = nullptr;
-  bool m_PlayView;
   bool m_SoundsPaused = false;
   bool m_Minimized = false;
   bool m_StepDone = false;
@@ -151,5 +119,4 @@ class CGameTalkScene : public IGameTask,
   CDivideTexture m_OverlayCells;
   VaduZiriZOV4er::GameLibrary::CGridRevealSequencer m_Reveal;
   int m_RevealState = kRevealStart;
-  std::array<bool, 17> m_Pointed{};  // the buttons the pointer was over in the last frame
 };

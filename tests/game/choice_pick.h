@@ -2,19 +2,29 @@
 // in one frame, released in the next), for tests whose story passes a choice on its way.
 #pragma once
 
+#include "scene_steps.h"
+
 #include "game/app/app.h"
 #include "game/scene/scene_id.h"
 #include "game/story/game_main_scene.h"
 #include "game/story/selection_scene.h"
 #include "gamebase/task/scene_task_control.h"
-#include "platform/testing.h"
 
 namespace choice_pick {
 
-// The choice scene when it is the story's current inner scene, else null.
+// The story scene on screen: the game's, or a replay's; else null.
+inline CGameMainScene* Story(CApp& app) {
+  const int id = app.m_pSceneControl->m_CurrentId;
+  if (id == SCENE_GAME_MAIN) return app.m_pGameMainScene;
+  if (id == SCENE_GAME_MAIN_PLAY_VIEW)
+    return dynamic_cast<CGameMainScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(id));
+  return nullptr;
+}
+
+// The choice scene when it is the current inner scene of the story on screen, else null.
 inline CGameSelectionScene* Current(CApp& app) {
-  CGameMainScene* story = app.m_pGameMainScene;
-  if (story == nullptr || app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return nullptr;
+  CGameMainScene* story = Story(app);
+  if (story == nullptr) return nullptr;
   auto* control = story->GetSceneControl();
   if (!control->m_HasCurrent || control->m_CurrentId != GAME_MAIN_SELECTION) return nullptr;
   return dynamic_cast<CGameSelectionScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_SELECTION));
@@ -24,20 +34,15 @@ inline CGameSelectionScene* Current(CApp& app) {
 // call handled the choice (the caller waits), false when no choice is up.
 inline bool ClickOption(CApp& app, int i, bool& pressed) {
   if (pressed) {
-    POINT p{};
-    app.m_Mouse.GetPos(&p);
-    platform::testing::PushMouseButton(app.GetHwnd(), 1, false, p.x, p.y);
+    scene_steps::Release(app);
     pressed = false;
     return true;
   }
   CGameSelectionScene* choice = Current(app);
   if (choice == nullptr) return false;
-  if (choice->GetState() != CGameSelectionScene::kWaiting || app.m_pGameMainScene->IsSceneChanging()) return true;
-  const RECT r = choice->GetOptionButton(i).GetIntersectRect();
-  const int x = (r.left + r.right) / 2;
-  const int y = (r.top + r.bottom) / 2;
-  platform::testing::PushMouseMotion(app.GetHwnd(), x, y);
-  platform::testing::PushMouseButton(app.GetHwnd(), 1, true, x, y);
+  if (choice->GetState() != CGameSelectionScene::kWaiting || Story(app)->IsSceneChanging()) return true;
+  const POINT p = scene_steps::Centre(choice->GetOptionButton(i).GetIntersectRect());
+  scene_steps::Press(app, p.x, p.y);
   pressed = true;
   return true;
 }

@@ -1,6 +1,7 @@
 // The game program run whole in a child process of a test (start-up and shut-down happen once per process):
 // a start folder with its "cfg\\init.ini" and a user data folder for each test, the program run with message
-// boxes answered and an optional driver thread, or with a frame observer on the game thread.
+// boxes answered and an optional driver thread, or with a frame observer on the game thread; and the built
+// program launched in a process of its own.
 #pragma once
 
 #include "base/app/app_manager.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/window.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
+#include "support/snapshot.h"
 #include "tools/gamefolder/game_folder.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +26,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -90,7 +95,7 @@ struct Boxes {
 };
 Boxes g_boxes;
 
-void BlockExitSignals() {
+inline void BlockExitSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
@@ -101,7 +106,7 @@ void BlockExitSignals() {
 // In the child: answers every box with answer (after onBox; 0 keeps the responder already set), starts a driver thread that waits for the game's
 // window and then acts, runs the program, and exits with its result, or with 95 when the number of boxes is
 // not the expected one.
-[[noreturn]] void RunProgram(int answer, int expectedBoxes, std::function<void(CMyAppBase*)> driver,
+[[noreturn]] inline void RunProgram(int answer, int expectedBoxes, std::function<void(CMyAppBase*)> driver,
                              std::function<void()> onBox = nullptr) {
   BlockExitSignals();
   if (answer != 0) {
@@ -135,21 +140,59 @@ void BlockExitSignals() {
 }
 
 // Stores a settings record for the next start: started before unless told, in a window of type 12 unless told.
-void StoreRecord(std::function<void(VaduZiriZOV4er::GameLibrary::CConfigData&)> change = nullptr) {
+inline void StoreRecord(std::function<void(VaduZiriZOV4er::GameLibrary::CConfigData&)> change = nullptr) {
   ASSERT_TRUE(orvane_folder::StoreStartedRecord(change));
 }
 
 // A file's path in the system's form ("\" separators; the Linux root is the root of the drive).
-std::string SystemPath(const fs::path& path) {
+inline std::string SystemPath(const fs::path& path) {
   std::string text = path.string();
   for (char& c : text) c = c == '/' ? '\\' : c;
   return text;
 }
 
 // In the child: runs the program with a frame observer (on the game thread, after every frame) and no driver.
-[[noreturn]] void RunObserved(CApp::FrameObserver observer) {
+[[noreturn]] inline void RunObserved(CApp::FrameObserver observer) {
   CApp::SetFrameObserver(std::move(observer));
   RunProgram(IDOK, 0, nullptr);
 }
+
+#ifdef ORVANE_GAME_PROGRAM
+// Runs the built program in a process of its own, started in root/start, headless (SDL's dummy drivers) with
+// the user data folder root/data and the runtime folder root/run, the settings ("NAME=value", later ones win)
+// added to the test's environment. Its exit code; -1 when it could not start, did not exit normally or did not
+// end within the seconds (it is then killed). With stopAfter, it is sent SIGTERM once that file exists.
+inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> arguments,
+                             const std::vector<std::string>& settings, int seconds = 60,
+                             const fs::path& stopAfter = {}) {
+  std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                  "XDG_DATA_HOME=" + (root / "data").string(),
+                                  "XDG_RUNTIME_DIR=" + (root / "run").string()};
+  all.insert(all.end(), settings.begin(), settings.end());
+  orvane_test::ChildEnvironment env(all);
+  std::string program = ORVANE_GAME_PROGRAM;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The settings file "cfg\init.ini" is read from the folder current at start.
+  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Pointers());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  bool stopped = false;
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!stopped && !stopAfter.empty() && fs::exists(stopAfter)) stopped = kill(pid, SIGTERM) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,8 @@
 // read-text record marks the file wholly read, so that a second run with Ctrl held skips through without a
 // click. On a 1920 x 1080 virtual X screen a stored full-screen settings record shows an 800 x 600 window type
 // as a centred 1440 x 1080 picture between black bars.
+#include "program_harness.h"
+
 #include "support/settings_record.h"
 #include "support/snapshot.h"
 #include "support/xvfb.h"
@@ -34,8 +36,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 #ifdef ORVANE_GAME_PROGRAM
 
 // UTF-8, as scenario sources are (the program's own literals are CP932).
@@ -58,34 +58,9 @@ const char8_t kScenario[] =
 // time (it is then killed). With stopAfter, the program is sent SIGTERM once that file exists.
 int RunScenario(const fs::path& root, const fs::path& script, const std::string& input, const std::string& shots,
                 std::vector<std::string> more = {}, const fs::path& stopAfter = {}) {
-  std::vector<std::string> settings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                       "XDG_DATA_HOME=" + (root / "data").string(),
-                                       "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
-                                       "ORVANE_SNAPSHOT=" + shots};
+  std::vector<std::string> settings = {"ORVANE_INPUT=" + input, "ORVANE_SNAPSHOT=" + shots};
   settings.insert(settings.end(), more.begin(), more.end());
-  orvane_test::ChildEnvironment env(settings);
-  std::string program = ORVANE_GAME_PROGRAM;
-  std::string flag = "--scenario";
-  std::string file = script.string();
-  char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The settings file "cfg\init.ini" is read from the folder current at start.
-  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  bool stopped = false;
-  for (int i = 0; i < 9000; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (!stopped && !stopAfter.empty() && fs::exists(stopAfter)) stopped = kill(pid, SIGTERM) == 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
+  return LaunchGameProgram(root, {"--scenario", script.string()}, settings, 90, stopAfter);
 }
 
 // Pixels inside the rectangle whose colour passes the test.

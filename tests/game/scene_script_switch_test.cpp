@@ -4,6 +4,8 @@
 // 0). The title's TALK plays the sample scenario, whose window's QUIT asks in the scripted yes/no box. A script
 // that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start. The title's
 // SETTINGS opens the scripted settings screen, whose text speed slider and "skip all" choice are saved.
+#include "program_harness.h"
+
 #include "support/snapshot.h"
 #include "talk/record/config_data.h"
 
@@ -27,8 +29,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 #ifdef ORVANE_GAME_PROGRAM
 
 // A run folder of its own: the sample settings under an application name of this run's own.
@@ -46,29 +46,8 @@ fs::path PrepareRun() {
 
 // Runs the program with the switch's arguments; its exit code, or -1 when it did not end in time (killed).
 int RunGame(const fs::path& root, std::vector<std::string> arguments, const std::string& input, const std::string& shots) {
-  orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                     "XDG_DATA_HOME=" + (root / "data").string(),
-                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=" + input,
-                                     "ORVANE_SNAPSHOT=" + shots, "ORVANE_MESSAGEBOX_ANSWER=yes"});
-  std::string program = ORVANE_GAME_PROGRAM;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Pointers());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  for (int i = 0; i < 6000; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
+  return LaunchGameProgram(root, std::move(arguments),
+                           {"ORVANE_INPUT=" + input, "ORVANE_SNAPSHOT=" + shots, "ORVANE_MESSAGEBOX_ANSWER=yes"});
 }
 
 // The settings record of the run's user data folder.

@@ -3,6 +3,7 @@
 // the scenarios named play in turn and the program ends by itself with the exit markers written; without names
 // it plays the one left in the block; a name that cannot be played is logged (cut at a character boundary in
 // the block) and the program still ends; the switch in other letters starts the ordinary game.
+#include "program_harness.h"
 #include "story_test_files.h"
 #include "support/snapshot.h"
 #include "talk/script/script_tool.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using VaduZiriZOV4er::GameLibrary::CScriptToolInterface;
 using VaduZiriZOV4er::GameLibrary::CScriptToolInterfaceClient;
 
@@ -67,32 +67,11 @@ class ScriptToolRun : public ::testing::Test {
   int Run(std::vector<std::string> arguments, const std::vector<std::string>& extra = {}) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     // The block's lock is a file in the runtime folder: the program shares the test's.
-    std::vector<std::string> settings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                         "XDG_DATA_HOME=" + (root_ / "data").string(),
-                                         "XDG_RUNTIME_DIR=" + (runtime != nullptr ? std::string(runtime) : (root_ / "run").string()),
-                                         "ORVANE_SCRIPT_TOOL_BLOCK=" + block_, "ORVANE_INPUT=click/20",
-                                         "ORVANE_MESSAGEBOX_ANSWER=no"};
+    std::vector<std::string> settings = {
+        "XDG_RUNTIME_DIR=" + (runtime != nullptr ? std::string(runtime) : (root_ / "run").string()),
+        "ORVANE_SCRIPT_TOOL_BLOCK=" + block_, "ORVANE_INPUT=click/20", "ORVANE_MESSAGEBOX_ANSWER=no"};
     settings.insert(settings.end(), extra.begin(), extra.end());
-    orvane_test::ChildEnvironment env(settings);
-    std::string program = ORVANE_GAME_PROGRAM;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, (root_ / "start").c_str());
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Pointers());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 6000; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return LaunchGameProgram(root_, std::move(arguments), settings);
   }
   // A copy of the whole block, read in one locked section.
   std::vector<std::uint8_t> Block() {

@@ -3,10 +3,12 @@
 // history, side effects, fade and one step-table run, disabled options, counts outside 1-3, the sweep lengths of
 // the labels, the route guide, the hidden message window, the message window's buttons, and the choice drawn at
 // 1280 x 720 and 800 x 600 (with a label missing).
+#include "choice_pick.h"
 #include "program_harness.h"
+#include "scene_steps.h"
 #include "story_steps.h"
+#include "story_test_files.h"
 
-#include "base/thread/critical_section.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -15,8 +17,6 @@
 #include "game/widget/confirmation_window.h"
 #include "gamebase/button/button.h"
 #include "gamebase/task/scene_task_control.h"
-#include "graphics3d/device/d3d_device.h"
-#include "graphics3d/texture/d3d_surface.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/message/msg_win_task.h"
@@ -29,16 +29,13 @@
 namespace {
 
 namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
-namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace Setting = GameLibrary::Setting;
-namespace testing_input = platform::testing;
 using namespace Story;
+using namespace scene_steps;
 using Button = GameLibrary::CTalkManager::ButtonId;
 using story_test_files::WriteBmp;
 using story_test_files::WriteScenario;
-using namespace story_steps;
-
-#define CHOICE_CHECK(condition) STORY_CHECK(condition)
+using story_steps::Brightest;
 
 #ifdef ORVANE_GAME_PROGRAM
 
@@ -48,21 +45,33 @@ int g_stepRuns = 0;
 int g_choiceAtRun = -99;  // B[IB_CHOICE] when the step table ran
 int g_flagAtRun = -99;    // F[573] then
 
-CGameSelectionScene* Choice(CApp& app) { return CurrentInner<CGameSelectionScene>(app, GAME_MAIN_SELECTION); }
+CGameSelectionScene* Choice(CApp& app) { return choice_pick::Current(app); }
 
-[[noreturn]] void RunSteps(std::vector<Step> steps, int limit = 3000) {
-  story_steps::RunSteps(
-      g_start, std::move(steps),
-      [](CApp&) {
-        CGameSelectionScene::SetSoundObserver([](int sound) { g_sounds.push_back(sound); });
-        CGameMainScene::SetObserver([](CGameMainScene& story, const CGameMainScene::Event& e) {
-          if (e.kind != CGameMainScene::Event::kInnerStepTable || e.innerKind != GAME_MAIN_SELECTION) return;
-          ++g_stepRuns;
-          g_choiceAtRun = story.GameData().m_IntB[IB_CHOICE];
-          g_flagAtRun = story.GameData().m_Flag[573].value;
-        });
-      },
-      limit);
+// The talk manager of the story on screen: the replay one in a replay.
+GameLibrary::CTalkManager* StoryTalk(CApp& app) {
+  return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW ? app.m_pReplayTalkManager : app.m_pTalkManager;
+}
+
+// The talk of the story on screen (the game's or a replay's) with its window shown and nothing changing.
+bool IdleTalk(CApp& app) {
+  CGameMainScene* story = choice_pick::Story(app);
+  if (story == nullptr || app.IsSceneChanging() || story->IsSceneChanging()) return false;
+  const int inner = story->GetSceneControl()->m_CurrentId;
+  if (inner != GAME_MAIN_TALK && inner != GAME_MAIN_TALK_PLAY_VIEW) return false;
+  return StoryTalk(app)->GetMessageManager()->GetWinTask().GetState() == GameLibrary::CTalkMsgWinTask::kShown;
+}
+
+// The steps with the choice's sounds and step-table runs observed.
+[[noreturn]] void RunChoiceSteps(std::vector<Step> steps, int limit = 3000) {
+  RunSteps(g_start, std::move(steps), limit, [](CApp&) {
+    CGameSelectionScene::SetSoundObserver([](int sound) { g_sounds.push_back(sound); });
+    CGameMainScene::SetObserver([](CGameMainScene& story, const CGameMainScene::Event& e) {
+      if (e.kind != CGameMainScene::Event::kInnerStepTable || e.innerKind != GAME_MAIN_SELECTION) return;
+      ++g_stepRuns;
+      g_choiceAtRun = story.GameData().m_IntB[IB_CHOICE];
+      g_flagAtRun = story.GameData().m_Flag[573].value;
+    });
+  });
 }
 
 // A choice of the ids (count = the number of ids unless told) on day 7 started from the idle talk; done once the
@@ -71,22 +80,23 @@ Step StartChoice(std::vector<int> ids, std::function<void(CApp&)> prepare = null
   return [ids, prepare, count, started = false](CApp& app) mutable {
     if (!started) {
       if (!IdleTalk(app) && Choice(app) == nullptr) return false;
-      if (app.IsSceneChanging() || app.m_pGameMainScene->IsSceneChanging()) return false;
+      CGameMainScene* story = choice_pick::Story(app);
+      if (app.IsSceneChanging() || story->IsSceneChanging()) return false;
       auto& b = app.m_GameData.m_IntB;
       b[IB_CHOICE] = count != 0 ? count : static_cast<int>(ids.size());
       for (int i = 0; i < 3; ++i) b[IB_CHOICE_OPTION1 + i] = i < static_cast<int>(ids.size()) ? ids[i] : 0;
       b[IB_CHOICE_DISABLE] = 0;
       app.m_GameData.m_IntA[IA_DAY] = 7;
       // The talk waits on without taking clicks, as after its script's end.
-      app.m_pTalkManager->SetWait(true, 100000, false, false, false, false, false);
+      StoryTalk(app)->SetWait(true, 100000, false, false, false, false, false);
       if (prepare) prepare(app);
       g_stepRuns = 0;
       g_sounds.clear();
-      app.m_pGameMainScene->StartInnerScene(GAME_MAIN_SELECTION, 0, 0);
+      story->StartInnerScene(GAME_MAIN_SELECTION, 0, 0);
       started = true;
       return false;
     }
-    return Choice(app) != nullptr && !app.m_pGameMainScene->IsSceneChanging();
+    return Choice(app) != nullptr && !choice_pick::Story(app)->IsSceneChanging();
   };
 }
 Step WaitOpen() {
@@ -110,9 +120,9 @@ Step ClickOption(int i, std::function<void(CApp&)> check = nullptr) {
 Step Finished(int index) {
   return [index](CApp& app) {
     if (g_stepRuns == 0) return false;
-    CHOICE_CHECK(g_stepRuns == 1 && g_choiceAtRun == index);
+    SCENE_CHECK(g_stepRuns == 1 && g_choiceAtRun == index);
     CGameSelectionScene* choice = Choice(app);
-    CHOICE_CHECK(choice == nullptr || choice->GetState() == CGameSelectionScene::kFinished);
+    SCENE_CHECK(choice == nullptr || choice->GetState() == CGameSelectionScene::kFinished);
     return true;
   };
 }
@@ -124,7 +134,7 @@ class SelectionScene : public ProgramTest {
       r.SetSetting(Setting::kWindowType, 0);
       if (change) change(r);
     });
-    PrepareStoryFolder(root_ / "start", appName_);
+    story_steps::PrepareStoryFolder(root_ / "start", appName_);
     g_start = root_ / "start";
   }
   std::string Log() const {
@@ -142,24 +152,24 @@ TEST_F(SelectionScene, ChoicesLoadPickAndFade) {
       StartChoice({15, 16, 2}),
       Check([](CApp& app) {
         CGameSelectionScene* choice = Choice(app);
-        CHOICE_CHECK(choice->GetOptionCount() == 3 && choice->GetDayNumber() == 7);
-        for (int i = 0; i < 3; ++i) CHOICE_CHECK(choice->HasLabel(i));
-        CHOICE_CHECK(choice->GetOptionId(0) == 15 && choice->GetOptionId(2) == 2);
-        CHOICE_CHECK(choice->GetState() == CGameSelectionScene::kAppearing);
+        SCENE_CHECK(choice->GetOptionCount() == 3 && choice->GetDayNumber() == 7);
+        for (int i = 0; i < 3; ++i) SCENE_CHECK(choice->HasLabel(i));
+        SCENE_CHECK(choice->GetOptionId(0) == 15 && choice->GetOptionId(2) == 2);
+        SCENE_CHECK(choice->GetState() == CGameSelectionScene::kAppearing);
         // The talk's message is cleared under the choice.
-        CHOICE_CHECK(app.m_pTalkManager->GetMessageManager()->GetMsgTask().GetMessage().text.empty());
+        SCENE_CHECK(app.m_pTalkManager->GetMessageManager()->GetMsgTask().GetMessage().text.empty());
         app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 0;
         app.m_GameData.m_Flag[573].value = -1;
       }),
       Frames(9),
-      Check([](CApp& app) { CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
+      Check([](CApp& app) { SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
       ClickOption(1, [](CApp& app) {
         CGameSelectionScene* choice = Choice(app);
-        CHOICE_CHECK(choice->GetState() == CGameSelectionScene::kLeaving);
-        CHOICE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 1 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1);
-        CHOICE_CHECK(app.m_pHistory[0].m_IntB[IB_CHOICE] == 3);  // the record before the pick
-        CHOICE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
-        CHOICE_CHECK(app.m_Mouse.IsLocked() && g_stepRuns == 0);
+        SCENE_CHECK(choice->GetState() == CGameSelectionScene::kLeaving);
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 1 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1);
+        SCENE_CHECK(app.m_pHistory[0].m_IntB[IB_CHOICE] == 3);  // the record before the pick
+        SCENE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
+        SCENE_CHECK(app.m_Mouse.IsLocked() && g_stepRuns == 0);
       }),
       // A second click during the fade picks nothing.
       [](CApp& app) {
@@ -168,46 +178,46 @@ TEST_F(SelectionScene, ChoicesLoadPickAndFade) {
         return true;
       },
       ClickOption(0, [](CApp& app) {
-        CHOICE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 1 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1);
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 1 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1);
       }),
       Finished(1),
-      Check([](CApp&) { CHOICE_CHECK(g_flagAtRun == 1); }),
+      Check([](CApp&) { SCENE_CHECK(g_flagAtRun == 1); }),
       // Two options, the first disabled: drawn with its disabled look and not clickable; then the second.
       StartChoice({22, 23}, [](CApp& app) { app.m_GameData.m_IntB[IB_CHOICE_DISABLE] = 2; }), WaitOpen(),
       ClickOption(0, [](CApp& app) {
         CGameSelectionScene* choice = Choice(app);
-        CHOICE_CHECK(choice->GetOptionCount() == 2 && choice->GetOptionButton(0).IsDisable());
-        CHOICE_CHECK(!choice->GetOptionButton(1).IsDisable() && choice->GetState() == CGameSelectionScene::kWaiting);
+        SCENE_CHECK(choice->GetOptionCount() == 2 && choice->GetOptionButton(0).IsDisable());
+        SCENE_CHECK(!choice->GetOptionButton(1).IsDisable() && choice->GetState() == CGameSelectionScene::kWaiting);
       }),
       Frames(2),
-      Check([](CApp& app) { CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
+      Check([](CApp& app) { SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
       StartChoice({22, 23}, [](CApp& app) { app.m_GameData.m_IntB[IB_CHOICE_DISABLE] = 1; }), WaitOpen(),
       ClickOption(1, [](CApp& app) {
         CGameSelectionScene* choice = Choice(app);
-        CHOICE_CHECK(choice->GetOptionButton(1).IsDisable() && !choice->GetOptionButton(0).IsDisable());
+        SCENE_CHECK(choice->GetOptionButton(1).IsDisable() && !choice->GetOptionButton(0).IsDisable());
       }),
       Frames(2),
-      Check([](CApp& app) { CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
+      Check([](CApp& app) { SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting); }),
       ClickOption(0), Finished(0),
       // A count outside 1-3 is taken as the nearest of 1-3.
       StartChoice({0, 11, 49}, nullptr, 7),
       Check([](CApp& app) {
         CGameSelectionScene* choice = Choice(app);
-        CHOICE_CHECK(choice->GetOptionCount() == 3 && app.m_GameData.m_IntB[IB_CHOICE] == 3);
+        SCENE_CHECK(choice->GetOptionCount() == 3 && app.m_GameData.m_IntB[IB_CHOICE] == 3);
         // The sweep lengths of ids 0, 11 and 49.
         const float expected[] = {230.0f, 480.0f, 420.0f};
-        for (int i = 0; i < 3; ++i) CHOICE_CHECK(choice->GetOptionButton(i).m_WrapDistance == expected[i]);
+        for (int i = 0; i < 3; ++i) SCENE_CHECK(choice->GetOptionButton(i).m_WrapDistance == expected[i]);
       }),
       StartChoice({50}, nullptr, -2),
       Check([](CApp& app) {
         CGameSelectionScene* choice = Choice(app);
-        CHOICE_CHECK(choice->GetOptionCount() == 1 && choice->HasLabel(0));
+        SCENE_CHECK(choice->GetOptionCount() == 1 && choice->HasLabel(0));
         // Outside the table: the button's own length, its label's width.
-        CHOICE_CHECK(choice->GetOptionButton(0).m_WrapDistance == 90.0f);
+        SCENE_CHECK(choice->GetOptionButton(0).m_WrapDistance == 90.0f);
       }),
   };
   WriteBmp(root_ / "start" / "obj" / "l001_050.bmp", 90, 200, 0x404040);
-  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunChoiceSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
   const std::string log = Log();
   EXPECT_NE(log.find("CGameSelectionScene::CreateOptions()"), std::string::npos);
 }
@@ -232,7 +242,7 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
     };
   };
   auto target = [](int expected) {
-    return [expected](CApp& app) { CHOICE_CHECK(app.m_GameData.m_IntB[IB_ROUTE_GUIDE_TARGET] == expected); };
+    return [expected](CApp& app) { SCENE_CHECK(app.m_GameData.m_IntB[IB_ROUTE_GUIDE_TARGET] == expected); };
   };
   struct Case {
     int value;
@@ -246,7 +256,7 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
   for (const Case& c : cases) {
     steps.push_back(StartChoice({4, 5, 6}, guide(c.value, c.available)));
     steps.push_back(WaitOpen());
-    steps.push_back(Check([mark = c.mark](CApp& app) { CHOICE_CHECK(Choice(app)->GetRouteGuideMark() == mark); }));
+    steps.push_back(Check([mark = c.mark](CApp& app) { SCENE_CHECK(Choice(app)->GetRouteGuideMark() == mark); }));
     steps.push_back(ClickOption(c.pick));
     steps.push_back(Finished(c.pick));
     steps.push_back(Check(target(c.after)));
@@ -255,9 +265,7 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
   auto clickButton = [](int id, std::function<void(CApp&)> check) {
     return [id, check, pressed = false](CApp& app) mutable {
       if (!pressed) {
-        GameLibrary::CTalkMessageManager* messages = app.m_pTalkManager->GetMessageManager();
-        const RECT r = messages->GetWinTask().GetButton(messages->GetButtonIndex(id))->GetIntersectRect();
-        const POINT p = Centre(r);
+        const POINT p = WindowButtonCentre(app.m_pTalkManager, id);
         Press(app, p.x, p.y);
         pressed = true;
         return false;
@@ -283,7 +291,7 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
         },
         [confirmOf, id](CApp& app) {
           if (confirmOf(app)->m_State != CConfirmationWindow::kClosed) return false;
-          CHOICE_CHECK(!app.m_pTalkManager->IsMsgWinButtonOn(id));
+          SCENE_CHECK(!app.m_pTalkManager->IsMsgWinButtonOn(id));
           return true;
         }};
   };
@@ -293,17 +301,17 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
   steps.push_back(WaitOpen());
   steps.push_back(Check([talk](CApp& app) { talk(app)->SetMessageLayerVisible(false); }));
   steps.push_back(ClickOption(0, [](CApp& app) {
-    CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting && g_stepRuns == 0);
+    SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting && g_stepRuns == 0);
   }));
   // The click showed the window again (the talk took it); now the options take clicks.
   steps.push_back(Check([talk](CApp& app) {
-    CHOICE_CHECK(talk(app)->IsMessageLayerVisible());
+    SCENE_CHECK(talk(app)->IsMessageLayerVisible());
     app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
   }));
   steps.push_back(Frames(2));
   for (const auto& [id, kind] : std::vector<std::pair<int, int>>{{4, 6}, {10, 5}, {11, 4}}) {
     steps.push_back(clickButton(id, [confirmOf, kind = kind](CApp& app) {
-      CHOICE_CHECK(confirmOf(app)->m_State != CConfirmationWindow::kClosed && confirmOf(app)->m_Kind == kind);
+      SCENE_CHECK(confirmOf(app)->m_State != CConfirmationWindow::kClosed && confirmOf(app)->m_Kind == kind);
     }));
     for (Step& s : answerNo(id)) steps.push_back(std::move(s));
   }
@@ -312,21 +320,86 @@ TEST_F(SelectionScene, RouteGuideHiddenWindowAndButtons) {
     steps.push_back(clickButton(id, [scene = scene](CApp& app) {
       using Command = VaduZiriZOV4er::GameBase::SceneTaskCommand;
       auto& commands = app.m_pSceneControl->m_Commands;
-      CHOICE_CHECK(commands.size() == 2 && commands.front().op == Command::kCallFast &&
+      SCENE_CHECK(commands.size() == 2 && commands.front().op == Command::kCallFast &&
                    commands.front().sceneIds == std::vector<int>{scene});
-      CHOICE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 5);
+      SCENE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 5);
       // The menu is not entered: its call is dropped before it runs and its return marked at once.
       commands.clear();
       app.m_Config.SetSetting(Setting::kMenuCallState, 6);
     }));
     steps.push_back(Frames(2));
     steps.push_back(Check([id = id](CApp& app) {
-      CHOICE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 0 && !app.m_pTalkManager->IsMsgWinButtonOn(id));
-      CHOICE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting);
+      SCENE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 0 && !app.m_pTalkManager->IsMsgWinButtonOn(id));
+      SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting);
     }));
   }
-  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunChoiceSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
+
+// Replay mode: the choice runs on the replay talk with the day shown as 99 and the buttons a replay cannot use
+// disabled; the window's exit button ends the replay at once, without a question and without a pick.
+TEST_F(SelectionScene, ReplayShowsDay99AndItsExitButtonEndsTheReplay) {
+  Prepare([](GameLibrary::CConfigData& r) {
+    r.SetGlobal(GI_CLEARED, 1);
+    r.SetGlobal(GI_CONTENT_PACKS, 4);
+  });
+  std::vector<Step> steps = {
+      [](CApp& app) {
+        if (!IdleTalk(app)) return false;
+        // A replay of the story's first file, as the gallery starts one.
+        app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
+        app.m_Config.SetGlobal(GI_START_STEP, 0);
+        *app.m_GameData.m_pTalkData = app.m_pTalkManager->GetData();
+        SCENE_CHECK(app.SavePlayViewState());
+        app.CreatePlayViewTalkManager();
+        app.m_ReplayTalkWanted = true;
+        app.CallScene(SCENE_GAME_MAIN_PLAY_VIEW, 0);
+        return true;
+      },
+      [](CApp& app) { return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW && IdleTalk(app); },
+      StartChoice({4, 5, 6}), WaitOpen(), Frames(2),
+      Check([](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        SCENE_CHECK(choice->IsPlayView() && choice->GetTalk() == app.m_pReplayTalkManager);
+        SCENE_CHECK(choice->GetDayNumber() == 99 && app.m_GameData.m_IntA[IA_DAY] == 7);
+        GameLibrary::CTalkManager* talk = choice->GetTalk();
+        for (int id : {0, 1, 4, 5, 9, 10})
+          SCENE_CHECK(talk->GetMessageManager()->GetButtonIndex(id) < 0 || talk->IsMsgWinButtonDisabled(id));
+        SCENE_CHECK(!talk->IsMsgWinButtonDisabled(Button::kButtonExit));
+        // The two digits (14 x 20 cells from (384, 211) and (401, 211)) are one cell drawn twice.
+        const Frame f = Render(app, choice);
+        SCENE_CHECK(f.width == 1280);
+        int same = 0, lit = 0;
+        for (int y = 1; y < 17; ++y)
+          for (int x = 1; x < 11; ++x) {
+            const std::uint32_t tens = f.At(384 + x, 211 + y), units = f.At(401 + x, 211 + y);
+            same += tens == units ? 1 : 0;
+            lit += Brightest(tens) > 0x80 ? 1 : 0;
+          }
+        SCENE_CHECK(same == 16 * 10 && lit > 0);
+        app.m_Config.SetSetting(Setting::kLeavingForTitle, 1);
+      }),
+      [](CApp& app) {
+        const POINT p = WindowButtonCentre(Choice(app)->GetTalk(), Button::kButtonExit);
+        Press(app, p.x, p.y);
+        return true;
+      },
+      [](CApp& app) {
+        Release(app);
+        // The frame that read the click ended the replay: no question, no pick.
+        auto& commands = app.m_pSceneControl->m_Commands;
+        SCENE_CHECK(!commands.empty() && commands.front().op == VaduZiriZOV4er::GameBase::SceneTaskCommand::kReturn);
+        SCENE_CHECK(!app.m_ReplayTalkWanted && app.m_Config.GetSetting(Setting::kLeavingForTitle) == 0);
+        SCENE_CHECK(Choice(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
+        SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting && g_stepRuns == 0);
+        SCENE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
+        return true;
+      },
+      [](CApp& app) { return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN && IdleTalk(app); },
+  };
+  EXPECT_EXIT(RunChoiceSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
 
 // A three-option choice over the sample background at 1280 x 720 (window type 0) and 800 x 600 (type 12), the
 // label of its second option missing: the dark overlay over the picture, the window's frame, the two labelled
@@ -338,31 +411,31 @@ TEST_F(SelectionScene, DrawnAtBothSizesWithALabelMissing) {
     Prepare([type](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kWindowType, type); });
     fs::remove(root_ / "start" / "obj" / "l001_003.bmp");
     const int width = type == 0 ? 1280 : 800;
-    EXPECT_EXIT(RunSteps({StartChoice({2, 3, 4}), WaitOpen(),
+    EXPECT_EXIT(RunChoiceSteps({StartChoice({2, 3, 4}), WaitOpen(),
                           Check([width](CApp& app) {
                             CGameSelectionScene* choice = Choice(app);
-                            CHOICE_CHECK(choice->HasLabel(0) && !choice->HasLabel(1) && choice->HasLabel(2));
+                            SCENE_CHECK(choice->HasLabel(0) && !choice->HasLabel(1) && choice->HasLabel(2));
                             const Frame f = Render(app, choice);
-                            CHOICE_CHECK(f.width == width);
+                            SCENE_CHECK(f.width == width);
                             const float s = static_cast<float>(width) / 1280.0f;
                             // The background (3a6e4a) under the overlay of alpha 220.
                             const std::uint32_t dark = f.At(100 * s, 100 * s);
-                            CHOICE_CHECK(Brightest(dark) > 0 && Brightest(dark) < 0x20);
+                            SCENE_CHECK(Brightest(dark) > 0 && Brightest(dark) < 0x20);
                             // The frame's panel (141c30), blue the strongest.
                             const std::uint32_t panel = f.At((361 + 300) * s, (185 + 40) * s);
-                            CHOICE_CHECK((panel & 0xFF) > (panel >> 16 & 0xFF) && (panel & 0xFF) > 0x20);
+                            SCENE_CHECK((panel & 0xFF) > (panel >> 16 & 0xFF) && (panel & 0xFF) > 0x20);
                             // Below each option's label text: the label (2c4c70) on options 0 and 2; the second,
                             // without its label, is no button and leaves the frame's panel.
                             std::uint32_t option[3];
                             for (int i = 0; i < 3; ++i) option[i] = f.At((374 + 70) * s, (276 + 53 * i + 35) * s);
-                            CHOICE_CHECK(option[0] == option[2] && option[0] != option[1]);
-                            CHOICE_CHECK(Brightest(option[0] ^ 0x2c4c70) < 0x10 && option[1] == panel);
+                            SCENE_CHECK(option[0] == option[2] && option[0] != option[1]);
+                            SCENE_CHECK(Brightest(option[0] ^ 0x2c4c70) < 0x10 && option[1] == panel);
                             // Hidden by the player: the background as it is, no panel.
                             app.m_pTalkManager->SetMessageLayerVisible(false);
                             const Frame hidden = Render(app, choice);
                             app.m_pTalkManager->SetMessageLayerVisible(true);
-                            CHOICE_CHECK(Brightest(hidden.At(100 * s, 100 * s) ^ 0x3a6e4a) < 0x10);
-                            CHOICE_CHECK(hidden.At((361 + 300) * s, (185 + 40) * s) == hidden.At(100 * s, 100 * s));
+                            SCENE_CHECK(Brightest(hidden.At(100 * s, 100 * s) ^ 0x3a6e4a) < 0x10);
+                            SCENE_CHECK(hidden.At((361 + 300) * s, (185 + 40) * s) == hidden.At(100 * s, 100 * s));
                           })}),
                 ::testing::ExitedWithCode(0), "");
   }

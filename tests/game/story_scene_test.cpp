@@ -3,9 +3,10 @@
 // step table; the launchers with the talk manager of each mode and the read-text key of a played file; the
 // restore of the talk state with its inner scene; the event-picture refresh of a restore; the save thumbnail;
 // the return state of a replay, from its files and from the kept copy.
-#include "program_harness.h"
-#include "story_test_files.h"
 #include "choice_pick.h"
+#include "program_harness.h"
+#include "scene_steps.h"
+#include "story_test_files.h"
 
 #include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
@@ -37,13 +38,7 @@ using story_test_files::WriteBmp;
 using story_test_files::WriteScenario;
 
 // In the child: a failed check names its line and ends the run with exit code 1.
-#define STORY_CHECK(condition)                                                  \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "line %d: check failed: %s\n", __LINE__, #condition); \
-      std::_Exit(1);                                                            \
-    }                                                                           \
-  } while (false)
+#define STORY_CHECK(condition) SCENE_CHECK(condition)
 
 // Everything the story scenes of a run did, in order.
 std::vector<CGameMainScene::Event> g_events;

@@ -1,21 +1,14 @@
 // The story scene tests that run the program in a child process and drive it from the game thread at the end of
-// each frame: a start folder over the sample data, steps run one after another (each returns true when done),
-// clicks as a player makes them, and a scene drawn alone into the back buffer and read back. Include after
-// program_harness.h.
+// each frame (scene_steps.h: steps, clicks, a scene drawn alone and read back): a start folder over the sample data
+// and the story's inner scenes. Include after program_harness.h.
 #pragma once
 
+#include "scene_steps.h"
 #include "story_test_files.h"
 
-#include "base/thread/critical_section.h"
-#include "game/scene/game_task.h"
 #include "game/scene/scene_id.h"
 #include "game/story/game_main_scene.h"
 #include "gamebase/task/scene_task_control.h"
-#include "graphics3d/device/d3d_device.h"
-#include "graphics3d/texture/d3d_surface.h"
-#include "talk/manager/talk_manager.h"
-#include "talk/message/message_manager.h"
-#include "talk/message/msg_win_task.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,15 +16,20 @@
 #include <regex>
 #include <vector>
 
+#ifndef STORY_CHECK
+#define STORY_CHECK(condition) SCENE_CHECK(condition)
+#endif
+
 namespace story_steps {
 
-#define STORY_CHECK(condition)                                                  \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "line %d: check failed: %s\n", __LINE__, #condition); \
-      std::_Exit(1);                                                            \
-    }                                                                           \
-  } while (false)
+using scene_steps::Centre;
+using scene_steps::Check;
+using scene_steps::Frame;
+using scene_steps::Frames;
+using scene_steps::Press;
+using scene_steps::Release;
+using scene_steps::Render;
+using scene_steps::Step;
 
 #ifdef ORVANE_GAME_PROGRAM
 
@@ -99,86 +97,11 @@ inline bool IdleTalk(CApp& app) {
          VaduZiriZOV4er::GameLibrary::CTalkMsgWinTask::kShown;
 }
 
-inline void Press(CApp& app, int x, int y) {
-  platform::testing::PushMouseMotion(app.GetHwnd(), x, y);
-  platform::testing::PushMouseButton(app.GetHwnd(), 1, true, x, y);
-}
-inline void Release(CApp& app) {
-  POINT p{};
-  app.m_Mouse.GetPos(&p);
-  platform::testing::PushMouseButton(app.GetHwnd(), 1, false, p.x, p.y);
-}
-inline POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-using Step = std::function<bool(CApp&)>;
-
 // Runs the steps in the program, one at a time at the ends of frames; firstFrame runs in the first frame, in
 // the start folder. Exits 60 when the steps are not done within limit frames.
 [[noreturn]] inline void RunSteps(const fs::path& start, std::vector<Step> steps, std::function<void(CApp&)> firstFrame,
                                   int limit = 3000) {
-  RunObserved([start, steps = std::move(steps), firstFrame, limit](CApp& app, bool) mutable {
-    static std::size_t at = 0;
-    static int frame = 0;
-    if (++frame > limit) {
-      std::fprintf(stderr, "stuck at step %zu\n", at);
-      std::_Exit(60);
-    }
-    if (frame == 1) {
-      fs::current_path(start);
-      app.CreateTalkManager();
-      if (firstFrame) firstFrame(app);
-    }
-    if (at < steps.size() && steps[at](app)) ++at;
-    if (at == steps.size()) {
-      ++at;
-      app.RequestExit();
-    }
-  });
-}
-
-inline Step Frames(int n) {
-  return [n](CApp&) mutable { return --n <= 0; };
-}
-inline Step Check(std::function<void(CApp&)> check) {
-  return [check](CApp& app) {
-    check(app);
-    return true;
-  };
-}
-
-// A scene drawn alone into the back buffer and read back (0x00RRGGBB by row).
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(float x, float y) const {
-    return pixels[static_cast<std::size_t>(static_cast<int>(y) * width + static_cast<int>(x))] & 0xFFFFFFu;
-  }
-};
-inline Frame Render(CApp& app, IGameTask* scene) {
-  namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
-  Frame frame;
-  G3D::CD3DDevice* device = app.m_DrawFrame.GetDevice();
-  {
-    VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device->GetLock());
-    STORY_CHECK(!device->IsInScene() && device->BeginScene());
-  }
-  scene->Draw();
-  G3D::CD3DSurface target, copy;
-  STORY_CHECK(target.Attach(device->GetBackBuffer()));
-  SIZE size{};
-  STORY_CHECK(target.GetSize(&size) != nullptr);
-  STORY_CHECK(copy.Create(target.GetFormat(), size.cx, size.cy));
-  STORY_CHECK(G3D::CopyD3DSurfaceRect(&copy, &target, 0, 0, 0, 0, size.cx, size.cy) && copy.Lock());
-  frame.width = size.cx;
-  frame.height = size.cy;
-  for (int y = 0; y < size.cy; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(copy.GetBits() + static_cast<std::ptrdiff_t>(y) * copy.GetPitch());
-    frame.pixels.insert(frame.pixels.end(), row, row + size.cx);
-  }
-  copy.Unlock();
-  device->EndScene();
-  return frame;
+  scene_steps::RunSteps(start, std::move(steps), limit, std::move(firstFrame));
 }
 
 inline int Brightest(std::uint32_t rgb) {

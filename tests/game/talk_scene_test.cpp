@@ -3,11 +3,11 @@
 // table with its confirmations and menus, replay mode, the voice button, the day caption, the skip-ahead run with
 // its save checks and the not-found reveal, the talk sounds across minimise and activation, and the built program
 // playing the story's first two files.
-#include "program_harness.h"
-#include "story_test_files.h"
 #include "choice_pick.h"
+#include "program_harness.h"
+#include "scene_steps.h"
+#include "story_test_files.h"
 
-#include "base/thread/critical_section.h"
 #include "game/scene/scene_id.h"
 #include "game/story/game_main_scene.h"
 #include "game/story/story_slots.h"
@@ -15,8 +15,6 @@
 #include "game/widget/confirmation_window.h"
 #include "gamebase/button/button.h"
 #include "gamebase/task/scene_task_control.h"
-#include "graphics3d/device/d3d_device.h"
-#include "graphics3d/texture/d3d_surface.h"
 #include "platform/win32/window_size.h"
 #include "support/snapshot.h"
 #include "talk/manager/talk_manager.h"
@@ -38,21 +36,13 @@
 namespace {
 
 namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
-namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace Setting = GameLibrary::Setting;
 namespace testing_input = platform::testing;
 using namespace Story;
+using namespace scene_steps;
 using Button = GameLibrary::CTalkManager::ButtonId;
 using story_test_files::WriteBmp;
 using story_test_files::WriteScenario;
-
-#define TALK_CHECK(condition)                                                   \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "line %d: check failed: %s\n", __LINE__, #condition); \
-      std::_Exit(1);                                                            \
-    }                                                                           \
-  } while (false)
 
 #ifdef ORVANE_GAME_PROGRAM
 
@@ -72,14 +62,7 @@ std::string Messages() {
   return source;
 }
 
-// The story scene on screen: the game's, or a replay's.
-CGameMainScene* Story(CApp& app) {
-  const int id = app.m_pSceneControl->m_CurrentId;
-  if (id == SCENE_GAME_MAIN) return app.m_pGameMainScene;
-  if (id == SCENE_GAME_MAIN_PLAY_VIEW)
-    return dynamic_cast<CGameMainScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(id));
-  return nullptr;
-}
+using choice_pick::Story;
 
 CGameTalkScene* Talk(CApp& app) {
   CGameMainScene* story = Story(app);
@@ -99,48 +82,14 @@ CGameTalkScene* IdleTalk(CApp& app) {
              : nullptr;
 }
 
-// A left click at the client point: down now (the next frame reads it), up a frame later (Release).
-void Press(CApp& app, int x, int y) {
-  testing_input::PushMouseMotion(app.GetHwnd(), x, y);
-  testing_input::PushMouseButton(app.GetHwnd(), 1, true, x, y);
-}
-void Release(CApp& app) {
-  POINT p{};
-  app.m_Mouse.GetPos(&p);
-  testing_input::PushMouseButton(app.GetHwnd(), 1, false, p.x, p.y);
-}
-POINT ButtonCentre(GameLibrary::CTalkManager* talk, int id) {
-  const int index = talk->GetMessageManager()->GetButtonIndex(id);
-  VaduZiriZOV4er::GameBase::CButton* button = talk->GetMessageManager()->GetWinTask().GetButton(index);
-  const RECT r = button->GetIntersectRect();
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 fs::path g_start;
 
-// Steps run one after another, one check a frame: each returns true when it is done.
-using Step = std::function<bool(CApp&)>;
-[[noreturn]] void RunSteps(std::vector<Step> steps, int limit = 4000) {
-  RunObserved([steps = std::move(steps), limit](CApp& app, bool) mutable {
-    static std::size_t at = 0;
-    static int frame = 0;
-    if (++frame > limit) {
-      CGameTalkScene* talk = Talk(app);
-      std::fprintf(stderr, "stuck at step %zu (scene %d, talk %d, window %d)\n", at, app.m_pSceneControl->m_CurrentId,
-                   talk != nullptr, talk != nullptr ? talk->GetTalk()->GetMessageManager()->GetWinTask().GetState() : -1);
-      std::_Exit(60);
-    }
-    if (frame == 1) {
-      // Data are read from the folder current while the game runs; the talk is made again to read its window
-      // and buttons there.
-      fs::current_path(g_start);
-      app.CreateTalkManager();
-    }
-    if (at < steps.size() && steps[at](app)) ++at;
-    if (at == steps.size()) {
-      ++at;
-      app.RequestExit();
-    }
+// The steps on the talk folder; a run that sticks names the scene, the talk and its window's state.
+[[noreturn]] void RunTalkSteps(std::vector<Step> steps, int limit = 4000) {
+  RunSteps(g_start, std::move(steps), limit, nullptr, [](CApp& app, std::size_t at) {
+    CGameTalkScene* talk = Talk(app);
+    std::fprintf(stderr, "stuck at step %zu (scene %d, talk %d, window %d)\n", at, app.m_pSceneControl->m_CurrentId,
+                 talk != nullptr, talk != nullptr ? talk->GetTalk()->GetMessageManager()->GetWinTask().GetState() : -1);
   });
 }
 
@@ -151,7 +100,7 @@ Step ClickButton(int id, std::function<void(CApp&)> check = nullptr) {
     if (!pressed) {
       CGameTalkScene* talk = IdleTalk(app);
       if (talk == nullptr) return false;
-      const POINT p = ButtonCentre(talk->GetTalk(), id);
+      const POINT p = WindowButtonCentre(talk->GetTalk(), id);
       Press(app, p.x, p.y);
       pressed = true;
       return false;
@@ -183,16 +132,6 @@ Step CancelKey(std::function<void(CApp&)> check = nullptr) {
     return true;
   };
 }
-Step Frames(int n) {
-  return [n](CApp&) mutable { return --n <= 0; };
-}
-Step Check(std::function<void(CApp&)> check) {
-  return [check](CApp& app) {
-    check(app);
-    return true;
-  };
-}
-
 std::vector<int> g_sounds;
 void ObserveSounds() {
   CGameTalkScene::SetSoundObserver([](int sound) { g_sounds.push_back(sound); });
@@ -235,10 +174,10 @@ TEST_F(TalkScene, AScriptsEndRunsTheStepTableOnceUnlessLeaving) {
             if (e.kind == CGameMainScene::Event::kInnerStepTable) ++g_runs;
             if (e.kind == CGameMainScene::Event::kLaunch && ++g_launches == 2) {
               // The second file is launched by the one run at the first file's end.
-              TALK_CHECK(g_runs == 1 && e.file == "scr\\qwib_H01.txt");
+              SCENE_CHECK(g_runs == 1 && e.file == "scr\\qwib_H01.txt");
             }
           });
-          RunSteps({[leaving](CApp& app) {
+          RunTalkSteps({[leaving](CApp& app) {
                       app.m_Config.SetSetting(Setting::kLeavingForTitle, leaving);
                       return true;
                     },
@@ -246,8 +185,8 @@ TEST_F(TalkScene, AScriptsEndRunsTheStepTableOnceUnlessLeaving) {
                       static int frames = 0;
                       if (++frames < 120) return false;
                       // Leaving: the first file stays ended and on screen.
-                      if (leaving) TALK_CHECK(g_launches == 1 && g_runs == 0 && Talk(app) != nullptr);
-                      else TALK_CHECK(g_launches >= 2);
+                      if (leaving) SCENE_CHECK(g_launches == 1 && g_runs == 0 && Talk(app) != nullptr);
+                      else SCENE_CHECK(g_launches >= 2);
                       return true;
                     }});
         },
@@ -264,8 +203,8 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
   auto callsMenu = [&](std::function<Step(std::function<void(CApp&)>)> press, int scene) {
     return std::vector<Step>{
         press([scene](CApp& app) {
-          TALK_CHECK(Posted(app, VaduZiriZOV4er::GameBase::SceneTaskCommand::kCallFast, scene, 1, 30));
-          TALK_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 5);
+          SCENE_CHECK(Posted(app, VaduZiriZOV4er::GameBase::SceneTaskCommand::kCallFast, scene, 1, 30));
+          SCENE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 5);
         }),
         [scene](CApp& app) {
           if (app.m_pSceneControl->m_CurrentId != scene || app.IsSceneChanging()) return false;
@@ -275,8 +214,8 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
         },
         [](CApp& app) { return IdleTalk(app) != nullptr; }, Frames(2),
         Check([](CApp& app) {
-          TALK_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 0);
-          for (int id : {0, 1, 9}) TALK_CHECK(!Talk(app)->GetTalk()->IsMsgWinButtonOn(id));
+          SCENE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 0);
+          for (int id : {0, 1, 9}) SCENE_CHECK(!Talk(app)->GetTalk()->IsMsgWinButtonOn(id));
         })};
   };
   auto button = [](int id) { return [id](std::function<void(CApp&)> check) { return ClickButton(id, check); }; };
@@ -284,8 +223,8 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
   auto asks = [&](int id, int kind, bool cancelKey) {
     return std::vector<Step>{
         Check([](CApp&) { g_sounds.clear(); }), ClickButton(id, [kind, confirmOf](CApp& app) {
-          TALK_CHECK(confirmOf(app)->m_State != CConfirmationWindow::kClosed && confirmOf(app)->m_Kind == kind);
-          TALK_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
+          SCENE_CHECK(confirmOf(app)->m_State != CConfirmationWindow::kClosed && confirmOf(app)->m_Kind == kind);
+          SCENE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1);
         }),
         [confirmOf, cancelKey](CApp& app) {
           if (confirmOf(app)->m_State != CConfirmationWindow::kOpen) return false;
@@ -305,8 +244,8 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
         },
         [confirmOf](CApp& app) { return confirmOf(app)->m_State == CConfirmationWindow::kClosed; },
         Check([id, cancelKey](CApp& app) {
-          TALK_CHECK(!Talk(app)->GetTalk()->IsMsgWinButtonOn(id));
-          if (cancelKey) TALK_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 1) == 1);
+          SCENE_CHECK(!Talk(app)->GetTalk()->IsMsgWinButtonOn(id));
+          if (cancelKey) SCENE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 1) == 1);
         })};
   };
   std::vector<Step> steps = {
@@ -318,14 +257,14 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
       Frames(2),
       // Before the game was cleared once, back and skip ahead stay disabled; after it with a history they work.
       Check([talkOf](CApp& app) {
-        TALK_CHECK(talkOf(app)->IsMsgWinButtonDisabled(4) && talkOf(app)->IsMsgWinButtonDisabled(5));
+        SCENE_CHECK(talkOf(app)->IsMsgWinButtonDisabled(4) && talkOf(app)->IsMsgWinButtonDisabled(5));
         app.m_Config.SetGlobal(GI_CLEARED, 1);
         app.m_Config.SetGlobal(GI_CONTENT_PACKS, 4);  // the pack that offers the two buttons
         app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
       }),
       Frames(2),
       Check([talkOf](CApp& app) {
-        TALK_CHECK(!talkOf(app)->IsMsgWinButtonDisabled(4) && !talkOf(app)->IsMsgWinButtonDisabled(5));
+        SCENE_CHECK(!talkOf(app)->IsMsgWinButtonDisabled(4) && !talkOf(app)->IsMsgWinButtonDisabled(5));
       }),
   };
   auto append = [&steps](std::vector<Step> more) {
@@ -342,42 +281,42 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
   // Auto and skip toggle with the decide and the cancel sound.
   for (int id : {6, 7}) {
     append({Check([](CApp&) { g_sounds.clear(); }), ClickButton(id, [id, talkOf](CApp& app) {
-              TALK_CHECK((id == 6 ? talkOf(app)->IsAutoMode() : talkOf(app)->IsSkipMode()));
+              SCENE_CHECK((id == 6 ? talkOf(app)->IsAutoMode() : talkOf(app)->IsSkipMode()));
             }),
             ClickButton(id, [id, talkOf](CApp& app) {
-              TALK_CHECK(!(id == 6 ? talkOf(app)->IsAutoMode() : talkOf(app)->IsSkipMode()));
-              TALK_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1 && std::count(g_sounds.begin(), g_sounds.end(), 1) == 1);
+              SCENE_CHECK(!(id == 6 ? talkOf(app)->IsAutoMode() : talkOf(app)->IsSkipMode()));
+              SCENE_CHECK(std::count(g_sounds.begin(), g_sounds.end(), 0) == 1 && std::count(g_sounds.begin(), g_sounds.end(), 1) == 1);
             })});
   }
   // The backlog opens with a short input lock; the plate shows and hides.
   append({ClickButton(12, [talkOf](CApp& app) {
-            TALK_CHECK(talkOf(app)->IsBacklogOpen() && app.m_Mouse.IsLocked());
+            SCENE_CHECK(talkOf(app)->IsBacklogOpen() && app.m_Mouse.IsLocked());
             talkOf(app)->CloseBacklog();
           }),
           ClickButton(14, [talkOf](CApp& app) {
             const int plate = talkOf(app)->GetMessageManager()->GetWinTask().GetButtonPlateState();
-            TALK_CHECK(plate == GameLibrary::CTalkMsgWinTask::kOpening || plate == GameLibrary::CTalkMsgWinTask::kShown);
+            SCENE_CHECK(plate == GameLibrary::CTalkMsgWinTask::kOpening || plate == GameLibrary::CTalkMsgWinTask::kShown);
           }),
           Frames(30), ClickButton(14, [talkOf](CApp& app) {
             const int plate = talkOf(app)->GetMessageManager()->GetWinTask().GetButtonPlateState();
-            TALK_CHECK(plate == GameLibrary::CTalkMsgWinTask::kClosing || plate == GameLibrary::CTalkMsgWinTask::kHidden);
+            SCENE_CHECK(plate == GameLibrary::CTalkMsgWinTask::kClosing || plate == GameLibrary::CTalkMsgWinTask::kHidden);
           })});
   // Title: yes jumps to the title through the jump scene with (1, 60).
   append({ClickButton(10), [confirmOf](CApp& app) {
             CConfirmationWindow* confirm = confirmOf(app);
             if (confirm->m_State != CConfirmationWindow::kOpen) return false;
-            TALK_CHECK(confirm->m_Kind == 5);
+            SCENE_CHECK(confirm->m_Kind == 5);
             const RECT r = confirm->GetButton(CConfirmationWindow::kYes).GetIntersectRect();
             Press(app, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
             return true;
           },
           [](CApp& app) {
             Release(app);
-            TALK_CHECK(Posted(app, VaduZiriZOV4er::GameBase::SceneTaskCommand::kJump, SCENE_JUMP_TO_TITLE, 1, 60));
+            SCENE_CHECK(Posted(app, VaduZiriZOV4er::GameBase::SceneTaskCommand::kJump, SCENE_JUMP_TO_TITLE, 1, 60));
             CGameTalkScene::SetSoundObserver(nullptr);
             return true;
           }});
-  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
 
 // In replay mode the save, load, choice, configuration and title buttons are disabled, the cancel key calls no
@@ -386,15 +325,15 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
 TEST_F(TalkScene, ReplayModeButtonsCancelKeyAndExit) {
   Prepare(Messages(), [](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kCancelAction, 4); });
   auto nothingPosted = [](CApp& app) {
-    TALK_CHECK(app.m_pSceneControl->m_Commands.empty() && app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW);
-    TALK_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) != 5);
-    TALK_CHECK(Talk(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
+    SCENE_CHECK(app.m_pSceneControl->m_Commands.empty() && app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW);
+    SCENE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) != 5);
+    SCENE_CHECK(Talk(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
   };
   std::vector<Step> steps = {
       [](CApp& app) {
         CGameTalkScene* talk = IdleTalk(app);
         if (talk == nullptr) return false;
-        TALK_CHECK(!talk->IsPlayView());
+        SCENE_CHECK(!talk->IsPlayView());
         // Cleared, with a history: outside replay mode back and skip ahead would be usable.
         app.m_Config.SetGlobal(GI_CLEARED, 1);
         app.m_Config.SetGlobal(GI_CONTENT_PACKS, 4);
@@ -402,7 +341,7 @@ TEST_F(TalkScene, ReplayModeButtonsCancelKeyAndExit) {
         // A replay of the story's first file, as the gallery starts one.
         app.m_Config.SetGlobal(GI_START_STEP, 0);
         *app.m_GameData.m_pTalkData = app.m_pTalkManager->GetData();
-        TALK_CHECK(app.SavePlayViewState());
+        SCENE_CHECK(app.SavePlayViewState());
         app.CreatePlayViewTalkManager();
         app.m_ReplayTalkWanted = true;
         app.CallScene(SCENE_GAME_MAIN_PLAY_VIEW, 0);
@@ -415,12 +354,12 @@ TEST_F(TalkScene, ReplayModeButtonsCancelKeyAndExit) {
       Frames(2),
       Check([](CApp& app) {
         GameLibrary::CTalkManager* talk = Talk(app)->GetTalk();
-        TALK_CHECK(talk == app.m_pReplayTalkManager);
+        SCENE_CHECK(talk == app.m_pReplayTalkManager);
         // The replay talk has no back and skip-ahead buttons of its own; where it has one, it is disabled.
         for (int id : {0, 1, 4, 5, 9, 10})
-          TALK_CHECK(talk->GetMessageManager()->GetButtonIndex(id) < 0 || talk->IsMsgWinButtonDisabled(id));
-        for (int id : {0, 1, 9, 10}) TALK_CHECK(talk->GetMessageManager()->GetButtonIndex(id) >= 0);
-        for (int id : {6, 7, 11}) TALK_CHECK(!talk->IsMsgWinButtonDisabled(id));
+          SCENE_CHECK(talk->GetMessageManager()->GetButtonIndex(id) < 0 || talk->IsMsgWinButtonDisabled(id));
+        for (int id : {0, 1, 9, 10}) SCENE_CHECK(talk->GetMessageManager()->GetButtonIndex(id) >= 0);
+        for (int id : {6, 7, 11}) SCENE_CHECK(!talk->IsMsgWinButtonDisabled(id));
       }),
       CancelKey(nothingPosted),
       Frames(2),
@@ -430,9 +369,9 @@ TEST_F(TalkScene, ReplayModeButtonsCancelKeyAndExit) {
       // ... the next one ends the replay.
       Check([](CApp& app) {
         auto& commands = app.m_pSceneControl->m_Commands;
-        TALK_CHECK(!commands.empty() && commands.front().op == VaduZiriZOV4er::GameBase::SceneTaskCommand::kReturn);
-        TALK_CHECK(!app.m_ReplayTalkWanted && app.m_Config.GetSetting(Setting::kLeavingForTitle) == 0);
-        TALK_CHECK(Talk(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
+        SCENE_CHECK(!commands.empty() && commands.front().op == VaduZiriZOV4er::GameBase::SceneTaskCommand::kReturn);
+        SCENE_CHECK(!app.m_ReplayTalkWanted && app.m_Config.GetSetting(Setting::kLeavingForTitle) == 0);
+        SCENE_CHECK(Talk(app)->GetConfirmationWindow()->m_State == CConfirmationWindow::kClosed);
       }),
       [](CApp& app) {
         CGameTalkScene* talk = Talk(app);
@@ -440,7 +379,7 @@ TEST_F(TalkScene, ReplayModeButtonsCancelKeyAndExit) {
                !talk->IsPlayView();
       },
   };
-  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
 
 // The voice button replays the message's voice; while the backlog is open it is disabled and replays nothing.
@@ -456,57 +395,26 @@ TEST_F(TalkScene, TheVoiceButtonReplaysTheVoiceUnlessTheBacklogIsOpen) {
         return true;
       },
       Frames(2),
-      ClickButton(Button::kButtonVoice, [voice](CApp& app) { TALK_CHECK(voice(app).IsPlay()); }),
+      ClickButton(Button::kButtonVoice, [voice](CApp& app) { SCENE_CHECK(voice(app).IsPlay()); }),
       [voice](CApp& app) {
         CGameTalkScene* talk = IdleTalk(app);
         if (talk == nullptr) return false;
         voice(app).Stop();
-        const POINT p = ButtonCentre(talk->GetTalk(), Button::kButtonVoice);
+        const POINT p = WindowButtonCentre(talk->GetTalk(), Button::kButtonVoice);
         talk->GetTalk()->OpenBacklog();
         Press(app, p.x, p.y);
         return true;
       },
       [voice](CApp& app) {
         Release(app);
-        TALK_CHECK(Talk(app)->GetTalk()->IsBacklogOpen());
-        TALK_CHECK(Talk(app)->GetTalk()->IsMsgWinButtonDisabled(Button::kButtonVoice) && !voice(app).IsPlay());
+        SCENE_CHECK(Talk(app)->GetTalk()->IsBacklogOpen());
+        SCENE_CHECK(Talk(app)->GetTalk()->IsMsgWinButtonDisabled(Button::kButtonVoice) && !voice(app).IsPlay());
         return true;
       },
       Frames(2),
-      Check([voice](CApp& app) { TALK_CHECK(!voice(app).IsPlay()); }),
+      Check([voice](CApp& app) { SCENE_CHECK(!voice(app).IsPlay()); }),
   };
-  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
-}
-
-// The scene drawn alone into the back buffer and read back (0x00RRGGBB by row).
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFu; }
-};
-Frame Render(CApp& app, CGameTalkScene* talk) {
-  Frame frame;
-  G3D::CD3DDevice* device = app.m_DrawFrame.GetDevice();
-  {
-    VaduZiriZOV4er::Base::Thread::CCriticalLock lock(device->GetLock());
-    TALK_CHECK(!device->IsInScene() && device->BeginScene());
-  }
-  talk->Draw();
-  G3D::CD3DSurface target, copy;
-  TALK_CHECK(target.Attach(device->GetBackBuffer()));
-  SIZE size{};
-  TALK_CHECK(target.GetSize(&size) != nullptr);
-  TALK_CHECK(copy.Create(target.GetFormat(), size.cx, size.cy));
-  TALK_CHECK(G3D::CopyD3DSurfaceRect(&copy, &target, 0, 0, 0, 0, size.cx, size.cy) && copy.Lock());
-  frame.width = size.cx;
-  frame.height = size.cy;
-  for (int y = 0; y < size.cy; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(copy.GetBits() + static_cast<std::ptrdiff_t>(y) * copy.GetPitch());
-    frame.pixels.insert(frame.pixels.end(), row, row + size.cx);
-  }
-  copy.Unlock();
-  device->EndScene();
-  return frame;
+  EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
@@ -552,37 +460,37 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
         CGameTalkScene* talk = Talk(app);
         HWND hwnd = app.GetHwnd();
         talk->WinMsgProc(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-        TALK_CHECK(talk->AreSoundsPaused());
+        SCENE_CHECK(talk->AreSoundsPaused());
         talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-        TALK_CHECK(talk->AreSoundsPaused());
+        SCENE_CHECK(talk->AreSoundsPaused());
         talk->WinMsgProc(hwnd, WM_SIZE, SIZE_RESTORED, 0);
         talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-        TALK_CHECK(!talk->AreSoundsPaused());
+        SCENE_CHECK(!talk->AreSoundsPaused());
         talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
-        TALK_CHECK(talk->AreSoundsPaused());
+        SCENE_CHECK(talk->AreSoundsPaused());
         talk->WinMsgProc(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-        TALK_CHECK(!talk->AreSoundsPaused());
+        SCENE_CHECK(!talk->AreSoundsPaused());
         app.m_GameData.m_IntA[IA_DAY_CHANGED] = 1;
       }),
       [n = -1, probe = std::size_t{0}](CApp& app) mutable {
         ++n;
         if (n != kProbes[probe].frame + 1) return false;
         const Frame f = Render(app, Talk(app));
-        TALK_CHECK(f.width == 1280 && f.height == 720);
+        SCENE_CHECK(f.width == 1280 && f.height == 720);
         const bool shown = kProbes[probe].shown;
-        TALK_CHECK((f.At(90, 35) == kRed) == shown);
-        TALK_CHECK((f.At(40, 12) == kGreen) == shown && (f.At(73, 12) == kGreen) == shown);
+        SCENE_CHECK((f.At(90, 35) == kRed) == shown);
+        SCENE_CHECK((f.At(40, 12) == kGreen) == shown && (f.At(73, 12) == kGreen) == shown);
         return ++probe == std::size(kProbes);
       },
       // Skip ahead: the files of the return state, the darkened screen with its indicator.
       ClickButton(Button::kButtonNextSelection), Frames(2),
       Check([save](CApp& app) {
-        TALK_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 1 && app.m_pGameMainScene->m_SkipAheadTalk != nullptr);
-        TALK_CHECK(fs::exists(save / "play_view.sav"));
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 1 && app.m_pGameMainScene->m_SkipAheadTalk != nullptr);
+        SCENE_CHECK(fs::exists(save / "play_view.sav"));
         for (int i = 0; i < 25; ++i) {
           char name[32];
           std::snprintf(name, sizeof name, "play_view2%02d.sav", i);
-          TALK_CHECK(fs::exists(save / name));
+          SCENE_CHECK(fs::exists(save / name));
         }
       }),
       // The story runs unseen to the first choice; the main talk then holds the run's state.
@@ -594,13 +502,13 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
             probed = true;
             const Frame f = Render(app, talk);
             // Darkened (alpha 180 over the picture) with the white indicator cell at (993, 668).
-            TALK_CHECK(f.At(993, 668) == 0xFFFFFF && (f.At(640, 100) & 0xFF) < 0x50);
+            SCENE_CHECK(f.At(993, 668) == 0xFFFFFF && (f.At(640, 100) & 0xFF) < 0x50);
           }
           return false;
         }
-        TALK_CHECK(app.m_pGameMainScene->m_SkipAheadTalk == nullptr);
-        TALK_CHECK(app.m_GameData.m_IntB[IB_STEP] >= 3050 && app.m_GameData.m_IntB[IB_STEP] <= 3051);
-        TALK_CHECK(app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_SELECTION);
+        SCENE_CHECK(app.m_pGameMainScene->m_SkipAheadTalk == nullptr);
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_STEP] >= 3050 && app.m_GameData.m_IntB[IB_STEP] <= 3051);
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_SELECTION);
         return true;
       },
       // A run that meets the game end: the state of its start comes back and "obj\notfind.bmp" waits. (The
@@ -611,18 +519,18 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
         if (talk == nullptr || app.m_pGameMainScene->IsSceneChanging()) return false;
         app.m_GameData.m_IntB[IB_SUB2] = 77;
         talk->StartSkipAhead();
-        TALK_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 1);
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 1);
         app.m_GameData.m_IntB[IB_SUB2] = 0;
         app.m_pGameMainScene->CancelPlayViewRun();
-        TALK_CHECK(app.m_GameData.m_IntB[IB_SUB2] == 77 && app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 2);
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_SUB2] == 77 && app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 2);
         return true;
       },
       Frames(100),
       Check([](CApp& app) {
-        TALK_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealWaiting);
+        SCENE_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealWaiting);
         // The whole picture in place: 640 x 30 about y = 336 (within half a cell), its cells 10 x 10.
         const Frame f = Render(app, Talk(app));
-        TALK_CHECK(BluePixels(f, kNotFoundTop, kNotFoundBottom) == 640 * 30 && BluePixels(f, 0, kNotFoundTop) == 0);
+        SCENE_CHECK(BluePixels(f, kNotFoundTop, kNotFoundBottom) == 640 * 30 && BluePixels(f, 0, kNotFoundTop) == 0);
         Press(app, 640, 100);
       }),
       [](CApp& app) {
@@ -631,24 +539,24 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
       },
       Frames(2),
       Check([](CApp& app) {
-        TALK_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealFalling);
+        SCENE_CHECK(Talk(app)->GetRevealState() == CGameTalkScene::kRevealFalling);
         // The first cells have begun to fall, most stand.
         const Frame f = Render(app, Talk(app));
         const int standing = BluePixels(f, kNotFoundTop, kNotFoundBottom);
-        TALK_CHECK(standing < 640 * 30 && standing > 640 * 30 / 2);
+        SCENE_CHECK(standing < 640 * 30 && standing > 640 * 30 / 2);
         Press(app, 640, 100);
       }),
       [](CApp& app) {
         Release(app);
         // The click set all 192 cells moving at once.
-        TALK_CHECK(Talk(app)->GetReveal().IsActive(191));
+        SCENE_CHECK(Talk(app)->GetReveal().IsActive(191));
         return true;
       },
       Frames(12),
       Check([](CApp& app) {
         // Every cell has left its place and is falling.
         const Frame f = Render(app, Talk(app));
-        TALK_CHECK(BluePixels(f, kNotFoundTop, kNotFoundBottom) == 0 && BluePixels(f, kNotFoundBottom, 720) > 0);
+        SCENE_CHECK(BluePixels(f, kNotFoundTop, kNotFoundBottom) == 0 && BluePixels(f, kNotFoundBottom, 720) > 0);
       }),
       [](CApp& app) { return app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0; },
       // A save folder that cannot be written: no run, one log line, the record as it was.
@@ -659,12 +567,12 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
         std::ofstream(save) << "not a folder";
         app.m_GameData.m_pTalkData->ScriptFile = "kept";
         talk->StartSkipAhead();
-        TALK_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0 && app.m_pGameMainScene->m_SkipAheadTalk == nullptr);
-        TALK_CHECK(app.m_GameData.m_pTalkData->ScriptFile == "kept");
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0 && app.m_pGameMainScene->m_SkipAheadTalk == nullptr);
+        SCENE_CHECK(app.m_GameData.m_pTalkData->ScriptFile == "kept");
         return true;
       },
   };
-  EXPECT_EXIT(RunSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
   const std::string log = [this] {
     std::ifstream in(LogPath(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
