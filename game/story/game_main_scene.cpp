@@ -422,14 +422,27 @@ bool CGameMainScene::SaveThumbnail(const std::string& path, int width, int heigh
 
 void CGameMainScene::_LoadReturnState() {
   CApp* app = GetMediator();
+  // Each file that does not read is logged with its name and takes the kept copy; without one a history entry
+  // is cleared, the current record kept.
   auto load = [app](GameLibrary::CGameData& record, const std::string& file, int keptIndex) {
-    if (record.Load(file)) return;
+    bool loaded = false;
+    if (keptIndex > 0) {
+      loaded = record.Load(file);
+    } else {
+      // The current record is read aside: a failed read clears what it reads into.
+      GameLibrary::CGameData read;
+      loaded = read.Load(file);
+      if (loaded) record.Copy(read);
+    }
+    if (loaded) return;
     if (const GameLibrary::CGameData* kept = app->GetKeptPlayViewRecord(keptIndex)) {
       DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため保持した状態を使います : %s", file.c_str());
       record.Copy(*kept);
-    } else {
+    } else if (keptIndex > 0) {
       DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため初期化します : %s", file.c_str());
       record.Clear();
+    } else {
+      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため今の状態のままです : %s", file.c_str());
     }
   };
   load(app->m_GameData, CApp::PlayViewFile(), 0);

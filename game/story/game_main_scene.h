@@ -17,8 +17,8 @@
 //
 // The return state of a replay or a play-view run ("play_view.sav" and the 25 "play_view2%02d.sav" in the
 // save folder) is read back record by record; a file that does not read takes the copy the application kept
-// when it wrote the files (CApp::SavePlayViewState), else the record is cleared, so a damaged or missing file
-// never clears the player's game while the copy exists.
+// when it wrote the files (CApp::SavePlayViewState); without one a history entry is cleared and the current
+// record stays as it is, so a damaged or missing file never replaces the player's game with a cleared record.
 //
 // Game thread only. The event-picture refresh at a start goes through the picture manager's own operations,
 // each of which takes the manager's lock (its loader thread shares only the preload list).
@@ -121,24 +121,32 @@ class CGameMainScene : public IGameTask, public CStoryFlow {
   // The application jumps to the title through the jump scene (transition 1 over 30 frames).
   void JumpToTitle() override;
 
-  // -- the decision-point history and the play-view run (plain forms until the history is built)
-  // The current record pushed onto the application's 25-entry history with the main talk state.
+  // -- the decision-point history and the skip-ahead run
+  // The current record pushed onto the application's 25-entry history (the oldest dropped when it is full), with
+  // the main talk manager's state as its talk state; called when an option is picked, before the pick is stored.
   void PushHistory();
-  // The last history entry becomes the current record and its inner scene restarts.
+  // Back to the last decision point: the last entry (entry 0 at depth 0) becomes the current record, the main
+  // talk takes its talk state, its inner scene restarts without a transition and the depth drops to its index.
+  // An entry that holds no decision point (kind not 3 or 4) is logged and the game goes on where it is.
   void RestoreSelection();
-  // At a decision point during a play-view run: the main talk manager takes the run's state, the run ends.
+  // At a decision point during a skip-ahead run (B[IB_SKIP_AHEAD] = 1): before day 11, or at a choice, the
+  // environment script; the main talk manager takes the run's state, the run's manager goes, the main command
+  // list and message are cleared, the run state is 0, the run's time is logged and any shake ends. Without a
+  // run manager the hand-over is skipped (logged). Nothing at all at any other run state.
   void EndPlayViewRun() override;
-  // At the game end during a play-view run: the state of the run's start comes back (run state 2).
+  // At the game end during a skip-ahead run: the record, talk state and history of the run's start come back
+  // from the return files (see above), the talk restarts, run state 2 and no decision point ahead (B[63] = 1).
   void CancelPlayViewRun() override;
-  // The decision point's environment script (plays nothing yet).
+  // The decision point's environment script (environment_script.h) played on the run's talk manager with all
+  // its commands applied at once; the name is logged, and nothing is played when no row matches.
   void PlayEnvironmentScript();
 
   // For checks: what the scene does, as it does it.
   struct Event {
-    enum Kind { kLaunch, kInnerJump, kStepTable, kInnerStepTable } kind;
-    std::string file;                                   // kLaunch: the name handed to the talk
-    VaduZiriZOV4er::GameLibrary::CTalkManager* talk;    // kLaunch: the manager that played it (null: none)
-    int innerKind;                                      // kLaunch, kInnerJump, kInnerStepTable
+    enum Kind { kLaunch, kInnerJump, kStepTable, kInnerStepTable, kEnvironmentScript } kind;
+    std::string file;                                   // kLaunch, kEnvironmentScript: the name handed to the talk
+    VaduZiriZOV4er::GameLibrary::CTalkManager* talk;    // kLaunch, kEnvironmentScript: the manager that played it
+    int innerKind;                                      // kLaunch, kInnerJump, kInnerStepTable, kEnvironmentScript
     int transKind;                                      // kInnerJump
     int transFrames;                                    // kInnerJump
   };
@@ -162,7 +170,7 @@ class CGameMainScene : public IGameTask, public CStoryFlow {
   void _HideMainTalkButtons();
   void _RefreshEventPicture();
   // Reads "play_view.sav" into the current record and the 25 "play_view2%02d.sav" into the history, each file
-  // that does not read from the application's kept copy, else cleared.
+  // that does not read from the application's kept copy, else a history entry cleared and the record kept.
   void _LoadReturnState();
 
   bool m_PlayView = false;

@@ -8,6 +8,7 @@
 #include "scene_steps.h"
 #include "story_test_files.h"
 
+#include "base/debug/debug_print.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -22,6 +23,10 @@
 #include "talk/image/cg_image_manager.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/script_read_checker.h"
+#include "talk/message/message_manager.h"
+#include "talk/message/msg_task.h"
+#include "talk/script/script_command.h"
+#include "platform/testing.h"
 #include "tools/scenario/scenario_source.h"
 
 #include <cstdio>
@@ -474,6 +479,328 @@ TEST_F(StoryScene, RestorePlayViewStateFromTheFilesAndFromTheKeptCopy) {
   const std::string log = ReadLog(LogPath());
   EXPECT_NE(log.find("play_view202.sav"), std::string::npos) << "a missing history file is logged";
   EXPECT_NE(log.find("play_view.sav"), std::string::npos);
+}
+
+// A talk manager of a skip-ahead run, as the talk scene makes one.
+GameLibrary::CTalkManager* NewRunTalk(CApp& app) {
+  auto* run = new GameLibrary::CTalkManager(&app.m_Config, &app.m_TexturePool, &app.m_VirtualKey, &app.m_Mouse,
+                                            false, &app.m_GameData);
+  run->SetMediator(&app.m_DrawFrame);
+  run->Initialize();
+  return run;
+}
+
+// A decision point of the current record and the environment script its run's end plays ("" for none).
+struct EnvironmentCase {
+  int kind, day, o1, o2, o3, step, sub, sub2;
+  const char* script;
+};
+// Every row of both tables, with the near misses that must fall through.
+constexpr EnvironmentCase kEnvironmentCases[] = {
+    {3, 1, 0, 1, 2, 0, 0, 0, "sen_000"}, {3, 5, 0, 1, 2, 0, 0, 0, "sen_000"}, {3, 1, 0, 1, 3, 0, 0, 0, ""},
+    {3, 1, 0, 1, 0, 0, 0, 0, ""},        {3, 1, 3, 4, 0, 0, 0, 0, "sen_001"}, {3, 1, 3, 5, 0, 0, 0, 0, ""},
+    {3, 8, 10, 11, 0, 0, 0, 0, "sen_002"}, {3, 9, 10, 11, 0, 0, 0, 0, "sen_003"}, {3, 10, 10, 11, 0, 0, 0, 0, ""},
+    {3, 1, 20, 21, 0, 0, 0, 0, "sen_004"}, {3, 1, 33, 34, 0, 0, 0, 0, "sen_005"}, {3, 1, 49, 32, 0, 0, 0, 0, "sen_006"},
+    {3, 1, 27, 28, 0, 0, 0, 0, "sen_007"}, {3, 1, 25, 26, 0, 0, 0, 0, "sen_008"}, {3, 1, 15, 16, 0, 0, 0, 0, "sen_009"},
+    {3, 1, 22, 23, 0, 0, 0, 0, "sen_010"}, {3, 1, 35, 36, 0, 0, 0, 0, "sen_011"}, {3, 1, 29, 30, 0, 0, 0, 0, "sen_012"},
+    {3, 1, 12, 38, 0, 0, 0, 0, "sen_013"}, {3, 1, 37, 38, 0, 0, 0, 0, "sen_013"}, {3, 1, 39, 40, 0, 0, 0, 0, "sen_014"},
+    {3, 12, 31, 32, 0, 0, 0, 0, "sen_015"}, {3, 1, 41, 42, 0, 0, 0, 0, "sen_016"}, {3, 1, 47, 48, 0, 0, 0, 0, "sen_017"},
+    {3, 1, 43, 44, 0, 0, 0, 0, "sen_018"}, {3, 1, 45, 46, 0, 0, 0, 0, "sen_019"}, {3, 1, 31, 33, 0, 0, 0, 0, ""},
+    {4, 3, 0, 1, 2, 3171, 0, 0, "sen_020"}, {4, 3, 0, 0, 0, 3171, 1, 0, ""}, {4, 4, 0, 0, 0, 4160, 0, 0, "sen_021"},
+    {4, 5, 0, 0, 0, 5100, 0, 0, "sen_022"}, {4, 6, 0, 0, 0, 6120, 0, 0, "sen_023"},
+    {4, 8, 0, 0, 0, 8056, 1, 0, "sen_024"}, {4, 8, 0, 0, 0, 8056, 0, 0, ""}, {4, 8, 0, 0, 0, 8091, 1, 0, "sen_025"},
+    {4, 9, 0, 0, 0, 9010, 0, 0, "sen_026"}, {4, 9, 0, 0, 0, 9020, 7, 3, "sen_026"}, {4, 9, 0, 0, 0, 9030, 1, 0, "sen_026"},
+    {4, 9, 0, 0, 0, 9040, 0, 9, "sen_026"}, {4, 9, 0, 0, 0, 9050, 2, 0, "sen_026"}, {4, 9, 0, 0, 0, 9060, 0, 0, ""},
+    {4, 9, 0, 0, 0, 9141, 10, 0, "sen_027"}, {4, 9, 0, 0, 0, 9141, 30, 0, "sen_027"}, {4, 9, 0, 0, 0, 9141, 40, 0, ""},
+    {4, 9, 0, 0, 0, 9370, 10, 0, "sen_028"}, {4, 9, 0, 0, 0, 9370, 60, 0, "sen_028"}, {4, 9, 0, 0, 0, 9370, 60, 1, ""},
+    {4, 10, 0, 0, 0, 10004, 5, 0, "sen_030"}, {4, 10, 0, 0, 0, 10004, 16, 0, "sen_030"},
+    {4, 10, 0, 0, 0, 10004, 61, 12, "sen_032"}, {4, 10, 0, 0, 0, 10004, 61, 22, "sen_032"},
+    {4, 10, 0, 0, 0, 10004, 61, 41, "sen_032"}, {4, 10, 0, 0, 0, 10004, 61, 0, ""},
+    {4, 10, 0, 0, 0, 10011, 0, 0, "sen_029"}, {4, 10, 0, 0, 0, 10047, 20, 0, "sen_031"},
+    {4, 10, 0, 0, 0, 10200, 10, 0, "sen_033"}, {4, 10, 0, 0, 0, 10200, 40, 0, "sen_033"},
+    {4, 10, 0, 0, 0, 10200, 50, 0, ""},    {1, 1, 0, 1, 2, 3171, 0, 0, ""},
+};
+
+void SetDecisionPoint(CGameMainScene& scene, CApp& app, const EnvironmentCase& c) {
+  app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] = c.kind;
+  app.m_GameData.m_IntA[IA_DAY] = c.day;
+  app.m_GameData.m_IntB[IB_CHOICE_OPTION1] = c.o1;
+  app.m_GameData.m_IntB[IB_CHOICE_OPTION2] = c.o2;
+  app.m_GameData.m_IntB[IB_CHOICE_OPTION3] = c.o3;
+  scene.SetStep(c.step);
+  scene.SetSub(c.sub);
+  scene.SetSub2(c.sub2);
+}
+
+// The environment script of every row, played on the run's talk manager with its commands applied, and none
+// (not even "scr\.txt") without a row. The end of a run: nothing at run state 0; the main talk takes the run's
+// state (an environment script before day 11 or at a choice, none at a later action selection), the run's
+// manager goes, the main command list and message are cleared, the shake ends and the run's time is logged
+// on the in-process clock; a record in a run without a run manager still ends its run.
+TEST_F(StoryScene, EnvironmentScriptsAndTheEndOfASkipAheadRun) {
+  StoreRecord();
+  WriteScenario(root_ / "start", "sen_000", "ShowMsgWindow\nShowMsg text=\"environment\"\n");
+  WriteScenario(root_ / "start", "run_talk", "ShowMsgWindow\nWait time=100000\n");
+  EXPECT_EXIT(RunObserved([start = root_ / "start"](CApp& app, bool) {
+                static int frame = 0;
+                if (++frame > 3000) std::_Exit(60);
+                if (frame == 1) {
+                  fs::current_path(start);
+                  app.JumpScene(SCENE_TITLE, 0, 0);
+                }
+                if (!AtIdleTitle(app)) return;
+                Observe();
+                CGameMainScene scene(&app, false, false, false, false, false);
+                scene.Initialize();
+                app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 1;
+                for (const EnvironmentCase& c : kEnvironmentCases) {
+                  scene.m_SkipAheadTalk = NewRunTalk(app);
+                  SetDecisionPoint(scene, app, c);
+                  g_events.clear();
+                  scene.PlayEnvironmentScript();
+                  const std::string expected = c.script[0] == '\0' ? "" : std::string("scr\\") + c.script + ".txt";
+                  if (expected.empty()) {
+                    if (!g_events.empty() || !scene.m_SkipAheadTalk->GetTalkData().ScriptFile.empty()) {
+                      std::fprintf(stderr, "ids %d %d %d step %d %d %d played\n", c.o1, c.o2, c.o3, c.step, c.sub, c.sub2);
+                      std::_Exit(2);
+                    }
+                  } else if (Count(CGameMainScene::Event::kEnvironmentScript) != 1 || g_events[0].file != expected ||
+                             g_events[0].talk != scene.m_SkipAheadTalk ||
+                             scene.m_SkipAheadTalk->GetTalkData().ScriptFile != expected) {
+                    std::fprintf(stderr, "ids %d %d %d step %d %d %d: not %s\n", c.o1, c.o2, c.o3, c.step, c.sub,
+                                 c.sub2, expected.c_str());
+                    std::_Exit(3);
+                  }
+                  delete scene.m_SkipAheadTalk;
+                  scene.m_SkipAheadTalk = nullptr;
+                }
+                // The script's commands are applied at once: none is left to play.
+                scene.m_SkipAheadTalk = NewRunTalk(app);
+                SetDecisionPoint(scene, app, kEnvironmentCases[0]);
+                scene.PlayEnvironmentScript();
+                STORY_CHECK(scene.m_SkipAheadTalk->GetTalkData().ScriptFile == "scr\\sen_000.txt");
+                STORY_CHECK(scene.m_SkipAheadTalk->GetCommandControl()->GetCount() == 0);
+                delete scene.m_SkipAheadTalk;
+                scene.m_SkipAheadTalk = nullptr;
+
+                GameLibrary::CTalkManager* main = app.m_pTalkManager;
+                // Run state 0: nothing changes.
+                app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 0;
+                main->PlayScript("scr\\run_talk.txt");
+                const std::string mainScript = main->GetTalkData().ScriptFile;
+                const std::size_t mainCommands = main->GetCommandControl()->GetCount();
+                STORY_CHECK(mainCommands > 0);
+                GameLibrary::CTalkManager* idle = NewRunTalk(app);
+                scene.m_SkipAheadTalk = idle;
+                g_events.clear();
+                scene.EndPlayViewRun();
+                STORY_CHECK(scene.m_SkipAheadTalk == idle && g_events.empty());
+                STORY_CHECK(main->GetTalkData().ScriptFile == mainScript);
+                STORY_CHECK(main->GetCommandControl()->GetCount() == mainCommands);
+                STORY_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0);
+                delete idle;
+                scene.m_SkipAheadTalk = nullptr;
+
+                // A run ended at a choice with no environment script, 61,999 ms after its start.
+                struct EndCase {
+                  EnvironmentCase point;
+                  bool environment;
+                };
+                const EndCase ends[] = {
+                    {{3, 1, 0, 1, 2, 0, 0, 0, "sen_000"}, true},
+                    {{3, 12, 31, 32, 0, 0, 0, 0, "sen_015"}, true},
+                    {{4, 12, 0, 0, 0, 3171, 0, 0, ""}, false},
+                    {{4, 3, 0, 0, 0, 3171, 0, 0, "sen_020"}, true},
+                    {{3, 2, 90, 91, 0, 0, 0, 0, ""}, false},
+                };
+                for (const EndCase& end : ends) {
+                  GameLibrary::CTalkManager* run = NewRunTalk(app);
+                  scene.m_SkipAheadTalk = run;
+                  run->PlayScript("scr\\run_talk.txt");
+                  run->GetCgImageManager()->BeginShakePower(1, 8);
+                  const GameLibrary::TalkManagerData before = run->GetData();
+                  main->PlayScript("scr\\run_talk.txt");
+                  GameLibrary::MSG_INFO shown;
+                  shown.name = "speaker";
+                  shown.text = "left over";
+                  main->GetMessageManager()->GetMsgTask().SetMessage(shown);
+                  SetDecisionPoint(scene, app, end.point);
+                  app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 1;
+                  app.m_GameData.m_IntB[IB_SKIP_AHEAD_START] = 5000;
+                  platform::testing::SetClock([] { return 5000u + 61999u; });
+                  g_events.clear();
+                  scene.EndPlayViewRun();
+                  platform::testing::SetClock(nullptr);
+                  STORY_CHECK(Count(CGameMainScene::Event::kEnvironmentScript) == (end.environment ? 1 : 0));
+                  STORY_CHECK(scene.m_SkipAheadTalk == nullptr && app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0);
+                  const GameLibrary::TalkManagerData after = main->GetData();
+                  const std::string runScript =
+                      end.environment ? "scr\\" + std::string(end.point.script) + ".txt" : before.ScriptFile;
+                  STORY_CHECK(after.ScriptFile == runScript);
+                  STORY_CHECK(main->GetCommandControl()->GetCount() == 0);
+                  const GameLibrary::MSG_INFO& message = main->GetMessageManager()->GetMsgTask().GetMessage();
+                  STORY_CHECK(message.name.empty() && message.text.empty() && message.voice.empty());
+                  STORY_CHECK(!main->GetMessageManager()->GetMsgTask().GetText().IsVisible());
+                  STORY_CHECK(!after.CgData.m_Shaking);
+                }
+                // A record in a run without the run's manager: the run ends all the same, with one line.
+                main->PlayScript("scr\\run_talk.txt");
+                app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 1;
+                scene.EndPlayViewRun();
+                STORY_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 0 && main->GetCommandControl()->GetCount() == 0);
+                CGameMainScene::SetObserver(nullptr);
+                app.RequestExit();
+              }),
+              ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadLog(LogPath());
+  EXPECT_NE(log.find("★選択肢＿経過時間：61秒★"), std::string::npos);
+  EXPECT_NE(log.find("CGameMainScene::EndPlayViewRun()"), std::string::npos) << "the end without a run manager";
+  EXPECT_EQ(log.find("scr\\.txt"), std::string::npos);
+}
+
+// A message shown on the main talk (its state keeps it).
+void ShowOnMainTalk(CApp& app, const std::string& text) {
+  GameLibrary::MSG_INFO message;
+  message.text = text;
+  app.m_pTalkManager->GetMessageManager()->SetMessage(message);
+}
+
+// The history: 26 pushes keep the latest 25, each with the decision point as offered and the main talk's state
+// of its push; a step back at depth 1 restores entry 0 and a pick there pushes it again; at depth 0 entry 0 comes
+// back, unless it holds no decision point. The cancel of a run at the game end reads the record, its talk state
+// and the history from the return files (a missing history file clears its entry, a damaged record file takes the
+// kept copy, or keeps the game as it is without one) and sets no cleared mark.
+TEST_F(StoryScene, HistoryAndTheCancelOfASkipAheadRun) {
+  StoreRecord();
+  const fs::path save = root_ / "data" / "Dunmel" / "save";
+  fs::create_directories(save);
+  {
+    GameLibrary::CGameData record;
+    record.Clear();
+    record.m_IntB[IB_STEP] = 5100;
+    record.m_IntB[IB_HISTORY_COUNT] = 25;
+    record.m_pTalkData->ScriptFile = "scr\\kept.txt";
+    record.m_pTalkData->MessageData.m_Current.text = "kept message";
+    ASSERT_TRUE(record.Save(SystemPath(save / "play_view.sav"), false));
+    for (int n = 0; n < 25; ++n) {
+      GameLibrary::CGameData entry;
+      entry.Clear();
+      entry.m_IntB[IB_STEP] = 200 + n;
+      entry.m_IntB[IB_INNER_SCENE_KIND] = GAME_MAIN_SELECTION;
+      char name[32];
+      std::snprintf(name, sizeof name, "play_view2%02d.sav", n);
+      if (n != 7) ASSERT_TRUE(entry.Save(SystemPath(save / name), false));
+    }
+  }
+  EXPECT_EXIT(RunObserved([save](CApp& app, bool) {
+                static int frame = 0;
+                if (++frame > 3000) std::_Exit(60);
+                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
+                if (!AtIdleTitle(app)) return;
+                VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
+                Observe();
+                GameLibrary::CTalkManager* main = app.m_pTalkManager;
+                {
+                  CGameMainScene scene(&app, false, false, false, false, false);
+                  scene.Initialize();
+                  for (int i = 0; i < 26; ++i) {
+                    scene.SetStep(100 + i);
+                    app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] = GAME_MAIN_SELECTION;
+                    app.m_GameData.m_IntB[IB_CHOICE] = 2;
+                    app.m_GameData.m_IntB[IB_CHOICE_OPTION1] = 2 * i;
+                    app.m_GameData.m_IntB[IB_CHOICE_OPTION2] = 2 * i + 1;
+                    ShowOnMainTalk(app, "push " + std::to_string(i));
+                    scene.PushHistory();
+                  }
+                  STORY_CHECK(app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 25);
+                  for (int n = 0; n < 25; ++n) {
+                    const GameLibrary::CGameData& entry = app.m_pHistory[n];
+                    STORY_CHECK(entry.m_IntB[IB_STEP] == 101 + n && entry.m_IntB[IB_INNER_SCENE_KIND] == 3);
+                    STORY_CHECK(entry.m_IntB[IB_CHOICE] == 2 && entry.m_IntB[IB_CHOICE_OPTION1] == 2 * (n + 1));
+                    STORY_CHECK(entry.m_IntB[IB_CHOICE_OPTION2] == 2 * (n + 1) + 1);
+                    STORY_CHECK(entry.m_pTalkData->MessageData.m_Current.text == "push " + std::to_string(n + 1));
+                  }
+                }
+                // Back at depth 1: entry 0, its choice restarted without a transition, depth 0, a run possible.
+                app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 1;
+                app.m_GameData.m_IntB[IB_SKIP_AHEAD_BLOCKED] = 1;
+                ShowOnMainTalk(app, "now");
+                g_events.clear();
+                {
+                  CGameMainScene scene(&app, false, true, false, false, false);
+                  scene.Initialize();
+                  STORY_CHECK(scene.GetStep() == 101 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 0);
+                  STORY_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD_BLOCKED] == 0);
+                  STORY_CHECK(main->GetData().MessageData.m_Current.text == "push 1");
+                  STORY_CHECK(g_events.size() == 1 && g_events[0].kind == CGameMainScene::Event::kInnerJump);
+                  STORY_CHECK(g_events[0].innerKind == GAME_MAIN_SELECTION && g_events[0].transKind == 0 &&
+                              g_events[0].transFrames == 0);
+                  // The pick there pushes entry 0 again.
+                  scene.SetStep(150);
+                  scene.PushHistory();
+                  STORY_CHECK(app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 1 && app.m_pHistory[0].m_IntB[IB_STEP] == 150);
+                  STORY_CHECK(app.m_pHistory[1].m_IntB[IB_STEP] == 102);
+                  // Depth 0: entry 0 all the same; a cleared entry 0 leaves the game where it is.
+                  app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 0;
+                  scene.SetStep(160);
+                  scene.RestoreSelection();
+                  STORY_CHECK(scene.GetStep() == 150 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 0);
+                  app.m_pHistory[0].Clear();
+                  scene.SetStep(170);
+                  app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] = GAME_MAIN_TALK;
+                  scene.RestoreSelection();
+                  STORY_CHECK(scene.GetStep() == 170 && app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_TALK);
+                }
+                // The cancel of a run from the files: record, talk state and history; entry 7 has no file.
+                CGameMainScene scene(&app, false, false, false, false, false);
+                scene.Initialize();
+                auto cancel = [&app, &scene] {
+                  app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 1;
+                  app.m_GameData.m_IntB[IB_SKIP_AHEAD_BLOCKED] = 0;
+                  scene.m_SkipAheadTalk = NewRunTalk(app);
+                  for (int n = 0; n < 25; ++n) app.m_pHistory[n].m_IntB[IB_STEP] = 999;
+                  g_events.clear();
+                  scene.CancelPlayViewRun();
+                  STORY_CHECK(scene.m_SkipAheadTalk == nullptr);
+                  STORY_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 2 && app.m_GameData.m_IntB[IB_SKIP_AHEAD_BLOCKED] == 1);
+                  STORY_CHECK(app.m_GameData.m_IntB[IB_INNER_SCENE_KIND] == GAME_MAIN_TALK);
+                  STORY_CHECK(g_events.size() == 1 && g_events[0].kind == CGameMainScene::Event::kInnerJump);
+                  STORY_CHECK(g_events[0].innerKind == GAME_MAIN_TALK && g_events[0].transKind == 0 &&
+                              g_events[0].transFrames == 0);
+                };
+                cancel();
+                STORY_CHECK(scene.GetStep() == 5100 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 25);
+                STORY_CHECK(main->GetTalkData().ScriptFile == "scr\\kept.txt");
+                STORY_CHECK(main->GetData().MessageData.m_Current.text == "kept message");
+                for (int n = 0; n < 25; ++n) STORY_CHECK(app.m_pHistory[n].m_IntB[IB_STEP] == (n == 7 ? 0 : 200 + n));
+                // A damaged record file with no kept copy: the game stays as it is.
+                std::ofstream(save / "play_view.sav", std::ios::binary | std::ios::trunc) << "damaged";
+                scene.SetStep(4321);
+                cancel();
+                STORY_CHECK(scene.GetStep() == 4321);
+                // With the copy the application kept when it wrote the files, the copy.
+                scene.SetStep(6000);
+                app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 0;
+                STORY_CHECK(app.SavePlayViewState());
+                std::ofstream(save / "play_view.sav", std::ios::binary | std::ios::trunc) << "damaged";
+                scene.SetStep(7);
+                cancel();
+                STORY_CHECK(scene.GetStep() == 6000);
+                // The game end during a run cancels it and marks nothing cleared.
+                app.m_Config.SetGlobal(GI_CLEARED, 0);
+                app.m_GameData.m_IntB[IB_SKIP_AHEAD] = 1;
+                scene.SetStep(33000);
+                scene.ExecuteStep();
+                STORY_CHECK(app.m_GameData.m_IntB[IB_SKIP_AHEAD] == 2 && app.m_Config.GetGlobal(GI_CLEARED) == 0);
+                STORY_CHECK(scene.GetStep() == 6000);
+                CGameMainScene::SetObserver(nullptr);
+                app.RequestExit();
+              }),
+              ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadLog(LogPath());
+  EXPECT_NE(log.find("○ジャンプ先＿step:101__sub:0__<<SUB2:0>>"), std::string::npos);
+  EXPECT_NE(log.find("CGameMainScene::RestoreSelection()"), std::string::npos) << "a cleared entry 0";
+  EXPECT_NE(log.find("play_view207.sav"), std::string::npos) << "a missing history file is logged";
 }
 
 // A restore with "sys_1" present re-creates a gallery picture of the event layer from its chosen variant at the

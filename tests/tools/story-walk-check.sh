@@ -12,7 +12,7 @@ if [ "$report" != "$(cat "$expected")" ]; then
   exit 1
 fi
 files=$("$walker" --list-files) || exit 1
-for f in 'scr\SCENE01_00.txt' 'scr\ex_sp01_02_01.txt' 'scr\luvo_H06c.txt' 'scr\asa_sub10.txt' 'scr\ex_ev06_01_12.txt' 'scr\sen_gafx_13.txt' 'scr\SCENE19_05.txt' 'sys_4\scr\firq_H04.txt'; do
+for f in 'scr\SCENE01_00.txt' 'scr\ex_sp01_02_01.txt' 'scr\luvo_H06c.txt' 'scr\asa_sub10.txt' 'scr\ex_ev06_01_12.txt' 'scr\sen_gafx_13.txt' 'scr\SCENE19_05.txt' 'sys_4\scr\firq_H04.txt' 'scr\sen_000.txt' 'scr\sen_033.txt'; do
   printf '%s\n' "$files" | grep -qxF "$f" || { echo "--list-files does not name $f"; exit 1; }
 done
 "$walker" --walk list:2,1,5 --until 4000 | tail -1 | grep -qx "stopped at 4000" || { echo "the listed walk does not reach 4000"; exit 1; }

@@ -1,12 +1,14 @@
 // orvane-story-walk: the story's step table walked by the real story flow over a recording host.
 //   orvane-story-walk                    checks the table: counts, then one line per finding (exit code 1 when
 //                                        there is any), including sub-machine states no answer reaches
-//   orvane-story-walk --list-files       every scenario file the table and its sub-machines name
+//   orvane-story-walk --list-files       every scenario file the table, its sub-machines and the environment
+//                                        scripts of the decision points name
 //   orvane-story-walk --walk POLICY [--from STEP] [--until STEP]
 //                                        one walk (POLICY: first, last, list:a,b,... or random:SEED): every
 //                                        launch, choice, action selection and answer, then where it stopped
 //                                        (`until`, a frontier STEP of the table or an end: exit code 0)
 #include "base/debug/debug_print.h"
+#include "game/story/environment_script.h"
 #include "tools/storywalk/story_walk.h"
 
 #include <cstdio>
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     files.insert(report.machineFiles.begin(), report.machineFiles.end());
     const std::set<std::string> machineFiles = ExploreMachines(table).files;
     files.insert(machineFiles.begin(), machineFiles.end());
+    // The environment scripts a skip-ahead run plays at the decision point it ends at.
+    for (const std::string& f : Story::EnvironmentScriptFiles()) files.insert(f);
     for (const std::string& f : files) std::cout << f << "\n";
     return 0;
   }
