@@ -421,6 +421,57 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
   }
 }
 
+// LINEAR pictures drawn texel for pixel on a texture 2^k texels wide (the texture's own rows, found once per row
+// or once per triangle): on texel centres, just off them along u or v, sheared a texel a row, clipped at the left,
+// reaching past the right edge, slightly enlarged and with coloured diffuse, under CLAMP and WRAP with the plain,
+// normal and add blends, into every target format.
+TEST_F(D3d8Spans, LinearTexelForPixelRowsMatchTheGenericOne) {
+  constexpr UINT kLong = 600;
+  constexpr float kTexel = 1.0f / 1024;
+  struct Case {
+    float x0, u0, v0, shear, scale;
+    DWORD colour;
+  };
+  static constexpr Case kCases[] = {{19.5f, 37 * kTexel, 0.0f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.01f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37.25f * kTexel, 0.0f, 0, 1, 0xFFFFFFFFu},
+                                    {-40.5f, 3 * kTexel, 0.125f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.0f, 1, 1, 0xFFFFFFFFu},
+                                    {19.5f, 700 * kTexel, 0.0f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.0f, 0, 1.0017f, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.0f, 0, 1, 0xC0FF8040u}};
+  for (D3DFORMAT target : kTargets) {
+    Create(kLong, 6, target);
+    IDirect3DTexture8* wide = RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 16);
+    auto draw = [&] {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      device_->SetTexture(0, wide);
+      static constexpr DWORD kBlends[][2] = {
+          {0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE}};
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (const auto& b : kBlends)
+          for (const Case& c : kCases) {
+            TextureStage(D3DTEXF_LINEAR, address);
+            if (b[0])
+              Blend(b[0], b[1]);
+            else
+              device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            const float x1 = kLong - 20.5f;
+            auto quad = d3d8_test::Quad(c.x0, -0.5f, x1, 5.5f, c.u0, c.v0, c.u0 + c.scale * (x1 - c.x0) * kTexel,
+                                        c.v0 + 0.75f, c.colour);
+            quad[2].u += 6 * c.shear * kTexel;
+            quad[3].u += 6 * c.shear * kTexel;
+            EXPECT_EQ(DrawQuad(quad), D3D_OK);
+            Snap();
+          }
+      return shots_;
+    };
+    ExpectGenericPixels(draw, "LINEAR texel for pixel", target);
+    wide->Release();
+  }
+}
+
 // LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced, past
 // both edges and mirrored, on 32-bit textures of several widths with and without alpha, with white and coloured
 // diffuse and the normal, add and no blend, into every target format.
