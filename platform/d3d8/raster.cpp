@@ -2854,6 +2854,15 @@ void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double
   static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
   std::fill(out, out + n, 0u);
   for (int k = 0; k < 4; ++k) {
+    if (!s_.forceGeneric && !invQ && planes[k].gx == 0.0 && planes[k].gy == 0.0) {
+      // A channel alike at the three vertices of an affine triangle: EvalPlane's step is zero, so every pixel
+      // has its first value, packed once.
+      EvalPlane(planes[k], px, py, 1, c);
+      std::uint32_t packed = 0;
+      PackChannel(c, 1, 255.0f, 1.0f, kShift[k], &packed);
+      for (int i = 0; i < n; ++i) out[i] |= packed;
+      continue;
+    }
     EvalAttribute(planes[k], px, py, n, invQ, c);
     PackChannel(c, n, 255.0f, 1.0f, kShift[k], out);
   }

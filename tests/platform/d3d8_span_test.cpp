@@ -130,6 +130,14 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
               D3D_OK);
     Snap();
+    // Diffuse alike at the vertices in some channels and not in others (a streak fading along its length).
+    stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+    for (DWORD corner : {0x20FFE0C0u, 0x20A0E0C0u}) {
+      auto streak = Quad(2.5f, 24.5f, 66.5f, 31.5f, 0.9f, 0.3f, false, 0xF0FFE0C0u);
+      streak[1].diffuse = streak[3].diffuse = corner;
+      EXPECT_EQ(DrawQuad(streak), D3D_OK);
+      Snap();
+    }
     // Narrow columns texel for pixel, blended with a translucent diffuse (a wave's strips): runs shorter than
     // the widest vectors, 1 to 15 pixels.
     for (IDirect3DTexture8* texture : {picture_, opaque_}) {
