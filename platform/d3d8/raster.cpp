@@ -1801,6 +1801,12 @@ bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first) {
   return true;
 }
 
+// SampleStage's LINEAR texel-for-pixel test of a block starting at pixel (x, y): the first pixel's position
+// u·width − 0.5 from its float u, EvalPlane's base; the block reads texels a.. when it is a whole number a.
+double LinearTexelStart(const Plane& p, int width, double px, double py) {
+  return static_cast<double>(static_cast<float>(p.At(px, py))) * width - 0.5;
+}
+
 // A draw of axis-aligned rectangles, each two triangles (a stretch list: columns or rows of a picture, cells of a
 // grid), that Draw::QuadRows draws row by row: on each row the spans of every rectangle in list order, spans that
 // meet gathered into one block for the stages and the store. Each rectangle's texel columns and rows are fixed
@@ -1888,6 +1894,10 @@ class Draw {
   void ChooseFastPath();
   void ChooseStore();
   void Span(int y, int x0, int x1);
+  void LinearTexelSpan(int y, int x0, int x1);
+  void StoreTexelSpan(int y, int x0, int x1, const std::uint32_t* texels);
+  template <class BlockTexels>
+  void TexelBlocks(int y, int x0, int x1, BlockTexels blockTexels);
   void GenericBlock(int y, int x, int n);
   void ConstantBlock(int y, int x, int n);
   void ShaderBlock(int y, int x, int n);
@@ -1934,7 +1944,11 @@ class Draw {
   StoreFn store_ = &Draw::Store;
   bool texelOnWhite_ = false;
   bool texelRows_ = false;  // the triangle: texelOnWhite_ with white diffuse, POINT, texel for pixel along rows
-  // texelRows_ with u the same on every row: the pixel at texelRunX_ (≥ 0) and every later one of the triangle
+  // The triangle: texelOnWhite_ with white diffuse, LINEAR, one texel a pixel in exact float steps along rows of
+  // an A8R8G8B8 texture 2^k texels wide (LinearTexelSpan).
+  bool texelLinear_ = false;
+  // texelRows_ or texelLinear_ with u the same on every row: the pixel at texelRunX_ (≥ 0) and every later one
+  // of the triangle
   // read consecutive texels from texelRunFirst_ on.
   int texelRunX_ = -1, texelRunFirst_ = 0;
   // The texture rows of rows texelRowY_.. of a texelRows_ triangle.
@@ -2149,6 +2163,10 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
                  in_.diffuseArgb == 0xFFFFFFFFu && !in_.perspective && sm.image && !sm.linear && !sm.wrapU &&
                  sm.image->format == D3DFMT_A8R8G8B8 && planes[1].gx == 0.0 &&
                  std::fabs(planes[0].gx * sm.width - 1.0) < 1e-3;
+    texelLinear_ = fast_ && !shader_ && !constant_ && texelOnWhite_ && in_.diffuseConst &&
+                   in_.diffuseArgb == 0xFFFFFFFFu && !in_.perspective && sm.image && sm.linear &&
+                   sm.image->format == D3DFMT_A8R8G8B8 && planes[1].gx == 0.0 && (sm.width & (sm.width - 1)) == 0 &&
+                   static_cast<double>(static_cast<float>(planes[0].gx)) * sm.width == 1.0;
     texelRowY_ = std::numeric_limits<int>::min() / 2;
     texelRunX_ = -1;
     if (texelRows_ && planes[0].gy == 0.0) {
@@ -2160,6 +2178,19 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
       if (xlo <= xhi && TexelRun(planes[0], sm.width, static_cast<int>(xlo), static_cast<int>(xhi) + 1, s_.clip.top,
                                  &first))
         texelRunX_ = static_cast<int>(xlo), texelRunFirst_ = first;
+    }
+    if (texelLinear_ && planes[0].gy == 0.0) {
+      // u alike on every row: LinearTexelSpan's block test passes for every block of every row when each column
+      // the triangle can cover passes it, its texels following on from the first column's.
+      const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+      const std::int64_t xlo = std::max<std::int64_t>(CeilDiv(minX, kSub), s_.clip.left);
+      const std::int64_t xhi = std::min<std::int64_t>(FloorDiv(maxX, kSub), s_.clip.right - 1);
+      const double first = LinearTexelStart(planes[0], sm.width, static_cast<int>(xlo), s_.clip.top);
+      bool exact = xlo <= xhi && first == std::floor(first) && first >= 0 &&
+                   first + static_cast<double>(xhi - xlo + 1) <= sm.width;
+      for (std::int64_t x = xlo + 1; exact && x <= xhi; ++x)
+        exact = LinearTexelStart(planes[0], sm.width, static_cast<int>(x), s_.clip.top) == first + (x - xlo);
+      if (exact) texelRunX_ = static_cast<int>(xlo), texelRunFirst_ = static_cast<int>(first);
     }
   }
 
@@ -2250,24 +2281,12 @@ void Draw::Span(int y, int x0, int x1) {
     {
       int k = texelRunFirst_ + (x0 - texelRunX_);
       if (texelRunX_ >= 0 || TexelRun(planes[0], sm.width, x0, x1, y, &k)) {
-        const int n = x1 - x0;
         const std::uint32_t* texels = row + k;
-        if (longStores_) return StoreRun(y, x0, n, texels);
-        for (int x = x0; x < x1; x += kBlock) (this->*store_)(y, x, std::min(kBlock, x1 - x), texels + (x - x0));
-        return;
+        return StoreTexelSpan(y, x0, x1, texels);
       }
     }
-    // Blocks whose texels follow on from the previous block's are stored together where the store takes any
-    // length.
-    int runX = x0, runN = 0;
-    const std::uint32_t* runTexels = nullptr;
-    auto flush = [&] {
-      if (runN > 0) (this->*store_)(y, runX, runN, runTexels);
-      runN = 0;
-    };
     int expected = -1;  // the first texel the block would read if it continues the previous one
-    for (int x = x0; x < x1; x += kBlock) {
-      const int n = std::min(kBlock, x1 - x);
+    TexelBlocks(y, x0, x1, [&](int x, int n) -> const std::uint32_t* {
       const float base = static_cast<float>(planes[0].At(x, y));
       // ConsecutiveRun's closed form with its floor known: a start within [k + 0.25, k + 0.75] has floor k.
       const double a = static_cast<double>(base) * width, end = a + (slope - 1.0) * (n - 1);
@@ -2276,20 +2295,15 @@ void Draw::Span(int y, int x0, int x1) {
                              std::min(a, end) >= expected + 0.25 && std::max(a, end) <= expected + 0.75 &&
                              expected + n <= sm.width;
       if (!continues && !ConsecutiveRun(base, step, width, sm.width, n, &first)) {
-        flush();
         expected = -1;
-        SpanBlock(y, x, n);
-        continue;
+        return nullptr;
       }
-      if (runN > 0 && (!longStores_ || row + first != runTexels + runN)) flush();
-      if (runN == 0) runX = x, runTexels = row + first;
-      runN += n;
-      if (!longStores_) flush();
       expected = first + n;
-    }
-    flush();
+      return row + first;
+    });
     return;
   }
+  if (texelLinear_) return LinearTexelSpan(y, x0, x1);
   if (tapSum_ && TapSumSpan(y, x0, x1)) return;
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
@@ -2302,6 +2316,61 @@ void Draw::Span(int y, int x0, int x1) {
     else
       GenericBlock(y, x, n);
   }
+}
+
+// The blocks of a span, each stored from the texels blockTexels(x, n) gives for it (the texture's own row, which
+// SpanBlock's texels would equal) or, where it gives null, through SpanBlock. Blocks whose texels follow on from
+// the previous block's are stored together where the store takes any length.
+template <class BlockTexels>
+void Draw::TexelBlocks(int y, int x0, int x1, BlockTexels blockTexels) {
+  int runX = x0, runN = 0;
+  const std::uint32_t* runTexels = nullptr;
+  auto flush = [&] {
+    if (runN > 0) (this->*store_)(y, runX, runN, runTexels);
+    runN = 0;
+  };
+  for (int x = x0; x < x1; x += kBlock) {
+    const int n = std::min(kBlock, x1 - x);
+    const std::uint32_t* texels = blockTexels(x, n);
+    if (!texels) {
+      flush();
+      SpanBlock(y, x, n);
+      continue;
+    }
+    if (runN > 0 && (!longStores_ || texels != runTexels + runN)) flush();
+    if (runN == 0) runX = x, runTexels = texels;
+    runN += n;
+    if (!longStores_) flush();
+  }
+  flush();
+}
+
+// A texelLinear_ span: SampleStage's LINEAR texel-for-pixel test made once per row for v (the same value in every
+// block, as v has no x gradient) and per block for u, whose steps of exactly 1/width from a texel centre keep
+// every pixel on a texel centre. A block that passes reads the texture row itself, SampleStage's own result;
+// every other block goes through SpanBlock.
+void Draw::LinearTexelSpan(int y, int x0, int x1) {
+  const Sampler& sm = stages_[0].sampler;
+  const Plane* planes = in_.tex[stages_[0].texCoordIndex];
+  const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
+  int y0, y1;
+  std::uint32_t fy;
+  Sampler::LinearAxis(v, sm.height, sm.wrapV, &y0, &y1, &fy);
+  const std::uint32_t* row =
+      fy == 0 ? reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(y0))) : nullptr;
+  if (row && texelRunX_ >= 0) return StoreTexelSpan(y, x0, x1, row + texelRunFirst_ + (x0 - texelRunX_));
+  TexelBlocks(y, x0, x1, [&](int x, int n) -> const std::uint32_t* {
+    if (!row) return nullptr;
+    const double a = LinearTexelStart(planes[0], sm.width, x, y);
+    if (!(a == std::floor(a) && a >= 0 && a + n <= sm.width && a + n < 4194304.0)) return nullptr;
+    return row + static_cast<int>(a);
+  });
+}
+
+// The pixels x0..x1 − 1 of row y from the texels that follow on from `texels`.
+void Draw::StoreTexelSpan(int y, int x0, int x1, const std::uint32_t* texels) {
+  if (longStores_) return StoreRun(y, x0, x1 - x0, texels);
+  for (int x = x0; x < x1; x += kBlock) (this->*store_)(y, x, std::min(kBlock, x1 - x), texels + (x - x0));
 }
 
 // A texel-for-pixel run of any length (store_ takes long runs): stored, or held and joined within TrianglePair.
@@ -2785,6 +2854,15 @@ void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double
   static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
   std::fill(out, out + n, 0u);
   for (int k = 0; k < 4; ++k) {
+    if (!s_.forceGeneric && !invQ && planes[k].gx == 0.0 && planes[k].gy == 0.0) {
+      // A channel alike at the three vertices of an affine triangle: EvalPlane's step is zero, so every pixel
+      // has its first value, packed once.
+      EvalPlane(planes[k], px, py, 1, c);
+      std::uint32_t packed = 0;
+      PackChannel(c, 1, 255.0f, 1.0f, kShift[k], &packed);
+      for (int i = 0; i < n; ++i) out[i] |= packed;
+      continue;
+    }
     EvalAttribute(planes[k], px, py, n, invQ, c);
     PackChannel(c, n, 255.0f, 1.0f, kShift[k], out);
   }
@@ -2828,7 +2906,7 @@ const std::uint32_t* Draw::SampleStage(const StageInfo& st, double px, double py
   // texels a..a + n − 1 lie inside the texture, so WRAP reads them as CLAMP does (the next texel weighs 0).
   if (rowConstant && sm.linear && tf == D3DFMT_A8R8G8B8 && (sm.width & (sm.width - 1)) == 0 &&
       static_cast<double>(static_cast<float>(planes[0].gx)) * sm.width == 1.0) {
-    const double a = static_cast<double>(static_cast<float>(planes[0].At(px, py))) * sm.width - 0.5;
+    const double a = LinearTexelStart(planes[0], sm.width, px, py);
     int y0, y1;
     std::uint32_t fy;
     Sampler::LinearAxis(v[0], sm.height, sm.wrapV, &y0, &y1, &fy);

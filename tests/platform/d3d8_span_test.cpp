@@ -130,6 +130,14 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     EXPECT_EQ(DrawQuad(Quad(-0.5f, 40.5f, kWidth - 0.5f, 44.5f, kWidth * 1.0007f / 32, 0.125f, false, 0xFFFFFFFFu)),
               D3D_OK);
     Snap();
+    // Diffuse alike at the vertices in some channels and not in others (a streak fading along its length).
+    stage0(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+    for (DWORD corner : {0x20FFE0C0u, 0x20A0E0C0u}) {
+      auto streak = Quad(2.5f, 24.5f, 66.5f, 31.5f, 0.9f, 0.3f, false, 0xF0FFE0C0u);
+      streak[1].diffuse = streak[3].diffuse = corner;
+      EXPECT_EQ(DrawQuad(streak), D3D_OK);
+      Snap();
+    }
     // Narrow columns texel for pixel, blended with a translucent diffuse (a wave's strips): runs shorter than
     // the widest vectors, 1 to 15 pixels.
     for (IDirect3DTexture8* texture : {picture_, opaque_}) {
@@ -417,6 +425,57 @@ TEST_F(D3d8Spans, LongTexelForPixelRowsMatchTheGenericOne) {
       return shots_;
     };
     ExpectGenericPixels(draw, "long rows", target);
+    wide->Release();
+  }
+}
+
+// LINEAR pictures drawn texel for pixel on a texture 2^k texels wide (the texture's own rows, found once per row
+// or once per triangle): on texel centres, just off them along u or v, sheared a texel a row, clipped at the left,
+// reaching past the right edge, slightly enlarged and with coloured diffuse, under CLAMP and WRAP with the plain,
+// normal and add blends, into every target format.
+TEST_F(D3d8Spans, LinearTexelForPixelRowsMatchTheGenericOne) {
+  constexpr UINT kLong = 600;
+  constexpr float kTexel = 1.0f / 1024;
+  struct Case {
+    float x0, u0, v0, shear, scale;
+    DWORD colour;
+  };
+  static constexpr Case kCases[] = {{19.5f, 37 * kTexel, 0.0f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.01f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37.25f * kTexel, 0.0f, 0, 1, 0xFFFFFFFFu},
+                                    {-40.5f, 3 * kTexel, 0.125f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.0f, 1, 1, 0xFFFFFFFFu},
+                                    {19.5f, 700 * kTexel, 0.0f, 0, 1, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.0f, 0, 1.0017f, 0xFFFFFFFFu},
+                                    {19.5f, 37 * kTexel, 0.0f, 0, 1, 0xC0FF8040u}};
+  for (D3DFORMAT target : kTargets) {
+    Create(kLong, 6, target);
+    IDirect3DTexture8* wide = RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 16);
+    auto draw = [&] {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      device_->SetTexture(0, wide);
+      static constexpr DWORD kBlends[][2] = {
+          {0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE}};
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (const auto& b : kBlends)
+          for (const Case& c : kCases) {
+            TextureStage(D3DTEXF_LINEAR, address);
+            if (b[0])
+              Blend(b[0], b[1]);
+            else
+              device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+            const float x1 = kLong - 20.5f;
+            auto quad = d3d8_test::Quad(c.x0, -0.5f, x1, 5.5f, c.u0, c.v0, c.u0 + c.scale * (x1 - c.x0) * kTexel,
+                                        c.v0 + 0.75f, c.colour);
+            quad[2].u += 6 * c.shear * kTexel;
+            quad[3].u += 6 * c.shear * kTexel;
+            EXPECT_EQ(DrawQuad(quad), D3D_OK);
+            Snap();
+          }
+      return shots_;
+    };
+    ExpectGenericPixels(draw, "LINEAR texel for pixel", target);
     wide->Release();
   }
 }
