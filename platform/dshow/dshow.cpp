@@ -1,6 +1,7 @@
 #include "platform/dshow/dshow.h"
 
 #include "platform/dshow/bgr_rows.h"
+#include "platform/dshow/picture_pool.h"
 #include "platform/dsound/dsound.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -1223,6 +1224,7 @@ struct Decoder {
     codec = avcodec_alloc_context3(found);
     if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return false;
     codec->pkt_timebase = stream->time_base;
+    UsePooledPictures(codec);
     return avcodec_open2(codec, found, nullptr) >= 0;
   }
   void Clear() {
