@@ -13,6 +13,7 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform::dshow {
 namespace {
@@ -56,7 +57,7 @@ class Pool {
   static void Give(void* opaque, std::uint8_t* data) {
     Pool& pool = Instance();
     const auto size = reinterpret_cast<std::size_t>(opaque);
-    std::deque<std::uint8_t*> freed;
+    std::vector<std::uint8_t*> freed;  // freed outside the lock
     {
       std::lock_guard<std::mutex> hold(pool.lock_);
       pool.idle_.emplace_back(size, data);
