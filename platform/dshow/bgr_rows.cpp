@@ -125,6 +125,74 @@ __attribute__((target("avx2"))) void Rows(const Factors& f, const std::uint8_t* 
     for (int r = 0; r < rows; ++r) Pixel<Bytes>(f, luma[r][x], cb[x >> shift], cr[x >> shift], out[r] + Bytes * x);
 }
 
+// Sixteen chroma samples for thirty-two pixels as 16-bit (C - 128) << 7, the AVX-512 form of LoadChroma.
+template <bool HalfWidth>
+__attribute__((target("avx512f,avx512bw"))) __m512i LoadChroma32(const std::uint8_t* c, int x) {
+  __m256i bytes;
+  if constexpr (HalfWidth) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x / 2));
+    bytes = _mm256_set_m128i(_mm_unpackhi_epi8(sixteen, sixteen), _mm_unpacklo_epi8(sixteen, sixteen));
+  } else {
+    bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
+  }
+  return _mm512_slli_epi16(_mm512_sub_epi16(_mm512_cvtepu8_epi16(bytes), _mm512_set1_epi16(128)), 7);
+}
+
+// Four-byte rows as Rows<HalfWidth, 4>, thirty-two pixels a step with the same arithmetic (so the same
+// colours); returns the pixels done, a multiple of 32, for Rows to finish.
+template <bool HalfWidth>
+__attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, const std::uint8_t* const luma[2],
+                                                           int rows, const std::uint8_t* cb, const std::uint8_t* cr,
+                                                           std::uint8_t* const out[2], int width) {
+  const __m512i fLuma = _mm512_set1_epi16(static_cast<short>(f.luma));
+  const __m512i fBlue = _mm512_set1_epi16(static_cast<short>(f.blueFromCb));
+  const __m512i fRed = _mm512_set1_epi16(static_cast<short>(f.redFromCr));
+  const __m512i fGreenCb = _mm512_set1_epi16(static_cast<short>(f.greenFromCb));
+  const __m512i fGreenCr = _mm512_set1_epi16(static_cast<short>(f.greenFromCr));
+  const __m512i black = _mm512_set1_epi16(static_cast<short>(f.black)), half = _mm512_set1_epi16(16);
+  const __m512i opaque = _mm512_set1_epi16(0xFF);
+  // After the in-lane weaving, 128-bit lane k of "low" holds pixels 8k to 8k+3 and of "high" 8k+4 to 8k+7;
+  // these pick them in order: pixels 0-15, then 16-31.
+  const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+  const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m512i u = LoadChroma32<HalfWidth>(cb, x);
+    const __m512i v = LoadChroma32<HalfWidth>(cr, x);
+    const __m512i blue = _mm512_mulhrs_epi16(u, fBlue);
+    const __m512i red = _mm512_mulhrs_epi16(v, fRed);
+    const __m512i green = _mm512_add_epi16(_mm512_mulhrs_epi16(u, fGreenCb), _mm512_mulhrs_epi16(v, fGreenCr));
+    for (int r = 0; r < rows; ++r) {
+      const __m512i y = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma[r] + x)));
+      const __m512i l =
+          _mm512_add_epi16(_mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(y, black), 6), fLuma), half);
+      const __m512i bg = _mm512_packus_epi16(_mm512_srai_epi16(_mm512_adds_epi16(l, blue), 5),
+                                             _mm512_srai_epi16(_mm512_adds_epi16(l, green), 5));
+      const __m512i ra = _mm512_packus_epi16(_mm512_srai_epi16(_mm512_adds_epi16(l, red), 5), opaque);
+      const __m512i bgPairs = _mm512_unpacklo_epi8(bg, _mm512_bsrli_epi128(bg, 8));
+      const __m512i raPairs = _mm512_unpacklo_epi8(ra, _mm512_bsrli_epi128(ra, 8));
+      const __m512i low = _mm512_unpacklo_epi16(bgPairs, raPairs);
+      const __m512i high = _mm512_unpackhi_epi16(bgPairs, raPairs);
+      std::uint8_t* o = out[r] + 4 * x;
+      _mm512_storeu_si512(o, _mm512_permutex2var_epi64(low, first, high));
+      _mm512_storeu_si512(o + 64, _mm512_permutex2var_epi64(low, second, high));
+    }
+  }
+  return x;
+}
+
+// Rows of a picture's row pair, with the widest vectors the processor has.
+template <bool HalfWidth, int Bytes>
+void AnyRows(bool wide, const Factors& f, const std::uint8_t* const luma[2], int rows, const std::uint8_t* cb,
+             const std::uint8_t* cr, std::uint8_t* const out[2], int width) {
+  const int done = Bytes == 4 && wide ? BgraRows32<HalfWidth>(f, luma, rows, cb, cr, out, width) : 0;
+  if (done == width) return;
+  constexpr int shift = HalfWidth ? 1 : 0;
+  const std::uint8_t* restLuma[2] = {luma[0] + done, luma[1] + done};
+  std::uint8_t* restOut[2] = {out[0] + Bytes * done, out[1] + Bytes * done};
+  Rows<HalfWidth, Bytes>(f, restLuma, rows, cb + (done >> shift), cr + (done >> shift), restOut, width - done);
+}
+
 }  // namespace
 
 YuvMatrix MatrixFor(bool declared709, bool declared601, int width) {
@@ -139,6 +207,7 @@ template <int Bytes>
 bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   if (!hasAvx2 || layout.chromaShiftX < 0 || layout.chromaShiftX > 1 || layout.chromaShiftY < 0 ||
       layout.chromaShiftY > 1)
     return false;
@@ -153,9 +222,9 @@ bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int 
     const std::uint8_t* cb = planes[1] + chromaRow * linesizes[1];
     const std::uint8_t* cr = planes[2] + chromaRow * linesizes[2];
     if (layout.chromaShiftX == 1)
-      Rows<true, Bytes>(f, luma, rows, cb, cr, out, width);
+      AnyRows<true, Bytes>(hasAvx512, f, luma, rows, cb, cr, out, width);
     else
-      Rows<false, Bytes>(f, luma, rows, cb, cr, out, width);
+      AnyRows<false, Bytes>(hasAvx512, f, luma, rows, cb, cr, out, width);
   }
   return true;
 }

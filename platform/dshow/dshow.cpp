@@ -1,6 +1,7 @@
 #include "platform/dshow/dshow.h"
 
 #include "platform/dshow/bgr_rows.h"
+#include "platform/dshow/picture_pool.h"
 #include "platform/dsound/dsound.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -896,6 +897,8 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     std::lock_guard<std::mutex> hold(lock_);
     if (time < 0) return E_INVALIDARG;
     stopTime_ = time;
+    // A movie that ended at the stop time before plays on to the new one.
+    if (ended_ && PositionLocked() < EndLocked()) ended_ = false;
     changed_.notify_all();
     return S_OK;
   }
@@ -1223,6 +1226,7 @@ struct Decoder {
     codec = avcodec_alloc_context3(found);
     if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return false;
     codec->pkt_timebase = stream->time_base;
+    UsePooledPictures(codec);
     return avcodec_open2(codec, found, nullptr) >= 0;
   }
   void Clear() {
@@ -1447,12 +1451,10 @@ void Graph::Run_() {
     }
 
     // Hand the waiting frame over at its time.
-    if (haveFrame && (frameTime <= now || !prerolled)) {
+    // The first frame after a seek past the stop time is kept for a later stop time or seek.
+    if (haveFrame && (frameTime <= now || !prerolled) && frameTime <= end) {
       prerolled = true;
-      if (frameTime <= end)
-        present();
-      else
-        haveFrame = false;
+      present();
     }
     // Feed the sound already converted; the clock follows it from its first sample on.
     if (audioOn && soundTaken < sound.size()) {

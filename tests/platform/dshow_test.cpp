@@ -279,6 +279,28 @@ TEST_F(DShowTest, SeekWhileRunningAndStopTime) {
   position->Release();
 }
 
+// A seek past the stop time ends the movie there; a later stop time past the position plays on from it,
+// starting with the picture of the seek.
+TEST_F(DShowTest, ARaisedStopTimePlaysOnAfterASeekPastTheOldOne) {
+  ASSERT_NE(Build("clip.wmv"), nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+  auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+  ASSERT_EQ(position->put_StopTime(1.0), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  ASSERT_EQ(position->put_CurrentPosition(1.5), S_OK);
+  long code = 0, p1 = 0, p2 = 0;
+  ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 20000), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_EQ(position->put_StopTime(2.0), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->LastTime() >= 1.45; }));
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFFFFFF));
+  events->Release();
+  control->Release();
+  position->Release();
+}
+
 // The exact colour (0xRRGGBB, clipped) of the Y'CbCr a described movie holds for a colour.
 std::uint32_t ExactColour(const MovieSpec& spec, std::uint32_t rgb) {
   int y = 0, cb = 0, cr = 0;
