@@ -34,7 +34,15 @@ function(orvane_test_folder folder)
   # Every run, the discovery included, goes through the test environment script (SDL's dummy drivers and the
   # sanitizer options, each unless set).
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/test-env.sh)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+  # The game program's tests run the built game (or the test program as the game) one at a time, since a game
+  # holds the single-instance lock of its path: CTest keeps them apart itself, so that a test's time limit counts
+  # only its own run and never the wait for the one before it (the harness's file lock still keeps apart runs
+  # started by different CTest processes).
+  set(properties TIMEOUT 120)
+  if(folder STREQUAL "game")
+    set(properties TIMEOUT 300 RESOURCE_LOCK orvane_game_program)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties}
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # A second pass: the whole program in one process, its tests in a random order, so that a test depending on
   # what ran before it fails. The program prints the seed first; --gtest_random_seed=SEED repeats the order.

@@ -4,8 +4,10 @@
 #include "program_harness.h"
 #include "platform/module_file.h"
 #include "choice_pick.h"
+#include "story_steps.h"
 
 #include "game/scene/scene_id.h"
+#include "game/story/action_scene.h"
 #include "game/story/story_slots.h"
 #include "talk/data/game_data.h"
 
@@ -70,7 +72,6 @@ class SampleGame : public ProgramTest {
     static bool pressed = false;
     static int ending = 0;
     if (++frame > 30000) std::_Exit(60);
-    if (frame % 1000 == 0) std::fprintf(stderr, "DBG frame %d step %d\n", frame, (int)app.m_GameData.m_IntB[IB_STEP]);
     if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
     const int step = app.m_GameData.m_IntB[IB_STEP];
     // Past `until`, the story goes on for a moment (its row's line is logged) before the run ends.
@@ -80,6 +81,25 @@ class SampleGame : public ProgramTest {
     if (choice_pick::Current(app) != nullptr) {
       if (answer == answers.end()) return;  // a choice the run does not take: it waits
       choice_pick::ClickOption(app, answer->second, pressed);
+      return;
+    }
+    // The action map: the pointer onto the candidate, then a click on it at its place on the screen.
+    if (auto* map = story_steps::CurrentInner<CGameSelectionScene_Action>(app, GAME_MAIN_SELECTION_ACTION)) {
+      if (pressed) {
+        scene_steps::Release(app);
+        pressed = false;
+        return;
+      }
+      if (answer == answers.end() || map->GetState() != CGameSelectionScene_Action::kWaiting ||
+          app.m_pGameMainScene->IsSceneChanging())
+        return;
+      const POINT p = scene_steps::Centre(map->GetCandidateButton(answer->second).GetIntersectRect());
+      if (frame % 30 != 0) {
+        platform::testing::PushMouseMotion(app.GetHwnd(), p.x, p.y);
+        return;
+      }
+      scene_steps::Press(app, p.x, p.y);
+      pressed = true;
       return;
     }
     RECT client{};
@@ -108,8 +128,8 @@ std::vector<std::string> WalkedFiles(const std::string& answers, int until) {
 
 TEST_F(SampleGame, DaysOneToThreePlayToTheFourthMorning) {
   LayStartFolder(true);
-  // The third option at 3050 and the second at 3152 (the map's stand-in takes its first candidate, slot 5).
-  EXPECT_EXIT(Play(root_ / "start", {{3050, 2}, {3051, 2}, {3152, 1}, {3153, 1}}, 4000),
+  // The third option at 3050, the second at 3152 and candidate 5 on the map at 3171.
+  EXPECT_EXIT(Play(root_ / "start", {{3050, 2}, {3051, 2}, {3152, 1}, {3153, 1}, {3171, 5}, {3172, 5}}, 4000),
               ::testing::ExitedWithCode(0), "");
   const std::string played = "スクリプト再生 : ", flag = "▼フラグ", reached = "<<STEP:4000>>__sub:0__sub2:0";
   std::vector<std::string> files;
