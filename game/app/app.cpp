@@ -12,6 +12,7 @@
 #include "game/app/my_app_base.h"
 #include "game/app/scenario_player.h"
 #include "game/scene/scene_factory.h"
+#include "game/scene/scene_id.h"
 #include "game/scene/target_select.h"
 #include "gamebase/task/default_trans3d_factory.h"
 #include "gamebase/task/scene_task_control.h"
@@ -29,6 +30,7 @@
 #include "talk/script/script_tool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 
@@ -77,6 +79,10 @@ std::string& SceneScriptFile() {
 std::string& SceneScriptFunction() {
   static std::string function;
   return function;
+}
+std::atomic<int>& FirstScene() {
+  static std::atomic<int> id{SCENE_GAME_MAIN};
+  return id;
 }
 // Whether an authors' switch was given: the program then plays its file without the scenes.
 bool AuthorsSwitchGiven() {
@@ -215,6 +221,9 @@ bool CApp::GetSceneScript(std::string* script, std::string* function) {
   *function = SceneScriptFunction();
   return true;
 }
+
+void CApp::SetFirstScene(int id) { FirstScene() = id; }
+int CApp::GetFirstScene() { return FirstScene(); }
 
 void CApp::BeginBootScene() {
   if (!m_Config.Save()) VaduZiriZOV4er::DebugPrintAlways("CApp::BeginBootScene() 設定を保存できません");

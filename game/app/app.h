@@ -178,6 +178,11 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // False when the switch was not given.
   static bool GetSceneScript(std::string* script, std::string* function);
 
+  // The scene the start goes on to once the start-up chooser or the logo is done: the authors' switch
+  // "--scene <id>" (an id of scene_id.h, by number or by name); without it the story scene.
+  static void SetFirstScene(int id);
+  static int GetFirstScene();
+
   // The settings hand-over with a boot scene, whose frame loads the record when it is built and saves it when
   // it goes: the record is saved before the boot scene is built, and read back when it has gone.
   void BeginBootScene();

@@ -9,6 +9,7 @@
 #include "graphics2d/blit/blend_table.h"
 #include "game/app/app.h"
 #include "game/app/my_app_base.h"
+#include "game/scene/scene_id.h"
 #include "talk/script/script_tool.h"
 #include "platform/win32/codepage.h"
 #include "sound/directsound/direct_sound.h"
@@ -16,6 +17,7 @@
 #include "platform/win32/window.h"
 #include "platform/testing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -191,12 +193,35 @@ constexpr AuthorsSwitch kAuthorsSwitches[] = {{"--sound", &CApp::SetSoundFile, n
                                               {"--scenario", &CApp::SetScenarioFile, nullptr},
                                               {"--scene-script", nullptr, &SetSceneScriptFile}};
 
+// The scene of "--scene": an id by number (0-30) or by name ("SCENE_TITLE", or "TITLE"); -1 for neither.
+int SceneIdOf(const std::string& text) {
+  if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int id = std::atoi(text.c_str());
+    return SceneName(id)[0] != '\0' ? id : -1;
+  }
+  for (int id = 0; id < SCENE_ID_COUNT; ++id) {
+    const std::string name = SceneName(id);
+    if (!name.empty() && (text == name || "SCENE_" + text == name)) return id;
+  }
+  return -1;
+}
+
 // Takes the authors' switches of the command line; false (with one line on stderr) for a switch without its
 // file or an option the program does not know. Other arguments (the script tool's switch) are left to the
 // start-up object.
 bool TakeSwitches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--scene") {
+      const int id = i + 1 < argc ? SceneIdOf(argv[i + 1]) : -1;
+      if (id < 0) {
+        std::fprintf(stderr, "orvane: --scene needs a scene id (a number 0-30 but 2 and 3, or a name such as SCENE_TITLE)\n");
+        return false;
+      }
+      CApp::SetFirstScene(id);
+      ++i;
+      continue;
+    }
     const AuthorsSwitch* found = nullptr;
     for (const AuthorsSwitch& s : kAuthorsSwitches) {
       if (arg == s.name) found = &s;
@@ -219,7 +244,7 @@ bool TakeSwitches(int argc, char** argv) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr,
                    "orvane: unknown option %s (the program takes --scenario, --sound or --movie, each with a file, "
-                   "or --scene-script with a file and a function)\n",
+                   "--scene with a scene id, or --scene-script with a file and a function)\n",
                    arg.c_str());
       return false;
     }

@@ -53,7 +53,7 @@ void CStandInScene::Update() {
   if (m_Id == SCENE_START_UP || m_Id == SCENE_LOGO) {
     // As the logo does on its first run: the next start goes without the safe display.
     app->m_Config.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-    app->JumpScene(SCENE_GAME_MAIN, kFadeKind, 30);
+    app->JumpScene(static_cast<SceneId>(CApp::GetFirstScene()), kFadeKind, 30);
     m_Done = true;
     return;
   }

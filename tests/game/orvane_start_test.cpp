@@ -564,6 +564,23 @@ TEST_F(ProgramTest, AFirstStartUsesTheSafeDisplayAndASecondTheStoredType) {
               ::testing::ExitedWithCode(0), "");
 }
 
+// The authors' "--scene" choice: the logo goes on to that scene instead of the story.
+TEST_F(ProgramTest, TheLogoGoesOnToTheChosenFirstScene) {
+  StoreRecord();
+  EXPECT_EXIT(
+      {
+        CApp::SetFirstScene(SCENE_CG_VIEW);
+        RunObserved([](CApp& app, bool) {
+          static int frame = 0;
+          if (++frame == 1 && app.m_pSceneControl->m_CurrentId != SCENE_LOGO) std::_Exit(70);
+          if (app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN) std::_Exit(71);
+          if (app.m_pSceneControl->m_CurrentId == SCENE_CG_VIEW && !app.IsSceneChanging()) app.RequestExit();
+          if (frame == 600) std::_Exit(72);
+        });
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The scene commands: a call keeps its caller and the return resumes the same object; a jump to the title goes
 // through its jump scene (history cleared, music faded, talk managers reset) and the title fades in over 60
 // frames; the exit jump ends the program without the close question, with the records saved.
