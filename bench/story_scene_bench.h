@@ -122,6 +122,8 @@ inline int RunGame(int argc, char** argv, const std::string& tag,
     ran = true;
     app.RequestExit();
   });
+  // The start goes on to the story scene.
+  CApp::SetFirstScene(SCENE_GAME_MAIN);
   char name[] = "orvane";
   char* args[] = {name, nullptr};
   const int result = OrvaneMain(1, args);

@@ -66,6 +66,10 @@ bool TypeInDialog(HWND dialog, int id, const std::string& keys);
 // folder and returns true, or returns false for Cancel. nullptr: none.
 void SetFolderChooser(std::function<bool(const std::string& title, const std::string& initial, std::string* chosen)>);
 
+// Records the argument vector ("xdg-open", target) that ShellExecuteA would start, instead of starting it
+// (the call then succeeds). nullptr: start the opener again.
+void SetOpenerHook(std::function<void(const std::vector<std::string>& argv)> hook);
+
 // ---- GDI ----
 // Bits per pixel the screen reports (GetDeviceCaps BITSPIXEL of a screen context); 0 restores the default 32.
 void SetScreenBitsPerPixel(int bits);

@@ -81,7 +81,7 @@ std::string& SceneScriptFunction() {
   return function;
 }
 std::atomic<int>& FirstScene() {
-  static std::atomic<int> id{SCENE_GAME_MAIN};
+  static std::atomic<int> id{SCENE_TITLE};
   return id;
 }
 // Whether an authors' switch was given: the program then plays its file without the scenes.

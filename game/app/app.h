@@ -179,7 +179,7 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   static bool GetSceneScript(std::string* script, std::string* function);
 
   // The scene the start goes on to once the start-up chooser or the logo is done: the authors' switch
-  // "--scene <id>" (an id of scene_id.h, by number or by name); without it the story scene.
+  // "--scene <id>" (an id of scene_id.h, by number or by name); without it the title.
   static void SetFirstScene(int id);
   static int GetFirstScene();
 

@@ -4,6 +4,7 @@
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/scene/title_scene.h"
 #include "game/story/game_main_scene.h"
 
 namespace {
@@ -67,6 +68,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = new CJumpScene(*spec);
   } else if (CGameMainScene* story = CGameMainScene::CreateForSceneId(id, GetMediator())) {
     scene = story;
+  } else if (id == SCENE_TITLE) {
+    scene = new CTitleScene(GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

@@ -64,8 +64,6 @@ void CStandInScene::Update() {
   if (m_Called) {
     app->m_Config.SetSetting(Setting::kMenuCallState, MenuReturnStep(app->m_Config.GetSetting(Setting::kMenuCallState)));
     app->ReturnScene();
-  } else if (m_Id == SCENE_TITLE) {
-    app->RequestExit();
   } else {
     app->JumpScene(SCENE_JUMP_TO_TITLE, kFadeKind, 30);
   }
@@ -78,7 +76,7 @@ void CStandInScene::Draw() {
 }
 
 IGameTask* CreateStandInScene(int id) {
-  if (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION)
+  if (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION && id != SCENE_TITLE)
     return new CStandInScene(id);
   return nullptr;
 }

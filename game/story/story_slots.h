@@ -41,6 +41,8 @@ enum GlobalInt : int {
   GI_DAY2_REACHED = 2,
   GI_CONTENT_PACKS = 6,            // bits: 1 "sys_1", 2 "sys_2", 4 "sys_3", 8 "sys_4"
   GI_CLEARED = 50,
+  GI_BONUS_SEEN = 51,              // 1 once the title has shown its bonus message
+  GI_ROUTE_GUIDE_START = 52,       // the title's new-game item that led to the route guide (0 or 1)
   GI_CHOICE_SEEN_FIRST = 60,       // 60-62: options picked at three key choices (bit 1 first, bit 2 second)
   GI_RESTORE_MARK_BASE = 100,      // + IB_RESTORE_MARK
   GI_START_STEP = 202,             // STEP of a replay or trial start

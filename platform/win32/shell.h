@@ -12,10 +12,12 @@ constexpr int SE_ERR_NOASSOC = 31;
 // With create, the folder is made when missing. FALSE when it cannot be found (or made).
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 
-// Opens file (a path in the system's form, or a link) with the desktop's opener: "xdg-open" is started with
-// an argument vector, never through a shell command line, so no character of the name is interpreted. Only
+// Opens file (a path in the system's form, or a link) with the desktop's opener: "xdg-open" (found through
+// PATH) is started directly with an argument vector, never through a shell, so no character of the name is
+// interpreted. An Internet shortcut (a ".url" file) opens the address of its "URL=" line; one without such a
+// line, or whose address is not http or https, starts nothing and writes one debug line naming the file. Only
 // the operations "open" (or none) are known. Returns a value above 32 when the opener was started, else an
 // error code (ERROR_FILE_NOT_FOUND when it could not be started, SE_ERR_NOASSOC for another operation).
-// The opener runs on its own; it is reaped in the background.
+// The opener runs on its own, started through a child that ends at once, so no zombie is left.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         int show);

@@ -386,8 +386,8 @@ TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas
                 static int frame = 0, phase = 0, paused = 0, resumed = 0, updates = 0, draws = 0;
                 static double kept = 0;
                 ++frame;
-                // The title's stand-in stays current (the story scene the logo goes on to is no stand-in).
-                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
+                // A stand-in stays current (the scene the logo goes on to is no stand-in).
+                if (frame == 1) app.JumpScene(SCENE_TRIAL_SELECTION, 0, 0);
                 CStandInScene* scene = CurrentStandIn(app);
                 switch (phase) {
                   case 0:

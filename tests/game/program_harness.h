@@ -61,6 +61,8 @@ class ProgramTest : public ::testing::Test {
     appName_ = "orvane-test-" + root_.filename().string();
     std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
         << "AppName " << appName_ << "\r\nWindowTitle orvane-test\r\nFPS 60\r\nDebugMode 0\r\n";
+    // The start goes on to the story unless a test chooses another first scene in its body.
+    CApp::SetFirstScene(SCENE_GAME_MAIN);
     previousFolder_ = fs::current_path();
     fs::current_path(root_ / "start");
     const char* home = std::getenv("XDG_DATA_HOME");
@@ -159,7 +161,8 @@ inline std::string SystemPath(const fs::path& path) {
 
 #ifdef ORVANE_GAME_PROGRAM
 // Runs the built program in a process of its own, started in root/start, headless (SDL's dummy drivers) with
-// the user data folder root/data and the runtime folder root/run, the settings ("NAME=value", later ones win)
+// the user data folder root/data and the runtime folder root/run (on to the story scene, "--scene 16", unless
+// the arguments choose a scene or an authors' switch), the settings ("NAME=value", later ones win)
 // added to the test's environment. Its exit code; -1 when it could not start, did not exit normally or did not
 // end within the seconds (it is then killed). With stopAfter, it is sent SIGTERM once that file exists.
 inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> arguments,
@@ -170,6 +173,12 @@ inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> argu
                                   "XDG_RUNTIME_DIR=" + (root / "run").string()};
   all.insert(all.end(), settings.begin(), settings.end());
   orvane_test::ChildEnvironment env(all);
+  // The start goes on to the story unless the caller chose a scene or an authors' switch.
+  bool chosen = false;
+  for (const std::string& a : arguments)
+    chosen = chosen || a == "--scene" || a == "--scenario" || a == "--sound" || a == "--movie" ||
+             a == "--scene-script" || a == "SCRIPT_TOOL_EXECUTE";
+  if (!chosen) arguments.insert(arguments.begin(), {"--scene", "16"});
   std::string program = ORVANE_GAME_PROGRAM;
   std::vector<char*> argv = {program.data()};
   for (std::string& a : arguments) argv.push_back(a.data());

@@ -620,7 +620,8 @@ TEST_F(TalkScene, TheProgramPlaysTheFirstTwoFilesInTurn) {
   fs::create_hard_link(ORVANE_GAME_PROGRAM, root_ / "start" / "orvane", linked);
   if (linked) fs::copy_file(ORVANE_GAME_PROGRAM, root_ / "start" / "orvane");
   std::string program = (root_ / "start" / "orvane").string();
-  char* argv[] = {program.data(), nullptr};
+  char scene[] = "--scene", story[] = "16";
+  char* argv[] = {program.data(), scene, story, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, (root_ / "start").c_str());

@@ -102,8 +102,12 @@ inline const fs::path& PictureFolder() {
     std::ifstream list(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "placeholder.txt");
     std::string line;
     while (std::getline(list, line)) {
-      if (line.rfind("obj\\a00", 0) != 0 && line.rfind("obj\\e00", 0) != 0 && line.rfind("obj\\j002_", 0) != 0)
-        continue;
+      // The widgets' pictures and the title's.
+      bool wanted = false;
+      for (const char* prefix : {"obj\\a00", "obj\\e00", "obj\\j002_", "obj\\d000_", "obj\\o000_", "obj\\b000_",
+                                 "obj\\q000_"})
+        wanted = wanted || line.rfind(prefix, 0) == 0;
+      if (!wanted) continue;
       Tools::PlaceholderPicture picture;
       std::string error;
       if (!Tools::DrawPlaceholder(line, &picture, &error) || !Tools::WritePlaceholder(picture, dir.string(), &error))

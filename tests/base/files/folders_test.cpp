@@ -5,9 +5,11 @@
 #include "platform/win32/file.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/mapping.h"
+#include "platform/testing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
+#include <cerrno>
 
 namespace {
 
@@ -126,6 +130,60 @@ TEST(Folders, ShellOpenPassesTheNameAsOneArgument) {
   }
   EXPECT_EQ(args, hostile + "\n");
   EXPECT_FALSE(ShellOpen("print", hostile));
+}
+
+// An Internet shortcut opens the http or https address of its "URL=" line as one argument of the opener's
+// vector; any other shortcut starts nothing and says so once, naming the file.
+TEST(Folders, ShellOpenTakesAShortcutsWebAddressOnly) {
+  TempFolder tmp;
+  std::vector<std::vector<std::string>> started;
+  platform::testing::SetOpenerHook([&](const std::vector<std::string>& argv) { started.push_back(argv); });
+  std::vector<std::string> debug;
+  platform::testing::SetDebugOutputCapture([&](const std::string& line) { debug.push_back(line); });
+  struct Row {
+    const char* text;
+    const char* address;  // null: refused
+  };
+  const Row rows[] = {
+      {"[InternetShortcut]\r\nURL=https://example.org/a?b=1&c=$(id)\r\n", "https://example.org/a?b=1&c=$(id)"},
+      {"[InternetShortcut]\nIconIndex=0\n  url=http://example.org/\n", "http://example.org/"},
+      {"[InternetShortcut]\r\nURL=file:///etc/passwd\r\n", nullptr},
+      {"[InternetShortcut]\r\nURL=javascript:alert(1)\r\n", nullptr},
+      {"[InternetShortcut]\r\nIconFile=x\r\n", nullptr},
+      {"", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    started.clear();
+    debug.clear();
+    tmp.WriteNative("link.url", row.text);
+    const bool opened = ShellOpen("open", tmp.Path("link.url"));
+    EXPECT_EQ(opened, row.address != nullptr);
+    if (row.address != nullptr) {
+      EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", row.address}}));
+      EXPECT_TRUE(debug.empty());
+    } else {
+      EXPECT_TRUE(started.empty());
+      ASSERT_EQ(debug.size(), 1u);
+      EXPECT_NE(debug[0].find("link.url"), std::string::npos) << debug[0];
+    }
+  }
+  platform::testing::SetDebugOutputCapture(nullptr);
+  platform::testing::SetOpenerHook(nullptr);
+}
+
+// The opener is started directly and leaves no child of this process behind, not even a finished one.
+TEST(Folders, ShellOpenLeavesNoZombie) {
+  TempFolder tmp;
+  FakeOpener opener(tmp, "touch \"$(dirname \"$0\")/ran\"\n");
+  EXPECT_TRUE(ShellOpen("open", "http://example.invalid/"));
+  for (int i = 0; i < 400 && access(tmp.Native("ran").c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(access(tmp.Native("ran").c_str(), F_OK), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // No finished child of ours is left to reap.
+  EXPECT_LE(waitpid(-1, nullptr, WNOHANG), 0);
 }
 
 std::size_t ThreadCount() {
