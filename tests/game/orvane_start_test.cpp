@@ -480,7 +480,7 @@ TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) 
 TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   StoreRecord();
   const fs::path shot = root_ / "after.bmp";
-  // The 60th presented frame: the title's stand-in, jumped to at the first frame, shows its name (a loaded
+  // The 60th presented frame: a stand-in, jumped to at the first frame, shows its name (a loaded
   // machine skips drawing some frames, so the loop ends once the picture exists).
   setenv("ORVANE_SNAPSHOT", ("60:" + shot.string()).c_str(), 1);
   EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
@@ -494,7 +494,7 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                 };
                 static Counter counter;
                 ++frame;
-                if (frame == 1) app.JumpScene(SCENE_TITLE, 0, 0);
+                if (frame == 1) app.JumpScene(SCENE_TRIAL_SELECTION, 0, 0);
                 if (frame == 3) {
                   if (!ClientIs(app, 800, 600)) std::_Exit(70);
                   CChangeWindowManager::GetInstance()->Add(&counter);
