@@ -1,0 +1,184 @@
+// Whole frames of the menu screens at 1280 x 720 on the software device: one case per screen, its Update and
+// Draw over the sample's placeholder pictures, beside a plain frame (clear and an empty scene) as the reference
+// in one run. The title is measured during its flash fade (the full-screen white flash fading over the
+// background-less logo while the logo settles), which draws the most of its intro. Target for every case:
+// within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
+// single-threaded figure beside).
+#include <benchmark/benchmark.h>
+
+#include "game/scene/menu_host.h"
+#include "game/scene/title_scene.h"
+#include "game/widget/widget_host.h"
+#include "graphics3d/device/d3d_device.h"
+#include "talk/record/config_data.h"
+#include "tools/placeholder/placeholder.h"
+#include "two_picture_screen.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+std::uint32_t Black(int, int) { return 0xFF000000u; }
+
+// A game around the screen that is idle, at 1280 x 720 with the default settings, plays nothing and posts
+// nothing.
+class QuietWidgets : public IWidgetHost {
+ public:
+  QuietWidgets() {
+    VaduZiriZOV4er::GameLibrary::CConfigData defaults;
+    defaults.SetDefaults();
+    for (int i = 0; i < 1000; ++i) settings_[i] = defaults.GetSetting(i);
+  }
+  int GetSetting(int index) override { return settings_[index]; }
+  void SetSetting(int index, int value) override { settings_[index] = value; }
+  int GetClientWidth() override { return 1280; }
+  void PlaySound(Sound) override {}
+  void JumpScene(SceneId, int, int) override {}
+  void CallScene(SceneId, int) override {}
+  void ReturnScene() override {}
+  bool IsSceneChanging() override { return false; }
+  bool IsClick() override { return false; }
+  POINT GetPointer() override { return POINT{640, 360}; }
+  bool IsKeyPushDown(int) override { return false; }
+  int GetStoryCount() override { return 0; }
+  int GetReplayStoryCount() override { return 0; }
+  bool IsReplayTalkWanted() override { return false; }
+
+ private:
+  std::map<int, int> settings_;
+};
+
+class SilentSound : public IMenuSound {
+ public:
+  bool Load(const std::string&) override { return true; }
+  void SetVolumeLevel(int) override {}
+  bool Play(bool) override { return playing_ = true; }
+  bool FadeIn(int) override { return playing_ = true; }
+  bool FadeOut(int) override { return !(playing_ = false); }
+  void Stop() override { playing_ = false; }
+  bool IsPlay() override { return playing_; }
+
+ private:
+  bool playing_ = false;
+};
+
+class QuietMenu : public IMenuHost {
+ public:
+  explicit QuietMenu(std::map<std::string, int> start) : start_(std::move(start)) {}
+  int GetGlobal(int) override { return 0; }
+  void SetGlobal(int, int) override {}
+  float GetVolumeFactor(int) override { return 1.0f; }
+  void MarkSoundHeard(const std::string&) override {}
+  IMenuSound& Music() override { return music_; }
+  std::unique_ptr<IMenuSound> MakeSound() override { return std::make_unique<SilentSound>(); }
+  void LockInput(int) override {}
+  bool ShellOpen(const std::string&, const std::string&) override { return false; }
+  int GetStartSetting(const std::string& key) override { return start_.count(key) != 0 ? start_[key] : 0; }
+
+ private:
+  std::map<std::string, int> start_;
+  SilentSound music_;
+};
+
+// The screen, the sample's menu pictures in a folder of their own (made current) and the title stepped into its
+// flash fade.
+struct MenuScreens {
+  MenuScreens() : screen(1280, 720, "orvane-bench-menu", Folder().c_str(), Black, Black) {
+    if (!screen.Ready()) return;
+    const fs::path data = fs::path(Folder()) / "game";
+    std::ifstream list(ORVANE_PLACEHOLDER_LIST);
+    std::string line;
+    while (std::getline(list, line)) {
+      if (line.rfind("obj\\d000_", 0) != 0 && line.rfind("obj\\a003_", 0) != 0) continue;
+      VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+      std::string error;
+      if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+          !VaduZiriZOV4er::Tools::WritePlaceholder(picture, data.string(), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+      }
+    }
+    fs::current_path(data);
+    title.SetHosts(&widgets, &titleMenu);
+    title.Initialize();
+    for (int i = 0; i < 200 && title.GetState() != 6; ++i) title.Update();
+    ready = title.GetState() == 6;
+  }
+  ~MenuScreens() {
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(Folder(), ec);
+  }
+  static const std::string& Folder() {
+    static const std::string folder = [] {
+      std::string pattern = "/tmp/orvane-bench-menu-XXXXXX";
+      const char* made = mkdtemp(pattern.data());
+      return std::string(made != nullptr ? made : "/tmp");
+    }();
+    return folder;
+  }
+
+  orvane_bench::TwoPictureScreen screen;
+  QuietWidgets widgets;
+  // A few frames to each step of the intro, and a flash fade and logo settle that outlast any run.
+  QuietMenu titleMenu{{{"FirstWait", 1},
+                       {"BlackFadeIN_Value", 255},
+                       {"BlackFadeIN", 2},
+                       {"WhiteFadeIN", 3},
+                       {"WhiteFadeIN2", 2},
+                       {"FlashFrame", 1},
+                       {"FlashFadeOut", 1000000},
+                       {"LogoScale", 1000000},
+                       {"MenuFadeIn", 4}}};
+  CTitleScene title;
+  bool ready = false;
+};
+
+MenuScreens& Screens() {
+  static MenuScreens screens;
+  return screens;
+}
+
+template <class DrawFn>
+void DrawFrame(MenuScreens& s, DrawFn draw) {
+  auto* device = s.screen.Device();
+  device->ClearTarget(0xFF000000u);
+  if (!device->BeginScene()) return;
+  draw();
+  device->EndScene();
+}
+
+void BM_PlainFrame(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device or no title");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [] {}); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TitleFlashFade(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device or no title");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        s.title.Update();
+        DrawFrame(s, [&] { s.title.Draw(); });
+      },
+      kFrameBudgetMs);
+  if (s.title.GetState() != 6 || !s.title.IsFlashOn()) state.SkipWithError("the title left its flash fade");
+}
+BENCHMARK(BM_TitleFlashFade)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
