@@ -16,6 +16,7 @@ namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace Math = VaduZiriZOV4er::Base::Math;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using VaduZiriZOV4er::GameBase::CButton;
+using VaduZiriZOV4er::GameBase::ITask;
 using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 
 using namespace WidgetLook;
@@ -685,26 +686,17 @@ void CTitleScene::Draw() {
   SetDeviceTextureFilter(kPointFilter, kPointFilter);
 }
 
-void CTitleScene::OnResetDevice() {
-  m_MainManager.OnResetDevice();
-  m_NewGameManager.OnResetDevice();
-  m_ExtraManager.OnResetDevice();
-  if (m_pConfirmation) m_pConfirmation->OnResetDevice();
+// The main, new-game and extra managers and then the exit question get the call; the pack managers do not.
+void CTitleScene::_Forward(void (ITask::*op)()) {
+  ITask* const tasks[] = {&m_MainManager, &m_NewGameManager, &m_ExtraManager, m_pConfirmation.get()};
+  for (ITask* task : tasks) {
+    if (task != nullptr) (task->*op)();
+  }
 }
 
-void CTitleScene::Suspend() {
-  m_MainManager.Suspend();
-  m_NewGameManager.Suspend();
-  m_ExtraManager.Suspend();
-  if (m_pConfirmation) m_pConfirmation->Suspend();
-}
-
-void CTitleScene::Resume() {
-  m_MainManager.Resume();
-  m_NewGameManager.Resume();
-  m_ExtraManager.Resume();
-  if (m_pConfirmation) m_pConfirmation->Resume();
-}
+void CTitleScene::OnResetDevice() { _Forward(&ITask::OnResetDevice); }
+void CTitleScene::Suspend() { _Forward(&ITask::Suspend); }
+void CTitleScene::Resume() { _Forward(&ITask::Resume); }
 
 void CTitleScene::BeforeChangeWindow() {
   m_pConfirmation.reset();

@@ -137,6 +137,7 @@ class CTitleScene : public IGameTask, public IChangeWindow {
   void _DrawLogo(float s, float scale, std::uint32_t colour, int cell);
   void _DrawPicture(CTextureMulti& picture, float s, int x, int y, std::uint32_t colour);
   void _DrawManagers(float s, std::uint32_t colour, bool withSubMenus);
+  void _Forward(void (VaduZiriZOV4er::GameBase::ITask::*op)());
 
   CAppWidgetHost m_AppWidgets;
   CAppMenuHost m_AppMenu;
