@@ -114,6 +114,9 @@ void SetMessageBoxFailure(std::function<bool()> fail);
 void SetSwapMouseButtons(bool swapped);
 // Display modes the filter refuses fail ChangeDisplaySettingsA (also with CDS_TEST). nullptr: no filter.
 void SetDisplayModeFilter(std::function<bool(DWORD width, DWORD height, DWORD bits)> accept);
+// Takes the window type that the scripted input's "window-type@<f>:<type>" item (ORVANE_INPUT) asks for: called
+// with the type on the thread that presents frame f, after that frame. nullptr: the item does nothing.
+void SetScriptedWindowTypeHandler(std::function<void(int type)> handler);
 // Replaces the desktop's reported size (GetSystemMetrics, the display modes); 0 keeps the video driver's.
 void SetDesktopSize(int width, int height);
 // Clears the key state and the pointer position.

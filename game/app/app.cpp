@@ -80,6 +80,11 @@ std::string& SceneScriptFunction() {
   static std::string function;
   return function;
 }
+// The window type posted for the next frame; -1 none.
+std::atomic<int>& PostedWindowType() {
+  static std::atomic<int> type{-1};
+  return type;
+}
 std::atomic<int>& FirstScene() {
   static std::atomic<int> id{SCENE_TITLE};
   return id;
@@ -221,6 +226,8 @@ bool CApp::GetSceneScript(std::string* script, std::string* function) {
   *function = SceneScriptFunction();
   return true;
 }
+
+void CApp::PostWindowType(int type) { PostedWindowType() = type; }
 
 void CApp::SetFirstScene(int id) { FirstScene() = id; }
 int CApp::GetFirstScene() { return FirstScene(); }
@@ -398,6 +405,23 @@ bool CApp::SavePlayViewState() {
   }
   if (!saved) VaduZiriZOV4er::DebugPrintAlways("CApp::SavePlayViewState() 復帰用の状態を保存できません : %s", SaveFolder().c_str());
   return saved;
+}
+
+std::string CApp::ChangeWindowFile() { return SaveFolder() + "\\save00.sav"; }
+
+std::string CApp::ChangeWindowHistoryFile(int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\save00s%02d.sav", index);
+  return SaveFolder() + name;
+}
+
+bool CApp::ReadRecordFile(int index, const std::string& file, GameLibrary::CGameData* staging) {
+  if (index < 0 || index >= kRecordCount) return false;
+  staging->Clear();
+  // A file that does not read whole clears staging, never the record.
+  if (!staging->Load(file)) return false;
+  GetRecord(index).Copy(*staging);
+  return true;
 }
 
 const GameLibrary::CGameData* CApp::GetKeptPlayViewRecord(int index) const {
@@ -582,6 +606,7 @@ bool CApp::_Frame() {
     m_Mouse.Lock(kInactiveLockMs);
   }
   _FollowWindowType();
+  if (const int posted = PostedWindowType().exchange(-1); posted >= 0) m_RequestedWindowType = posted;
   if (m_Config.GetSetting(Setting::kWindowType) != m_RequestedWindowType) {
     m_Config.SetSetting(Setting::kWindowType, m_RequestedWindowType);
     ChangeWindowSize();

@@ -154,6 +154,20 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // The kept copy of the return state: index 0 the current record, 1-25 the history; null before the first
   // SavePlayViewState.
   const VaduZiriZOV4er::GameLibrary::CGameData* GetKeptPlayViewRecord(int index) const;
+  // The transfer files of a window-size change: "save00.sav" and "save00s00.sav" ... "save00s24.sav" in the save
+  // folder.
+  static std::string ChangeWindowFile();
+  static std::string ChangeWindowHistoryFile(int index);
+
+  // The current record and the history as one set: index 0 the current record, 1 + i history record i.
+  static constexpr int kRecordCount = 1 + kHistoryCount;
+  VaduZiriZOV4er::GameLibrary::CGameData& GetRecord(int index) {
+    return index == 0 ? m_GameData : m_pHistory[static_cast<std::size_t>(index - 1)];
+  }
+  // Reads a record file of the set back into record index: the file goes into staging first (cleared, and left
+  // cleared when the file does not read whole), and the record takes it only when it read. False (the record as
+  // it was) otherwise; the caller logs it.
+  bool ReadRecordFile(int index, const std::string& file, VaduZiriZOV4er::GameLibrary::CGameData* staging);
 
   VaduZiriZOV4er::Base::Timer::CFPSTimer& GetFPSTimer() { return m_FPSTimer; }
 
@@ -187,6 +201,10 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // it goes: the record is saved before the boot scene is built, and read back when it has gone.
   void BeginBootScene();
   void EndBootScene();
+
+  // A window type asked for from outside the scenes (the authors' scripted input, as the settings screen would ask):
+  // the next frame writes it into m_RequestedWindowType, so that the window changes in that frame. Any thread.
+  static void PostWindowType(int type);
 
   // For checks: called at the end of every frame of the loop, on the game thread (null: none).
   using FrameObserver = std::function<void(CApp& app, bool running)>;

@@ -274,6 +274,8 @@ int OrvaneMain(int argc, char** argv) {
   if (!TakeSwitches(argc, argv)) return 2;
   if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
     UseFixedClock();
+  // The scripted input's window type (ORVANE_INPUT) stands in for the settings screen's request.
+  platform::testing::SetScriptedWindowTypeHandler([](int type) { CApp::PostWindowType(type); });
   // Blocked before any thread starts, so every thread inherits the mask and the signal thread takes them.
   const sigset_t signals = ExitSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);

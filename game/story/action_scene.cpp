@@ -278,6 +278,24 @@ void CGameSelectionScene_Action::Initialize() {
   LoadActionMap();
 }
 
+void CGameSelectionScene_Action::BeforeChangeWindow() {
+  delete m_pConfirmationWindow;
+  m_pConfirmationWindow = nullptr;
+  m_MenuBar.m_pConfirmationWindow = nullptr;
+  m_ChangeWindowRecords.Write(GetMediator(), m_pStory);
+  m_CandidateManager.Clear();
+  for (CButton& button : m_Candidates) button.Release();
+  _ReleasePooled();
+  m_Thumbnails.reset();
+  m_PreviewEvents.clear();
+  m_Mark.Release();
+}
+
+void CGameSelectionScene_Action::AfterChangeWindow() {
+  LoadActionMap();
+  m_ChangeWindowRecords.ReadAndRestore(GetMediator(), m_pStory, GAME_MAIN_SELECTION_ACTION);
+}
+
 // The message window's skip-ahead button: no run starts from the map. Kept off every frame too, since the talk
 // that started the map may still turn it on in the frame of the change.
 void CGameSelectionScene_Action::_DisableSkipAhead() {

@@ -14,6 +14,7 @@
 #include "base/math/counter.h"
 #include "game/app/change_window.h"
 #include "game/scene/game_task.h"
+#include "game/story/change_window_records.h"
 #include "game/story/event_list.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/menu_bar.h"
@@ -122,9 +123,12 @@ class CGameSelectionScene_Action : public IGameTask, public IChangeWindow {
   void Finalize() override {}
   void DrawCapture() override { DrawActionMap(); }
 
-  // -- IChangeWindow (the window-size change keeps the story through its own protocol)
-  void BeforeChangeWindow() override {}
-  void AfterChangeWindow() override {}
+  // -- IChangeWindow: the story's records and talk state carried across a window-size change (see
+  // change_window_records.h); the confirmation window, the candidate buttons, the map pictures of the pool and
+  // the thumbnails go before the change, the map is loaded again after it and the story restarts the map on the
+  // new talk manager.
+  void BeforeChangeWindow() override;
+  void AfterChangeWindow() override;
 
   void LoadActionMap();
   void CreateCandidateButtons();
@@ -226,4 +230,5 @@ class CGameSelectionScene_Action : public IGameTask, public IChangeWindow {
   bool m_RouteGuide = false;
   int m_RouteGuideMark = -1;
   bool m_Registered = false;
+  CChangeWindowRecords m_ChangeWindowRecords;
 };

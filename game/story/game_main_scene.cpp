@@ -424,30 +424,22 @@ void CGameMainScene::_LoadReturnState() {
   CApp* app = GetMediator();
   // Each file that does not read is logged with its name and takes the kept copy; without one a history entry
   // is cleared, the current record kept.
-  auto load = [app](GameLibrary::CGameData& record, const std::string& file, int keptIndex) {
-    bool loaded = false;
-    if (keptIndex > 0) {
-      loaded = record.Load(file);
-    } else {
-      // The current record is read aside: a failed read clears what it reads into.
-      GameLibrary::CGameData read;
-      loaded = read.Load(file);
-      if (loaded) record.Copy(read);
-    }
-    if (loaded) return;
-    if (const GameLibrary::CGameData* kept = app->GetKeptPlayViewRecord(keptIndex)) {
+  GameLibrary::CGameData staging;
+  for (int index = 0; index < CApp::kRecordCount; ++index) {
+    const std::string file = index == 0 ? CApp::PlayViewFile() : CApp::PlayViewHistoryFile(index - 1);
+    if (app->ReadRecordFile(index, file, &staging)) continue;
+    GameLibrary::CGameData& record = app->GetRecord(index);
+    if (const GameLibrary::CGameData* kept = app->GetKeptPlayViewRecord(index)) {
       DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため保持した状態を使います : %s", file.c_str());
       record.Copy(*kept);
-    } else if (keptIndex > 0) {
+    } else if (index > 0) {
       DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため初期化します : %s", file.c_str());
       record.Clear();
     } else {
       DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため今の状態のままです : %s", file.c_str());
     }
-  };
-  load(app->m_GameData, CApp::PlayViewFile(), 0);
+  }
   if (app->m_pTalkManager != nullptr) app->m_pTalkManager->SetData(*app->m_GameData.m_pTalkData);
-  for (int i = 0; i < CApp::kHistoryCount; ++i) load(app->m_pHistory[i], CApp::PlayViewHistoryFile(i), 1 + i);
 }
 
 void CGameMainScene::JumpToTitle() {

@@ -230,6 +230,36 @@ void CGameSelectionScene::Resume() {
   _Forward(kHookResume, [this] { m_OptionButtons.Resume(); });
 }
 
+// ---- the window-size change -----------------------------------------------------------------------------------
+
+void CGameSelectionScene::BeforeChangeWindow() {
+  delete m_pConfirmationWindow;
+  m_pConfirmationWindow = nullptr;
+  m_ChangeWindowRecords.Write(GetMediator(), m_pStory);
+  // The buttons go before the pictures they borrow.
+  m_OptionButtons.Clear();
+  m_pOptionButtons.reset();
+  m_pLabelTextures.reset();
+  m_OptionCount = 0;
+  for (CTextureMulti* texture : {&m_FrameTexture, &m_CaptionTexture, &m_DigitTexture, &m_LightTexture,
+                                 &m_LightOverlayTexture, &m_MarkTexture})
+    texture->Release();
+  m_Digits.m_pTexture = nullptr;
+}
+
+void CGameSelectionScene::AfterChangeWindow() {
+  LoadChoice();
+  // The new talk's window shows at once.
+  if (GameLibrary::CTalkManager* talk = GetTalk()) {
+    CTalkMessageManager* messages = talk->GetMessageManager();
+    const int state = messages->GetWinTask().GetState();
+    if (state == CTalkMsgWinTask::kHidden || state == CTalkMsgWinTask::kOpening)
+      messages->m_WindowRequest = CTalkMessageManager::kWindowShow;
+    talk->SetMessageLayerVisible(true);
+  }
+  m_ChangeWindowRecords.ReadAndRestore(GetMediator(), m_pStory, GAME_MAIN_SELECTION);
+}
+
 // ---- the frame ------------------------------------------------------------------------------------------------
 
 void CGameSelectionScene::CheckMenuReturn() { _CheckMenuReturn(); }

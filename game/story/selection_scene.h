@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/math/counter.h"
+#include "game/story/change_window_records.h"
 #include "game/story/story_menu_scene.h"
 #include "game/widget/button_manager.h"
 #include "gamebase/button/button.h"
@@ -69,9 +70,12 @@ class CGameSelectionScene : public CStoryMenuScene {
   // The window, caption, digits, option buttons and route-guide mark (nothing while the window is hidden).
   void DrawChoice();
 
-  // -- IChangeWindow (the window-size change keeps the story through its own protocol)
-  void BeforeChangeWindow() override {}
-  void AfterChangeWindow() override {}
+  // -- IChangeWindow: the story's records and talk state carried across a window-size change (see
+  // change_window_records.h); the confirmation window, the option buttons and every picture go before the
+  // change, the choice is loaded again after it (the message window shown at once) and the story restarts the
+  // choice on the new talk manager.
+  void BeforeChangeWindow() override;
+  void AfterChangeWindow() override;
 
   int GetState() const { return m_State; }
   int GetOptionCount() const { return m_OptionCount; }
@@ -114,4 +118,5 @@ class CGameSelectionScene : public CStoryMenuScene {
   CTextureMulti m_MarkTexture;
   int m_RouteGuideMark = kNoMark;
   bool m_Registered = false;
+  CChangeWindowRecords m_ChangeWindowRecords;
 };

@@ -439,6 +439,19 @@ void CGameTalkScene::Draw() {
 
 void CGameTalkScene::DrawCapture() { _DrawTalkCapture(); }
 
+// ---- the window-size change -----------------------------------------------------------------------------------
+
+void CGameTalkScene::BeforeChangeWindow() {
+  m_ChangeWindowRecords.Write(GetMediator(), m_pStory);
+  delete m_pConfirmationWindow;
+  m_pConfirmationWindow = nullptr;
+}
+
+void CGameTalkScene::AfterChangeWindow() {
+  Load();
+  m_ChangeWindowRecords.ReadAndRestore(GetMediator(), m_pStory, m_PlayView ? GAME_MAIN_TALK_PLAY_VIEW : GAME_MAIN_TALK);
+}
+
 // ---- the skip-ahead run ---------------------------------------------------------------------------------------
 
 void CGameTalkScene::StartSkipAhead() {

@@ -20,6 +20,7 @@
 
 #include "base/math/counter.h"
 #include "base/window/win_msg_hook.h"
+#include "game/story/change_window_records.h"
 #include "game/story/story_menu_scene.h"
 #include "gamebase/texture/divide_texture.h"
 #include "graphics3d/texture/texture.h"
@@ -72,9 +73,11 @@ class CGameTalkScene : public CStoryMenuScene, public VaduZiriZOV4er::Base::AppF
   // is not minimised; always 0.
   LRESULT WinMsgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // -- IChangeWindow: nothing yet (the talk state stays in the application across a window-size change).
-  void BeforeChangeWindow() override {}
-  void AfterChangeWindow() override {}
+  // -- IChangeWindow: the story's records and talk state carried across a window-size change (see
+  // change_window_records.h); the confirmation window goes before the change, the scene's pictures are loaded
+  // again after it and the story restarts the talk on the new talk manager.
+  void BeforeChangeWindow() override;
+  void AfterChangeWindow() override;
 
   bool AreSoundsPaused() const { return m_SoundsPaused; }
   int GetCaptionState() const { return m_CaptionState; }
@@ -119,4 +122,5 @@ class CGameTalkScene : public CStoryMenuScene, public VaduZiriZOV4er::Base::AppF
   CDivideTexture m_OverlayCells;
   VaduZiriZOV4er::GameLibrary::CGridRevealSequencer m_Reveal;
   int m_RevealState = kRevealStart;
+  CChangeWindowRecords m_ChangeWindowRecords;
 };

@@ -12,6 +12,8 @@
 //   size@<f>:<w>,<h>    the desktop resizes the window to w x h (client)
 //   drag@<f>:<x1>,<y1>,<x2>,<y2>  the left button pressed at (x1, y1) at frame f, the pointer moved evenly to
 //                       (x2, y2) over the next kDragFrames frames and the button let go there on the frame after
+//   window-type@<f>:<type>  the program is asked for window type <type> (a number, 0 or more) at frame f, as its
+//                       settings screen would ask (platform::testing::SetScriptedWindowTypeHandler)
 // Malformed items are ignored.
 #pragma once
 
@@ -27,9 +29,9 @@ struct ScriptedInput {
   std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
   std::uint64_t restoreFrame = 0;   // 0: never restored by the script
   struct Event {
-    enum Kind { kClick, kKey, kText, kClose, kSize, kDrag } kind = kClick;
+    enum Kind { kClick, kKey, kText, kClose, kSize, kDrag, kWindowType } kind = kClick;
     std::uint64_t frame = 0;
-    int x = 0, y = 0;      // the click's place, the drag's start or the new size
+    int x = 0, y = 0;      // the click's place, the drag's start, the new size or (x) the window type
     std::string text;      // the key's name or the text
     int toX = 0, toY = 0;  // the drag's end
     bool operator==(const Event&) const = default;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -795,6 +796,10 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
       event.text = argument;
     } else if (name == "close" && colon == std::string::npos) {
       event.kind = ScriptedInput::Event::kClose;
+    } else if (name == "window-type" && !argument.empty() &&
+               argument.find_first_not_of("0123456789") == std::string::npos && argument.size() <= 9) {
+      event.kind = ScriptedInput::Event::kWindowType;
+      event.x = std::atoi(argument.c_str());
     } else {
       continue;
     }
@@ -804,6 +809,9 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
 }
 
 namespace {
+
+std::mutex g_windowTypeLock;
+std::function<void(int)> g_windowTypeHandler;
 
 ScriptedInput ReadScriptedInput() {
   const char* value = std::getenv("ORVANE_INPUT");
@@ -858,6 +866,15 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
       case ScriptedInput::Event::kClose:
         platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_CLOSE);
         break;
+      case ScriptedInput::Event::kWindowType: {
+        std::function<void(int)> handler;
+        {
+          std::lock_guard lock(g_windowTypeLock);
+          handler = g_windowTypeHandler;
+        }
+        if (handler) handler(event.x);
+        break;
+      }
       case ScriptedInput::Event::kSize: {
         // The desktop resizes the window: SDL reports the new size as it would for a user's drag.
         SDL_Event e{};
@@ -881,6 +898,11 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
 namespace platform::testing {
 
 using platform::sdl::PushFor;
+
+void SetScriptedWindowTypeHandler(std::function<void(int type)> handler) {
+  std::lock_guard lock(platform::sdl::g_windowTypeLock);
+  platform::sdl::g_windowTypeHandler = std::move(handler);
+}
 
 void SetDesktopSize(int width, int height) {
   platform::sdl::g_overrideWidth.store(width);
