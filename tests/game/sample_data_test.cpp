@@ -128,6 +128,15 @@ TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
   EXPECT_GT(count, 600u);
 }
 
+// The shell's three system sounds are Ogg files beside the game.
+TEST(SampleData, TheSystemSoundsAreOggFiles) {
+  for (const char* sound : {"sys\\button00.ogg", "sys\\002.ogg", "sys\\button01.ogg"}) {
+    std::ifstream in(InGame(sound), std::ios::binary);
+    char magic[4] = {};
+    EXPECT_TRUE(in.read(magic, 4) && std::string(magic, 4) == "OggS") << sound;
+  }
+}
+
 // The sample's message layout at the 4:3 window types (the alternative layout): the wide picture keeps the top
 // 1280 x 720 of the 1280 x 960 layout, and the window, moved down by "MsgWinSquareMovement", lies wholly on the
 // panel below it, which the panel picture and the backlog's dark square cover.
