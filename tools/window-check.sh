@@ -9,6 +9,7 @@
 # ORVANE_CHECK_CLICKS=<n> clicks the window n times, ORVANE_CHECK_CLICK_GAP seconds apart (1), before the
 # screenshot, which waits ORVANE_CHECK_WAIT seconds (1) after the last; ORVANE_CHECK_DEBUG=1 starts the game with
 # "DebugMode" 1 (a copy of cfg/init.ini in a start folder of the check's own) and shows the debug overlay (F8).
+# ORVANE_CHECK_SETTINGS="<orvane-settings arguments>" writes the settings record the game starts with.
 # e.g. ORVANE_CHECK_CLICKS=16 ORVANE_CHECK_DEBUG=1 ORVANE_CHECK_WAIT=3 tools/window-check.sh tour.png --scenario scr/tour.txt
 #      (the layer tour's heavy frame with the frame rate in the overlay)
 set -euo pipefail
@@ -34,6 +35,12 @@ trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb 1600x1000x24 "$work"
 # The game's settings and read-text records go to a folder of this check's own.
 private_user_data "$work"
+# ORVANE_CHECK_SETTINGS: a settings record for the start, as orvane-settings takes it (for example
+# "window-type=0 52=0 global4=1": the wide window of a game started before).
+if [ -n "${ORVANE_CHECK_SETTINGS:-}" ]; then
+  # shellcheck disable=SC2086
+  "$build/tools/orvane-settings" $ORVANE_CHECK_SETTINGS >/dev/null
+fi
 # The settings file "cfg\init.ini" is read from the folder current at start: the game's own, or a copy with the
 # debug mode on.
 start="$build/game"

@@ -1,5 +1,6 @@
 #include "game/scene/target_select.h"
 
+#include "base/debug/debug_print.h"
 #include "base/file/script_reader.h"
 #include "game/app/app.h"
 #include "talk/data/game_data.h"
@@ -28,7 +29,11 @@ std::int32_t ParseField(const std::string& field) {
 
 void CTargetSelect::Load(const std::string& file) {
   VaduZiriZOV4er::Base::File::CScriptReader reader;
-  if (!reader.Load(file)) return;
+  if (!reader.Load(file)) {
+    // The table is optional: without it every lookup finds nothing, and the game goes on.
+    VaduZiriZOV4er::DebugPrintAlways("CTargetSelect::Load() 読み込めないため目標表は空です : %s", file.c_str());
+    return;
+  }
   std::string fields[kHeadFields];
   while (reader.ReadLine(fields, kHeadFields)) {
     if (fields[0] != "#") continue;

@@ -44,7 +44,7 @@ class CTargetSelect : public IGameTask {
   void Update() override {}
   void Draw() override {}
 
-  // Appends the blocks of the file; a file that cannot be read adds nothing (and is not logged).
+  // Appends the blocks of the file; a file that cannot be read adds nothing and is logged in one line.
   void Load(const std::string& file);
   // The value of the first row at the position in a block of the owning application's current target; -1
   // without a target, an owner, or a matching row.

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,52 @@ TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
   }
   // The story names some 900 files: the first day's and the add-ons' alike.
   EXPECT_GT(count, 600u);
+}
+
+// The shell's three system sounds are Ogg files beside the game.
+TEST(SampleData, TheSystemSoundsAreOggFiles) {
+  for (const char* sound : {"sys\\button00.ogg", "sys\\002.ogg", "sys\\button01.ogg"}) {
+    std::ifstream in(InGame(sound), std::ios::binary);
+    char magic[4] = {};
+    EXPECT_TRUE(in.read(magic, 4) && std::string(magic, 4) == "OggS") << sound;
+  }
+}
+
+// The sample's message layout at the 4:3 window types (the alternative layout): the wide picture keeps the top
+// 1280 x 720 of the 1280 x 960 layout, and the window, moved down by "MsgWinSquareMovement", lies wholly on the
+// panel below it, which the panel picture and the backlog's dark square cover.
+TEST(SampleData, TheMessageWindowSitsOnThePanelBelowTheWidePicture) {
+  std::map<std::string, std::string> keys;
+  std::ifstream ini(kGameFolder / "cfg" / "init.ini");
+  for (std::string key, value; ini >> key;) {
+    std::getline(ini, value);
+    value.erase(0, value.find_first_not_of(" \t"));
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+    keys[key] = value;
+  }
+  auto number = [&](const char* key) { return std::atoi(keys[key].c_str()); };
+  auto size = [](const std::string& file) {
+    G2D::CImageFile image;
+    SIZE s{};
+    if (image.Load(InGame(file).c_str())) image.GetSize(&s);
+    return s;
+  };
+  const int movement = number("MsgWinSquareMovement");
+  const SIZE window = size(keys["MsgWinFilename"]), panel = size(keys["MsgWinSquareFilename"]);
+  const int top = number("MsgWinPosY") + movement;
+  EXPECT_GE(top, 720);
+  EXPECT_LE(top + window.cy, 960);
+  EXPECT_EQ(number("MsgWinSquarePosX"), 0);
+  EXPECT_EQ(number("MsgWinSquarePosY"), 720);
+  EXPECT_EQ(panel.cx, 1280);
+  EXPECT_EQ(panel.cy, 240);
+  const SIZE dark = size("sys\\black_square.bmp");
+  EXPECT_TRUE(dark.cx == panel.cx && dark.cy == panel.cy);
+  // The name, the text and the wait mark move with the window and stay on it.
+  for (const char* y : {"MsgNamePosY", "MsgStringPosY", "MsgWaitMarkPosY"}) {
+    EXPECT_GE(number(y) + movement, top) << y;
+    EXPECT_LT(number(y) + movement, top + window.cy) << y;
+  }
 }
 
 }  // namespace

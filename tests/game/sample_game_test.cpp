@@ -7,6 +7,8 @@
 #include "story_steps.h"
 
 #include "game/scene/scene_id.h"
+#include "game/story/selection_scene.h"
+#include "platform/d3d8/testing.h"
 #include "game/story/action_scene.h"
 #include "game/story/story_slots.h"
 #include "talk/data/game_data.h"
@@ -61,6 +63,11 @@ class SampleGame : public ProgramTest {
   }
 };
 
+// In the child, for the runs that look at the screens: asked first at every frame of the story (true: the driver
+// does nothing more this frame), and whether messages are clicked on.
+std::function<bool(CApp&, int)> g_holdDriver;
+bool g_clickOn = true;
+
 // In the child: goes on with a click every few frames, and at a choice picks the option the answers give for
 // its STEP; ends the run with SIGTERM once the story reaches `until`.
 [[noreturn]] void Play(const fs::path& start, std::map<int, int> answers, int until) {
@@ -74,6 +81,7 @@ class SampleGame : public ProgramTest {
     if (++frame > 30000) std::_Exit(60);
     if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
     const int step = app.m_GameData.m_IntB[IB_STEP];
+    if (g_holdDriver && g_holdDriver(app, step)) return;
     // Past `until`, the story goes on for a moment (its row's line is logged) before the run ends.
     if (until >= 0 && step >= until && ++ending == 120) kill(getpid(), SIGTERM);
     if (ending >= 120) return;
@@ -105,7 +113,7 @@ class SampleGame : public ProgramTest {
     RECT client{};
     GetClientRect(app.GetHwnd(), &client);
     const int x = client.right / 2, y = client.bottom / 4;
-    platform::testing::PushMouseButton(app.GetHwnd(), 1, frame % 2 == 0, x, y);
+    if (g_clickOn) platform::testing::PushMouseButton(app.GetHwnd(), 1, frame % 2 == 0, x, y);
   });
 }
 
@@ -156,6 +164,129 @@ TEST_F(SampleGame, DaysOneToThreePlayToTheFourthMorning) {
   VaduZiriZOV4er::GameLibrary::CConfigData record;
   ASSERT_TRUE(record.Load(false));
   EXPECT_EQ(record.GetGlobal(GI_DAY2_REACHED), 1);
+  if (HasFailure())
+    for (const std::string& line : LogLines()) std::printf("log: %s\n", line.c_str());
+}
+
+// ---- The story without its scenarios: the screens it stops at ----
+
+// In the child: once the choice at 3050 and then the action map have waited a moment, writes the next frame to
+// <root>/<shot>.bmp and a line for each option and candidate to <root>/probes.txt (the shot, the label picture,
+// its columns, the button's column, its rectangle on the screen); holds the driver meanwhile.
+bool ShootScreens(CApp& app, int step) {
+  static int settled = 0, written = 0, shots = 0;
+  if (written > 0) return --written, true;
+  const fs::path root = std::getenv("ORVANE_TEST_CHILD_ROOT");
+  std::ofstream probes(root / "probes.txt", std::ios::app);
+  auto probe = [&](const char* shot, const char* picture, int columns, int column, const RECT& r) {
+    probes << shot << ' ' << picture << ' ' << columns << ' ' << column << ' ' << r.left << ' ' << r.top << ' '
+           << r.right << ' ' << r.bottom << '\n';
+  };
+  auto shoot = [&](const char* shot) {
+    namespace hooks = platform::d3d8::testing;
+    hooks::SetFrameDump(hooks::PresentedFrames() + 1, (root / (std::string(shot) + ".bmp")).string());
+    settled = 0;
+    written = 5;
+    ++shots;
+  };
+  if (shots == 0) {
+    CGameSelectionScene* choice = choice_pick::Current(app);
+    if (choice == nullptr) return false;
+    if (choice->GetState() != CGameSelectionScene::kWaiting || app.m_pGameMainScene->IsSceneChanging() ||
+        ++settled < 60)
+      return true;
+    for (int i = 0; i < choice->GetOptionCount(); ++i) {
+      char picture[32];
+      std::snprintf(picture, sizeof picture, "obj/l001_%03d.bmp", choice->GetOptionId(i));
+      probe("choice", picture, 1, 0, choice->GetOptionButton(i).GetIntersectRect());
+    }
+    shoot("choice");
+    return true;
+  }
+  if (shots == 1 && step >= 3171) {
+    auto* map = story_steps::CurrentInner<CGameSelectionScene_Action>(app, GAME_MAIN_SELECTION_ACTION);
+    if (map == nullptr || map->GetState() != CGameSelectionScene_Action::kWaiting ||
+        app.m_pGameMainScene->IsSceneChanging() || ++settled < 60)
+      return true;
+    for (int i = 0; i < 9; ++i) {
+      const RECT r = map->GetCandidateButton(i).GetIntersectRect();
+      if (i < 8) probe("map", "obj/m000_003.bmp", 8, i, r);
+      else probe("map", "obj/m000_004.bmp", 1, 0, r);
+    }
+    shoot("map");
+    return true;
+  }
+  return false;
+}
+
+// A label's ink: its grey letters (the button faces are coloured; a disabled look's letters are darker).
+bool Ink(std::uint32_t rgb) {
+  const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+  return std::min({r, g, b}) >= 100 && std::max({r, g, b}) - std::min({r, g, b}) <= 24;
+}
+
+// The pixels where the screen's ink differs from the ink of the label cell (column, look) drawn at the
+// rectangle, as a share of the cell's ink, at the best of the five looks and of the sideways shifts up to half the
+// cell (an option's label runs along its button); 1 when nothing compares.
+double LabelMismatch(const orvane_test::SnapshotPicture& screen, const orvane_test::SnapshotPicture& sheet,
+                     int columns, int column, const RECT& r) {
+  const int cw = sheet.width / columns, ch = sheet.height / 5;
+  if (r.right - r.left != cw || r.bottom - r.top != ch || r.left < 0 || r.top < 0 || r.right > screen.width ||
+      r.bottom > screen.height)
+    return 1;
+  double best = 1;
+  for (int look = 0; look < 5; ++look)
+    for (int shift = -cw / 2; shift <= cw / 2; ++shift) {
+      int ink = 0, differ = 0;
+      for (int y = 0; y < ch; ++y)
+        for (int x = std::max(0, -shift); x < std::min(cw, cw - shift); ++x) {
+          const bool want = Ink(sheet.Rgb(column * cw + x, look * ch + y));
+          ink += want;
+          differ += want != Ink(screen.Rgb(r.left + x + shift, r.top + y));
+        }
+      if (ink > 0) best = std::min(best, double(differ) / ink);
+    }
+  return best;
+}
+
+TEST_F(SampleGame, WithoutScenariosTheStoryWalksToTheChoiceAndTheScreensShowTheirLabels) {
+  LayStartFolder(false);
+  // Without the route guide's table the game says so once and goes on.
+  fs::remove(root_ / "start" / "cfg" / "TargetSelect.ini");
+  g_holdDriver = ShootScreens;
+  g_clickOn = false;  // nothing is clicked but the options and the candidate: the story walks by itself
+  EXPECT_EXIT((CApp::SetFirstScene(SCENE_GAME_MAIN),
+               Play(root_ / "start", {{3050, 2}, {3051, 2}, {3152, 1}, {3153, 1}}, 3171)),
+              ::testing::ExitedWithCode(0), "");
+  const std::string failed = "■スクリプト再生失敗 : ", choice = "○選択肢＿step:3050__";
+  std::vector<std::string> files;
+  int guideLines = 0;
+  bool atChoice = false;
+  for (const std::string& line : LogLines()) {
+    guideLines += line.find("TargetSelect.ini") != std::string::npos;
+    atChoice = atChoice || line.rfind(choice, 0) == 0;
+    if (!atChoice && line.rfind(failed, 0) == 0) files.push_back(line.substr(failed.size()));
+  }
+  EXPECT_TRUE(atChoice);
+  EXPECT_EQ(guideLines, 1);
+  // Every file up to the choice is missing: each logged once, in the walker's order.
+  EXPECT_EQ(files, WalkedFiles("2", 3050));
+  EXPECT_FALSE(files.empty());
+  // Each option's label (obj\l001_<id>) and each candidate's (obj\m000_003 C0-C7, obj\m000_004) in its place.
+  std::ifstream probes(root_ / "probes.txt");
+  std::map<std::string, int> probed;
+  for (std::string shot, picture; probes >> shot >> picture;) {
+    int columns = 0, column = 0;
+    RECT r{};
+    probes >> columns >> column >> r.left >> r.top >> r.right >> r.bottom;
+    orvane_test::SnapshotPicture screen, sheet;
+    ASSERT_TRUE(orvane_test::ReadSnapshot(root_ / (shot + ".bmp"), &screen)) << shot;
+    ASSERT_TRUE(orvane_test::ReadSnapshot(kGameFolder / picture, &sheet)) << picture;
+    EXPECT_LT(LabelMismatch(screen, sheet, columns, column, r), 0.05) << shot << ": " << picture << " column " << column;
+    ++probed[shot];
+  }
+  EXPECT_EQ(probed["choice"], 3);
+  EXPECT_EQ(probed["map"], 9);
   if (HasFailure())
     for (const std::string& line : LogLines()) std::printf("log: %s\n", line.c_str());
 }

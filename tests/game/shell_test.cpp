@@ -19,6 +19,7 @@
 #include "talk/record/setting_index.h"
 #include "talk/script/script_tool.h"
 
+#include "support/debug_capture.h"
 #include "support/temp_folder.h"
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -273,10 +276,14 @@ TEST(ShellTargetSelect, ReadsBlocksAndFindsTheFirstMatchOfTheCurrentTarget) {
     EXPECT_EQ(table.keptTarget, -1);
   }
   fs::remove(file);
-  // A missing file leaves the table empty.
+  // A missing file leaves the table empty and says so in one line naming it.
+  orvane_test::DebugCapture log;
   CTargetSelect empty;
   empty.Load(file.string());
   EXPECT_TRUE(empty.GetBlocks().empty());
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
   // Without an owning application nothing is found.
   EXPECT_EQ(empty.FindTarget(1, 2, 3, 4), -1);
 }
