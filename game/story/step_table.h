@@ -25,6 +25,8 @@ enum class TestOp : std::uint8_t {
   kIsDay,        // F[flag] = day
   kIsPrev,       // F[flag] = prev
   kAtMostPrev,   // F[flag] ≤ prev
+  kLatestOfGroup,  // F[flag] is set and the most recently set flag of the 50 from F[value] (IsLatestFlagOfGroup)
+  kGlobalIs,       // the settings record's global H[flag] = value
 };
 
 struct Test {
@@ -61,6 +63,8 @@ enum class ActionOp : std::uint8_t {
   kPlayStep,    // PlayStepScript (files[file]) also in a whole-day machine
   kExit,        // whole-day machine: STEP := a (SUB := 0) and the day is left (result 2)
   kDayEnd,      // whole-day machine: STEP := a, or (day + 1) × 1000 for 0, and the day is over (result 1)
+  kSetIntB,     // B[a] := b
+  kFinish,      // machine on SUB2: it has finished (SUB2 := 0, the caller goes on)
 };
 
 struct Action {
@@ -98,8 +102,8 @@ enum class Machine : std::uint8_t {
   kSelectionS08_02,
   kEventEx04,
   kSpecialEventSp01,
-  kLuvoH06Sequence,
-  kDrexH11Sequence,
+  kChoiceLuvoH06,
+  kChoiceDrexH11,
   kDay10Branch1,
   kDay10Branch2,
   kSpecialEventSp02,
@@ -122,8 +126,10 @@ enum class Machine : std::uint8_t {
   kRouteVyx,
   kRouteQov,
   kRouteTrueHaremSisters,
-  // On SUB2: the special event of the whole-day evenings and the replay twins of the three-part sequences.
+  // On SUB2: the special event of the whole-day evenings, the third two-option choice (of a route) and the
+  // replay twins of the three two-option choices.
   kActionSelectionSp03,
+  kChoiceQwibH09,
   kReplayChoiceDrexH11,
   kReplayChoiceLuvoH06,
   kReplayChoiceQwibH09,
@@ -142,11 +148,13 @@ struct Row {
   std::int32_t line;  // line of the table source
 };
 
-// A whole-day machine given as data: its positions, rows keyed by SUB (positions[first .. first + count), sorted).
-// Moves in its rows move SUB, plays go through PlaySubScript.
+// A machine given as data: its positions, rows keyed by SUB (positions[first .. first + count), sorted), or by
+// SUB2 for a machine on SUB2 (the sub-machines that run while their caller's SUB stays). Moves in its rows move
+// that level, plays go through PlaySubScript (PlaySub2Script).
 struct DayMachine {
   Machine machine;
   std::int16_t prev;      // the previous story day of its tests; 0: day − 1
+  bool onSub2;            // keyed by SUB2: it ends with kFinish rather than with the day
   std::uint16_t first;
   std::uint16_t count;
   std::int32_t highest;   // the highest position

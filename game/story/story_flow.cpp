@@ -114,6 +114,8 @@ bool CStoryFlow::_Holds(const Table& table, int condition, const DayLevel* level
         case TestOp::kIsDay: all = level != nullptr && GetFlag(test.flag) == level->day; break;
         case TestOp::kIsPrev: all = level != nullptr && GetFlag(test.flag) == level->prev; break;
         case TestOp::kAtMostPrev: all = level != nullptr && GetFlag(test.flag) <= level->prev; break;
+        case TestOp::kLatestOfGroup: all = IsLatestFlagOfGroup(test.flag, test.value); break;
+        case TestOp::kGlobalIs: all = Config().GetGlobal(test.flag) == test.value; break;
         case TestOp::kAllClear:
           for (int f = test.flag; all && f <= test.value; ++f) all = !IsFlag(f);
           break;
@@ -125,9 +127,11 @@ bool CStoryFlow::_Holds(const Table& table, int condition, const DayLevel* level
 }
 
 CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const DayLevel* level) {
-  // In a whole-day machine a move is one of SUB.
-  auto move = [this, level](int n) {
-    if (level != nullptr) SetSub(n);
+  // In a whole-day machine a move is one of SUB, in a machine on SUB2 one of SUB2.
+  const bool sub2 = level != nullptr && level->sub2;
+  auto move = [this, level, sub2](int n) {
+    if (sub2) SetSub2(n);
+    else if (level != nullptr) SetSub(n);
     else SetStep(n);
   };
   switch (row.kind) {
@@ -146,7 +150,8 @@ CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const D
         if (!_Holds(table, a.when, level)) continue;
         switch (a.op) {
           case ActionOp::kPlay:
-            if (level != nullptr) PlaySubScript(table.files[a.file]);
+            if (sub2) PlaySub2Script(table.files[a.file]);
+            else if (level != nullptr) PlaySubScript(table.files[a.file]);
             else PlayStepScript(table.files[a.file]);
             played = true;
             break;
@@ -160,6 +165,10 @@ CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const D
           case ActionOp::kLowerValue: LowerFlagValue(a.a); break;
           case ActionOp::kDecrement: DecrementFlag(a.a); break;
           case ActionOp::kSetIntA: IntA(a.a) = a.b; break;
+          case ActionOp::kSetIntB: IntB(a.a) = a.b; break;
+          case ActionOp::kFinish:
+            SetSub2(0);
+            return Flow::kFinished;
           case ActionOp::kSetGlobal: Config().SetGlobal(a.a, a.b); break;
           case ActionOp::kSetDay: SetDay(a.a); break;
           case ActionOp::kRouteChecks: UpdateRouteChecks(); break;
@@ -210,7 +219,7 @@ CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const D
       return Flow::kWait;
     }
     case RowKind::kMachine:
-      if (!RunMachine(row.machine)) return Flow::kWait;
+      if (!_RunMachine(table, row.machine)) return Flow::kWait;
       if (level != nullptr) {
         SetSub2(0);
         SetSub(row.next);
@@ -276,7 +285,7 @@ int CStoryFlow::RunWholeDay(const Table& table, Machine machine) {
 
 int CStoryFlow::_RunDayMachine(const Table& table, const DayMachine& machine) {
   const int day = IntA(IA_DAY);
-  const DayLevel level{day, machine.prev > 0 ? machine.prev : day - 1};
+  const DayLevel level{day, machine.prev > 0 ? machine.prev : day - 1, false};
   // Every position is passed at most once in a call; more would be a loop without a scene.
   for (int pass = 0; pass <= machine.count; ++pass) {
     const int sub = GetSub();
@@ -291,11 +300,51 @@ int CStoryFlow::_RunDayMachine(const Table& table, const DayMachine& machine) {
       case Flow::kWait: return WHOLE_DAY_WAIT;
       case Flow::kDayDone: return WHOLE_DAY_DONE;
       case Flow::kStepSet: return WHOLE_DAY_STEP_SET;
+      case Flow::kFinished: return WHOLE_DAY_WAIT;  // (only machines on SUB2 finish)
     }
   }
   _Stall(kNoState);
   return WHOLE_DAY_WAIT;
 }
+
+bool CStoryFlow::_RunMachine(const Table& table, Machine machine) {
+  const DayMachine* data = table.FindDayMachine(machine);
+  return data != nullptr && data->onSub2 ? _RunSub2Machine(table, *data) : RunMachine(machine);
+}
+
+// One call of a machine on SUB2: its states run until one starts a scene (false) or it has finished (true,
+// SUB2 0). A SUB2 that names no state, or a branch or answer none of whose arms holds, stays and is logged once.
+bool CStoryFlow::_RunSub2Machine(const Table& table, const DayMachine& machine) {
+  const DayLevel level{IntA(IA_DAY), IntA(IA_DAY) - 1, true};
+  for (int pass = 0; pass <= machine.count; ++pass) {
+    const int sub2 = GetSub2();
+    OnMachineState(machine.machine, sub2);
+    const Row* position = sub2 < 0 || sub2 > machine.highest ? nullptr : machine.Find(table.positions, sub2);
+    if (position == nullptr) return _Stall(kNoState);
+    switch (_RunRow(table, *position, &level)) {
+      case Flow::kAtOnce: continue;
+      case Flow::kFinished: return true;
+      default: return false;
+    }
+  }
+  return _Stall(kNoState);
+}
+
+bool CStoryFlow::_RunDataMachine(Machine machine) {
+  const Table& table = StoryTable();
+  const DayMachine* data = table.FindDayMachine(machine);
+  if (data == nullptr) return _Stall("サブマシンがありません");
+  return _RunSub2Machine(table, *data);
+}
+
+bool CStoryFlow::MorningSubBranch() { return _RunDataMachine(Machine::kMorningSubBranch); }
+bool CStoryFlow::ActionSelectionSp03() { return _RunDataMachine(Machine::kActionSelectionSp03); }
+bool CStoryFlow::ChoiceDrexH11() { return _RunDataMachine(Machine::kChoiceDrexH11); }
+bool CStoryFlow::ChoiceLuvoH06() { return _RunDataMachine(Machine::kChoiceLuvoH06); }
+bool CStoryFlow::ChoiceQwibH09() { return _RunDataMachine(Machine::kChoiceQwibH09); }
+bool CStoryFlow::ReplayChoiceDrexH11() { return _RunDataMachine(Machine::kReplayChoiceDrexH11); }
+bool CStoryFlow::ReplayChoiceLuvoH06() { return _RunDataMachine(Machine::kReplayChoiceLuvoH06); }
+bool CStoryFlow::ReplayChoiceQwibH09() { return _RunDataMachine(Machine::kReplayChoiceQwibH09); }
 
 bool CStoryFlow::_Stall(const char* what) {
   OnStall(what);
@@ -378,8 +427,9 @@ bool CStoryFlow::RunMachine(Machine machine) {
     case Machine::kSelectionS08_02: return ExecuteSelectionS08_02();
     case Machine::kEventEx04: return ExecuteEventEx04();
     case Machine::kSpecialEventSp01: return ExecuteSpecialEventSp01();
-    case Machine::kLuvoH06Sequence: return ExecuteLuvoH06Sequence();
-    case Machine::kDrexH11Sequence: return ExecuteDrexH11Sequence();
+    case Machine::kChoiceLuvoH06: return ChoiceLuvoH06();
+    case Machine::kChoiceDrexH11: return ChoiceDrexH11();
+    case Machine::kChoiceQwibH09: return ChoiceQwibH09();
     case Machine::kDay10Branch1: return ExecuteDay10Branch1();
     case Machine::kDay10Branch2: return ExecuteDay10Branch2();
     case Machine::kSpecialEventSp02: return ExecuteSpecialEventSp02();
@@ -661,46 +711,6 @@ bool CStoryFlow::ExecuteSpecialEventSp01() {
   return _Stall("状態がありません");
 }
 
-bool CStoryFlow::ExecuteLuvoH06Sequence() {
-  return _ThreePartSequence(Machine::kLuvoH06Sequence, "luvo_H06", 78, 45);
-}
-
-bool CStoryFlow::ExecuteDrexH11Sequence() {
-  return _ThreePartSequence(Machine::kDrexH11Sequence, "drex_H11", 14, 43);
-}
-
-bool CStoryFlow::_ThreePartSequence(Machine machine, const char* stem, int flag, int firstId) {
-  const std::string name = stem;
-  for (int pass = 0; pass < kDecisionBound; ++pass) {
-    OnMachineState(machine, GetSub2());
-    switch (GetSub2()) {
-      case 0:
-        PlaySub2Script(File(name));
-        SetFlag(flag, true);
-        SetSub2(1);
-        return false;
-      case 1:
-        _OpenChoice({firstId, firstId + 1});
-        SetSub2(2);
-        return false;
-      case 2:
-        if (GetChoice() != 0 && GetChoice() != 1) return _Stall("選択結果がありません");
-        SetSub2(GetChoice() == 0 ? 10 : 20);
-        continue;
-      case 10:
-      case 20:
-        PlaySub2Script(File(name + (GetSub2() == 10 ? "a" : "b")));
-        SetSub2(30);
-        return false;
-      case 30:
-        PlaySub2Script(File(name + "c"));
-        SetSub2(0);
-        return true;
-      default: return _Stall("状態がありません");
-    }
-  }
-  return _Stall("状態がありません");
-}
 
 // ---- the sub-machines of days 10 to 18 ----------------------------------------------------------------------
 

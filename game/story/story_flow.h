@@ -56,9 +56,11 @@ class CStoryFlow : public CStoryProgress {
   bool ExecuteSelectionS08_02();
   bool ExecuteEventEx04();
   bool ExecuteSpecialEventSp01();
-  // Three-part scene sequences on SUB2: a scene, a two-option choice, one of two scenes, a closing scene.
-  bool ExecuteLuvoH06Sequence();
-  bool ExecuteDrexH11Sequence();
+  // The two-option choice machines on SUB2: an intro (its flag set as it starts), a two-option choice, one of
+  // two follow-ups, a closing scene. The third is the route machine's.
+  bool ChoiceDrexH11();
+  bool ChoiceLuvoH06();
+  bool ChoiceQwibH09();
   // The morning branches of day 10, the special events 2 and 3, the route-check selection of days 11, 12, 15
   // and 18.
   bool ExecuteDay10Branch1();
@@ -66,7 +68,7 @@ class CStoryFlow : public CStoryProgress {
   bool ExecuteSpecialEventSp02();
   bool ExecuteSpecialEventSp03Step();
   bool ExecuteFreeTimeSelection();
-  // The morning sub-branch of day 10, on SUB2.
+  // The morning sub-branch of day 10, on SUB2: a side event picked in an action selection among up to three.
   bool MorningSubBranch();
   // The special event of the whole-day evenings, on SUB2.
   bool ActionSelectionSp03();
@@ -77,7 +79,8 @@ class CStoryFlow : public CStoryProgress {
   bool RouteVyx();
   bool RouteQov();
   bool RouteTrueHaremSisters();
-  // The replay twins of the three-part sequences, on SUB2.
+  // The replay twins of the two-option choice machines, on SUB2: the options picked in some game (the masks
+  // H[60]-H[62]) can be picked; no flag is written.
   bool ReplayChoiceDrexH11();
   bool ReplayChoiceLuvoH06();
   bool ReplayChoiceQwibH09();
@@ -115,16 +118,20 @@ class CStoryFlow : public CStoryProgress {
   struct DayLevel {
     int day;
     int prev;
+    bool sub2;  // a machine on SUB2: moves and plays on that level
   };
-  enum class Flow { kAtOnce, kWait, kDayDone, kStepSet };
+  enum class Flow { kAtOnce, kWait, kDayDone, kStepSet, kFinished };
   // The row of the step table (`level` null) or the position of a whole-day machine.
   Flow _RunRow(const StepTable::Table& table, const StepTable::Row& row, const DayLevel* level = nullptr);
   bool _Holds(const StepTable::Table& table, int condition, const DayLevel* level = nullptr) const;
   int _RunDayMachine(const StepTable::Table& table, const StepTable::DayMachine& machine);
+  // A machine row's machine: the table's machine on SUB2 when it gives one, else the story's.
+  bool _RunMachine(const StepTable::Table& table, StepTable::Machine machine);
+  bool _RunSub2Machine(const StepTable::Table& table, const StepTable::DayMachine& machine);
+  bool _RunDataMachine(StepTable::Machine machine);
   // The plain forms of the later days and the routes (see story_stand_ins.cpp).
   int _PassDay(int next);
   bool _PassRoute(int marker);
-  bool _PlayFirstOfSequence(StepTable::Machine machine, const char* file);
   // Plays link SUB − base of the links (through PlayStepScript when `stepLevel`), writes its flags and moves
   // SUB to the next link, or after the last to `after`; true only after the last link when `after` is kEnd.
   bool _Chain(int base, std::initializer_list<Link> links, int after, bool stepLevel = false);
@@ -143,7 +150,6 @@ class CStoryFlow : public CStoryProgress {
   bool _SpecialSelection(int sub, bool* result);
   // Logs one error line naming the position (once until the position changes); false.
   bool _Stall(const char* what);
-  bool _ThreePartSequence(StepTable::Machine machine, const char* stem, int flag, int firstId);
 
   std::int32_t m_StalledAt[3] = {-1, -1, -1};
 };

@@ -11,6 +11,8 @@
 #include "platform/d3d8/testing.h"
 #include "game/story/action_scene.h"
 #include "game/story/story_slots.h"
+#include "game/story/talk_scene.h"
+#include "game/widget/confirmation_window.h"
 #include "talk/data/game_data.h"
 
 #include <cstdio>
@@ -287,6 +289,80 @@ TEST_F(SampleGame, WithoutScenariosTheStoryWalksToTheChoiceAndTheScreensShowThei
   }
   EXPECT_EQ(probed["choice"], 3);
   EXPECT_EQ(probed["map"], 9);
+}
+
+// In the child, on a game cleared once: at the first idle talk of day 1, the skip-ahead button (NEXT) and yes
+// in its question; the run must stop at the choice of 3050 with the choice shown and no run left. Exit codes: 0
+// as described, 61-62 the step that went wrong, 60 too many frames.
+[[noreturn]] void SkipAhead(const fs::path& start) {
+  using Button = VaduZiriZOV4er::GameLibrary::CTalkManager::ButtonId;
+  setenv("ORVANE_FIXED_CLOCK", "1", 1);
+  platform::testing::SetModuleFile((start / "orvane").string());
+  CApp::SetFirstScene(SCENE_GAME_MAIN);
+  RunObserved([](CApp& app, bool) {
+    static int frame = 0, phase = 0;
+    static bool pressed = false;
+    if (++frame > 20000) std::_Exit(60);
+    if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
+    if (pressed) {
+      scene_steps::Release(app);
+      pressed = false;
+      return;
+    }
+    CGameMainScene* story = app.m_pGameMainScene;
+    auto& b = app.m_GameData.m_IntB;
+    auto* control = story->GetSceneControl();
+    CGameTalkScene* talk = control->m_HasCurrent && control->m_CurrentId == GAME_MAIN_TALK
+                               ? dynamic_cast<CGameTalkScene*>(control->m_TaskControl.GetTaskById(GAME_MAIN_TALK))
+                               : nullptr;
+    const bool idle = talk != nullptr && !app.IsSceneChanging() && !story->IsSceneChanging() &&
+                      talk->GetTalk()->GetMessageManager()->GetWinTask().GetState() ==
+                          VaduZiriZOV4er::GameLibrary::CTalkMsgWinTask::kShown;
+    switch (phase) {
+      case 0: {  // day 1, before any choice: the run starts from here
+        if (b[IB_STEP] >= 3050) std::_Exit(61);
+        if (!idle || talk->GetTalk()->IsMsgWinButtonDisabled(Button::kButtonNextSelection)) return;
+        const POINT p = scene_steps::WindowButtonCentre(talk->GetTalk(), Button::kButtonNextSelection);
+        scene_steps::Press(app, p.x, p.y);
+        pressed = true;
+        phase = 1;
+        return;
+      }
+      case 1: {  // yes in the question
+        CConfirmationWindow* confirm = talk != nullptr ? talk->GetConfirmationWindow() : nullptr;
+        if (confirm == nullptr || confirm->m_State != CConfirmationWindow::kOpen) return;
+        const POINT p = scene_steps::Centre(confirm->GetButton(CConfirmationWindow::kYes).GetIntersectRect());
+        scene_steps::Press(app, p.x, p.y);
+        pressed = true;
+        phase = 2;
+        return;
+      }
+      default: {  // the run ends at the first decision point, its choice shown
+        CGameSelectionScene* choice = choice_pick::Current(app);
+        if (b[IB_SKIP_AHEAD] != 0 || choice == nullptr || choice->GetState() != CGameSelectionScene::kWaiting) return;
+        if (b[IB_STEP] < 3050 || b[IB_STEP] > 3051 || story->m_SkipAheadTalk != nullptr) std::_Exit(62);
+        std::_Exit(0);
+      }
+    }
+  });
+}
+
+TEST_F(SampleGame, SkipAheadRunFromDayOneStopsAtTheFirstChoice) {
+  LayStartFolder(true);
+  // Content pack sys_3 is there (its folder beside the program).
+  fs::create_directories(root_ / "start" / "sys_3");
+  StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0);
+    // The window's BACK and NEXT work in a game cleared once, with content pack sys_3.
+    record.SetGlobal(GI_CLEARED, 1);
+  });
+  EXPECT_EXIT(SkipAhead(root_ / "start"), ::testing::ExitedWithCode(0), "");
+  bool environment = false, choiceLine = false;
+  for (const std::string& line : LogLines()) {
+    environment = environment || line == "スクリプト再生 : scr\\sen_000.txt";
+    choiceLine = choiceLine || line.rfind("○選択肢＿step:3050__", 0) == 0;
+  }
+  EXPECT_TRUE(environment && choiceLine);
   if (HasFailure())
     for (const std::string& line : LogLines()) std::printf("log: %s\n", line.c_str());
 }

@@ -401,6 +401,51 @@ TEST_F(SelectionScene, ReplayShowsDay99AndItsExitButtonEndsTheReplay) {
 }
 
 
+// The replay of the first two-option choice machine when only its first option was ever picked (mask 1): the
+// choice comes up with its second option disabled, a click there picks nothing, and the first option goes on to
+// its follow-up on the replay's talk.
+TEST_F(SelectionScene, ReplayTwinWithOnlyTheFirstOptionSeenOffersOnlyIt) {
+  Prepare([](GameLibrary::CConfigData& r) {
+    r.SetGlobal(GI_CLEARED, 1);
+    r.SetGlobal(60, 1);
+  });
+  std::vector<Step> steps = {
+      [](CApp& app) {
+        if (!IdleTalk(app)) return false;
+        app.m_Config.SetGlobal(GI_START_STEP, 51090);
+        *app.m_GameData.m_pTalkData = app.m_pTalkManager->GetData();
+        SCENE_CHECK(app.SavePlayViewState());
+        app.CreatePlayViewTalkManager();
+        app.m_ReplayTalkWanted = true;
+        app.CallScene(SCENE_GAME_MAIN_PLAY_VIEW, 0);
+        return true;
+      },
+      [](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN_PLAY_VIEW && choice != nullptr &&
+               choice->GetState() == CGameSelectionScene::kWaiting && !choice_pick::Story(app)->IsSceneChanging();
+      },
+      ClickOption(1, [](CApp& app) {
+        CGameSelectionScene* choice = Choice(app);
+        const auto& b = app.m_GameData.m_IntB;
+        SCENE_CHECK(b[IB_CHOICE_DISABLE] == 1 && b[IB_CHOICE_OPTION1] == 43 && b[IB_CHOICE_OPTION2] == 44);
+        SCENE_CHECK(choice->IsPlayView() && choice->GetOptionCount() == 2);
+        SCENE_CHECK(choice->GetOptionButton(1).IsDisable() && !choice->GetOptionButton(0).IsDisable());
+      }),
+      Frames(2),
+      Check([](CApp& app) { SCENE_CHECK(Choice(app)->GetState() == CGameSelectionScene::kWaiting && g_stepRuns == 0); }),
+      ClickOption(0),
+      [](CApp& app) {
+        return app.m_pReplayTalkManager != nullptr &&
+               app.m_pReplayTalkManager->GetTalkData().ScriptFile == "scr\\drex_H11a.txt";
+      },
+      Check([](CApp& app) {
+        SCENE_CHECK(app.m_GameData.m_IntB[IB_CHOICE] == 0 && app.m_GameData.m_Flag[14].value == 0);
+      }),
+  };
+  EXPECT_EXIT(RunChoiceSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
+}
+
 // A three-option choice over the sample background at 1280 x 720 (window type 0) and 800 x 600 (type 12), the
 // label of its second option missing: the dark overlay over the picture, the window's frame, the two labelled
 // options on their plates and the bare plate of the second; with the window hidden by the player neither the

@@ -50,6 +50,13 @@ TEST(StepTableSource, ABadLineFailsWithItsLine) {
       {"day 1\nmachine ExecuteDay17 from ExecuteDay16\n", "fixture.steps:2: machine ExecuteDay16 is not given before"},
       {"day 1\n| 10 | route exit | STEP := 27000 | |\n", "fixture.steps:2: a route exit row belongs to a whole-day machine"},
       {"day 1\n| 10 | branch | F[3] = day: -> 20; else -> 30 | |\n", "fixture.steps:2: tests against the day belong"},
+      // The machines on SUB2: only they end, and they leave no day.
+      {"day 1\n| 10 | play | \"scr\\a.txt\" | ends |\n", "fixture.steps:2: only a machine on SUB2 ends"},
+      {"day 1\nmachine MorningSubBranch on SUB2\n| 0 | day end | next day | |\n", "fixture.steps:3: a machine on SUB2 leaves no day"},
+      {"day 1\nmachine MorningSubBranch on SUB2\n| 0 | sub-machine | ChoiceDrexH11 on SUB2, call ends | 1 |\n",
+       "fixture.steps:3: a machine on SUB2 runs no other machine"},
+      {"day 1\n| 10 | branch | F[57] latest of 40: -> 20; else -> 30 | |\n", "fixture.steps:2: F[n] latest of g"},
+      {"day 1\n| 10 | branch | H[60] > 1: -> 20; else -> 30 | |\n", "fixture.steps:2: a test of the settings record"},
   };
   for (const BadSource& c : cases) {
     StepSource table;

@@ -76,7 +76,12 @@ TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
   for (const DayMachineReport& m : report.dayMachines) machines.emplace_back(m.machine, m.positions, m.highest);
   const std::vector<std::tuple<StepTable::Machine, int, int>> expected = {
       {StepTable::Machine::kDay16, 184, 650}, {StepTable::Machine::kDay17, 179, 650},
-      {StepTable::Machine::kDay19, 179, 620}, {StepTable::Machine::kDay22, 170, 580}};
+      {StepTable::Machine::kDay19, 179, 620}, {StepTable::Machine::kDay22, 170, 580},
+      // The machines on SUB2, the choice machines and their replay twins each from the first.
+      {StepTable::Machine::kMorningSubBranch, 41, 190}, {StepTable::Machine::kActionSelectionSp03, 55, 200},
+      {StepTable::Machine::kChoiceDrexH11, 6, 30}, {StepTable::Machine::kChoiceLuvoH06, 6, 30},
+      {StepTable::Machine::kChoiceQwibH09, 6, 30}, {StepTable::Machine::kReplayChoiceDrexH11, 11, 40},
+      {StepTable::Machine::kReplayChoiceLuvoH06, 11, 40}, {StepTable::Machine::kReplayChoiceQwibH09, 11, 40}};
   EXPECT_EQ(machines, expected);
   EXPECT_TRUE(report.machineFiles.count("scr\\SCENE22_04_24.txt"));
   EXPECT_FALSE(report.machineFiles.count("scr\\SCENE22_04_25.txt"));
@@ -105,6 +110,8 @@ TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
   add(StepTable::Machine::kSelectionS08_02, {10, 11, 12, 13});
   add(StepTable::Machine::kDay10Branch1, {26, 27, 28, 29, 30, 31, 32, 35, 41, 42, 43});
   add(StepTable::Machine::kDay10Branch2, {120, 121, 122, 123, 125, 127, 130});
+  // The morning sub-branch's entry with both 406 and 455 set: no way to day 10 sets both.
+  add(StepTable::Machine::kMorningSubBranch, {2, 190});
   EXPECT_EQ(coverage.unreached, unreached);
   EXPECT_TRUE(coverage.files.count("scr\\ex_sp01_02_01.txt"));
   EXPECT_TRUE(coverage.files.count("scr\\asa_sub10.txt"));
@@ -356,12 +363,13 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
     if (!first) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], second ? 9 : 8) << lacking;
   }
 
-  // The day-10 morning sub-branch row plays its file on SUB2 and goes on at 10050 (the call ends).
+  // The day-10 morning sub-branch row plays its first file on SUB2; STEP stays until the machine has finished.
   auto morning = Call(10041, {}, -1, 10);
   ASSERT_EQ(morning->events.size(), 1u);
   EXPECT_EQ(morning->events[0].kind, WalkEvent::kPlaySub2);
   EXPECT_EQ(morning->events[0].text, "scr\\asa_sub10.txt");
-  EXPECT_EQ(morning->GetStep(), 10050);
+  EXPECT_EQ(morning->GetStep(), 10041);
+  EXPECT_EQ(morning->GetSub2(), 1);
 }
 
 AnswerPolicy Seeded(std::uint32_t seed) {
@@ -516,15 +524,15 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   EXPECT_TRUE(lost->events.empty());
   EXPECT_TRUE(stray->events.empty());
 
-  // The three-part sequences on SUB2: the scene (its flag), the choice, the picked scene, the closing scene.
+  // The two-option choice machines on SUB2: the scene (its flag), the choice, the picked scene, the closing scene.
   struct Sequence {
     bool (CStoryFlow::*run)();
     const char* stem;
     int flag;
     int firstId;
   };
-  for (const Sequence& q : {Sequence{&CStoryFlow::ExecuteLuvoH06Sequence, "luvo_H06", 78, 45},
-                            Sequence{&CStoryFlow::ExecuteDrexH11Sequence, "drex_H11", 14, 43}}) {
+  for (const Sequence& q : {Sequence{&CStoryFlow::ChoiceLuvoH06, "luvo_H06", 78, 45},
+                            Sequence{&CStoryFlow::ChoiceDrexH11, "drex_H11", 14, 43}}) {
     auto host = AtSub(0, {});
     host->data.m_IntA[IA_DAY] = 9;
     CStoryFlow& flow = *host;
@@ -593,7 +601,10 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
       // Neither: "NONE"; with F[156] and F[152] = 9 qwib_H04.
       {&CStoryFlow::ExecuteDay10Branch1, {{156, 9}, {152, 9}}, {3},
        Files({"asa_bunki_10_01", "asab10_01_02_11", "qwib_ev04", "qwib_H04"}), {",NONE,,scr\\qwib_H04.txt,,,,,OTHER"}},
-      {&CStoryFlow::ExecuteDay10Branch1, {}, {8}, Files({"asa_bunki_10_01", "asab10_01_et07", "asa_sub10"}), {",NONE" + other.substr(1)}},
+      // "OTHER": the morning sub-branch, whose selection (nothing set: its fourth entry) is answered with tekz.
+      {&CStoryFlow::ExecuteDay10Branch1, {}, {8, 5},
+       Files({"asa_bunki_10_01", "asab10_01_et07", "asa_sub10", "asa_sub_sen10_vq11", "asa_sub_bun10_07_20", "tekz_H01b"}),
+       {",NONE" + other.substr(1), ",,,,,scr\\tekz_H01b.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
       {&CStoryFlow::ExecuteDay10Branch2, {{57, 3}}, {0},
        Files({"asa_bunki_10_02", "asab10_02_hk04", "drex_ev01", "drex_H07"}),
        {"scr\\drex_H07.txt,scr\\luvo_H03.txt,,,,,,,OTHER"}},
@@ -632,7 +643,8 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
       with.push_back({21, start});
       auto host = AtSub(0, with);
       host->data.m_IntA[IA_DAY] = 10;
-      EXPECT_TRUE(Drive(*host, &CStoryFlow::ExecuteDay10Branch2, {pick, 0})) << pick;
+      // (After "OTHER" the morning sub-branch's selection is answered with its tekz candidate.)
+      EXPECT_TRUE(Drive(*host, &CStoryFlow::ExecuteDay10Branch2, {pick, pick == 8 ? 5 : 0})) << pick;
       EXPECT_EQ(host->GetFlag(21), pick == 0 ? 3 : std::max(start - 1, 0)) << pick << " from " << start;
     }
   }
@@ -714,9 +726,9 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
   }
   orvane_test::DebugCapture capture;
   auto morning = AtSub(61, {});
-  morning->SetSub2(1);
+  morning->SetSub2(7);
   EXPECT_FALSE(morning->ExecuteDay10Branch1());
-  EXPECT_TRUE(capture.Contains("CGameMainScene 状態がありません step:1__sub:61__sub2:1"));
+  EXPECT_TRUE(capture.Contains("CGameMainScene 状態がありません step:1__sub:61__sub2:7"));
   EXPECT_TRUE(morning->events.empty());
 }
 
@@ -853,8 +865,8 @@ TEST(StoryTable, LateDaysWorkedRows) {
     }
   }
 
-  // Each catalogue row plays one scene (51090, 52060 and 54080 the first of their sequence) and moves to
-  // 60000, which ends the replay at the next call.
+  // Each catalogue row plays one scene and moves to 60000, which ends the replay at the next call; 51090, 52060
+  // and 54080 start their replay twin (its first scene), which holds the row until it has finished.
   std::vector<std::int32_t> catalogue;
   for (std::size_t i = 0; i < Story().rowCount; ++i) {
     const StepTable::Row& row = Story().rows[i];
@@ -863,6 +875,11 @@ TEST(StoryTable, LateDaysWorkedRows) {
     auto host = Call(row.step, {});
     ASSERT_EQ(Launches(host->events).size(), 1u) << row.step;
     EXPECT_EQ(host->events[0].kind, row.kind == StepTable::RowKind::kMachine ? WalkEvent::kPlaySub2 : WalkEvent::kPlayStep);
+    if (row.kind == StepTable::RowKind::kMachine) {
+      EXPECT_EQ(host->GetStep(), row.step);
+      EXPECT_EQ(host->GetSub2(), 1) << row.step;
+      continue;
+    }
     EXPECT_EQ(host->GetStep(), 60000) << row.step;
     host->ExecuteStep(Story());
     EXPECT_EQ(host->events.back().text, "replay") << row.step;

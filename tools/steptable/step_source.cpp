@@ -146,7 +146,7 @@ class Parser {
       StartArms(step);
       const std::uint16_t first = Count(m_Out->actions);
       PlayItem(content);
-      Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
+      AddMove(next);
       AddArm(-1, first);
     } else if (kind == "jump" || kind == "flags") {
       // Writes in order (a later one may be introduced by "then"), then the move.
@@ -157,7 +157,7 @@ class Parser {
         if (StartsWith(p, "then ")) p = Trim(p.substr(5));
       }
       if (!content.empty()) Actions(parts, false);
-      Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
+      AddMove(next);
       AddArm(-1, first);
     } else if (kind == "branch") {
       StartArms(step);
@@ -186,15 +186,16 @@ class Parser {
       row.next = Number(next, "next");
       std::vector<std::int16_t> triples;
       for (const std::string& item : Split(content, ";")) {
+        // Without a condition the candidate always holds (the last of its slot).
         const std::size_t quote = item.find('"');
         const std::size_t when = item.find(" when ");
-        if (!StartsWith(item, "slot ") || quote == std::string::npos || when == std::string::npos || when < quote)
-          Fail("a candidate reads slot k \"file\" when <condition>");
+        if (!StartsWith(item, "slot ") || quote == std::string::npos || (when != std::string::npos && when < quote))
+          Fail("a candidate reads slot k \"file\" [when <condition>]");
         const std::int32_t k = Number(item.substr(5, quote - 5), "slot");
         if (k < 0 || k >= kSlotCount) Fail("slot " + std::to_string(k) + " outside 0-8");
         triples.push_back(static_cast<std::int16_t>(k));
-        triples.push_back(File(item.substr(quote, when - quote)));
-        triples.push_back(Condition(item.substr(when + 6)));
+        triples.push_back(File(item.substr(quote, when == std::string::npos ? std::string::npos : when - quote)));
+        triples.push_back(when == std::string::npos ? std::int16_t{-1} : Condition(item.substr(when + 6)));
       }
       m_Out->values.insert(m_Out->values.end(), triples.begin(), triples.end());
       m_Rows->back().count = Count(triples);
@@ -227,6 +228,7 @@ class Parser {
       row.next = Number(next, "next");
     } else if (kind == "route exit" || kind == "day end") {
       if (!m_InMachine) Fail("a " + kind + " row belongs to a whole-day machine");
+      if (m_Machine.onSub2) Fail("a machine on SUB2 leaves no day");
       StartArms(step);
       const std::uint16_t first = Count(m_Out->actions);
       if (kind == "day end" && content == "next day") {
@@ -274,7 +276,8 @@ class Parser {
       StartArms(keys[i]);
       const std::uint16_t first = Count(m_Out->actions);
       PlayItem(items[i]);
-      Add({ActionOp::kMove, -1, -1, !each && i + 1 < keys.size() ? keys[i + 1] : Number(next, "next"), 0});
+      if (!each && i + 1 < keys.size()) Add({ActionOp::kMove, -1, -1, keys[i + 1], 0});
+      else AddMove(next);
       AddArm(-1, first);
     }
   }
@@ -329,8 +332,10 @@ class Parser {
         if (!m_InMachine) Fail("step play belongs to a whole-day machine");
         Add({ActionOp::kPlayStep, -1, File(Trim(part.substr(10))), 0, 0});
       } else if (StartsWith(part, "STEP := ")) {
-        if (!m_InMachine) Fail("a route exit belongs to a whole-day machine");
+        if (!m_InMachine || m_Machine.onSub2) Fail("a route exit belongs to a whole-day machine");
         Add({ActionOp::kExit, -1, -1, Number(part.substr(8), "STEP"), 0});
+      } else if (part == "ends") {
+        AddMove(part);
       } else if (part == "route checks") {
         Add({ActionOp::kRouteChecks, -1, -1, 0, 0});
       } else if (StartsWith(part, "day := ")) {
@@ -361,7 +366,7 @@ class Parser {
       return;
     }
     const char letter = s.empty() ? '?' : s[0];
-    if (letter != 'F' && letter != 'A' && letter != 'H') Fail("unknown action \"" + text + "\"");
+    if (letter != 'F' && letter != 'A' && letter != 'H' && letter != 'B') Fail("unknown action \"" + text + "\"");
     const std::int32_t n = Slot(&s, letter);
     if (letter == 'F' && s == "-1") {
       Add({ActionOp::kDecrement, when, -1, n, 0});
@@ -376,6 +381,7 @@ class Parser {
     }
     const std::int32_t v = Number(value, "value");
     const ActionOp op = letter == 'A'  ? ActionOp::kSetIntA
+                        : letter == 'B' ? ActionOp::kSetIntB
                         : letter == 'H' ? ActionOp::kSetGlobal
                         : v == 0        ? ActionOp::kClearFlag
                                         : ActionOp::kSetValue;
@@ -413,7 +419,19 @@ class Parser {
       m_Out->tests.push_back({TestOp::kAllClear, Small(a, "flag"), Small(b, "flag")});
       return;
     }
+    if (StartsWith(s, "H[")) {
+      const std::int32_t g = Slot(&s, 'H');
+      if (!StartsWith(s, "= ")) Fail("a test of the settings record reads H[n] = v");
+      m_Out->tests.push_back({TestOp::kGlobalIs, Small(g, "global"), Small(Number(s.substr(2), "value"), "value")});
+      return;
+    }
     const std::int32_t n = Slot(&s, 'F');
+    if (StartsWith(s, "latest of ")) {
+      const std::int32_t group = Number(s.substr(10), "group");
+      if (group % 50 != 0 || n < group || n >= group + 50) Fail("F[n] latest of g: g a group start (a multiple of 50) at most n");
+      m_Out->tests.push_back({TestOp::kLatestOfGroup, Small(n, "flag"), Small(group, "group")});
+      return;
+    }
     const std::pair<const char*, TestOp> ops[] = {
         {"!=", TestOp::kNotEquals}, {"<=", TestOp::kAtMost}, {"=", TestOp::kEquals}, {">", TestOp::kAbove}};
     for (const auto& [sign, op] : ops) {
@@ -444,8 +462,9 @@ class Parser {
         {"ExecuteSelectionS08_02", Machine::kSelectionS08_02},
         {"ExecuteEventEx04", Machine::kEventEx04},
         {"ExecuteSpecialEventSp01", Machine::kSpecialEventSp01},
-        {"ExecuteLuvoH06Sequence", Machine::kLuvoH06Sequence},
-        {"ExecuteDrexH11Sequence", Machine::kDrexH11Sequence},
+        {"ChoiceLuvoH06", Machine::kChoiceLuvoH06},
+        {"ChoiceDrexH11", Machine::kChoiceDrexH11},
+        {"ChoiceQwibH09", Machine::kChoiceQwibH09},
         {"ExecuteDay10Branch1", Machine::kDay10Branch1},
         {"ExecuteDay10Branch2", Machine::kDay10Branch2},
         {"ExecuteSpecialEventSp02", Machine::kSpecialEventSp02},
@@ -481,6 +500,7 @@ class Parser {
     const std::vector<std::string> parts = Split(content, ",");
     const std::vector<std::string> words = Split(parts[0], " on ");
     if (parts.size() != 2 || words.size() != 2) Fail("a sub-machine row reads <machine> on SUB|SUB2, call ends|at once");
+    if (m_InMachine && m_Machine.onSub2) Fail("a machine on SUB2 runs no other machine");
     const Machine machine = MachineNamed(words[0]);
     if (words[1] != "SUB" && words[1] != "SUB2") Fail("a sub-machine runs on SUB or SUB2");
     if (parts[1] != "call ends" && parts[1] != "at once") Fail("a sub-machine row ends with call ends or at once");
@@ -534,6 +554,16 @@ class Parser {
 
   void Add(const Action& action) { m_Out->actions.push_back(action); }
 
+  // The move of a row's next column: a key, or "ends" in a machine on SUB2 (it has finished).
+  void AddMove(const std::string& next) {
+    if (Trim(next) == "ends") {
+      if (!m_InMachine || !m_Machine.onSub2) Fail("only a machine on SUB2 ends");
+      Add({ActionOp::kFinish, -1, -1, 0, 0});
+      return;
+    }
+    Add({ActionOp::kMove, -1, -1, Number(next, "next"), 0});
+  }
+
   template <typename T>
   static std::uint16_t Count(const std::vector<T>& v) {
     if (v.size() >= UINT16_MAX) Fail("the table is too large");
@@ -543,9 +573,13 @@ class Parser {
   // "machine <name>" or "machine <name> from <earlier>".
   void BeginMachine(const std::string& text) {
     if (m_InMachine) Fail("a machine inside a machine");
-    const std::vector<std::string> words = Split(text, " from ");
-    if (words.size() > 2) Fail("a machine line reads machine <name> [from <earlier>]");
+    std::vector<std::string> words = Split(text, " from ");
+    if (words.size() > 2) Fail("a machine line reads machine <name> [on SUB2] [from <earlier>]");
     m_Machine = Building{};
+    if (words.size() == 1 && words[0].size() > 8 && words[0].compare(words[0].size() - 8, 8, " on SUB2") == 0) {
+      words[0] = Trim(words[0].substr(0, words[0].size() - 8));
+      m_Machine.onSub2 = true;
+    }
     m_Machine.machine = MachineNamed(words[0]);
     m_Machine.line = m_Line;
     for (const StepTable::DayMachine& m : m_Out->dayMachines) {
@@ -558,6 +592,7 @@ class Parser {
       }
       if (m_Machine.from < 0) Fail("machine " + words[1] + " is not given before");
       m_Machine.prev = m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)].prev;
+      m_Machine.onSub2 = m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)].onSub2;
     }
     m_InMachine = true;
     m_MachineKeys.clear();
@@ -619,6 +654,7 @@ class Parser {
     StepTable::DayMachine m{};
     m.machine = m_Machine.machine;
     m.prev = m_Machine.prev;
+    m.onSub2 = m_Machine.onSub2;
     m.first = Count(m_Out->positions);
     m.count = Count(rows);
     m.highest = rows.back().step;
@@ -691,6 +727,7 @@ class Parser {
     Machine machine = Machine::kNone;
     int from = -1;  // the earlier machine it changes, an index of dayMachines
     std::int16_t prev = 0;
+    bool onSub2 = false;
     std::int32_t line = 0;
     std::vector<std::pair<std::string, std::string>> renames;
     std::set<std::int32_t> removed;
@@ -775,7 +812,8 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
   EmitArray(out, "Row", "kRows", t.rows, row);
   EmitArray(out, "Row", "kPositions", t.positions, row);
   EmitArray(out, "DayMachine", "kDayMachines", t.dayMachines, [](const DayMachine& m) {
-    return "{" + Enumerator("Machine", m.machine) + ", " + std::to_string(m.prev) + ", " + std::to_string(m.first) +
+    return "{" + Enumerator("Machine", m.machine) + ", " + std::to_string(m.prev) + ", " + (m.onSub2 ? "true" : "false") +
+           ", " + std::to_string(m.first) +
            ", " + std::to_string(m.count) + ", " + std::to_string(m.highest) + ", " + std::to_string(m.line) + "}";
   });
   EmitArray(out, "Arm", "kArms", t.arms, [](const Arm& a) {

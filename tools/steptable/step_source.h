@@ -25,6 +25,11 @@
 // given as changes to an earlier one: "machine <name> from <earlier>", then rename "old prefix" "new prefix"
 // (scenario names), remove <keys>, renumber <keys> → <keys> (positions and every move to them), and rows that
 // take the place of the earlier machine's rows of the same key, all written in the earlier machine's numbers.
+// "machine <name> on SUB2" keys its positions by SUB2 instead: a sub-machine that runs while its caller keeps
+// STEP and SUB. Its rows play on that level and may end the machine ("ends" as the next column or as an arm's
+// action); it leaves no day and runs no other machine. Further writes and tests: B[n] := v (the record's second
+// int block), F[n] latest of g (flag n is set and the latest set of the 50 flags from g) and H[n] = v (the
+// settings record's global n); an action-selection candidate without "when" always holds.
 #pragma once
 
 #include "game/story/step_table.h"

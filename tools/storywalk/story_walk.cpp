@@ -42,8 +42,15 @@ std::vector<int> OfferedSlots(const CWalkHost& host) {
 // The answers a decision point offers: a choice's indices, an action selection's slots.
 std::vector<int> Answers(const CWalkHost& host) {
   if (host.pendingInner == GAME_MAIN_SELECTION_ACTION) return OfferedSlots(host);
+  // A two-option choice may have one option disabled (B[IB_CHOICE_DISABLE] 1: the second, 2: the first).
+  const int count = host.data.m_IntB[IB_CHOICE];
+  const int disabled = count == 2 && host.data.m_IntB[IB_CHOICE_DISABLE] == 1 ? 1
+                       : host.data.m_IntB[IB_CHOICE_DISABLE] == 2           ? 0
+                                                                            : -1;
   std::vector<int> answers;
-  for (int i = 0; i < host.data.m_IntB[IB_CHOICE] && i < 3; ++i) answers.push_back(i);
+  for (int i = 0; i < count && i < 3; ++i) {
+    if (i != disabled) answers.push_back(i);
+  }
   return answers;
 }
 
@@ -163,8 +170,8 @@ std::set<Machine> TableMachines(const Table& table) {
 
 // The machines on SUB2.
 bool IsSequence(Machine m) {
-  return m == Machine::kLuvoH06Sequence || m == Machine::kDrexH11Sequence || m == Machine::kMorningSubBranch ||
-         m == Machine::kActionSelectionSp03 || m == Machine::kReplayChoiceDrexH11 ||
+  return m == Machine::kChoiceLuvoH06 || m == Machine::kChoiceDrexH11 || m == Machine::kChoiceQwibH09 ||
+         m == Machine::kMorningSubBranch || m == Machine::kActionSelectionSp03 || m == Machine::kReplayChoiceDrexH11 ||
          m == Machine::kReplayChoiceLuvoH06 || m == Machine::kReplayChoiceQwibH09;
 }
 
@@ -197,7 +204,14 @@ void CheckDayMachines(const Table& table, TableReport* report, std::map<std::int
       const Row& row = table.positions[p];
       PositionNext(table, row, &next[row.step], &exits);
       if (row.kind == RowKind::kCandidates) {
-        for (int i = row.first; i + 2 < row.first + row.count; i += 3) report->machineFiles.insert(table.files[table.values[i + 1]]);
+        for (int i = row.first; i + 2 < row.first + row.count; i += 3) {
+          if (!IsSlotWord(table.files[table.values[i + 1]])) report->machineFiles.insert(table.files[table.values[i + 1]]);
+        }
+      } else if (row.kind == RowKind::kSelection) {
+        for (int k = 0; k < row.count; ++k) {
+          const int file = table.values[row.first + k];
+          if (file >= 0 && !IsSlotWord(table.files[file])) report->machineFiles.insert(table.files[file]);
+        }
       }
       for (int a = row.kind == RowKind::kArms ? row.first : 0; row.kind == RowKind::kArms && a < row.first + row.count; ++a) {
         for (int i = table.arms[a].first; i < table.arms[a].first + table.arms[a].count; ++i) {
@@ -513,9 +527,10 @@ MachineCoverage ExploreMachines(const Table& whole, std::int32_t horizon) {
     for (int term = c.first; term < c.first + c.count; ++term) {
       for (int i = table.terms[term].first; i < table.terms[term].first + table.terms[term].count; ++i) {
         const Test& t = table.tests[i];
-        if (t.op == TestOp::kChoiceIs) continue;
+        if (t.op == TestOp::kChoiceIs || t.op == TestOp::kGlobalIs) continue;
         const int last = t.op == TestOp::kAllClear ? t.value : t.flag;
-        const bool setOnly = t.op == TestOp::kAllClear || ((t.op == TestOp::kEquals || t.op == TestOp::kNotEquals) && t.value == 0);
+        // (Whose flag of a group is the latest is in the state key itself.)
+        const bool setOnly = t.op == TestOp::kAllClear || t.op == TestOp::kLatestOfGroup || ((t.op == TestOp::kEquals || t.op == TestOp::kNotEquals) && t.value == 0);
         for (int f = std::max<int>(t.flag, 0); f <= last && f < FLAG_COUNT; ++f) {
           tableTested[static_cast<std::size_t>(f)] |= setOnly ? CStoryProgress::kTestedSet : CStoryProgress::kTestedValue;
           lastDay[static_cast<std::size_t>(f)] = std::max(lastDay[static_cast<std::size_t>(f)], day);
@@ -616,8 +631,9 @@ const char* MachineName(Machine machine) {
     case Machine::kSelectionS08_02: return "ExecuteSelectionS08_02";
     case Machine::kEventEx04: return "ExecuteEventEx04";
     case Machine::kSpecialEventSp01: return "ExecuteSpecialEventSp01";
-    case Machine::kLuvoH06Sequence: return "ExecuteLuvoH06Sequence";
-    case Machine::kDrexH11Sequence: return "ExecuteDrexH11Sequence";
+    case Machine::kChoiceLuvoH06: return "ChoiceLuvoH06";
+    case Machine::kChoiceDrexH11: return "ChoiceDrexH11";
+    case Machine::kChoiceQwibH09: return "ChoiceQwibH09";
     case Machine::kDay10Branch1: return "ExecuteDay10Branch1";
     case Machine::kDay10Branch2: return "ExecuteDay10Branch2";
     case Machine::kSpecialEventSp02: return "ExecuteSpecialEventSp02";
