@@ -120,34 +120,28 @@ void CMenuGrid::Update(bool offered, bool click, POINT pos, int* pushed, bool* p
   *pushed = -1;
   *pointerSound = false;
   bool over = false;
-  for (int k = 0; k < m_Used; ++k) {
-    CGameScript_ButtonSpriteTask* frame = m_Upper[static_cast<std::size_t>(k)].get();
-    if (frame == nullptr) continue;
-    if (offered) {
-      frame->UpdateInput(click, pos.x, pos.y);
-    } else {
-      frame->UpdateInput(false, -1, -1);
+  for (int layer : {kUpper, kLower}) {
+    Frames& frames = layer == kUpper ? m_Upper : m_Lower;
+    for (int k = 0; k < m_Used; ++k) {
+      CGameScript_ButtonSpriteTask* frame = frames[static_cast<std::size_t>(k)].get();
+      if (frame == nullptr) continue;
+      if (offered) {
+        frame->UpdateInput(click, pos.x, pos.y);
+      } else {
+        frame->UpdateInput(false, -1, -1);
+      }
+      frame->Update();
+      if (layer == kLower) continue;  // the lower frames only show their looks
+      if (frame->HasButton() && !frame->IsPush() && !frame->IsDisable() &&
+          Base::IsPointInRect(frame->GetIntersectRect(), pos)) {
+        over = true;
+      }
+      if (frame->IsIntersectMouseFirst()) {
+        *pointerSound = true;
+        m_Captions.Show(k);
+      }
+      if (frame->IsPushDown() && *pushed < 0) *pushed = k;
     }
-    frame->Update();
-    if (frame->HasButton() && !frame->IsPush() && !frame->IsDisable() &&
-        Base::IsPointInRect(frame->GetIntersectRect(), pos)) {
-      over = true;
-    }
-    if (frame->IsIntersectMouseFirst()) {
-      *pointerSound = true;
-      m_Captions.Show(k);
-    }
-    if (frame->IsPushDown() && *pushed < 0) *pushed = k;
-  }
-  for (int k = 0; k < m_Used; ++k) {
-    CGameScript_ButtonSpriteTask* frame = m_Lower[static_cast<std::size_t>(k)].get();
-    if (frame == nullptr) continue;
-    if (offered) {
-      frame->UpdateInput(click, pos.x, pos.y);
-    } else {
-      frame->UpdateInput(false, -1, -1);
-    }
-    frame->Update();
   }
   if (!over) m_Captions.HideAll();
 }
