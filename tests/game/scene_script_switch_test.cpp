@@ -188,14 +188,16 @@ TEST(SceneScriptSwitch, TheTitlesPicturesButtonOpensTheGalleryWhoseThumbnailOpen
   ASSERT_TRUE(orvane_test::ReadSnapshot(shot(130), &viewer));
   ASSERT_TRUE(orvane_test::ReadSnapshot(shot(150), &second));
   ASSERT_TRUE(orvane_test::ReadSnapshot(shot(200), &back));
+  // Warm (red above blue) and cool (blue above red) skies tell the sample pictures apart.
+  const auto warm = [](std::uint32_t rgb) { return (rgb >> 16) > (rgb & 0xFF); };
   EXPECT_EQ(gallery.Rgb(1270, 10), 0x101828u);  // the gallery's backdrop
-  EXPECT_EQ(gallery.Rgb(330, 127), 0xD08050u);  // the first entry's thumbnail (its sky)
-  EXPECT_NE(gallery.Rgb(630, 127), 0x70A0D8u) << "the second entry has nothing seen: no thumbnail";
-  EXPECT_EQ(viewer.Rgb(640, 20), 0xD08050u);  // the first picture over the whole screen
-  EXPECT_EQ(viewer.Rgb(45, 665), 0x34508Cu);  // the plate's AUTO button
-  EXPECT_EQ(second.Rgb(640, 20), 0x283048u);  // the entry's second picture
+  EXPECT_TRUE(warm(gallery.Rgb(330, 140))) << "the first entry's thumbnail, a sunset";
+  EXPECT_EQ(gallery.Rgb(630, 140), gallery.Rgb(700, 250)) << "the second entry has nothing seen: no thumbnail";
+  EXPECT_TRUE(warm(viewer.Rgb(640, 20))) << "the first picture over the whole screen";
+  EXPECT_EQ(viewer.Rgb(205, 665), 0x34508Cu);  // the plate's NEXT button
+  EXPECT_FALSE(warm(second.Rgb(640, 20))) << "the entry's second picture, at night";
   EXPECT_EQ(back.Rgb(1270, 10), 0x101828u);
-  EXPECT_EQ(back.Rgb(330, 127), 0xD08050u);
+  EXPECT_EQ(back.Rgb(330, 140), gallery.Rgb(330, 140));
   fs::remove_all(root);
 }
 

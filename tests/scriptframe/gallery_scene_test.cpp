@@ -282,6 +282,21 @@ TEST_F(GalleryTest, AFaultyLayoutIsLoggedByLineAndAReturnPastTheSubPagesEndsClea
   EXPECT_EQ(Gallery()->GetSubPage(), 9);
   Frames(GF::CExecuteGalleryScene::kReturnFrames + 1);
   Screen();
+
+  // A thumbnail the pool cannot load: no picture, one log line, the frame of the seen entry still usable.
+  Write("cfg/CgViewScene.ini", GalleryLayout());
+  Write("cfg/cg_view.ini", "#p,0,gone_thumbnail.bmp,cap.bmp,,\n0,1,a.bmp,\n##\n");
+  log.Clear();
+  Start(1, GF::kSceneCgView);
+  Click(21);
+  Click(20);  // the page built again
+  int missing = 0;
+  for (const std::string& line : log.Lines()) {
+    missing += line.find("gone_thumbnail.bmp") != std::string::npos && line.find("Sprite") != std::string::npos;
+  }
+  EXPECT_EQ(missing, 1) << "the gallery's own line, once";
+  EXPECT_EQ(Gallery()->Grid().Picture(0), nullptr);
+  EXPECT_FALSE(Gallery()->Grid().Upper(0)->IsDisable());
 }
 
 TEST_F(GalleryTest, TheReplayGalleryShowsOneEmptySubPageWhosePageObjectsStillSwitch) {
