@@ -13,6 +13,7 @@ namespace {
 using orvane_test::scriptframe::ConfigSceneBench;
 namespace GF = VaduZiriZOV4er::GameFrameWithScript;
 namespace box = orvane_test::scriptframe;
+namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
 // Gallery: a 3 x 3 grid, cell k's frame at FrameAt(k) (16 x 16), its thumbnail 20 pixels right of it (10 x 10).
 // Table: page 0 has 19 entries (entry 0 holds pictures A, B, C with B unseen; entry 4 has nothing seen), page 1
@@ -89,6 +90,9 @@ class GalleryTest : public ConfigSceneBench {
     text += "##\n";
     const char* sections[] = {"#button_auto", "#button_nextsub", "#button_nextcg", "#button_win", "#button_exit"};
     for (int id = 0; id < 5; ++id) text += ButtonSection(sections[id], ViewerButtonAt(id));
+    // The next-picture button with a help line (cap_a.bmp at (300, 400), fading in).
+    text += "#button_nextsub\nbutton.bmp\n" + std::to_string(ViewerButtonAt(1).x) + "," +
+            std::to_string(ViewerButtonAt(1).y) + "\n" + Looks() + "cap_a.bmp\n300,400\n0\n0\n1\n##\n";
     return text;
   }
 
@@ -253,6 +257,10 @@ TEST_F(GalleryTest, TheViewerKeepsWithinTheTableAndNeverSearchesWithoutEnd) {
 
 TEST_F(GalleryTest, TheSlideshowStepsEvery301stFrameWhileItsButtonIsDown) {
   Start(1, GF::kSceneCgViewInner);
+  Set(Setting::kHelpCaptions, 1);
+  MoveTo(ViewerButtonAt(1).x + 1, ViewerButtonAt(1).y + 1);
+  Frames(GF::CMenuCaptions::kMotionFrames + 2);
+  EXPECT_EQ(At(Screen(), 301, 401), 0xC0C0C0u) << "the pointed button's help line";
   ClickViewer(GF::CExecuteCgViewInnerScene::kAutoButton);
   EXPECT_TRUE(Viewer()->IsSlideshow());
   Frames(GF::CExecuteCgViewInnerScene::kSlideshowFrames - 1 - kSpringBack);  // the push's own frame counts
