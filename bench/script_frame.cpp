@@ -25,6 +25,13 @@
 // 7 sliders, captions and the settings written back) and its Draw (backdrop, labels, 57 buttons, the sliders,
 // the read-outs and the caption), beside the same cells drawn straight from a pool (BM_ConfigPicturesAlone).
 // Target: within a quarter of the frame budget with all row workers.
+//
+// The picture gallery of the scripted frame (kind 4) over the sample layout with a 5 x 4 grid and 20 seen entries,
+// the pointer resting on a frame so its entry caption stands (BM_GalleryFrameThroughFrame): the frame's Update
+// (the box, 30 buttons, 20 frames of each layer, the captions) and its Draw (backdrop, title, buttons, 40 frames,
+// 20 thumbnails and the caption), beside the same cells drawn straight from a pool (BM_GalleryPicturesAlone).
+// Target: within a quarter of the frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
+// single-threaded figure).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -43,6 +50,7 @@
 #include "base/input/virtual_key.h"
 #include "gamebase/texture/texture_pool.h"
 #include "scriptframe/frame/execute_config_scene.h"
+#include "scriptframe/frame/execute_gallery_scene.h"
 #include "scriptframe/frame/execute_talk_scene.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
@@ -396,6 +404,12 @@ Scene& TheSampleScene() {
   return scene;
 }
 
+// Cell col of a sheet of w x h cells in a row, drawn at (x, y).
+void DrawCell(G3D::ITexture* t, int col, float w, float h, float x, float y) {
+  const float u = static_cast<float>(col) * w;
+  t->DrawStretch(G3D::RectF{x, y, x + w, y + h}, G3D::RectF{u, 0.0f, u + w, h}, 0xFFFFFFFFu);
+}
+
 // The pictures of the names from the pool; false (with what was taken given back) when one is missing.
 bool TakePictures(VaduZiriZOV4er::GameBase::CTexturePool& pool, std::initializer_list<const char*> names,
                   std::vector<G3D::ITexture*>* pictures) {
@@ -567,10 +581,6 @@ void BM_ConfigPicturesAlone(benchmark::State& state) {
                      "scene\\cfg_frame.bmp", "scene\\cfg_knob.bmp", "scene\\cfg_digits.bmp", "scene\\cap_text.bmp"},
                     &p))
     return state.SkipWithError("no pictures");
-  const auto cell = [](G3D::ITexture* t, int col, float w, float h, float x, float y) {
-    const float u = static_cast<float>(col) * w;
-    t->DrawStretch(G3D::RectF{x, y, x + w, y + h}, G3D::RectF{u, 0.0f, u + w, h}, 0xFFFFFFFFu);
-  };
   orvane_bench::MeasureFrames(
       state,
       [&] {
@@ -578,20 +588,20 @@ void BM_ConfigPicturesAlone(benchmark::State& state) {
           p[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
           p[1]->Draw(40.0f, 24.0f, 0xFFFFFFFFu);
           for (int i = 0; i < 15; ++i) {
-            cell(p[2], i, 120.0f, 36.0f, i < 8 ? 40.0f : 870.0f, static_cast<float>(100 + 50 * (i < 8 ? i : i - 8)));
+            DrawCell(p[2], i, 120.0f, 36.0f, i < 8 ? 40.0f : 870.0f, static_cast<float>(100 + 50 * (i < 8 ? i : i - 8)));
           }
-          for (int i = 0; i < 8; ++i) cell(p[3], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
-          for (int i = 0; i < 3; ++i) cell(p[4], i, 120.0f, 40.0f, static_cast<float>(860 + 140 * i), 600.0f);
+          for (int i = 0; i < 8; ++i) DrawCell(p[3], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
+          for (int i = 0; i < 3; ++i) DrawCell(p[4], i, 120.0f, 40.0f, static_cast<float>(860 + 140 * i), 600.0f);
           for (int i = 0; i < 14; ++i) {
-            cell(p[5], i, 110.0f, 36.0f, static_cast<float>(200 + 120 * (i % 5)), static_cast<float>(100 + 50 * (i / 2)));
+            DrawCell(p[5], i, 110.0f, 36.0f, static_cast<float>(200 + 120 * (i % 5)), static_cast<float>(100 + 50 * (i / 2)));
           }
-          for (int i = 0; i < 20; ++i) cell(p[6], i, 40.0f, 32.0f, static_cast<float>(200 + 46 * i), 470.0f);
+          for (int i = 0; i < 20; ++i) DrawCell(p[6], i, 40.0f, 32.0f, static_cast<float>(200 + 46 * i), 470.0f);
           for (int i = 0; i < 7; ++i) {
             const float y = static_cast<float>(100 + 50 * i);
-            cell(p[7], 0, 90.0f, 20.0f, 1000.0f, y + 6.0f);
+            DrawCell(p[7], 0, 90.0f, 20.0f, 1000.0f, y + 6.0f);
             p[8]->Draw(998.0f, y + 4.0f, 0xFFFFFFFFu);
             p[9]->Draw(1086.0f, y + 2.0f, 0xFFFFFFFFu);
-            for (int d = 0; d < 3; ++d) cell(p[10], d, 20.0f, 28.0f, static_cast<float>(1246 - 20 * d), y + 4.0f);
+            for (int d = 0; d < 3; ++d) DrawCell(p[10], d, 20.0f, 28.0f, static_cast<float>(1246 - 20 * d), y + 4.0f);
           }
           p[11]->Draw(40.0f, 610.0f, 0xFFFFFFFFu);
         });
@@ -600,6 +610,111 @@ void BM_ConfigPicturesAlone(benchmark::State& state) {
   for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
 }
 BENCHMARK(BM_ConfigPicturesAlone)->Unit(benchmark::kMillisecond);
+// The sample picture gallery on a 5 x 4 grid of 20 seen entries (the sample thumbnails in turn), with help
+// captions on and the pointer on the first frame.
+class GalleryScene : public SampleFrameScene {
+ public:
+  static constexpr int kColumns = 5, kRows = 4, kEntries = kColumns * kRows;
+  static constexpr int kX = 30, kY = 90, kStepX = 244, kStepY = 140;
+  static const char* const kThumbs[10];
+  explicit GalleryScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg"}) {
+    if (!Copied()) return;
+    std::ifstream in("cfg/CgViewScene.ini", std::ios::binary);
+    std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto replace = [&](const std::string& from, const std::string& to) {
+      const std::size_t at = layout.find(from);
+      if (at != std::string::npos) layout.replace(at, from.size(), to);
+    };
+    const std::string step = std::to_string(kStepX) + "," + std::to_string(kStepY) + "\n";
+    replace("#page_frame_num\n3,2", "#page_frame_num\n" + std::to_string(kColumns) + "," + std::to_string(kRows));
+    replace("200,110\n300,190\n200,110\n300,190\n212,122\n300,190\n",
+            std::to_string(kX) + "," + std::to_string(kY) + "\n" + step + std::to_string(kX) + "," +
+                std::to_string(kY) + "\n" + step + std::to_string(kX + 12) + "," + std::to_string(kY + 12) + "\n" +
+                step);
+    std::ofstream("cfg/CgViewScene.ini", std::ios::binary) << layout;
+    std::string table;
+    for (int i = 0; i < kEntries; ++i) {
+      table += "#p,0,scene\\thumb\\" + std::string(kThumbs[i % 10]) + ".bmp,scene\\cap_" + kThumbs[i % 10] +
+               ".bmp,,\n0," + std::to_string(i) + ",cg\\pic" + std::to_string(i) + ".bmp,\n##\n";
+    }
+    std::ofstream("cfg/cg_view.ini", std::ios::binary) << table;
+    frame_ = std::make_unique<GF::CGameFrameWithScript>();  // reads the table just written
+    auto& config = frame_->GetConfig();
+    config.SetScreenSize(kWidth, kHeight);
+    config.SetSetting(Setting::kHelpCaptions, 1);
+    for (int i = 0; i < kEntries; ++i) config.MarkCgViewed("cg\\pic" + std::to_string(i) + ".bmp");
+    Lend(&mouse_);
+    frame_->CallFastKindScene(GF::kSceneCgView, 0, 0);
+    for (int i = 0; i < 40; ++i) frame_->Update();  // the caption fully in
+    auto* screen = dynamic_cast<GF::CExecuteCgViewScene*>(
+        frame_->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneCgView));
+    ready_ = screen != nullptr && screen->Grid().GetShownCells() == kEntries &&
+             screen->Grid().Picture(kEntries - 1) != nullptr && screen->Grid().Captions().Get(0) != nullptr &&
+             screen->Grid().Captions().Get(0)->IsVisible();
+  }
+
+  ~GalleryScene() { frame_.reset(); }  // before the mouse it was lent
+
+ private:
+  RestingMouse mouse_{kX + 100, kY + 60};
+};
+const char* const GalleryScene::kThumbs[10] = {"kaede", "haru", "rin",  "night",  "park",
+                                               "street", "room", "eve", "extra1", "extra2"};
+
+GalleryScene& TheGalleryScene() { return TheSampleScene<GalleryScene>(); }
+
+void BM_GalleryFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheGalleryScene().Ready()) return state.SkipWithError("no device or no gallery");
+  MeasureScriptedFrames(state, scene, TheGalleryScene().Frame());
+}
+BENCHMARK(BM_GalleryFrameThroughFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: the layout's cells at their places (backdrop, title, 8 menu, return, 2 page and 10 sub-page
+// buttons, 20 frames of each layer, 20 thumbnails and one caption).
+void BM_GalleryPicturesAlone(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheGalleryScene().Ready()) return state.SkipWithError("no device or no gallery");
+  auto& pool = scene.Pool();
+  std::vector<G3D::ITexture*> p;
+  if (!TakePictures(pool,
+                    {"scene\\cfg_bg.bmp", "scene\\gal_title.bmp", "scene\\cfg_menu.bmp", "scene\\gal_return.bmp",
+                     "scene\\gal_page.bmp", "scene\\gal_sub.bmp", "scene\\gal_frame_a.bmp",
+                     "scene\\gal_frame_b.bmp", "scene\\cap_kaede.bmp"},
+                    &p))
+    return state.SkipWithError("no pictures");
+  std::vector<G3D::ITexture*> thumbs;
+  for (const char* name : GalleryScene::kThumbs) {
+    thumbs.push_back(pool.CreateTexture("scene\\thumb\\" + std::string(name) + ".bmp", true));
+  }
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          p[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          p[1]->Draw(40.0f, 24.0f, 0xFFFFFFFFu);
+          for (int i = 0; i < 8; ++i) DrawCell(p[2], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
+          DrawCell(p[3], 0, 120.0f, 40.0f, 1120.0f, 24.0f);
+          for (int i = 0; i < 2; ++i) DrawCell(p[4], i, 120.0f, 40.0f, 40.0f, static_cast<float>(110 + 50 * i));
+          for (int i = 0; i < 10; ++i) DrawCell(p[5], i, 40.0f, 32.0f, static_cast<float>(200 + 48 * i), 500.0f);
+          for (int k = 0; k < GalleryScene::kEntries; ++k) {
+            const float x = static_cast<float>(GalleryScene::kX + (k % GalleryScene::kColumns) * GalleryScene::kStepX);
+            const float y = static_cast<float>(GalleryScene::kY + (k / GalleryScene::kColumns) * GalleryScene::kStepY);
+            DrawCell(p[6], 0, 264.0f, 160.0f, x, y);
+            if (G3D::ITexture* thumb = thumbs[static_cast<std::size_t>(k % 10)]) thumb->Draw(x + 12, y + 12, 0xFFFFFFFFu);
+            p[7]->Draw(x, y, 0xFFFFFFFFu);
+          }
+          p[8]->Draw(200.0f, 540.0f, 0xFFFFFFFFu);
+        });
+      },
+      kFrameBudgetMs);
+  for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
+  for (G3D::ITexture* t : thumbs) {
+    if (t) pool.ReleaseTexture(t);
+  }
+}
+BENCHMARK(BM_GalleryPicturesAlone)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

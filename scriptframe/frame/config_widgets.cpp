@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/debug/debug_print.h"
+#include "base/util/utility.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
 
@@ -114,6 +115,28 @@ void CConfigNumber::DrawImage(int i, int alpha, int x, int y) {
   const Image& image = m_Images[static_cast<std::size_t>(i)];
   const std::uint32_t colour = (static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24) | 0xFFFFFFu;
   image.view.Draw(image.col, image.row, static_cast<float>(x), static_cast<float>(y), colour);
+}
+
+bool ReadNumberImages(CMenuLayoutReader& reader, CConfigNumber& digits, int count) {
+  bool whole = true;
+  for (int i = 0; i < count; ++i) {
+    std::string fields[5];
+    whole = whole && reader.Value(fields, 5);
+    const int cols = Base::StringToInt(fields[1]), rows = Base::StringToInt(fields[2]);
+    const int col = Base::StringToInt(fields[3]), row = Base::StringToInt(fields[4]);
+    const bool named = whole && !fields[0].empty();
+    if (named && (cols <= 0 || rows <= 0)) {
+      reader.Log("分割数が 0 以下です: " + std::to_string(cols) + " x " + std::to_string(rows));
+      digits.SetImage(i, std::string(), 0, 0, 0, 0);
+    } else if (named && (col < 0 || row < 0 || col >= cols || row >= rows)) {
+      reader.Log("画像の位置が範囲外です: " + std::to_string(col) + ", " + std::to_string(row));
+      digits.SetImage(i, std::string(), 0, 0, 0, 0);
+    } else {
+      digits.SetImage(i, fields[0], cols, rows, col, row);
+    }
+  }
+  if (!whole) reader.CutShort("数字");
+  return whole;
 }
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

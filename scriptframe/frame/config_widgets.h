@@ -19,6 +19,7 @@
 #include "gamebase/task/task.h"
 #include "gamebase/texture/divide_texture.h"
 #include "gamebase/texture/texture_pool.h"
+#include "scriptframe/frame/menu_layout.h"
 #include "scriptframe/script/script_sprite_task.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
@@ -93,5 +94,10 @@ class CConfigNumber {
   };
   std::array<Image, kImageCount> m_Images;
 };
+
+// count image lines of five fields (file, cols, rows, col, row) into images 0..count-1 of digits; a line with an
+// empty grid or a cell outside it leaves its image empty with a log line. False (logged) when the section ended
+// before the last line.
+bool ReadNumberImages(CMenuLayoutReader& reader, CConfigNumber& digits, int count);
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

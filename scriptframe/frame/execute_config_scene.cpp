@@ -192,24 +192,7 @@ void CExecuteConfigScene::_ReadMater(CMenuLayoutReader& reader, int index) {
 
 void CExecuteConfigScene::_ReadDigits(CMenuLayoutReader& reader, int index) {
   CConfigNumber& digits = Digits(index);
-  bool whole = true;
-  for (int i = 0; i < kDigitImageLines; ++i) {
-    std::string fields[5];
-    whole = whole && reader.Value(fields, 5);
-    const int cols = Base::StringToInt(fields[1]), rows = Base::StringToInt(fields[2]);
-    const int col = Base::StringToInt(fields[3]), row = Base::StringToInt(fields[4]);
-    const bool named = whole && !fields[0].empty();
-    if (named && (cols <= 0 || rows <= 0)) {
-      reader.Log("分割数が 0 以下です: " + std::to_string(cols) + " x " + std::to_string(rows));
-      digits.SetImage(i, std::string(), 0, 0, 0, 0);
-    } else if (named && (col < 0 || row < 0 || col >= cols || row >= rows)) {
-      reader.Log("画像の位置が範囲外です: " + std::to_string(col) + ", " + std::to_string(row));
-      digits.SetImage(i, std::string(), 0, 0, 0, 0);
-    } else {
-      digits.SetImage(i, fields[0], cols, rows, col, row);
-    }
-  }
-  if (!whole) reader.CutShort("数字");
+  const bool whole = ReadNumberImages(reader, digits, kDigitImageLines);
   for (int p = 0; whole && p < kDigitPositions; ++p) {
     std::int32_t x = 0, y = 0;
     if (!reader.Pair(&x, &y)) break;

@@ -14,7 +14,9 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/draw_frame.h"
 #include "graphics3d/texture/d3d_surface.h"
+#include "scriptframe/frame/execute_cg_view_inner_scene.h"
 #include "scriptframe/frame/execute_config_scene.h"
+#include "scriptframe/frame/execute_gallery_scene.h"
 #include "scriptframe/frame/execute_script_scene.h"
 #include "scriptframe/frame/execute_script_tool_scene.h"
 #include "scriptframe/frame/execute_talk_scene.h"
@@ -61,6 +63,15 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
       break;
     case kSceneConfig:
       scene = new CExecuteConfigScene(frame);
+      break;
+    case kSceneCgView:
+      scene = new CExecuteCgViewScene(frame);
+      break;
+    case kScenePlayView:
+      scene = new CExecutePlayViewScene(frame);
+      break;
+    case kSceneCgViewInner:
+      scene = new CExecuteCgViewInnerScene(frame);
       break;
     case kSceneScriptTool:
       scene = new CExecuteScriptToolScene(frame);

@@ -3,10 +3,14 @@
 // click leads to the title with its two captioned buttons, and QUIT with yes in the box ends the game (exit code
 // 0). The title's TALK plays the sample scenario, whose window's QUIT asks in the scripted yes/no box. A script
 // that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start. The title's
-// SETTINGS opens the scripted settings screen, whose text speed slider and "skip all" choice are saved.
+// SETTINGS opens the scripted settings screen, whose text speed slider and "skip all" choice are saved. PICTURES
+// opens the picture gallery over a record with some sample pictures seen; a click on a thumbnail opens the viewer,
+// whose NEXT steps to the entry's second picture and BACK returns to the gallery.
 #include "program_harness.h"
 
+#include "support/settings_record.h"
 #include "support/snapshot.h"
+#include "support/temp_folder.h"
 #include "talk/record/config_data.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +163,41 @@ TEST(SceneScriptSwitch, TheTitlesSettingsButtonOpensTheSettingsScreenWhoseChange
     EXPECT_EQ(record.GetSetting(4), 50);  // 90 * 101 / 180
     EXPECT_EQ(record.GetSetting(7), 0);
   });
+  fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, TheTitlesPicturesButtonOpensTheGalleryWhoseThumbnailOpensTheViewer) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  {
+    // The record marks pictures through the sample gallery table beside the program.
+    orvane_test::ScopedCurrentFolder inProgram(fs::path(ORVANE_GAME_PROGRAM).parent_path().string());
+    ASSERT_TRUE(orvane_test::StoreSettingsRecord((root / "data").string(), {{10, 1}, {11, 0}},
+                                                 {"ev\\ev_kaede01.bmp", "cg\\kaede02.bmp", "ev\\ev_rin01.bmp"}));
+  }
+  const auto shot = [&](int frame) { return (root / "shots" / (std::to_string(frame) + ".bmp")).string(); };
+  // PICTURES (frame 40) fades into the gallery; the first thumbnail (frame 90) into the viewer, whose NEXT (frame
+  // 140) shows the entry's second picture and BACK (frame 160) returns; EXIT (frame 230) ends the game at once.
+  ASSERT_EQ(RunGame(root, {"--scene-script", "scene/title.txt", "scene"},
+                    "clickat@40:1000,608;clickat@90:330,190;clickat@140:240,680;clickat@160:660,680;"
+                    "clickat@230:1150,680",
+                    "80:" + shot(80) + ";130:" + shot(130) + ";150:" + shot(150) + ";200:" + shot(200)),
+            0);
+  orvane_test::SnapshotPicture gallery, viewer, second, back;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(80), &gallery));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(130), &viewer));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(150), &second));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(200), &back));
+  // Warm (red above blue) and cool (blue above red) skies tell the sample pictures apart.
+  const auto warm = [](std::uint32_t rgb) { return (rgb >> 16) > (rgb & 0xFF); };
+  EXPECT_EQ(gallery.Rgb(1270, 10), 0x101828u);  // the gallery's backdrop
+  EXPECT_TRUE(warm(gallery.Rgb(330, 140))) << "the first entry's thumbnail, a sunset";
+  EXPECT_EQ(gallery.Rgb(630, 140), gallery.Rgb(700, 250)) << "the second entry has nothing seen: no thumbnail";
+  EXPECT_TRUE(warm(viewer.Rgb(640, 20))) << "the first picture over the whole screen";
+  EXPECT_EQ(viewer.Rgb(205, 665), 0x34508Cu);  // the plate's NEXT button
+  EXPECT_FALSE(warm(second.Rgb(640, 20))) << "the entry's second picture, at night";
+  EXPECT_EQ(back.Rgb(1270, 10), 0x101828u);
+  EXPECT_EQ(back.Rgb(330, 140), gallery.Rgb(330, 140));
   fs::remove_all(root);
 }
 

@@ -143,8 +143,8 @@ class ConfigSceneBench : public orvane_test::gamebase::DeviceBench {
     return text;
   }
 
-  // The frame with the settings screen standing (confirmations as given).
-  void Start(int confirm = 1) {
+  // The frame with the settings screen (or the scene of another kind) standing, confirmations as given.
+  void Start(int confirm = 1, int kind = GF::kSceneConfig) {
     frame = std::make_unique<GF::CGameFrameWithScript>();
     frame->SetApplication(&exitApp);
     frame->SetDrawFrame(drawFrame.get());
@@ -153,10 +153,13 @@ class ConfigSceneBench : public orvane_test::gamebase::DeviceBench {
     frame->SetMouse(&mouse);
     frame->SetVirtualKey(&keys);
     frame->GetConfig().SetSetting(Setting::kConfirm, confirm);
-    frame->CallFastKindScene(GF::kSceneConfig, 0, 0);
+    Prepare();
+    frame->CallFastKindScene(kind, 0, 0);
     Frame();
     frame->GetSceneControl()->ClearCommands();
   }
+  // The frame's records as a test wants them before the scene starts.
+  virtual void Prepare() {}
   GF::CExecuteConfigScene* Scene() {
     return dynamic_cast<GF::CExecuteConfigScene*>(
         frame->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneConfig));

@@ -13,8 +13,11 @@
 namespace orvane_test {
 
 // dataHome is the folder that stands for $XDG_DATA_HOME in the game's run; false when the record could not be
-// written. The test process's own XDG_DATA_HOME is put back afterwards.
-inline bool StoreSettingsRecord(const std::string& dataHome, std::initializer_list<std::pair<int, std::int32_t>> entries) {
+// written. The test process's own XDG_DATA_HOME is put back afterwards. seenPictures are gallery pictures (files as
+// "cfg\cg_view.ini" names them) marked seen; the table is read from the current folder, so a caller that marks
+// pictures stands in the program's folder.
+inline bool StoreSettingsRecord(const std::string& dataHome, std::initializer_list<std::pair<int, std::int32_t>> entries,
+                                std::initializer_list<std::string> seenPictures = {}) {
   const char* home = std::getenv("XDG_DATA_HOME");
   const bool hadHome = home != nullptr;
   const std::string previous = hadHome ? home : "";
@@ -24,6 +27,7 @@ inline bool StoreSettingsRecord(const std::string& dataHome, std::initializer_li
     VaduZiriZOV4er::GameLibrary::CConfigData record;
     record.SetDefaults();
     for (const auto& [entry, value] : entries) record.SetSetting(entry, value);
+    for (const std::string& picture : seenPictures) record.MarkCgViewed(picture);
     saved = record.Save();
   }
   if (hadHome) setenv("XDG_DATA_HOME", previous.c_str(), 1);

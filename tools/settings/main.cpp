@@ -5,6 +5,8 @@
 //   orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...] [global<n>=<value>...]
 // A global entry is one of the record's global table (global4=1: the game has been started before, so it
 // starts in the stored window type rather than the safe display of a first start).
+// seen=<picture> marks a gallery picture seen, named as "cfg\cg_view.ini" of the current folder names it (run it in
+// the game's folder: orvane-settings 'seen=ev\ev_kaede01.bmp').
 // Prints the record's file and the screen mode and window type saved. A stored record that cannot be read is
 // left as it is (exit 1) rather than replaced by defaults.
 #include "platform/win32/file.h"
@@ -22,7 +24,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...] "
-               "[global<n>=<value>...]\n");
+               "[global<n>=<value>...] [seen=<picture>...]\n");
   return 2;
 }
 
@@ -46,6 +48,15 @@ int main(int argc, char** argv) {
     const std::size_t equals = arg.find('=');
     if (equals == std::string::npos) return Usage();
     const std::string name = arg.substr(0, equals);
+    if (name == "seen") {
+      const std::string picture = arg.substr(equals + 1);
+      config.MarkCgViewed(picture);
+      if (!config.IsCgViewed(picture)) {
+        std::fprintf(stderr, "orvane-settings: %s is not a picture of cfg\\cg_view.ini here\n", picture.c_str());
+        return 1;
+      }
+      continue;
+    }
     long value = 0;
     if (!ParseInt(arg.substr(equals + 1), &value)) return Usage();
     long entry = 0;

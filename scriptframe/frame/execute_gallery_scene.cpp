@@ -1,0 +1,323 @@
+#include "scriptframe/frame/execute_gallery_scene.h"
+
+#include <algorithm>
+
+#include "graphics3d/device/draw_frame.h"
+#include "talk/record/setting_index.h"
+
+namespace VaduZiriZOV4er::GameFrameWithScript {
+
+CgViewReturn g_CgViewReturn;
+
+namespace {
+
+namespace Setting = GameLibrary::Setting;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr int kMenuButtonKind = 3;
+constexpr int kReturnButtonKind = 4;
+constexpr int kCategoryButtonKind = 3;
+constexpr int kSubPageButtonKind = 0;
+constexpr int kViewerTransition = 1;
+constexpr int kViewerFrames = 20;
+
+// The layout's sections: the grid's two, the decorations, and the buttons with their slots.
+struct Sections {
+  enum Type { kSize, kFrame, kObject, kPageObject, kButton };
+  std::vector<std::string> names;
+  std::vector<std::pair<Type, int>> targets;
+
+  Sections() {
+    Add("#page_frame_num", kSize, 0);
+    Add("#frame", kFrame, 0);
+    Add("#object", kObject, 0);
+    Add("#page_show_object", kPageObject, 0);
+    for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) Add(CMenuScreen::kMenuSections[id], kButton, id);
+    Add("#button_init", kButton, 0);
+    Add("#button_return", kButton, CExecuteGalleryScene::kReturnButton);
+    for (int i = 0; i < CExecuteGalleryScene::kPageCount; ++i) {
+      const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+      Add("#button_category_page" + number, kButton, CExecuteGalleryScene::kFirstCategoryButton + i);
+      Add("#button_sub_page" + number, kButton, CExecuteGalleryScene::kFirstSubPageButton + i);
+    }
+  }
+  void Add(std::string name, Type type, int index) {
+    names.push_back(std::move(name));
+    targets.emplace_back(type, index);
+  }
+};
+
+const Sections& LayoutSections() {
+  static const Sections sections;
+  return sections;
+}
+
+int ButtonKind(int id) {
+  if (id < CMenuScreen::kMenuButtonCount) return kMenuButtonKind;
+  if (id == CExecuteGalleryScene::kReturnButton) return kReturnButtonKind;
+  if (id < CExecuteGalleryScene::kFirstSubPageButton) return kCategoryButtonKind;
+  return kSubPageButtonKind;
+}
+
+}  // namespace
+
+CExecuteGalleryScene::CExecuteGalleryScene(CGameFrameWithScript* frame, const char* owner, std::string layoutFile,
+                                           std::string boxFile, int ownButton)
+    : IExecuteScene(frame), m_Owner(owner), m_LayoutFile(std::move(layoutFile)), m_BoxFile(std::move(boxFile)),
+      m_OwnButton(ownButton), m_Menu(frame, kButtonCount, kCaptionCount), m_Grid(&frame->GetTexturePool()) {}
+
+CExecuteGalleryScene::~CExecuteGalleryScene() = default;
+
+void CExecuteGalleryScene::Initialize() {
+  GetMediator()->AddConfigNotify(this);
+  m_Menu.Create(m_BoxFile);
+  m_Initialized = true;
+  _ReadLayout();
+  m_Menu.Button(m_OwnButton).PushDown();
+  SetCategoryPage(0);
+}
+
+void CExecuteGalleryScene::_ReadLayout() {
+  CMenuLayoutReader reader(m_Owner, m_LayoutFile, CMenuLayoutReader::Match::kWhole);
+  if (!reader.Open()) return;
+  const Sections& sections = LayoutSections();
+  const std::vector<std::string_view> names(sections.names.begin(), sections.names.end());
+  for (int found = reader.NextSection(names); found >= 0; found = reader.NextSection(names)) {
+    const auto [type, index] = sections.targets[static_cast<std::size_t>(found)];
+    switch (type) {
+      case Sections::kSize: m_Grid.ReadSize(reader); break;
+      case Sections::kFrame: m_Grid.ReadFrameSection(reader); break;
+      case Sections::kObject:
+        if (auto object = LoadMenuObject(reader, &GetMediator()->GetTexturePool())) {
+          m_Menu.Objects().push_back(std::move(object));
+        }
+        break;
+      case Sections::kPageObject: _ReadPageObject(reader); break;
+      case Sections::kButton:
+        LoadMenuButton(reader, m_Menu.Button(index), ButtonKind(index), m_Menu.Captions(), index);
+        break;
+    }
+    reader.SkipRest();
+  }
+}
+
+void CExecuteGalleryScene::_ReadPageObject(CMenuLayoutReader& reader) {
+  std::int32_t page = 0, subPage = 0;
+  if (!reader.Pair(&page, &subPage)) {
+    reader.CutShort("ページ");
+    return;
+  }
+  if (page < 0 || page >= kPageCount || subPage < 0 || subPage >= kPageCount) {
+    reader.Log("ページが範囲外です: " + std::to_string(page) + ", " + std::to_string(subPage));
+    return;
+  }
+  auto& slot = m_PageObjects[static_cast<std::size_t>(page * kPageCount + subPage)];
+  slot = LoadMenuObject(reader, &GetMediator()->GetTexturePool());
+  if (slot) slot->SetAlpha(0);
+}
+
+void CExecuteGalleryScene::SetCategoryPage(int page) {
+  const int count = static_cast<int>(_Items(page).size());
+  const int subPages = m_Grid.PageCount(count);
+  for (int i = 0; i < kPageCount; ++i) {
+    CGameScript_ButtonSpriteTask& category = m_Menu.Button(kFirstCategoryButton + i);
+    if (i == page) {
+      category.PushDown();
+    } else {
+      category.PushUp();
+    }
+    CGameScript_ButtonSpriteTask& sub = m_Menu.Button(kFirstSubPageButton + i);
+    if (i < subPages) {
+      sub.PushUp();
+      sub.SetAlpha(255);
+    } else {
+      sub.Disable();
+      sub.SetAlpha(0);
+    }
+  }
+  m_CategoryPage = page;
+  SetSubPage(0);
+}
+
+void CExecuteGalleryScene::SetSubPage(int subPage) {
+  subPage = std::clamp(subPage, 0, kPageCount - 1);
+  for (int i = 0; i < kPageCount; ++i) {
+    CGameScript_ButtonSpriteTask& sub = m_Menu.Button(kFirstSubPageButton + i);
+    if (sub.IsDisable()) continue;
+    if (i == subPage) {
+      sub.PushDown();
+    } else {
+      sub.PushUp();
+    }
+  }
+  m_SubPage = subPage;
+  const int shown = m_CategoryPage >= 0 && m_CategoryPage < kPageCount ? m_CategoryPage * kPageCount + subPage : -1;
+  for (int slot = 0; slot < kPageObjectCount; ++slot) {
+    if (auto& object = m_PageObjects[static_cast<std::size_t>(slot)]) object->SetAlpha(slot == shown ? 255 : 0);
+  }
+  m_Grid.Clear();
+  const std::vector<GalleryItem> items = _Items(m_CategoryPage);
+  const int first = subPage * m_Grid.GetCellsPerPage();
+  const int cells = m_Grid.GetShownCells();
+  for (int k = 0; k < cells && first + k < static_cast<int>(items.size()); ++k) {
+    const GalleryItem& item = items[static_cast<std::size_t>(first + k)];
+    m_Grid.SetCell(k, item.seen, item.picture, item.caption);
+  }
+}
+
+void CExecuteGalleryScene::_StartReturning() {
+  m_Returning = true;
+  m_ReturnFrames = 0;
+}
+
+void CExecuteGalleryScene::Update() {
+  if (!m_Initialized) return;
+  CGameFrameWithScript* frame = GetMediator();
+  const CMenuScreen::Input input = m_Menu.ReadInput();
+  if (m_Returning) {  // 1
+    if (Base::Input::IMouse* mouse = frame->GetMouse()) mouse->LockFrames(1);
+    if (++m_ReturnFrames >= kReturnFrames) {
+      m_Returning = false;
+      m_ReturnFrames = 0;
+      m_Grid.PushUpAll();
+    }
+  }
+  m_Menu.UpdateBox(input);  // 2-3
+  m_Menu.UpdateObjectsAndCaptions();  // 4
+  for (auto& object : m_PageObjects) {
+    if (object) object->Update();
+  }
+  m_Menu.CancelKey(input);  // 5
+  // 6-8: a returning gallery takes no pointer (its mouse is locked as well).
+  const bool offered = !m_Menu.IsBusy() && !m_Menu.IsBoxBusy() && !m_Returning;
+  int pushed = -1;
+  bool entered = false;
+  m_Grid.Update(offered, input.click, input.pos, &pushed, &entered);
+  if (entered) frame->PlaySystemSound(CMenuScreen::kPointerSound);
+  if (pushed >= 0) _FramePushed(pushed);
+  bool hovering = false;  // 9
+  m_Menu.UpdateButtons(input, &hovering);
+  if (!hovering) m_Menu.Captions().HideAll();
+  m_Menu.AnswerBox();  // 10
+  int category = -1, subPage = -1;  // 11
+  for (int i = kPageCount - 1; i >= 0; --i) {
+    if (m_Menu.Button(kFirstCategoryButton + i).IsPushDown()) category = i;
+    if (m_Menu.Button(kFirstSubPageButton + i).IsPushDown()) subPage = i;
+  }
+  if (category >= 0) {
+    SetCategoryPage(category);
+  } else if (subPage >= 0) {
+    SetSubPage(subPage);
+  }
+  for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) m_Menu.MenuAction(id);
+  if (m_Menu.Button(kReturnButton).IsPushDown()) {
+    frame->ReturnScene(CMenuScreen::kJumpTransition, CMenuScreen::kJumpFrames);
+  }
+}
+
+void CExecuteGalleryScene::Draw() {
+  CGameFrameWithScript* frame = GetMediator();
+  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (!m_Initialized) return;
+  m_Menu.DrawObjects();
+  for (auto& object : m_PageObjects) {
+    if (object) object->Draw();
+  }
+  m_Menu.DrawButtons();
+  m_Grid.DrawLower();
+  m_Grid.DrawPictures();
+  m_Grid.DrawUpper();
+  if (frame->GetConfig().GetSetting(Setting::kHelpCaptions) != 0) {
+    m_Menu.Captions().Draw();
+    m_Grid.Captions().Draw();
+  }
+  if (CGameScript_MessageBoxTask* box = m_Menu.GetMessageBox()) box->Draw();
+  m_Menu.DrawExitFade();
+}
+
+template <typename Fn>
+void CExecuteGalleryScene::_ForEachTask(Fn fn) {
+  m_Menu.ForBoxObjectsAndButtons(fn);
+  for (auto& object : m_PageObjects) {
+    if (object) fn(static_cast<GameBase::ITask&>(*object));
+  }
+  m_Grid.ForEachTask(fn);
+}
+
+void CExecuteGalleryScene::OnResetDevice() {
+  _ForEachTask([](GameBase::ITask& task) { task.OnResetDevice(); });
+  m_Menu.Captions().OnResetDevice();
+  m_Grid.Captions().OnResetDevice();
+}
+
+void CExecuteGalleryScene::Suspend() {
+  _ForEachTask([](GameBase::ITask& task) { task.Suspend(); });
+  m_Menu.Captions().Suspend();
+  m_Grid.Captions().Suspend();
+}
+
+void CExecuteGalleryScene::Resume() {
+  _ForEachTask([](GameBase::ITask& task) { task.Resume(); });
+  m_Menu.Captions().Resume();
+  m_Grid.Captions().Resume();
+  if (m_Initialized) _Resumed();
+}
+
+void CExecuteGalleryScene::Finalize() {
+  m_Grid.Clear();
+  for (auto& object : m_PageObjects) object.reset();
+  m_Menu.Release();
+  if (m_Initialized) GetMediator()->RemoveConfigNotify(this);
+  m_Initialized = false;
+}
+
+// ---- the picture gallery ----------------------------------------------------------------------------------------
+
+CExecuteCgViewScene::CExecuteCgViewScene(CGameFrameWithScript* frame, std::string layoutFile, std::string boxFile)
+    : CExecuteGalleryScene(frame, "CExecuteCgViewScene", std::move(layoutFile), std::move(boxFile), kOwnButton) {}
+
+void CExecuteCgViewScene::Initialize() {
+  g_CgViewReturn = CgViewReturn{};
+  CExecuteGalleryScene::Initialize();
+}
+
+std::vector<GalleryItem> CExecuteCgViewScene::_Items(int page) const {
+  const GameLibrary::CConfigData& config = GetMediator()->GetConfig();
+  std::vector<GalleryItem> items;
+  for (const GameLibrary::CgViewEntry& entry : config.GetCgViewTable()) {
+    if (entry.page != page) continue;
+    const bool seen = std::any_of(entry.images.begin(), entry.images.end(),
+                                  [&](const GameLibrary::CgViewImage& image) { return config.GetCgSeen(image.id) != 0; });
+    items.push_back(GalleryItem{entry.text1, entry.text2, seen});
+  }
+  return items;
+}
+
+void CExecuteCgViewScene::_FramePushed(int k) {
+  CGameFrameWithScript* frame = GetMediator();
+  g_CgViewReturn = CgViewReturn{GetCategoryPage(), GetSubPage() * Grid().GetCellsPerPage() + k, 0, false};
+  _StartReturning();
+  frame->PlaySystemSound(CMenuScreen::kDecideSound);
+  frame->CallFastKindScene(kSceneCgViewInner, kViewerTransition, kViewerFrames);
+}
+
+void CExecuteCgViewScene::_Resumed() {
+  if (!g_CgViewReturn.returned) return;
+  g_CgViewReturn.returned = false;
+  Grid().PushUpAll();
+  SetCategoryPage(g_CgViewReturn.page);
+  const int cells = Grid().GetCellsPerPage();
+  const int entry = std::max(g_CgViewReturn.entry, 0);
+  SetSubPage(entry / cells);  // kept within the ten sub-pages
+  const int k = entry - GetSubPage() * cells;
+  if (CGameScript_ButtonSpriteTask* frame = Grid().Upper(k); frame != nullptr && k < Grid().GetShownCells()) {
+    frame->PushDown();
+  }
+  _StartReturning();
+}
+
+// ---- the replay gallery -----------------------------------------------------------------------------------------
+
+CExecutePlayViewScene::CExecutePlayViewScene(CGameFrameWithScript* frame, std::string layoutFile, std::string boxFile)
+    : CExecuteGalleryScene(frame, "CExecutePlayViewScene", std::move(layoutFile), std::move(boxFile), kOwnButton) {}
+
+}  // namespace VaduZiriZOV4er::GameFrameWithScript
