@@ -31,6 +31,16 @@ class D3d8DrawGroup : public d3d8_test::D3d8Device {
     D3d8Device::TearDown();
   }
   static DWORD Noise(std::mt19937& random) { return static_cast<DWORD>(random()); }
+  // Shots of kW x kH pixels, one after another: kept draws against the same draws one by one.
+  static void ExpectSameShots(const std::vector<DWORD>& kept, const std::vector<DWORD>& oneByOne, const char* what) {
+    ASSERT_EQ(kept.size(), oneByOne.size()) << what;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i] != oneByOne[i] && ++differ < 4)
+        ADD_FAILURE() << what << ": shot " << i / (kW * kH) << " at " << i % kW << "," << i / kW % kH << std::hex
+                      << " " << kept[i] << " vs " << oneByOne[i];
+    EXPECT_EQ(differ, 0u) << what;
+  }
 };
 
 TEST_F(D3d8DrawGroup, KeptPassesGiveThePixelsOfPassesOneByOne) {
@@ -126,13 +136,7 @@ TEST_F(D3d8DrawGroup, KeptPassesGiveThePixelsOfPassesOneByOne) {
     const std::vector<DWORD> oneByOne = draw(interrupt);
     hooks::SetDrawGroups(true);
     const std::vector<DWORD> grouped = draw(interrupt);
-    ASSERT_EQ(grouped.size(), oneByOne.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < grouped.size(); ++i)
-      if (grouped[i] != oneByOne[i] && ++differ < 4)
-        ADD_FAILURE() << "shot " << i / (kW * kH) << " at " << i % kW << "," << i / kW % kH << std::hex << " "
-                      << grouped[i] << " vs " << oneByOne[i];
-    EXPECT_EQ(differ, 0u) << (interrupt ? "interrupted" : "whole");
+    ExpectSameShots(grouped, oneByOne, interrupt ? "interrupted" : "whole");
   }
   backBuffer->Release();
   level->Release();
@@ -240,13 +244,7 @@ TEST_F(D3d8DrawGroup, KeptFixedFunctionDrawsGiveThePixelsOfDrawsOneByOne) {
   const std::vector<DWORD> oneByOne = draw();
   hooks::SetDrawGroups(true);
   const std::vector<DWORD> kept = draw();
-  ASSERT_EQ(kept.size(), oneByOne.size());
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < kept.size(); ++i)
-    if (kept[i] != oneByOne[i] && ++differ < 4)
-      ADD_FAILURE() << "shot " << i / (kW * kH) << " at " << i % kW << "," << i / kW % kH << std::hex << " "
-                    << kept[i] << " vs " << oneByOne[i];
-  EXPECT_EQ(differ, 0u);
+  ExpectSameShots(kept, oneByOne, "fixed function");
   backBuffer->Release();
 }
 
