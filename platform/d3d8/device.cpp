@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d8/draw_group_calls.h"
+#include "platform/d3d8/row_pool.h"
 #include "platform/d3d8/testing.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
@@ -831,6 +832,8 @@ HRESULT Device::EndScene() {
   std::lock_guard lock(core_->lock);
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
+  // The scene's kept draws are drawn by its end.
+  DrawKept();
   return D3D_OK;
 }
 
@@ -852,6 +855,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   // Only the viewport rectangle (and the given rectangles within it) of the current target is cleared.
   const RECT vp = ViewportRect();
   Image& im = renderTarget_->image();
+  // Kept draws into the target come before the clear (a recorded frame it starts must not have them drawn over it).
+  if (group_.Touches(im)) DrawKept();
   if (renderTarget_ == backBuffer_) {
     // A clear of the whole back buffer starts a frame of the record; clears within a recorded frame join it.
     bool recordFrames;
@@ -1202,10 +1207,14 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
   for (int i = 0; i < kStages; ++i) s.textures[i] = textures_[i] ? &textures_[i]->image() : nullptr;
   s.target = &renderTarget_->image();
   s.clip = ViewportRect();
+  bool batching;
   {
     std::lock_guard h(hooks().lock);
     s.forceGeneric = hooks().forceGeneric;
     s.bands = hooks().bands;
+    // Fixed-function draws are kept and drawn together (one split of the rows for a run of draws into one target)
+    // when there are row workers to split over; a forced split (tests) draws each alone.
+    batching = hooks().drawGroups && hooks().bands == 0 && RowWorkers() > 1;
   }
   std::shared_ptr<const ShaderInterpreter> interpreter;
   if (pixelShader_ != 0) {
@@ -1218,14 +1227,16 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
     s.pixelConstants = psConstants_;
   }
   // Draws of a group are kept (their target changes now, as if drawn); anything else drawn comes after them.
-  if (group_.Takes(s, backBuffer_ ? &backBuffer_->image() : nullptr)) {
+  const bool recorded = renderTarget_ == backBuffer_ && record_.recording();
+  if (group_.Takes(s, backBuffer_ ? &backBuffer_->image() : nullptr, batching, recorded)) {
+    if (group_.KeepsOther(*s.target)) DrawKept();
     if (record_.Reads(*s.target)) record_.DrawPending();
     s.target->version = NextImageVersion();
     if (group_.Add(s, interpreter, verts.data(), verts.size(), tris.data(), tris.size())) return D3D_OK;
   }
   DrawKept();
   // Draws into the back buffer without a pixel shader join a recorded frame.
-  if (renderTarget_ == backBuffer_ && record_.recording() && !s.pixelShader) {
+  if (recorded && !s.pixelShader) {
     record_.AddDraw(s, verts.data(), verts.size(), tris.data(), tris.size());
     return D3D_OK;
   }

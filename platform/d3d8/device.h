@@ -149,7 +149,7 @@ class Device : public IDirect3DDevice8 {
   UINT streamStride_ = 0;
   bool inScene_ = false;
   std::uint64_t presentedFrames_ = 0;
-  DrawGroup group_;         // draws into one render texture kept to be drawn together
+  DrawGroup group_;         // draws into one target kept to be drawn together
   bool groupFailed_ = false;  // a kept draw's pixel program refused to run since BeginDrawGroup
   FrameRecord record_;  // frames of the back buffer, drawn at their present where they changed
   std::uint32_t recordedRowsDrawn_ = 0;

@@ -9,12 +9,12 @@
 
 namespace platform::d3d8 {
 
-bool DrawGroup::Takes(const RasterState& s, const Image* backBuffer) const {
-  if (!open_ || !s.pixelShader || !s.interpreter || !s.target || s.target == backBuffer) return false;
-  if (target_ && s.target != target_) return false;
+bool DrawGroup::Takes(const RasterState& s, const Image* backBuffer, bool batching, bool backBufferRecorded) const {
+  if (!s.target) return false;
   for (const Image* texture : s.textures)
     if (texture == s.target) return false;
-  return true;
+  if (s.pixelShader) return open_ && s.interpreter && s.target != backBuffer;
+  return batching && !(backBufferRecorded && s.target == backBuffer);
 }
 
 bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterpreter> interpreter,
@@ -29,23 +29,37 @@ bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterprete
   k.clip = s.clip;
   k.forceGeneric = s.forceGeneric;
   k.interpreter = std::move(interpreter);
-  k.shader.assign(s.pixelShader, s.pixelShader + s.pixelShaderTokens);
+  if (s.pixelShader)
+    k.shader.assign(s.pixelShader, s.pixelShader + s.pixelShaderTokens);
+  else
+    k.shader.clear();
   if (s.pixelConstants)
     std::memcpy(k.constants, s.pixelConstants, sizeof k.constants);
   else
     std::memset(k.constants, 0, sizeof k.constants);
   // Decoded here, on the drawing thread: the interpreter's cache of decoded programs is not shared with the
   // workers, and each band would otherwise decode every draw again.
-  k.decoded = k.interpreter->decodePixel && !k.forceGeneric
+  if (!s.pixelShader) {  // fixed function
+    k.interpreter.reset();
+    k.decoded.reset();
+  } else {
+    k.decoded = k.interpreter->decodePixel && !k.forceGeneric
                   ? k.interpreter->decodePixel(k.shader.data(), k.shader.size(), k.constants)
                   : nullptr;
-  if (!k.decoded && k.interpreter->decodePixel && !k.forceGeneric) {  // drawn alone: the draw decodes it itself
-    --count_;
-    if (count_ == 0) target_ = nullptr;
-    return false;
+    if (!k.decoded && k.interpreter->decodePixel && !k.forceGeneric) {  // drawn alone: the draw decodes it itself
+      --count_;
+      if (count_ == 0) target_ = nullptr;
+      return false;
+    }
   }
   k.vertices.assign(vertices, vertices + vertexCount);
   k.triangles.assign(triangles, triangles + triangleCount);
+  RasterState clipped = s;
+  clipped.clip.left = std::max<LONG>(s.clip.left, 0);
+  clipped.clip.top = std::max<LONG>(s.clip.top, 0);
+  clipped.clip.right = std::min<LONG>(s.clip.right, static_cast<LONG>(s.target->width));
+  clipped.clip.bottom = std::min<LONG>(s.clip.bottom, static_cast<LONG>(s.target->height));
+  k.reach = ReachOf(clipped, vertices, vertexCount, triangles, triangleCount);
   return true;
 }
 
@@ -60,17 +74,16 @@ bool DrawGroup::Touches(const Image& image) const {
 
 bool DrawGroup::Run() {
   if (count_ == 0) return true;
-  // The rows any kept draw may write, and the work over them (a pixel program costs about one unit per
-  // instruction, as a single draw counts it).
-  LONG top = kept_[0].clip.bottom, bottom = kept_[0].clip.top, left = kept_[0].clip.right, right = kept_[0].clip.left;
+  // The rows any kept draw may write, and the work over them.
+  LONG top = kept_[0].reach.top, bottom = kept_[0].reach.top, left = 0, right = 0;
   double work = 0.0;
   for (std::size_t i = 0; i < count_; ++i) {
-    const RECT& c = kept_[i].clip;
-    if (c.left >= c.right || c.top >= c.bottom) continue;
-    top = std::min(top, c.top), bottom = std::max(bottom, c.bottom);
-    left = std::min(left, c.left), right = std::max(right, c.right);
-    work += static_cast<double>(c.right - c.left) * (c.bottom - c.top) *
-            std::max(1.0, static_cast<double>(kept_[i].shader.size()) / 4.0);
+    const Kept& k = kept_[i];
+    if (k.reach.top >= k.reach.bottom) continue;
+    if (top >= bottom) top = k.reach.top, bottom = k.reach.bottom, left = k.clip.left, right = k.clip.right;
+    top = std::min(top, k.reach.top), bottom = std::max(bottom, k.reach.bottom);
+    left = std::min(left, k.clip.left), right = std::max(right, k.clip.right);
+    work += k.reach.work;
   }
   std::atomic<bool> ok{true};
   if (top < bottom) {
@@ -91,13 +104,15 @@ bool DrawGroup::Run() {
         std::copy(std::begin(k.textures), std::end(k.textures), std::begin(s.textures));
         s.target = target_;
         s.clip = k.clip;
-        s.clip.top = std::max(s.clip.top, from);
-        s.clip.bottom = std::min(s.clip.bottom, to);
+        s.clip.top = std::max(s.clip.top, std::max(from, k.reach.top));
+        s.clip.bottom = std::min(s.clip.bottom, std::min(to, k.reach.bottom));
         if (s.clip.top >= s.clip.bottom) continue;
         s.interpreter = k.interpreter.get();
-        s.pixelShader = k.shader.data();
-        s.pixelShaderTokens = k.shader.size();
-        s.pixelConstants = k.constants;
+        if (k.interpreter) {
+          s.pixelShader = k.shader.data();
+          s.pixelShaderTokens = k.shader.size();
+          s.pixelConstants = k.constants;
+        }
         s.decodedPixel = k.decoded.get();
         s.forceGeneric = k.forceGeneric;
         s.bands = 1;  // this band is the draw's only one

@@ -8,10 +8,13 @@
 // row of the target and on the textures read (which no kept draw writes), so every pixel is the one that the
 // draws one by one give.
 //
-// What joins a group: draws with a pixel shader into a target other than the back buffer that read no texture of
-// that target; every kept draw has the same target. Anything else drawn, a change of the render target, and
-// whatever reads or changes the target or changes a texture a kept draw reads (locks, copies, releases, clears)
-// has the kept draws drawn first. The pixel program is decoded when the draw is kept, on the drawing thread.
+// What joins a group: draws with a pixel shader into a target other than the back buffer, between BeginDrawGroup
+// and EndDrawGroup; and, when the device batches them, fixed-function draws into any target but a back buffer
+// whose frame is being recorded. A draw that reads a texture of its own target never joins, and every kept draw
+// has the same target: a draw into another target has the kept draws drawn first. Anything else drawn, a change
+// of the render target, and whatever reads or changes the target or changes a texture a kept draw reads (locks,
+// copies, releases, clears) has the kept draws drawn first. The pixel program is decoded when the draw is kept,
+// on the drawing thread. A band passes over the kept draws whose rows it does not meet.
 //
 // Threads: used under its device's lock only; Run holds that lock while the row workers draw (row_pool.h).
 #pragma once
@@ -33,11 +36,14 @@ class DrawGroup {
   // Ends the group: kept draws must have been run (or dropped) before.
   void Close() { open_ = false; }
 
-  // Whether the draw can be kept: the group is open, the draw has a pixel shader and reads no texture of its
-  // target, and its target is the kept draws' (or none is kept).
-  bool Takes(const RasterState& state, const Image* backBuffer) const;
-  // Keeps the draw (Takes first): its states, pixel program and constants, vertices and triangles are copied.
-  // False (nothing kept) when its pixel program cannot be decoded: it is drawn alone.
+  // Whether the draw can be kept (see above): `batching`, fixed-function draws are kept too, except into the
+  // back buffer when `backBufferRecorded`. The kept draws may have another target (Keeps tells).
+  bool Takes(const RasterState& state, const Image* backBuffer, bool batching, bool backBufferRecorded) const;
+  // Whether kept draws have a target other than this one (they are to be drawn before a draw into it is kept).
+  bool KeepsOther(const Image& target) const { return count_ > 0 && target_ != &target; }
+  // Keeps the draw (Takes first, nothing kept for another target): its states, pixel program and constants,
+  // vertices and triangles are copied. False (nothing kept) when its pixel program cannot be decoded: it is drawn
+  // alone.
   bool Add(const RasterState& state, std::shared_ptr<const ShaderInterpreter> interpreter,
            const RasterVertex* vertices, std::size_t vertexCount, const RasterTriangle* triangles,
            std::size_t triangleCount);
@@ -63,6 +69,7 @@ class DrawGroup {
     std::shared_ptr<const DecodedPixelProgram> decoded;
     std::vector<RasterVertex> vertices;
     std::vector<RasterTriangle> triangles;
+    DrawReach reach;  // the rows it can write and its work
   };
 
   bool open_ = false;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d8/row_pool.h"
+
 namespace platform::d3d8 {
 
 void FrameRecord::SetTarget(Image* target) {
@@ -55,27 +57,11 @@ void FrameRecord::AddDraw(const RasterState& s, const RasterVertex* vertices, st
   c.bands = s.bands;
   c.vertices.assign(vertices, vertices + vertexCount);
   c.triangles.assign(triangles, triangles + triangleCount);
-  // The rows its triangles can cover: their vertices' extent (a row more on each side for the snapping), within
-  // the clip. Triangles with a vertex that is not finite are not drawn.
-  double top = static_cast<double>(s.clip.bottom), bottom = static_cast<double>(s.clip.top);
-  for (std::size_t i = 0; i < triangleCount; ++i) {
-    const RasterTriangle& t = triangles[i];
-    if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount) continue;
-    double lo = 0, hi = 0;
-    bool finite = true;
-    for (int k = 0; k < 3; ++k) {
-      const double y = vertices[t.v[k]].y;
-      finite = finite && std::isfinite(y);
-      lo = k == 0 ? y : std::min(lo, y);
-      hi = k == 0 ? y : std::max(hi, y);
-    }
-    if (!finite) continue;
-    top = std::min(top, std::floor(lo) - 1);
-    bottom = std::max(bottom, std::ceil(hi) + 2);
-  }
-  c.top = static_cast<LONG>(std::max(top, static_cast<double>(s.clip.top)));
-  c.bottom = static_cast<LONG>(std::min(bottom, static_cast<double>(s.clip.bottom)));
-  if (c.bottom < c.top) c.bottom = c.top;
+  // The rows its triangles can cover, and its work.
+  const DrawReach reach = ReachOf(s, vertices, vertexCount, triangles, triangleCount);
+  c.top = reach.top;
+  c.bottom = reach.bottom;
+  c.work = reach.work;
 }
 
 bool FrameRecord::Same(const Command& a, const Command& b) {
@@ -105,11 +91,30 @@ void FrameRecord::MarkRows(std::vector<std::uint8_t>& rows, const Command& c) co
 }
 
 void FrameRecord::Run(std::size_t count, LONG top, LONG bottom) {
+  if (top >= bottom) return;
+  double work = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Command& c = frame_[i];
+    const LONG rows = std::min(c.bottom, bottom) - std::max(c.top, top);
+    if (rows <= 0) continue;
+    work += c.draw ? c.work * rows / std::max<LONG>(1, c.bottom - c.top)
+                   : static_cast<double>(rows) * std::max<LONG>(0, c.clip.right - c.clip.left);
+  }
+  const int rows = static_cast<int>(bottom - top);
+  const int bands = RowBands(work, rows);
+  if (bands <= 1) return RunRows(count, top, bottom, 0);
+  RunBands(bands, [&](int band) {
+    RunRows(count, top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands),
+            top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands), 1);
+  });
+}
+
+void FrameRecord::RunRows(std::size_t count, LONG top, LONG bottom, int bands) {
   for (std::size_t i = 0; i < count; ++i) {
     const Command& c = frame_[i];
     RECT clip = c.clip;
-    clip.top = std::max(clip.top, top);
-    clip.bottom = std::min(clip.bottom, bottom);
+    clip.top = std::max({clip.top, top, c.top});
+    clip.bottom = std::min({clip.bottom, bottom, c.bottom});
     if (clip.top >= clip.bottom || clip.left >= clip.right) continue;
     if (!c.draw) {
       FillImage(*target_, clip, c.colour);
@@ -122,7 +127,7 @@ void FrameRecord::Run(std::size_t count, LONG top, LONG bottom) {
     s.target = target_;
     s.clip = clip;
     s.forceGeneric = c.forceGeneric;
-    s.bands = c.bands;
+    s.bands = bands == 1 ? 1 : c.bands;
     DrawTriangles(s, c.vertices.data(), c.vertices.size(), c.triangles.data(), c.triangles.size());
   }
 }

@@ -72,6 +72,7 @@ class FrameRecord {
     std::uint64_t versions[kStages] = {};
     bool forceGeneric = false;
     int bands = 0;
+    double work = 0.0;  // a draw's work (ReachOf)
     std::vector<RasterVertex> vertices;
     std::vector<RasterTriangle> triangles;
   };
@@ -79,8 +80,11 @@ class FrameRecord {
   Command& Add();
   static bool Same(const Command& a, const Command& b);
   void MarkRows(std::vector<std::uint8_t>& rows, const Command& c) const;
-  // Draws commands [0, count) of the current frame within rows [top, bottom).
+  // Draws commands [0, count) of the current frame within rows [top, bottom): the rows split once over the row
+  // workers, each band drawing every command within its rows.
   void Run(std::size_t count, LONG top, LONG bottom);
+  // The same on the calling thread; `bands` is each draw's own split (0: its size decides, 1: none).
+  void RunRows(std::size_t count, LONG top, LONG bottom, int bands);
   void MarkAllChanged();
 
   Image* target_ = nullptr;

@@ -3313,26 +3313,45 @@ double PixelCost(const RasterState& s) {
   return std::max(1.0, cost);
 }
 
-// How many bands a draw is split into: by its work, the clipped bounding box's pixels times the cost of a pixel.
+// How many bands a draw is split into: by its work (ReachOf).
 int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
               const RasterTriangle* triangles, std::size_t triangleCount) {
   if (s.bands > 0) return std::min(s.bands, static_cast<int>(s.clip.bottom - s.clip.top));
   if (RowWorkers() <= 1) return 1;
-  double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
-  for (std::size_t i = 0; i < triangleCount; ++i)
-    for (std::uint32_t k : triangles[i].v) {
-      if (k >= vertexCount || !vertices[k].valid) continue;
-      const double x = vertices[k].x, y = vertices[k].y;
-      if (!std::isfinite(x) || !std::isfinite(y)) continue;
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-  const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
-  const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
-  if (!(w > 0 && h > 0)) return 1;
-  return RowBands(w * h * PixelCost(s), static_cast<int>(h));
+  const DrawReach reach = ReachOf(s, vertices, vertexCount, triangles, triangleCount);
+  if (!(reach.work > 0)) return 1;
+  return RowBands(reach.work, static_cast<int>(reach.bottom - reach.top));
 }
 
 }  // namespace
+
+DrawReach ReachOf(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
+                  const RasterTriangle* triangles, std::size_t triangleCount) {
+  // Rows: from the vertices' heights alone; the box for the work: from the valid vertices with finite positions.
+  double top = static_cast<double>(s.clip.bottom), bottom = static_cast<double>(s.clip.top);
+  double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
+  for (std::size_t i = 0; i < triangleCount; ++i) {
+    const RasterTriangle& t = triangles[i];
+    if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount) continue;
+    const double ya = vertices[t.v[0]].y, yb = vertices[t.v[1]].y, yc = vertices[t.v[2]].y;
+    if (!std::isfinite(ya) || !std::isfinite(yb) || !std::isfinite(yc)) continue;
+    top = std::min(top, std::floor(std::min({ya, yb, yc})) - 1);
+    bottom = std::max(bottom, std::ceil(std::max({ya, yb, yc})) + 2);
+    for (std::uint32_t k : t.v) {
+      if (!vertices[k].valid || !std::isfinite(vertices[k].x)) continue;
+      const double x = vertices[k].x, y = vertices[k].y;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  DrawReach reach;
+  reach.top = static_cast<LONG>(std::max(top, static_cast<double>(s.clip.top)));
+  reach.bottom = static_cast<LONG>(std::min(bottom, static_cast<double>(s.clip.bottom)));
+  if (reach.bottom < reach.top) reach.bottom = reach.top;
+  const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
+  const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
+  reach.work = w > 0 && h > 0 ? w * h * PixelCost(s) : 0.0;
+  return reach;
+}
 
 bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
                    const RasterTriangle* triangles, std::size_t triangleCount) {
@@ -3371,17 +3390,16 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
       return t.v[0] < vertexCount && t.v[1] < vertexCount && t.v[2] < vertexCount && t.flat < vertexCount;
     };
     // A triangle wholly above or below the band is passed over before its setup (a list of many small quads in
-    // one draw meets every band): its snapped rows lie within a row of its vertices' extent. Anything else, NaN
-    // included, goes on to Triangle, which decides.
+    // one draw meets every band, and a band of kept draws meets every kept list): its snapped rows lie within a
+    // row of its vertices' extent. Anything else, NaN included, goes on to Triangle, which decides.
     const float bandTop = static_cast<float>(b.clip.top) - 1.0f, bandBottom = static_cast<float>(b.clip.bottom) + 1.0f;
     auto outside = [&](const RasterTriangle& t) {
       const float y0 = vertices[t.v[0]].y, y1 = vertices[t.v[1]].y, y2 = vertices[t.v[2]].y;
       return (y0 < bandTop && y1 < bandTop && y2 < bandTop) || (y0 > bandBottom && y1 > bandBottom && y2 > bandBottom);
     };
-    const bool banded = bands > 1;
     for (std::size_t i = 0; i < triangleCount; ++i) {
       const RasterTriangle& t = triangles[i];
-      if (!known(t) || (banded && outside(t))) continue;
+      if (!known(t) || outside(t)) continue;
       if (i + 1 < triangleCount && known(triangles[i + 1]) && DisjointPair(vertices, t, triangles[i + 1]))
         draw.TrianglePair(vertices, t, triangles[++i]);
       else

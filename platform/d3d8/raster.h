@@ -85,6 +85,17 @@ struct RasterState {
 bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
                    const RasterTriangle* triangles, std::size_t triangleCount);
 
+// The rows [top, bottom) a draw's triangles can write within its clip (their vertices' extent, a row more on
+// either side for the snapping; triangles with a vertex that is not finite count for nothing), and its work: the
+// pixels of the triangles' bounding box within the clip times the cost of a pixel. Only splits and skips depend
+// on it, never a pixel.
+struct DrawReach {
+  LONG top = 0, bottom = 0;
+  double work = 0.0;
+};
+DrawReach ReachOf(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
+                  const RasterTriangle* triangles, std::size_t triangleCount);
+
 // Lets the span loops use the wider vectors of the processor (AVX2) when it has them; off, they use the
 // portable 128-bit forms. The results are the same either way (tests compare them).
 void SetWideSpanVectors(bool allowed);

@@ -41,7 +41,8 @@ std::uint64_t LiveResourceBytes();
 
 // Forces every draw through the generic span routine (to compare the fast paths with it).
 void SetForceGenericPath(bool force);
-// Draw groups (draw_group_calls.h) on (the default) or off: off, every draw is drawn at once, one by one.
+// Draw groups (draw_group_calls.h), and the device's keeping of runs of fixed-function draws into one target, on
+// (the default) or off: off, every draw is drawn at once, one by one.
 void SetDrawGroups(bool on);
 
 // Frames of the back buffer recorded and drawn again at their present only where they changed (on by default);

@@ -1,6 +1,7 @@
 // Draw groups: blur passes into a render texture kept and drawn together, band by band, give the pixels of the
 // passes drawn one by one, also when the target is read or a texture the kept passes read changes before the
-// group ends, and a draw that cannot be kept (fixed-function) comes after the kept ones.
+// group ends, and a fixed-function draw comes after the kept ones. Fixed-function draws kept by the device (one
+// split of the rows for a run of them) give the pixels of the draws one by one whatever comes between them.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -26,9 +27,20 @@ class D3d8DrawGroup : public d3d8_test::D3d8Device {
   }
   void TearDown() override {
     hooks::SetDrawGroups(true);
+    hooks::SetFrameRecording(true);
     D3d8Device::TearDown();
   }
   static DWORD Noise(std::mt19937& random) { return static_cast<DWORD>(random()); }
+  // Shots of kW x kH pixels, one after another: kept draws against the same draws one by one.
+  static void ExpectSameShots(const std::vector<DWORD>& kept, const std::vector<DWORD>& oneByOne, const char* what) {
+    ASSERT_EQ(kept.size(), oneByOne.size()) << what;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i] != oneByOne[i] && ++differ < 4)
+        ADD_FAILURE() << what << ": shot " << i / (kW * kH) << " at " << i % kW << "," << i / kW % kH << std::hex
+                      << " " << kept[i] << " vs " << oneByOne[i];
+    EXPECT_EQ(differ, 0u) << what;
+  }
 };
 
 TEST_F(D3d8DrawGroup, KeptPassesGiveThePixelsOfPassesOneByOne) {
@@ -124,19 +136,116 @@ TEST_F(D3d8DrawGroup, KeptPassesGiveThePixelsOfPassesOneByOne) {
     const std::vector<DWORD> oneByOne = draw(interrupt);
     hooks::SetDrawGroups(true);
     const std::vector<DWORD> grouped = draw(interrupt);
-    ASSERT_EQ(grouped.size(), oneByOne.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < grouped.size(); ++i)
-      if (grouped[i] != oneByOne[i] && ++differ < 4)
-        ADD_FAILURE() << "shot " << i / (kW * kH) << " at " << i % kW << "," << i / kW % kH << std::hex << " "
-                      << grouped[i] << " vs " << oneByOne[i];
-    EXPECT_EQ(differ, 0u) << (interrupt ? "interrupted" : "whole");
+    ExpectSameShots(grouped, oneByOne, interrupt ? "interrupted" : "whole");
   }
   backBuffer->Release();
   level->Release();
   target->Release();
   device_->DeleteVertexShader(vs);
   device_->DeletePixelShader(ps);
+}
+
+// Many small quads (single and in lists) and large stretched ones into the back buffer, with whatever must have
+// the kept draws drawn first in between: the target read, a texture they read locked and changed, a texture
+// released, the target switched to a render texture (then read as a texture), partial and whole clears.
+TEST_F(D3d8DrawGroup, KeptFixedFunctionDrawsGiveThePixelsOfDrawsOneByOne) {
+  Create(kW, kH, D3DFMT_X8R8G8B8);
+  hooks::SetFrameRecording(false);
+  std::mt19937 random(11);
+  std::vector<DWORD> first(64 * 64), second(64 * 64);
+  for (DWORD& t : first) t = Noise(random);
+  for (DWORD& t : second) t = Noise(random);
+  IDirect3DSurface8* backBuffer = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(&backBuffer), D3D_OK);
+  auto draw = [&] {
+    std::mt19937 place(5);
+    auto at = [&](int range) { return static_cast<float>(static_cast<int>(place() % static_cast<unsigned>(range))); };
+    IDirect3DTexture8* grains = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                            [&](UINT x, UINT y) { return first[y * 64 + x]; });
+    IDirect3DTexture8* other = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                           [&](UINT x, UINT y) { return second[y * 64 + x]; });
+    IDirect3DTexture8* canvas = nullptr;
+    EXPECT_EQ(device_->CreateTexture(128, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &canvas),
+              D3D_OK);
+    IDirect3DSurface8* canvasLevel = nullptr;
+    EXPECT_EQ(canvas->GetSurfaceLevel(0, &canvasLevel), D3D_OK);
+    std::vector<DWORD> shots;
+    auto shoot = [&] {
+      const std::vector<DWORD> now = Target();
+      shots.insert(shots.end(), now.begin(), now.end());
+    };
+    auto grainsOf = [&](IDirect3DTexture8* texture, int count, DWORD filter) {
+      device_->SetTexture(0, texture);
+      TextureStage(filter);
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      std::vector<d3d8_test::TexturedVertex> list;
+      for (int i = 0; i < count; ++i) {
+        const float x = at(kW) - 20.0f, y = at(kH) - 20.0f, size = 4.0f + at(40);
+        const auto q = d3d8_test::Quad(x + 0.25f, y + 0.5f, x + size, y + size * 0.75f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                       0xFF000000u | (place() & 0xFFFFFFu));
+        if (i % 3 == 0) {
+          EXPECT_EQ(DrawQuad(q), D3D_OK);
+        } else {  // the strip's two triangles in a list
+          for (int k : {0, 1, 2, 2, 1, 3}) list.push_back(q[k]);
+        }
+      }
+      device_->SetVertexShader(d3d8_test::kTexturedFvf);
+      EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                         sizeof list[0]),
+                D3D_OK);
+    };
+    auto stretched = [&](IDirect3DTexture8* texture, float x0, float y0, float x1, float y1) {
+      device_->SetTexture(0, texture);
+      TextureStage(D3DTEXF_LINEAR);
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      EXPECT_EQ(DrawQuad(d3d8_test::Quad(x0, y0, x1, y1, 0.1f, 0.0f, 0.9f, 1.0f, 0xC0FFFFFFu)), D3D_OK);
+    };
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->BeginScene();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 0, 0);
+    stretched(grains, -0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+    grainsOf(grains, 150, D3DTEXF_POINT);
+    shoot();  // the target read
+    grainsOf(grains, 60, D3DTEXF_POINT);
+    IDirect3DSurface8* texels = nullptr;
+    EXPECT_EQ(grains->GetSurfaceLevel(0, &texels), D3D_OK);
+    Fill(texels, [&](UINT x, UINT y) { return second[(63 - y) * 64 + x]; });  // a texture the kept draws read
+    texels->Release();
+    stretched(other, 100.0f, 10.0f, 500.0f, 90.0f);
+    grainsOf(grains, 60, D3DTEXF_LINEAR);  // `other` no longer bound
+    other->Release();  // its last reference, while a kept draw reads it
+    EXPECT_EQ(device_->SetRenderTarget(canvasLevel, nullptr), D3D_OK);
+    D3DVIEWPORT8 small{0, 0, 128, 64, 0.0f, 1.0f};
+    device_->SetViewport(&small);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80FF8000u, 0, 0);
+    grainsOf(grains, 40, D3DTEXF_POINT);
+    EXPECT_EQ(device_->SetRenderTarget(backBuffer, nullptr), D3D_OK);
+    D3DVIEWPORT8 whole{0, 0, kW, kH, 0.0f, 1.0f};
+    device_->SetViewport(&whole);
+    stretched(canvas, 50.0f, 5.0f, 300.0f, 95.0f);  // the render texture just drawn, read
+    const D3DRECT part{200, 20, 420, 60};
+    device_->Clear(1, &part, D3DCLEAR_TARGET, 0xFF00FF00u, 0, 0);
+    grainsOf(grains, 80, D3DTEXF_LINEAR);
+    device_->EndScene();
+    shoot();
+    device_->BeginScene();
+    grainsOf(grains, 30, D3DTEXF_POINT);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 0, 0);  // over kept draws
+    grainsOf(grains, 30, D3DTEXF_POINT);
+    device_->EndScene();
+    shoot();
+    device_->SetTexture(0, nullptr);
+    canvasLevel->Release();
+    canvas->Release();
+    grains->Release();
+    return shots;
+  };
+  hooks::SetDrawGroups(false);
+  const std::vector<DWORD> oneByOne = draw();
+  hooks::SetDrawGroups(true);
+  const std::vector<DWORD> kept = draw();
+  ExpectSameShots(kept, oneByOne, "fixed function");
+  backBuffer->Release();
 }
 
 }  // namespace
