@@ -2635,19 +2635,26 @@ void Draw::TapSumBlock(int y, int x, int n) {
   (this->*store_)(y, x, n, colour);
 }
 
-// A span whose taps all read rows of A8R8G8B8 textures texel for pixel (POINT, affine, v one value along the row,
-// TexelRun's consecutive texels as every block would find them): the rows are found once for the span, then the
-// sum runs block by block. False (nothing drawn) otherwise.
+// A span whose POINT taps all read rows of A8R8G8B8 textures texel for pixel (affine, v one value along the row,
+// TexelRun's consecutive texels as every block would find them): those rows are found once for the span, then
+// the sum runs block by block, the LINEAR taps (a blur pass's filtered first tap) read block by block as
+// TapSumBlock reads them. False (nothing drawn) otherwise.
 bool Draw::TapSumSpan(int y, int x0, int x1) {
   if (in_.perspective || x1 - x0 <= kBlock) return false;
   const std::uint32_t* rows[PixelTapSum::kMaxTaps];
+  int linearTaps = 0;
   for (int k = 0; k < tapKernel_->taps(); ++k) {
     const PixelTapSum::Tap& tap = tapSum_->tap[k];
     if (tap.stage >= static_cast<DWORD>(kStages)) return false;
     const Sampler& sm = stages_[tap.stage].sampler;
     const Plane* planes = in_.tex[tap.set];
+    if (sm.image && sm.linear) {
+      rows[k] = nullptr;
+      ++linearTaps;
+      continue;
+    }
     int first;
-    if (!sm.image || sm.linear || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
+    if (!sm.image || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
         !TexelRun(planes[0], sm.width, x0, x1, y, &first))
       return false;
     // EvalPlane's v at any block of the row (its x term is ±0).
@@ -2656,10 +2663,13 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
                   AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
               first;
   }
+  if (linearTaps == tapKernel_->taps()) return false;  // nothing found once: the blocks do the same
+  std::uint32_t storage[PixelTapSum::kMaxTaps][kBlock];
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     const std::uint32_t* texels[PixelTapSum::kMaxTaps];
-    for (int k = 0; k < tapKernel_->taps(); ++k) texels[k] = rows[k] + (x - x0);
+    for (int k = 0; k < tapKernel_->taps(); ++k)
+      texels[k] = rows[k] ? rows[k] + (x - x0) : TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k]);
     std::uint32_t colour[kBlock];
     tapKernel_->Run(texels, n, colour);
     (this->*store_)(y, x, n, colour);
