@@ -2,9 +2,18 @@
 // the mistakes it refuses without changing the movie description.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "tools/moviegen/movie_gen.h"
 
 namespace {
@@ -14,7 +23,8 @@ namespace Tools = VaduZiriZOV4er::Tools;
 TEST(MovieGen, ParsesDescriptionsAndRefusesMistakes) {
   Tools::MovieSpec spec;
   ASSERT_EQ(Tools::ParseMovieDescription("# a comment\nsize=640x360 seconds=4 fps=30 # more\n"
-                                         "tone=0 rate=44100 black-top=8 colours=C02020,20a040\n",
+                                         "tone=0 rate=44100 black-top=8 colours=C02020,20a040\n"
+                                         "content=textured bitrate=1500\n",
                                          &spec),
             "");
   EXPECT_EQ(spec.width, 640);
@@ -26,13 +36,68 @@ TEST(MovieGen, ParsesDescriptionsAndRefusesMistakes) {
   EXPECT_EQ(spec.blackTopRows, 8);
   EXPECT_EQ(spec.colours, (std::vector<std::uint32_t>{0xC02020, 0x20A040}));
   EXPECT_EQ(Tools::MovieColourAt(spec, 2.5), 0x20A040u);
+  EXPECT_TRUE(spec.textured);
+  EXPECT_EQ(spec.kilobitsPerSecond, 1500);
   for (const char* bad : {"size=640", "size=0x10", "seconds=-1", "fps=x", "colours=FF00", "colours=GG0000",
                           "tone", "speed=2", "size=640x360 colours=", "pixels=rgb24", "matrix=bt2020",
-                          "range=tv", "start=-1"}) {
+                          "range=tv", "start=-1", "content=noise", "bitrate=0"}) {
     Tools::MovieSpec kept = spec;
     EXPECT_NE(Tools::ParseMovieDescription(bad, &kept), "") << bad;
     EXPECT_EQ(kept.width, 640) << bad;
     EXPECT_EQ(kept.colours.size(), 2u) << bad;
+  }
+}
+
+// The luma rows of every frame of the file's picture.
+std::vector<std::vector<std::uint8_t>> DecodeLuma(const std::string& path) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return frames;
+  avformat_find_stream_info(format, nullptr);
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(context, format->streams[index]->codecpar);
+  avcodec_open2(context, codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const auto take = [&] {
+    while (avcodec_receive_frame(context, frame) >= 0) {
+      frames.emplace_back();
+      for (int y = 0; y < frame->height; ++y)
+        frames.back().insert(frames.back().end(), frame->data[0] + y * frame->linesize[0],
+                             frame->data[0] + y * frame->linesize[0] + frame->width);
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0) take();
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(context, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  avformat_close_input(&format);
+  return frames;
+}
+
+// A textured clip has detail in every frame and moves from one frame to the next, unlike solid colours.
+TEST(MovieGen, TexturedScenesHaveDetailAndMotion) {
+  orvane_test::TempFolder folder;
+  Tools::MovieSpec spec;
+  ASSERT_EQ(Tools::ParseMovieDescription("size=160x96 seconds=0.4 fps=10 tone=0 content=textured bitrate=2000", &spec),
+            "");
+  ASSERT_EQ(Tools::MakeMovie(folder.Native("textured.wmv"), spec), "");
+  const auto frames = DecodeLuma(folder.Native("textured.wmv"));
+  ASSERT_EQ(frames.size(), 4u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_GT(std::set<std::uint8_t>(frames[i].begin(), frames[i].end()).size(), 40u) << "frame " << i;
+    if (i == 0) continue;
+    long difference = 0;
+    for (std::size_t p = 0; p < frames[i].size(); ++p) difference += std::abs(frames[i][p] - frames[i - 1][p]);
+    EXPECT_GT(difference / static_cast<long>(frames[i].size()), 1) << "frame " << i;
   }
 }
 
