@@ -272,17 +272,21 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   // starts running and half a frame past the next frame's time, taken from the time stamp of the frame shown
   // last (a picture need not start at 0: the sample movie's first frame lies 46 ms into the file). With sound
   // the graph's clock follows the sound played, which this thread mixes up to a quarter frame past the next
-  // frame's time. After the last frame the platform clock runs a second a reading to the end of the movie.
+  // frame's time (in one step of the mixer a frame). After the last frame the platform clock runs a second a
+  // reading to the end of the movie.
   const double frameMs = FrameMilliseconds(movie);
   const int total = PlainDecodeFrames(movie);
   std::atomic<CountingRenderer*> shown{nullptr};
   std::atomic<std::uint32_t> pastEnd{0};
+  std::atomic<bool> withSound{false};
   platform::testing::SetClock([&] {
     CountingRenderer* r = shown.load();
     const int n = r ? r->frames.load() : 0;
     if (n == 0) return 0u;
     if (n >= total) return 0x40000000u + 1000u * pastEnd++;
-    return static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
+    // With sound the platform clock stands still until the end, so that the audio clock, which follows the
+    // platform clock between two steps of the mixer, moves only with the sound mixed.
+    return withSound ? 1u : static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
   });
   // The clock and COM are given back however the benchmark leaves.
   struct Restore {
@@ -323,6 +327,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     graph->Connect(video, in);
     IPin* audio = nullptr;
     if (sound && SUCCEEDED(source->FindPin(u"Audio", &audio))) graph->Render(audio);
+    withSound = audio != nullptr;
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
     IMediaPosition* position = nullptr;
@@ -340,9 +345,11 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
         REFTIME now = 0;
         position->get_CurrentPosition(&now);
         const std::uint32_t queued = platform::testing::MovieSoundQueuedBytes();
-        if (queued >= 4 && (n >= total || (n > 0 && now * 1e3 < renderer->lastMs + 1.25 * frameMs))) {
+        const double aheadMs = n >= total ? 100.0 : n > 0 ? renderer->lastMs + 1.25 * frameMs - now * 1e3 : 0.0;
+        const auto mix = std::min<std::uint32_t>(queued / 4, static_cast<std::uint32_t>(aheadMs * 44.1));
+        if (mix > 0) {
           const double mixStart = ThreadCpuMs();
-          platform::testing::AdvanceAudio(std::min<std::uint32_t>(queued / 4, 441));
+          platform::testing::AdvanceAudio(mix);
           mixerMs += ThreadCpuMs() - mixStart;
           continue;
         }
