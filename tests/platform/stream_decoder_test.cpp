@@ -2,6 +2,7 @@
 // file ends: decoders that take two packets before giving a frame (WMV2) and decoders that hold frames back
 // (H.264 with B-frames) alike.
 #include "platform/dshow/stream_decoder.h"
+#include "support/plain_decode.h"
 #include "support/temp_folder.h"
 #include "tools/moviegen/movie_gen.h"
 
@@ -19,35 +20,6 @@ namespace {
 using VaduZiriZOV4er::Tools::MakeMovie;
 using VaduZiriZOV4er::Tools::MovieSpec;
 using VaduZiriZOV4er::Tools::ParseMovieDescription;
-
-// The frames of the file's picture through libavcodec's plain loop: each packet sent, its frames taken.
-int PlainFrames(const std::string& path) {
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return -1;
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(context, format->streams[index]->codecpar);
-  avcodec_open2(context, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  int frames = 0;
-  const auto take = [&] {
-    while (avcodec_receive_frame(context, frame) >= 0) ++frames;
-  };
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0) take();
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(context, nullptr);
-  take();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&context);
-  avformat_close_input(&format);
-  return frames;
-}
 
 // Takes frames as the graph does: each round feeds the decoder, then takes one frame; when it gives nothing and
 // wants more, the next packet is read, until `early` packets are read: then the reader runs ahead to the end
@@ -108,7 +80,7 @@ TEST(StreamDecoder, GivesEveryFrameWhenTheFileEndsWithPacketsQueued) {
     MovieSpec spec;
     ASSERT_EQ(ParseMovieDescription(c.description, &spec), "") << c.name;
     ASSERT_EQ(MakeMovie(folder.Native(c.name), spec), "") << c.name;
-    const int plain = PlainFrames(folder.Native(c.name));
+    const int plain = orvane_test::DecodePicture(folder.Native(c.name), nullptr);
     EXPECT_GE(plain, 6) << c.name;  // (an MP4's edit list may leave out the first of x264's pictures)
     for (int early = 0; early <= 7; ++early)
       EXPECT_EQ(FramesWithReadAhead(folder.Native(c.name), early), plain) << c.name << ", " << early << " read early";

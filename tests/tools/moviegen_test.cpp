@@ -2,17 +2,13 @@
 // the mistakes it refuses without changing the movie description.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/plain_decode.h"
 #include "support/temp_folder.h"
 #include "tools/moviegen/movie_gen.h"
 
@@ -51,35 +47,12 @@ TEST(MovieGen, ParsesDescriptionsAndRefusesMistakes) {
 // The luma rows of every frame of the file's picture.
 std::vector<std::vector<std::uint8_t>> DecodeLuma(const std::string& path) {
   std::vector<std::vector<std::uint8_t>> frames;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return frames;
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(context, format->streams[index]->codecpar);
-  avcodec_open2(context, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  const auto take = [&] {
-    while (avcodec_receive_frame(context, frame) >= 0) {
-      frames.emplace_back();
-      for (int y = 0; y < frame->height; ++y)
-        frames.back().insert(frames.back().end(), frame->data[0] + y * frame->linesize[0],
-                             frame->data[0] + y * frame->linesize[0] + frame->width);
-      av_frame_unref(frame);
-    }
-  };
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0) take();
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(context, nullptr);
-  take();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&context);
-  avformat_close_input(&format);
+  orvane_test::DecodePicture(path, [&](const AVFrame* frame) {
+    frames.emplace_back();
+    for (int y = 0; y < frame->height; ++y)
+      frames.back().insert(frames.back().end(), frame->data[0] + y * frame->linesize[0],
+                           frame->data[0] + y * frame->linesize[0] + frame->width);
+  });
   return frames;
 }
 
