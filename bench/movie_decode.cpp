@@ -1,7 +1,15 @@
-// The sample movie (movie\sample.wmv beside the game) decoded through the DirectShow stand-in, with the
-// conversion straight into the texture renderer's X8R8G8B8 texture of the software device, beside a plain libavcodec decode loop of the same file's picture in one run. Target: the stand-in at
-// most 25 % slower than the plain decode. Besides the real time of each, the counter "process_cpu_ms" gives the
-// processor time of all the process's threads per iteration, which a machine busy with other work disturbs less.
+// Movies decoded through the DirectShow stand-in, with the conversion straight into the texture renderer's
+// X8R8G8B8 texture of the software device and the sound through the audio renderer into the mixer, beside a plain
+// libavcodec decode loop of the same file's picture and sound in one run. Target: the stand-in at most 25 %
+// slower than the plain decode. The clips: the sample movie laid beside the game (solid colours), and clips the
+// movie generator makes at the start of the run in a folder of their own: solid colours, which decode almost
+// free, and textured scenes (moving gradients, grain, moving objects, scene cuts), which cost a decoder what
+// common footage does. Besides the real time of each, the counter "process_cpu_ms" gives the processor time of
+// all the process's threads per movie, which a machine busy with other work disturbs less; "mixer_cpu_ms" is the
+// part of it the mixer took to mix the movie's sound.
+//
+//   ORVANE_BENCH_MOVIE=<native path>  measures that movie as well (case "file")
+//   ORVANE_BENCH_MOVIE_SOUND=0        picture only, on both sides
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "bench_app.h"
@@ -11,6 +19,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
 #include "sound/movie/movie_texture.h"
+#include "tools/moviegen/movie_gen.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,11 +29,18 @@ extern "C" {
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,18 +53,88 @@ double ProcessCpuMs() {
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// Processor time of the calling thread so far, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 namespace AF = VaduZiriZOV4er::Base::AppFrame;
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace MM = VaduZiriZOV4er::Base::Multimedia;
+namespace Tools = VaduZiriZOV4er::Tools;
 
-// ORVANE_BENCH_MOVIE=<native path> measures another movie instead.
-const std::string kMovie = std::getenv("ORVANE_BENCH_MOVIE") ? std::getenv("ORVANE_BENCH_MOVIE") : ORVANE_SAMPLE_MOVIE;
+const bool kWithSound = !(std::getenv("ORVANE_BENCH_MOVIE_SOUND") && std::string(std::getenv("ORVANE_BENCH_MOVIE_SOUND")) == "0");
 
-// A window with the software device, for the renderer's textures.
+// The clips: a name, and the movie generator's description (empty: a file already made).
+struct Clip {
+  const char* name;
+  const char* description;
+};
+constexpr const char* kFourScenes = "colours=C02020,20A040,2040C0,E0E0E0 tone=440 rate=44100 ";
+constexpr const char* kH264 = "size=1280x720 seconds=4 fps=30 container=mp4 video=libx264 audio=aac bitrate=4000 ";
+constexpr const char* kWmv = "size=640x360 fps=30 bitrate=1500 ";
+const std::vector<Clip>& Clips() {
+  static const std::vector<Clip> clips = [] {
+    static std::vector<std::string> texts;  // the descriptions the clips point into
+    const std::vector<std::pair<const char*, std::string>> made = {
+        {"wmv2-360p-textured", std::string(kWmv) + "seconds=4 content=textured"},
+        {"h264-720p-420-solid", std::string(kH264) + "pixels=yuv420p"},
+        {"h264-720p-420-textured", std::string(kH264) + "pixels=yuv420p content=textured"},
+        {"h264-720p-422-solid", std::string(kH264) + "pixels=yuv422p"},
+        {"h264-720p-422-textured", std::string(kH264) + "pixels=yuv422p content=textured"},
+        {"h264-720p-444-solid", std::string(kH264) + "pixels=yuv444p"},
+        {"h264-720p-444-textured", std::string(kH264) + "pixels=yuv444p content=textured"},
+        {"wmv2-360p-60s-solid", std::string(kWmv) + "seconds=60"},
+        {"wmv2-360p-60s-textured", std::string(kWmv) + "seconds=60 content=textured"},
+    };
+    texts.reserve(made.size());
+    std::vector<Clip> list{{"sample.wmv", ""}};
+    if (std::getenv("ORVANE_BENCH_MOVIE")) list.push_back({"file", ""});
+    for (const auto& [name, text] : made) {
+      texts.push_back(kFourScenes + text);
+      list.push_back({name, texts.back().c_str()});
+    }
+    return list;
+  }();
+  return clips;
+}
+
+// The folder of the clips made in this run, removed at its end.
+struct ClipFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("orvane-bench-movies-" + std::to_string(::getpid()));
+  ~ClipFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// The native path of a clip, made on first use ("" when it cannot be).
+std::string ClipPath(std::size_t index) {
+  static ClipFolder folder;
+  static std::map<std::size_t, std::string> made;
+  const Clip& clip = Clips()[index];
+  if (clip.description[0] == '\0')
+    return std::string(clip.name) == "file" ? std::getenv("ORVANE_BENCH_MOVIE") : ORVANE_SAMPLE_MOVIE;
+  if (auto it = made.find(index); it != made.end()) return it->second;
+  Tools::MovieSpec spec;
+  std::string error = Tools::ParseMovieDescription(clip.description, &spec);
+  std::filesystem::create_directories(folder.path);
+  const std::string path = (folder.path / (std::string(clip.name) + (spec.format == "mp4" ? ".mp4" : ".wmv"))).string();
+  if (error.empty()) error = Tools::MakeMovie(path, spec);
+  if (!error.empty()) std::fprintf(stderr, "bench_movie_decode: %s: %s\n", clip.name, error.c_str());
+  return made[index] = error.empty() ? path : std::string();
+}
+
+// A window with the software device, for the renderer's textures; the movies' sound goes to the test output,
+// which mixes only when told (the benchmark plays the sound as fast as the pictures come).
 class MovieScene {
  public:
   MovieScene() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
     dataHome_ = std::filesystem::temp_directory_path() / ("orvane-bench-movie-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dataHome_);
     setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
@@ -80,25 +166,33 @@ class MovieScene {
   std::filesystem::path dataHome_;
 };
 
-// Counts the frames handed to the texture renderer and keeps the time stamp of the last one (milliseconds).
+// Counts the frames handed to the texture renderer and keeps the time stamp of the last one (milliseconds);
+// wakes the benchmark's thread at each.
 class CountingRenderer : public MM::CTextureRenderer {
  public:
   explicit CountingRenderer(HRESULT* result) : CTextureRenderer(result) {}
   HRESULT DoRenderSample(IMediaSample* sample) override {
     REFERENCE_TIME start = 0, end = 0;
     if (SUCCEEDED(sample->GetTime(&start, &end))) lastMs = static_cast<double>(start) / 1e4;
-    ++frames;
-    return CTextureRenderer::DoRenderSample(sample);
+    const HRESULT result = CTextureRenderer::DoRenderSample(sample);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++frames;
+    }
+    shown.notify_all();
+    return result;
   }
+  std::mutex lock;
+  std::condition_variable shown;
   std::atomic<int> frames{0};
   std::atomic<double> lastMs{0.0};
 };
 
 // The length of one frame of the movie's picture in milliseconds (25 frames a second when it does not say).
-double FrameMilliseconds() {
+double FrameMilliseconds(const std::string& movie) {
   AVFormatContext* format = nullptr;
   double ms = 40.0;
-  if (avformat_open_input(&format, kMovie.c_str(), nullptr, nullptr) < 0) return ms;
+  if (avformat_open_input(&format, movie.c_str(), nullptr, nullptr) < 0) return ms;
   if (avformat_find_stream_info(format, nullptr) >= 0) {
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVRational rate = index >= 0 ? format->streams[index]->avg_frame_rate : AVRational{0, 1};
@@ -108,29 +202,100 @@ double FrameMilliseconds() {
   return ms;
 }
 
-int PlainDecodeFrames();
+// Decodes the movie's picture (and its sound, unless ORVANE_BENCH_MOVIE_SOUND=0) with libavcodec alone, with the
+// decoders' own settings as the graph opens them; returns the picture's frames, or -1.
+int PlainDecodeFrames(const std::string& movie) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, movie.c_str(), nullptr, nullptr) < 0) return -1;
+  avformat_find_stream_info(format, nullptr);
+  const int indices[2] = {av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
+                          kWithSound ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1};
+  AVCodecContext* contexts[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    if (indices[i] < 0) continue;
+    const AVCodec* codec = avcodec_find_decoder(format->streams[indices[i]]->codecpar->codec_id);
+    contexts[i] = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(contexts[i], format->streams[indices[i]]->codecpar);
+    contexts[i]->pkt_timebase = format->streams[indices[i]]->time_base;
+    avcodec_open2(contexts[i], codec, nullptr);
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int frames = 0;
+  const auto drain = [&](int i) {
+    while (avcodec_receive_frame(contexts[i], frame) >= 0) {
+      frames += i == 0;
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    for (int i = 0; i < 2; ++i)
+      if (contexts[i] && packet->stream_index == indices[i] && avcodec_send_packet(contexts[i], packet) >= 0) drain(i);
+    av_packet_unref(packet);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!contexts[i]) continue;
+    avcodec_send_packet(contexts[i], nullptr);
+    drain(i);
+    avcodec_free_context(&contexts[i]);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return indices[0] >= 0 ? frames : -1;
+}
 
-void BM_StandInGraph(benchmark::State& state) {
+void BM_PlainDecode(benchmark::State& state, std::size_t clip) {
+  const std::string movie = ClipPath(clip);
+  if (movie.empty()) return state.SkipWithError("no movie");
+  int frames = 0;
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) {
+    frames = PlainDecodeFrames(movie);
+    if (frames < 0) return state.SkipWithError("no movie");
+  }
+  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+  state.counters["frames"] = frames;
+}
+
+void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
+  const std::string movie = ClipPath(clip);
+  if (movie.empty()) return state.SkipWithError("no movie");
   MovieScene scene;
   if (scene.device == nullptr) return state.SkipWithError("no device");
-  const std::string path = platform::FromNativePath(kMovie);
+  const std::string path = platform::FromNativePath(movie);
   std::vector<WCHAR> wide(path.size() + 1);
   MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
   CoInitialize(nullptr);
   // Every frame is due as soon as the one before it was shown, and none is late (a late frame would be dropped,
-  // not converted): the clock, which stands at 0 when the graph starts running, stands half a frame past the
-  // next frame's time, taken from the time stamp of the frame shown last (a picture need not start at 0: the
-  // sample movie's first frame lies 46 ms into the file). After the last frame the clock leaps to the end of the
-  // movie (whose sound may last longer).
-  const double frameMs = FrameMilliseconds();
-  const int total = PlainDecodeFrames();
+  // not converted). Without sound the graph's clock is the platform clock, which stands at 0 when the graph
+  // starts running and half a frame past the next frame's time, taken from the time stamp of the frame shown
+  // last (a picture need not start at 0: the sample movie's first frame lies 46 ms into the file). With sound
+  // the graph's clock follows the sound played, which this thread mixes up to a quarter frame past the next
+  // frame's time (in one step of the mixer a frame). After the last frame the platform clock runs a second a
+  // reading to the end of the movie.
+  const double frameMs = FrameMilliseconds(movie);
+  const int total = PlainDecodeFrames(movie);
   std::atomic<CountingRenderer*> shown{nullptr};
+  std::atomic<std::uint32_t> pastEnd{0};
+  std::atomic<bool> withSound{false};
   platform::testing::SetClock([&] {
     CountingRenderer* r = shown.load();
     const int n = r ? r->frames.load() : 0;
     if (n == 0) return 0u;
-    return n >= total ? 0x40000000u : static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
+    if (n >= total) return 0x40000000u + 1000u * pastEnd++;
+    // With sound the platform clock stands still until the end, so that the audio clock, which follows the
+    // platform clock between two steps of the mixer, moves only with the sound mixed.
+    return withSound ? 1u : static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
   });
+  // The clock and COM are given back however the benchmark leaves.
+  struct Restore {
+    ~Restore() {
+      platform::testing::SetClock(nullptr);
+      CoUninitialize();
+    }
+  } restore;
+  double mixerMs = 0.0;
   // One movie played from the start to its end event; false when it cannot be.
   const auto play = [&](int* frames) {
     IGraphBuilder* graph = nullptr;
@@ -138,10 +303,19 @@ void BM_StandInGraph(benchmark::State& state) {
                      reinterpret_cast<void**>(&graph));
     HRESULT made = E_FAIL;
     auto* renderer = new CountingRenderer(&made);
+    pastEnd = 0;
     shown = renderer;
     graph->AddFilter(renderer, u"TEXTURERENDERER");
+    IBaseFilter* sound = nullptr;
+    if (kWithSound) {
+      CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                       reinterpret_cast<void**>(&sound));
+      graph->AddFilter(sound, u"SOUND");
+    }
     IBaseFilter* source = nullptr;
     if (FAILED(graph->AddSourceFilter(wide.data(), u"SOURCE", &source))) {
+      shown = nullptr;
+      if (sound) sound->Release();
       renderer->Release();
       graph->Release();
       return false;
@@ -151,23 +325,58 @@ void BM_StandInGraph(benchmark::State& state) {
     source->FindPin(u"Video", &video);
     renderer->FindPin(u"In", &in);
     graph->Connect(video, in);
+    IPin* audio = nullptr;
+    if (sound && SUCCEEDED(source->FindPin(u"Audio", &audio))) graph->Render(audio);
+    withSound = audio != nullptr;
     IMediaControl* control = nullptr;
     IMediaEvent* events = nullptr;
+    IMediaPosition* position = nullptr;
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position));
     control->Run();
     long code = 0, p1 = 0, p2 = 0;
-    events->GetEvent(&code, &p1, &p2, 60000);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool ended = false;
+    while (!(ended = SUCCEEDED(events->GetEvent(&code, &p1, &p2, 0))) && std::chrono::steady_clock::now() < giveUp) {
+      const int n = renderer->frames;
+      if (audio) {
+        // The sound plays on while the next frame is not yet due, and freely after the last.
+        REFTIME now = 0;
+        position->get_CurrentPosition(&now);
+        const std::uint32_t queued = platform::testing::MovieSoundQueuedBytes();
+        const double aheadMs = n >= total ? 100.0 : n > 0 ? renderer->lastMs + 1.25 * frameMs - now * 1e3 : 0.0;
+        const auto mix = std::min<std::uint32_t>(queued / 4, static_cast<std::uint32_t>(aheadMs * 44.1));
+        if (mix > 0) {
+          const double mixStart = ThreadCpuMs();
+          platform::testing::AdvanceAudio(mix);
+          mixerMs += ThreadCpuMs() - mixStart;
+          continue;
+        }
+      }
+      std::unique_lock<std::mutex> hold(renderer->lock);
+      renderer->shown.wait_for(hold, std::chrono::milliseconds(1), [&] { return renderer->frames != n; });
+    }
+    if (!ended) {
+      REFTIME now = 0;
+      position->get_CurrentPosition(&now);
+      std::fprintf(stderr, "bench_movie_decode: no end: %d of %d frames shown, sound queued %u, position %.3f\n",
+                   renderer->frames.load(), total, platform::testing::MovieSoundQueuedBytes(), now);
+    }
+    platform::testing::TakeAudioOutput();
     *frames = renderer->frames;
     shown = nullptr;
+    if (audio) audio->Release();
     in->Release();
     video->Release();
     source->Release();
+    position->Release();
     events->Release();
     control->Release();
+    if (sound) sound->Release();
     renderer->Release();
     graph->Release();
-    return true;
+    return ended;
   };
   // The window's first movie of a picture size makes the renderer's two textures (the device clears their whole
   // storage); every later one on the window takes them over. The first is measured apart (first_movie_cpu_ms),
@@ -176,55 +385,28 @@ void BM_StandInGraph(benchmark::State& state) {
   const double firstStart = ProcessCpuMs();
   if (!play(&frames)) return state.SkipWithError("no movie");
   state.counters["first_movie_cpu_ms"] = ProcessCpuMs() - firstStart;
+  mixerMs = 0.0;
   const double cpuStart = ProcessCpuMs();
   for (auto _ : state)
-    if (!play(&frames)) return state.SkipWithError("no movie");
+    if (!play(&frames)) return state.SkipWithError("the movie did not end");
   state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
-  platform::testing::SetClock(nullptr);
-  CoUninitialize();
+  state.counters["mixer_cpu_ms"] = mixerMs / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
 }
 
-// Decodes the movie's picture with libavcodec alone; returns the frames.
-int PlainDecodeFrames() {
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, kMovie.c_str(), nullptr, nullptr) < 0) return -1;
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(context, format->streams[index]->codecpar);
-  avcodec_open2(context, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  int frames = 0;
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0)
-      while (avcodec_receive_frame(context, frame) >= 0) ++frames;
-    av_packet_unref(packet);
+// Each clip's plain decode, then its graph, side by side.
+[[maybe_unused]] const bool gRegistered = [] {
+  for (std::size_t i = 0; i < Clips().size(); ++i) {
+    const std::string name = Clips()[i].name;
+    benchmark::RegisterBenchmark(("BM_PlainDecode/" + name).c_str(), BM_PlainDecode, i)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_StandInGraph/" + name).c_str(), BM_StandInGraph, i)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
-  avcodec_send_packet(context, nullptr);
-  while (avcodec_receive_frame(context, frame) >= 0) ++frames;
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&context);
-  avformat_close_input(&format);
-  return frames;
-}
-
-void BM_PlainDecode(benchmark::State& state) {
-  int frames = 0;
-  const double cpuStart = ProcessCpuMs();
-  for (auto _ : state) {
-    frames = PlainDecodeFrames();
-    if (frames < 0) return state.SkipWithError("no movie");
-  }
-  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
-  state.counters["frames"] = frames;
-}
-
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StandInGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
+  return true;
+}();
 
 }  // namespace
 

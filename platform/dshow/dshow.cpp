@@ -1,7 +1,7 @@
 #include "platform/dshow/dshow.h"
 
 #include "platform/dshow/bgr_rows.h"
-#include "platform/dshow/picture_pool.h"
+#include "platform/dshow/stream_decoder.h"
 #include "platform/dsound/dsound.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -1211,72 +1211,6 @@ void AlignSound(double start, double from, double* next, std::vector<std::uint8_
   piece->clear();
 }
 
-struct Decoder {
-  AVCodecContext* codec = nullptr;
-  std::deque<AVPacket*> packets;  // demultiplexed, not yet taken by the decoder
-  bool flushed = false;           // the end was sent
-  bool done = false;              // every frame was taken
-
-  ~Decoder() {
-    Clear();
-    avcodec_free_context(&codec);
-  }
-  bool Open(AVStream* stream) {
-    const AVCodec* found = avcodec_find_decoder(stream->codecpar->codec_id);
-    codec = avcodec_alloc_context3(found);
-    if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return false;
-    codec->pkt_timebase = stream->time_base;
-    UsePooledPictures(codec);
-    return avcodec_open2(codec, found, nullptr) >= 0;
-  }
-  void Clear() {
-    for (AVPacket* p : packets) av_packet_free(&p);
-    packets.clear();
-  }
-  // After a seek.
-  void Reset() {
-    Clear();
-    if (codec) avcodec_flush_buffers(codec);
-    flushed = done = false;
-  }
-  // Queues a packet of this stream (taking its data). An empty one is left out: the decoder would take it for
-  // the end of the stream.
-  void Queue(AVPacket* packet) {
-    if (packet->size <= 0) return;
-    AVPacket* kept = av_packet_alloc();
-    if (!kept) return;
-    av_packet_move_ref(kept, packet);
-    packets.push_back(kept);
-  }
-  // Hands the decoder what it takes of the queue, and the end once the file has ended and the queue is empty.
-  // True when anything was handed over.
-  bool Feed(bool fileEnded) {
-    bool fed = false;
-    while (!packets.empty()) {
-      const int result = avcodec_send_packet(codec, packets.front());
-      if (result == AVERROR(EAGAIN)) return fed;  // its frames are to be taken first
-      // A packet the decoder refuses is dropped; the damage shows in the picture or the sound only.
-      av_packet_free(&packets.front());
-      packets.pop_front();
-      fed = true;
-    }
-    if (fileEnded && !flushed && avcodec_send_packet(codec, nullptr) != AVERROR(EAGAIN)) {
-      flushed = true;
-      fed = true;
-    }
-    return fed;
-  }
-  // The next frame: 1 with one, 0 when the decoder needs more, -1 at its end (or on an error it cannot go on
-  // from).
-  int Receive(AVFrame* frame) {
-    const int result = avcodec_receive_frame(codec, frame);
-    if (result >= 0) return 1;
-    if (result == AVERROR(EAGAIN)) return 0;
-    done = true;
-    return -1;
-  }
-};
-
 }  // namespace
 
 // Decodes and presents. Everything the thread shares with callers is read or written under lock_; the
@@ -1284,7 +1218,7 @@ struct Decoder {
 void Graph::Run_() {
   SourceFilter* source = source_;  // fixed for the graph's life
   AVFormatContext* format = source->format;
-  Decoder video, audio;
+  StreamDecoder video, audio;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   FrameConverter converter;
@@ -1536,9 +1470,10 @@ void Graph::Run_() {
       }
       if (progress) continue;
       if (demuxEnded) {
-        // Everything was handed over and the end sent: what gives nothing more is at its end.
-        if (wantVideo) video.done = true;
-        if (wantAudio) audio.done = true;
+        // Everything was handed over and the end sent: what gives nothing more is at its end. (A decoder not yet
+        // told the end has just asked for more, and is told it on the next round.)
+        if (wantVideo && video.flushed) video.done = true;
+        if (wantAudio && audio.flushed) audio.done = true;
         continue;
       }
       const int read = av_read_frame(format, packet);

@@ -1,6 +1,7 @@
 // The movie decoders' pooled picture buffers: pictures decode the same as into FFmpeg's own buffers, and a
 // second movie of the same size takes the first one's buffers instead of making new ones.
 #include "platform/dshow/picture_pool.h"
+#include "support/plain_decode.h"
 #include "support/temp_folder.h"
 #include "tools/moviegen/movie_gen.h"
 
@@ -25,43 +26,22 @@ using VaduZiriZOV4er::Tools::ParseMovieDescription;
 // Every picture of the file's video stream, its visible samples plane by plane; empty when it cannot be read.
 std::vector<std::uint8_t> DecodeAll(const std::string& path, bool pooled) {
   std::vector<std::uint8_t> samples;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return samples;
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
-  AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-  if (context && avcodec_parameters_to_context(context, format->streams[index]->codecpar) >= 0) {
-    if (pooled) platform::dshow::UsePooledPictures(context);
-    if (avcodec_open2(context, codec, nullptr) >= 0) {
-      AVPacket* packet = av_packet_alloc();
-      AVFrame* frame = av_frame_alloc();
-      const auto take = [&] {
-        while (avcodec_receive_frame(context, frame) >= 0) {
-          const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-          for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
-            const int shiftX = plane ? desc->log2_chroma_w : 0, shiftY = plane ? desc->log2_chroma_h : 0;
-            const int w = -(-frame->width >> shiftX), h = -(-frame->height >> shiftY);
-            for (int y = 0; y < h; ++y) {
-              const std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
-              samples.insert(samples.end(), row, row + w);
-            }
+  orvane_test::DecodePicture(
+      path,
+      [&](const AVFrame* frame) {
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+        for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
+          const int shiftX = plane ? desc->log2_chroma_w : 0, shiftY = plane ? desc->log2_chroma_h : 0;
+          const int w = -(-frame->width >> shiftX), h = -(-frame->height >> shiftY);
+          for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+            samples.insert(samples.end(), row, row + w);
           }
-          av_frame_unref(frame);
         }
-      };
-      while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0) take();
-        av_packet_unref(packet);
-      }
-      avcodec_send_packet(context, nullptr);
-      take();
-      av_frame_free(&frame);
-      av_packet_free(&packet);
-    }
-  }
-  avcodec_free_context(&context);
-  avformat_close_input(&format);
+      },
+      [&](AVCodecContext* context) {
+        if (pooled) platform::dshow::UsePooledPictures(context);
+      });
   return samples;
 }
 

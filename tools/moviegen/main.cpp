@@ -1,9 +1,11 @@
-// orvane-moviegen: writes a small movie of solid colour frames and a sine tone (tools/moviegen/movie_gen.h).
+// orvane-moviegen: writes a small movie of solid colour frames (or textured scenes) and a sine tone
+// (tools/moviegen/movie_gen.h).
 //
 //   orvane-moviegen <out> [WxH] [seconds] [fps] [tone Hz, 0 for none] [colours RRGGBB,RRGGBB,...]
 //   orvane-moviegen <out> -f <description file>   (tools/moviegen/movie_gen.h: ParseMovieDescription)
 //
-// The movie is ASF with WMV2 video and WMA v2 sound, whatever the name's extension.
+// The movie is ASF with WMV2 video and WMA v2 sound, whatever the name's extension, unless a description names
+// other encoders and a container.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

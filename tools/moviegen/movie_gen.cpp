@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -97,6 +98,75 @@ void FillColour(const MovieSpec& spec, AVFrame* frame, std::uint32_t rgb) {
   }
 }
 
+// A textured scene (MovieSpec::textured): the part's colour as the mean, under two moving sine gradients (one
+// broad, one fine), grain that changes every frame, and six objects (discs and checkered squares) moving along
+// their own paths. Every plane is drawn at its own resolution from picture coordinates, so the layouts agree.
+void FillTextured(const MovieSpec& spec, AVFrame* frame, std::int64_t index) {
+  static const auto sine = [] {
+    std::array<int, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<int>(std::lround(127 * std::sin(2 * M_PI * i / 256)));
+    return table;
+  }();
+  const double seconds = (index + 0.5) / spec.framesPerSecond;
+  const double part = spec.seconds / static_cast<double>(spec.colours.size());
+  const int scene = std::min(static_cast<int>(seconds / part), static_cast<int>(spec.colours.size()) - 1);
+  int mean[3];
+  MovieYuv(spec, spec.colours[scene], &mean[0], &mean[1], &mean[2]);
+  const int n = static_cast<int>(index);
+  // Each scene moves its gradients in its own directions.
+  const int a = 1 + scene % 3, b = 2 + (scene * 5) % 4, c = 3 - scene % 2;
+  struct Object {
+    int x, y, radius, value[3];
+    bool disc;
+  };
+  std::array<Object, 6> objects{};
+  for (int k = 0; k < 6; ++k) {
+    Object& o = objects[k];
+    o.x = static_cast<int>(spec.width * (0.5 + 0.4 * std::sin(n * (k + 1) * 0.013 + k * 1.1 + scene)));
+    o.y = static_cast<int>(spec.height * (0.5 + 0.35 * std::cos(n * (k + 2) * 0.011 + k * 0.7 + scene)));
+    o.radius = std::max(2, static_cast<int>(spec.height * (0.06 + 0.03 * k)));
+    MovieYuv(spec, 0x204060u * (k + 1) ^ 0x80C0F0u, &o.value[0], &o.value[1], &o.value[2]);
+    o.disc = k % 2 == 0;
+  }
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  for (int plane = 0; plane < 3; ++plane) {
+    const int sx = plane ? d->log2_chroma_w : 0, sy = plane ? d->log2_chroma_h : 0;
+    const int width = AV_CEIL_RSHIFT(frame->width, sx), height = AV_CEIL_RSHIFT(frame->height, sy);
+    const int low = spec.fullRange ? 0 : 16, high = spec.fullRange ? 255 : plane ? 240 : 235;
+    const int broad = plane ? 18 : 40, fine = plane ? 0 : 14, grain = plane ? 2 : 6;
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+      const int py = y << sy;
+      for (int x = 0; x < width; ++x) {
+        const int px = x << sx;
+        std::uint32_t h = static_cast<std::uint32_t>(px) * 0x9E3779B1u ^ static_cast<std::uint32_t>(py) * 0x85EBCA77u ^
+                          static_cast<std::uint32_t>(n * 3 + plane) * 0xC2B2AE3Du;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        int v = mean[plane] + broad * sine[((px * a + py * b + n * 6) >> 3) & 255] / 128 +
+                fine * sine[(px * c * 5 - py * 3 + n * 4) & 255] / 128 +
+                static_cast<int>(h % (2 * grain + 1)) - grain;
+        row[x] = static_cast<std::uint8_t>(std::clamp(v, low, high));
+      }
+    }
+    for (const Object& o : objects) {
+      const int y0 = std::max(0, (o.y - o.radius) >> sy), y1 = std::min(height - 1, (o.y + o.radius) >> sy);
+      const int x0 = std::max(0, (o.x - o.radius) >> sx), x1 = std::min(width - 1, (o.x + o.radius) >> sx);
+      for (int y = y0; y <= y1; ++y) {
+        std::uint8_t* row = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane];
+        for (int x = x0; x <= x1; ++x) {
+          const int dx = (x << sx) - o.x, dy = (y << sy) - o.y;
+          if (o.disc && dx * dx + dy * dy > o.radius * o.radius) continue;
+          // Squares are checkered in 8-pixel fields: the light fields carry the object's colour.
+          const bool dark = !o.disc && (((dx + 64) >> 3) + ((dy + 64) >> 3)) % 2 != 0;
+          row[x] = static_cast<std::uint8_t>(plane || !dark ? o.value[plane] : std::max(low, o.value[0] / 3));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string ParseMovieDescription(const std::string& text, MovieSpec* spec) {
@@ -136,6 +206,13 @@ std::string ParseMovieDescription(const std::string& text, MovieSpec* spec) {
       } else if (key == "range") {
         if (value != "limited" && value != "full") return "bad range: " + value;
         out.fullRange = value == "full";
+      } else if (key == "content") {
+        if (value != "solid" && value != "textured") return "bad content: " + value;
+        out.textured = value == "textured";
+      } else if (key == "bitrate") {
+        const long v = std::strtol(value.c_str(), &end, 10);
+        if (*end != '\0' || v <= 0 || v > 100000) return "bad bitrate: " + value;
+        out.kilobitsPerSecond = static_cast<int>(v);
       } else if (key == "container" || key == "video" || key == "audio") {
         (key == "container" ? out.format : key == "video" ? out.videoCodec : out.audioCodec) = value;
       } else if (key == "fps" || key == "rate" || key == "black-top") {
@@ -173,6 +250,7 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
   if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 || spec.framesPerSecond <= 0 ||
       !(spec.seconds > 0))
     return "bad movie size, rate or length";
+  if (spec.textured && spec.colours.empty()) return "a textured movie needs colours";
   Output out;
   int result = avformat_alloc_output_context2(&out.context, nullptr, spec.format.c_str(), path.c_str());
   if (result < 0 || !out.context) return ErrorText("container", result);
@@ -212,7 +290,10 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
   video->time_base = AVRational{1, spec.framesPerSecond};
   video->framerate = AVRational{spec.framesPerSecond, 1};
   video->gop_size = spec.framesPerSecond;
-  video->bit_rate = 400000;
+  video->bit_rate = static_cast<std::int64_t>(spec.kilobitsPerSecond) * 1000;
+  // x264's fast settings (with its B-frames, CABAC and its own scene cuts) make clips in seconds that decode
+  // as dear as common footage.
+  if (std::string(videoCodec->name) == "libx264") av_opt_set(video->priv_data, "preset", "veryfast", 0);
   if (out.context->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((result = avcodec_open2(video.get(), videoCodec, nullptr)) < 0) return ErrorText("video encoder", result);
   AVStream* videoStream = avformat_new_stream(out.context, nullptr);
@@ -253,7 +334,10 @@ std::string MakeMovie(const std::string& path, const MovieSpec& spec) {
                             nextFrame * spec.sampleRate <= nextSample * spec.framesPerSecond);
     if (videoNext) {
       if ((result = av_frame_make_writable(picture.get())) < 0) return ErrorText("frame", result);
-      FillColour(spec, picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond));
+      if (spec.textured)
+        FillTextured(spec, picture.get(), nextFrame);
+      else
+        FillColour(spec, picture.get(), MovieColourAt(spec, (nextFrame + 0.5) / spec.framesPerSecond));
       picture->pts = nextFrame++ + videoStart;
       if ((result = Encode(out.context, video.get(), videoStream, picture.get(), packet.get())) < 0)
         return ErrorText("video", result);

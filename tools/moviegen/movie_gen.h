@@ -1,6 +1,6 @@
-// Making small test movies with FFmpeg's own encoders: frames of known solid colours and a sine tone, in any
-// container and codecs the installed FFmpeg libraries encode (by default ASF with WMV2 video and WMA v2
-// sound, as the game's movies). Tests, benchmarks and the build's sample movie are made with it
+// Making small test movies with FFmpeg's own encoders: frames of known solid colours (or textured, moving
+// pictures that cost a decoder what real footage does) and a sine tone, in any container and codecs the
+// installed FFmpeg libraries encode (by default ASF with WMV2 video and WMA v2 sound, as the game's movies). Tests, benchmarks and the build's sample movie are made with it
 // (orvane-moviegen).
 #pragma once
 
@@ -17,6 +17,12 @@ struct MovieSpec {
   double seconds = 2.0;
   // Solid colours 0xRRGGBB shown in equal parts of the length, in order.
   std::vector<std::uint32_t> colours{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  // With true, each part is a scene tinted by its colour instead of the plain colour: moving gradients, fine
+  // detail, grain that changes every frame and several objects crossing the picture, with a cut from one scene
+  // to the next (the same picture for the same description, frame by frame).
+  bool textured = false;
+  // The video encoder's bit rate in kbit/s.
+  int kilobitsPerSecond = 400;
   // The sound: a sine of this frequency at half volume; 0 makes a movie without sound.
   double toneHz = 440.0;
   int sampleRate = 22050;
@@ -39,7 +45,7 @@ struct MovieSpec {
 // starts a comment to the end of the line:
 //   size=WxH seconds=S fps=N tone=Hz (0: no sound) rate=Hz (of the sound) colours=RRGGBB,RRGGBB,...
 //   black-top=N (rows) start=S (seconds) pixels=yuv420p|yuv422p|yuv444p|... matrix=bt601|bt709|unset
-//   range=limited|full container=NAME video=ENCODER audio=ENCODER
+//   range=limited|full container=NAME video=ENCODER audio=ENCODER content=solid|textured bitrate=KBIT/S
 // Returns an empty string, or what is wrong with it.
 std::string ParseMovieDescription(const std::string& text, MovieSpec* spec);
 
