@@ -77,7 +77,7 @@ int Count(const orvane_test::SnapshotPicture& picture, int left, int top, int ri
 
 // A run folder of its own with the sample settings (under an application name of this run's own, so that no
 // other running game keeps it from starting) and the scenario compiled to "test.txt"; empty on failure.
-fs::path PrepareRun(const char8_t* scenario) {
+fs::path PrepareRun(const char8_t* scenario, bool lowerBand = true) {
   std::string pattern = (fs::temp_directory_path() / "orvane-scenario-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   const fs::path root = pattern;
@@ -87,7 +87,10 @@ fs::path PrepareRun(const char8_t* scenario) {
   const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
   EXPECT_NE(settings.find("MsgWinFilename"), std::string::npos);
   std::ofstream(root / "start" / "cfg" / "init.ini", std::ios::binary)
-      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-scenario-" + root.filename().string());
+      << std::regex_replace(
+             // Without the lower-band picture the band below a 4:3 type's picture stays black.
+             lowerBand ? settings : std::regex_replace(settings, std::regex("MsgWinSquareFilename[^\r\n]*"), ""),
+             std::regex("AppName[^\r\n]*"), "AppName orvane-scenario-" + root.filename().string());
   std::string error;
   std::ofstream(root / "test.scn", std::ios::binary) << reinterpret_cast<const char*>(scenario);
   const bool compiled =
@@ -343,7 +346,7 @@ TEST(ScenarioSwitch, EffectsScenarioShakesTheLayersAndRevealsTheSliders) {
 
 TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
   if (!orvane_test::OnPath("Xvfb") || !orvane_test::OnPath("xwd")) GTEST_SKIP() << "no Xvfb or xwd";
-  const fs::path root = PrepareRun(kBackgroundScenario);
+  const fs::path root = PrepareRun(kBackgroundScenario, false);
   ASSERT_FALSE(root.empty());
   // The settings record of a previous run: full screen at 32 bits, window type 12 (800 x 600).
   namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
@@ -467,7 +470,9 @@ TEST(ScenarioSwitch, AtTheFourToThreeTypeTheCharactersAreDrawnWholeAtTheScreensS
       // The room around and between the plates, above and below them, and its lower edge at 450.
       {10, 10, kRoom}, {790, 300, kRoom}, {kLeft1 - 3, 200, kRoom}, {kLeft1 + kWidth + 3, 200, kRoom},
       {kLeft2 - 3, 200, kRoom}, {kLeft2 + kWidth + 3, 200, kRoom}, {kLeft1 + 50, kTop - 3, kRoom},
-      {kLeft2 + 50, kBottom + 3, kRoom}, {400, 447, kRoom}, {400, 453, 0},
+      {kLeft2 + 50, kBottom + 3, kRoom}, {400, 447, kRoom},
+      // Below it the sample's lower-band panel (obj\msgwin_square.bmp) at the same scale.
+      {400, 520, 0x0c1222}, {790, 590, 0x0c1222},
       // Each plate's colour just inside its four edges.
       {kLeft1 + 3, 150, kMisaki}, {kLeft1 + kWidth - 4, 300, kMisaki}, {kLeft1 + 30, kTop + 3, kMisaki},
       {kLeft1 + 30, kBottom - 3, kMisaki}, {kLeft2 + 3, 150, kSota}, {kLeft2 + kWidth - 4, 300, kSota},
