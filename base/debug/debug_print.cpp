@@ -1,5 +1,6 @@
 #include "base/debug/debug_print.h"
 
+#include "platform/scripted_marks.h"
 #include "platform/win32/kernel.h"
 
 #include <atomic>
@@ -25,6 +26,7 @@ void Emit(const char* format, va_list args) {
   FormatDebugText(buffer, format, args);
   DebugSink sink = g_sink.load();
   if (sink != nullptr) sink(buffer);
+  platform::scripted::NoteLogLine(buffer);
 }
 
 }  // namespace
@@ -43,6 +45,7 @@ void SetDebugSink(DebugSink sink) { g_sink.store(sink != nullptr ? sink : &Defau
 void PrintDebugText(const char* text) {
   DebugSink sink = g_sink.load();
   if (sink != nullptr) sink(text != nullptr ? text : "");
+  platform::scripted::NoteLogLine(text != nullptr ? text : "");
 }
 
 void SetDebugPrintEnabled(bool enabled) { g_enabled.store(enabled); }

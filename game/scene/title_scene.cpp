@@ -55,6 +55,10 @@ constexpr const char* kBonusPictureFiles[3] = {"obj\\q000_000.bmp", "obj\\q000_0
 constexpr const char* kSurveyFile = "webアンケート.url";
 // The screens of the extra submenu's items.
 constexpr SceneId kExtraScenes[3] = {SCENE_CG_VIEW, SCENE_PLAY_VIEW, SCENE_SOUND_VIEW};
+// The buttons' names for scripted input: main buttons, then the sub buttons, then the packs "sys_4" and "sys_2".
+constexpr const char* kMainNames[] = {"NEW", "LOAD", "EXTRA", "CONFIG", "EXIT", "SURVEY"};
+constexpr const char* kSubNames[] = {"NEW_FROM_START", "NEW_SKIP_PROLOGUE", "CG_VIEW", "PLAY_VIEW", "SOUND_VIEW"};
+constexpr const char* kPackNames[] = {"SYS4", "SYS2"};
 
 // The timings' keys, in the order of the fields of CTitleScene::Timings.
 constexpr struct {
@@ -148,7 +152,7 @@ void CTitleScene::_LoadPack(int pack, float s, int y) {
   const SIZE whole = p.captionPicture.GetSize();
   _SetUpCaption(p.caption, p.captionPicture, RECT{0, 0, whole.cx, whole.cy}, kSubCaptionX, y - kCaptionAbove, s);
   p.manager.Clear();
-  p.manager.Add(&p.button, &p.caption);
+  p.manager.Add(&p.button, &p.caption, kPackNames[pack]);
   p.manager.m_State = CButtonManager::kActive;
 }
 
@@ -200,7 +204,7 @@ void CTitleScene::Load() {
       button.Create(LoadedOrNull(m_SurveySheet), 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
     _SetUpButton(button, kMainX, kMainY[i], s);
     _SetUpCaption(m_MainCaptions[i], m_CaptionStrip, captionCell(i), kMainCaptionX, kMainY[i] - kCaptionAbove, s);
-    m_MainManager.Add(&button, &m_MainCaptions[i]);
+    m_MainManager.Add(&button, &m_MainCaptions[i], kMainNames[i]);
   }
   m_MainButtons[kSurvey].SetAutoPushUp(true);
   // 7. The sub buttons: the extra items move up by the pack buttons below them.
@@ -210,7 +214,7 @@ void CTitleScene::Load() {
     const int y = kSubY[i] - (i >= 2 ? b : 0);
     _SetUpButton(button, kSubX, y, s);
     _SetUpCaption(m_SubCaptions[i], m_CaptionStrip, captionCell(6 + i), kSubCaptionX, y - kCaptionAbove, s);
-    (i < 2 ? m_NewGameManager : m_ExtraManager).Add(&button, &m_SubCaptions[i]);
+    (i < 2 ? m_NewGameManager : m_ExtraManager).Add(&button, &m_SubCaptions[i], kSubNames[i]);
   }
   // 8. Hit rectangles of the scaled cells.
   auto hitRect = [s](CButton& button) {

@@ -1,5 +1,6 @@
 #include "game/widget/button_manager.h"
 
+#include "platform/scripted_marks.h"
 #include "talk/record/setting_index.h"
 
 #include <algorithm>
@@ -13,14 +14,32 @@ constexpr std::uint32_t kWhite = 0x00FFFFFFu;
 std::uint32_t WithAlpha(int alpha) { return static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24 | kWhite; }
 }  // namespace
 
-void CButtonManager::Add(IButton* button, CMotionTextureBase* caption) {
+void CButtonManager::Add(IButton* button, CMotionTextureBase* caption, const char* name) {
   Entry& entry = m_Entries.emplace_back();
   entry.button = button;
   entry.caption = caption;
   entry.alpha = 255;
+  if (name != nullptr) entry.name = name;
+}
+
+void CButtonManager::_PublishNames() {
+  // Only buttons that would take a click now: the manager active and fed a real pointer.
+  if (m_State != kActive || !m_PointerLive || !platform::scripted::CollectsButtons()) return;
+  for (Entry& entry : m_Entries) {
+    IButton* button = entry.button;
+    if (entry.name.empty() || !button->IsCreate() || button->IsDisable()) continue;
+    RECT r = button->GetIntersectRect();
+    if (r.left == VaduZiriZOV4er::GameBase::CButton::kNoRect) {
+      const POINT p = button->GetPos();
+      const SIZE size = button->GetSize();
+      r = RECT{p.x, p.y, p.x + size.cx, p.y + size.cy};
+    }
+    platform::scripted::ShowButton(entry.name, r.left, r.top, r.right, r.bottom);
+  }
 }
 
 void CButtonManager::SetPointer(bool click, int x, int y) {
+  m_PointerLive = x != kNoPointer || y != kNoPointer;
   bool taken = false;
   for (Entry& entry : m_Entries) {
     if (m_State == kActive && !taken)
@@ -60,6 +79,7 @@ void CButtonManager::Update() {
     }
   }
   for (CMotionTextureBase* caption : captions) caption->Update();
+  _PublishNames();
   if (!pointerOver) {
     for (Entry& entry : m_Entries) {
       if (entry.caption != nullptr && entry.caption->IsVisible()) entry.caption->StartOut();

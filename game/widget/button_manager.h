@@ -16,6 +16,7 @@
 #include "gamebase/task/task.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CButtonManager : public VaduZiriZOV4er::GameBase::CTaskBase, public CWidgetHostUser {
@@ -36,13 +37,17 @@ class CButtonManager : public VaduZiriZOV4er::GameBase::CTaskBase, public CWidge
     VaduZiriZOV4er::Base::Math::CLinearCounter y;
     VaduZiriZOV4er::Base::Math::CLinearCounter fade;      // alpha 0-255 of the motion
     std::int32_t alpha = 255;
+    std::string name;  // the layout's name of the button, published for scripted input; may be empty
   };
 
   CButtonManager() = default;
   CButtonManager(const CButtonManager&) = delete;
   CButtonManager& operator=(const CButtonManager&) = delete;
 
-  void Add(IButton* button, CMotionTextureBase* caption);
+  // name: the button's layout name; while the manager is active and fed a real pointer (SetPointer) and the button
+  // takes clicks, Update publishes it
+  // with its hit rectangle for the scripted input of runs without a person (platform/scripted_marks.h).
+  void Add(IButton* button, CMotionTextureBase* caption, const char* name = nullptr);
   void SetPointer(bool click, int x, int y);
   void Update() override;
   void Draw() override;
@@ -68,6 +73,8 @@ class CButtonManager : public VaduZiriZOV4er::GameBase::CTaskBase, public CWidge
 
  private:
   bool _CaptionsOn();
+  void _PublishNames();
 
   std::vector<Entry> m_Entries;
+  bool m_PointerLive = false;  // the last SetPointer gave a real pointer
 };

@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window_registry.h"
+#include "platform/scripted_marks.h"
 #include "platform/sdl/x11_display.h"
 #include "platform/testing.h"
 #include "platform/win32/codepage.h"
@@ -750,6 +751,7 @@ namespace platform::sdl {
 
 ScriptedInput ParseScriptedInput(const std::string& text) {
   ScriptedInput script;
+  std::uint32_t segment = 0;
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t next = text.find(';', at);
     if (next == std::string::npos) next = text.size();
@@ -776,6 +778,7 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
     const std::string argument = colon == std::string::npos ? "" : item.substr(colon + 1);
     ScriptedInput::Event event;
     event.frame = frame;
+    event.segment = segment;
     int used = 0;
     const bool point = std::sscanf(argument.c_str(), "%d,%d%n", &event.x, &event.y, &used) == 2 &&
                        static_cast<std::size_t>(used) == argument.size();
@@ -800,12 +803,71 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
                argument.find_first_not_of("0123456789") == std::string::npos && argument.size() <= 9) {
       event.kind = ScriptedInput::Event::kWindowType;
       event.x = std::atoi(argument.c_str());
+    } else if (name == "button" && !argument.empty() && colon != std::string::npos) {
+      event.kind = ScriptedInput::Event::kButton;
+      event.text = argument;
+    } else if (name == "wait" && !argument.empty() && colon != std::string::npos) {
+      event.kind = ScriptedInput::Event::kWaitLog;
+      event.text = argument;
+      ++segment;
     } else {
       continue;
     }
     script.events.push_back(event);
   }
   return script;
+}
+
+ScriptedSchedule::ScriptedSchedule(const ScriptedInput& script)
+    : m_Script(script), m_Anchors(1, 0), m_Clicks(script.events.size()) {
+  for (std::size_t i = 0; i < script.events.size(); ++i) {
+    if (script.events[i].kind != ScriptedInput::Event::kWaitLog) continue;
+    m_Waits.push_back(i);
+    m_Needles.push_back(platform::Utf8ToCp932(script.events[i].text));
+  }
+}
+
+std::uint64_t ScriptedSchedule::DueFrame(std::size_t i) const {
+  const ScriptedInput::Event& event = m_Script.events[i];
+  if (event.segment >= m_Anchors.size()) return 0;
+  return m_Anchors[event.segment] + event.frame;
+}
+
+bool ScriptedSchedule::Step(std::uint64_t frame, const std::vector<std::string>& lines, const ButtonLookup& find,
+                            std::string* failure) {
+  if (m_Failed) return false;
+  auto fail = [&](const std::string& text) {
+    m_Failed = true;
+    if (failure != nullptr) *failure = text;
+    return false;
+  };
+  // Each line meets at most one wait, the waits in their order.
+  for (const std::string& line : lines) {
+    const std::size_t next = m_Anchors.size() - 1;
+    if (next >= m_Waits.size()) break;
+    if (line.find(m_Needles[next]) != std::string::npos) m_Anchors.push_back(frame);
+  }
+  const std::size_t next = m_Anchors.size() - 1;
+  if (next < m_Waits.size()) {
+    const ScriptedInput::Event& wait = m_Script.events[m_Waits[next]];
+    if (frame > m_Anchors.back() + wait.frame)
+      return fail("no log line holding \"" + wait.text + "\" within " + std::to_string(wait.frame) +
+                  " frames (frame " + std::to_string(frame) + ")");
+  }
+  for (std::size_t i = 0; i < m_Script.events.size(); ++i) {
+    const ScriptedInput::Event& event = m_Script.events[i];
+    if (event.kind != ScriptedInput::Event::kButton || m_Clicks[i].frame != 0) continue;
+    const std::uint64_t due = DueFrame(i);
+    if (due == 0 || frame < due) continue;
+    int x = 0, y = 0;
+    if (find && find(event.text, &x, &y)) {
+      m_Clicks[i] = Click{frame, x, y};
+    } else if (frame >= due + ScriptedInput::kButtonWaitFrames) {
+      return fail("no button \"" + event.text + "\" shown within " +
+                  std::to_string(ScriptedInput::kButtonWaitFrames) + " frames of frame " + std::to_string(due));
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -822,7 +884,28 @@ ScriptedInput ReadScriptedInput() {
 
 void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
   static const ScriptedInput script = ReadScriptedInput();
+  static ScriptedSchedule schedule(script);
   constexpr int kLeftButton = 1;
+  {
+    std::string failure;
+    const bool ok = schedule.Step(
+        frame, platform::scripted::TakeLogLines(),
+        [](const std::string& name, int* x, int* y) {
+          platform::scripted::ButtonPlace place;
+          if (!platform::scripted::FindShownButton(name, &place)) return false;
+          *x = (place.left + place.right) / 2;
+          *y = (place.top + place.bottom) / 2;
+          return true;
+        },
+        &failure);
+    platform::scripted::EndButtonFrame();
+    if (!ok) {
+      // The run cannot go on as its script says: end it at once, with a code a test or a tour sees.
+      std::fprintf(stderr, "ORVANE_INPUT: %s\n", failure.c_str());
+      std::fflush(stderr);
+      std::_Exit(3);
+    }
+  }
   if (script.ctrlFrame != 0 && frame == script.ctrlFrame)
     platform::testing::PushKey(hwnd, SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL);
   // The desktop's minimise and restore (the focus is left where it is: minimising takes it from the window, and
@@ -831,7 +914,24 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_MINIMIZED);
   if (script.restoreFrame != 0 && frame == script.restoreFrame)
     platform::testing::PushWindowEvent(hwnd, SDL_WINDOWEVENT_RESTORED);
-  for (const ScriptedInput::Event& event : script.events) {
+  for (std::size_t index = 0; index < script.events.size(); ++index) {
+    const ScriptedInput::Event& scripted = script.events[index];
+    if (scripted.kind == ScriptedInput::Event::kWaitLog) continue;
+    if (scripted.kind == ScriptedInput::Event::kButton) {
+      const ScriptedSchedule::Click& click = schedule.ButtonClick(index);
+      if (click.frame != 0 && frame == click.frame) {
+        platform::testing::PushMouseMotion(hwnd, click.x, click.y);
+        platform::testing::PushMouseButton(hwnd, kLeftButton, true, click.x, click.y);
+      } else if (click.frame != 0 && frame == click.frame + 1) {
+        platform::testing::PushMouseButton(hwnd, kLeftButton, false, click.x, click.y);
+      }
+      continue;
+    }
+    const std::uint64_t due = schedule.DueFrame(index);
+    if (due == 0) continue;
+    // The item with its frame counted from its wait's line.
+    ScriptedInput::Event event = scripted;
+    event.frame = due;
     // Clicks and keys go down at their frame and up on the next one.
     if (frame == event.frame + 1 && event.kind == ScriptedInput::Event::kClick)
       platform::testing::PushMouseButton(hwnd, kLeftButton, false, event.x, event.y);
@@ -885,6 +985,9 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
         PushFor(hwnd, e, &e.window.windowID);
         break;
       }
+      case ScriptedInput::Event::kButton:
+      case ScriptedInput::Event::kWaitLog:
+        break;
     }
   }
   if (script.clickPeriod == 0) return;

@@ -294,15 +294,22 @@ TEST_F(SampleGame, WithoutScenariosTheStoryWalksToTheChoiceAndTheScreensShowThei
 // In the child, on a game cleared once: at the first idle talk of day 1, the skip-ahead button (NEXT) and yes
 // in its question; the run must stop at the choice of 3050 with the choice shown and no run left. Exit codes: 0
 // as described, 61-62 the step that went wrong, 60 too many frames.
-[[noreturn]] void SkipAhead(const fs::path& start) {
+// backAfterPick: once the run has stopped at the choice, option 1 is picked and the window's BACK (with yes) must
+// bring the same choice back waiting, one history entry fewer.
+[[noreturn]] void SkipAhead(const fs::path& start, bool backAfterPick) {
   using Button = VaduZiriZOV4er::GameLibrary::CTalkManager::ButtonId;
   setenv("ORVANE_FIXED_CLOCK", "1", 1);
   platform::testing::SetModuleFile((start / "orvane").string());
   CApp::SetFirstScene(SCENE_GAME_MAIN);
+  static bool s_back = false;
+  s_back = backAfterPick;
   RunObserved([](CApp& app, bool) {
     static int frame = 0, phase = 0;
     static bool pressed = false;
+    static int depth = -1;
+    static std::vector<int> options;
     if (++frame > 20000) std::_Exit(60);
+    if (phase == 3 && choice_pick::ClickOption(app, 1, pressed)) return;
     if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
     if (pressed) {
       scene_steps::Release(app);
@@ -337,11 +344,43 @@ TEST_F(SampleGame, WithoutScenariosTheStoryWalksToTheChoiceAndTheScreensShowThei
         phase = 2;
         return;
       }
-      default: {  // the run ends at the first decision point, its choice shown
+      case 2: {  // the run ends at the first decision point, its choice shown
         CGameSelectionScene* choice = choice_pick::Current(app);
         if (b[IB_SKIP_AHEAD] != 0 || choice == nullptr || choice->GetState() != CGameSelectionScene::kWaiting) return;
         if (b[IB_STEP] < 3050 || b[IB_STEP] > 3051 || story->m_SkipAheadTalk != nullptr) std::_Exit(62);
-        std::_Exit(0);
+        if (!s_back) std::_Exit(0);
+        depth = b[IB_HISTORY_COUNT];
+        for (int i = 0; i < choice->GetOptionCount(); ++i) options.push_back(choice->GetOptionId(i));
+        phase = 3;  // option 1 is clicked from the next call on
+        return;
+      }
+      case 3: {  // picked: the talk goes on, BACK comes up
+        if (choice_pick::Current(app) != nullptr) return;
+        if (b[IB_HISTORY_COUNT] != depth + 1) std::_Exit(63);
+        if (!idle || talk->GetTalk()->IsMsgWinButtonDisabled(Button::kButtonBackSelection)) return;
+        const POINT p = scene_steps::WindowButtonCentre(talk->GetTalk(), Button::kButtonBackSelection);
+        scene_steps::Press(app, p.x, p.y);
+        pressed = true;
+        phase = 4;
+        return;
+      }
+      case 4: {  // yes in the question
+        CConfirmationWindow* confirm = talk != nullptr ? talk->GetConfirmationWindow() : nullptr;
+        if (confirm == nullptr || confirm->m_State != CConfirmationWindow::kOpen) return;
+        const POINT p = scene_steps::Centre(confirm->GetButton(CConfirmationWindow::kYes).GetIntersectRect());
+        scene_steps::Press(app, p.x, p.y);
+        pressed = true;
+        phase = 5;
+        return;
+      }
+      default: {  // the same choice waits again, one entry fewer
+        CGameSelectionScene* choice = choice_pick::Current(app);
+        if (choice == nullptr || choice->GetState() != CGameSelectionScene::kWaiting || story->IsSceneChanging())
+          return;
+        std::vector<int> now;
+        for (int i = 0; i < choice->GetOptionCount(); ++i) now.push_back(choice->GetOptionId(i));
+        if (b[IB_STEP] < 3050 || b[IB_STEP] > 3051 || now != options) std::_Exit(64);
+        std::_Exit(b[IB_HISTORY_COUNT] == depth ? 0 : 65);
       }
     }
   });
@@ -356,13 +395,28 @@ TEST_F(SampleGame, SkipAheadRunFromDayOneStopsAtTheFirstChoice) {
     // The window's BACK and NEXT work in a game cleared once, with content pack sys_3.
     record.SetGlobal(GI_CLEARED, 1);
   });
-  EXPECT_EXIT(SkipAhead(root_ / "start"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(SkipAhead(root_ / "start", false), ::testing::ExitedWithCode(0), "");
   bool environment = false, choiceLine = false;
   for (const std::string& line : LogLines()) {
     environment = environment || line == "スクリプト再生 : scr\\sen_000.txt";
     choiceLine = choiceLine || line.rfind("○選択肢＿step:3050__", 0) == 0;
   }
   EXPECT_TRUE(environment && choiceLine);
+  if (HasFailure())
+    for (const std::string& line : LogLines()) std::printf("log: %s\n", line.c_str());
+}
+
+TEST_F(SampleGame, BackAfterAPickBringsThatChoiceBackWaiting) {
+  LayStartFolder(true);
+  fs::create_directories(root_ / "start" / "sys_3");
+  StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0);
+    record.SetGlobal(GI_CLEARED, 1);
+  });
+  EXPECT_EXIT(SkipAhead(root_ / "start", true), ::testing::ExitedWithCode(0), "");
+  bool jumped = false;
+  for (const std::string& line : LogLines()) jumped = jumped || line.rfind("○ジャンプ先＿step:305", 0) == 0;
+  EXPECT_TRUE(jumped);
   if (HasFailure())
     for (const std::string& line : LogLines()) std::printf("log: %s\n", line.c_str());
 }

@@ -1,6 +1,8 @@
 // The scripted input of headless runs (ORVANE_INPUT): each item read into its event, malformed items ignored.
 #include "platform/sdl/scripted_input.h"
 
+#include "platform/scripted_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +46,113 @@ TEST(ScriptedInput, TimedItemsBecomeEvents) {
   EXPECT_EQ(periodic.ctrlFrame, 3u);
   EXPECT_EQ(periodic.minimizeFrame, 4u);
   EXPECT_EQ(periodic.restoreFrame, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::sdl::ScriptedSchedule;
+
+TEST(ScriptedInput, WaitsAndNamedButtonsParseInSegments) {
+  const auto script = ParseScriptedInput(
+      "click@5:1,2;wait@600:メニュー表示;button@3:NEW;key@4:Return;wait@90:scene 25;click@1:7,8;"
+      "wait@:x;wait@0:x;wait@5;wait@5:;button@3;button@3:;button@0:NEW");
+  const std::vector<Event> expected = {
+      {Event::kClick, 5, 1, 2, "", 0, 0, 0},          {Event::kWaitLog, 600, 0, 0, "メニュー表示", 0, 0, 0},
+      {Event::kButton, 3, 0, 0, "NEW", 0, 0, 1},      {Event::kKey, 4, 0, 0, "Return", 0, 0, 1},
+      {Event::kWaitLog, 90, 0, 0, "scene 25", 0, 0, 1}, {Event::kClick, 1, 7, 8, "", 0, 0, 2},
+  };
+  EXPECT_EQ(script.events, expected);
+}
+
+// A run of the schedule over frames: which frame each item falls due at, given the log lines of each frame and the
+// buttons shown.
+TEST(ScriptedInput, ScheduleCountsFromEachWaitsLineAndClicksShownButtons) {
+  const auto script = ParseScriptedInput("key@2:Escape;wait@100:menu up;button@3:NEW;wait@50:scene 25;click@2:9,9");
+  ScriptedSchedule schedule(script);
+  bool newShown = false;
+  const auto find = [&](const std::string& name, int* x, int* y) {
+    if (name != "NEW" || !newShown) return false;
+    *x = 1200;
+    *y = 490;
+    return true;
+  };
+  std::string failure;
+  EXPECT_EQ(schedule.DueFrame(0), 2u);  // before any wait: the frame as written
+  for (std::uint64_t f = 1; f < 40; ++f) ASSERT_TRUE(schedule.Step(f, {"other line"}, find, &failure));
+  EXPECT_EQ(schedule.DueFrame(2), 0u);  // its wait has not met its line
+  // Two lines in one frame meet one wait only; the line in question comes at frame 40.
+  ASSERT_TRUE(schedule.Step(40, {"a line", "the menu up now", "scene 25 too early"}, find, &failure));
+  EXPECT_EQ(schedule.DueFrame(2), 43u);
+  EXPECT_EQ(schedule.DueFrame(4), 0u);
+  // The button is due at 43 but shown only from 45: clicked there.
+  for (std::uint64_t f = 41; f < 45; ++f) ASSERT_TRUE(schedule.Step(f, {}, find, &failure));
+  EXPECT_EQ(schedule.ButtonClick(2).frame, 0u);
+  newShown = true;
+  ASSERT_TRUE(schedule.Step(45, {}, find, &failure));
+  EXPECT_EQ(schedule.ButtonClick(2).frame, 45u);
+  EXPECT_EQ(schedule.ButtonClick(2).x, 1200);
+  ASSERT_TRUE(schedule.Step(60, {"scene 25 started"}, find, &failure));
+  EXPECT_EQ(schedule.DueFrame(4), 62u);
+  EXPECT_TRUE(schedule.Step(500, {}, find, &failure)) << "no wait left to run out";
+}
+
+TEST(ScriptedInput, ScheduleFailsWhenALineOrAButtonDoesNotCome) {
+  struct Case {
+    const char* script;
+    std::uint64_t lastGoodFrame;  // the step after it fails
+    const char* failureHolds;
+  };
+  const Case cases[] = {
+      {"wait@30:never", 30, "\"never\" within 30 frames"},
+      {"button@10:GONE", 10 + platform::sdl::ScriptedInput::kButtonWaitFrames - 1, "no button \"GONE\""},
+      {"wait@30:here;wait@20:never", 25, "\"never\" within 20"},  // the second counts from the first's line (5)
+  };
+  for (const Case& c : cases) {
+    const auto script = ParseScriptedInput(c.script);
+    ScriptedSchedule schedule(script);
+    std::string failure;
+    const auto none = [](const std::string&, int*, int*) { return false; };
+    for (std::uint64_t f = 1; f <= c.lastGoodFrame; ++f)
+      ASSERT_TRUE(schedule.Step(f, f == 5 ? std::vector<std::string>{"here"} : std::vector<std::string>{}, none,
+                                &failure))
+          << c.script << " frame " << f << ": " << failure;
+    EXPECT_FALSE(schedule.Step(c.lastGoodFrame + 1, {}, none, &failure)) << c.script;
+    EXPECT_NE(failure.find(c.failureHolds), std::string::npos) << failure;
+    EXPECT_FALSE(schedule.Step(c.lastGoodFrame + 2, {"never"}, none, &failure)) << "a failed run stays failed";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptedInput, MarksKeepLinesAndButtonsShownSinceTheLastLook) {
+  namespace marks = platform::scripted;
+  marks::SetCollecting(true, true);
+  marks::NoteLogLine("one");
+  marks::NoteLogLine("two");
+  EXPECT_EQ(marks::TakeLogLines(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(marks::TakeLogLines().empty());
+  for (std::size_t i = 0; i < marks::kMaxKeptLines + 3; ++i) marks::NoteLogLine(std::to_string(i));
+  const auto kept = marks::TakeLogLines();
+  ASSERT_EQ(kept.size(), marks::kMaxKeptLines);
+  EXPECT_EQ(kept.front(), "3") << "the oldest go first";
+
+  marks::ShowButton("NEW", 10, 20, 30, 40);
+  marks::ButtonPlace place;
+  ASSERT_TRUE(marks::FindShownButton("NEW", &place));
+  EXPECT_EQ(place.right, 30);
+  EXPECT_FALSE(marks::FindShownButton("LOAD", &place));
+  marks::EndButtonFrame();
+  EXPECT_FALSE(marks::FindShownButton("NEW", &place)) << "not shown again since the last look";
+
+  marks::SetCollecting(false, false);
+  marks::NoteLogLine("ignored");
+  marks::ShowButton("NEW", 1, 2, 3, 4);
+  EXPECT_TRUE(marks::TakeLogLines().empty());
+  EXPECT_FALSE(marks::FindShownButton("NEW", &place));
 }
 
 }  // namespace
