@@ -16,7 +16,8 @@ namespace platform::scripted {
 
 // Whether log lines are kept for the driver (ORVANE_INPUT holds "wait@", or SetCollecting said so).
 bool CollectsLogLines();
-// Keeps one finished log line (CP932, as written to the log) for the driver.
+// Keeps one finished log line (CP932, as written to the log) for the driver. Diagnostic lines come here also
+// while debug output is off (they are then written nowhere else).
 void NoteLogLine(std::string_view cp932);
 // The lines kept since the last call, oldest first; at most kMaxKeptLines are kept between two calls (the
 // oldest go first).

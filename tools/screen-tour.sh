@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A tour of the game's screens: the real game in an X11 window on a virtual screen (Xvfb, as
 # tools/window-check.sh runs it), in a user data folder of its own, at 1280 x 720, driven by scripted input
-# (ORVANE_INPUT: clicks on the named buttons at their layout places and keys, at presented frames, on the fixed
-# clock so that every run meets the same frames), saving a PNG of the frame the window presented at each named
-# point (the device's snapshot of that frame, ORVANE_SNAPSHOT, so that a point is caught exactly however fast
-# the game runs) into one folder. Sound goes to SDL's dummy driver unless SDL_AUDIODRIVER names another. Needs
+# (ORVANE_INPUT: clicks on the named buttons at their layout places and keys, waiting for the game's log lines,
+# on the fixed clock so that every run meets the same frames), saving a PNG of the frame the window presented at
+# each named point (the device's snapshot of that frame, the input's "shot@" items, so that a point is caught
+# exactly however fast the game runs) into one folder. A wait or a button that does not come ends the game with
+# its reason on stderr and the tour with an error. Sound goes to SDL's dummy driver unless SDL_AUDIODRIVER names another. Needs
 # xvfb and python3.
 #   tools/screen-tour.sh [folder]   (default: screen-tour in the current folder)
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
@@ -33,31 +34,41 @@ mkdir -p "$out"
 # Started before, at 1280 x 720 in a window, with the second day reached (the new-game submenu opens).
 "$build/tools/orvane-settings" screen-mode=0 window-type=0 global4=1 global2=1 >/dev/null
 
-# A button of the 1280-wide layout: the centre of its cell (w x h) at (x, y).
-at() { echo "$(($1 + $3 / 2)),$(($2 + $4 / 2))"; }
-new_game=$(at 1174 476 96 36)
-extra=$(at 1174 556 96 36)
-exit_button=$(at 1174 636 96 36)
+# Each screen adds one block: its points (names, in the order they are reached) and the input that leads there,
+# with "shot@<f>:$work/<point>.bmp" items where a point is caught. Buttons are clicked by their layout names and
+# the input waits for the game's log lines, so a block does not depend on how many frames the screens before it
+# took.
+points=""
+input=""
+# shot <point> <frame>: catch the point at the frame (counted from the last wait's line).
+shot() {
+  points="$points $1"
+  input="$input;shot@$2:$work/$1.bmp"
+}
+menu_shown="wait@1200:CTitleScene: the menu is shown"
 
-# name:frame of each point, and the input that leads there. The logo goes on to the title with a 30-frame
-# fade; the intro's timings are those of the sample's cfg/init.ini.
-points="intro-logo:110 intro-flash:190 title-menu:400 new-game-menu:440 extra-menu:490 exit-question:540"
-input="click@420:$new_game;key@460:Escape;click@470:$extra;key@510:Escape;click@520:$exit_button"
-snapshots=""
-for p in $points; do
-  snapshots="$snapshots${p#*:}:$work/${p%%:*}.bmp;"
-done
+# --- The title: the intro with the logo rising and its white flash (the sample's cfg/init.ini timings), the menu
+# once it is shown, the new-game submenu, the extra submenu and the exit question.
+shot intro-logo 110
+shot intro-flash 190
+input="$input;$menu_shown"
+shot title-menu 20
+input="$input;button@21:NEW"
+shot new-game-menu 60
+input="$input;key@61:Escape;$menu_shown;button@10:EXTRA"
+shot extra-menu 50
+input="$input;key@51:Escape;$menu_shown;button@10:EXIT"
+shot exit-question 50
 
+input=${input#;}
 (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ORVANE_FIXED_CLOCK=1 \
-  ORVANE_INPUT="$input" \
-  ORVANE_SNAPSHOT="$snapshots" ./orvane) &
+  ORVANE_INPUT="$input" ./orvane) &
 game=$!
 # Each point: once the game has written its frame, the frame becomes a PNG.
-for p in $points; do
-  name=${p%%:*}
+for name in $points; do
   for _ in $(seq 1200); do
     [ -s "$work/$name.bmp" ] && break
-    kill -0 "$game" 2>/dev/null || { echo "the game ended before $name" >&2; exit 1; }
+    kill -0 "$game" 2>/dev/null || { wait "$game" || true; echo "the game ended before $name" >&2; exit 1; }
     sleep 0.05
   done
   [ -s "$work/$name.bmp" ] || { echo "the game did not reach $name" >&2; exit 1; }

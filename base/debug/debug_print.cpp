@@ -54,7 +54,17 @@ bool IsDebugPrintEnabled() { return g_enabled.load(); }
 }  // namespace Base::Auxiliary
 
 void DebugPrint(const char* format, ...) {
-  if (!Base::Auxiliary::IsDebugPrintEnabled()) return;
+  if (!Base::Auxiliary::IsDebugPrintEnabled()) {
+    // Scripted input that waits for lines sees them even with debug output off; nothing is written.
+    if (!platform::scripted::CollectsLogLines()) return;
+    char buffer[Base::Auxiliary::kDebugBufferSize];
+    va_list args;
+    va_start(args, format);
+    Base::Auxiliary::FormatDebugText(buffer, format, args);
+    va_end(args);
+    platform::scripted::NoteLogLine(buffer);
+    return;
+  }
   va_list args;
   va_start(args, format);
   Base::Auxiliary::Emit(format, args);

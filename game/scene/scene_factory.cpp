@@ -1,5 +1,7 @@
 #include "game/scene/scene_factory.h"
 
+#include "base/debug/debug_print.h"
+
 #include "game/scene/begin_scenes.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
@@ -74,5 +76,6 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = CreateStandInScene(id);
   }
   if (scene != nullptr) scene->SetMediator(GetMediator());
+  VaduZiriZOV4er::DebugPrint("CSceneFactory::Create() シーン %d", id);
   return scene;
 }

@@ -262,8 +262,13 @@ void CTitleScene::Load() {
 void CTitleScene::_ShowMenuAtOnce() {
   m_LogoCounter.Set(kLogoScaleFull, kLogoScaleFull, 0);
   m_FlashOn = false;
-  m_State = kMenu;
+  _EnterMenu();
   m_MenuCounter.Set(0, 0, 0);
+}
+
+void CTitleScene::_EnterMenu() {
+  if (m_State != kMenu) VaduZiriZOV4er::DebugPrint("%s: the menu is shown", kOwner);
+  m_State = kMenu;
 }
 
 void CTitleScene::_PlayMusicIfStopped() {
@@ -432,7 +437,7 @@ void CTitleScene::_StepState() {
       break;
     case 8:
       m_MenuCounter.Next();
-      if (m_MenuCounter.IsEnd()) m_State = kMenu;
+      if (m_MenuCounter.IsEnd()) _EnterMenu();
       break;
     case kMenu: _StepMainMenu(); break;
     case kNewGameMenu: _StepSubMenu(true); break;
@@ -504,7 +509,7 @@ void CTitleScene::_LeaveSubMenu(bool newGame) {
   _Widgets()->PlaySound(IWidgetHost::kCancelSound);
   for (CButton& button : m_MainButtons) button.PushUp();
   (newGame ? m_NewGameManager : m_ExtraManager).m_State = CButtonManager::kHidden;
-  m_State = kMenu;
+  _EnterMenu();
   m_MarkerIndex = -1;
 }
 

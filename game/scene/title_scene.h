@@ -131,6 +131,8 @@ class CTitleScene : public IGameTask, public IChangeWindow {
   void _StepSubMenu(bool newGame);
   void _StepBonus();
   void _LeaveSubMenu(bool newGame);
+  // The main menu takes the input from now on (logged when it was not already).
+  void _EnterMenu();
   void _PlayMusicIfStopped();
   void _DrawIntro(float s);
   void _DrawMenu(float s, std::uint32_t colour);

@@ -609,6 +609,7 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
     for (const auto& [dumpFrame, path] : hooks().dumps)
       if (dumpFrame == frame) dumpPath = path;
   }
+  if (dumpPath.empty()) dumpPath = platform::sdl::ScriptedSnapshotPath(frame);
   if (!dumpPath.empty()) WriteBmp(image, dumpPath.c_str());
   const HWND window = destWindow ? destWindow : (params_.hDeviceWindow ? params_.hDeviceWindow : creation_.hFocusWindow);
   const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;

@@ -22,6 +22,8 @@
 //                       it count their frames from the frame that line was written (frame 1 = the next one); the
 //                       line must come within <limit> frames of the previous wait's line (of the start for the
 //                       first wait), else the run fails. A run fails with one line on stderr and exit code 3.
+//   shot@<f>:<file.bmp> the device writes presented frame f as a BMP, as ORVANE_SNAPSHOT does, but counted as
+//                       the items are (from the last wait's line)
 // Malformed items are ignored.
 #pragma once
 
@@ -38,7 +40,7 @@ struct ScriptedInput {
   std::uint64_t minimizeFrame = 0;  // 0: never minimised by the script
   std::uint64_t restoreFrame = 0;   // 0: never restored by the script
   struct Event {
-    enum Kind { kClick, kKey, kText, kClose, kSize, kDrag, kWindowType, kButton, kWaitLog } kind = kClick;
+    enum Kind { kClick, kKey, kText, kClose, kSize, kDrag, kWindowType, kButton, kWaitLog, kShot } kind = kClick;
     std::uint64_t frame = 0;  // a wait's limit
     int x = 0, y = 0;      // the click's place, the drag's start, the new size or (x) the window type
     std::string text;      // the key's name or the text

@@ -806,6 +806,9 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
     } else if (name == "button" && !argument.empty() && colon != std::string::npos) {
       event.kind = ScriptedInput::Event::kButton;
       event.text = argument;
+    } else if (name == "shot" && !argument.empty() && colon != std::string::npos) {
+      event.kind = ScriptedInput::Event::kShot;
+      event.text = argument;
     } else if (name == "wait" && !argument.empty() && colon != std::string::npos) {
       event.kind = ScriptedInput::Event::kWaitLog;
       event.text = argument;
@@ -880,11 +883,29 @@ ScriptedInput ReadScriptedInput() {
   return value == nullptr ? ScriptedInput{} : ParseScriptedInput(value);
 }
 
+// The process's script and its timing; stepped and read on the thread that presents.
+struct ScriptRun {
+  ScriptedInput script = ReadScriptedInput();
+  ScriptedSchedule schedule{script};
+};
+ScriptRun& TheRun() {
+  static ScriptRun* run = new ScriptRun;  // never destroyed: a device may present during the exit
+  return *run;
+}
+
 }  // namespace
 
+std::string ScriptedSnapshotPath(std::uint64_t frame) {
+  ScriptRun& run = TheRun();
+  for (std::size_t i = 0; i < run.script.events.size(); ++i)
+    if (run.script.events[i].kind == ScriptedInput::Event::kShot && run.schedule.DueFrame(i) == frame)
+      return run.script.events[i].text;
+  return {};
+}
+
 void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
-  static const ScriptedInput script = ReadScriptedInput();
-  static ScriptedSchedule schedule(script);
+  const ScriptedInput& script = TheRun().script;
+  ScriptedSchedule& schedule = TheRun().schedule;
   constexpr int kLeftButton = 1;
   {
     std::string failure;
@@ -987,6 +1008,7 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
       }
       case ScriptedInput::Event::kButton:
       case ScriptedInput::Event::kWaitLog:
+      case ScriptedInput::Event::kShot:
         break;
     }
   }

@@ -78,5 +78,7 @@ bool HasBoxDisplay();
 // giving it the focus back).
 // Malformed items are ignored; nothing happens without the variable.
 void ApplyScriptedInput(HWND hwnd, std::uint64_t frame);
+// The file that the scripted input's "shot@" item asks presented frame `frame` to be written to; empty for none.
+std::string ScriptedSnapshotPath(std::uint64_t frame);
 
 }  // namespace platform::sdl

@@ -230,6 +230,7 @@ void CTalkMessageManager::_ReadButtonDeclaration(const std::string& file) {
 
     // The block's lines up to "##" or the end of the file; values a short block does not give stay 0.
     MsgWinButtonSpec spec;
+    spec.name = kindName;
     spec.cols = spec.rows = 0;
     spec.captionCols = spec.captionRows = 0;
     int mode = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/app/initializer.h"
+#include "platform/scripted_marks.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -136,6 +137,7 @@ bool CTalkMsgWinTask::CreateButton(int index, const MsgWinButtonSpec& spec) {
   const float scale = _Scale();
 
   slot.button.Release();
+  slot.name = spec.name;
   m_Pool.ReleaseTexture(slot.picture);
   slot.picture = m_Pool.CreateTexture(spec.picture, true);
   const auto& c = spec.cells;
@@ -396,6 +398,10 @@ bool CTalkMsgWinTask::HandleInput(int x, int y, bool click) {
       // A button that stays pushed does not hold the pointer, so the buttons after it still get it.
       const bool free = button.IsAutoPushUp() || button.IsEnablePushUp() || !button.IsPush();
       if (button.IsIntersectPoint(x, y) && !button.IsDisable() && free) claimed = true;
+      if (!button.IsDisable() && button.IsCreate() && platform::scripted::CollectsButtons()) {
+        const RECT r = button.GetIntersectRect();
+        platform::scripted::ShowButton(m_Buttons[static_cast<std::size_t>(i)].name, r.left, r.top, r.right, r.bottom);
+      }
     } else {
       button.UpdateInput(kNoPointer, kNoPointer, false);
     }

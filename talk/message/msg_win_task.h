@@ -35,6 +35,7 @@ namespace VaduZiriZOV4er::GameLibrary {
 
 // One button of the window as the declaration file gives it (positions already scaled).
 struct MsgWinButtonSpec {
+  std::string name;     // the kind's name in the declaration ("BackSelection" ...), published for scripted input
   std::string picture;
   std::string caption;  // empty: no caption
   int captionKind = 0;  // 0-6; any other kind gives no caption
@@ -170,6 +171,7 @@ class CTalkMsgWinTask : public ITalkMsgWinTaskBase, public Base::Template::media
     ITexture* captionPicture = nullptr;
     std::string captionName;
     std::unique_ptr<GameBase::CMotionTextureBase> caption;
+    std::string name;
   };
 
   // Layout scale and settings (1 and defaults without a settings record).

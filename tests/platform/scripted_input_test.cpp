@@ -57,11 +57,12 @@ using platform::sdl::ScriptedSchedule;
 TEST(ScriptedInput, WaitsAndNamedButtonsParseInSegments) {
   const auto script = ParseScriptedInput(
       "click@5:1,2;wait@600:メニュー表示;button@3:NEW;key@4:Return;wait@90:scene 25;click@1:7,8;"
-      "wait@:x;wait@0:x;wait@5;wait@5:;button@3;button@3:;button@0:NEW");
+      "wait@:x;wait@0:x;wait@5;wait@5:;button@3;button@3:;button@0:NEW;shot@4:/tmp/a.bmp;shot@4;shot@0:b.bmp");
   const std::vector<Event> expected = {
       {Event::kClick, 5, 1, 2, "", 0, 0, 0},          {Event::kWaitLog, 600, 0, 0, "メニュー表示", 0, 0, 0},
       {Event::kButton, 3, 0, 0, "NEW", 0, 0, 1},      {Event::kKey, 4, 0, 0, "Return", 0, 0, 1},
       {Event::kWaitLog, 90, 0, 0, "scene 25", 0, 0, 1}, {Event::kClick, 1, 7, 8, "", 0, 0, 2},
+      {Event::kShot, 4, 0, 0, "/tmp/a.bmp", 0, 0, 2},
   };
   EXPECT_EQ(script.events, expected);
 }
