@@ -15,7 +15,9 @@ namespace choice_pick {
 // The story scene on screen: the game's, or a replay's; else null.
 inline CGameMainScene* Story(CApp& app) {
   const int id = app.m_pSceneControl->m_CurrentId;
-  if (id == SCENE_GAME_MAIN) return app.m_pGameMainScene;
+  // The game's story under each of its start ids (a back jump to a choice starts it as the restore of a selection).
+  if (id == SCENE_GAME_MAIN || (id >= SCENE_GAME_MAIN_SKIP_TITLE && id <= SCENE_GAME_MAIN_TRIAL))
+    return app.m_pGameMainScene;
   if (id == SCENE_GAME_MAIN_PLAY_VIEW)
     return dynamic_cast<CGameMainScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(id));
   return nullptr;

@@ -310,7 +310,7 @@ TEST_F(SampleGame, WithoutScenariosTheStoryWalksToTheChoiceAndTheScreensShowThei
     static std::vector<int> options;
     if (++frame > 20000) std::_Exit(60);
     if (phase == 3 && choice_pick::ClickOption(app, 1, pressed)) return;
-    if (app.m_pSceneControl->m_CurrentId != SCENE_GAME_MAIN) return;
+    if (choice_pick::Story(app) != app.m_pGameMainScene || app.m_pGameMainScene == nullptr) return;
     if (pressed) {
       scene_steps::Release(app);
       pressed = false;
