@@ -235,9 +235,11 @@ bool SameTalkData(const GameLibrary::TalkManagerData& before, const GameLibrary:
     const std::size_t n = std::min(a.CgData.m_Layers.size(), b.CgData.m_Layers.size());
     if (a.CgData.m_Layers.size() != b.CgData.m_Layers.size())
       std::fprintf(stderr, "talk: layer count %zu -> %zu\n", a.CgData.m_Layers.size(), b.CgData.m_Layers.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      GameLibrary::GraphicsData& x = a.CgData.m_Layers[i];
-      GameLibrary::GraphicsData& y = b.CgData.m_Layers[i];
+    auto xi = a.CgData.m_Layers.begin();
+    auto yi = b.CgData.m_Layers.begin();
+    for (std::size_t i = 0; i < n; ++i, ++xi, ++yi) {
+      GameLibrary::GraphicsData& x = *xi;
+      GameLibrary::GraphicsData& y = *yi;
       const Bytes bx = BytesOf(x), by = BytesOf(y);
       if (bx == by) continue;
       std::size_t at = 0;
