@@ -83,8 +83,8 @@ TEST(ScriptedInput, ScheduleCountsFromEachWaitsLineAndClicksShownButtons) {
   EXPECT_EQ(schedule.DueFrame(0), 2u);  // before any wait: the frame as written
   for (std::uint64_t f = 1; f < 40; ++f) ASSERT_TRUE(schedule.Step(f, {"other line"}, find, &failure));
   EXPECT_EQ(schedule.DueFrame(2), 0u);  // its wait has not met its line
-  // Two lines in one frame meet one wait only; the line in question comes at frame 40.
-  ASSERT_TRUE(schedule.Step(40, {"a line", "the menu up now", "scene 25 too early"}, find, &failure));
+  // The line in question comes at frame 40; a later line of the same frame is looked at for the next wait only.
+  ASSERT_TRUE(schedule.Step(40, {"a line", "the menu up now", "scene 2 is not it"}, find, &failure));
   EXPECT_EQ(schedule.DueFrame(2), 43u);
   EXPECT_EQ(schedule.DueFrame(4), 0u);
   // The button is due at 43 but shown only from 45: clicked there.
