@@ -128,6 +128,34 @@ TEST_F(GaussianBlurTest, TapsNeverReachPastTheUsedPartOfTheSource) {
     }
 }
 
+// A picture that fills only part of its texture (48 x 12 in 64 x 16, as a quarter-size pass's 320 x 180 in
+// 512 x 256): every pixel samples its own texel's centre, so a LINEAR first tap (as the mosaic blur leaves it)
+// copies the picture exactly at no spread and spreads a one-texel line evenly to both sides (a LINEAR tap off
+// the centres would mix in the neighbouring texel).
+TEST_F(GaussianBlurTest, APartlyUsedTextureIsSampledAtTexelCentres) {
+  const std::vector<std::uint32_t> noise = Noise(48 * 12, 5);
+  auto picture = FilledTexture(48, 12, [&](int x, int y) { return noise[static_cast<std::size_t>(y) * 48 + x]; });
+  auto line = FilledTexture(48, 12, [](int x, int y) { return x == 20 || y == 6 ? 0xFFFFFFFFu : 0xFF000000u; });
+  for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+    for (int direction = 0; direction < 2; ++direction) {
+      device->SetTextureFilter(0, filter, filter);
+      auto destination = RenderTexture(48, 12);
+      ASSERT_TRUE(kBlurs[direction](device, destination.get(), picture.get(), 0.0));
+      EXPECT_EQ(ReadTexture(destination.get()), noise) << "filter " << filter << " direction " << direction;
+      ASSERT_TRUE(kBlurs[direction](device, destination.get(), line.get(), 2.0));
+      const std::vector<std::uint32_t> out = ReadTexture(destination.get());
+      // Across the line, away from the crossing row or column: d texels to either side alike.
+      const int at = direction == 0 ? 20 : 6;
+      for (int d = 1; d <= 5; ++d) {
+        const std::size_t before = direction == 0 ? 2 * 48 + at - d : static_cast<std::size_t>(at - d) * 48 + 30;
+        const std::size_t after = direction == 0 ? 2 * 48 + at + d : static_cast<std::size_t>(at + d) * 48 + 30;
+        EXPECT_EQ(out[before], out[after]) << "filter " << filter << " direction " << direction << " distance " << d;
+      }
+      EXPECT_NE(out[direction == 0 ? 2 * 48 + at - 1 : static_cast<std::size_t>(at - 1) * 48 + 30], 0xFF000000u);
+    }
+  device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
 TEST_F(GaussianBlurTest, LeavesOnlyItsBlendFactorsBehind) {
   auto picture = NoisePicture(3);
   auto destination = RenderTexture(64, 16);

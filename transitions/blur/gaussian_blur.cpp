@@ -152,7 +152,8 @@ struct SavedState {
   DWORD cull;
 };
 
-// The quad over the whole destination (clip space, shifted by half a pixel so that texels fall on pixels), cut
+// The quad over the whole destination (clip space, shifted by half a pixel of the viewport, the destination's used
+// part, so that each pixel samples its texel's centre), cut
 // across the pass's axis wherever one of its taps reaches the clamp range. The vertex program clamps the taps
 // per vertex; a tap clamped at one corner of a quad and free at the other would bend its interpolation over the
 // whole quad (no offset at one edge, the full offset at the other). Between two cuts each tap is either free at
@@ -163,7 +164,7 @@ constexpr int kMaxVertices = 2 * kMaxCuts;
 
 // The vertices for the taps with these offsets (texture coordinates along the axis); their count.
 int BuildQuad(BlurVertex out[kMaxVertices], int direction, float fx, float fy, const float offsets[kTaps],
-              float low, float high, const SIZE& destinationAllocated) {
+              float low, float high, const SIZE& destinationSize) {
   const float used = direction == 0 ? fx : fy;
   float cuts[kMaxCuts];
   int count = 0;
@@ -183,8 +184,9 @@ int BuildQuad(BlurVertex out[kMaxVertices], int direction, float fx, float fy, c
   for (int i = 1; i < count; ++i)
     if (cuts[i] != cuts[distinct - 1]) cuts[distinct++] = cuts[i];
   count = distinct;
-  const float hx = 1.0f / static_cast<float>(destinationAllocated.cx);
-  const float hy = 1.0f / static_cast<float>(destinationAllocated.cy);
+  // Half a pixel is 1 / size in clip space, the viewport being the destination's used part.
+  const float hx = 1.0f / static_cast<float>(destinationSize.cx);
+  const float hy = 1.0f / static_cast<float>(destinationSize.cy);
   const float left = -1.0f - hx, right = 1.0f - hx, top = 1.0f + hy, bottom = hy - 1.0f;
   for (int i = 0; i < count; ++i) {
     const float t = cuts[i];
@@ -227,7 +229,7 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
   destination->GetSize(&destinationSize);
   destination->GetTextureSize(&destinationAllocated);
   if (sourceAllocated.cx <= 0 || sourceAllocated.cy <= 0 || destinationAllocated.cx <= 0 ||
-      destinationAllocated.cy <= 0)
+      destinationAllocated.cy <= 0 || destinationSize.cx <= 0 || destinationSize.cy <= 0)
     return false;
   const float fx = static_cast<float>(sourceSize.cx) / static_cast<float>(sourceAllocated.cx);
   const float fy = static_cast<float>(sourceSize.cy) / static_cast<float>(sourceAllocated.cy);
@@ -299,7 +301,7 @@ bool GaussianBlur(int direction, CD3DDevice* device, ID3DTexture* destination, I
                                   vertexConstants[2][direction], vertexConstants[3][direction]};
     BlurVertex quad[kMaxVertices];
     const int vertices = BuildQuad(quad, direction, fx, fy, offsets, vertexConstants[4][direction],
-                                   vertexConstants[5][direction], destinationAllocated);
+                                   vertexConstants[5][direction], destinationSize);
     if (!buffer.Lock()) break;
     std::memcpy(buffer.GetData(), quad, sizeof(BlurVertex) * static_cast<std::size_t>(vertices));
     buffer.Unlock();
