@@ -11,6 +11,8 @@
 #
 # The points, in order: the title's intro with the logo rising, the intro's white flash, the title menu, the
 # new-game submenu, the extra submenu and the exit question. Each later screen adds its own points below.
+# The settings screen: its display page with the preview of 800 x 600 (the pointer left over that button by a
+# drag from the panel) and its message page.
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -43,6 +45,11 @@ exit_button=$(at 1174 636 96 36)
 # fade; the intro's timings are those of the sample's cfg/init.ini.
 points="intro-logo:110 intro-flash:190 title-menu:400 new-game-menu:440 extra-menu:490 exit-question:540"
 input="click@420:$new_game;key@460:Escape;click@470:$extra;key@510:Escape;click@520:$exit_button"
+# The settings screen, called with a 30-frame transition after the exit question is put away; the preview fades
+# in over 26 frames, the message page over 21.
+settings_button=$(at 1174 596 96 36)
+points="$points config-display:660 config-message:710"
+input="$input;key@550:Escape;click@570:$settings_button;drag@615:900,420,$(at 719 273 104 32);click@680:$(at 400 24 100 40)"
 snapshots=""
 for p in $points; do
   snapshots="$snapshots${p#*:}:$work/${p%%:*}.bmp;"

@@ -235,9 +235,13 @@ TEST_F(ConfigScreen, DisplayButtonsWriteTheirSettings) {
     EXPECT_EQ(config.requested, c.requested);
     EXPECT_EQ(widgets.applies, applies + 1);
     // Mode buttons show the new mode at once; a size shows when the window has changed.
-    if (c.button <= 3) EXPECT_TRUE(Display().GetButton(c.button).IsPush());
+    if (c.button <= 3) {
+      EXPECT_TRUE(Display().GetButton(c.button).IsPush());
+    }
     const int old = CConfigPage_Display::SizeIndexOf(c.startType);
-    if (c.button > 3) EXPECT_TRUE(Display().GetButton(4 + old).IsPush());
+    if (c.button > 3) {
+      EXPECT_TRUE(Display().GetButton(4 + old).IsPush());
+    }
     config.record.SetSetting(Setting::kWindowType, config.requested);
     scene->SyncPages();
     EXPECT_TRUE(Display().GetButton(4 + CConfigPage_Display::SizeIndexOf(config.requested)).IsPush());
