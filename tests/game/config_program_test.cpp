@@ -6,6 +6,7 @@
 #include "program_harness.h"
 #include "story_steps.h"
 
+#include "game/widget/widget_host.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/message/msg_task.h"
@@ -101,7 +102,7 @@ TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
          count->frames = 0;
          return true;
        },
-       [count](CApp& app) {
+       [count, result](CApp& app) {
          auto* messages = app.m_pTalkManager->GetMessageManager();
          if (messages->IsMessageVisible() && !messages->IsMessageMovingIn()) {
            std::ofstream(result) << count->frames << " " << count->length;

@@ -136,8 +136,6 @@ TEST_F(ConfigScreen, TabsAndArrowsCrossFadeThePages) {
   EXPECT_TRUE(scene->GetTab(1).IsPush());
   int frames = 1;  // the release frame of the click stepped once
   int lastOut = Opacity(0), lastIn = Opacity(1);
-  EXPECT_LT(lastOut, 100);
-  EXPECT_GT(lastIn, 0);
   // A tab and an action button during the fade change nothing.
   Click(scene->GetTab(2));
   Click(scene->GetActionButton(CConfigScene::kUndo));
@@ -153,6 +151,8 @@ TEST_F(ConfigScreen, TabsAndArrowsCrossFadeThePages) {
     ++frames;
   }
   EXPECT_EQ(frames, 21);
+  EXPECT_LT(lastOut, 100);
+  EXPECT_GT(lastIn, 0);
   EXPECT_EQ(Opacity(0), 0);
   EXPECT_EQ(Opacity(1), 100);
   EXPECT_EQ(scene->GetPage(1)->m_State, CConfigPage_Base::kShown);
