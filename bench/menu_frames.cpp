@@ -83,7 +83,8 @@ class QuietConfig : public IConfigHost {
   void LockInputFrames(int) override {}
   bool IsMusicPlaying() override { return false; }
   void RestartMusic() override {}
-  VaduZiriZOV4er::GameLibrary::CTalkManager* MainTalk() override { return nullptr; }
+  VaduZiriZOV4er::GameLibrary::CTalkCgImageManager* TalkPictures() override { return nullptr; }
+  void ShowTalkPictures() override {}
   VaduZiriZOV4er::GameLibrary::CConfigData record;
 };
 

@@ -4,7 +4,6 @@
 #include "base/thread/critical_section.h"
 #include "game/widget/widget_picture.h"
 #include "talk/image/cg_image_manager.h"
-#include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 
 #include <algorithm>
@@ -327,8 +326,7 @@ void CConfigPage_Display::Update() {
 }
 
 void CConfigPage_Display::ApplyPictureVariant() {
-  GameLibrary::CTalkManager* talk = Config()->MainTalk();
-  auto* pictures = talk != nullptr ? dynamic_cast<GameLibrary::CTalkCgImageManager*>(talk->GetCgImageManager()) : nullptr;
+  GameLibrary::CTalkCgImageManager* pictures = Config()->TalkPictures();
   if (pictures == nullptr) return;
   GameLibrary::CConfigData& record = Config()->Record();
   // 1.
@@ -357,7 +355,7 @@ void CConfigPage_Display::ApplyPictureVariant() {
     pictures->AddInfoAnime3D(kEventLayer, anime);
     if (playing) pictures->ResumeInfoAnime(kEventLayer, time, false);
   }
-  talk->BeginTransition(0, 0);
+  Config()->ShowTalkPictures();
 }
 
 void CConfigPage_Display::SetPointer(int x, int y, bool click, bool press) {

@@ -8,6 +8,8 @@
 #include "gamebase/motion/motion_texture.h"
 #include "graphics3d/device/d3d_device.h"
 #include "platform/win32/input.h"
+#include "talk/image/cg_image_manager.h"
+#include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 
 #include <algorithm>
@@ -81,7 +83,14 @@ void CAppConfigHost::RestartMusic() {
   if (m_pApp != nullptr) m_pApp->m_BGM.Play(true, 0.0);
 }
 
-GameLibrary::CTalkManager* CAppConfigHost::MainTalk() { return m_pApp != nullptr ? m_pApp->m_pTalkManager : nullptr; }
+GameLibrary::CTalkCgImageManager* CAppConfigHost::TalkPictures() {
+  if (m_pApp == nullptr || m_pApp->m_pTalkManager == nullptr) return nullptr;
+  return dynamic_cast<GameLibrary::CTalkCgImageManager*>(m_pApp->m_pTalkManager->GetCgImageManager());
+}
+
+void CAppConfigHost::ShowTalkPictures() {
+  if (m_pApp != nullptr && m_pApp->m_pTalkManager != nullptr) m_pApp->m_pTalkManager->BeginTransition(0, 0);
+}
 
 // ---- the page frame ------------------------------------------------------------------------------------------
 

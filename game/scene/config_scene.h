@@ -30,13 +30,13 @@
 #include <memory>
 
 namespace VaduZiriZOV4er::GameLibrary {
-class CTalkManager;
+class CTalkCgImageManager;
 }
 
 // What the settings screen needs of the game beyond the widgets' host: the live settings record (its globals, the
 // undo copy, the defaults, its listeners), the window-type request, the screen's full-screen state and the window
 // type its client size shows, the decide key held, the keyboard's decide/cancel binding, a frame lock of the
-// input, the menu music and the story's main talk. CAppConfigHost answers from the application; tests give one of
+// input, the menu music and the pictures of the story's main talk. CAppConfigHost answers from the application; tests give one of
 // their own.
 class IConfigHost {
  public:
@@ -55,8 +55,10 @@ class IConfigHost {
   virtual bool IsMusicPlaying() = 0;
   // The menu music again from 0 s, looping.
   virtual void RestartMusic() = 0;
-  // The story's main talk; null when none exists.
-  virtual VaduZiriZOV4er::GameLibrary::CTalkManager* MainTalk() = 0;
+  // The pictures of the story's main talk; null when no talk exists.
+  virtual VaduZiriZOV4er::GameLibrary::CTalkCgImageManager* TalkPictures() = 0;
+  // The main talk shows its pictures as they stand now (a transition of kind 0 over no time).
+  virtual void ShowTalkPictures() = 0;
   virtual ~IConfigHost() = default;
 };
 
@@ -74,7 +76,8 @@ class CAppConfigHost : public IConfigHost {
   void LockInputFrames(int frames) override;
   bool IsMusicPlaying() override;
   void RestartMusic() override;
-  VaduZiriZOV4er::GameLibrary::CTalkManager* MainTalk() override;
+  VaduZiriZOV4er::GameLibrary::CTalkCgImageManager* TalkPictures() override;
+  void ShowTalkPictures() override;
 
  private:
   CApp* m_pApp;

@@ -9,10 +9,12 @@
 
 #include "game/app/app.h"
 #include "support/debug_capture.h"
+#include "talk/image/cg_image_manager.h"
 #include "talk/record/setting_index.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,26 +25,14 @@ namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
 namespace Setting = GameLibrary::Setting;
 using VaduZiriZOV4er::GameBase::CButton;
 
-// The widgets' host over a settings record.
-class RecordHost : public FakeHost {
- public:
-  explicit RecordHost(GameLibrary::CConfigData* record) : record_(record) {}
-  int GetSetting(int index) override { return record_->GetSetting(index); }
-  void SetSetting(int index, int value) override {
-    record_->SetSetting(index, value);
-    FakeHost::SetSetting(index, value);
-  }
-
- private:
-  GameLibrary::CConfigData* record_;
-};
-
 class FakeConfigHost : public IConfigHost {
  public:
-  GameLibrary::CConfigData& Record() override { return record; }
+  // A record made in the current folder (where it looks for the content packs).
+  void MakeRecord() { owned = std::make_unique<GameLibrary::CConfigData>(); }
+  GameLibrary::CConfigData& Record() override { return *owned; }
   void RequestWindowType(int type) override { requested = type; }
-  bool IsFullScreen() override { return record.GetSetting(Setting::kScreenMode) != 0; }
-  int GetShownWindowType() override { return shown >= -1 ? shown : record.GetSetting(Setting::kWindowType); }
+  bool IsFullScreen() override { return Record().GetSetting(Setting::kScreenMode) != 0; }
+  int GetShownWindowType() override { return shown >= -1 ? shown : Record().GetSetting(Setting::kWindowType); }
   bool IsDecideHeld() override { return held; }
   void BindDecideKeys(bool swapped) override { bindings.push_back(swapped); }
   void LockInputFrames(int frames) override { locks.push_back(frames); }
@@ -51,9 +41,12 @@ class FakeConfigHost : public IConfigHost {
     music = true;
     ++restarts;
   }
-  GameLibrary::CTalkManager* MainTalk() override { return nullptr; }
+  GameLibrary::CTalkCgImageManager* TalkPictures() override { return pictures; }
+  void ShowTalkPictures() override { ++shows; }
 
-  GameLibrary::CConfigData record;
+  std::unique_ptr<GameLibrary::CConfigData> owned;
+  GameLibrary::CTalkCgImageManager* pictures = nullptr;
+  int shows = 0;
   int requested = -100;
   int shown = -2;  // below -1: the stored type
   bool held = false;
@@ -61,6 +54,20 @@ class FakeConfigHost : public IConfigHost {
   int restarts = 0;
   std::vector<bool> bindings;
   std::vector<int> locks;
+};
+
+// The widgets' host over the settings record of the screen's host.
+class RecordHost : public FakeHost {
+ public:
+  explicit RecordHost(FakeConfigHost* config) : config_(config) {}
+  int GetSetting(int index) override { return config_->Record().GetSetting(index); }
+  void SetSetting(int index, int value) override {
+    config_->Record().SetSetting(index, value);
+    FakeHost::SetSetting(index, value);
+  }
+
+ private:
+  FakeConfigHost* config_;
 };
 
 // Counts the record's notifications.
@@ -73,7 +80,12 @@ class ConfigScreen : public WidgetScreen {
  protected:
   void SetUp() override {
     SetUpScreen(1280, 720);
-    GameLibrary::CConfigData& r = config.record;
+    FreshRecord();
+  }
+  // A record made in the data folder: defaults, a 1280 x 720 window, full screen at every size.
+  void FreshRecord() {
+    config.MakeRecord();
+    GameLibrary::CConfigData& r = config.Record();
     r.SetDefaults();
     r.SetSetting(Setting::kWindowType, 0);
     r.SetSetting(Setting::kWindowType2, 0);
@@ -104,18 +116,18 @@ class ConfigScreen : public WidgetScreen {
   }
   CConfigPage_Display& Display() { return *static_cast<CConfigPage_Display*>(scene->GetPage(0)); }
   int Opacity(int page) { return scene->GetPage(page)->m_Fade.GetValue(); }
-  int Get(int n) { return config.record.GetSetting(n); }
+  int Get(int n) { return config.Record().GetSetting(n); }
   // The window change the application runs around a request.
   void Rebuild(bool stopsMusic = false) {
     scene->BeforeChangeWindow();
     EXPECT_FALSE(scene->IsLoaded());
     if (stopsMusic) config.music = false;
-    config.record.SetSetting(Setting::kWindowType, config.requested);
+    config.Record().SetSetting(Setting::kWindowType, config.requested);
     scene->ChangeWindowFinished();
   }
 
   FakeConfigHost config;
-  RecordHost widgets{&config.record};
+  RecordHost widgets{&config};
   std::unique_ptr<CConfigScene> scene;
 };
 
@@ -174,7 +186,7 @@ TEST_F(ConfigScreen, CancelAndBackLeaveWithTheSettingsKept) {
     SCOPED_TRACE(back);
     widgets.log.clear();
     widgets.changing = false;
-    config.record.SetSetting(Setting::kMenuCallState, 1);
+    config.Record().SetSetting(Setting::kMenuCallState, 1);
     Make();
     Click(Display().GetButton(11));  // effects off
     ASSERT_EQ(Get(Setting::kEffects), 0);
@@ -186,11 +198,11 @@ TEST_F(ConfigScreen, CancelAndBackLeaveWithTheSettingsKept) {
     EXPECT_EQ(Get(Setting::kMenuCallState), 3);
     EXPECT_EQ(Get(Setting::kEffects), 0);
     EXPECT_EQ(config.locks.size(), back ? 1u : 0u);
-    config.record.SetGlobal(CConfigScene::kPageGlobal, 2);
+    config.Record().SetGlobal(CConfigScene::kPageGlobal, 2);
     scene.reset();
-    EXPECT_EQ(config.record.GetGlobal(CConfigScene::kPageGlobal), 0);
+    EXPECT_EQ(config.Record().GetGlobal(CConfigScene::kPageGlobal), 0);
     config.locks.clear();
-    config.record.SetSetting(Setting::kEffects, 1);
+    config.Record().SetSetting(Setting::kEffects, 1);
   }
 }
 
@@ -219,7 +231,7 @@ TEST_F(ConfigScreen, DisplayButtonsWriteTheirSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    GameLibrary::CConfigData& r = config.record;
+    GameLibrary::CConfigData& r = config.Record();
     r.SetSetting(Setting::kWindowType, c.startType);
     r.SetSetting(Setting::kWindowType2, c.startChosen);
     r.SetSetting(Setting::kScreenMode, c.startMode);
@@ -242,7 +254,7 @@ TEST_F(ConfigScreen, DisplayButtonsWriteTheirSettings) {
     if (c.button > 3) {
       EXPECT_TRUE(Display().GetButton(4 + old).IsPush());
     }
-    config.record.SetSetting(Setting::kWindowType, config.requested);
+    config.Record().SetSetting(Setting::kWindowType, config.requested);
     scene->SyncPages();
     EXPECT_TRUE(Display().GetButton(4 + CConfigPage_Display::SizeIndexOf(config.requested)).IsPush());
   }
@@ -267,7 +279,7 @@ TEST_F(ConfigScreen, DisplayButtonsWriteTheirSettings) {
 // Globals 20-25 disable sizes that do not fit (never pushed, not even for the current type), globals 30-35 the
 // full-screen buttons in a window at a size without full screen, and other such sizes in full screen.
 TEST_F(ConfigScreen, DesktopGlobalsDisableButtons) {
-  GameLibrary::CConfigData& r = config.record;
+  GameLibrary::CConfigData& r = config.Record();
   r.SetGlobal(20 + 0, 1);  // 1280 x 720 does not fit
   r.SetGlobal(20 + 4, 1);
   r.SetGlobal(30 + 0, 0);  // no full screen at 1280 x 720
@@ -317,7 +329,7 @@ TEST_F(ConfigScreen, PreviewFadesWhileASizeIsHovered) {
 // the page shown; defaults give the first start's type in a window with decide on Space; the music restarted by
 // a rebuild marks 205 with 3; other listeners of the record stay through the rebuild.
 TEST_F(ConfigScreen, UndoAndDefaultsAcrossARebuild) {
-  GameLibrary::CConfigData& r = config.record;
+  GameLibrary::CConfigData& r = config.Record();
   r.SetSetting(Setting::kScreenMode, 32);
   r.SetGlobal(CConfigScene::kFirstWindowGlobal, 4);  // 1024 x 768
   Counter other;
@@ -424,12 +436,64 @@ TEST_F(ConfigScreen, MessageSlidersEditTheirSettings) {
     Click(page->GetSlider(k).GetStepButton(1));
     EXPECT_EQ(Get(settings[k]), before + 1) << k;
   }
-  config.record.SetSetting(Setting::kEffectSpeed, 199);
+  config.Record().SetSetting(Setting::kEffectSpeed, 199);
   for (int i = 0; i < 3; ++i) {
     Click(page->GetSlider(2).GetStepButton(1));
     for (int f = 0; f < 10; ++f) Frame();
   }
   EXPECT_EQ(Get(Setting::kEffectSpeed), 200);
+}
+
+// With the first content pack a variant button re-creates layer 102 with the variant of a gallery picture at the
+// same place and animation time; another picture stays; without the pack the buttons are absent.
+TEST_F(ConfigScreen, VariantButtonsFollowAGalleryPictureOnly) {
+  Make();
+  EXPECT_FALSE(Display().HasPack());
+  // The pack, its costume list and pictures, then a record that finds them.
+  const std::string name = "ev01_gallery_0000";  // the variant digit is its 18th character
+  fs::create_directories(data / "sys_1b" / "cfg");
+  std::ofstream(data / "sys_1b" / "cfg" / "pants_list.ini", std::ios::binary) << name << "\r\n";
+  const std::string file = "cg\\" + name + "0.bmp", other = "cg\\room.bmp";
+  WritePictures(data, {"cg\\" + name + "0.bmp fill w=64 h=48 colour=204060", "cg\\room.bmp fill w=64 h=48 colour=604020",
+                       "sys_1\\cg\\" + name + "2.bmp fill w=64 h=48 colour=406020",
+                       "sys_1\\obj\\j100_000.bmp frame w=968 h=80 colour=141c30 border=8090c0",
+                       "sys_1\\obj\\j100_001.bmp sheet cols=5 rows=5 cw=100 ch=32 colour=6a4a8a labels=0|1|2|3|4"});
+  scene.reset();
+  FreshRecord();
+  ASSERT_TRUE(config.Record().IsGalleryCg(file));
+  ASSERT_FALSE(config.Record().IsGalleryCg(other));
+  VaduZiriZOV4er::GameBase::CTexturePool pool;
+  GameLibrary::CTalkCgImageManager pictures(&config.Record(), &pool);
+  config.pictures = &pictures;
+  for (const std::string& shown : {other, file}) {
+    SCOPED_TRACE(shown);
+    pictures.CreateCgImage(CConfigPage_Display::kEventLayer, true, shown);
+    pictures.SetPos(CConfigPage_Display::kEventLayer, 40, 30);
+    pictures.Show(CConfigPage_Display::kEventLayer);
+    config.Record().SetSetting(Setting::kCgVariant, 0);
+    Make();
+    ASSERT_TRUE(Display().HasPack());
+    EXPECT_TRUE(Display().GetPackButton(0).IsPush());
+    const int shows = config.shows;
+    Click(Display().GetPackButton(2));
+    EXPECT_EQ(config.Record().GetSetting(Setting::kCgVariant), 2);
+    EXPECT_TRUE(Display().GetPackButton(2).IsPush() && !Display().GetPackButton(0).IsPush());
+    const GameLibrary::GraphicsData* layer = pictures.FindRecord(CConfigPage_Display::kEventLayer);
+    ASSERT_NE(layer, nullptr);
+    int x = 0, y = 0;
+    pictures.GetPos(CConfigPage_Display::kEventLayer, &x, &y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    if (shown == other) {
+      EXPECT_EQ(layer->file, other);
+      EXPECT_EQ(config.shows, shows);
+    } else {
+      EXPECT_EQ(layer->file, "sys_1\\cg\\" + name + "2.bmp");
+      EXPECT_NE(pictures.GetLayer(CConfigPage_Display::kEventLayer), nullptr);
+      EXPECT_EQ(config.shows, shows + 1);
+    }
+  }
+  scene.reset();
 }
 
 }  // namespace
