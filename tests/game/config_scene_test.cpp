@@ -414,8 +414,14 @@ TEST_F(ConfigScreen, RefusedSizeAndMissingPicture) {
   orvane_test::DebugCapture log;
   Make();
   int lines = 0;
-  for (const std::string& line : log.Lines()) lines += line.find("j002_000.bmp") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(lines, 1);
+  std::string logged;
+  for (const std::string& line : log.Lines()) {
+    const bool screens = line.find("CConfigPage_Display") != std::string::npos;
+    lines += screens && line.find("j002_000.bmp") != std::string::npos ? 1 : 0;
+    logged += line + "\n";
+  }
+  // One line of the screen's own names the file (the decoder adds its own).
+  EXPECT_EQ(lines, 1) << logged;
   const auto screen = Drawn([&] { scene->Draw(); });
   Keep(screen, "config-display");
   // The button sheet still draws where the panel is missing.
@@ -452,7 +458,7 @@ TEST_F(ConfigScreen, VariantButtonsFollowAGalleryPictureOnly) {
   // The pack, its costume list and pictures, then a record that finds them.
   const std::string name = "ev01_gallery_0000";  // the variant digit is its 18th character
   fs::create_directories(data / "sys_1b" / "cfg");
-  std::ofstream(data / "sys_1b" / "cfg" / "pants_list.ini", std::ios::binary) << name << "\r\n";
+  std::ofstream(data / "sys_1b" / "cfg" / "pants_list.ini", std::ios::binary) << name << "0\r\n";
   const std::string file = "cg\\" + name + "0.bmp", other = "cg\\room.bmp";
   WritePictures(data, {"cg\\" + name + "0.bmp fill w=64 h=48 colour=204060", "cg\\room.bmp fill w=64 h=48 colour=604020",
                        "sys_1\\cg\\" + name + "2.bmp fill w=64 h=48 colour=406020",
