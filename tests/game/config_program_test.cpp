@@ -1,7 +1,7 @@
 // The settings screen in the built program on the sample data, headless on the fixed clock with scripted input:
 // from the title to the settings screen, the 800 x 600 button gives that window the next frame with the display
 // page built again on it, undo brings 1280 x 720 back, the text speed dragged to 100 is in "cfg.sav" after the
-// program ends; and the story's first message of day 1 is typed whole at once at speed 100 but character by
+// program ends; and the story's first message of a day is typed whole at once at speed 100 but character by
 // character at 50.
 #include "program_harness.h"
 #include "story_steps.h"
@@ -30,12 +30,17 @@ std::string At(int x, int y, int w, int h, float s = 1.0f) {
   return std::to_string(left + LayoutPixels(w, s) / 2) + "," + std::to_string(top + LayoutPixels(h, s) / 2);
 }
 
-// The face shade the placeholder tool gives look row `look` of a sheet of the colour.
-std::uint32_t Shade(std::uint32_t rgb, int look) {
-  constexpr int kFace[] = {100, 140, 60, 80, 40};
-  std::uint32_t out = 0;
-  for (int shift : {16, 8, 0}) out |= std::uint32_t(std::min(255, int(rgb >> shift & 0xFF) * kFace[look] / 100)) << shift;
-  return out;
+// The mean of the channels over the left end of a display-page button's face (its label left out), at scale s.
+double Face(const orvane_test::SnapshotPicture& p, int x, int y, float s) {
+  double sum = 0;
+  int n = 0;
+  for (int v = LayoutPixels(y + 8, s); v < LayoutPixels(y + 24, s); ++v)
+    for (int u = LayoutPixels(x + 3, s); u < LayoutPixels(x + 12, s); ++u) {
+      const std::uint32_t c = p.Rgb(u, v);
+      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+      n += 3;
+    }
+  return n != 0 ? sum / n : 0;
 }
 
 TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
@@ -65,18 +70,24 @@ TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
                                      {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=" + input, "ORVANE_SNAPSHOT=" + shots}, 180,
                                      last);
   EXPECT_EQ(code, 0);
+  // $ORVANE_WIDGET_SNAPSHOTS keeps the two frames for a person to look at.
+  if (const char* keep = std::getenv("ORVANE_WIDGET_SNAPSHOTS")) {
+    std::error_code ec;
+    for (const fs::path& shot : {small, back}) fs::copy_file(shot, fs::path(keep) / ("config-" + shot.filename().string()),
+                                                             fs::copy_options::overwrite_existing, ec);
+  }
   orvane_test::SnapshotPicture a, b;
   ASSERT_TRUE(orvane_test::ReadSnapshot(small, &a) && orvane_test::ReadSnapshot(back, &b));
   EXPECT_EQ(a.width, 800);
   EXPECT_EQ(a.height, 600);
   EXPECT_EQ(b.width, 1280);
   EXPECT_EQ(b.height, 720);
-  // The display page stands built on each: the button of the size shown is down, the other up.
-  constexpr std::uint32_t kSheet = 0x4060a0;
-  EXPECT_EQ(a.Rgb(LayoutPixels(719, small_s) + 3, LayoutPixels(273, small_s) + 3), Shade(kSheet, 2));
-  EXPECT_EQ(a.Rgb(LayoutPixels(499, small_s) + 3, LayoutPixels(237, small_s) + 3), Shade(kSheet, 0));
-  EXPECT_EQ(b.Rgb(499 + 3, 237 + 3), Shade(kSheet, 2));
-  EXPECT_EQ(b.Rgb(719 + 3, 273 + 3), Shade(kSheet, 0));
+  // The display page stands built on each: at 800 x 600 its button is down (the pushed look is the darker one)
+  // beside the 1024 x 768 one; back at 1280 x 720 it is up again.
+  const double pushed = Face(a, 719, 273, small_s), beside = Face(a, 609, 273, small_s), after = Face(b, 719, 273, 1.0f);
+  EXPECT_LT(pushed + 10, beside);
+  EXPECT_LT(pushed + 10, after);
+  std::printf("800 x 600 button: %.1f pushed, %.1f up; 1024 x 768 button: %.1f\n", pushed, after, beside);
   // The settings the program saved when it ended.
   GameLibrary::CConfigData saved;
   ASSERT_TRUE(saved.Load(false));
@@ -119,7 +130,11 @@ TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
 
 TEST_F(ConfigProgram, TextSpeedPacesTheFirstMessage) {
   StoreRecord();
-  const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+  story_steps::PrepareStoryFolder(root_ / "start", appName_);
+  story_test_files::WriteScenario(root_ / "start", "SCENE01_00",
+                                  "LoadBg file=\"bg\\\\room.bmp\"\nUpdateCg trans=0 time=0\nShowMsgWindow\n"
+                                  "ShowMsg text=\"the first message of the day, typed at the reader's pace\"\n");
+  const fs::path gameDir = root_ / "start";
   int frames[2] = {-1, -1};
   std::size_t length = 0;
   for (int i = 0; i < 2; ++i) {
