@@ -1,11 +1,14 @@
 // Whole frames of the menu screens at 1280 x 720 on the software device: one case per screen, its Update and
 // Draw over the sample's placeholder pictures, beside a plain frame (clear and an empty scene) as the reference
 // in one run. The title is measured during its flash fade (the full-screen white flash fading over the
-// background-less logo while the logo settles), which draws the most of its intro. Target for every case:
+// background-less logo while the logo settles), which draws the most of its intro; the settings screen in the
+// middle of its cross-fade from the display page to the message page (both pages drawn, each half transparent).
+// Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
 // single-threaded figure beside).
 #include <benchmark/benchmark.h>
 
+#include "game/scene/config_scene.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/title_scene.h"
 #include "game/widget/widget_host.h"
@@ -58,6 +61,33 @@ class QuietWidgets : public IWidgetHost {
   std::map<int, int> settings_;
 };
 
+// The same game with a click of its own: the pointer and the decide key of the next frame.
+class ClickingWidgets : public QuietWidgets {
+ public:
+  POINT GetPointer() override { return pointer; }
+  bool IsKeyPushDown(int key) override { return key == 0 && click; }
+  POINT pointer{640, 360};
+  bool click = false;
+};
+
+// The settings record of the settings screen, with nothing else around it.
+class QuietConfig : public IConfigHost {
+ public:
+  QuietConfig() { record.SetDefaults(); }
+  VaduZiriZOV4er::GameLibrary::CConfigData& Record() override { return record; }
+  void RequestWindowType(int) override {}
+  bool IsFullScreen() override { return false; }
+  int GetShownWindowType() override { return 0; }
+  bool IsDecideHeld() override { return false; }
+  void BindDecideKeys(bool) override {}
+  void LockInputFrames(int) override {}
+  bool IsMusicPlaying() override { return false; }
+  void RestartMusic() override {}
+  VaduZiriZOV4er::GameLibrary::CTalkCgImageManager* TalkPictures() override { return nullptr; }
+  void ShowTalkPictures() override {}
+  VaduZiriZOV4er::GameLibrary::CConfigData record;
+};
+
 class SilentSound : public IMenuSound {
  public:
   bool Load(const std::string&) override { return true; }
@@ -99,7 +129,10 @@ struct MenuScreens {
     std::ifstream list(ORVANE_PLACEHOLDER_LIST);
     std::string line;
     while (std::getline(list, line)) {
-      if (line.rfind("obj\\d000_", 0) != 0 && line.rfind("obj\\a003_", 0) != 0) continue;
+      bool wanted = false;
+      for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\e00", "obj\\j00", "obj\\o000_"})
+        wanted = wanted || line.rfind(prefix, 0) == 0;
+      if (!wanted) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
       std::string error;
       if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
@@ -113,6 +146,17 @@ struct MenuScreens {
     title.Initialize();
     for (int i = 0; i < 200 && title.GetState() != 6; ++i) title.Update();
     ready = title.GetState() == 6;
+    // The settings screen ten steps into the fade from the display page to the message page.
+    config.SetHosts(&configWidgets, &configRecord);
+    config.Initialize();
+    const RECT tab = config.GetTab(1).GetIntersectRect();
+    configWidgets.pointer = POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    configWidgets.click = true;
+    config.Update();
+    configWidgets.click = false;
+    configWidgets.pointer = POINT{5, 5};
+    for (int i = 0; i < 10; ++i) config.Update();
+    configReady = config.GetNextPageIndex() == 1 && config.GetPage(0)->m_State == CConfigPage_Base::kClosing;
   }
   ~MenuScreens() {
     std::error_code ec;
@@ -142,6 +186,10 @@ struct MenuScreens {
                        {"MenuFadeIn", 4}}};
   CTitleScene title;
   bool ready = false;
+  ClickingWidgets configWidgets;
+  QuietConfig configRecord;
+  CConfigScene config;
+  bool configReady = false;
 };
 
 MenuScreens& Screens() {
@@ -178,6 +226,14 @@ void BM_TitleFlashFade(benchmark::State& state) {
   if (s.title.GetState() != 6 || !s.title.IsFlashOn()) state.SkipWithError("the title left its flash fade");
 }
 BENCHMARK(BM_TitleFlashFade)->Unit(benchmark::kMillisecond);
+
+// The fade stands still: the frame draws both pages at the same opacities every time.
+void BM_ConfigCrossFade(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.configReady) return state.SkipWithError("no device or no settings screen in its fade");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.config.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_ConfigCrossFade)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

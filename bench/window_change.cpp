@@ -5,12 +5,15 @@
 // again, the talk state replayed onto the new talk) and the frames after it, each the scene's Update and Draw (no
 // present), until a frame is drawn at the new size with every picture layer of the talk made again. The types
 // alternate between 11 (1024 x 768) and 12 (800 x 600). Beside it, as the reference in one run, a plain frame of
-// the same talk. Target: a change under one second.
+// the same talk. Target: a change under one second. The settings screen's case calls the screen over the talk and
+// changes between 800 x 600 and 1280 x 720 as its size buttons and undo do, timed to the first frame drawn at the
+// new size with the screen built again.
 //
 // The benchmarks run on the game thread at the end of a frame once the message is shown; the game then ends.
 #include <benchmark/benchmark.h>
 
 #include "game/app/app.h"
+#include "game/scene/config_scene.h"
 #include "game/story/game_main_scene.h"
 #include "gamebase/task/scene_task_control.h"
 #include "story_scene_bench.h"
@@ -71,6 +74,33 @@ void BM_WindowChange(benchmark::State& state) {
   if (!LayersBack()) state.SkipWithError("the talk's pictures did not come back");
 }
 BENCHMARK(BM_WindowChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The settings screen current, called over the talk, with nothing changing.
+CConfigScene* ConfigOnTop() {
+  auto* control = g_app->m_pSceneControl;
+  if (control->m_CurrentId != SCENE_CONFIG || g_app->IsSceneChanging()) return nullptr;
+  return dynamic_cast<CConfigScene*>(control->m_TaskControl.GetTaskById(SCENE_CONFIG));
+}
+
+void BM_ConfigWindowChange(benchmark::State& state) {
+  g_app->CallScene(SCENE_CONFIG, 0);
+  for (int n = 0; n < kMaxFrames && ConfigOnTop() == nullptr; ++n) SceneFrame();
+  if (ConfigOnTop() == nullptr) return state.SkipWithError("the settings screen did not come");
+  int type = 12;
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        g_app->m_Config.SetSetting(GL::Setting::kWindowType, type);
+        g_app->m_RequestedWindowType = type;
+        g_app->ChangeWindowSize();
+        SceneFrame();
+        type = type == 12 ? 0 : 12;
+      },
+      kTargetMs);
+  CConfigScene* config = ConfigOnTop();
+  if (config == nullptr || !config->IsLoaded()) state.SkipWithError("the settings screen was not built again");
+}
+BENCHMARK(BM_ConfigWindowChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sample talk's first message typed whole, its pictures shown.
 bool MessageShown(CApp& app) {

@@ -12,6 +12,8 @@
 #
 # The points, in order: the title's intro with the logo rising, the intro's white flash, the title menu, the
 # new-game submenu, the extra submenu and the exit question. Each later screen adds its own points below.
+# The settings screen: its display page with the preview of 800 x 600 (the pointer left over that button by a
+# drag from the panel) and its message page.
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -59,6 +61,16 @@ input="$input;key@61:Escape;$menu_shown;button@10:EXTRA"
 shot extra-menu 50
 input="$input;key@51:Escape;$menu_shown;button@10:EXIT"
 shot exit-question 50
+
+# --- The settings screen from the title's CONFIG: its display page with the preview of 800 x 600 (the pointer
+# left over that size button by a drag from the panel; the preview fades in over 26 frames), then its message page
+# (the page cross-fade takes 21 frames).
+input="$input;key@51:Escape;$menu_shown;button@10:CONFIG;wait@600:CSceneFactory::Create() シーン 13"
+# The screen comes in with a 30-frame transition.
+input="$input;drag@40:900,420,771,289"
+shot config-display 85
+input="$input;click@86:450,44"
+shot config-message 115
 
 input=${input#;}
 (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ORVANE_FIXED_CLOCK=1 \

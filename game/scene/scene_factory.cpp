@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 
 #include "game/scene/begin_scenes.h"
+#include "game/scene/config_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
@@ -72,6 +73,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = story;
   } else if (id == SCENE_TITLE) {
     scene = new CTitleScene(GetMediator());
+  } else if (id == SCENE_CONFIG) {
+    scene = new CConfigScene(GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

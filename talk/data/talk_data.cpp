@@ -105,6 +105,17 @@ void GraphicsData::Serialize(IArchive& a) {
   Transfer(a, extra6);
 }
 
+const GraphicsData* TalkCgImageManagerData::FindLayer(int layer) const {
+  for (const GraphicsData& record : m_Layers) {
+    if (record.layer == layer) return &record;
+  }
+  return nullptr;
+}
+
+void TalkCgImageManagerData::RemoveLayer(int layer) {
+  m_Layers.remove_if([layer](const GraphicsData& record) { return record.layer == layer; });
+}
+
 void TalkCgImageManagerData::Serialize(IArchive& a) {
   SerializeList(a, m_Layers, "TalkCgImageManagerData::Serialize()");
   a.Serialize(m_Shaking);

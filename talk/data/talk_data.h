@@ -117,6 +117,10 @@ struct TalkCgImageManagerData : public Base::File::ISerialize {
 
   void Clear() { *this = TalkCgImageManagerData(); }
   void Serialize(Base::File::IArchive& archive) override;
+  // The record of a layer; null without one.
+  const GraphicsData* FindLayer(int layer) const;
+  // Drops every record of the layer.
+  void RemoveLayer(int layer);
 };
 
 // One message of the talk.

@@ -235,16 +235,9 @@ GraphicsData* CTalkCgImageManager::_Record(int layer) {
   return nullptr;
 }
 
-const GraphicsData* CTalkCgImageManager::FindRecord(int layer) const {
-  for (const GraphicsData& record : m_Data.m_Layers) {
-    if (record.layer == layer) return &record;
-  }
-  return nullptr;
-}
+const GraphicsData* CTalkCgImageManager::FindRecord(int layer) const { return m_Data.FindLayer(layer); }
 
-void CTalkCgImageManager::_DropRecord(int layer) {
-  m_Data.m_Layers.remove_if([layer](const GraphicsData& record) { return record.layer == layer; });
-}
+void CTalkCgImageManager::_DropRecord(int layer) { m_Data.RemoveLayer(layer); }
 
 GraphicsData& CTalkCgImageManager::_PutRecord(int layer, const GraphicsData& params) {
   _DropRecord(layer);

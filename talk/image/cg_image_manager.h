@@ -298,6 +298,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   // A layer's record; null without one.
   const GraphicsData* FindRecord(int layer) const;
   const TalkCgImageManagerData& GetRecords() const { return m_Data; }
+  // The manager's section, for a caller that makes several changes as one (recursive; first in the lock order).
+  Base::Thread::CCriticalSection& GetLock() { return m_Lock; }
   GameBase::CTaskControlWithTrans& GetTaskControl() { return *m_pControl; }
 
  private:

@@ -2,6 +2,7 @@
 // process): start, paced frames and a confirmed close; a refused close and SIGTERM; a lost device restored and
 // a failed scene left unpresented; a window that cannot be made; the single-instance checks; the 24-bit desktop;
 // the window type and screen mode of the stored settings record.
+#include "game/scene/config_scene.h"
 #include "game/app/app.h"
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
@@ -604,7 +605,8 @@ TEST_F(ProgramTest, SceneCommandsCallReturnJumpToTheTitleAndExit) {
                     return;
                   case 1:
                     if (control->m_CurrentId != SCENE_CONFIG || !idle) return;
-                    if (CStandInScene* config = CurrentStandIn(app); config == nullptr || !config->IsCalled()) std::_Exit(41);
+                    if (dynamic_cast<CConfigScene*>(control->m_TaskControl.GetTaskById(SCENE_CONFIG)) == nullptr)
+                      std::_Exit(41);
                     app.ReturnScene();
                     phase = 2;
                     return;

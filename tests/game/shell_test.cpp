@@ -8,6 +8,7 @@
 #include "game/scene/scene_factory.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/scene/config_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -155,6 +156,8 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_EQ(frame.GetSceneControl()->m_Commands.back().transFrames, 0);
     } else if (id == SCENE_TITLE) {
       EXPECT_NE(dynamic_cast<CTitleScene*>(task.get()), nullptr);
+    } else if (id == SCENE_CONFIG) {
+      EXPECT_NE(dynamic_cast<CConfigScene*>(task.get()), nullptr);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);

@@ -1,0 +1,156 @@
+// The settings screen in the built program on the sample data, headless on the fixed clock with scripted input:
+// from the title to the settings screen, the 800 x 600 button gives that window the next frame with the display
+// page built again on it, undo brings 1280 x 720 back, the text speed dragged to 100 is in "cfg.sav" after the
+// program ends; and the story's first message of a day is typed whole at once at speed 100 but character by
+// character at 50.
+#include "program_harness.h"
+#include "story_steps.h"
+
+#include "game/widget/widget_host.h"
+#include "talk/manager/talk_manager.h"
+#include "talk/message/message_manager.h"
+#include "talk/message/msg_task.h"
+#include "tools/placeholder/placeholder.h"
+
+#include <fstream>
+#include <regex>
+
+namespace {
+
+namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
+namespace Setting = GameLibrary::Setting;
+
+#ifdef ORVANE_GAME_PROGRAM
+
+class ConfigProgram : public ProgramTest {};
+
+// The centre of a cell (w x h) at the layout place (x, y) at scale s, as the screen places its buttons.
+std::string At(int x, int y, int w, int h, float s = 1.0f) {
+  const int left = LayoutPixels(x, s), top = LayoutPixels(y, s);
+  return std::to_string(left + LayoutPixels(w, s) / 2) + "," + std::to_string(top + LayoutPixels(h, s) / 2);
+}
+
+// The mean of the channels over the left end of a display-page button's face (its label left out), at scale s.
+double Face(const orvane_test::SnapshotPicture& p, int x, int y, float s) {
+  double sum = 0;
+  int n = 0;
+  for (int v = LayoutPixels(y + 8, s); v < LayoutPixels(y + 24, s); ++v)
+    for (int u = LayoutPixels(x + 3, s); u < LayoutPixels(x + 12, s); ++u) {
+      const std::uint32_t c = p.Rgb(u, v);
+      sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+      n += 3;
+    }
+  return n != 0 ? sum / n : 0;
+}
+
+TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
+  const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+  std::ifstream sample(gameDir / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
+      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName " + appName_);
+  StoreRecord([](GameLibrary::CConfigData& r) {
+    r.SetSetting(Setting::kWindowType, 0);
+    r.SetSetting(Setting::kWindowType2, 0);
+    r.SetSetting(Setting::kScreenMode, 0);
+  });
+  fs::create_directories(root_ / "run");
+  const fs::path small = root_ / "small.bmp", back = root_ / "back.bmp", last = root_ / "last.bmp";
+  // The title's menu stands by frame 400 (the sample's intro timings); the screen is called with a 30-frame
+  // transition; after a rebuild the input waits 30 frames; the message page fades in over 21 frames.
+  const float small_s = 800.0f / 1280.0f;
+  const std::string input = "click@420:" + At(1174, 596, 96, 36) +         // the title's settings button
+                            ";click@480:" + At(719, 273, 104, 32) +        // 800 x 600
+                            ";click@530:" + At(980, 24, 76, 40, small_s) +  // undo, at 800 x 600
+                            ";click@570:" + At(400, 24, 100, 40) +         // the message tab
+                            ";drag@610:573,221,900,221" +                  // the text speed's knob to the end
+                            ";click@640:" + At(898, 24, 76, 40);           // back
+  const std::string shots = "482:" + small.string() + ";533:" + back.string() + ";700:" + last.string();
+  const int code = LaunchGameProgram(root_, {"--scene", "6"},
+                                     {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=" + input, "ORVANE_SNAPSHOT=" + shots}, 180,
+                                     last);
+  EXPECT_EQ(code, 0);
+  // $ORVANE_WIDGET_SNAPSHOTS keeps the two frames for a person to look at.
+  if (const char* keep = std::getenv("ORVANE_WIDGET_SNAPSHOTS")) {
+    std::error_code ec;
+    for (const fs::path& shot : {small, back}) fs::copy_file(shot, fs::path(keep) / ("config-" + shot.filename().string()),
+                                                             fs::copy_options::overwrite_existing, ec);
+  }
+  orvane_test::SnapshotPicture a, b;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(small, &a) && orvane_test::ReadSnapshot(back, &b));
+  EXPECT_EQ(a.width, 800);
+  EXPECT_EQ(a.height, 600);
+  EXPECT_EQ(b.width, 1280);
+  EXPECT_EQ(b.height, 720);
+  // The display page stands built on each: at 800 x 600 its button is down (the pushed look is the darker one)
+  // beside the 1024 x 768 one; back at 1280 x 720 it is up again.
+  const double pushed = Face(a, 719, 273, small_s), beside = Face(a, 609, 273, small_s), after = Face(b, 719, 273, 1.0f);
+  EXPECT_LT(pushed + 10, beside);
+  EXPECT_LT(pushed + 10, after);
+  std::printf("800 x 600 button: %.1f pushed, %.1f up; 1024 x 768 button: %.1f\n", pushed, after, beside);
+  // The settings the program saved when it ended.
+  GameLibrary::CConfigData saved;
+  ASSERT_TRUE(saved.Load(false));
+  EXPECT_EQ(saved.GetSetting(Setting::kTextSpeed), 100);
+  EXPECT_EQ(saved.GetSetting(Setting::kWindowType), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kWindowType2), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kScreenMode), 0);
+}
+
+// Frames from the first message's start until it is typed whole, at a text speed, written to the file.
+[[noreturn]] void MeasureFirstMessage(const fs::path& start, int speed, const fs::path& result) {
+  struct Count {
+    int frames = -1;
+    std::size_t length = 0;
+  };
+  auto count = std::make_shared<Count>();
+  story_steps::RunSteps(
+      start,
+      {[count](CApp& app) {
+         auto* messages = app.m_pTalkManager != nullptr ? app.m_pTalkManager->GetMessageManager() : nullptr;
+         if (messages == nullptr || messages->GetMsgTask().GetMessage().text.empty()) return false;
+         count->length = messages->GetMsgTask().GetMessage().text.size();
+         count->frames = 0;
+         return true;
+       },
+       [count, result](CApp& app) {
+         auto* messages = app.m_pTalkManager->GetMessageManager();
+         if (messages->IsMessageVisible() && !messages->IsMessageMovingIn()) {
+           std::ofstream(result) << count->frames << " " << count->length;
+           return true;
+         }
+         ++count->frames;
+         return false;
+       }},
+      [speed](CApp& app) {
+        app.m_Config.SetSetting(Setting::kTextSpeed, speed);
+        app.ApplyConfig();
+      });
+}
+
+TEST_F(ConfigProgram, TextSpeedPacesTheFirstMessage) {
+  StoreRecord();
+  story_steps::PrepareStoryFolder(root_ / "start", appName_);
+  story_test_files::WriteScenario(root_ / "start", "SCENE01_00",
+                                  "LoadBg file=\"bg\\\\room.bmp\"\nUpdateCg trans=0 time=0\nShowMsgWindow\n"
+                                  "ShowMsg text=\"the first message of the day, typed at the reader's pace\"\n");
+  const fs::path gameDir = root_ / "start";
+  int frames[2] = {-1, -1};
+  std::size_t length = 0;
+  for (int i = 0; i < 2; ++i) {
+    const int speed = i == 0 ? 50 : 100;
+    const fs::path result = root_ / ("pace" + std::to_string(speed));
+    EXPECT_EXIT(MeasureFirstMessage(gameDir, speed, result), ::testing::ExitedWithCode(0), "");
+    std::ifstream in(result);
+    in >> frames[i] >> length;
+  }
+  // At 100 the message stands whole when it starts; at 50 a character a frame at least (CP932 bytes count one
+  // or two to a character).
+  EXPECT_EQ(frames[1], 0);
+  EXPECT_GE(frames[0], static_cast<int>(length / 2));
+  std::printf("first message: %zu bytes, %d frames at 50, %d at 100\n", length, frames[0], frames[1]);
+}
+
+#endif  // ORVANE_GAME_PROGRAM
+
+}  // namespace
