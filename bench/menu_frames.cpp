@@ -3,10 +3,13 @@
 // in one run. The title is measured during its flash fade (the full-screen white flash fading over the
 // background-less logo while the logo settles), which draws the most of its intro. Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
-// single-threaded figure beside).
+// single-threaded figure beside). The logo is measured during its second break-up (256 pieces falling, started
+// again whenever they have all fallen), the start-up chooser with its preview of a size shown.
 #include <benchmark/benchmark.h>
 
+#include "game/scene/logo_scene.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/widget/widget_host.h"
 #include "graphics3d/device/d3d_device.h"
@@ -99,7 +102,10 @@ struct MenuScreens {
     std::ifstream list(ORVANE_PLACEHOLDER_LIST);
     std::string line;
     while (std::getline(list, line)) {
-      if (line.rfind("obj\\d000_", 0) != 0 && line.rfind("obj\\a003_", 0) != 0) continue;
+      bool wanted = false;
+      for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\b000_", "obj\\c000_"})
+        wanted = wanted || line.rfind(prefix, 0) == 0;
+      if (!wanted) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
       std::string error;
       if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
@@ -113,6 +119,16 @@ struct MenuScreens {
     title.Initialize();
     for (int i = 0; i < 200 && title.GetState() != 6; ++i) title.Update();
     ready = title.GetState() == 6;
+    // The logo run on to its second break-up.
+    logo.SetHosts(&widgets, &titleMenu);
+    logo.Initialize();
+    for (int i = 0; i < 3000 && logo.GetState() != CLogoScene::kSecondBreakUp; ++i) logo.Update();
+    logoReady = logo.GetState() == CLogoScene::kSecondBreakUp;
+    // The chooser with the preview of the largest size shown whole.
+    chooser.SetHosts(&widgets, &titleMenu);
+    chooser.Initialize();
+    chooser.GetPreview().SetWindowType(0, 0.0f);
+    chooser.GetPreview().m_Alpha = 255;
   }
   ~MenuScreens() {
     std::error_code ec;
@@ -142,6 +158,9 @@ struct MenuScreens {
                        {"MenuFadeIn", 4}}};
   CTitleScene title;
   bool ready = false;
+  CLogoScene logo;
+  bool logoReady = false;
+  CStartUpScene chooser;
 };
 
 MenuScreens& Screens() {
@@ -178,6 +197,35 @@ void BM_TitleFlashFade(benchmark::State& state) {
   if (s.title.GetState() != 6 || !s.title.IsFlashOn()) state.SkipWithError("the title left its flash fade");
 }
 BENCHMARK(BM_TitleFlashFade)->Unit(benchmark::kMillisecond);
+
+void BM_LogoBreakUp(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.logoReady) return state.SkipWithError("no device or no logo");
+  auto& breakUp = s.logo.GetBreakUp();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        if (breakUp.IsFinished()) breakUp.Restart();
+        breakUp.Update();
+        DrawFrame(s, [&] { s.logo.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_LogoBreakUp)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpPreview(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        s.chooser.Update();
+        DrawFrame(s, [&] { s.chooser.Draw(); });
+      },
+      kFrameBudgetMs);
+  if (!s.chooser.GetPreview().IsShown()) state.SkipWithError("the preview went away");
+}
+BENCHMARK(BM_StartUpPreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

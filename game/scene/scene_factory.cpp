@@ -2,8 +2,10 @@
 
 #include "game/scene/begin_scenes.h"
 #include "game/scene/jump_scenes.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/story/game_main_scene.h"
 
@@ -70,6 +72,10 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = story;
   } else if (id == SCENE_TITLE) {
     scene = new CTitleScene(GetMediator());
+  } else if (id == SCENE_LOGO) {
+    scene = new CLogoScene(GetMediator());
+  } else if (id == SCENE_START_UP) {
+    scene = new CStartUpScene(GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }
