@@ -9,8 +9,9 @@
 #   tools/screen-tour.sh [folder]   (default: screen-tour in the current folder)
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 #
-# The points, in order: the title's intro with the logo rising, the intro's white flash, the title menu, the
-# new-game submenu, the extra submenu and the exit question. Each later screen adds its own points below.
+# The points, in order: the start-up chooser of a first start with the preview of 1280 x 720, the logo during its
+# second break-up, the title's intro with the logo rising, the intro's white flash, the title menu, the new-game
+# submenu, the extra submenu and the exit question. Each later screen adds its own points below.
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -30,8 +31,8 @@ trap '[ -n "$game" ] && kill -TERM "$game" 2>/dev/null; [ -n "$xvfb" ] && kill "
 start_xvfb 1600x1000x24 "$work"
 private_user_data "$work"
 mkdir -p "$out"
-# Started before, at 1280 x 720 in a window, with the second day reached (the new-game submenu opens).
-"$build/tools/orvane-settings" screen-mode=0 window-type=0 global4=1 global2=1 >/dev/null
+# A first start (the chooser comes), in a window, with the second day reached (the new-game submenu opens).
+"$build/tools/orvane-settings" screen-mode=0 global2=1 >/dev/null
 
 # A button of the 1280-wide layout: the centre of its cell (w x h) at (x, y).
 at() { echo "$(($1 + $3 / 2)),$(($2 + $4 / 2))"; }
@@ -39,10 +40,18 @@ new_game=$(at 1174 476 96 36)
 extra=$(at 1174 556 96 36)
 exit_button=$(at 1174 636 96 36)
 
-# name:frame of each point, and the input that leads there. The logo goes on to the title with a 30-frame
-# fade; the intro's timings are those of the sample's cfg/init.ini.
-points="intro-logo:110 intro-flash:190 title-menu:400 new-game-menu:440 extra-menu:490 exit-question:540"
-input="click@420:$new_game;key@460:Escape;click@470:$extra;key@510:Escape;click@520:$exit_button"
+# name:frame of each point, and the input that leads there. On the chooser (800 x 600, unscaled): 1280 x 720
+# clicked (the preview follows the pointer), OK, and yes in the 1280 x 720 window. Clicks beside everything
+# shorten the logo's fades, holds and first break-up; its last 60 frames stay, and it goes on to the title with a
+# 30-frame fade. The intro's timings are those of the sample's cfg/init.ini.
+size0=$(at 278 361 100 40)
+ok=$(at 369 461 100 40)
+yes=$(at 374 276 140 40)
+points="start-up-chooser:40 logo-break-up:215 intro-logo:445 intro-flash:525 title-menu:735 new-game-menu:775"
+points="$points extra-menu:825 exit-question:875"
+input="click@10:$size0;click@45:$ok;click@70:$yes"
+for f in 150 155 160 200 205; do input="$input;click@$f:20,20"; done
+input="$input;click@755:$new_game;key@795:Escape;click@805:$extra;key@845:Escape;click@855:$exit_button"
 snapshots=""
 for p in $points; do
   snapshots="$snapshots${p#*:}:$work/${p%%:*}.bmp;"
