@@ -243,7 +243,7 @@ void CStartUpScene::Update() {
   _RouteInput();
   // 4. By state.
   if (m_State == kChoosing) _StepChoosing();
-  if (m_State == kApplied) m_pConfirmation->Open(kSizeQuestion);
+  else if (m_State == kApplied) m_pConfirmation->Open(kSizeQuestion);
   if (m_State == kAccepted && m_pConfirmation->m_State == CConfirmationWindow::kClosed &&
       !m_pConfirmation->IsFading())
     m_State = kLeaving;

@@ -66,14 +66,18 @@ class StartUpScreen : public WidgetScreen {
     scene->Update();
     Frame();
   }
-  // Size button then OK: the chooser asks for the size; then the shell's window change at its next frame.
+  // Size button then OK: the chooser asks for the size; the shell changes the window at its next frame, before
+  // that frame's update (the caller's next Frame).
   void ApplySize(int size, int newWidth) {
     Click(scene->GetSizeButton(size));
-    Click(scene->GetOkButton());
+    const POINT ok = Centre(scene->GetOkButton());
+    host.Input(true, ok.x, ok.y, {CApp::kKeyDecide});
+    scene->Update();
     ASSERT_EQ(scene->GetState(), CStartUpScene::kApplied);
     host.width = newWidth;
     scene->BeforeChangeWindow();
     scene->AfterChangeWindow();
+    host.Input(false, kAway, kAway);
   }
   // The question fully open.
   void OpenQuestion() {
