@@ -23,7 +23,7 @@ using namespace orvane_test::menus;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using VaduZiriZOV4er::GameBase::IButton;
 
-constexpr std::uint32_t kOkColour = 0x40a060, kSizeColour = 0x3c6ca0, kDesktopColour = 0xe8e8f0;
+constexpr std::uint32_t kOkColour = 0x40a060, kSizeColour = 0x3c6ca0, kWindowColour = 0x409060;
 
 class RecordingMenuHost : public FakeMenuHost {
  public:
@@ -191,7 +191,8 @@ TEST_F(StartUpScreen, ThePreviewMiniaturesAWideDesktopAndFollowsThePointer) {
   EXPECT_FLOAT_EQ(window.x, 300.0f);
   EXPECT_FLOAT_EQ(window.y, 148.125f);
   EXPECT_FALSE(scene->GetPreview().IsTooLarge());
-  EXPECT_EQ(Look(scene->GetSizeButton(1), kSizeColour), 3);  // pushed, and the preview does not push size 0
+  EXPECT_EQ(Look(scene->GetSizeButton(1), kSizeColour), 2);  // pushed; the preview does not push size 0
+  EXPECT_EQ(Look(scene->GetSizeButton(0), kSizeColour), 1);
 }
 
 TEST_F(StartUpScreen, OnASmallDesktopTheSizesThatDoNotFitAreDisabledAndATooLargeOneIsTinted) {
@@ -210,15 +211,18 @@ TEST_F(StartUpScreen, OnASmallDesktopTheSizesThatDoNotFitAreDisabledAndATooLarge
   // A window of the desktop's own size fits; a larger one tints the miniature red.
   const auto& desktop = scene->GetPreview().GetDesktop();
   const int x = static_cast<int>(desktop.x) + 3, y = static_cast<int>(desktop.y) + 3;
+  // The window of the desktop's own size covers the miniature exactly.
   Hover(scene->GetSizeButton(4));
   for (int i = 0; i < 30; ++i) Frame();
-  EXPECT_EQ(At(Drawn([&] { scene->Draw(); }), x, y), kDesktopColour & 0xFFFFFFu);
+  EXPECT_FALSE(scene->GetPreview().IsTooLarge());
+  EXPECT_EQ(At(Drawn([&] { scene->Draw(); }), x, y), kWindowColour);
+  host.pointer = POINT{kAway, kAway};
   scene->GetPreview().SetWindowType(3, 0.0f);
   for (int i = 0; i < 30; ++i) Frame();
   ASSERT_TRUE(scene->GetPreview().IsTooLarge());
   const std::uint32_t tinted = At(Drawn([&] { scene->Draw(); }), x, y);
-  EXPECT_NE(tinted, kDesktopColour);
-  EXPECT_GT(tinted >> 16 & 0xFF, tinted & 0xFF) << "red over the desktop";
+  EXPECT_NE(tinted, kWindowColour);
+  EXPECT_GT(tinted >> 16 & 0xFF, tinted >> 8 & 0xFF) << "red over the miniature";
 }
 
 TEST_F(StartUpScreen, ADesktopOfNoSizeIsTakenAsEightHundredBySixHundred) {
