@@ -5,6 +5,7 @@
 #include "graphics3d/quad/quad.h"
 #include "talk/record/setting_index.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
