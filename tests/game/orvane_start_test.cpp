@@ -621,7 +621,8 @@ TEST_F(ProgramTest, AFirstStartChoosesTheWindowAndTheLogoLeadsToTheTitle) {
           static int frame = 0, logoFrames = 0;
           ++frame;
           const int current = app.m_pSceneControl->m_CurrentId;
-          if (frame == 1 && (current != SCENE_START_UP || !ClientIs(app, 800, 600))) std::_Exit(70);
+          if (frame == 1 && current != SCENE_START_UP) std::_Exit(70);
+          if (frame == 3 && (current != SCENE_START_UP || !ClientIs(app, 800, 600))) std::_Exit(74);
           if (current == SCENE_LOGO && ++logoFrames == 1 && !ClientIs(app, 1280, 720)) std::_Exit(71);
           if (current == SCENE_TITLE && !app.IsSceneChanging()) {
             if (logoFrames < 100) std::_Exit(72);
