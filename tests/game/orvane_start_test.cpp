@@ -617,11 +617,16 @@ TEST_F(ProgramTest, AFirstStartChoosesTheWindowAndTheLogoLeadsToTheTitle) {
         setenv("ORVANE_FIXED_CLOCK", "1", 1);
         setenv("ORVANE_INPUT", input.c_str(), 1);
         setenv("ORVANE_SNAPSHOT", ("5:" + chooser.string()).c_str(), 1);
-        RunObserved([](CApp& app, bool) {
+        RunObserved([start = root_ / "start"](CApp& app, bool) {
           static int frame = 0, logoFrames = 0;
           ++frame;
           const int current = app.m_pSceneControl->m_CurrentId;
-          if (frame == 1 && current != SCENE_START_UP) std::_Exit(70);
+          if (frame == 1) {
+            if (current != SCENE_START_UP) std::_Exit(70);
+            // The pictures are read from the folder current while the game runs: the chooser again, over them.
+            fs::current_path(start);
+            app.JumpScene(SCENE_START_UP, 0, 0);
+          }
           if (frame == 3 && (current != SCENE_START_UP || !ClientIs(app, 800, 600))) std::_Exit(74);
           if (current == SCENE_LOGO && ++logoFrames == 1 && !ClientIs(app, 1280, 720)) std::_Exit(71);
           if (current == SCENE_TITLE && !app.IsSceneChanging()) {
