@@ -5,11 +5,14 @@
 // middle of its cross-fade from the display page to the message page (both pages drawn, each half transparent).
 // Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
-// single-threaded figure beside).
+// single-threaded figure beside). The logo is measured during its second break-up (256 pieces falling, started
+// again whenever they have all fallen), the start-up chooser with its preview of a size shown.
 #include <benchmark/benchmark.h>
 
 #include "game/scene/config_scene.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/widget/widget_host.h"
 #include "graphics3d/device/d3d_device.h"
@@ -130,7 +133,8 @@ struct MenuScreens {
     std::string line;
     while (std::getline(list, line)) {
       bool wanted = false;
-      for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\e00", "obj\\j00", "obj\\o000_"})
+      for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\e00", "obj\\j00", "obj\\o000_", "obj\\b000_",
+                                 "obj\\c000_"})
         wanted = wanted || line.rfind(prefix, 0) == 0;
       if (!wanted) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
@@ -157,6 +161,16 @@ struct MenuScreens {
     configWidgets.pointer = POINT{5, 5};
     for (int i = 0; i < 10; ++i) config.Update();
     configReady = config.GetNextPageIndex() == 1 && config.GetPage(0)->m_State == CConfigPage_Base::kClosing;
+    // The logo run on to its second break-up.
+    logo.SetHosts(&widgets, &titleMenu);
+    logo.Initialize();
+    for (int i = 0; i < 3000 && logo.GetState() != CLogoScene::kSecondBreakUp; ++i) logo.Update();
+    logoReady = logo.GetState() == CLogoScene::kSecondBreakUp;
+    // The chooser with the preview of the largest size shown whole.
+    chooser.SetHosts(&widgets, &titleMenu);
+    chooser.Initialize();
+    chooser.GetPreview().SetWindowType(0, 0.0f);
+    chooser.GetPreview().m_Alpha = 255;
   }
   ~MenuScreens() {
     std::error_code ec;
@@ -190,6 +204,9 @@ struct MenuScreens {
   QuietConfig configRecord;
   CConfigScene config;
   bool configReady = false;
+  CLogoScene logo;
+  bool logoReady = false;
+  CStartUpScene chooser;
 };
 
 MenuScreens& Screens() {
@@ -234,6 +251,34 @@ void BM_ConfigCrossFade(benchmark::State& state) {
   orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.config.Draw(); }); }, kFrameBudgetMs);
 }
 BENCHMARK(BM_ConfigCrossFade)->Unit(benchmark::kMillisecond);
+void BM_LogoBreakUp(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.logoReady) return state.SkipWithError("no device or no logo");
+  auto& breakUp = s.logo.GetBreakUp();
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        if (breakUp.IsFinished()) breakUp.Restart();
+        breakUp.Update();
+        DrawFrame(s, [&] { s.logo.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_LogoBreakUp)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpPreview(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        s.chooser.Update();
+        DrawFrame(s, [&] { s.chooser.Draw(); });
+      },
+      kFrameBudgetMs);
+  if (!s.chooser.GetPreview().IsShown()) state.SkipWithError("the preview went away");
+}
+BENCHMARK(BM_StartUpPreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "base/thread/critical_section.h"
 #include "game/app/app.h"
 #include "game/app/win_main.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
 #include "game/story/game_main_scene.h"
 #include "gamebase/task/scene_task_control.h"
@@ -122,8 +123,9 @@ inline int RunGame(int argc, char** argv, const std::string& tag,
     ran = true;
     app.RequestExit();
   });
-  // The start goes on to the story scene.
+  // The start goes on to the story scene (the logo at its first frame).
   CApp::SetFirstScene(SCENE_GAME_MAIN);
+  CLogoScene::SetStartScenesSkipped(true);
   char name[] = "orvane";
   char* args[] = {name, nullptr};
   const int result = OrvaneMain(1, args);

@@ -31,6 +31,7 @@
 #include "base/input/mouse.h"
 #include "game/app/app.h"
 #include "game/app/win_main.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/scene_factory.h"
 #include "game/story/game_main_scene.h"
 #include "game/story/story_slots.h"
@@ -574,6 +575,8 @@ int TalkSceneChild(const char* out) {
   std::filesystem::current_path(start);
   int waited = 0, settled = 0;
   bool measured = false;
+  // The logo goes on at its first frame: the figures are the talk scene's.
+  CLogoScene::SetStartScenesSkipped(true);
   CApp::SetFrameObserver([&](CApp& app, bool) {
     if (measured) return;
     if (waited == 0) {

@@ -10,8 +10,9 @@
 #   tools/screen-tour.sh [folder]   (default: screen-tour in the current folder)
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 #
-# The points, in order: the title's intro with the logo rising, the intro's white flash, the title menu, the
-# new-game submenu, the extra submenu and the exit question. Each later screen adds its own points below.
+# The points, in order: the start-up chooser of a first start with the preview of 1280 x 720, the logo during its
+# second break-up, the title's intro with the logo rising, the intro's white flash, the title menu, the new-game
+# submenu, the extra submenu and the exit question. Each later screen adds its own points below.
 # The settings screen: its display page with the preview of 800 x 600 (the pointer left over that button by a
 # drag from the panel) and its message page.
 set -euo pipefail
@@ -33,8 +34,8 @@ trap '[ -n "$game" ] && kill -TERM "$game" 2>/dev/null; [ -n "$xvfb" ] && kill "
 start_xvfb 1600x1000x24 "$work"
 private_user_data "$work"
 mkdir -p "$out"
-# Started before, at 1280 x 720 in a window, with the second day reached (the new-game submenu opens).
-"$build/tools/orvane-settings" screen-mode=0 window-type=0 global4=1 global2=1 >/dev/null
+# A first start (the chooser comes), in a window, with the second day reached (the new-game submenu opens).
+"$build/tools/orvane-settings" screen-mode=0 global2=1 >/dev/null
 
 # Each screen adds one block: its points (names, in the order they are reached) and the input that leads there,
 # with "shot@<f>:$work/<point>.bmp" items where a point is caught. Buttons are clicked by their layout names and
@@ -49,8 +50,20 @@ shot() {
 }
 menu_shown="wait@1200:CTitleScene: the menu is shown"
 
-# --- The title: the intro with the logo rising and its white flash (the sample's cfg/init.ini timings), the menu
-# once it is shown, the new-game submenu, the extra submenu and the exit question.
+# --- A first start: the start-up chooser (800 x 600, unscaled) with 1280 x 720 clicked (the preview follows the
+# pointer), OK, and yes in the 1280 x 720 window; clicks beside everything shorten the logo's fades, holds and
+# first break-up (its last 60 frames stay), caught in its second break-up.
+input="$input;click@10:328,381"
+shot start-up-chooser 40
+input="$input;click@45:419,481;click@70:444,296"
+for f in 150 155 160 200; do input="$input;click@$f:20,20"; done
+input="$input;click@205:20,20"
+shot logo-break-up 215
+
+# --- The title (made when the logo's 30-frame fade ends): the intro with the logo rising and its white flash (the
+# sample's cfg/init.ini timings), the menu once it is shown, the new-game submenu, the extra submenu and the exit
+# question.
+input="$input;wait@1200:CSceneFactory::Create() シーン 6"
 shot intro-logo 110
 shot intro-flash 190
 input="$input;$menu_shown"

@@ -64,6 +64,7 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // Entries of the settings record's global table that the application writes.
   enum GlobalIndex : int {
     GI_STARTED_BEFORE = 4,           // 0 until the logo scene has run once
+    GI_LAST_SIZE_CLICKED = 10,       // the size index (0-5) last clicked on the start-up chooser
     GI_WINDOW_TOO_LARGE_BASE = 20,   // + size 0-5 (the window types in their order): 1 when the desktop is
                                      // smaller than that size
     GI_FULL_SCREEN_MODE_BASE = 30,   // + size 0-5: 1 when the display offers a full-screen mode of that size

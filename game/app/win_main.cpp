@@ -9,6 +9,7 @@
 #include "graphics2d/blit/blend_table.h"
 #include "game/app/app.h"
 #include "game/app/my_app_base.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
 #include "talk/script/script_tool.h"
 #include "platform/win32/codepage.h"
@@ -274,6 +275,9 @@ int OrvaneMain(int argc, char** argv) {
   if (!TakeSwitches(argc, argv)) return 2;
   if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
     UseFixedClock();
+  // The program tests' hook: the start-up chooser and the logo go on at once (see CLogoScene).
+  if (const char* skip = std::getenv("ORVANE_SKIP_START_SCENES"); skip != nullptr && skip[0] != '\0')
+    CLogoScene::SetStartScenesSkipped(std::strcmp(skip, "1") == 0);
   // The scripted input's window type (ORVANE_INPUT) stands in for the settings screen's request.
   platform::testing::SetScriptedWindowTypeHandler([](int type) { CApp::PostWindowType(type); });
   // Blocked before any thread starts, so every thread inherits the mask and the signal thread takes them.

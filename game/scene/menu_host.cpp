@@ -51,3 +51,7 @@ bool CAppMenuHost::ShellOpen(const std::string& operation, const std::string& fi
 int CAppMenuHost::GetStartSetting(const std::string& key) {
   return VaduZiriZOV4er::Base::AppFrame::GetInitializerScript()->GetInt(key);
 }
+
+void CAppMenuHost::RequestWindowType(int type) {
+  if (m_pApp != nullptr) m_pApp->m_RequestedWindowType = type;
+}

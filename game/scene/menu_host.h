@@ -49,6 +49,9 @@ class IMenuHost {
   virtual bool ShellOpen(const std::string& operation, const std::string& file) = 0;
   // An integer of "cfg\init.ini" ("%d"); 0 when the key is missing.
   virtual int GetStartSetting(const std::string& key) = 0;
+  // Asks the shell for a window type; its frame loop applies it at its next frame (a host without a game does
+  // nothing).
+  virtual void RequestWindowType(int type) { (void)type; }
   virtual ~IMenuHost() = default;
 };
 
@@ -92,6 +95,7 @@ class CAppMenuHost : public IMenuHost {
   void LockInput(int ms) override;
   bool ShellOpen(const std::string& operation, const std::string& file) override;
   int GetStartSetting(const std::string& key) override;
+  void RequestWindowType(int type) override;
 
  private:
   CApp* m_pApp;

@@ -5,8 +5,10 @@
 #include "game/scene/begin_scenes.h"
 #include "game/scene/config_scene.h"
 #include "game/scene/jump_scenes.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/story/game_main_scene.h"
 
@@ -75,6 +77,10 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = new CTitleScene(GetMediator());
   } else if (id == SCENE_CONFIG) {
     scene = new CConfigScene(GetMediator());
+  } else if (id == SCENE_LOGO) {
+    scene = new CLogoScene(GetMediator());
+  } else if (id == SCENE_START_UP) {
+    scene = new CStartUpScene(GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

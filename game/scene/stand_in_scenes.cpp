@@ -50,13 +50,6 @@ void CStandInScene::Update() {
   if (m_pName) m_pName->Update();
   CApp* app = GetMediator();
   if (app == nullptr || m_Done || app->IsSceneChanging()) return;
-  if (m_Id == SCENE_START_UP || m_Id == SCENE_LOGO) {
-    // As the logo does on its first run: the next start goes without the safe display.
-    app->m_Config.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-    app->JumpScene(static_cast<SceneId>(CApp::GetFirstScene()), kFadeKind, 30);
-    m_Done = true;
-    return;
-  }
   const bool decide = app->m_VirtualKey.IsPushDown(CApp::kKeyDecide);
   const bool cancel = app->m_VirtualKey.IsPushDown(CApp::kKeyCancel);
   if (!decide && !cancel) return;
@@ -76,8 +69,17 @@ void CStandInScene::Draw() {
 }
 
 IGameTask* CreateStandInScene(int id) {
-  if (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION && id != SCENE_TITLE &&
-      id != SCENE_CONFIG)
-    return new CStandInScene(id);
-  return nullptr;
+  switch (id) {
+    case SCENE_DATA_LOAD:
+    case SCENE_DATA_SAVE:
+    case SCENE_CG_VIEW:
+    case SCENE_INNER_CG_VIEW:
+    case SCENE_PLAY_VIEW:
+    case SCENE_SOUND_VIEW:
+    case SCENE_TRIAL_SELECTION:
+    case SCENE_ROOT_GUIDE_SELECTION:
+      return new CStandInScene(id);
+    default:
+      return nullptr;
+  }
 }

@@ -1,10 +1,8 @@
-// Stand-ins for the front-end scenes that do not exist yet (ids 4-15 but the title and the settings screen). Each draws black with
-// its scene's name. At its first decide or cancel a called one steps the menu-call state as every menu does and
-// returns; the others leave for the title through its jump scene. The start-up chooser and the logo mark the
-// game as started before (as the logo does) and go on to the first scene (CApp::GetFirstScene, the title
-// unless the authors chose another) once the control is idle.
+// Stand-ins for the front-end scenes that do not exist yet (CreateStandInScene lists them). Each draws black
+// with its scene's name. At its first decide or cancel a called one steps the menu-call state as every menu does
+// and returns; the others leave for the title through its jump scene.
 //
-// A scene's own issue replaces its stand-in here: CreateStandInScene then makes nothing for that id.
+// A scene of its own replaces its stand-in: CreateStandInScene then makes nothing for that id.
 #pragma once
 
 #include "game/app/change_window.h"

@@ -55,6 +55,8 @@ class CConfirmationWindow : public VaduZiriZOV4er::GameBase::CTaskBase, public C
   int GetProgress() { return m_Progress.GetValue(); }
   // The backdrop's alpha for the current state and progress (0 closed).
   int GetDimAlpha();
+  // The backdrop's dimming when fully open (kDimAlpha by default); 0-255.
+  void SetDimAlpha(int alpha) { m_DimAlpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha; }
 
   std::int32_t m_Kind = 0;
   std::int32_t m_State = kClosed;

@@ -9,6 +9,15 @@
 
 #include <cstdint>
 
+// The geometry both window-size previews share: a miniature of the desktop (a 1/divisor of it, within
+// maxWidth x maxHeight, its shape kept) and a window of a size centred on it at the miniature's scale.
+struct DesktopMiniature {
+  float width = 0, height = 0;
+  float factor = 0;  // miniature / desktop
+};
+DesktopMiniature FitDesktopMiniature(float desktopWidth, float desktopHeight, float divisor, float maxWidth,
+                                     float maxHeight);
+
 class CWindowSizePreview {
  public:
   // The window sizes of the size indexes (the window types' sizes, in their order).
@@ -62,4 +71,52 @@ class CWindowSizePreview {
   std::int32_t m_Index = 0;
   Placement m_Screen;
   Placement m_Window;
+};
+
+// CStartUpWindowPreview: on the start-up chooser, the size under the pointer against the desktop: a miniature
+// desktop (a fifth of it, within 300 x 170, its shape kept) centred on x = 400 at y = 120 of the chooser's
+// 800 x 600 layout, the miniature window fading in centred on it, and the desktop tinted red when the window
+// would not fit on it. A desktop that reports no size is taken as 800 x 600 (logged once per Load), so the
+// miniature never divides by 0. Game thread.
+class CStartUpWindowPreview {
+ public:
+  static constexpr float kMiniWidth = 300.0f, kMiniHeight = 170.0f, kDivisor = 5.0f, kTop = 120.0f;
+
+  CStartUpWindowPreview() = default;
+  CStartUpWindowPreview(const CStartUpWindowPreview&) = delete;
+  CStartUpWindowPreview& operator=(const CStartUpWindowPreview&) = delete;
+
+  // Loads the pictures ("obj\a002_002.bmp" the desktop, "obj\a002_001.bmp" the window) and lays the miniature
+  // out for a layout width x height, against the desktop's size (GetSystemMetrics); kind -1, alpha 0, hidden.
+  void Load(int width, int height);
+  // Shows the window of size index kind (0-5) scaled by zoom (0 counts as 1), fading in from alpha 0.
+  void SetWindowType(int kind, float zoom);
+  void Draw();
+  void Release();
+
+  // The desktop's size as the miniature takes it (800 x 600 for a desktop that reported none).
+  static void DesktopSize(int reportedWidth, int reportedHeight, int* width, int* height);
+  bool IsTooLarge() const {
+    return m_Window.scaleX > m_Desktop.scaleX || m_Window.scaleY > m_Desktop.scaleY;
+  }
+  const CWindowSizePreview::Placement& GetDesktop() const { return m_Desktop; }
+  const CWindowSizePreview::Placement& GetWindow() const { return m_Window; }
+  bool IsShown() const { return m_Shown; }
+  int GetKind() const { return m_Kind; }
+
+  std::int32_t m_Alpha = 0;  // 0-255 of the window picture, raised by the owner
+
+ private:
+  using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
+
+  CTextureMulti m_DesktopPicture;
+  CTextureMulti m_WindowPicture;
+  bool m_Shown = false;
+  std::int32_t m_ScreenWidth = 0, m_ScreenHeight = 0;
+  std::int32_t m_LayoutWidth = 800;
+  std::int32_t m_Kind = -1;
+  float m_Zoom = 1.0f;
+  DesktopMiniature m_Mini;
+  CWindowSizePreview::Placement m_Desktop;
+  CWindowSizePreview::Placement m_Window;
 };

@@ -8,6 +8,7 @@
 #include "game/app/win_main.h"
 #include "game/app/change_window.h"
 #include "game/scene/scene_id.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/stand_in_scenes.h"
 #include "gamebase/task/scene_task_control.h"
 #include "sound/wavesound/wave_sound.h"
@@ -27,6 +28,7 @@
 #include "program_harness.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
+#include "tools/placeholder/placeholder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -580,6 +582,107 @@ TEST_F(ProgramTest, TheLogoGoesOnToTheChosenFirstScene) {
         });
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The chooser's and the logo's placeholder pictures of the sample into the start folder.
+void WriteStartScenePictures(const fs::path& start) {
+  std::ifstream list(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "placeholder.txt");
+  for (std::string line; std::getline(list, line);) {
+    bool wanted = false;
+    for (const char* prefix : {"obj\\a00", "obj\\b000_", "obj\\c000_"}) wanted = wanted || line.rfind(prefix, 0) == 0;
+    if (!wanted) continue;
+    VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+    std::string error;
+    ASSERT_TRUE(VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) &&
+                VaduZiriZOV4er::Tools::WritePlaceholder(picture, start.string(), &error))
+        << error;
+  }
+}
+
+// The program on a fresh user data folder with a 1920 x 1080 desktop, its start scenes not skipped: the chooser
+// in an 800 x 600 window (OK disabled), 1280 x 720 clicked, OK, and yes in the new window; the logo (clicks
+// shorten it), then the title at 1280 x 720. The next start goes to the logo at 1280 x 720; with settings 16 set
+// the chooser comes again.
+TEST_F(ProgramTest, AFirstStartChoosesTheWindowAndTheLogoLeadsToTheTitle) {
+  namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
+  WriteStartScenePictures(root_ / "start");
+  const fs::path chooser = root_ / "chooser.bmp";
+  // Size 0 at (278, 361), OK at (369, 461), yes at (374, 276) of the question's 1280-wide layout.
+  std::string input = "click@10:328,381;click@20:419,481;click@70:444,296";
+  for (int f = 150; f <= 520; f += 10) input += ";click@" + std::to_string(f) + ":20,20";
+  EXPECT_EXIT(
+      {
+        CLogoScene::SetStartScenesSkipped(false);
+        CApp::SetFirstScene(SCENE_TITLE);
+        platform::testing::SetDesktopSize(1920, 1080);
+        setenv("ORVANE_FIXED_CLOCK", "1", 1);
+        setenv("ORVANE_INPUT", input.c_str(), 1);
+        setenv("ORVANE_SNAPSHOT", ("5:" + chooser.string()).c_str(), 1);
+        RunObserved([start = root_ / "start"](CApp& app, bool) {
+          static int frame = 0, logoFrames = 0;
+          ++frame;
+          const int current = app.m_pSceneControl->m_CurrentId;
+          if (frame == 1) {
+            if (current != SCENE_START_UP) std::_Exit(70);
+            // The pictures are read from the folder current while the game runs: the chooser again, over them.
+            fs::current_path(start);
+            app.JumpScene(SCENE_START_UP, 0, 0);
+          }
+          if (frame == 3 && (current != SCENE_START_UP || !ClientIs(app, 800, 600))) std::_Exit(74);
+          if (current == SCENE_LOGO && ++logoFrames == 1 && !ClientIs(app, 1280, 720)) std::_Exit(71);
+          if (current == SCENE_TITLE && !app.IsSceneChanging()) {
+            if (logoFrames < 100) std::_Exit(72);
+            if (!ClientIs(app, 1280, 720)) std::_Exit(73);
+            app.RequestExit();
+          }
+          if (frame > 2500) std::_Exit(79);
+        });
+      },
+      ::testing::ExitedWithCode(0), "");
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(chooser, &picture));
+  EXPECT_EQ(picture.width, 800);
+  EXPECT_EQ(picture.height, 600);
+  // OK in its disabled look (the sheet's colour at 40 %).
+  EXPECT_EQ(picture.Rgb(371, 463), 0x194026u);
+  VaduZiriZOV4er::GameLibrary::CConfigData saved;
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.GetGlobal(CApp::GI_STARTED_BEFORE), 1);
+  EXPECT_EQ(saved.GetGlobal(CApp::GI_LAST_SIZE_CLICKED), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kWindowType), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kWindowType2), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kAltMessageLayout), 0);
+  EXPECT_EQ(saved.GetSetting(Setting::kSafeDisplay), 0);
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "settings 16 set" : "second start");
+    if (again) {
+      VaduZiriZOV4er::GameLibrary::CConfigData record;
+      ASSERT_TRUE(record.Load());
+      record.SetSetting(Setting::kSafeDisplay, 1);
+      ASSERT_TRUE(record.Save());
+    }
+    EXPECT_EXIT(
+        {
+          CLogoScene::SetStartScenesSkipped(false);
+          platform::testing::SetDesktopSize(1920, 1080);
+          if (again) {
+            RunObserved([](CApp& app, bool) {
+              static int frame = 0;
+              if (++frame < 3) return;
+              if (app.m_pSceneControl->m_CurrentId != SCENE_START_UP || !ClientIs(app, 800, 600)) std::_Exit(70);
+              app.RequestExit();
+            });
+          } else {
+            RunObserved([](CApp& app, bool) {
+              static int frame = 0;
+              if (++frame < 3) return;
+              if (app.m_pSceneControl->m_CurrentId != SCENE_LOGO || !ClientIs(app, 1280, 720)) std::_Exit(70);
+              app.RequestExit();
+            });
+          }
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // The scene commands: a call keeps its caller and the return resumes the same object; a jump to the title goes

@@ -9,6 +9,7 @@
 #include "game/app/app.h"
 #include "game/app/my_app_base.h"
 #include "game/app/win_main.h"
+#include "game/scene/logo_scene.h"
 #include "platform/testing.h"
 #include "platform/win32/window.h"
 #include "talk/record/config_data.h"
@@ -61,8 +62,10 @@ class ProgramTest : public ::testing::Test {
     appName_ = "orvane-test-" + root_.filename().string();
     std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
         << "AppName " << appName_ << "\r\nWindowTitle orvane-test\r\nFPS 60\r\nDebugMode 0\r\n";
-    // The start goes on to the story unless a test chooses another first scene in its body.
+    // The start goes on to the story unless a test chooses another first scene in its body; the start-up
+    // chooser keeps its 800 x 600 window and the logo goes on at its first frame unless a test turns that off.
     CApp::SetFirstScene(SCENE_GAME_MAIN);
+    CLogoScene::SetStartScenesSkipped(true);
     previousFolder_ = fs::current_path();
     fs::current_path(root_ / "start");
     const char* home = std::getenv("XDG_DATA_HOME");
@@ -71,6 +74,7 @@ class ProgramTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   }
   void TearDown() override {
+    CLogoScene::SetStartScenesSkipped(false);
     fs::current_path(previousFolder_);
     if (hadHome_) setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
@@ -162,7 +166,8 @@ inline std::string SystemPath(const fs::path& path) {
 #ifdef ORVANE_GAME_PROGRAM
 // Runs the built program in a process of its own, started in root/start, headless (SDL's dummy drivers) with
 // the user data folder root/data and the runtime folder root/run (on to the story scene, "--scene 16", unless
-// the arguments choose a scene or an authors' switch), the settings ("NAME=value", later ones win)
+// the arguments choose a scene or an authors' switch), the start-up chooser and the logo going on at once
+// (ORVANE_SKIP_START_SCENES=1; a setting "ORVANE_SKIP_START_SCENES=0" shows them), the settings ("NAME=value", later ones win)
 // added to the test's environment. Its exit code; -1 when it could not start, did not exit normally or did not
 // end within the seconds (it is then killed). With stopAfter, it is sent SIGTERM once that file exists.
 inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> arguments,
@@ -170,7 +175,7 @@ inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> argu
                              const fs::path& stopAfter = {}) {
   std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                   "XDG_DATA_HOME=" + (root / "data").string(),
-                                  "XDG_RUNTIME_DIR=" + (root / "run").string()};
+                                  "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_SKIP_START_SCENES=1"};
   all.insert(all.end(), settings.begin(), settings.end());
   orvane_test::ChildEnvironment env(all);
   // The start goes on to the story unless the caller chose a scene or an authors' switch.

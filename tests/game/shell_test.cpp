@@ -5,10 +5,12 @@
 #include "game/app/change_window.h"
 #include "game/scene/begin_scenes.h"
 #include "game/scene/jump_scenes.h"
+#include "game/scene/logo_scene.h"
 #include "game/scene/scene_factory.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
 #include "game/scene/config_scene.h"
+#include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -158,6 +160,10 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_NE(dynamic_cast<CTitleScene*>(task.get()), nullptr);
     } else if (id == SCENE_CONFIG) {
       EXPECT_NE(dynamic_cast<CConfigScene*>(task.get()), nullptr);
+    } else if (id == SCENE_LOGO) {
+      EXPECT_NE(dynamic_cast<CLogoScene*>(task.get()), nullptr);
+    } else if (id == SCENE_START_UP) {
+      EXPECT_NE(dynamic_cast<CStartUpScene*>(task.get()), nullptr);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);

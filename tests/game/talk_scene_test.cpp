@@ -611,7 +611,7 @@ TEST_F(TalkScene, TheProgramPlaysTheFirstTwoFilesInTurn) {
   for (int frame = kFirstShot; frame <= kLastShot; frame += kShotEvery)
     shots += std::to_string(frame) + ":" + (root_ / "shots" / (std::to_string(frame) + ".bmp")).string() + ";";
   orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ORVANE_FIXED_CLOCK=1",
-                                     "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                     "ORVANE_SKIP_START_SCENES=1", "XDG_DATA_HOME=" + (root_ / "data").string(),
                                      "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
                                      "ORVANE_INPUT=click/" + std::to_string(kClickEvery), "ORVANE_SNAPSHOT=" + shots,
                                      "ORVANE_MESSAGEBOX_ANSWER=yes"});

@@ -104,7 +104,7 @@ inline const fs::path& PictureFolder() {
     while (std::getline(list, line)) {
       // The widgets' pictures and the title's.
       bool wanted = false;
-      for (const char* prefix : {"obj\\a00", "obj\\e00", "obj\\j00", "obj\\d000_", "obj\\o000_", "obj\\b000_",
+      for (const char* prefix : {"obj\\a00", "obj\\e00", "obj\\j00", "obj\\d000_", "obj\\o000_", "obj\\b000_", "obj\\c000_",
                                  "obj\\q000_"})
         wanted = wanted || line.rfind(prefix, 0) == 0;
       if (!wanted) continue;
