@@ -85,6 +85,6 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = CreateStandInScene(id);
   }
   if (scene != nullptr) scene->SetMediator(GetMediator());
-  VaduZiriZOV4er::DebugPrint("CSceneFactory::Create() シーン %d", id);
+  VaduZiriZOV4er::DebugPrint("CSceneFactory::Create() scene %d", id);
   return scene;
 }

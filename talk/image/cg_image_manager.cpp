@@ -1365,7 +1365,8 @@ void CTalkCgImageManager::SetData(const TalkCgImageManagerData& saved) {
     std::memcpy(matrix.m, r.matrix.m, sizeof matrix.m);
     SetMatrix(n, matrix);
     SetScale(n, r.scaleX, r.scaleY, static_cast<float>(r.scaleCenter.first), static_cast<float>(r.scaleCenter.second));
-    SetBright(n, r.bright);
+    // A layer never given a brightness keeps the fresh one of its kind (the record's 256 is not a value to set).
+    if (r.bright != GraphicsData().bright) SetBright(n, r.bright);
     SetBlur(n, r.blur);
     SetDrawMode(n, r.drawMode);
     if (r.animeSet) {

@@ -31,7 +31,7 @@ TEST_F(ScriptedInputProgram, WaitsForTheTitleMenuAndClicksNewByName) {
   LaySampleSettings();
   const fs::path menu = root_ / "menu.bmp", jumped = root_ / "jumped.bmp";
   const std::string input = "wait@3000:CTitleScene: the menu is shown;shot@2:" + menu.string() +
-                            ";button@3:NEW;wait@300:シーン 25;wait@300:シーン 16;shot@2:" + jumped.string();
+                            ";button@3:NEW;wait@300:Create() scene 25;wait@300:Create() scene 16;shot@2:" + jumped.string();
   const int code = LaunchGameProgram(root_, {"--scene", "6"}, {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=" + input},
                                      120, jumped);
   EXPECT_EQ(code, 0);

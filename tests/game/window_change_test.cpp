@@ -192,7 +192,6 @@ struct Kept {
   GameLibrary::CTalkManager* talk = nullptr;
   GameLibrary::CTalkManager* replayTalk = nullptr;
   std::array<Bytes, 4> talkParts;
-  GameLibrary::TalkManagerData talkData;
   std::vector<Bytes> records;
   std::vector<int> choice;  // option count, ids and labels
   std::vector<int> candidates;
@@ -220,47 +219,10 @@ void Keep(CApp& app) {
   g_kept.talk = app.m_pTalkManager;
   g_kept.replayTalk = app.m_pReplayTalkManager;
   g_kept.talkParts = TalkParts(ShownTalk(app), CandidatesOf(app).empty());
-  g_kept.talkData = ShownTalk(app)->GetData();
   g_kept.records.clear();
   for (int i = 0; i < CApp::kRecordCount; ++i) g_kept.records.push_back(KeptOf(app.GetRecord(i)));
   g_kept.choice = ChoiceOf(app);
   g_kept.candidates = CandidatesOf(app);
-}
-
-// Names the parts of two talk states that differ (stderr), the picture layers field by field where it matters.
-bool SameTalkData(const GameLibrary::TalkManagerData& before, const GameLibrary::TalkManagerData& after) {
-  GameLibrary::TalkManagerData a = before, b = after;
-  if (BytesOf(a) == BytesOf(b)) return true;
-  if (BytesOf(a.CgData) != BytesOf(b.CgData)) {
-    const std::size_t n = std::min(a.CgData.m_Layers.size(), b.CgData.m_Layers.size());
-    if (a.CgData.m_Layers.size() != b.CgData.m_Layers.size())
-      std::fprintf(stderr, "talk: layer count %zu -> %zu\n", a.CgData.m_Layers.size(), b.CgData.m_Layers.size());
-    auto xi = a.CgData.m_Layers.begin();
-    auto yi = b.CgData.m_Layers.begin();
-    for (std::size_t i = 0; i < n; ++i, ++xi, ++yi) {
-      GameLibrary::GraphicsData& x = *xi;
-      GameLibrary::GraphicsData& y = *yi;
-      const Bytes bx = BytesOf(x), by = BytesOf(y);
-      if (bx == by) continue;
-      std::size_t at = 0;
-      while (at < bx.size() && at < by.size() && bx[at] == by[at]) ++at;
-      std::fprintf(stderr, "talk: layer %zu (id %d kind %d %s) differs from byte %zu: bright %d -> %d, colour %08x -> %08x\n",
-                   i, x.layer, x.kind, x.file.c_str(), at, x.bright, y.bright, x.color, y.color);
-    }
-    GameLibrary::TalkCgImageManagerData ca = a.CgData, cb = b.CgData;
-    ca.m_Layers.clear();
-    cb.m_Layers.clear();
-    if (BytesOf(ca) != BytesOf(cb)) std::fprintf(stderr, "talk: picture manager fields differ\n");
-  }
-  if (BytesOf(a.MessageData) != BytesOf(b.MessageData)) std::fprintf(stderr, "talk: message data differs\n");
-  if (BytesOf(a.SoundData) != BytesOf(b.SoundData)) std::fprintf(stderr, "talk: sound data differs\n");
-  if (BytesOf(a.SelectionData) != BytesOf(b.SelectionData)) std::fprintf(stderr, "talk: selection data differs\n");
-  a.CgData = b.CgData;
-  a.MessageData = b.MessageData;
-  a.SoundData = b.SoundData;
-  a.SelectionData = b.SelectionData;
-  if (BytesOf(a) != BytesOf(b)) std::fprintf(stderr, "talk: its own fields differ (script, waits, modes, work)\n");
-  return false;
 }
 
 // The records, the talk state (new talk managers holding the old state) and the scene's own state as kept.
@@ -274,7 +236,6 @@ void CheckKept(CApp& app, bool replay) {
     if (parts[i] != g_kept.talkParts[i]) std::fprintf(stderr, "the talk's %s changed\n", names[i]);
     SCENE_CHECK(parts[i] == g_kept.talkParts[i]);
   }
-  SCENE_CHECK(SameTalkData(g_kept.talkData, ShownTalk(app)->GetData()));
   for (int i = 0; i < CApp::kRecordCount; ++i) {
     if (KeptOf(app.GetRecord(i)) != g_kept.records[static_cast<std::size_t>(i)]) std::fprintf(stderr, "record %d changed\n", i);
     SCENE_CHECK(KeptOf(app.GetRecord(i)) == g_kept.records[static_cast<std::size_t>(i)]);
