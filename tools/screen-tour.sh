@@ -63,7 +63,7 @@ shot logo-break-up 215
 # --- The title (made when the logo's 30-frame fade ends): the intro with the logo rising and its white flash (the
 # sample's cfg/init.ini timings), the menu once it is shown, the new-game submenu, the extra submenu and the exit
 # question.
-input="$input;wait@1200:CSceneFactory::Create() シーン 6"
+input="$input;wait@1200:CSceneFactory::Create() scene 6"
 shot intro-logo 110
 shot intro-flash 190
 input="$input;$menu_shown"
@@ -78,7 +78,7 @@ shot exit-question 50
 # --- The settings screen from the title's CONFIG: its display page with the preview of 800 x 600 (the pointer
 # left over that size button by a drag from the panel; the preview fades in over 26 frames), then its message page
 # (the page cross-fade takes 21 frames).
-input="$input;key@51:Escape;$menu_shown;button@10:CONFIG;wait@600:CSceneFactory::Create() シーン 13"
+input="$input;key@51:Escape;$menu_shown;button@10:CONFIG;wait@600:CSceneFactory::Create() scene 13"
 # The screen comes in with a 30-frame transition.
 input="$input;drag@40:900,420,771,289"
 shot config-display 85
