@@ -1,6 +1,8 @@
 #include "game/scene/scene_factory.h"
 
 #include "game/scene/begin_scenes.h"
+#include "game/scene/cg_view_scene.h"
+#include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
@@ -70,6 +72,10 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = story;
   } else if (id == SCENE_TITLE) {
     scene = new CTitleScene(GetMediator());
+  } else if (id == SCENE_CG_VIEW) {
+    scene = new CCgViewScene(GetMediator());
+  } else if (id == SCENE_INNER_CG_VIEW) {
+    scene = new CInnerCgViewScene(GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

@@ -1,6 +1,6 @@
-// Stand-ins for the front-end scenes that do not exist yet (ids 4-15 but the title). Each draws black with
-// its scene's name. At its first decide or cancel a called one steps the menu-call state as every menu does and
-// returns; the others leave for the title through its jump scene. The start-up chooser and the logo mark the
+// Stand-ins for the front-end scenes that do not exist yet (ids 4-15 but the title, the gallery and its
+// viewer). Each draws black with its scene's name. At its first decide or cancel a called one steps the
+// menu-call state as every menu does and returns; the others leave for the title through its jump scene. The start-up chooser and the logo mark the
 // game as started before (as the logo does) and go on to the first scene (CApp::GetFirstScene, the title
 // unless the authors chose another) once the control is idle.
 //

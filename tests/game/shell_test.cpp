@@ -8,6 +8,8 @@
 #include "game/scene/scene_factory.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/scene/cg_view_scene.h"
+#include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -155,6 +157,9 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_EQ(frame.GetSceneControl()->m_Commands.back().transFrames, 0);
     } else if (id == SCENE_TITLE) {
       EXPECT_NE(dynamic_cast<CTitleScene*>(task.get()), nullptr);
+    } else if (id == SCENE_CG_VIEW || id == SCENE_INNER_CG_VIEW) {
+      EXPECT_EQ(dynamic_cast<CCgViewScene*>(task.get()) != nullptr, id == SCENE_CG_VIEW);
+      EXPECT_EQ(dynamic_cast<CInnerCgViewScene*>(task.get()) != nullptr, id == SCENE_INNER_CG_VIEW);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);
