@@ -1,11 +1,16 @@
 // Whole frames of the menu screens at 1280 x 720 on the software device: one case per screen, its Update and
 // Draw over the sample's placeholder pictures, beside a plain frame (clear and an empty scene) as the reference
 // in one run. The title is measured during its flash fade (the full-screen white flash fading over the
-// background-less logo while the logo settles), which draws the most of its intro. Target for every case:
+// background-less logo while the logo settles), which draws the most of its intro. The picture gallery is drawn
+// in the middle of a page slide (every slot, the figure and the title moving; drawn only, so the slide stays
+// there), the single-picture viewer while it pans the sample's 1,600-pixel panorama with its bar shown. Target
+// for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
 // single-threaded figure beside).
 #include <benchmark/benchmark.h>
 
+#include "game/scene/cg_view_scene.h"
+#include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/title_scene.h"
 #include "game/widget/widget_host.h"
@@ -39,6 +44,8 @@ class QuietWidgets : public IWidgetHost {
     defaults.SetDefaults();
     for (int i = 0; i < 1000; ++i) settings_[i] = defaults.GetSetting(i);
   }
+  POINT pointer{640, 360};
+  bool decide = false;  // the decide key goes down in this frame
   int GetSetting(int index) override { return settings_[index]; }
   void SetSetting(int index, int value) override { settings_[index] = value; }
   int GetClientWidth() override { return 1280; }
@@ -48,8 +55,8 @@ class QuietWidgets : public IWidgetHost {
   void ReturnScene() override {}
   bool IsSceneChanging() override { return false; }
   bool IsClick() override { return false; }
-  POINT GetPointer() override { return POINT{640, 360}; }
-  bool IsKeyPushDown(int) override { return false; }
+  POINT GetPointer() override { return pointer; }
+  bool IsKeyPushDown(int key) override { return decide && key == 0; }
   int GetStoryCount() override { return 0; }
   int GetReplayStoryCount() override { return 0; }
   bool IsReplayTalkWanted() override { return false; }
@@ -99,7 +106,11 @@ struct MenuScreens {
     std::ifstream list(ORVANE_PLACEHOLDER_LIST);
     std::string line;
     while (std::getline(list, line)) {
-      if (line.rfind("obj\\d000_", 0) != 0 && line.rfind("obj\\a003_", 0) != 0) continue;
+      bool wanted = false;
+      for (const char* prefix : {"obj\\d000_", "obj\\a003_", "obj\\f00", "obj\\g00", "obj\\e00", "obj\\a00",
+                                 "obj\\small\\cg\\ev_", "sc\\sc_", "obj\\sc_", "cg\\ev_006_001"})
+        wanted = wanted || line.rfind(prefix, 0) == 0;
+      if (!wanted || (line.rfind("obj\\sc_", 0) == 0 && line.find("kage01") == std::string::npos)) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
       std::string error;
       if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
@@ -113,6 +124,28 @@ struct MenuScreens {
     title.Initialize();
     for (int i = 0; i < 200 && title.GetState() != 6; ++i) title.Update();
     ready = title.GetState() == 6;
+    // The sample gallery with every picture seen; a click on the second tab, then the slots half way out.
+    fs::create_directories(data / "cfg");
+    fs::copy_file(fs::path(ORVANE_PLACEHOLDER_LIST).parent_path() / "cfg" / "cg_view.ini", data / "cfg" / "cg_view.ini",
+                  fs::copy_options::overwrite_existing);
+    config = std::make_unique<VaduZiriZOV4er::GameLibrary::CConfigData>();
+    for (const auto& entry : config->GetCgViewTable())
+      for (const auto& image : entry.images) config->MarkCgViewed(image.Key());
+    gallery.SetHosts(&widgets, config.get(), &galleryPosition);
+    gallery.SetSlideSeed(1);
+    gallery.Initialize();
+    const RECT tab = gallery.GetTab(1).GetIntersectRect();
+    widgets.pointer = POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    widgets.decide = true;
+    gallery.Update();
+    widgets.decide = false;
+    widgets.pointer = POINT{640, 360};
+    for (int i = 0; i < 20; ++i) gallery.Update();
+    // The viewer on the panorama (page 4).
+    viewerPosition = CApp::GalleryPosition{true, 4, 0};
+    viewer.SetHosts(&widgets, config.get(), &viewerPosition);
+    viewer.Initialize();
+    ready = ready && gallery.IsSliding() && viewer.HasPicture();
   }
   ~MenuScreens() {
     std::error_code ec;
@@ -141,6 +174,10 @@ struct MenuScreens {
                        {"LogoScale", 1000000},
                        {"MenuFadeIn", 4}}};
   CTitleScene title;
+  std::unique_ptr<VaduZiriZOV4er::GameLibrary::CConfigData> config;
+  CApp::GalleryPosition galleryPosition, viewerPosition;
+  CCgViewScene gallery;
+  CInnerCgViewScene viewer;
   bool ready = false;
 };
 
@@ -178,6 +215,29 @@ void BM_TitleFlashFade(benchmark::State& state) {
   if (s.title.GetState() != 6 || !s.title.IsFlashOn()) state.SkipWithError("the title left its flash fade");
 }
 BENCHMARK(BM_TitleFlashFade)->Unit(benchmark::kMillisecond);
+
+void BM_GalleryPageSlide(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device or no gallery");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.gallery.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_GalleryPageSlide)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerPanorama(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device or no viewer");
+  int frame = 0;
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        // The pointer sweeps across the screen, so the picture pans every frame.
+        s.widgets.pointer = POINT{(frame++ * 16) % 1281, 360};
+        s.viewer.Update();
+        DrawFrame(s, [&] { s.viewer.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_ViewerPanorama)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,7 +10,8 @@
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 #
 # The points, in order: the title's intro with the logo rising, the intro's white flash, the title menu, the
-# new-game submenu, the extra submenu and the exit question. Each later screen adds its own points below.
+# new-game submenu, the extra submenu and the exit question. Each later screen adds its own points below: the
+# picture gallery with locked and unlocked entries, its viewer with the bar, and a sub-page slide.
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -43,6 +44,15 @@ exit_button=$(at 1174 636 96 36)
 # fade; the intro's timings are those of the sample's cfg/init.ini.
 points="intro-logo:110 intro-flash:190 title-menu:400 new-game-menu:440 extra-menu:490 exit-question:540"
 input="click@420:$new_game;key@460:Escape;click@470:$extra;key@510:Escape;click@520:$exit_button"
+
+# The picture gallery from the extra submenu, with two of the sample's entries unlocked (the first and page 0's
+# tenth; the others locked), the viewer of the first entry with its bar, back, and a slide to sub-page 2.
+(cd "$build/game" && "../tools/orvane-settings" 'seen=ev\ev_kaede01.bmp' 'seen=cg\ev_001_002_000_000_0.bmp' >/dev/null)
+pictures=$(at 1050 555 110 36)
+points="$points gallery:640 viewer:700 gallery-slide:770"
+input="$input;key@550:Escape;click@560:$extra;click@580:$pictures;click@650:$(at 231 199 190 116)"
+input="$input;key@720:Escape;click@760:$(at 338 32 44 40)"
+
 snapshots=""
 for p in $points; do
   snapshots="$snapshots${p#*:}:$work/${p%%:*}.bmp;"
