@@ -151,7 +151,12 @@ void CInnerCgViewScene::_Step(bool (CGalleryWalk::*step)(CGalleryWalk::Position*
 void CInnerCgViewScene::LoadPicture() {
   CApp::GalleryPosition* position = _Position();
   const CgViewEntry* entry = m_pWalk->GetEntry(position->page, position->entry);
-  if (entry == nullptr || m_PictureIndex < 0 || m_PictureIndex >= static_cast<int>(entry->images.size())) return;
+  // Nothing seen anywhere: the viewer stays put and shows no unseen picture.
+  if (entry == nullptr || !m_pWalk->IsSeen(CGalleryWalk::Position{position->page, position->entry, m_PictureIndex})) {
+    m_Picture.Release();
+    m_SecondImage.Release();
+    return;
+  }
   const auto& image = entry->images[static_cast<std::size_t>(m_PictureIndex)];
   LoadGalleryPicture(m_Picture, image.file, kOwner, &m_FailedPictures);
   m_SecondImage.Release();

@@ -39,6 +39,7 @@ const fs::path& GalleryPictures() {
         if (line.rfind(prefix, 0) == 0) lines.push_back(line);
       if (line.find("kage01") != std::string::npos) lines.push_back(line);
     }
+    fs::create_directories(dir);
     WritePictures(dir, lines);
     std::atexit([] {
       std::error_code ec;
