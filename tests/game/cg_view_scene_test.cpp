@@ -325,7 +325,8 @@ TEST_F(ViewerScreen, StepsGoThroughTheSeenPicturesOnly) {
       EXPECT_EQ(Where(), k.expected[i]) << "case " << c << " action " << i;
     }
   }
-  // Nothing seen at all: every step stays where it is.
+  // Nothing seen at all: every step stays where it is, and the unseen picture (a file that loads) is not shown.
+  WritePictures(data, {"n0.bmp fill w=8 h=8 colour=ff0000"});
   Table(Entry(0, "n", 2, 10) + Entry(2, "m", 1, 20), {});
   Make(0, 0);
   EXPECT_EQ(Where(), "0/0/0");
