@@ -95,6 +95,14 @@ bool CGalleryWalk::StepPrevious(Position* p) const {
   return false;
 }
 
+bool CGalleryWalk::StepNextEntry(Position* p) const {
+  Position at = *p;
+  at.picture = std::max(0, _PictureCount(at.page, at.entry) - 1);
+  if (!StepNext(&at)) return false;
+  *p = at;
+  return true;
+}
+
 bool CGalleryWalk::StepNextInEntry(Position* p) const {
   Position at = *p;
   at.picture += 1;

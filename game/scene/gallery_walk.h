@@ -42,6 +42,8 @@ class CGalleryWalk {
   bool StepNext(Position* p) const;
   bool StepPrevious(Position* p) const;
   bool StepNextInEntry(Position* p) const;
+  // The first seen picture of the entries after p's.
+  bool StepNextEntry(Position* p) const;
   bool StepPreviousInEntry(Position* p) const;
 
  private:

@@ -241,13 +241,7 @@ void CInnerCgViewScene::Update() {
         case kNextEntry:
           if (i == kPrevious) PreviousPictureInEntry();
           if (i == kNext) NextPictureInEntry();
-          if (i == kNextEntry) {
-            // The first seen picture of the entries after this one.
-            CApp::GalleryPosition* position = _Position();
-            const CgViewEntry* entry = m_pWalk->GetEntry(position->page, position->entry);
-            m_PictureIndex = entry != nullptr ? static_cast<int>(entry->images.size()) - 1 : m_PictureIndex;
-            NextPicture();
-          }
+          if (i == kNextEntry) _Step(&CGalleryWalk::StepNextEntry);
           LoadPicture();
           m_SlideshowFrames = 0;
           break;

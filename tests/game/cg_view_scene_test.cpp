@@ -128,7 +128,9 @@ TEST_F(GalleryScreen, SlotsShowThumbnailsCountsAndLocksAndTheNumberButtonsFollow
   orvane_test::DebugCapture capture;
   SampleTable();
   Make();
-  EXPECT_TRUE(capture.Contains("of page 9 is ignored")) << "the entry outside pages 0-6 is named once";
+  EXPECT_TRUE(capture.Contains("CCgViewScene: the gallery entry obj\\small\\cg\\ev_001.bmp of page 9 is ignored "
+                               "(pages 0-6)"))
+      << "the entry outside pages 0-6 is named";
   // A: seen 1 of 3, its thumbnail, its frame usable; B: locked in a disabled frame; slot 2 on: one of one.
   EXPECT_TRUE(scene->IsSlotSeen(0));
   EXPECT_EQ(scene->GetSlotSeenCount(0), 1);
@@ -230,7 +232,7 @@ TEST_F(GalleryScreen, AThumbnailCallsTheViewerAndTheReturnShowsTheViewersPageWit
   Make();
   int lines = 0;
   for (const std::string& line : capture.Lines())
-    lines += line.rfind("CCgViewScene:", 0) == 0 && line.find("ev_001.bmp") != std::string::npos ? 1 : 0;
+    lines += line == "CCgViewScene: the picture obj\\small\\cg\\ev_001.bmp could not be loaded" ? 1 : 0;
   EXPECT_EQ(lines, 1);
   Click(scene->GetFrame(2));
   EXPECT_EQ(host.Commands(), std::vector<std::string>{"call 10 30"});
@@ -280,6 +282,11 @@ class ViewerScreen : public GalleryBench {
               Entry(3, "h", 1, 50) + Entry(3, "i", 2, 60) + Entry(9, "z", 1, 90),
           {"abc0.bmp", "abc2.bmp", "d0.bmp", "g0.bmp", "h0.bmp", "z0.bmp"});
   }
+  // A click on a bar button, then the frames it takes to come up by itself.
+  void ClickAndRelease(int button) {
+    Click(scene->GetButton(button));
+    for (int i = 0; i < 8; ++i) Frame();
+  }
   std::string Where() const {
     return std::to_string(position.page) + "/" + std::to_string(position.entry) + "/" +
            std::to_string(scene->GetPictureIndex());
@@ -315,9 +322,9 @@ TEST_F(ViewerScreen, StepsGoThroughTheSeenPicturesOnly) {
     EXPECT_EQ(Where(), opened[c]) << "case " << c;
     for (std::size_t i = 0; i < k.actions.size(); ++i) {
       switch (k.actions[i]) {
-        case kButton0: Click(scene->GetButton(CInnerCgViewScene::kPrevious)); break;
-        case kButton1: Click(scene->GetButton(CInnerCgViewScene::kNext)); break;
-        case kButton3: Click(scene->GetButton(CInnerCgViewScene::kNextEntry)); break;
+        case kButton0: ClickAndRelease(CInnerCgViewScene::kPrevious); break;
+        case kButton1: ClickAndRelease(CInnerCgViewScene::kNext); break;
+        case kButton3: ClickAndRelease(CInnerCgViewScene::kNextEntry); break;
         case kClick: ClickAt(640, 300); break;
         case kWheelUp: host.wheel = 1; Frame(); break;
         case kWheelDown: host.wheel = -1; Frame(); break;
@@ -335,8 +342,9 @@ TEST_F(ViewerScreen, StepsGoThroughTheSeenPicturesOnly) {
     Frame();
   }
   ClickAt(640, 300);
-  Click(scene->GetButton(CInnerCgViewScene::kNext));
-  Click(scene->GetButton(CInnerCgViewScene::kNextEntry));
+  ClickAndRelease(CInnerCgViewScene::kNext);
+  ClickAndRelease(CInnerCgViewScene::kPrevious);
+  ClickAndRelease(CInnerCgViewScene::kNextEntry);
   EXPECT_EQ(Where(), "0/0/0");
   EXPECT_FALSE(scene->HasPicture());
 }
