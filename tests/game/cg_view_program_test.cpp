@@ -12,7 +12,14 @@ namespace {
 
 // 1280-wide layout places.
 constexpr int kExtraX = 1174 + 48, kExtraY = 556 + 18;       // the title's extra button
-constexpr int kPicturesX = 1050 + 55, kPicturesY = 555 + 18;  // its event-pictures item
+constexpr int kPicturesX = 1050 + 55;  // its event-pictures item, raised by the content packs' buttons below it
+int PicturesY() {
+  const fs::path folder = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+  int packs = 0;
+  for (const char* pack : {"sys_4", "sys_2"})
+    packs += fs::exists(folder / pack) || fs::exists(folder / (std::string(pack) + ".pak")) ? 1 : 0;
+  return 555 - 39 * packs + 18;
+}
 // Slot 8 of the gallery (page 0's ninth entry, the day 1 picture's) and slot 1 (an entry of no day-1 picture).
 constexpr int kSlot8X = 231 + 2 * 206, kSlot8Y = 199 + 2 * 134;
 constexpr int kSlot1X = 231 + 206, kSlot1Y = 199;
@@ -46,6 +53,11 @@ class GalleryProgram : public ::testing::Test {
     else unsetenv("XDG_DATA_HOME");
   }
   void TearDown() override {
+    // A failed run keeps its folder (shots, log) for a look.
+    if (HasFailure()) {
+      std::printf("kept %s\n", root_.c_str());
+      return;
+    }
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
@@ -61,7 +73,7 @@ TEST_F(GalleryProgram, DayOnesPictureUnlocksItsEntryAcrossARestart) {
             0);
   // From the title: extra, event pictures; the gallery; the day-1 entry's thumbnail; the viewer.
   const std::string input = "clickat@420:" + std::to_string(kExtraX) + "," + std::to_string(kExtraY) +
-                            ";clickat@440:" + std::to_string(kPicturesX) + "," + std::to_string(kPicturesY) +
+                            ";clickat@440:" + std::to_string(kPicturesX) + "," + std::to_string(PicturesY()) +
                             ";clickat@510:" + std::to_string(kSlot8X + 95) + "," + std::to_string(kSlot8Y + 58);
   ASSERT_EQ(LaunchGameProgram(root_, {"--scene", "6"},
                               {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=" + input,
