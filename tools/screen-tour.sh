@@ -48,7 +48,12 @@ input="click@420:$new_game;key@460:Escape;click@470:$extra;key@510:Escape;click@
 # The picture gallery from the extra submenu, with two of the sample's entries unlocked (the first and page 0's
 # tenth; the others locked), the viewer of the first entry with its bar, back, and a slide to sub-page 2.
 (cd "$build/game" && "../tools/orvane-settings" 'seen=ev\ev_kaede01.bmp' 'seen=cg\ev_001_002_000_000_0.bmp' >/dev/null)
-pictures=$(at 1050 555 110 36)
+# The submenu's items sit above the buttons of the content packs "sys_4" and "sys_2" found beside the game.
+packs=0
+for pack in sys_4 sys_2; do
+  if [ -e "$build/game/$pack" ] || [ -e "$build/game/$pack.pak" ]; then packs=$((packs + 1)); fi
+done
+pictures=$(at 1050 $((555 - 39 * packs)) 110 36)
 points="$points gallery:640 viewer:700 gallery-slide:770"
 input="$input;key@550:Escape;click@560:$extra;click@580:$pictures;click@650:$(at 231 199 190 116)"
 input="$input;key@720:Escape;click@760:$(at 338 32 44 40)"
