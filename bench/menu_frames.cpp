@@ -2,8 +2,9 @@
 // Draw over the sample's placeholder pictures, beside a plain frame (clear and an empty scene) as the reference
 // in one run. The title is measured during its flash fade (the full-screen white flash fading over the
 // background-less logo while the logo settles), which draws the most of its intro; the settings screen in the
-// middle of its cross-fade from the display page to the message page (both pages drawn, each half transparent).
-// Target for every case:
+// middle of its cross-fade from the display page to the message page (both pages drawn, each half transparent). The picture gallery is drawn in the middle of a page slide (every
+// slot, the figure and the title moving; drawn only, so the slide stays there), the single-picture viewer while
+// it pans the sample's 1,600-pixel panorama with its bar shown. Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
 // single-threaded figure beside). The logo is measured during its second break-up (256 pieces falling, started
 // again whenever they have all fallen), the start-up chooser with its preview of a size shown.
@@ -11,6 +12,8 @@
 
 #include "game/scene/config_scene.h"
 #include "game/scene/logo_scene.h"
+#include "game/scene/cg_view_scene.h"
+#include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
@@ -45,6 +48,8 @@ class QuietWidgets : public IWidgetHost {
     defaults.SetDefaults();
     for (int i = 0; i < 1000; ++i) settings_[i] = defaults.GetSetting(i);
   }
+  POINT pointer{640, 360};
+  bool decide = false;  // the decide key goes down in this frame
   int GetSetting(int index) override { return settings_[index]; }
   void SetSetting(int index, int value) override { settings_[index] = value; }
   int GetClientWidth() override { return 1280; }
@@ -54,8 +59,8 @@ class QuietWidgets : public IWidgetHost {
   void ReturnScene() override {}
   bool IsSceneChanging() override { return false; }
   bool IsClick() override { return false; }
-  POINT GetPointer() override { return POINT{640, 360}; }
-  bool IsKeyPushDown(int) override { return false; }
+  POINT GetPointer() override { return pointer; }
+  bool IsKeyPushDown(int key) override { return decide && key == 0; }
   int GetStoryCount() override { return 0; }
   int GetReplayStoryCount() override { return 0; }
   bool IsReplayTalkWanted() override { return false; }
@@ -134,9 +139,10 @@ struct MenuScreens {
     while (std::getline(list, line)) {
       bool wanted = false;
       for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\e00", "obj\\j00", "obj\\o000_", "obj\\b000_",
-                                 "obj\\c000_"})
+                                 "obj\\c000_", "obj\\f00", "obj\\g00", "obj\\small\\cg\\ev_", "sc\\sc_", "obj\\sc_",
+                                 "cg\\ev_006_001"})
         wanted = wanted || line.rfind(prefix, 0) == 0;
-      if (!wanted) continue;
+      if (!wanted || (line.rfind("obj\\sc_", 0) == 0 && line.find("kage01") == std::string::npos)) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
       std::string error;
       if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
@@ -171,6 +177,28 @@ struct MenuScreens {
     chooser.Initialize();
     chooser.GetPreview().SetWindowType(0, 0.0f);
     chooser.GetPreview().m_Alpha = 255;
+    // The sample gallery with every picture seen; a click on the second tab, then the slots half way out.
+    fs::create_directories(data / "cfg");
+    fs::copy_file(fs::path(ORVANE_PLACEHOLDER_LIST).parent_path() / "cfg" / "cg_view.ini", data / "cfg" / "cg_view.ini",
+                  fs::copy_options::overwrite_existing);
+    galleryRecord = std::make_unique<VaduZiriZOV4er::GameLibrary::CConfigData>();
+    for (const auto& entry : galleryRecord->GetCgViewTable())
+      for (const auto& image : entry.images) galleryRecord->MarkCgViewed(image.Key());
+    gallery.SetHosts(&widgets, galleryRecord.get(), &galleryPosition);
+    gallery.SetSlideSeed(1);
+    gallery.Initialize();
+    const RECT galleryTab = gallery.GetTab(1).GetIntersectRect();
+    widgets.pointer = POINT{(galleryTab.left + galleryTab.right) / 2, (galleryTab.top + galleryTab.bottom) / 2};
+    widgets.decide = true;
+    gallery.Update();
+    widgets.decide = false;
+    widgets.pointer = POINT{640, 360};
+    for (int i = 0; i < 20; ++i) gallery.Update();
+    // The viewer on the panorama (page 4).
+    viewerPosition = CApp::GalleryPosition{true, 4, 0};
+    viewer.SetHosts(&widgets, galleryRecord.get(), &viewerPosition);
+    viewer.Initialize();
+    ready = ready && gallery.IsSliding() && viewer.HasPicture();
   }
   ~MenuScreens() {
     std::error_code ec;
@@ -199,6 +227,10 @@ struct MenuScreens {
                        {"LogoScale", 1000000},
                        {"MenuFadeIn", 4}}};
   CTitleScene title;
+  std::unique_ptr<VaduZiriZOV4er::GameLibrary::CConfigData> galleryRecord;
+  CApp::GalleryPosition galleryPosition, viewerPosition;
+  CCgViewScene gallery;
+  CInnerCgViewScene viewer;
   bool ready = false;
   ClickingWidgets configWidgets;
   QuietConfig configRecord;
@@ -279,6 +311,28 @@ void BM_StartUpPreview(benchmark::State& state) {
   if (!s.chooser.GetPreview().IsShown()) state.SkipWithError("the preview went away");
 }
 BENCHMARK(BM_StartUpPreview)->Unit(benchmark::kMillisecond);
+void BM_GalleryPageSlide(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device or no gallery");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.gallery.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_GalleryPageSlide)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerPanorama(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready) return state.SkipWithError("no device or no viewer");
+  int frame = 0;
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        // The pointer sweeps across the screen, so the picture pans every frame.
+        s.widgets.pointer = POINT{(frame++ * 16) % 1281, 360};
+        s.viewer.Update();
+        DrawFrame(s, [&] { s.viewer.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_ViewerPanorama)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

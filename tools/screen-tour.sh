@@ -15,6 +15,7 @@
 # submenu, the extra submenu and the exit question. Each later screen adds its own points below.
 # The settings screen: its display page with the preview of 800 x 600 (the pointer left over that button by a
 # drag from the panel) and its message page.
+# The picture gallery with locked and unlocked entries, its viewer with the bar, and a sub-page slide.
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -84,6 +85,16 @@ input="$input;drag@40:900,420,771,289"
 shot config-display 85
 input="$input;click@86:450,44"
 shot config-message 115
+
+# --- The picture gallery from the extra submenu, with two of the sample's entries unlocked (the first and page 0's
+# tenth; the others locked), the viewer of the first entry with its bar, back, and a slide to sub-page 2.
+(cd "$build/game" && "../tools/orvane-settings" 'seen=ev\ev_kaede01.bmp' 'seen=cg\ev_001_002_000_000_0.bmp' >/dev/null)
+input="$input;key@116:Escape;$menu_shown;button@10:EXTRA;button@50:CG_VIEW;wait@600:CSceneFactory::Create() scene 9"
+shot gallery 60
+input="$input;click@70:326,257;wait@600:CSceneFactory::Create() scene 10"
+shot viewer 50
+input="$input;key@70:Escape;click@110:360,52"
+shot gallery-slide 120
 
 input=${input#;}
 (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ORVANE_FIXED_CLOCK=1 \

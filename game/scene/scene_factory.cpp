@@ -4,6 +4,8 @@
 
 #include "game/scene/begin_scenes.h"
 #include "game/scene/config_scene.h"
+#include "game/scene/cg_view_scene.h"
+#include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
@@ -81,6 +83,10 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = new CLogoScene(GetMediator());
   } else if (id == SCENE_START_UP) {
     scene = new CStartUpScene(GetMediator());
+  } else if (id == SCENE_CG_VIEW) {
+    scene = new CCgViewScene(GetMediator());
+  } else if (id == SCENE_INNER_CG_VIEW) {
+    scene = new CInnerCgViewScene(GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

@@ -72,8 +72,6 @@ IGameTask* CreateStandInScene(int id) {
   switch (id) {
     case SCENE_DATA_LOAD:
     case SCENE_DATA_SAVE:
-    case SCENE_CG_VIEW:
-    case SCENE_INNER_CG_VIEW:
     case SCENE_PLAY_VIEW:
     case SCENE_SOUND_VIEW:
     case SCENE_TRIAL_SELECTION:

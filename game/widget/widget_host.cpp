@@ -53,6 +53,8 @@ bool CAppWidgetHost::IsSceneChanging() { return m_pApp != nullptr && m_pApp->IsS
 
 bool CAppWidgetHost::IsClick() { return m_pApp != nullptr && m_pApp->m_Mouse.IsLeftPushDown(); }
 
+int CAppWidgetHost::GetWheel() { return m_pApp != nullptr ? m_pApp->m_Mouse.GetWheel() : 0; }
+
 POINT CAppWidgetHost::GetPointer() {
   POINT p{-9999, -9999};
   if (m_pApp != nullptr) m_pApp->m_Mouse.GetPos(&p);

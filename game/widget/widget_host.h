@@ -34,6 +34,8 @@ class IWidgetHost {
   // The left button went down in this frame; the pointer in client pixels.
   virtual bool IsClick() = 0;
   virtual POINT GetPointer() = 0;
+  // The mouse wheel's steps of this frame (one notch towards the user is +1); 0 without a wheel.
+  virtual int GetWheel() { return 0; }
   // A logical key (CApp::Key) went down in this frame.
   virtual bool IsKeyPushDown(int key) = 0;
   // Live story scenes in normal and in replay mode, and whether a replay talk is wanted.
@@ -62,6 +64,7 @@ class CAppWidgetHost : public IWidgetHost {
   bool IsSceneChanging() override;
   bool IsClick() override;
   POINT GetPointer() override;
+  int GetWheel() override;
   bool IsKeyPushDown(int key) override;
   int GetStoryCount() override;
   int GetReplayStoryCount() override;

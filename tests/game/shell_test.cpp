@@ -11,6 +11,8 @@
 #include "game/scene/stand_in_scenes.h"
 #include "game/scene/config_scene.h"
 #include "game/scene/start_up_scene.h"
+#include "game/scene/cg_view_scene.h"
+#include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -164,6 +166,9 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_NE(dynamic_cast<CLogoScene*>(task.get()), nullptr);
     } else if (id == SCENE_START_UP) {
       EXPECT_NE(dynamic_cast<CStartUpScene*>(task.get()), nullptr);
+    } else if (id == SCENE_CG_VIEW || id == SCENE_INNER_CG_VIEW) {
+      EXPECT_EQ(dynamic_cast<CCgViewScene*>(task.get()) != nullptr, id == SCENE_CG_VIEW);
+      EXPECT_EQ(dynamic_cast<CInnerCgViewScene*>(task.get()) != nullptr, id == SCENE_INNER_CG_VIEW);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);

@@ -56,6 +56,7 @@ class FakeHost : public IWidgetHost {
   bool IsSceneChanging() override { return changing; }
   bool IsClick() override { return click; }
   POINT GetPointer() override { return pointer; }
+  int GetWheel() override { return wheel; }
   bool IsKeyPushDown(int key) override { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
   int GetStoryCount() override { return storyCount; }
   int GetReplayStoryCount() override { return replayStoryCount; }
@@ -83,6 +84,7 @@ class FakeHost : public IWidgetHost {
   bool click = false;
   POINT pointer{kAway, kAway};
   std::vector<int> keys;
+  int wheel = 0;
   int storyCount = 1;
   int replayStoryCount = 0;
   int applies = 0;

@@ -124,6 +124,20 @@ TEST(Placeholder, GridCellsAreNumberedInAChecker) {
   for (std::size_t i = 1; i < ink.size(); ++i) EXPECT_NE(ink[i], ink[i - 1]) << i;
 }
 
+TEST(Placeholder, AHollowSheetKeepsItsRimAndIsClearInside) {
+  PlaceholderPicture sheet;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("obj\\f.bmp sheet cols=1 rows=5 cw=40 ch=30 colour=c8a040 hollow=5", &sheet, &error))
+      << error;
+  const auto at = [&](int x, int y) { return sheet.argb[static_cast<std::size_t>(y * sheet.width + x)]; };
+  EXPECT_TRUE(sheet.HasAlpha());
+  EXPECT_EQ(at(3, 3), 0xFFC8A040u);       // the rim of look 0
+  EXPECT_EQ(at(20, 15) >> 24, 0u);        // clear inside
+  EXPECT_EQ(at(20, 30 * 4 + 15) >> 24, 0u);
+  EXPECT_EQ(at(3, 30 * 4 + 3) >> 24, 0xFFu);  // look 4's rim
+  EXPECT_FALSE(DrawPlaceholder("obj\\f.bmp sheet cols=1 rows=1 cw=40 ch=30 colour=c8a040 hollow=x", &sheet, &error));
+}
+
 TEST(Placeholder, StripFramesHaveTheirColours) {
   PlaceholderPicture strip;
   std::string error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -361,5 +362,33 @@ TEST(ScenarioTool, CompileWritesTheScriptTheGameLoadsOrNothing) {
   EXPECT_EQ(control.FindCommand(2)->str[1], "こんにちは");
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Stand-ins take the event picture their map gives them (shown before their line, so that play marks it seen);
+// a map line whose picture leaves the folder or could end the source's text is refused and named.
+TEST(ScenarioStubs, TheMapGivesAStandInItsEventPictureAndRefusesPicturesOutsideTheFolder) {
+  TempFolder temp;
+  std::filesystem::create_directories(temp.Native("src/cfg"));
+  temp.WriteNative("names.txt", "scr\\route_a.txt\nscr\\route_b.txt\n");
+  temp.WriteNative("src/cfg/stub_pictures.txt",
+                   "# map\nscr\\route_a.txt cg\\ev_a.bmp\nscr\\route_b.txt ..\\..\\secret.bmp\n"
+                   "scr\\route_b.txt cg\\x\".bmp\n");
+  std::string messages;
+  int written = 0;
+  EXPECT_FALSE(VaduZiriZOV4er::Tools::WriteStubScenarios(temp.Native("names.txt"), temp.Native("out"),
+                                                         temp.Native("src"), &messages, &written));
+  EXPECT_EQ(written, 2);
+  EXPECT_NE(messages.find("stub_pictures.txt:3:"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("stub_pictures.txt:4:"), std::string::npos) << messages;
+  std::string a, b, error;
+  ASSERT_TRUE(VaduZiriZOV4er::Tools::DumpScenarioFile(temp.Native("out/scr/route_a.txt"), &a, &error)) << error;
+  ASSERT_TRUE(VaduZiriZOV4er::Tools::DumpScenarioFile(temp.Native("out/scr/route_b.txt"), &b, &error)) << error;
+  EXPECT_NE(a.find("LoadCg file=\"cg\\\\ev_a.bmp\""), std::string::npos) << a;
+  EXPECT_LT(a.find("LoadCg"), a.find("ShowMsg "));
+  EXPECT_EQ(b.find("LoadCg"), std::string::npos) << b;
+}
 
 }  // namespace

@@ -488,6 +488,9 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
   if ((kind == "sheet" || kind == "grid") && !ReadCells(fields, kind, &cols, &rows, &cw, &ch, &colour, error))
     return false;
   if (kind == "sheet") {
+    const int noHollow = 0;
+    int hollow = 0;
+    if (!fields.Int("hollow", 0, kMaxSide, &hollow, error, &noHollow)) return false;
     Start(picture, cols * cw, rows * ch);
     const std::vector<std::string> labels = SplitLabels(fields.Text("labels"));
     // Normal, pointed, pushed, pushed and pointed, disabled.
@@ -502,6 +505,9 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
         const std::string label = c < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(c)] : "";
         const std::uint32_t ink = 0xFF000000u | static_cast<std::uint32_t>(kInk[look]) * 0x010101u;
         canvas.Label(x0, y0, x0 + cw, y0 + ch, label, ink);
+        // A hollow cell keeps a rim of that width and is clear inside (a frame drawn over a picture).
+        if (hollow > 0 && hollow * 2 < std::min(cw, ch))
+          canvas.Fill(x0 + hollow, y0 + hollow, x0 + cw - hollow, y0 + ch - hollow, 0);
       }
     }
     return true;

@@ -7,10 +7,11 @@
 //   fill   w= h= colour=RRGGBB [alpha=0-255]                       one colour
 //   frame  w= h= colour= border= [alpha=] [inset=]                 a panel with a border line and an inner line
 //   mark   w= h= colour=                                           a downward triangle on a clear ground
-//   sheet  cols= rows= cw= ch= colour= [labels=A|B|..]             a grid of button cells: column c carries label
+//   sheet  cols= rows= cw= ch= colour= [labels=A|B|..] [hollow=]   a grid of button cells: column c carries label
 //                                                                  c; rows are the looks normal, pointed, pushed,
 //                                                                  pushed and pointed, disabled (further rows
-//                                                                  repeat them)
+//                                                                  repeat them); hollow=n keeps an n-pixel rim
+//                                                                  and clears the inside
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
 //   noise  w= h= [alpha=] [seed=]                                  grey noise of one alpha, the same for a seed

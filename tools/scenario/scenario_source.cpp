@@ -740,13 +740,55 @@ bool CompileScenarioFile(const std::string& in, const std::string& out, const Sc
   return WriteScriptImage(GameLibrary::BuildScriptImage(records), out, messages);
 }
 
-std::string StubScenarioSource(const std::string& name) {
+namespace {
+std::string EscapedText(const std::string& text) {
   std::string escaped;
-  for (char c : name) {
+  for (char c : text) {
     if (c == '\\' || c == '"') escaped += '\\';
     escaped += c;
   }
-  return "orvane-scenario 1\nShowMsgWindow\nShowMsg text=\"" + escaped + "\"\nHideMsgWindow\n";
+  return escaped;
+}
+
+// A stored name ("scr\\x.txt", "cg\\x.bmp") that stays below the folder: relative, no "." or ".." part, and no
+// quote or line break that could end the source's text.
+bool InsideName(const std::string& name) {
+  if (name.empty() || name.find_first_of("\"\r\n") != std::string::npos) return false;
+  std::string relative = name;
+  for (char& c : relative) c = c == '\\' ? '/' : c;
+  const std::filesystem::path path(relative);
+  bool inside = path.is_relative() && !path.has_root_name();
+  for (const std::filesystem::path& part : path) inside = inside && part != ".." && part != ".";
+  return inside;
+}
+
+// The stand-ins' event pictures by scenario name; a line that cannot be used is named in messages.
+std::map<std::string, std::string> ReadStubPictures(const std::string& file, std::string* messages, bool* ok) {
+  std::map<std::string, std::string> pictures;
+  std::ifstream in(file, std::ios::binary);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    std::string name, picture, extra;
+    if (!(fields >> name) || name[0] == '#') continue;
+    if (!(fields >> picture) || (fields >> extra) || !InsideName(picture)) {
+      *messages += file + ":" + std::to_string(number) + ": not \"<scenario> <picture below the folder>\"\n";
+      *ok = false;
+      continue;
+    }
+    pictures[name] = picture;
+  }
+  return pictures;
+}
+}  // namespace
+
+std::string StubScenarioSource(const std::string& name, const std::string& picture) {
+  std::string source = "orvane-scenario 1\n";
+  if (!picture.empty())
+    source += "LoadCg file=\"" + EscapedText(picture) + "\"\nUpdateCg trans=1 time=300\n";
+  return source + "ShowMsgWindow\nShowMsg text=\"" + EscapedText(name) + "\"\nHideMsgWindow\n";
 }
 
 bool WriteStubScenarios(const std::string& namesFile, const std::string& folder, const std::string& sourceFolder,
@@ -759,6 +801,9 @@ bool WriteStubScenarios(const std::string& namesFile, const std::string& folder,
     return false;
   }
   bool ok = true;
+  const std::string pictureMap = (fs::path(sourceFolder) / "cfg" / "stub_pictures.txt").string();
+  const std::map<std::string, std::string> pictures =
+      sourceFolder.empty() ? std::map<std::string, std::string>{} : ReadStubPictures(pictureMap, messages, &ok);
   for (std::string name; std::getline(names, name);) {
     if (!name.empty() && name.back() == '\r') name.pop_back();
     if (name.empty()) continue;
@@ -780,7 +825,9 @@ bool WriteStubScenarios(const std::string& namesFile, const std::string& folder,
     if (!sourceFolder.empty() && fs::exists(source, ec)) continue;  // written by hand
     std::vector<GameLibrary::SCRIPT_COMMAND> records;
     ScenarioError error;
-    if (!CompileScenario(StubScenarioSource(name), name, &records, &error)) {
+    const auto picture = pictures.find(name);
+    if (!CompileScenario(StubScenarioSource(name, picture != pictures.end() ? picture->second : ""), name, &records,
+                         &error)) {
       *messages += error.Format() + "\n";
       ok = false;
       continue;

@@ -57,10 +57,13 @@ bool CompileScenarioFile(const std::string& in, const std::string& out, const Sc
 bool DumpScenarioFile(const std::string& in, std::string* source, std::string* error);
 
 // The source of a stand-in scenario for a file no one has written yet: the message window with one line naming
-// the file (as the story names it, "scr\\SCENE04_01.txt"), waiting for a click.
-std::string StubScenarioSource(const std::string& name);
+// the file (as the story names it, "scr\\SCENE04_01.txt"), waiting for a click. With a picture, the stand-in first
+// shows it as its event picture (which marks it seen for the gallery).
+std::string StubScenarioSource(const std::string& name, const std::string& picture = "");
 // Writes a compiled stand-in below folder for every name of the list file (one a line, as the story names
 // them), except the names with a source "<sourceFolder>/<name>.scn" (written by hand, compiled on their own).
+// "<sourceFolder>/cfg/stub_pictures.txt" may give a stand-in its event picture: lines "<name> <picture>" ("#"
+// starts a comment; a picture with a quote or outside the folder is refused and named in messages).
 // False when a name cannot be made (messages names it); the others are still written.
 bool WriteStubScenarios(const std::string& namesFile, const std::string& folder, const std::string& sourceFolder,
                         std::string* messages, int* written);
