@@ -1,6 +1,7 @@
 #include "game/scene/scene_factory.h"
 
 #include "game/scene/begin_scenes.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
@@ -70,6 +71,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = story;
   } else if (id == SCENE_TITLE) {
     scene = new CTitleScene(GetMediator());
+  } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
+    scene = new CDataScene(id == SCENE_DATA_LOAD, GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

@@ -76,7 +76,8 @@ void CStandInScene::Draw() {
 }
 
 IGameTask* CreateStandInScene(int id) {
-  if (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION && id != SCENE_TITLE)
+  if (id >= SCENE_START_UP && id <= SCENE_ROOT_GUIDE_SELECTION && id != SCENE_TITLE && id != SCENE_DATA_LOAD &&
+      id != SCENE_DATA_SAVE)
     return new CStandInScene(id);
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "game/scene/scene_factory.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/stand_in_scenes.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -155,6 +156,10 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_EQ(frame.GetSceneControl()->m_Commands.back().transFrames, 0);
     } else if (id == SCENE_TITLE) {
       EXPECT_NE(dynamic_cast<CTitleScene*>(task.get()), nullptr);
+    } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
+      auto* data = dynamic_cast<CDataScene*>(task.get());
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(data->IsLoadMode(), id == SCENE_DATA_LOAD);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);
