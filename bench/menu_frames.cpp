@@ -3,13 +3,18 @@
 // in one run. The title is measured during its flash fade (the full-screen white flash fading over the
 // background-less logo while the logo settles), which draws the most of its intro. Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
-// single-threaded figure beside).
+// single-threaded figure beside). The save screen is measured with nine saved slots on its page (thumbnails and
+// 30-byte Japanese comments); a whole slot save (the record, the thumbnail and 25 history files, written and put
+// in place together) is timed on its own, target under 100 ms.
 #include <benchmark/benchmark.h>
 
+#include "game/app/app.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/title_scene.h"
 #include "game/widget/widget_host.h"
 #include "graphics3d/device/d3d_device.h"
+#include "platform/win32/path.h"
 #include "talk/record/config_data.h"
 #include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
@@ -17,7 +22,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,6 +97,45 @@ class QuietMenu : public IMenuHost {
   SilentSound music_;
 };
 
+// A story that only holds its records and writes a thumbnail of one colour.
+class QuietStory : public IDataHost {
+ public:
+  QuietStory() {
+    for (auto& record : records_) record = std::make_unique<VaduZiriZOV4er::GameLibrary::CGameData>();
+  }
+  bool HasStory() override { return true; }
+  void StoreTalkState() override {}
+  bool SaveThumbnail(const std::string& path) override {
+    std::string native;
+    if (!platform::ToNativePath(path, &native)) return false;
+    constexpr int kW = 160, kH = 90, kRow = (kW * 3 + 3) & ~3;
+    std::string file(54 + kRow * kH, '\x40');
+    const auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+      for (int b = 0; b < bytes; ++b) file[at + static_cast<std::size_t>(b)] = static_cast<char>(v >> (8 * b));
+    };
+    put(0, 0x4D42, 2);
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, kW, 4);
+    put(22, kH, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (std::size_t i = 30; i < 54; ++i) file[i] = 0;
+    std::ofstream out(native, std::ios::binary);
+    out << file;
+    return static_cast<bool>(out.flush());
+  }
+  VaduZiriZOV4er::GameLibrary::CGameData& GetRecord(int index) override { return *records_[static_cast<std::size_t>(index)]; }
+  VaduZiriZOV4er::GameBase::CEditTextTexture& GetEditText() override { return edit_; }
+  void LockKeyboard(int) override {}
+
+ private:
+  std::array<std::unique_ptr<VaduZiriZOV4er::GameLibrary::CGameData>, CApp::kRecordCount> records_;
+  VaduZiriZOV4er::GameBase::CEditTextTexture edit_;
+};
+
 // The screen, the sample's menu pictures in a folder of their own (made current) and the title stepped into its
 // flash fade.
 struct MenuScreens {
@@ -99,7 +145,8 @@ struct MenuScreens {
     std::ifstream list(ORVANE_PLACEHOLDER_LIST);
     std::string line;
     while (std::getline(list, line)) {
-      if (line.rfind("obj\\d000_", 0) != 0 && line.rfind("obj\\a003_", 0) != 0) continue;
+      if (line.rfind("obj\\d000_", 0) != 0 && line.rfind("obj\\a003_", 0) != 0 && line.rfind("obj\\e00", 0) != 0)
+        continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
       std::string error;
       if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
@@ -113,8 +160,23 @@ struct MenuScreens {
     title.Initialize();
     for (int i = 0; i < 200 && title.GetState() != 6; ++i) title.Update();
     ready = title.GetState() == 6;
+    // The save screen with its first page saved full, each slot with a comment of 15 double-byte characters.
+    widgets.SetSetting(11, 0);
+    save = std::make_unique<CDataScene>(false);
+    save->SetHosts(&widgets, &saveMenu, &story);
+    save->Initialize();
+    std::string comment;
+    for (int i = 0; i < 15; ++i) comment += "\x82\xa0";
+    for (int i = 0; i < CDataScene::kSlots; ++i) {
+      story.GetRecord(0).m_IntA[3000] = i + 1;
+      saveReady = save->SaveSlot(i, 0) && saveReady;
+      save->GetSlotRecord(i).m_Comment = comment;
+      saveReady = save->GetSlotRecord(i).Save(CDataScene::RecordFile(i + 1), false) && saveReady;
+    }
+    save->SetPage(0);
   }
   ~MenuScreens() {
+    save.reset();
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(Folder(), ec);
@@ -142,6 +204,10 @@ struct MenuScreens {
                        {"MenuFadeIn", 4}}};
   CTitleScene title;
   bool ready = false;
+  QuietMenu saveMenu{{}};
+  QuietStory story;
+  std::unique_ptr<CDataScene> save;
+  bool saveReady = true;
 };
 
 MenuScreens& Screens() {
@@ -178,6 +244,29 @@ void BM_TitleFlashFade(benchmark::State& state) {
   if (s.title.GetState() != 6 || !s.title.IsFlashOn()) state.SkipWithError("the title left its flash fade");
 }
 BENCHMARK(BM_TitleFlashFade)->Unit(benchmark::kMillisecond);
+
+void BM_SaveScreenNineSlots(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.save || !s.saveReady) return state.SkipWithError("no device or no saved slots");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        s.save->Update();
+        DrawFrame(s, [&] { s.save->Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_SaveScreenNineSlots)->Unit(benchmark::kMillisecond);
+
+// One whole slot: 27 files written under temporary names and put in place, the page read back. Target: 100 ms.
+void BM_SlotSave(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.save) return state.SkipWithError("no device");
+  for (auto _ : state) {
+    if (!s.save->SaveSlot(4, 0)) return state.SkipWithError("the slot was not saved");
+  }
+}
+BENCHMARK(BM_SlotSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
