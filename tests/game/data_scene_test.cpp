@@ -182,7 +182,6 @@ TEST_F(DataScreen, ASaveWritesTheWholeSlotReopensOnItsPageAndLoadsBackEveryRecor
   EXPECT_NE(At(screen, SX(4, 312) + 2, SY(4, 126) + 2), LookShade(kMarkColour, 0));
 
   // Loaded from the load screen: every record back field by field, the restore jump queued.
-  StubStory fresh;
   story.Fill(900);  // the running game moved on
   host.settings[Setting::kMenuCallState] = 5;
   Make(true);
@@ -387,6 +386,7 @@ TEST_F(DataScreen, ADamagedRecordIsEmptyAndNeverRewritten) {
   host.settings[Setting::kConfirm] = 1;
   for (const bool load : {true, false}) {
     SCOPED_TRACE(load);
+    host.changing = false;
     Make(load);
     EXPECT_EQ(scene->GetPage(), 5);
     EXPECT_FALSE(scene->GetSlotRecord(5).m_Valid);
