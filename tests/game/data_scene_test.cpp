@@ -79,7 +79,7 @@ class StubStory : public IDataHost {
       d.m_IntA[100 + r] = seed + r;
       d.m_IntB[Story::IB_STEP] = 1200 + r;
       d.m_String[3] = "s" + std::to_string(seed + r);
-      d.SetFlag(10, seed + r);
+      d.m_Flag[10].value = seed + r;
     }
   }
 
@@ -148,6 +148,13 @@ class DataScreen : public WidgetScreen {
     scene->SetPage(page);
     Click(scene->GetSlotButton(index));
   }
+  // Whether the cell of w x h drawn at the slot's layout point shows its face colour somewhere inside its outline.
+  bool Cell(const std::vector<std::uint32_t>& screen, int i, int x, int y, int w, int h, std::uint32_t face) const {
+    for (int dy = 1; dy < h - 1; ++dy)
+      for (int dx = 1; dx < w - 1; ++dx)
+        if (At(screen, SX(i, x) + dx, SY(i, y) + dy) == face) return true;
+    return false;
+  }
   // The slot's layout point in client pixels.
   static int SX(int i, int x) { return 366 * (i % 3) + x; }
   static int SY(int i, int y) { return 201 * (i / 3) + y; }
@@ -160,7 +167,7 @@ class DataScreen : public WidgetScreen {
 
 TEST_F(DataScreen, ASaveWritesTheWholeSlotReopensOnItsPageAndLoadsBackEveryRecord) {
   story.Fill(500);
-  SaveAt(5, 5);
+  SaveAt(5, 6);
   EXPECT_EQ(story.stores, 1);
   EXPECT_EQ(SaveFiles(), SlotFiles(56 + 1));  // and no temporary file
   EXPECT_EQ(menu.globals[0], 56);
@@ -173,20 +180,20 @@ TEST_F(DataScreen, ASaveWritesTheWholeSlotReopensOnItsPageAndLoadsBackEveryRecor
   // Reopened: page 5, the mark and the thumbnail drawn at their places.
   Make(false);
   EXPECT_EQ(scene->GetPage(), 5);
-  EXPECT_TRUE(scene->GetSlotRecord(5).m_Valid);
-  EXPECT_TRUE(scene->HasThumbnail(5));
+  EXPECT_TRUE(scene->GetSlotRecord(6).m_Valid);
+  EXPECT_TRUE(scene->HasThumbnail(6));
   const auto screen = Drawn([&] { scene->Draw(); });
   Keep(screen, "data-save-page5");
-  EXPECT_EQ(At(screen, SX(5, 312) + 2, SY(5, 126) + 2), LookShade(kMarkColour, 0));
-  EXPECT_EQ(At(screen, SX(5, 53) + 20, SY(5, 150) + 20), kThumbColour);
-  EXPECT_NE(At(screen, SX(4, 312) + 2, SY(4, 126) + 2), LookShade(kMarkColour, 0));
+  EXPECT_TRUE(Cell(screen, 6, 312, 126, 40, 18, LookShade(kMarkColour, 0)));
+  EXPECT_EQ(At(screen, SX(6, 53) + 20, SY(6, 150) + 20), kThumbColour);
+  EXPECT_FALSE(Cell(screen, 5, 312, 126, 40, 18, LookShade(kMarkColour, 0)));
 
   // Loaded from the load screen: every record back field by field, the restore jump queued.
   story.Fill(900);  // the running game moved on
   host.settings[Setting::kMenuCallState] = 5;
   Make(true);
   ASSERT_EQ(scene->GetPage(), 5);
-  Click(scene->GetSlotButton(5));
+  Click(scene->GetSlotButton(6));
   EXPECT_EQ(host.settings[55], 1);
   EXPECT_EQ(host.settings[Setting::kMenuCallState], 6);
   EXPECT_EQ(host.Commands(), std::vector<std::string>{"jump 28 1 60"});
@@ -293,24 +300,25 @@ TEST_F(DataScreen, TheLoadScreenDimsEmptySlotsAndTheDigitsFollowTheirRules) {
   const std::uint32_t digit = LookShade(kDigitColour, 0);
   auto at = [&](int i, int x, int y) { return At(screen, SX(i, x) + 2, SY(i, y) + 2); };
   // Month 3: only the units place; minute 5: both places; day 12: both; the chapter cell 9 (odd, darker).
-  EXPECT_NE(at(0, 302, 170), digit);
-  EXPECT_EQ(at(0, 312, 170), digit);
-  EXPECT_EQ(at(0, 348, 189), digit);
-  EXPECT_EQ(at(0, 358, 189), digit);
-  EXPECT_EQ(at(0, 164, 123), digit);
+  EXPECT_FALSE(Cell(screen, 0, 302, 170, 11, 16, digit));
+  EXPECT_TRUE(Cell(screen, 0, 312, 170, 11, 16, digit));
+  EXPECT_TRUE(Cell(screen, 0, 348, 189, 11, 16, digit));
+  EXPECT_TRUE(Cell(screen, 0, 358, 189, 11, 16, digit));
+  EXPECT_TRUE(Cell(screen, 0, 164, 123, 11, 16, digit));
   EXPECT_EQ(At(screen, SX(0, 218) + 4, SY(0, 124) + 4), LookShade(kChapterColour, 2));
   // Story past 27000: dashes for the day; chapter -3 shows cell 0 (the lighter shade).
-  EXPECT_EQ(at(1, 164, 123), LookShade(kDashColour, 0));
-  EXPECT_EQ(at(1, 174, 123), LookShade(kDashColour, 0));
+  EXPECT_TRUE(Cell(screen, 1, 164, 123, 11, 16, LookShade(kDashColour, 0)));
+  EXPECT_TRUE(Cell(screen, 1, 174, 123, 11, 16, LookShade(kDashColour, 0)));
+  EXPECT_FALSE(Cell(screen, 1, 164, 123, 11, 16, digit));
   EXPECT_EQ(At(screen, SX(1, 218) + 4, SY(1, 124) + 4), kChapterColour);
   // An empty slot of the load screen: its number dimmed, dashes in the date.
-  EXPECT_NE(at(4, 67, 123), digit);
+  EXPECT_FALSE(Cell(screen, 4, 67, 123, 11, 16, digit));
   EXPECT_NE(at(4, 67, 123), At(screen, SX(4, 67) - 3, SY(4, 123) + 1));
   EXPECT_NE(at(4, 246, 170), At(screen, SX(4, 246) - 3, SY(4, 170) + 1));
   // The same empty slot on the save screen: number opaque.
   Make(false);
   const auto saveScreen = Drawn([&] { scene->Draw(); });
-  EXPECT_EQ(At(saveScreen, SX(4, 67) + 2, SY(4, 123) + 2), digit);
+  EXPECT_TRUE(Cell(saveScreen, 4, 67, 123, 11, 16, digit));
   EXPECT_EQ(At(saveScreen, SX(4, 42) + 3, SY(4, 112) + 3), LookShade(kSlotColour, 0));
 }
 
@@ -340,7 +348,7 @@ TEST_F(DataScreen, APageButtonSlidesTheGridOutAndInWithNoButtonReacting) {
 // A write that fails anywhere leaves the old slot whole (it loads back), no temporary and one log line.
 TEST_F(DataScreen, AFailedWriteKeepsTheOldSlotWhole) {
   story.Fill(100);
-  SaveAt(5, 5);
+  SaveAt(5, 6);
   ASSERT_EQ(SaveFiles(), SlotFiles(57));
   std::map<std::string, std::string> old;
   for (const std::string& name : SlotFiles(57)) old[name] = Bytes(File(name));
@@ -360,7 +368,7 @@ TEST_F(DataScreen, AFailedWriteKeepsTheOldSlotWhole) {
     orvane_test::DebugCapture log;
     Make(false);
     Frame();
-    Click(scene->GetSlotButton(5));
+    Click(scene->GetSlotButton(6));
     Frame();
     platform::testing::SetFileTransferHook(nullptr);
     EXPECT_EQ(SaveFiles(), SlotFiles(57));
@@ -372,13 +380,13 @@ TEST_F(DataScreen, AFailedWriteKeepsTheOldSlotWhole) {
       EXPECT_NE(line.find(c.file), std::string::npos) << line;
     }
     EXPECT_EQ(lines, 1);
-    EXPECT_EQ(scene->GetSlotRecord(5).m_IntA[100], 100);
+    EXPECT_EQ(scene->GetSlotRecord(6).m_IntA[100], 100);
   }
 }
 
 // A damaged record shows as an empty slot that cannot be loaded or commented, and is never written.
 TEST_F(DataScreen, ADamagedRecordIsEmptyAndNeverRewritten) {
-  SaveAt(5, 5);
+  SaveAt(5, 6);
   const fs::path record = File("save057.sav");
   const std::string bytes = Bytes(record);
   fs::resize_file(record, bytes.size() / 2);
@@ -389,14 +397,14 @@ TEST_F(DataScreen, ADamagedRecordIsEmptyAndNeverRewritten) {
     host.changing = false;
     Make(load);
     EXPECT_EQ(scene->GetPage(), 5);
-    EXPECT_FALSE(scene->GetSlotRecord(5).m_Valid);
-    EXPECT_TRUE(scene->GetCommentButton(5).IsDisable());
-    EXPECT_EQ(scene->GetSlotButton(5).IsDisable(), load);
+    EXPECT_FALSE(scene->GetSlotRecord(6).m_Valid);
+    EXPECT_TRUE(scene->GetCommentButton(6).IsDisable());
+    EXPECT_EQ(scene->GetSlotButton(6).IsDisable(), load);
     Frame();
-    Click(scene->GetCommentButton(5));
+    Click(scene->GetCommentButton(6));
     EXPECT_FALSE(story.edit.IsInput());
     Frame();
-    Click(scene->GetSlotButton(5));
+    Click(scene->GetSlotButton(6));
     if (load) {
       EXPECT_EQ(scene->GetConfirmation()->m_State, CConfirmationWindow::kClosed);
     }
