@@ -7,18 +7,23 @@
 // it pans the sample's 1,600-pixel panorama with its bar shown. Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
 // single-threaded figure beside). The logo is measured during its second break-up (256 pieces falling, started
-// again whenever they have all fallen), the start-up chooser with its preview of a size shown.
+// again whenever they have all fallen), the start-up chooser with its preview of a size shown. The save screen is measured with nine saved
+// slots on its page (thumbnails and 30-byte Japanese comments); a whole slot save (the record, the thumbnail and
+// 25 history files, written and put in place together) is timed on its own, target under 100 ms.
 #include <benchmark/benchmark.h>
 
+#include "game/app/app.h"
 #include "game/scene/config_scene.h"
 #include "game/scene/logo_scene.h"
 #include "game/scene/cg_view_scene.h"
 #include "game/scene/inner_cg_view_scene.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/widget/widget_host.h"
 #include "graphics3d/device/d3d_device.h"
+#include "platform/win32/path.h"
 #include "talk/record/config_data.h"
 #include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
@@ -26,7 +31,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -128,6 +135,45 @@ class QuietMenu : public IMenuHost {
   SilentSound music_;
 };
 
+// A story that only holds its records and writes a thumbnail of one colour.
+class QuietStory : public IDataHost {
+ public:
+  QuietStory() {
+    for (auto& record : records_) record = std::make_unique<VaduZiriZOV4er::GameLibrary::CGameData>();
+  }
+  bool HasStory() override { return true; }
+  void StoreTalkState() override {}
+  bool SaveThumbnail(const std::string& path) override {
+    std::string native;
+    if (!platform::ToNativePath(path, &native)) return false;
+    constexpr int kW = 160, kH = 90, kRow = (kW * 3 + 3) & ~3;
+    std::string file(54 + kRow * kH, '\x40');
+    const auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+      for (int b = 0; b < bytes; ++b) file[at + static_cast<std::size_t>(b)] = static_cast<char>(v >> (8 * b));
+    };
+    put(0, 0x4D42, 2);
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, kW, 4);
+    put(22, kH, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (std::size_t i = 30; i < 54; ++i) file[i] = 0;
+    std::ofstream out(native, std::ios::binary);
+    out << file;
+    return static_cast<bool>(out.flush());
+  }
+  VaduZiriZOV4er::GameLibrary::CGameData& GetRecord(int index) override { return *records_[static_cast<std::size_t>(index)]; }
+  VaduZiriZOV4er::GameBase::CEditTextTexture& GetEditText() override { return edit_; }
+  void LockKeyboard(int) override {}
+
+ private:
+  std::array<std::unique_ptr<VaduZiriZOV4er::GameLibrary::CGameData>, CApp::kRecordCount> records_;
+  VaduZiriZOV4er::GameBase::CEditTextTexture edit_;
+};
+
 // The screen, the sample's menu pictures in a folder of their own (made current) and the title stepped into its
 // flash fade.
 struct MenuScreens {
@@ -199,8 +245,23 @@ struct MenuScreens {
     viewer.SetHosts(&widgets, galleryRecord.get(), &viewerPosition);
     viewer.Initialize();
     ready = ready && gallery.IsSliding() && viewer.HasPicture();
+    // The save screen with its first page saved full, each slot with a comment of 15 double-byte characters.
+    widgets.SetSetting(11, 0);
+    save = std::make_unique<CDataScene>(false);
+    save->SetHosts(&widgets, &saveMenu, &story);
+    save->Initialize();
+    std::string comment;
+    for (int i = 0; i < 15; ++i) comment += "\x82\xa0";
+    for (int i = 0; i < CDataScene::kSlots; ++i) {
+      story.GetRecord(0).m_IntA[3000] = i + 1;
+      saveReady = save->SaveSlot(i, 0) && saveReady;
+      save->GetSlotRecord(i).m_Comment = comment;
+      saveReady = save->GetSlotRecord(i).Save(CDataScene::RecordFile(i + 1), false) && saveReady;
+    }
+    save->SetPage(0);
   }
   ~MenuScreens() {
+    save.reset();
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(Folder(), ec);
@@ -239,6 +300,10 @@ struct MenuScreens {
   CLogoScene logo;
   bool logoReady = false;
   CStartUpScene chooser;
+  QuietMenu saveMenu{{}};
+  QuietStory story;
+  std::unique_ptr<CDataScene> save;
+  bool saveReady = true;
 };
 
 MenuScreens& Screens() {
@@ -333,6 +398,28 @@ void BM_ViewerPanorama(benchmark::State& state) {
       kFrameBudgetMs);
 }
 BENCHMARK(BM_ViewerPanorama)->Unit(benchmark::kMillisecond);
+void BM_SaveScreenNineSlots(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.save || !s.saveReady) return state.SkipWithError("no device or no saved slots");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        s.save->Update();
+        DrawFrame(s, [&] { s.save->Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_SaveScreenNineSlots)->Unit(benchmark::kMillisecond);
+
+// One whole slot: 27 files written under temporary names and put in place, the page read back. Target: 100 ms.
+void BM_SlotSave(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.save) return state.SkipWithError("no device");
+  for (auto _ : state) {
+    if (!s.save->SaveSlot(4, 0)) return state.SkipWithError("the slot was not saved");
+  }
+}
+BENCHMARK(BM_SlotSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,9 @@
 # The settings screen: its display page with the preview of 800 x 600 (the pointer left over that button by a
 # drag from the panel) and its message page.
 # The picture gallery with locked and unlocked entries, its viewer with the bar, and a sub-page slide.
+# The save and load screens: a second run (the story; the cancel key calls the save screen) saves into slot 2 and
+# types a comment (save-comment-typing, then save-screen); a third ends on the title's load screen with that slot
+# filled (load-screen).
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -96,20 +99,22 @@ shot viewer 50
 input="$input;key@70:Escape;click@110:360,52"
 shot gallery-slide 120
 
-input=${input#;}
-(cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ORVANE_FIXED_CLOCK=1 \
-  ORVANE_INPUT="$input" ./orvane) &
-game=$!
-# Each point: once the game has written its frame, the frame becomes a PNG.
-for name in $points; do
-  for _ in $(seq 1200); do
-    [ -s "$work/$name.bmp" ] && break
-    kill -0 "$game" 2>/dev/null || { wait "$game" || true; echo "the game ended before $name" >&2; exit 1; }
-    sleep 0.05
-  done
-  [ -s "$work/$name.bmp" ] || { echo "the game did not reach $name" >&2; exit 1; }
-  sleep 0.2
-  python3 - "$work/$name.bmp" "$out/$name.png" <<'PY'
+# Runs the game once with the arguments and the input $input, turning each point of $points into a PNG; then
+# the next run starts with no points and no input.
+run_points() {
+  (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ORVANE_FIXED_CLOCK=1 \
+    ORVANE_INPUT="${input#;}" ./orvane "$@") &
+  game=$!
+  # Each point: once the game has written its frame, the frame becomes a PNG.
+  for name in $points; do
+    for _ in $(seq 1200); do
+      [ -s "$work/$name.bmp" ] && break
+      kill -0 "$game" 2>/dev/null || { wait "$game" || true; echo "the game ended before $name" >&2; exit 1; }
+      sleep 0.05
+    done
+    [ -s "$work/$name.bmp" ] || { echo "the game did not reach $name" >&2; exit 1; }
+    sleep 0.2
+    python3 - "$work/$name.bmp" "$out/$name.png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 offset, = struct.unpack_from("<I", data, 10)
@@ -131,8 +136,31 @@ png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, abs(h
 png += chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b"")
 open(sys.argv[2], "wb").write(png)
 PY
-  echo "$out/$name.png"
-done
-kill -TERM "$game"   # SIGTERM ends the game without asking
-wait "$game" || true
-game=""
+    echo "$out/$name.png"
+  done
+  kill -TERM "$game"   # SIGTERM ends the game without asking
+  wait "$game" || true
+  game=""
+  points=""
+  input=""
+}
+run_points
+
+# --- The save screen from day 1 (a second start, the logo skipped by clicks): the cancel key calls it (settings
+# 8 = 3), no questions (11 = 0); slot 2 saved, its comment typed through the input method and stored by a second
+# click on the comment button.
+"$build/tools/orvane-settings" 8=3 11=0 >/dev/null
+for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
+input="$input;wait@3000:CSceneFactory::Create() scene 16;key@500:Escape;click@590:586,207;click@610:724,239"
+input="$input;text@620:セーブのテスト"
+shot save-comment-typing 640
+input="$input;click@660:724,239"
+shot save-screen 700
+run_points --scene 16
+"$build/tools/orvane-settings" 8=0 11=1 >/dev/null
+
+# --- The load screen from the title (a third start), with slot 2 filled.
+for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
+input="$input;$menu_shown;button@10:LOAD;wait@600:CSceneFactory::Create() scene 7"
+shot load-screen 60
+run_points

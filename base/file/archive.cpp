@@ -157,6 +157,21 @@ bool CArchive::Load(const std::string& path) {
   return ok;
 }
 
+bool CArchive::_WriteBlob(const std::string& file) {
+  // Compress first: nothing on disk changes unless the whole blob exists.
+  CZip zip;
+  if (m_Buffer.size() > 0xFFFFFFFFu ||
+      !zip.Compress(m_Buffer.data(), static_cast<std::uint32_t>(m_Buffer.size()))) {
+    return false;
+  }
+  CNormalFile out;
+  const bool ok = out.Create(file, true) &&
+                  out.Write(zip.GetCompressed(), zip.GetCompressedSize(), 1) == 1 && out.Flush();
+  out.Close();
+  if (!ok) DeleteFileA(file.c_str());
+  return ok;
+}
+
 bool CArchive::Save(const std::string& path) {
   const std::string full = GetFullPath(path);
   std::string folder;
@@ -165,20 +180,19 @@ bool CArchive::Save(const std::string& path) {
   if (name.empty()) return false;
   if (!folder.empty()) CreateDirectories(folder);
 
-  // Compress first: nothing on disk changes unless the whole blob exists.
-  CZip zip;
-  if (m_Buffer.size() > 0xFFFFFFFFu ||
-      !zip.Compress(m_Buffer.data(), static_cast<std::uint32_t>(m_Buffer.size()))) {
-    return false;
-  }
   const std::string temp = full + ".tmp";
-  CNormalFile file;
-  bool ok = file.Create(temp, true) &&
-            file.Write(zip.GetCompressed(), zip.GetCompressedSize(), 1) == 1 && file.Flush();
-  file.Close();
+  bool ok = _WriteBlob(temp);
   ok = ok && MoveFileExA(temp.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!ok) DeleteFileA(temp.c_str());
   return ok;
+}
+
+bool CArchive::Save(const std::string& path, CPendingFiles& pending) {
+  std::string folder;
+  std::string name;
+  SplitDirectoryAndFileName(GetFullPath(path), &folder, &name);
+  if (name.empty()) return false;
+  return _WriteBlob(pending.Add(path));
 }
 
 }  // namespace VaduZiriZOV4er::Base::File

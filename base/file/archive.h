@@ -7,6 +7,8 @@
 // compressed blob (pak_format.h) of the buffer, with no header of its own.
 #pragma once
 
+#include "base/file/pending_files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,6 +90,9 @@ class CArchive : public IArchive {
   // Compresses first, writes a temporary file in the same folder, flushes it and renames it over the old
   // file. False on any failure, with the old file untouched. Missing folders are created.
   bool Save(const std::string& path) override;
+  // The first half of a save of several files at once: the blob is written under the set's temporary name
+  // for path, which the set's Commit puts in place. False when it could not be written whole.
+  bool Save(const std::string& path, CPendingFiles& pending);
   IArchive& SetStoring(bool storing) override;
   bool IsStoring() override { return m_bStoring; }
   bool IsLoading() override { return !m_bStoring; }
@@ -128,6 +133,8 @@ class CArchive : public IArchive {
     return SerializeBytes(&value, sizeof(T));
   }
   std::uint32_t Remaining() const;
+  // Compresses the buffer and writes it to file, flushed; a failed write removes the file.
+  bool _WriteBlob(const std::string& file);
 
   bool m_bStoring = true;
   std::vector<std::uint8_t> m_Buffer;

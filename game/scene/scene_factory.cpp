@@ -6,6 +6,7 @@
 #include "game/scene/config_scene.h"
 #include "game/scene/cg_view_scene.h"
 #include "game/scene/inner_cg_view_scene.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
@@ -87,6 +88,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = new CCgViewScene(GetMediator());
   } else if (id == SCENE_INNER_CG_VIEW) {
     scene = new CInnerCgViewScene(GetMediator());
+  } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
+    scene = new CDataScene(id == SCENE_DATA_LOAD, GetMediator());
   } else {
     scene = CreateStandInScene(id);
   }

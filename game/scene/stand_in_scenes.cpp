@@ -70,8 +70,6 @@ void CStandInScene::Draw() {
 
 IGameTask* CreateStandInScene(int id) {
   switch (id) {
-    case SCENE_DATA_LOAD:
-    case SCENE_DATA_SAVE:
     case SCENE_PLAY_VIEW:
     case SCENE_SOUND_VIEW:
     case SCENE_TRIAL_SELECTION:

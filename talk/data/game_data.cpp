@@ -86,7 +86,13 @@ bool CGameData::Load(const std::string& path) {
   return true;
 }
 
-bool CGameData::Save(const std::string& path, bool stamp) {
+bool CGameData::Save(const std::string& path, bool stamp) { return _Save(path, stamp, nullptr); }
+
+bool CGameData::Save(const std::string& path, bool stamp, Base::File::CPendingFiles& pending) {
+  return _Save(path, stamp, &pending);
+}
+
+bool CGameData::_Save(const std::string& path, bool stamp, Base::File::CPendingFiles* pending) {
   std::string folder;
   std::string name;
   Base::SplitDirectoryAndFileName(path, &folder, &name);
@@ -105,7 +111,7 @@ bool CGameData::Save(const std::string& path, bool stamp) {
   }
   CArchive archive(true);
   Serialize(archive);
-  return archive.Save(path);
+  return pending != nullptr ? archive.Save(path, *pending) : archive.Save(path);
 }
 
 void CGameData::Copy(const CGameData& source) {

@@ -60,6 +60,8 @@ class CGameData : public Base::File::ISerialize {
   // Marks the record valid, stamps the local date and time into m_IntB[0..5] when asked, and writes the slot
   // atomically: a failed save gives false and leaves the file on disk as it was.
   bool Save(const std::string& path, bool stamp);
+  // As Save, but written under the set's temporary name for path; the file takes its place at the set's Commit.
+  bool Save(const std::string& path, bool stamp, Base::File::CPendingFiles& pending);
   void Copy(const CGameData& source);
 
   void SetFlag(int index, std::int32_t value);
@@ -83,6 +85,9 @@ class CGameData : public Base::File::ISerialize {
   std::unique_ptr<TalkManagerData> m_pTalkData;
   std::unique_ptr<TalkManagerData> m_pTalkData2;
   std::list<ScriptCallEntry> m_CallStack;  // the back is the top
+
+ private:
+  bool _Save(const std::string& path, bool stamp, Base::File::CPendingFiles* pending);
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -13,6 +13,7 @@
 #include "game/scene/start_up_scene.h"
 #include "game/scene/cg_view_scene.h"
 #include "game/scene/inner_cg_view_scene.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -169,6 +170,10 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
     } else if (id == SCENE_CG_VIEW || id == SCENE_INNER_CG_VIEW) {
       EXPECT_EQ(dynamic_cast<CCgViewScene*>(task.get()) != nullptr, id == SCENE_CG_VIEW);
       EXPECT_EQ(dynamic_cast<CInnerCgViewScene*>(task.get()) != nullptr, id == SCENE_INNER_CG_VIEW);
+    } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
+      auto* data = dynamic_cast<CDataScene*>(task.get());
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(data->IsLoadMode(), id == SCENE_DATA_LOAD);
     } else {
       auto* standIn = dynamic_cast<CStandInScene*>(task.get());
       ASSERT_NE(standIn, nullptr);

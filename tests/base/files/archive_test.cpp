@@ -1,6 +1,7 @@
 #include "base/file/archive.h"
 
 #include "base/file/pak.h"
+#include "base/file/pending_files.h"
 #include "base/file/pak_format.h"
 #include "platform/testing.h"
 #include "platform/win32/file.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,53 @@ TEST(Archive, FailedSaveKeepsTheOldFile) {
   // A name that is a folder cannot be saved over.
   CreateDirectoryA(tmp.Path("dir.sav").c_str(), nullptr);
   EXPECT_FALSE(second.Save(tmp.Path("dir.sav")));
+}
+
+// A set of files lands only at its commit, all together; a set given up or a rename that fails leaves the old
+// files and no temporary.
+TEST(Archive, PendingFilesLandTogetherAtTheCommit) {
+  TempFolder tmp;
+  auto archiveOf = [](std::string text) {
+    auto ar = std::make_unique<CArchive>(true);
+    ar->SerializeString(text);
+    return ar;
+  };
+  ASSERT_TRUE(archiveOf("old a")->Save(tmp.Path("a.sav")));
+  ASSERT_TRUE(archiveOf("old b")->Save(tmp.Path("b.sav")));
+  const std::string oldA = tmp.ReadNative("a.sav"), oldB = tmp.ReadNative("b.sav");
+  {
+    CPendingFiles set;
+    ASSERT_TRUE(archiveOf("new a")->Save(tmp.Path("a.sav"), set));
+    ASSERT_TRUE(archiveOf("new b")->Save(tmp.Path("b.sav"), set));
+    EXPECT_EQ(tmp.ReadNative("a.sav"), oldA);  // nothing in place before the commit
+  }  // given up
+  EXPECT_EQ(tmp.ReadNative("a.sav"), oldA);
+  EXPECT_EQ(tmp.ReadNative("b.sav"), oldB);
+  EXPECT_NE(access(tmp.Native("a.sav.new").c_str(), F_OK), 0);
+  EXPECT_NE(access(tmp.Native("b.sav.new").c_str(), F_OK), 0);
+
+  // The second file cannot be put in place (a folder stands there): the first, renamed last, stays old.
+  CreateDirectoryA(tmp.Path("c.sav").c_str(), nullptr);
+  CreateDirectoryA(tmp.Path("c.sav\\inside").c_str(), nullptr);
+  CPendingFiles blocked;
+  ASSERT_TRUE(archiveOf("new a")->Save(tmp.Path("a.sav"), blocked));
+  ASSERT_TRUE(archiveOf("new c")->Save(tmp.Path("c.sav"), blocked));
+  EXPECT_FALSE(blocked.Commit());
+  EXPECT_NE(blocked.GetFailedFile().find("c.sav"), std::string::npos);
+  EXPECT_EQ(tmp.ReadNative("a.sav"), oldA);
+  EXPECT_NE(access(tmp.Native("a.sav.new").c_str(), F_OK), 0);
+  EXPECT_NE(access(tmp.Native("c.sav.new").c_str(), F_OK), 0);
+
+  CPendingFiles set;
+  ASSERT_TRUE(archiveOf("new a")->Save(tmp.Path("a.sav"), set));
+  ASSERT_TRUE(archiveOf("new b")->Save(tmp.Path("b.sav"), set));
+  EXPECT_TRUE(set.Commit());
+  CArchive in(false);
+  ASSERT_TRUE(in.Load(tmp.Path("a.sav")));
+  std::string text;
+  in.SerializeString(text);
+  EXPECT_EQ(text, "new a");
+  EXPECT_NE(tmp.ReadNative("b.sav"), oldB);
 }
 
 }  // namespace
