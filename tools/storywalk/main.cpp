@@ -100,11 +100,23 @@ int main(int argc, char** argv) {
       VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char* line) { lines.append(line).append("\n"); });
       VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
       int failed = 0;
+      const TableReport report = CheckTable(table);
+      std::set<std::string> listed = report.files;
+      listed.insert(report.machineFiles.begin(), report.machineFiles.end());
+      const std::set<std::string> explored = ExploreMachines(table).files;
+      listed.insert(explored.begin(), explored.end());
       for (const auto& [name, policy] : kept.lists) {
         lines.clear();
         const WalkResult walk = Walk(table, 0, 33000, policy);
         const Ending* e = EndingOf(walk);
-        const bool ok = e != nullptr && name == e->name && lines.find(e->line) != std::string::npos;
+        bool ok = e != nullptr && name == e->name && lines.find(e->line) != std::string::npos;
+        for (const WalkEvent& event : walk.events) {
+          const bool play = event.kind == WalkEvent::kPlayStep || event.kind == WalkEvent::kPlaySub || event.kind == WalkEvent::kPlaySub2;
+          if (play && !listed.count(event.text)) {
+            std::cout << name << ": plays " << event.text << ", which --list-files does not name\n";
+            ok = false;
+          }
+        }
         std::cout << name << ": " << (ok ? "reached" : "not reached (stopped at " + std::to_string(walk.endStep) + ")") << "\n";
         failed += ok ? 0 : 1;
       }
