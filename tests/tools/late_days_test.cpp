@@ -28,9 +28,9 @@ using namespace Story;
 const StepTable::Table& Story() { return StepTable::StoryTable(); }
 
 // The story's lines captured, the DebugPrint lines (the markers) among them.
-struct Lines : orvane_test::DebugCapture {
-  Lines() { VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true); }
-  ~Lines() { VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(false); }
+struct Capture : orvane_test::DebugCapture {
+  Capture() { VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true); }
+  ~Capture() { VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(false); }
   int Count(const std::string& prefix) {
     int n = 0;
     for (const std::string& line : Lines()) n += line.rfind(prefix, 0) == 0;
@@ -75,7 +75,7 @@ void Pick(CWalkHost& host, int k) {
 }
 
 TEST(LateDays, DayTwentyThree) {
-  Lines lines;
+  Capture lines;
   // F[221] set on day 22 and F[236]: the three qov_ files one a call, then the qov_ route's first file in the
   // fourth call.
   auto qov = At(23001, 1, 23, {{221, 22}, {236, 9}});
@@ -140,7 +140,7 @@ TEST(LateDays, DayTwentyThree) {
 }
 
 TEST(LateDays, DaysTwentyFourToTwentySix) {
-  Lines lines;
+  Capture lines;
   // Days 24 and 25 hand over to the next day within one call each, with their own scene names.
   for (const auto& [day, file] : {std::pair{24, "SCENE25_01"}, std::pair{25, "SCENE26_01"}}) {
     auto host = At(day * 1000 + 1, 502, day);
@@ -194,7 +194,7 @@ TEST(LateDays, DaysTwentyFourToTwentySix) {
 }
 
 TEST(LateDays, Routes) {
-  Lines lines;
+  Capture lines;
   // 27000 at SUB 0: the route's line, marker 2 and its first file in one call.
   auto drex = At(27000, 0, 26);
   EXPECT_EQ(Call(*drex), Files({"drex_r01"}));
@@ -286,7 +286,7 @@ TEST(LateDays, KeptEndingListsReachTheirEndings) {
   std::set<std::string> named(kept.unreachable);
   for (const auto& [name, policy] : kept.lists) {
     named.insert(name);
-    Lines lines;
+    Capture lines;
     const WalkResult walk = Walk(Story(), 0, 33000, policy);
     const Ending* ending = EndingOf(walk);
     ASSERT_NE(ending, nullptr) << name << " stopped at " << walk.endStep;
