@@ -256,7 +256,8 @@ class Parser {
       row.next = Number(next, "next");
     } else if (kind == "route exit" || kind == "day end") {
       if (!m_InMachine) Fail("a " + kind + " row belongs to a whole-day machine");
-      if (m_Machine.onSub2 || m_Machine.onSub) Fail("a machine run by a machine row leaves no day");
+      if (m_Machine.onSub2) Fail("a machine on SUB2 leaves no day");
+      if (m_Machine.onSub) Fail("a route on SUB leaves no day");
       StartArms(step);
       const std::uint16_t first = Count(m_Out->actions);
       // A day end may first write and play (the last day's credits); its last part says where the story goes.
@@ -640,7 +641,7 @@ class Parser {
   // The move of a row's next column: a key, or "ends" in a machine on SUB2 (it has finished).
   void AddMove(const std::string& next) {
     if (Trim(next) == "ends") {
-      if (!m_InMachine || (!m_Machine.onSub2 && !m_Machine.onSub)) Fail("only a machine on SUB2 or SUB ends");
+      if (!m_InMachine || (!m_Machine.onSub2 && !m_Machine.onSub)) Fail("only a machine on SUB2 ends, or a route on SUB");
       Add({ActionOp::kFinish, -1, -1, 0, 0});
       return;
     }
