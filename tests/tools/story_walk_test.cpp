@@ -312,10 +312,11 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   };
   for (const Case& c : cases) {
     auto host = Call(c.step, c.flags, -1, 12);
-    // A route entered without a scene runs in the same call: its credits, with its mark of the progress stage.
+    // A route entered without a scene runs in the same call: its first file, with its mark of the progress stage.
     const bool route = c.next >= 27000 && c.next < 32000 && c.files.empty();
-    EXPECT_EQ(host->GetStep(), route ? 33000 : c.next) << c.step;
-    EXPECT_EQ(Launches(host->events), route ? Files({"staff"}) : c.files) << c.step;
+    static const char* const kFirst[] = {"drex_r01", "luvo_r01", "fenk_r01", "vyx_r01", "qov_r01"};
+    EXPECT_EQ(host->GetStep(), c.next) << c.step;
+    EXPECT_EQ(Launches(host->events), route ? Files({kFirst[(c.next - 27000) / 1000]}) : c.files) << c.step;
     if (route) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 2 + (c.next - 27000) / 1000) << c.step;
     if (c.next == 11412) {
       EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
@@ -349,9 +350,9 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   // 32000 only with F[567].
   const std::vector<std::pair<int, int>> all = {{117, 9}, {164, 10}, {237, 12}, {78, 9}, {13, 11}, {406, 8}, {455, 8}, {508, 9}};
   auto ending = Call(12405, all, -1, 12);
-  // The final endings run in the same call: the true ending with all three.
-  EXPECT_EQ(ending->GetStep(), 33000);
-  EXPECT_EQ(ending->data.m_IntA[IA_DAY2_PASSED], 9);
+  // The final endings' machine starts in the same call.
+  EXPECT_EQ(ending->GetStep(), 32000);
+  EXPECT_EQ(Launches(ending->events), Files({"tres_route01"}));
   for (int f : {567, 566, 565}) EXPECT_EQ(ending->GetFlag(f), 12) << f;
   EXPECT_LT(ending->GetFlagOrder(567), ending->GetFlagOrder(566));
   EXPECT_LT(ending->GetFlagOrder(566), ending->GetFlagOrder(565));
@@ -365,8 +366,7 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
     EXPECT_EQ(host->GetFlag(567), first ? 0 : 12) << lacking;
     EXPECT_EQ(host->GetFlag(566), second ? 0 : 12) << lacking;
     EXPECT_EQ(host->GetFlag(565), first || second ? 12 : 0) << lacking;
-    EXPECT_EQ(host->GetStep(), first ? 13001 : 33000) << lacking;
-    if (!first) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], second ? 9 : 8) << lacking;
+    EXPECT_EQ(host->GetStep(), first ? 13001 : 32000) << lacking;
   }
 
   // The day-10 morning sub-branch row plays its first file on SUB2; STEP stays until the machine has finished.
