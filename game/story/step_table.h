@@ -64,7 +64,8 @@ enum class ActionOp : std::uint8_t {
   kExit,        // whole-day machine: STEP := a (SUB := 0) and the day is left (result 2)
   kDayEnd,      // whole-day machine: STEP := a, or (day + 1) × 1000 for 0, and the day is over (result 1)
   kSetIntB,     // B[a] := b
-  kFinish,      // machine on SUB2: it has finished (SUB2 := 0, the caller goes on)
+  kFinish,      // machine on SUB2 or SUB: it has finished (that level := 0, the caller goes on)
+  kDebug,       // DebugPrint (files[file]): a marker line of the story (a route, an ending)
 };
 
 struct Action {
@@ -155,6 +156,7 @@ struct DayMachine {
   Machine machine;
   std::int16_t prev;      // the previous story day of its tests; 0: day − 1
   bool onSub2;            // keyed by SUB2: it ends with kFinish rather than with the day
+  bool onSub;             // keyed by SUB and run by a machine row (a route): it ends with kFinish, SUB := 0
   std::uint16_t first;
   std::uint16_t count;
   std::int32_t highest;   // the highest position

@@ -167,8 +167,10 @@ CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const D
           case ActionOp::kSetIntA: IntA(a.a) = a.b; break;
           case ActionOp::kSetIntB: IntB(a.a) = a.b; break;
           case ActionOp::kFinish:
-            SetSub2(0);
+            if (sub2) SetSub2(0);
+            else SetSub(0);
             return Flow::kFinished;
+          case ActionOp::kDebug: DebugPrint("%s", table.files[a.file]); break;
           case ActionOp::kSetGlobal: Config().SetGlobal(a.a, a.b); break;
           case ActionOp::kSetDay: SetDay(a.a); break;
           case ActionOp::kRouteChecks: UpdateRouteChecks(); break;
@@ -269,16 +271,14 @@ int CStoryFlow::ExecuteDay16() { return RunWholeDay(StoryTable(), Machine::kDay1
 int CStoryFlow::ExecuteDay17() { return RunWholeDay(StoryTable(), Machine::kDay17); }
 int CStoryFlow::ExecuteDay19() { return RunWholeDay(StoryTable(), Machine::kDay19); }
 int CStoryFlow::ExecuteDay22() { return RunWholeDay(StoryTable(), Machine::kDay22); }
+int CStoryFlow::Day23() { return RunWholeDay(StoryTable(), Machine::kDay23); }
+int CStoryFlow::Day24() { return RunWholeDay(StoryTable(), Machine::kDay24); }
+int CStoryFlow::Day25() { return RunWholeDay(StoryTable(), Machine::kDay25); }
+int CStoryFlow::Day26() { return RunWholeDay(StoryTable(), Machine::kDay26); }
 
 int CStoryFlow::RunWholeDay(const Table& table, Machine machine) {
-  if (const DayMachine* data = table.FindDayMachine(machine)) return _RunDayMachine(table, *data);
-  switch (machine) {
-    case Machine::kDay23: return Day23();
-    case Machine::kDay24: return Day24();
-    case Machine::kDay25: return Day25();
-    case Machine::kDay26: return Day26();
-    default: break;
-  }
+  if (const DayMachine* data = table.FindDayMachine(machine); data != nullptr && !data->onSub && !data->onSub2)
+    return _RunDayMachine(table, *data);
   _Stall("サブマシンがありません");
   return WHOLE_DAY_WAIT;
 }
@@ -309,15 +309,16 @@ int CStoryFlow::_RunDayMachine(const Table& table, const DayMachine& machine) {
 
 bool CStoryFlow::_RunMachine(const Table& table, Machine machine) {
   const DayMachine* data = table.FindDayMachine(machine);
-  return data != nullptr && data->onSub2 ? _RunSub2Machine(table, *data) : RunMachine(machine);
+  return data != nullptr && (data->onSub2 || data->onSub) ? _RunSub2Machine(table, *data) : RunMachine(machine);
 }
 
-// One call of a machine on SUB2: its states run until one starts a scene (false) or it has finished (true,
-// SUB2 0). A SUB2 that names no state, or a branch or answer none of whose arms holds, stays and is logged once.
+// One call of a machine on SUB2 (or of a route on SUB): its states run until one starts a scene (false) or it has
+// finished (true, its level 0). A state that names no position, or a branch or answer none of whose arms holds,
+// stays and is logged once.
 bool CStoryFlow::_RunSub2Machine(const Table& table, const DayMachine& machine) {
-  const DayLevel level{IntA(IA_DAY), IntA(IA_DAY) - 1, true};
+  const DayLevel level{IntA(IA_DAY), IntA(IA_DAY) - 1, !machine.onSub};
   for (int pass = 0; pass <= machine.count; ++pass) {
-    const int sub2 = GetSub2();
+    const int sub2 = machine.onSub ? GetSub() : GetSub2();
     OnMachineState(machine.machine, sub2);
     const Row* position = sub2 < 0 || sub2 > machine.highest ? nullptr : machine.Find(table.positions, sub2);
     if (position == nullptr) return _Stall(kNoState);
@@ -345,6 +346,12 @@ bool CStoryFlow::ChoiceQwibH09() { return _RunDataMachine(Machine::kChoiceQwibH0
 bool CStoryFlow::ReplayChoiceDrexH11() { return _RunDataMachine(Machine::kReplayChoiceDrexH11); }
 bool CStoryFlow::ReplayChoiceLuvoH06() { return _RunDataMachine(Machine::kReplayChoiceLuvoH06); }
 bool CStoryFlow::ReplayChoiceQwibH09() { return _RunDataMachine(Machine::kReplayChoiceQwibH09); }
+bool CStoryFlow::RouteDrex() { return _RunDataMachine(Machine::kRouteDrex); }
+bool CStoryFlow::RouteLuvo() { return _RunDataMachine(Machine::kRouteLuvo); }
+bool CStoryFlow::RouteFenk() { return _RunDataMachine(Machine::kRouteFenk); }
+bool CStoryFlow::RouteVyx() { return _RunDataMachine(Machine::kRouteVyx); }
+bool CStoryFlow::RouteQov() { return _RunDataMachine(Machine::kRouteQov); }
+bool CStoryFlow::RouteTrueHaremSisters() { return _RunDataMachine(Machine::kRouteTrueHaremSisters); }
 
 bool CStoryFlow::_Stall(const char* what) {
   OnStall(what);

@@ -100,7 +100,7 @@ class CStoryFlow : public CStoryProgress {
   int Day24();
   int Day25();
   int Day26();
-  // The machine given as data in the table, or one of code.
+  // The whole-day machine given as data in the table.
   int RunWholeDay(const StepTable::Table& table, StepTable::Machine machine);
 
   // Called with every stall: a row or state that cannot go on (its error line is written once a position).
@@ -129,9 +129,6 @@ class CStoryFlow : public CStoryProgress {
   bool _RunMachine(const StepTable::Table& table, StepTable::Machine machine);
   bool _RunSub2Machine(const StepTable::Table& table, const StepTable::DayMachine& machine);
   bool _RunDataMachine(StepTable::Machine machine);
-  // The plain forms of the later days and the routes (see story_stand_ins.cpp).
-  int _PassDay(int next);
-  bool _PassRoute(int marker);
   // Plays link SUB − base of the links (through PlayStepScript when `stepLevel`), writes its flags and moves
   // SUB to the next link, or after the last to `after`; true only after the last link when `after` is kEnd.
   bool _Chain(int base, std::initializer_list<Link> links, int after, bool stepLevel = false);

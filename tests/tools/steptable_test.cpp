@@ -57,6 +57,14 @@ TEST(StepTableSource, ABadLineFailsWithItsLine) {
        "fixture.steps:3: a machine on SUB2 runs no other machine"},
       {"day 1\n| 10 | branch | F[57] latest of 40: -> 20; else -> 30 | |\n", "fixture.steps:2: F[n] latest of g"},
       {"day 1\n| 10 | branch | H[60] > 1: -> 20; else -> 30 | |\n", "fixture.steps:2: a test of the settings record"},
+      // The routes on SUB: their own kind, no day left, and only machines on SUB2 run from them.
+      {"day 1\n| 10 | route | drex, marker 2; \"scr\\a.txt\" | ends |\n", "fixture.steps:2: a route row belongs to a machine on SUB"},
+      {"day 1\nmachine RouteDrex on SUB\n| 0 | route exit | STEP := 28000 | |\n", "fixture.steps:3: a route on SUB leaves no day"},
+      {"day 1\nmachine RouteDrex on SUB\n| 0-2 | route | drex, marker 2; \"scr\\a.txt\" | ends |\n",
+       "fixture.steps:3: a route's keys run from 0 over its files"},
+      {"day 1\nmachine RouteDrex on SUB\n| 0 | sub-machine | ExecuteEventEx02 on SUB, call ends | 1 |\n",
+       "fixture.steps:3: a machine on SUB runs machines on SUB2 only"},
+      {"day 1\nmachine Day23\n| 0 | route-check selection | slot 1 \"scr\\a.txt\" | 1 |\n", "fixture.steps:3: a route-check selection row has no content"},
   };
   for (const BadSource& c : cases) {
     StepSource table;
@@ -240,6 +248,49 @@ day 1
 
 // A whole-day machine and one given as its changes: renamed files, a removed position, renumbered positions
 // with every move to them, a row put in place, and its own previous day.
+// The shared kinds read as the rows they stand for, and a route row makes a route's positions: its line and
+// marker at 0, its files in turn (a machine on SUB2 held at its position), the ending's line before the last.
+TEST(StepTableMachines, SharedKindsAndARoute) {
+  StepSource source = Parse(R"(day 23
+machine Day23
+| 0 | route-check selection |  | 1 |
+| 1 | ending preconditions |  | 2 |
+| 2 | day end | debug "【タイムリミットＥＮＤ】", play "scr\staff.txt", STEP := 33000 |  |
+end machine
+day 0
+| 27000 | sub-machine | RouteDrex on SUB, call ends | 33000 |
+| 33000 | end | game end |  |
+machine RouteDrex on SUB
+| 0-3 | route | drex, marker 2; "scr\r01.txt", set F[23]; sub-machine ChoiceDrexH11 on SUB2; "scr\H16.txt", set F[26] | ends |
+end machine
+machine ChoiceDrexH11 on SUB2
+| 0 | play | "scr\c.txt" | ends |
+end machine
+)");
+  const StepTable::Table table = source.View();
+  const StepTable::DayMachine* day = table.FindDayMachine(StepTable::Machine::kDay23);
+  ASSERT_NE(day, nullptr);
+  const StepTable::Row* selection = day->Find(table.positions, 0);
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(selection->kind, StepTable::RowKind::kCandidates);
+  EXPECT_EQ(selection->count, 13 * 3);
+  const StepTable::DayMachine* route = table.FindDayMachine(StepTable::Machine::kRouteDrex);
+  ASSERT_NE(route, nullptr);
+  EXPECT_TRUE(route->onSub);
+  EXPECT_EQ(route->count, 4);
+  EXPECT_EQ(route->Find(table.positions, 2)->kind, StepTable::RowKind::kMachine);
+  for (const std::string& finding : CheckTable(table).findings) EXPECT_EQ(finding.find("position"), std::string::npos) << finding;
+
+  // (The route's lines, generated in UTF-8 here, are checked in the story's compiled table.)
+  const WalkResult walk = Walk(table, 27000, 33000, AnswerPolicy{});
+  std::vector<std::string> files;
+  for (const WalkEvent& e : walk.events) files.push_back(e.text);
+  EXPECT_EQ(files, (std::vector<std::string>{"scr\\r01.txt", "scr\\c.txt", "scr\\H16.txt"}));
+  EXPECT_TRUE(walk.reachedUntil);
+  EXPECT_EQ(walk.marker, 2);
+  EXPECT_GT(walk.flags[26].order, walk.flags[23].order);
+}
+
 TEST(StepTableMachines, AMachineGivenAsChangesRunsAsItsOwn) {
   StepSource source = Parse(R"(day 16
 | 16000 | day start | day := 16, route checks | 16001 |

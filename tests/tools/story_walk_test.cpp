@@ -77,6 +77,12 @@ TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
   const std::vector<std::tuple<StepTable::Machine, int, int>> expected = {
       {StepTable::Machine::kDay16, 184, 650}, {StepTable::Machine::kDay17, 179, 650},
       {StepTable::Machine::kDay19, 179, 620}, {StepTable::Machine::kDay22, 170, 580},
+      // Days 23 to 26, days 24 to 26 from day 23's changes, and the routes on SUB.
+      {StepTable::Machine::kDay23, 170, 580}, {StepTable::Machine::kDay24, 161, 520},
+      {StepTable::Machine::kDay25, 161, 520}, {StepTable::Machine::kDay26, 156, 491},
+      {StepTable::Machine::kRouteDrex, 10, 9}, {StepTable::Machine::kRouteLuvo, 11, 10},
+      {StepTable::Machine::kRouteFenk, 12, 11}, {StepTable::Machine::kRouteVyx, 10, 9},
+      {StepTable::Machine::kRouteQov, 10, 9}, {StepTable::Machine::kRouteTrueHaremSisters, 30, 35},
       // The machines on SUB2, the choice machines and their replay twins each from the first.
       {StepTable::Machine::kMorningSubBranch, 41, 190}, {StepTable::Machine::kActionSelectionSp03, 55, 200},
       {StepTable::Machine::kChoiceDrexH11, 6, 30}, {StepTable::Machine::kChoiceLuvoH06, 6, 30},
@@ -306,10 +312,11 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   };
   for (const Case& c : cases) {
     auto host = Call(c.step, c.flags, -1, 12);
-    // A route entered without a scene runs in the same call: its credits, with its mark of the progress stage.
+    // A route entered without a scene runs in the same call: its first file, with its mark of the progress stage.
     const bool route = c.next >= 27000 && c.next < 32000 && c.files.empty();
-    EXPECT_EQ(host->GetStep(), route ? 33000 : c.next) << c.step;
-    EXPECT_EQ(Launches(host->events), route ? Files({"staff"}) : c.files) << c.step;
+    static const char* const kFirst[] = {"drex_r01", "luvo_r01", "fenk_r01", "vyx_r01", "qov_r01"};
+    EXPECT_EQ(host->GetStep(), c.next) << c.step;
+    EXPECT_EQ(Launches(host->events), route ? Files({kFirst[(c.next - 27000) / 1000]}) : c.files) << c.step;
     if (route) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 2 + (c.next - 27000) / 1000) << c.step;
     if (c.next == 11412) {
       EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
@@ -343,9 +350,9 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   // 32000 only with F[567].
   const std::vector<std::pair<int, int>> all = {{117, 9}, {164, 10}, {237, 12}, {78, 9}, {13, 11}, {406, 8}, {455, 8}, {508, 9}};
   auto ending = Call(12405, all, -1, 12);
-  // The final endings run in the same call: the true ending with all three.
-  EXPECT_EQ(ending->GetStep(), 33000);
-  EXPECT_EQ(ending->data.m_IntA[IA_DAY2_PASSED], 9);
+  // The final endings' machine starts in the same call.
+  EXPECT_EQ(ending->GetStep(), 32000);
+  EXPECT_EQ(Launches(ending->events), Files({"tres_route01"}));
   for (int f : {567, 566, 565}) EXPECT_EQ(ending->GetFlag(f), 12) << f;
   EXPECT_LT(ending->GetFlagOrder(567), ending->GetFlagOrder(566));
   EXPECT_LT(ending->GetFlagOrder(566), ending->GetFlagOrder(565));
@@ -359,8 +366,7 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
     EXPECT_EQ(host->GetFlag(567), first ? 0 : 12) << lacking;
     EXPECT_EQ(host->GetFlag(566), second ? 0 : 12) << lacking;
     EXPECT_EQ(host->GetFlag(565), first || second ? 12 : 0) << lacking;
-    EXPECT_EQ(host->GetStep(), first ? 13001 : 33000) << lacking;
-    if (!first) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], second ? 9 : 8) << lacking;
+    EXPECT_EQ(host->GetStep(), first ? 13001 : 32000) << lacking;
   }
 
   // The day-10 morning sub-branch row plays its first file on SUB2; STEP stays until the machine has finished.
@@ -817,18 +823,18 @@ TEST(StoryTable, LateDaysWorkedRows) {
       // 15008 and 18008 go on without setting F[237]; with F[236] they leave for the qov_ route.
       {15008, {}, -1, 15040, Files({"SCENE15_03"})},
       {18008, {}, -1, 18040, Files({"SCENE18_03"})},
-      {15008, {{236, 12}}, -1, 33000, Files({"staff"})},
+      {15008, {{236, 12}}, -1, 31000, Files({"qov_r01"})},
       // 18065 plays day 11's file, 15065 its own.
       {18065, {}, -1, 18066, Files({"SCENE11_03_14"})},
       {15065, {}, -1, 15066, Files({"SCENE15_03_14"})},
       // 15248 names drex_h09 with a small h, 18203 drex_H09.
       {15248, {}, -1, 15249, {"scr\\drex_h09.txt"}},
       {18203, {}, -1, 18204, Files({"drex_H09"})},
-      // Days 23 to 25 pass at once; only day 26 ends the call on the time-limit ending.
-      {23001, {}, -1, 33000, Files({"staff"})},
+      // Day 23's machine plays its first file.
+      {23001, {}, -1, 23001, Files({"SCENE23_01"})},
       {20001, {}, -1, 21001, Files({"SCENE21_01"})},
       // The final endings row after day 18.
-      {18405, {{567, 18}}, -1, 33000, Files({"staff"})},
+      {18405, {{567, 18}}, -1, 32000, Files({"tres_route01"})},
       {15406, {}, -1, 16001, Files({"SCENE16_01"})},
   };
   for (const Case& c : cases) {
@@ -839,15 +845,16 @@ TEST(StoryTable, LateDaysWorkedRows) {
     for (const WalkEvent& e : host->events) EXPECT_NE(e.kind, WalkEvent::kEnd) << c.step;
   }
 
-  // The routes mark the progress stage and play the credits; the final endings by F[565], F[566].
-  const std::tuple<std::int32_t, std::vector<std::pair<int, int>>, int> routes[] = {
-      {27000, {}, 2}, {28000, {}, 3},         {29000, {}, 4},           {30000, {}, 5},
-      {31000, {}, 6}, {32000, {{565, 1}}, 9}, {32000, {{566, 1}}, 8}, {32000, {}, 7}};
-  for (const auto& [step, flags, marker] : routes) {
-    auto host = Call(step, flags);
-    EXPECT_EQ(Launches(host->events), Files({"staff"})) << step;
+  // The heroine routes mark the progress stage and play their first file; the final endings' machine marks
+  // it only when the ending is fixed.
+  const std::tuple<std::int32_t, const char*, int> routes[] = {{27000, "drex_r01", 2}, {28000, "luvo_r01", 3},
+                                                               {29000, "fenk_r01", 4}, {30000, "vyx_r01", 5},
+                                                               {31000, "qov_r01", 6},  {32000, "tres_route01", 0}};
+  for (const auto& [step, file, marker] : routes) {
+    auto host = Call(step, {{567, 1}});
+    EXPECT_EQ(Launches(host->events), Files({file})) << step;
     EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], marker) << step;
-    EXPECT_EQ(host->GetStep(), 33000) << step;
+    EXPECT_EQ(host->GetStep(), step) << step;
   }
 
   // The game end: a play-view run is called back without the cleared mark; otherwise the mark and the title.
@@ -891,7 +898,7 @@ TEST(StoryTable, LateDaysWorkedRows) {
 
 TEST(StoryTable, WalksFromDayThirteenReachTheGameEnd) {
   Quiet quiet;
-  // Seeded walks from day 13 through the whole-day machines and the plain later days reach 33000, with the same
+  // Seeded walks from day 13 through the whole-day machines of days 16 to 26 reach 33000, with the same
   // files from run to run; every policy from the new game reaches an end of the story.
   std::set<std::int32_t> days;
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
@@ -974,7 +981,8 @@ TEST(WholeDayMachines, DaySixteen) {
     h.SetFlagValue(221, 15);
     h.SetFlagValue(236, 9);
   });
-  EXPECT_EQ(Launches(qov.events), Files({"SCENE16_01", "qov_ev17", "qov_H07", "qov_H08", "staff"}));
+  EXPECT_EQ(Launches(qov.events), Files({"SCENE16_01", "qov_ev17", "qov_H07", "qov_H08", "qov_r01", "qov_H09", "qov_r02",
+                                         "qov_H10", "qov_r03", "qov_H11", "staff", "qov_end", "qov_H12"}));
   EXPECT_TRUE(qov.reachedUntil);
 
   // Position 441, first answer: F[234] one lower; with F[3] = 0 the drex_ev04 pair, and drex_ev05 the same night.

@@ -17,6 +17,23 @@ namespace {
 
 constexpr int kSlotCount = 9;
 
+// The action selection of the heroines whose route checks hold (slot, scene by value), and the ending check of
+// the last days: each flag only with the ones before it.
+const char* const kRouteCheckCandidates =
+    "slot 1 \"scr\\luvo_H04.txt\" when F[575] = 1; slot 1 \"scr\\luvo_H05.txt\" when F[575] = 2; "
+    "slot 3 \"scr\\qwib_H03.txt\" when F[577] = 1; slot 3 \"scr\\qwib_H04.txt\" when F[577] = 2; "
+    "slot 4 \"scr\\qov_H02.txt\" when F[578] = 1; "
+    "slot 5 \"scr\\tekz_H01b.txt\" when F[579] = 1; slot 5 \"scr\\tekz_H02.txt\" when F[579] = 2; "
+    "slot 5 \"scr\\tekz_H03.txt\" when F[579] = 3; "
+    "slot 6 \"scr\\zomp_H01b.txt\" when F[581] = 1; slot 6 \"scr\\zomp_H02.txt\" when F[581] = 2; "
+    "slot 6 \"scr\\zomp_H03.txt\" when F[581] = 3; "
+    "slot 7 \"scr\\gafx_H01a.txt\" when F[582] = 1; slot 7 \"scr\\gafx_H02a.txt\" when F[582] = 2";
+const char* const kEndingPreconditions =
+    "set F[567] when F[117] != 0 and F[164] != 0 and F[237] != 0, "
+    "then set F[566] when F[117] != 0 and F[164] != 0 and F[237] != 0 and F[78] != 0 and F[13] != 0, "
+    "then set F[565] when F[117] != 0 and F[164] != 0 and F[237] != 0 and F[78] != 0 and F[13] != 0 and "
+    "F[406] != 0 and F[455] != 0 and F[508] != 0";
+
 // A line that cannot be read: the reason, with its line added by the caller.
 struct SourceError {
   std::string reason;
@@ -120,6 +137,17 @@ class Parser {
 
  private:
   void Row(const std::string& keys, const std::string& kind, const std::string& content, const std::string& next) {
+    // The kinds shared by the whole-day machines of the last days: their rows as they would be written out.
+    if (kind == "route-check selection" || kind == "ending preconditions") {
+      if (!content.empty()) Fail("a " + kind + " row has no content");
+      if (kind == "route-check selection") Row(keys, "action selection", kRouteCheckCandidates, next);
+      else Row(keys, "flags", kEndingPreconditions, next);
+      return;
+    }
+    if (kind == "route") {
+      Route(keys, content, next);
+      return;
+    }
     if (kind == "play in turn" || kind == "play in turn (every 10)") {
       PlayInTurn(Keys(keys, kind == "play in turn" ? 1 : 10), content, next, false);
       return;
@@ -229,13 +257,20 @@ class Parser {
     } else if (kind == "route exit" || kind == "day end") {
       if (!m_InMachine) Fail("a " + kind + " row belongs to a whole-day machine");
       if (m_Machine.onSub2) Fail("a machine on SUB2 leaves no day");
+      if (m_Machine.onSub) Fail("a route on SUB leaves no day");
       StartArms(step);
       const std::uint16_t first = Count(m_Out->actions);
-      if (kind == "day end" && content == "next day") {
+      // A day end may first write and play (the last day's credits); its last part says where the story goes.
+      std::vector<std::string> parts = Split(content, ",");
+      const std::string end = parts.back();
+      parts.pop_back();
+      if (kind == "route exit" && !parts.empty()) Fail("a route exit row reads STEP := n");
+      Actions(parts, true);
+      if (kind == "day end" && end == "next day") {
         Add({ActionOp::kDayEnd, -1, -1, 0, 0});
       } else {
-        if (!StartsWith(content, "STEP := ")) Fail("a " + kind + " row reads STEP := n");
-        Add({kind == "day end" ? ActionOp::kDayEnd : ActionOp::kExit, -1, -1, Number(content.substr(8), "STEP"), 0});
+        if (!StartsWith(end, "STEP := ")) Fail("a " + kind + " row reads STEP := n");
+        Add({kind == "day end" ? ActionOp::kDayEnd : ActionOp::kExit, -1, -1, Number(end.substr(8), "STEP"), 0});
       }
       AddArm(-1, first);
     } else if (kind == "end") {
@@ -250,6 +285,37 @@ class Parser {
       NewRow(step, end);
     } else {
       Fail("unknown row kind \"" + kind + "\"");
+    }
+  }
+
+  // A heroine route on SUB: "<name>, marker m; <item>; ...; <item>", keys 0 to the number of items. Position 0
+  // writes "<<name ルート>>" and the route marker and goes on at once; each item is a file with its writes played
+  // in turn, or "sub-machine <machine> on SUB2" held until that machine has finished; the last item's file comes
+  // after the ending's line "【name ＥＮＤ】" and ends the route.
+  void Route(const std::string& keys, const std::string& content, const std::string& next) {
+    if (!m_InMachine || !m_Machine.onSub) Fail("a route row belongs to a machine on SUB");
+    if (Trim(next) != "ends") Fail("a route row ends the machine");
+    std::vector<std::string> items = Split(content, ";");
+    const std::vector<std::string> head = Split(items.front(), ",");
+    if (head.size() != 2 || head[0].empty() || !StartsWith(head[1], "marker ")) Fail("a route reads <name>, marker m; files");
+    const std::int32_t marker = Number(head[1].substr(7), "marker");
+    items.erase(items.begin());
+    const std::vector<std::int32_t> k = Keys(keys, 1);
+    if (k.size() != items.size() + 1 || k.front() != 0) Fail("a route's keys run from 0 over its files");
+    Row("0", "flags", "debug \"<<" + head[0] + "\xE3\x83\xAB\xE3\x83\xBC\xE3\x83\x88>>\", A[4000] := " + std::to_string(marker), "1");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string key = std::to_string(k[i + 1]);
+      const bool last = i + 1 == items.size();
+      if (StartsWith(items[i], "sub-machine ")) {
+        if (last) Fail("a route ends with its last file");
+        Row(key, "sub-machine", items[i].substr(12) + ", call ends", std::to_string(k[i + 2]));
+      } else if (last) {
+        std::string item = items[i];
+        if (StartsWith(item, "play ")) item = Trim(item.substr(5));
+        Row(key, "branch", "else debug \"\xE3\x80\x90" + head[0] + "\xEF\xBC\xA5\xEF\xBC\xAE\xEF\xBC\xA4\xE3\x80\x91\", play " + item + ", ends", "");
+      } else {
+        Row(key, "play", items[i], std::to_string(k[i + 2]));
+      }
     }
   }
 
@@ -326,13 +392,15 @@ class Parser {
   void Actions(const std::vector<std::string>& parts, bool plays) {
     for (const std::string& part : parts) {
       if (part.empty()) Fail("an empty action");
-      if (plays && StartsWith(part, "play ")) {
+      if (StartsWith(part, "debug ")) {
+        Add({ActionOp::kDebug, -1, Text(Trim(part.substr(6))), 0, 0});
+      } else if (plays && StartsWith(part, "play ")) {
         Add({ActionOp::kPlay, -1, File(Trim(part.substr(5))), 0, 0});
       } else if (plays && StartsWith(part, "step play ")) {
         if (!m_InMachine) Fail("step play belongs to a whole-day machine");
         Add({ActionOp::kPlayStep, -1, File(Trim(part.substr(10))), 0, 0});
       } else if (StartsWith(part, "STEP := ")) {
-        if (!m_InMachine || m_Machine.onSub2) Fail("a route exit belongs to a whole-day machine");
+        if (!m_InMachine || m_Machine.onSub2 || m_Machine.onSub) Fail("a route exit belongs to a whole-day machine");
         Add({ActionOp::kExit, -1, -1, Number(part.substr(8), "STEP"), 0});
       } else if (part == "ends") {
         AddMove(part);
@@ -501,6 +569,7 @@ class Parser {
     const std::vector<std::string> words = Split(parts[0], " on ");
     if (parts.size() != 2 || words.size() != 2) Fail("a sub-machine row reads <machine> on SUB|SUB2, call ends|at once");
     if (m_InMachine && m_Machine.onSub2) Fail("a machine on SUB2 runs no other machine");
+    if (m_InMachine && m_Machine.onSub && words[1] != "SUB2") Fail("a machine on SUB runs machines on SUB2 only");
     const Machine machine = MachineNamed(words[0]);
     if (words[1] != "SUB" && words[1] != "SUB2") Fail("a sub-machine runs on SUB or SUB2");
     if (parts[1] != "call ends" && parts[1] != "at once") Fail("a sub-machine row ends with call ends or at once");
@@ -518,10 +587,25 @@ class Parser {
     return Intern(q.substr(1, q.size() - 2));
   }
 
+  // A debug line's text in quotes: any printable text (no control characters), kept beside the file names.
+  std::int16_t Text(const std::string& quoted) {
+    const std::string q = Trim(quoted);
+    if (q.size() < 3 || q.front() != '"' || q.back() != '"' || q.find('"', 1) != q.size() - 1)
+      Fail("a debug line reads debug \"text\"");
+    for (char c : q) {
+      if (static_cast<unsigned char>(c) < 0x20) Fail("a debug line holds no control characters");
+    }
+    return Add(q.substr(1, q.size() - 2));
+  }
+
   std::int16_t Intern(const std::string& name) {
     for (char c : name) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) Fail("a file name is plain ASCII");
     }
+    return Add(name);
+  }
+
+  std::int16_t Add(const std::string& name) {
     auto found = std::find(m_Out->files.begin(), m_Out->files.end(), name);
     if (found != m_Out->files.end()) return static_cast<std::int16_t>(found - m_Out->files.begin());
     m_Out->files.push_back(name);
@@ -557,7 +641,7 @@ class Parser {
   // The move of a row's next column: a key, or "ends" in a machine on SUB2 (it has finished).
   void AddMove(const std::string& next) {
     if (Trim(next) == "ends") {
-      if (!m_InMachine || !m_Machine.onSub2) Fail("only a machine on SUB2 ends");
+      if (!m_InMachine || (!m_Machine.onSub2 && !m_Machine.onSub)) Fail("only a machine on SUB2 ends, or a route on SUB");
       Add({ActionOp::kFinish, -1, -1, 0, 0});
       return;
     }
@@ -579,6 +663,9 @@ class Parser {
     if (words.size() == 1 && words[0].size() > 8 && words[0].compare(words[0].size() - 8, 8, " on SUB2") == 0) {
       words[0] = Trim(words[0].substr(0, words[0].size() - 8));
       m_Machine.onSub2 = true;
+    } else if (words.size() == 1 && words[0].size() > 7 && words[0].compare(words[0].size() - 7, 7, " on SUB") == 0) {
+      words[0] = Trim(words[0].substr(0, words[0].size() - 7));
+      m_Machine.onSub = true;
     }
     m_Machine.machine = MachineNamed(words[0]);
     m_Machine.line = m_Line;
@@ -593,6 +680,7 @@ class Parser {
       if (m_Machine.from < 0) Fail("machine " + words[1] + " is not given before");
       m_Machine.prev = m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)].prev;
       m_Machine.onSub2 = m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)].onSub2;
+      m_Machine.onSub = m_Out->dayMachines[static_cast<std::size_t>(m_Machine.from)].onSub;
     }
     m_InMachine = true;
     m_MachineKeys.clear();
@@ -655,6 +743,7 @@ class Parser {
     m.machine = m_Machine.machine;
     m.prev = m_Machine.prev;
     m.onSub2 = m_Machine.onSub2;
+    m.onSub = m_Machine.onSub;
     m.first = Count(m_Out->positions);
     m.count = Count(rows);
     m.highest = rows.back().step;
@@ -728,6 +817,7 @@ class Parser {
     int from = -1;  // the earlier machine it changes, an index of dayMachines
     std::int16_t prev = 0;
     bool onSub2 = false;
+    bool onSub = false;
     std::int32_t line = 0;
     std::vector<std::pair<std::string, std::string>> renames;
     std::set<std::int32_t> removed;
@@ -813,7 +903,7 @@ std::string EmitStepTable(const StepSource& t, const std::string& function, cons
   EmitArray(out, "Row", "kPositions", t.positions, row);
   EmitArray(out, "DayMachine", "kDayMachines", t.dayMachines, [](const DayMachine& m) {
     return "{" + Enumerator("Machine", m.machine) + ", " + std::to_string(m.prev) + ", " + (m.onSub2 ? "true" : "false") +
-           ", " + std::to_string(m.first) +
+           ", " + (m.onSub ? "true" : "false") + ", " + std::to_string(m.first) +
            ", " + std::to_string(m.count) + ", " + std::to_string(m.highest) + ", " + std::to_string(m.line) + "}";
   });
   EmitArray(out, "Arm", "kArms", t.arms, [](const Arm& a) {

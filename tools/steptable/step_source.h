@@ -30,6 +30,12 @@
 // action); it leaves no day and runs no other machine. Further writes and tests: B[n] := v (the record's second
 // int block), F[n] latest of g (flag n is set and the latest set of the 50 flags from g) and H[n] = v (the
 // settings record's global n); an action-selection candidate without "when" always holds.
+// "machine <name> on SUB" is a route: keyed by SUB, run by a machine row, it ends ("ends": SUB := 0) and runs
+// only machines on SUB2; its kind route ("<name>, marker m; <file items>; ...", keys 0 to the number of items)
+// writes the route's line and marker at 0 and the ending's line before its last file. The action debug "text"
+// writes a line of the story (any text); a day end may play and write before its STEP. The shared kinds
+// route-check selection (the heroines' scenes by the route checks) and ending preconditions (F[567], F[566],
+// F[565] each with the ones before) stand for their rows written out.
 #pragma once
 
 #include "game/story/step_table.h"

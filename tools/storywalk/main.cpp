@@ -7,6 +7,15 @@
 //                                        one walk (POLICY: first, last, list:a,b,... or random:SEED): every
 //                                        launch, choice, action selection and answer, then where it stopped
 //                                        (`until`, a frontier STEP of the table or an end: exit code 0)
+//   orvane-story-walk --endings [SEEDS]  searches each of the nine endings from a new game by seeded random
+//                                        walks (seeds 1 to SEEDS, 2000 by default) and prints a list of answers
+//                                        for each, in the form of the kept lists (tools/storywalk/endings.txt);
+//                                        an ending no walk reached as "unreachable <ending>" after a comment
+//                                        naming where the nearest walk failed
+//   orvane-story-walk --check-endings FILE
+//                                        walks each kept list of FILE from a new game: each must reach its
+//                                        ending's line and the game end; then the endings FILE keeps as
+//                                        unreachable (exit code 1 on any difference)
 #include "base/debug/debug_print.h"
 #include "game/story/environment_script.h"
 #include "tools/storywalk/story_walk.h"
@@ -14,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -54,6 +65,64 @@ int main(int argc, char** argv) {
   bool listFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--endings") {
+      std::uint32_t seeds = 2000;
+      if (i + 1 < argc) seeds = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+      if (seeds == 0 || i + 1 < argc) return Usage();
+      const EndingSearch search = SearchEndings(table, seeds);
+      for (const Ending& e : kEndings) {
+        const auto found = search.found.find(e.name);
+        if (found == search.found.end()) {
+          std::cout << "# " << e.name << ": " << search.unreached.at(e.name) << "\nunreachable " << e.name << "\n";
+          continue;
+        }
+        std::cout << e.name << " list:";
+        for (std::size_t k = 0; k < found->second.size(); ++k) std::cout << (k ? "," : "") << found->second[k];
+        // A list without answers: the walk's first answers all along.
+        if (found->second.empty()) std::cout << "0";
+        std::cout << "\n";
+      }
+      std::cerr << search.walks << " walks\n";
+      return search.unreached.empty() ? 0 : 1;
+    }
+    if (arg == "--check-endings" && i + 2 == argc) {
+      std::ifstream in(argv[++i]);
+      std::stringstream text;
+      text << in.rdbuf();
+      KeptEndings kept;
+      std::string error;
+      if (!in || !ParseKeptEndings(text.str(), &kept, &error)) {
+        std::cerr << argv[i] << ": " << (error.empty() ? "cannot read" : error) << "\n";
+        return 2;
+      }
+      // The story's lines are read here: each list must write its ending's line.
+      static std::string lines;
+      VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char* line) { lines.append(line).append("\n"); });
+      VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
+      int failed = 0;
+      const TableReport report = CheckTable(table);
+      std::set<std::string> listed = report.files;
+      listed.insert(report.machineFiles.begin(), report.machineFiles.end());
+      const std::set<std::string> explored = ExploreMachines(table).files;
+      listed.insert(explored.begin(), explored.end());
+      for (const auto& [name, policy] : kept.lists) {
+        lines.clear();
+        const WalkResult walk = Walk(table, 0, 33000, policy);
+        const Ending* e = EndingOf(walk);
+        bool ok = e != nullptr && name == e->name && lines.find(e->line) != std::string::npos;
+        for (const WalkEvent& event : walk.events) {
+          const bool play = event.kind == WalkEvent::kPlayStep || event.kind == WalkEvent::kPlaySub || event.kind == WalkEvent::kPlaySub2;
+          if (play && !listed.count(event.text)) {
+            std::cout << name << ": plays " << event.text << ", which --list-files does not name\n";
+            ok = false;
+          }
+        }
+        std::cout << name << ": " << (ok ? "reached" : "not reached (stopped at " + std::to_string(walk.endStep) + ")") << "\n";
+        failed += ok ? 0 : 1;
+      }
+      for (const std::string& name : kept.unreachable) std::cout << "unreachable " << name << "\n";
+      return failed == 0 ? 0 : 1;
+    }
     if (arg == "--list-files") {
       listFiles = true;
     } else if ((arg == "--walk" || arg == "--from" || arg == "--until") && i + 1 < argc) {

@@ -237,6 +237,35 @@ void CheckDayMachines(const Table& table, TableReport* report, std::map<std::int
     for (const auto& [position, targets] : next) {
       if (!reached.count(position)) report->findings.push_back(name + " position " + std::to_string(position) + ": unreachable");
     }
+    // Positions that go on at once (an arm that starts nothing) and come back to one already passed in the call.
+    std::map<std::int32_t, std::vector<std::int32_t>> atOnce;
+    for (int p = machine.first; p < machine.first + machine.count; ++p) {
+      const Row& row = table.positions[p];
+      if (row.kind != RowKind::kArms) continue;
+      for (int a = row.first; a < row.first + row.count; ++a) {
+        const Arm& arm = table.arms[a];
+        bool starts = false;
+        for (int i = arm.first; i < arm.first + arm.count; ++i) {
+          const ActionOp op = table.actions[i].op;
+          starts = starts || op == ActionOp::kPlay || op == ActionOp::kPlayStep || op == ActionOp::kFinish;
+        }
+        for (int i = arm.first; !starts && i < arm.first + arm.count; ++i) {
+          if (table.actions[i].op == ActionOp::kMove || table.actions[i].op == ActionOp::kFallBack) atOnce[row.step].push_back(table.actions[i].a);
+        }
+      }
+    }
+    std::map<std::int32_t, int> colour;
+    std::function<void(std::int32_t)> visit = [&](std::int32_t at) {
+      colour[at] = 1;
+      for (std::int32_t target : atOnce[at]) {
+        if (colour[target] == 1) report->findings.push_back(name + " positions " + std::to_string(target) + " to " + std::to_string(at) + ": a cycle without a scene");
+        else if (colour[target] == 0) visit(target);
+      }
+      colour[at] = 2;
+    };
+    for (const auto& [position, targets] : next) {
+      if (colour[position] == 0) visit(position);
+    }
     for (std::size_t r = 0; r < table.rowCount; ++r) {
       if (table.rows[r].kind == RowKind::kWholeDay && table.rows[r].machine == machine.machine)
         (*wholeDayExits)[table.rows[r].step] = exits;
@@ -342,6 +371,10 @@ WalkResult Walk(const Table& whole, std::int32_t from, std::int32_t until, const
   }
   result.endStep = host->GetStep();
   result.flags = host->data.m_Flag;
+  result.marker = host->data.m_IntA[IA_DAY2_PASSED];
+  for (const WalkEvent& e : host->events) {
+    if (e.kind == WalkEvent::kAnswer) result.answers.push_back(std::atoi(e.text.c_str()));
+  }
   result.events = std::move(host->events);
   result.visited = std::move(host->visited);
   return result;
@@ -622,6 +655,99 @@ MachineCoverage ExploreMachines(const Table& whole, std::int32_t horizon) {
     if (explored.count(state.first) && !visited.count(state)) coverage.unreached.insert(state);
   }
   return coverage;
+}
+
+const Ending kEndings[9] = {
+    {"drex", 2, "【drexＥＮＤ】"},        {"luvo", 3, "【luvoＥＮＤ】"},
+    {"fenk", 4, "【fenkＥＮＤ】"},        {"vyx", 5, "【vyxＥＮＤ】"},
+    {"qov", 6, "【qovＥＮＤ】"},          {"sisters", 7, "【wanexＥＮＤ】"},
+    {"harem", 8, "【ハーレムＥＮＤ】"},   {"true", 9, "【トゥルーＥＮＤ】"},
+    {"time limit", 1, "【タイムリミットＥＮＤ】"}};
+
+const Ending* EndingOf(const WalkResult& walk) {
+  if (walk.stalled || walk.endStep != 33000) return nullptr;
+  for (const Ending& e : kEndings) {
+    if (e.marker == walk.marker) return &e;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The flags each of the endings of 32000 needs, in the order the ending check tests them.
+const std::vector<int>& EndingFlags(std::int32_t marker) {
+  static const std::vector<int> kSisters = {117, 164, 237};
+  static const std::vector<int> kHarem = {117, 164, 237, 78, 13};
+  static const std::vector<int> kTrue = {117, 164, 237, 78, 13, 406, 455, 508};
+  static const std::vector<int> kNone;
+  return marker == 7 ? kSisters : marker == 8 ? kHarem : marker == 9 ? kTrue : kNone;
+}
+
+}  // namespace
+
+EndingSearch SearchEndings(const Table& table, std::uint32_t seeds) {
+  EndingSearch search;
+  // The nearest miss of each ending: how many of its flags a walk had, and what failed.
+  std::map<std::string, std::pair<int, std::string>> nearest;
+  for (std::uint32_t seed = 1; seed <= seeds && search.found.size() < std::size(kEndings); ++seed) {
+    AnswerPolicy policy;
+    policy.kind = AnswerPolicy::kRandom;
+    policy.seed = seed;
+    const WalkResult walk = Walk(table, 0, 33000, policy);
+    ++search.walks;
+    if (const Ending* e = EndingOf(walk); e != nullptr && !search.found.count(e->name)) search.found[e->name] = walk.answers;
+    for (const Ending& e : kEndings) {
+      const std::vector<int>& needs = EndingFlags(e.marker);
+      int had = 0;
+      while (had < static_cast<int>(needs.size()) && walk.flags[static_cast<std::size_t>(needs[static_cast<std::size_t>(had)])].value != 0) ++had;
+      if (needs.empty() || had == static_cast<int>(needs.size())) continue;
+      auto& best = nearest[e.name];
+      if (best.second.empty() || had > best.first)
+        best = {had, "the ending check of the last day reached with F[" + std::to_string(needs[static_cast<std::size_t>(had)]) +
+                         "] = 0 (seed " + std::to_string(seed) + ", " + std::to_string(had) + " of its " +
+                         std::to_string(needs.size()) + " flags set)"};
+    }
+  }
+  for (const Ending& e : kEndings) {
+    if (search.found.count(e.name)) continue;
+    const auto at = nearest.find(e.name);
+    search.unreached[e.name] = at != nearest.end() ? at->second.second : "no walk entered its route";
+  }
+  return search;
+}
+
+bool ParseKeptEndings(const std::string& text, KeptEndings* out, std::string* error) {
+  KeptEndings kept;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto known = [](const std::string& name) {
+    return std::any_of(std::begin(kEndings), std::end(kEndings), [&name](const Ending& e) { return name == e.name; });
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t at = line.rfind(' ');
+    std::string name;
+    if (line.rfind("unreachable ", 0) == 0) {
+      name = line.substr(12);
+      if (known(name)) {
+        kept.unreachable.insert(name);
+        continue;
+      }
+    } else if (at != std::string::npos) {
+      name = line.substr(0, at);
+      AnswerPolicy policy;
+      if (known(name) && AnswerPolicy::Parse(line.substr(at + 1), &policy) && policy.kind == AnswerPolicy::kList) {
+        kept.lists.emplace_back(name, policy);
+        continue;
+      }
+    }
+    if (error != nullptr) *error = "line " + std::to_string(number) + ": " + line;
+    return false;
+  }
+  *out = std::move(kept);
+  return true;
 }
 
 const char* MachineName(Machine machine) {

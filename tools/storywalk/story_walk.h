@@ -72,6 +72,8 @@ struct WalkResult {
   bool stalled = false;       // a call started nothing before `until`
   std::set<std::pair<StepTable::Machine, int>> visited;
   std::vector<GameLibrary::StoryFlag> flags;  // the story flags where it stopped
+  std::int32_t marker = 0;    // the route marker (A[4000]) where it stopped
+  std::vector<int> answers;   // the answers given, in turn (a choice's index, an action selection's slot)
 };
 
 // Walks from STEP `from` (a new game's records: choice records −1) until STEP reaches `until` or another
@@ -122,5 +124,35 @@ struct MachineCoverage {
 MachineCoverage ExploreMachines(const StepTable::Table& table, std::int32_t horizon = kExplorationHorizon);
 
 const char* MachineName(StepTable::Machine machine);
+
+// The nine endings of the story: the five heroine routes, the true, harem and sisters endings (by the route
+// marker the game end sees) and the time-limit ending of the last day (the marker of the common days, 1).
+struct Ending {
+  const char* name;
+  std::int32_t marker;
+  const char* line;  // the ending's debug line, as the story writes it
+};
+extern const Ending kEndings[9];
+// The ending a walk from a new game ended in, or null (it stalled, or stopped short of the game end).
+const Ending* EndingOf(const WalkResult& walk);
+
+// A list of answers for each ending that reaches it from a new game at STEP 0, found by seeded random walks
+// (seeds 1 to `seeds`); an ending none of them reaches is reported with the walk that came nearest: the ending
+// check it stopped at and the flag that failed there (for the three endings of 32000), or the last machine
+// position of the routes it passed.
+struct EndingSearch {
+  std::map<std::string, std::vector<int>> found;     // ending name → answers
+  std::map<std::string, std::string> unreached;      // ending name → where the nearest walk failed
+  int walks = 0;
+};
+EndingSearch SearchEndings(const StepTable::Table& table, std::uint32_t seeds);
+
+// The kept answer lists ("<ending> list:a,b,..." one a line; "unreachable <ending>" for a known finding; "#"
+// comments), read from text; false with the line on a line it cannot read.
+struct KeptEndings {
+  std::vector<std::pair<std::string, AnswerPolicy>> lists;
+  std::set<std::string> unreachable;
+};
+bool ParseKeptEndings(const std::string& text, KeptEndings* out, std::string* error);
 
 }  // namespace VaduZiriZOV4er::Tools
