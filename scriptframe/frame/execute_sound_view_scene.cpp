@@ -262,26 +262,22 @@ void CExecuteSoundViewScene::SelectTrack(int track) {
 
 void CExecuteSoundViewScene::_LoadPaused(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
-  if (!m_Player.Load(file)) {
-    if (m_FailedFiles.insert(file).second) {
-      DebugPrintAlways("%s: 曲を読み込めません: %s", kOwner, file.c_str());
-    }
-    return;
-  }
+  if (!m_Player.Load(file)) return;  // the sound layer logs the file
   m_Player.SetVolumeLevel(_Volume());
   m_Player.SetPanLevel(0);
 }
 
 bool CExecuteSoundViewScene::LoadAndPlay(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
-  const bool loaded = m_Player.Load(file);
-  if (loaded) {
+  // A file that does not load is logged by the sound layer, one line naming it.
+  if (m_Player.Load(file)) {
     m_Player.SetVolumeLevel(_Volume());
     m_Player.SetPanLevel(0);
+    if (m_Player.PlayLoop(1, 0.0)) return true;
+    DebugPrintAlways("%s: 曲を再生できません: %s", kOwner, file.c_str());
   }
-  if (loaded && m_Player.PlayLoop(1, 0.0)) return true;
-  // A silent player would count as a finished track every frame: the player stops instead.
-  if (m_FailedFiles.insert(file).second) DebugPrintAlways("%s: 曲を再生できません: %s", kOwner, file.c_str());
+  // A silent player would count as a finished track every frame (reloaded or skipped each time): it stops
+  // instead, until the player chooses again.
   if (m_Playing) Stop();
   return false;
 }

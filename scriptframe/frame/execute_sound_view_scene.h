@@ -15,8 +15,9 @@
 //
 // Every category page lists the whole table; an entry gets its button (its own image, grid and looks from the
 // table) once it has been heard. A finished track starts again, or with repeat or random on, the next track of
-// the table order or of the shuffled order follows. A track whose file does not load is logged once and the
-// player stops (it is not tried again every frame). The shuffled order is as long as the table.
+// the table order or of the shuffled order follows. A track whose file does not load is logged once (by the
+// sound layer) and the player stops: it is not tried again every frame. The shuffled order is as long as the
+// table.
 //
 // The room fades the talk sounds out while it stands; every way out (a menu jump, the return button, the cancel
 // key, the title and the exit fade) fades the player out over 300 ms and the talk sounds back in, once.
@@ -27,7 +28,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -75,7 +75,7 @@ class CExecuteSoundViewScene : public IExecuteScene, public GameLibrary::INotify
   void SetSubPage(int subPage);
   // -1 selects nothing; another track is kept within the table.
   void SelectTrack(int track);
-  // False (one log line for the file) when the track does not load or play.
+  // False (the player then stopped) when the track does not load or play.
   bool LoadAndPlay(int track);
   void Play();
   void Pause();
@@ -150,7 +150,6 @@ class CExecuteSoundViewScene : public IExecuteScene, public GameLibrary::INotify
   int m_RandomPosition = 0;
   std::vector<int> m_RandomOrder;
   std::unique_ptr<Base::Math::CRandom> m_pRandom;
-  std::set<std::string> m_FailedFiles;  // tracks that did not load, logged once each
   Base::Sound::CSoundEx m_Player;
   bool m_Initialized = false;
 };
