@@ -262,15 +262,19 @@ void CExecuteSoundViewScene::SelectTrack(int track) {
 
 void CExecuteSoundViewScene::_LoadPaused(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
-  if (!m_Player.Load(file)) return;  // the sound layer logs the file
+  if (!m_Player.Load(file)) {
+    DebugPrintAlways("%s: 曲を読み込めません: %s", kOwner, file.c_str());
+    return;
+  }
   m_Player.SetVolumeLevel(_Volume());
   m_Player.SetPanLevel(0);
 }
 
 bool CExecuteSoundViewScene::LoadAndPlay(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
-  // A file that does not load is logged by the sound layer, one line naming it.
-  if (m_Player.Load(file)) {
+  if (!m_Player.Load(file)) {
+    DebugPrintAlways("%s: 曲を読み込めません: %s", kOwner, file.c_str());
+  } else {
     m_Player.SetVolumeLevel(_Volume());
     m_Player.SetPanLevel(0);
     if (m_Player.PlayLoop(1, 0.0)) return true;

@@ -15,9 +15,8 @@
 //
 // Every category page lists the whole table; an entry gets its button (its own image, grid and looks from the
 // table) once it has been heard. A finished track starts again, or with repeat or random on, the next track of
-// the table order or of the shuffled order follows. A track whose file does not load is logged once (by the
-// sound layer) and the player stops: it is not tried again every frame. The shuffled order is as long as the
-// table.
+// the table order or of the shuffled order follows. A track whose file does not load is logged once and the
+// player stops: it is not tried again every frame. The shuffled order is as long as the table.
 //
 // The room fades the talk sounds out while it stands; every way out (a menu jump, the return button, the cancel
 // key, the title and the exit fade) fades the player out over 300 ms and the talk sounds back in, once.

@@ -252,8 +252,7 @@ TEST_F(SoundViewTest, NothingHeardDisablesTheControlsAndEveryWayOutReleasesTheSo
   heard = {};
   Room* room = StartRoom();
   EXPECT_EQ(Disabled(10, 10), Range(10, 10));
-  EXPECT_EQ(Disabled(20, 10), Range(20, 10));
-  EXPECT_FALSE(RoomButton(20).HasButton()) << "emptied";
+  for (int id = 20; id < 30; ++id) EXPECT_FALSE(RoomButton(id).HasButton()) << "emptied: " << id;
   EXPECT_EQ(Disabled(30, 7), Range(30, 7));
   ASSERT_NE(frame->GetTalkManager(false), nullptr);
   EXPECT_TRUE(TalkFadedOut()) << "the talk sounds fade out in the room";
