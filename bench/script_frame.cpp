@@ -731,7 +731,7 @@ BENCHMARK(BM_GalleryPicturesAlone)->Unit(benchmark::kMillisecond);
 class MusicRoomScene : public SampleFrameScene {
  public:
   static constexpr int kColumns = 3, kRows = 6, kTracks = kColumns * kRows;
-  static constexpr int kX = 200, kY = 110, kStepX = 300, kStepY = 70;
+  static constexpr int kX = 200, kY = 110, kStepX = 290, kStepY = 70;
   explicit MusicRoomScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg", "bgm"}) {
     if (!Copied()) return;
     audio_ = VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(kAudioWindow);
@@ -808,8 +808,8 @@ void BM_MusicRoomPicturesAlone(benchmark::State& state) {
           DrawCell(p[3], 0, 120.0f, 40.0f, 1120.0f, 24.0f);
           DrawCell(p[4], 0, 120.0f, 40.0f, 40.0f, 110.0f);
           DrawCell(p[5], 0, 40.0f, 32.0f, 200.0f, 500.0f);
-          p[8]->Draw(760.0f, 110.0f, 0xFFFFFFFFu);
-          DrawCell(p[9], 0, 200.0f, 40.0f, 760.0f, 180.0f);
+          p[8]->Draw(780.0f, 110.0f, 0xFFFFFFFFu);
+          DrawCell(p[9], 0, 200.0f, 40.0f, 780.0f, 180.0f);
           for (int i = 0; i < 7; ++i) DrawCell(p[6], i, 72.0f, 40.0f, static_cast<float>(740 + 74 * i), 300.0f);
           for (int k = 0; k < MusicRoomScene::kTracks; ++k) {
             const float x = static_cast<float>(MusicRoomScene::kX + (k / MusicRoomScene::kRows) * MusicRoomScene::kStepX);
