@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         marked = table[n].file == track && config.GetSoundHeard(static_cast<int>(n)) != 0;
       }
       if (!marked) {
-        std::fprintf(stderr, "orvane-settings: %s is not a track of cfg\sound_view.ini here\n", track.c_str());
+        std::fprintf(stderr, "orvane-settings: %s is not a track of cfg\\sound_view.ini here\n", track.c_str());
         return 1;
       }
       continue;
