@@ -32,6 +32,13 @@
 // 20 thumbnails and the caption), beside the same cells drawn straight from a pool (BM_GalleryPicturesAlone).
 // Target: within a quarter of the frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
 // single-threaded figure).
+//
+// The music room of the scripted frame (kind 6) over the sample layout with a 3 x 6 grid of 18 heard tracks, a
+// track playing and the pointer resting on a track button (BM_MusicRoomFrameThroughFrame): the frame's Update (the
+// box, 37 buttons, 18 track buttons, the end-of-track check) and its Draw (backdrop, title, menu, player and track
+// buttons, the title and state pictures), beside the same cells drawn straight from a pool
+// (BM_MusicRoomPicturesAlone). Target: within a quarter of the frame budget with all row workers
+// (ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -51,6 +58,8 @@
 #include "gamebase/texture/texture_pool.h"
 #include "scriptframe/frame/execute_config_scene.h"
 #include "scriptframe/frame/execute_gallery_scene.h"
+#include "scriptframe/frame/execute_sound_view_scene.h"
+#include "sound/directsound/direct_sound.h"
 #include "scriptframe/frame/execute_talk_scene.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
@@ -715,6 +724,104 @@ void BM_GalleryPicturesAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GalleryPicturesAlone)->Unit(benchmark::kMillisecond);
+
+// The sample music room on a 3 x 6 grid of 18 heard tracks (the five sample tracks in turn), the first playing,
+// the pointer on the second track's button. The sound goes to the audio driver of SDL (the dummy one when
+// SDL_AUDIODRIVER=dummy).
+class MusicRoomScene : public SampleFrameScene {
+ public:
+  static constexpr int kColumns = 3, kRows = 6, kTracks = kColumns * kRows;
+  static constexpr int kX = 200, kY = 110, kStepX = 290, kStepY = 70;
+  explicit MusicRoomScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg", "bgm"}) {
+    if (!Copied()) return;
+    audio_ = VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(kAudioWindow);
+    std::ifstream in("cfg/SoundViewScene.ini", std::ios::binary);
+    std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string grid = "#page_sound\n2,3\n";
+    const std::size_t at = layout.find(grid);
+    if (at != std::string::npos) layout.replace(at, grid.size(), "#page_sound\n3,6\n");
+    std::ofstream("cfg/SoundViewScene.ini", std::ios::binary) << layout;
+    std::string table;
+    for (int i = 0; i < kTracks; ++i) {
+      const std::string n = "0" + std::to_string(i % 5 + 1);
+      table += "bgm\\music" + n + ".ogg,scene\\snd_track" + n + ".bmp,scene\\snd_title" + n +
+               ".bmp,1,5,0,0,0,1,0,2,0,3,0,4\n";
+    }
+    std::ofstream("cfg/sound_view.ini", std::ios::binary) << table;
+    frame_ = std::make_unique<GF::CGameFrameWithScript>();  // reads the table just written
+    auto& config = frame_->GetConfig();
+    config.SetScreenSize(kWidth, kHeight);
+    for (int i = 1; i <= 5; ++i) config.MarkSoundHeard("bgm\\music0" + std::to_string(i) + ".ogg");
+    Lend(&mouse_);
+    frame_->CallFastKindScene(GF::kSceneSoundView, 0, 0);
+    frame_->Update();
+    auto* room = dynamic_cast<GF::CExecuteSoundViewScene*>(
+        frame_->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneSoundView));
+    if (room == nullptr || room->TrackButton(kTracks - 1) == nullptr) return;
+    room->SelectTrack(0);
+    room->Play();
+    for (int i = 0; i < 10; ++i) frame_->Update();
+    ready_ = room->IsPlaying() && (!audio_ || room->Player().IsPlay());
+  }
+
+  ~MusicRoomScene() {
+    frame_.reset();  // before the mouse it was lent and the sound device
+    if (audio_) VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Release(kAudioWindow);
+  }
+
+ private:
+  inline static const HWND kAudioWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x5A17));
+  bool audio_ = false;
+  RestingMouse mouse_{kX + 40, kY + kStepY + 20};
+};
+
+MusicRoomScene& TheMusicRoomScene() { return TheSampleScene<MusicRoomScene>(); }
+
+void BM_MusicRoomFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheMusicRoomScene().Ready()) return state.SkipWithError("no device or no music room");
+  MeasureScriptedFrames(state, scene, TheMusicRoomScene().Frame());
+}
+BENCHMARK(BM_MusicRoomFrameThroughFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: the layout's cells at their places (backdrop, title, 8 menu, return, a page and a sub-page
+// button, 7 player buttons, 18 track buttons, the title and the state picture).
+void BM_MusicRoomPicturesAlone(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheMusicRoomScene().Ready()) return state.SkipWithError("no device or no music room");
+  auto& pool = scene.Pool();
+  std::vector<G3D::ITexture*> p;
+  if (!TakePictures(pool,
+                    {"scene\\cfg_bg.bmp", "scene\\snd_room_title.bmp", "scene\\cfg_menu.bmp", "scene\\gal_return.bmp",
+                     "scene\\gal_page.bmp", "scene\\gal_sub.bmp", "scene\\snd_player.bmp", "scene\\snd_track01.bmp",
+                     "scene\\snd_title01.bmp", "scene\\snd_state.bmp"},
+                    &p))
+    return state.SkipWithError("no pictures");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          p[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          p[1]->Draw(40.0f, 24.0f, 0xFFFFFFFFu);
+          for (int i = 0; i < 8; ++i) DrawCell(p[2], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
+          DrawCell(p[3], 0, 120.0f, 40.0f, 1120.0f, 24.0f);
+          DrawCell(p[4], 0, 120.0f, 40.0f, 40.0f, 110.0f);
+          DrawCell(p[5], 0, 40.0f, 32.0f, 200.0f, 500.0f);
+          p[8]->Draw(780.0f, 110.0f, 0xFFFFFFFFu);
+          DrawCell(p[9], 0, 200.0f, 40.0f, 780.0f, 180.0f);
+          for (int i = 0; i < 7; ++i) DrawCell(p[6], i, 72.0f, 40.0f, static_cast<float>(740 + 74 * i), 300.0f);
+          for (int k = 0; k < MusicRoomScene::kTracks; ++k) {
+            const float x = static_cast<float>(MusicRoomScene::kX + (k / MusicRoomScene::kRows) * MusicRoomScene::kStepX);
+            const float y = static_cast<float>(MusicRoomScene::kY + (k % MusicRoomScene::kRows) * MusicRoomScene::kStepY);
+            DrawCell(p[7], 0, 280.0f, 56.0f, x, y);
+          }
+        });
+      },
+      kFrameBudgetMs);
+  for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
+}
+BENCHMARK(BM_MusicRoomPicturesAlone)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

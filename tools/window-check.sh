@@ -38,8 +38,9 @@ private_user_data "$work"
 # ORVANE_CHECK_SETTINGS: a settings record for the start, as orvane-settings takes it (for example
 # "window-type=0 52=0 global4=1": the wide window of a game started before).
 if [ -n "${ORVANE_CHECK_SETTINGS:-}" ]; then
+  # In the game's folder, whose tables name the pictures and tracks marked seen or heard.
   # shellcheck disable=SC2086
-  "$build/tools/orvane-settings" $ORVANE_CHECK_SETTINGS >/dev/null
+  (cd "$build/game" && ../tools/orvane-settings $ORVANE_CHECK_SETTINGS >/dev/null)
 fi
 # The settings file "cfg\init.ini" is read from the folder current at start: the game's own, or a copy with the
 # debug mode on.

@@ -63,7 +63,7 @@ int ButtonKind(int id) {
 CExecuteGalleryScene::CExecuteGalleryScene(CGameFrameWithScript* frame, const char* owner, std::string layoutFile,
                                            std::string boxFile, int ownButton)
     : IExecuteScene(frame), m_Owner(owner), m_LayoutFile(std::move(layoutFile)), m_BoxFile(std::move(boxFile)),
-      m_OwnButton(ownButton), m_Menu(frame, kButtonCount, kCaptionCount), m_Grid(&frame->GetTexturePool()) {}
+      m_OwnButton(ownButton), m_Menu(frame, kButtonCount, kCaptionCount), m_Grid(&frame->GetTexturePool()), m_Pages(&m_Menu) {}
 
 CExecuteGalleryScene::~CExecuteGalleryScene() = default;
 
@@ -91,7 +91,7 @@ void CExecuteGalleryScene::_ReadLayout() {
           m_Menu.Objects().push_back(std::move(object));
         }
         break;
-      case Sections::kPageObject: _ReadPageObject(reader); break;
+      case Sections::kPageObject: m_Pages.ReadPageObject(reader, &GetMediator()->GetTexturePool()); break;
       case Sections::kButton:
         LoadMenuButton(reader, m_Menu.Button(index), ButtonKind(index), m_Menu.Captions(), index);
         break;
@@ -100,60 +100,16 @@ void CExecuteGalleryScene::_ReadLayout() {
   }
 }
 
-void CExecuteGalleryScene::_ReadPageObject(CMenuLayoutReader& reader) {
-  std::int32_t page = 0, subPage = 0;
-  if (!reader.Pair(&page, &subPage)) {
-    reader.CutShort("ページ");
-    return;
-  }
-  if (page < 0 || page >= kPageCount || subPage < 0 || subPage >= kPageCount) {
-    reader.Log("ページが範囲外です: " + std::to_string(page) + ", " + std::to_string(subPage));
-    return;
-  }
-  auto& slot = m_PageObjects[static_cast<std::size_t>(page * kPageCount + subPage)];
-  slot = LoadMenuObject(reader, &GetMediator()->GetTexturePool());
-  if (slot) slot->SetAlpha(0);
-}
-
 void CExecuteGalleryScene::SetCategoryPage(int page) {
   const int count = static_cast<int>(_Items(page).size());
-  const int subPages = m_Grid.PageCount(count);
-  for (int i = 0; i < kPageCount; ++i) {
-    CGameScript_ButtonSpriteTask& category = m_Menu.Button(kFirstCategoryButton + i);
-    if (i == page) {
-      category.PushDown();
-    } else {
-      category.PushUp();
-    }
-    CGameScript_ButtonSpriteTask& sub = m_Menu.Button(kFirstSubPageButton + i);
-    if (i < subPages) {
-      sub.PushUp();
-      sub.SetAlpha(255);
-    } else {
-      sub.Disable();
-      sub.SetAlpha(0);
-    }
-  }
+  m_Pages.SetCategoryButtons(page, m_Grid.PageCount(count));
   m_CategoryPage = page;
   SetSubPage(0);
 }
 
 void CExecuteGalleryScene::SetSubPage(int subPage) {
-  subPage = std::clamp(subPage, 0, kPageCount - 1);
-  for (int i = 0; i < kPageCount; ++i) {
-    CGameScript_ButtonSpriteTask& sub = m_Menu.Button(kFirstSubPageButton + i);
-    if (sub.IsDisable()) continue;
-    if (i == subPage) {
-      sub.PushDown();
-    } else {
-      sub.PushUp();
-    }
-  }
+  subPage = m_Pages.SetSubPageButtons(m_CategoryPage, subPage);
   m_SubPage = subPage;
-  const int shown = m_CategoryPage >= 0 && m_CategoryPage < kPageCount ? m_CategoryPage * kPageCount + subPage : -1;
-  for (int slot = 0; slot < kPageObjectCount; ++slot) {
-    if (auto& object = m_PageObjects[static_cast<std::size_t>(slot)]) object->SetAlpha(slot == shown ? 255 : 0);
-  }
   m_Grid.Clear();
   const std::vector<GalleryItem> items = _Items(m_CategoryPage);
   const int first = subPage * m_Grid.GetCellsPerPage();
@@ -183,9 +139,7 @@ void CExecuteGalleryScene::Update() {
   }
   m_Menu.UpdateBox(input);  // 2-3
   m_Menu.UpdateObjectsAndCaptions();  // 4
-  for (auto& object : m_PageObjects) {
-    if (object) object->Update();
-  }
+  m_Pages.Update();
   m_Menu.CancelKey(input);  // 5
   // 6-8: a returning gallery takes no pointer (its mouse is locked as well).
   const bool offered = !m_Menu.IsBusy() && !m_Menu.IsBoxBusy() && !m_Returning;
@@ -198,11 +152,8 @@ void CExecuteGalleryScene::Update() {
   m_Menu.UpdateButtons(input, &hovering);
   if (!hovering) m_Menu.Captions().HideAll();
   m_Menu.AnswerBox();  // 10
-  int category = -1, subPage = -1;  // 11
-  for (int i = kPageCount - 1; i >= 0; --i) {
-    if (m_Menu.Button(kFirstCategoryButton + i).IsPushDown()) category = i;
-    if (m_Menu.Button(kFirstSubPageButton + i).IsPushDown()) subPage = i;
-  }
+  const int category = m_Pages.PushedCategory();  // 11
+  const int subPage = m_Pages.PushedSubPage();
   if (category >= 0) {
     SetCategoryPage(category);
   } else if (subPage >= 0) {
@@ -219,9 +170,7 @@ void CExecuteGalleryScene::Draw() {
   if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
   if (!m_Initialized) return;
   m_Menu.DrawObjects();
-  for (auto& object : m_PageObjects) {
-    if (object) object->Draw();
-  }
+  m_Pages.Draw();
   m_Menu.DrawButtons();
   m_Grid.DrawLower();
   m_Grid.DrawPictures();
@@ -237,9 +186,7 @@ void CExecuteGalleryScene::Draw() {
 template <typename Fn>
 void CExecuteGalleryScene::_ForEachTask(Fn fn) {
   m_Menu.ForBoxObjectsAndButtons(fn);
-  for (auto& object : m_PageObjects) {
-    if (object) fn(static_cast<GameBase::ITask&>(*object));
-  }
+  m_Pages.ForEachTask(fn);
   m_Grid.ForEachTask(fn);
 }
 
@@ -264,7 +211,7 @@ void CExecuteGalleryScene::Resume() {
 
 void CExecuteGalleryScene::Finalize() {
   m_Grid.Clear();
-  for (auto& object : m_PageObjects) object.reset();
+  m_Pages.Clear();
   m_Menu.Release();
   if (m_Initialized) GetMediator()->RemoveConfigNotify(this);
   m_Initialized = false;

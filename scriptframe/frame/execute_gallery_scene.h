@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "scriptframe/frame/menu_grid.h"
+#include "scriptframe/frame/menu_pages.h"
 #include "scriptframe/frame/menu_screen.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
@@ -49,12 +50,12 @@ struct GalleryItem {
 class CExecuteGalleryScene : public IExecuteScene, public GameLibrary::INotifyUpdateConfig {
  public:
   static constexpr int kButtonCount = 100;
-  static constexpr int kPageObjectCount = 100;
+  static constexpr int kPageObjectCount = CMenuPages::kPageObjectCount;
   static constexpr int kCaptionCount = 110;
-  static constexpr int kPageCount = 10;
+  static constexpr int kPageCount = CMenuPages::kPageCount;
   static constexpr int kReturnButton = 8;
-  static constexpr int kFirstCategoryButton = 10;
-  static constexpr int kFirstSubPageButton = 20;
+  static constexpr int kFirstCategoryButton = CMenuPages::kFirstCategoryButton;
+  static constexpr int kFirstSubPageButton = CMenuPages::kFirstSubPageButton;
   static constexpr int kReturnFrames = 16;
 
   ~CExecuteGalleryScene() override;
@@ -78,9 +79,7 @@ class CExecuteGalleryScene : public IExecuteScene, public GameLibrary::INotifyUp
   CMenuGrid& Grid() { return m_Grid; }
   int GetCategoryPage() const { return m_CategoryPage; }
   int GetSubPage() const { return m_SubPage; }
-  CGameScript_DivideSpriteTask* PageObject(int slot) {
-    return slot >= 0 && slot < kPageObjectCount ? m_PageObjects[static_cast<std::size_t>(slot)].get() : nullptr;
-  }
+  CGameScript_DivideSpriteTask* PageObject(int slot) { return m_Pages.Object(slot); }
   bool IsReturning() const { return m_Returning; }
 
  protected:
@@ -99,7 +98,6 @@ class CExecuteGalleryScene : public IExecuteScene, public GameLibrary::INotifyUp
 
  private:
   void _ReadLayout();
-  void _ReadPageObject(CMenuLayoutReader& reader);
   template <typename Fn>
   void _ForEachTask(Fn fn);
 
@@ -109,7 +107,7 @@ class CExecuteGalleryScene : public IExecuteScene, public GameLibrary::INotifyUp
   int m_OwnButton;
   CMenuScreen m_Menu;
   CMenuGrid m_Grid;
-  std::array<std::unique_ptr<CGameScript_DivideSpriteTask>, kPageObjectCount> m_PageObjects;
+  CMenuPages m_Pages;
   int m_CategoryPage = 0;
   int m_SubPage = 0;
   bool m_Returning = false;

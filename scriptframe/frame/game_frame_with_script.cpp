@@ -17,6 +17,7 @@
 #include "scriptframe/frame/execute_cg_view_inner_scene.h"
 #include "scriptframe/frame/execute_config_scene.h"
 #include "scriptframe/frame/execute_gallery_scene.h"
+#include "scriptframe/frame/execute_sound_view_scene.h"
 #include "scriptframe/frame/execute_script_scene.h"
 #include "scriptframe/frame/execute_script_tool_scene.h"
 #include "scriptframe/frame/execute_talk_scene.h"
@@ -69,6 +70,9 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
       break;
     case kScenePlayView:
       scene = new CExecutePlayViewScene(frame);
+      break;
+    case kSceneSoundView:
+      scene = new CExecuteSoundViewScene(frame);
       break;
     case kSceneCgViewInner:
       scene = new CExecuteCgViewInnerScene(frame);

@@ -93,11 +93,12 @@ bool CMenuScreen::CancelKey(const Input& input) {
     _CloseBox();
   } else {
     m_pFrame->ReturnScene(kJumpTransition, kJumpFrames);
+    _Left();
   }
   return true;
 }
 
-void CMenuScreen::UpdateButtons(const Input& input, bool* hovering) {
+void CMenuScreen::UpdateButtons(const Input& input, bool* hovering, int silentFirst, int silentLast) {
   const bool offered = !IsBusy() && !IsBoxBusy();
   bool held = false;  // an earlier button holds the pointer
   for (int id = 0; id < GetButtonCount(); ++id) {
@@ -114,11 +115,12 @@ void CMenuScreen::UpdateButtons(const Input& input, bool* hovering) {
       if (!radioDown) *hovering = true;
     }
     button->Update();
+    const bool silent = id >= silentFirst && id <= silentLast;
     if (button->IsIntersectMouseFirst()) {
-      m_pFrame->PlaySystemSound(kPointerSound);
+      if (!silent) m_pFrame->PlaySystemSound(kPointerSound);
       m_Captions.Show(id);
     }
-    if (button->IsPushDown()) m_pFrame->PlaySystemSound(kDecideSound);
+    if (button->IsPushDown() && !silent) m_pFrame->PlaySystemSound(kDecideSound);
   }
 }
 
@@ -130,7 +132,7 @@ void CMenuScreen::AnswerBox() {
     if (m_pBox->GetKind() == CGameScript_MessageBoxTask::kKindExit) {
       StartExitFade();
     } else if (m_pBox->GetKind() == CGameScript_MessageBoxTask::kKindGoToTitle) {
-      m_pFrame->JumpTitle();
+      _JumpTitle();
     }
   }
   if (m_pBox->IsButtonPushDown(1)) {
@@ -146,14 +148,20 @@ void CMenuScreen::Confirm(int kind) {
   } else if (kind == CGameScript_MessageBoxTask::kKindExit) {
     StartExitFade();
   } else {
-    m_pFrame->JumpTitle();
+    _JumpTitle();
   }
+}
+
+void CMenuScreen::_JumpTitle() {
+  m_pFrame->JumpTitle();
+  _Left();
 }
 
 void CMenuScreen::MenuAction(int id) {
   if (id < 0 || id >= kMenuButtonCount || id >= GetButtonCount() || !Button(id).IsPushDown()) return;
   if (id < kMenuJumpCount) {
     m_pFrame->JumpKindScene(kMenuJumpKinds[id], kJumpTransition, kJumpFrames);
+    _Left();
   } else {
     Confirm(id == kTitleButton ? CGameScript_MessageBoxTask::kKindGoToTitle : CGameScript_MessageBoxTask::kKindExit);
   }
@@ -165,6 +173,7 @@ void CMenuScreen::StartExitFade() {
   for (bool playView : {false, true}) {
     if (GameLibrary::CTalkManager* talk = m_pFrame->GetTalkManager(playView)) talk->FadeOutSounds(kSoundFadeMs);
   }
+  _Left();
 }
 
 void CMenuScreen::DrawObjects() {

@@ -15,6 +15,7 @@
 // Game thread only.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -77,9 +78,12 @@ class CMenuScreen {
   // screen returns to its caller. The cancel sound either way; true when it acted.
   bool CancelKey(const Input& input);
   // Buttons in id order, each offered the pointer until one holds it; pointer sound and caption on entering,
-  // decide sound on going down. hovering: set when the pointer lies on a button that is not a radio or menu
-  // button already down.
-  void UpdateButtons(const Input& input, bool* hovering);
+  // decide sound on going down (none for the buttons silentFirst..silentLast). hovering: set when the pointer
+  // lies on a button that is not a radio or menu button already down.
+  void UpdateButtons(const Input& input, bool* hovering, int silentFirst = -1, int silentLast = -1);
+  // Called on every way this screen leaves: the return of the cancel key, the jumps of buttons 0-5, the title
+  // jump and the exit fade.
+  void SetLeaveListener(std::function<void()> listener) { m_OnLeave = std::move(listener); }
   // The pointer entering the box's buttons, yes (quit: the exit fade; title: the title jump) and no.
   void AnswerBox();
   // The action of menu button id (0-7) when it went down this frame.
@@ -113,6 +117,10 @@ class CMenuScreen {
 
  private:
   void _CloseBox();
+  void _Left() {
+    if (m_OnLeave) m_OnLeave();
+  }
+  void _JumpTitle();
 
   CGameFrameWithScript* m_pFrame;
   std::unique_ptr<CGameScript_MessageBoxTask> m_pBox;
@@ -122,6 +130,7 @@ class CMenuScreen {
   bool m_Exiting = false;
   bool m_ExitAsked = false;
   Base::Math::CLinearCounter m_Fade;
+  std::function<void()> m_OnLeave;
 };
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

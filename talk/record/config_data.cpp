@@ -375,6 +375,11 @@ void CConfigData::LoadSoundViewTable() {
   while (reader.ReadLine(f, 15)) {
     SoundViewEntry entry;
     entry.file = f[0];
+    // The scripted music room's fields: button image, title image, then the button image's grid and its five
+    // looks; the game's own music room reads only the file. An empty or non-numeric field reads as 0.
+    entry.text2 = f[1];
+    entry.text3 = f[2];
+    for (int i = 0; i < 12; ++i) entry.values[i] = Base::StringToInt(f[3 + i]);
     m_SoundViewTable.push_back(std::move(entry));
   }
 }

@@ -43,9 +43,12 @@ struct CgViewEntry {
   std::vector<CgViewImage> images;
 };
 
+// One line of "cfg\sound_view.ini": the track's audio file, its button image (text2) and title image (text3),
+// then values: the button image's columns and rows and the (column, row) cells of its five looks (normal,
+// pointer-over, pushed, pushed-and-over, disabled).
 struct SoundViewEntry {
   std::string file;
-  std::string text2, text3;  // stay empty
+  std::string text2, text3;
   std::int32_t values[12] = {};
 };
 

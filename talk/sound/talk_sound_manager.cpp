@@ -198,6 +198,11 @@ void CTalkSoundManager::FadeInAll(int ms) {
   m_Faded = false;
 }
 
+bool CTalkSoundManager::IsFadedOut() {
+  CCriticalLock lock(&m_Lock);
+  return m_Faded;
+}
+
 void CTalkSoundManager::FadeOutGroup(int group, int ms) {
   if (!_IsGroup("FadeOutGroup", group)) return;
   CCriticalLock lock(&m_Lock);

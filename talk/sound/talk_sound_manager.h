@@ -94,6 +94,8 @@ class CTalkSoundManager : public INotifyUpdateConfig,
   void FadeOutAll(int ms);
   // Every sound back to its slot's level over ms.
   void FadeInAll(int ms);
+  // Between FadeOutAll and the next FadeInAll.
+  bool IsFadedOut();
   // Every sound of the group to silence over ms; marks those slots faded in their descriptions.
   void FadeOutGroup(int group, int ms);
   // Sub-voice slots 1-11 that hold a sound: those whose file's voice type is type + 50 fade to silence over

@@ -14,10 +14,12 @@ namespace orvane_test {
 
 // dataHome is the folder that stands for $XDG_DATA_HOME in the game's run; false when the record could not be
 // written. The test process's own XDG_DATA_HOME is put back afterwards. seenPictures are gallery pictures (files as
-// "cfg\cg_view.ini" names them) marked seen; the table is read from the current folder, so a caller that marks
-// pictures stands in the program's folder.
+// "cfg\cg_view.ini" names them) marked seen and heardTracks music-room tracks (files as "cfg\sound_view.ini" names
+// them) marked heard; the tables are read from the current folder, so a caller that marks pictures or tracks stands
+// in the program's folder.
 inline bool StoreSettingsRecord(const std::string& dataHome, std::initializer_list<std::pair<int, std::int32_t>> entries,
-                                std::initializer_list<std::string> seenPictures = {}) {
+                                std::initializer_list<std::string> seenPictures = {},
+                                std::initializer_list<std::string> heardTracks = {}) {
   const char* home = std::getenv("XDG_DATA_HOME");
   const bool hadHome = home != nullptr;
   const std::string previous = hadHome ? home : "";
@@ -28,6 +30,7 @@ inline bool StoreSettingsRecord(const std::string& dataHome, std::initializer_li
     record.SetDefaults();
     for (const auto& [entry, value] : entries) record.SetSetting(entry, value);
     for (const std::string& picture : seenPictures) record.MarkCgViewed(picture);
+    for (const std::string& track : heardTracks) record.MarkSoundHeard(track);
     saved = record.Save();
   }
   if (hadHome) setenv("XDG_DATA_HOME", previous.c_str(), 1);

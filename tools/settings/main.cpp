@@ -6,7 +6,8 @@
 // A global entry is one of the record's global table (global4=1: the game has been started before, so it
 // starts in the stored window type rather than the safe display of a first start).
 // seen=<picture> marks a gallery picture seen, named as "cfg\cg_view.ini" of the current folder names it (run it in
-// the game's folder: orvane-settings 'seen=ev\ev_kaede01.bmp').
+// the game's folder: orvane-settings 'seen=ev\ev_kaede01.bmp'); heard=<track> likewise marks a music-room track
+// heard, named as "cfg\sound_view.ini" names it ('heard=bgm\music01.ogg').
 // Prints the record's file and the screen mode and window type saved. A stored record that cannot be read is
 // left as it is (exit 1) rather than replaced by defaults.
 #include "platform/win32/file.h"
@@ -24,7 +25,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...] "
-               "[global<n>=<value>...] [seen=<picture>...]\n");
+               "[global<n>=<value>...] [seen=<picture>...] [heard=<track>...]\n");
   return 2;
 }
 
@@ -53,6 +54,20 @@ int main(int argc, char** argv) {
       config.MarkCgViewed(picture);
       if (!config.IsCgViewed(picture)) {
         std::fprintf(stderr, "orvane-settings: %s is not a picture of cfg\\cg_view.ini here\n", picture.c_str());
+        return 1;
+      }
+      continue;
+    }
+    if (name == "heard") {
+      const std::string track = arg.substr(equals + 1);
+      config.MarkSoundHeard(track);
+      const auto& table = config.GetSoundViewTable();
+      bool marked = false;
+      for (std::size_t n = 0; n < table.size() && !marked; ++n) {
+        marked = table[n].file == track && config.GetSoundHeard(static_cast<int>(n)) != 0;
+      }
+      if (!marked) {
+        std::fprintf(stderr, "orvane-settings: %s is not a track of cfg\\sound_view.ini here\n", track.c_str());
         return 1;
       }
       continue;

@@ -1,0 +1,86 @@
+#include "scriptframe/frame/menu_pages.h"
+
+#include <algorithm>
+#include <string>
+
+namespace VaduZiriZOV4er::GameFrameWithScript {
+
+void CMenuPages::ReadPageObject(CMenuLayoutReader& reader, GameBase::CTexturePool* pool) {
+  std::int32_t page = 0, subPage = 0;
+  if (!reader.Pair(&page, &subPage)) {
+    reader.CutShort("ページ");
+    return;
+  }
+  if (page < 0 || page >= kPageCount || subPage < 0 || subPage >= kPageCount) {
+    reader.Log("ページが範囲外です: " + std::to_string(page) + ", " + std::to_string(subPage));
+    return;
+  }
+  auto& slot = m_Objects[static_cast<std::size_t>(page * kPageCount + subPage)];
+  slot = LoadMenuObject(reader, pool);
+  if (slot) slot->SetAlpha(0);
+}
+
+void CMenuPages::SetCategoryButtons(int page, int subPages) {
+  for (int i = 0; i < kPageCount; ++i) {
+    CGameScript_ButtonSpriteTask& category = m_pMenu->Button(kFirstCategoryButton + i);
+    if (i == page) {
+      category.PushDown();
+    } else {
+      category.PushUp();
+    }
+    CGameScript_ButtonSpriteTask& sub = m_pMenu->Button(kFirstSubPageButton + i);
+    if (i < subPages) {
+      sub.PushUp();
+      sub.SetAlpha(255);
+    } else {
+      sub.Disable();
+      sub.SetAlpha(0);
+    }
+  }
+}
+
+int CMenuPages::SetSubPageButtons(int category, int subPage) {
+  subPage = std::clamp(subPage, 0, kPageCount - 1);
+  for (int i = 0; i < kPageCount; ++i) {
+    CGameScript_ButtonSpriteTask& sub = m_pMenu->Button(kFirstSubPageButton + i);
+    if (sub.IsDisable()) continue;
+    if (i == subPage) {
+      sub.PushDown();
+    } else {
+      sub.PushUp();
+    }
+  }
+  const int shown = category >= 0 && category < kPageCount ? category * kPageCount + subPage : -1;
+  for (int slot = 0; slot < kPageObjectCount; ++slot) {
+    if (auto& object = m_Objects[static_cast<std::size_t>(slot)]) object->SetAlpha(slot == shown ? 255 : 0);
+  }
+  return subPage;
+}
+
+int CMenuPages::_Pushed(int first) {
+  for (int i = 0; i < kPageCount; ++i) {
+    if (m_pMenu->Button(first + i).IsPushDown()) return i;
+  }
+  return -1;
+}
+
+int CMenuPages::PushedCategory() { return _Pushed(kFirstCategoryButton); }
+int CMenuPages::PushedSubPage() { return _Pushed(kFirstSubPageButton); }
+
+void CMenuPages::Update() {
+  for (auto& object : m_Objects) {
+    if (object) object->Update();
+  }
+}
+
+void CMenuPages::Draw() {
+  for (auto& object : m_Objects) {
+    if (object) object->Draw();
+  }
+}
+
+void CMenuPages::Clear() {
+  for (auto& object : m_Objects) object.reset();
+}
+
+}  // namespace VaduZiriZOV4er::GameFrameWithScript
