@@ -82,7 +82,7 @@ shot exit-question 50
 # --- The settings screen from the title's CONFIG: its display page with the preview of 800 x 600 (the pointer
 # left over that size button by a drag from the panel; the preview fades in over 26 frames), then its message page
 # (the page cross-fade takes 21 frames).
-input="$input;key@51:Escape;$menu_shown;button@10:CONFIG;wait@600:CSceneFactory::Create() scene 13"
+input="$input;key@51:Escape;button@60:CONFIG;wait@600:CSceneFactory::Create() scene 13"
 # The screen comes in with a 30-frame transition.
 input="$input;drag@40:900,420,771,289"
 shot config-display 85
@@ -92,7 +92,7 @@ shot config-message 115
 # --- The picture gallery from the extra submenu, with two of the sample's entries unlocked (the first and page 0's
 # tenth; the others locked), the viewer of the first entry with its bar, back, and a slide to sub-page 2.
 (cd "$build/game" && "../tools/orvane-settings" 'seen=ev\ev_kaede01.bmp' 'seen=cg\ev_001_002_000_000_0.bmp' >/dev/null)
-input="$input;key@116:Escape;$menu_shown;button@10:EXTRA;button@50:CG_VIEW;wait@600:CSceneFactory::Create() scene 9"
+input="$input;key@116:Escape;button@150:EXTRA;button@190:CG_VIEW;wait@600:CSceneFactory::Create() scene 9"
 shot gallery 60
 input="$input;click@70:326,257;wait@600:CSceneFactory::Create() scene 10"
 shot viewer 50
@@ -161,6 +161,6 @@ run_points --scene 16
 
 # --- The load screen from the title (a third start), with slot 2 filled.
 for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
-input="$input;$menu_shown;button@10:LOAD;wait@600:CSceneFactory::Create() scene 7"
+input="$input;wait@3000:CSceneFactory::Create() scene 6;$menu_shown;button@10:LOAD;wait@600:CSceneFactory::Create() scene 7"
 shot load-screen 60
 run_points
