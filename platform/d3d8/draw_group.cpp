@@ -92,8 +92,9 @@ bool DrawGroup::Run() {
     // next also on one thread, and as many more as the work calls for on the row workers.
     constexpr LONG kBandBytes = 128 * 1024;
     const LONG bandRows = std::max<LONG>(8, kBandBytes / (4 * std::max<LONG>(1, right - left)));
-    const int bands = std::max(RowBands(work, static_cast<int>(rows)), static_cast<int>((rows + bandRows - 1) / bandRows));
-    RunBands(bands, [&](int band) {
+    const int workBands = RowBands(work, static_cast<int>(rows));
+    const int bands = std::max(workBands, static_cast<int>((rows + bandRows - 1) / bandRows));
+    const auto drawBand = [&](int band) {
       const LONG from = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands);
       const LONG to = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
       for (std::size_t i = 0; i < count_; ++i) {
@@ -119,7 +120,14 @@ bool DrawGroup::Run() {
         if (!DrawTriangles(s, k.vertices.data(), k.vertices.size(), k.triangles.data(), k.triangles.size()))
           ok = false;
       }
-    });
+    };
+    // Work too small for the row workers: the cache bands are drawn here one after another, since handing them
+    // to the pool would cost more in wake-ups than the drawing itself.
+    if (workBands <= 1) {
+      for (int band = 0; band < bands; ++band) drawBand(band);
+    } else {
+      RunBands(bands, drawBand);
+    }
   }
   Drop();
   return ok;

@@ -22,7 +22,7 @@ constexpr int kMaxRowWorkers = 8;
 // Threads that draw bands: 1 .. kMaxRowWorkers.
 int RowWorkers();
 
-// How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 65,536 units
+// How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 262,144 units
 // of work, where waking the workers would cost more than it saves, else bands of at least 16 rows, up to four
 // a worker (a worker the system leaves waiting on a busy machine then holds back only a small share).
 int RowBands(double work, int rows);
