@@ -107,7 +107,9 @@ TEST_F(LogoScreen, APushEndsAFadeOrAHoldAndStartsEveryPieceOfABreakUp) {
     Frame();
     Frame(true);
     EXPECT_EQ(scene->GetState(), c.next);
-    if (c.next == CLogoScene::kFirstHold || c.next == CLogoScene::kSecondHold) EXPECT_EQ(scene->GetAlpha(), 100);
+    if (c.next == CLogoScene::kFirstHold || c.next == CLogoScene::kSecondHold) {
+      EXPECT_EQ(scene->GetAlpha(), 100);
+    }
   }
   // A break-up: one push starts every piece, and the pieces then fall their steps together.
   for (const int state : {CLogoScene::kFirstBreakUp, CLogoScene::kSecondBreakUp}) {
