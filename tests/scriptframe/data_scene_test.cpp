@@ -276,8 +276,6 @@ TEST_F(DataSceneTest, FailedSaveLeavesTheOldSlotByteForByte) {
   // How many writes a record takes, so that the thumbnail's first write can be made to fail.
   int recordWrites = 0;
   {
-    GL::CGameData probe;
-    probe.m_IntA[9] = 77;
     platform::testing::SetFileTransferHook([&](bool write, std::uint32_t requested) -> std::int64_t {
       if (write) ++recordWrites;
       return requested;
