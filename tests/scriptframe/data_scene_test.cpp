@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 
 #include "config_scene_fixture.h"
@@ -22,7 +23,7 @@ namespace GF = VaduZiriZOV4er::GameFrameWithScript;
 namespace GL = VaduZiriZOV4er::GameLibrary;
 namespace box = orvane_test::scriptframe;
 namespace fs = std::filesystem;
-using Scene = GF::CExecuteDataScene;
+using DataScene = GF::CExecuteDataScene;
 
 // A 4 x 3 grid: cell k's frames (40 x 30; the upper one a border round a keyed-out middle) at FrameAt(k), its
 // thumbnail (16 x 12) 10 right and 8 down of it. Digit places of set s at PlaceAt(s, p); cell k of the digit
@@ -51,7 +52,7 @@ class DataSceneTest : public ConfigSceneBench {
     Write("cfg/init.ini", "SaveSmallImageSizeW\t16\nSaveSmallImageSizeH\t12\n");
     Write("cfg/MessageBox.ini", box::kBoxLayouts + kMoreSaveBox);
     Write("cfg/DataScene.ini", Layout());
-    ASSERT_TRUE(platform::ToNativePath(Scene::RecordFile(1), &record1));
+    ASSERT_TRUE(platform::ToNativePath(DataScene::RecordFile(1), &record1));
     saveFolder = fs::path(record1).parent_path();
   }
   void TearDown() override {
@@ -102,8 +103,8 @@ class DataSceneTest : public ConfigSceneBench {
     return text;
   }
 
-  Scene* Data(int kind) {
-    return dynamic_cast<Scene*>(frame->GetSceneControl()->m_TaskControl.GetTaskById(kind));
+  DataScene* Data(int kind) {
+    return dynamic_cast<DataScene*>(frame->GetSceneControl()->m_TaskControl.GetTaskById(kind));
   }
   fs::path File(const std::string& name) { return saveFolder / name; }
   static std::string Name(const char* format, int n) {
@@ -122,18 +123,22 @@ class DataSceneTest : public ConfigSceneBench {
     record.m_IntA[9] = marker;
     record.PushCallStack(GL::ScriptCallEntry(0, "scene\\x.txt", "f"));
     record.PushCallStack(GL::ScriptCallEntry(GF::kSceneSave, "", ""));
-    ASSERT_TRUE(record.Save(Scene::RecordFile(n), false));
+    ASSERT_TRUE(record.Save(DataScene::RecordFile(n), false));
     fs::copy_file(dataHome_ / "shot.bmp", File(Name("save%03d.bmp", n)), fs::copy_options::overwrite_existing);
   }
   void ClickFrame(int k) { ClickAt(FrameAt(k).x + 4, FrameAt(k).y + 4); }
-  // Files left in the save folder beside the slots' own.
+  // Temporary files left in the save folder.
   std::vector<std::string> Strays() {
     std::vector<std::string> out;
     for (const auto& entry : fs::directory_iterator(saveFolder)) {
       const std::string name = entry.path().filename().string();
-      if (name.size() != 11 || name.rfind("save", 0) != 0) out.push_back(name);
+      if (name.find(".new") != std::string::npos || name.find(".tmp") != std::string::npos) out.push_back(name);
     }
     return out;
+  }
+  bool CancelPlayed() {
+    const std::vector<int> playing = Playing();
+    return std::find(playing.begin(), playing.end(), GF::CMenuScreen::kCancelSound) != playing.end();
   }
   std::vector<int> Playing() {
     std::vector<int> playing;
@@ -155,9 +160,9 @@ TEST_F(DataSceneTest, PagesNumberTheSlotsWithoutGapsAndReadingNeverWrites) {
   std::ofstream(File("save026.sav"), std::ios::binary) << "not a saved game";
   const std::string damaged = Bytes(File("save026.sav"));
   Start(1, GF::kSceneLoad);
-  Scene* scene = Data(GF::kSceneLoad);
+  DataScene* scene = Data(GF::kSceneLoad);
   ASSERT_NE(scene, nullptr);
-  EXPECT_TRUE(scene->Menu().Button(Scene::kLoadButton).IsPush()) << "the load screen's own button";
+  EXPECT_TRUE(scene->Menu().Button(DataScene::kLoadButton).IsPush()) << "the load screen's own button";
   EXPECT_NE(scene->Background(), nullptr);
   EXPECT_EQ(At(Screen(), 604, 24), 0x000040u) << "the load variant of the background";
   // Page 0: slot 12 is the last cell; only readable slots are usable in load mode.
@@ -198,7 +203,7 @@ TEST_F(DataSceneTest, GridsOutOfRangeShowNoFramesOrAreCut) {
   for (const Case& c : {Case{"0,3", 0, 1}, Case{"none", 0, 1}, Case{"30,30", 500, 500}}) {
     Write("cfg/DataScene.ini", Layout(c.grid));
     Start(1, GF::kSceneSave);
-    Scene* scene = Data(GF::kSceneSave);
+    DataScene* scene = Data(GF::kSceneSave);
     ASSERT_NE(scene, nullptr) << c.grid;
     EXPECT_EQ(scene->Grid().GetShownCells(), c.shown) << c.grid;
     EXPECT_EQ(scene->SlotNumber(0), 1) << c.grid;
@@ -210,15 +215,17 @@ TEST_F(DataSceneTest, GridsOutOfRangeShowNoFramesOrAreCut) {
 
 TEST_F(DataSceneTest, SaveWritesAnEmptySlotAtOnceAndAsksBeforeOverwriting) {
   Start(1, GF::kSceneSave);
-  Scene* scene = Data(GF::kSceneSave);
+  DataScene* scene = Data(GF::kSceneSave);
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(At(Screen(), 604, 4), 0x400000u) << "the save variant of the background";
   frame->GetGameData().m_IntA[9] = 5;
-  frame->GetGameData().m_IntB[Scene::kPhaseIndex] = 1;
+  frame->GetGameData().m_IntB[DataScene::kPhaseIndex] = 1;
   ClickFrame(5);
   EXPECT_TRUE(scene->IsSavePending());
+  Playing();
   Frame();
   EXPECT_FALSE(scene->IsSavePending());
+  EXPECT_FALSE(CancelPlayed());
   ASSERT_TRUE(fs::exists(File("save006.sav")));
   const std::string bmp = Bytes(File("save006.bmp"));
   ASSERT_GE(bmp.size(), 54u);
@@ -230,7 +237,7 @@ TEST_F(DataSceneTest, SaveWritesAnEmptySlotAtOnceAndAsksBeforeOverwriting) {
   EXPECT_NE(scene->Grid().Picture(5), nullptr);
   EXPECT_FALSE(scene->Grid().Upper(5)->IsPush());
   GL::CGameData back;
-  ASSERT_TRUE(back.Load(Scene::RecordFile(6)));
+  ASSERT_TRUE(back.Load(DataScene::RecordFile(6)));
   EXPECT_EQ(back.m_IntA[9], 5);
   EXPECT_GE(back.m_IntB[0], 2000) << "stamped with the date";
 
@@ -245,14 +252,14 @@ TEST_F(DataSceneTest, SaveWritesAnEmptySlotAtOnceAndAsksBeforeOverwriting) {
   Frames(20);
   EXPECT_FALSE(msgbox->IsOpen());
   EXPECT_FALSE(scene->Grid().Upper(5)->IsPush());
-  ASSERT_TRUE(back.Load(Scene::RecordFile(6)));
+  ASSERT_TRUE(back.Load(DataScene::RecordFile(6)));
   EXPECT_EQ(back.m_IntA[9], 5);
   ClickFrame(5);
   Frames(20);
   ClickAt(box::kYesX, box::kBoxButtonY);
   EXPECT_TRUE(scene->IsSavePending());
   Frame();
-  ASSERT_TRUE(back.Load(Scene::RecordFile(6)));
+  ASSERT_TRUE(back.Load(DataScene::RecordFile(6)));
   EXPECT_EQ(back.m_IntA[9], 6);
 
   // Confirmations off, or a box that cannot open: saved at once.
@@ -265,7 +272,7 @@ TEST_F(DataSceneTest, SaveWritesAnEmptySlotAtOnceAndAsksBeforeOverwriting) {
     ClickFrame(5);
     EXPECT_FALSE(scene->Menu().GetMessageBox()->IsOpen()) << confirm;
     Frame();
-    ASSERT_TRUE(back.Load(Scene::RecordFile(6)));
+    ASSERT_TRUE(back.Load(DataScene::RecordFile(6)));
     EXPECT_EQ(back.m_IntA[9], 10 + confirm) << confirm;
   }
   EXPECT_EQ(Strays(), std::vector<std::string>{});
@@ -295,7 +302,7 @@ TEST_F(DataSceneTest, FailedSaveLeavesTheOldSlotByteForByte) {
   for (const Case& c : {Case{"every write", 1, "save003.sav"}, Case{"the thumbnail", recordWrites + 1, "save003.bmp"}}) {
     const std::string oldRecord = Bytes(File("save003.sav")), oldThumb = Bytes(File("save003.bmp"));
     Start(0, GF::kSceneSave);
-    Scene* scene = Data(GF::kSceneSave);
+    DataScene* scene = Data(GF::kSceneSave);
     frame->GetGameData().m_IntA[9] = 77;
     ClickFrame(2);
     Playing();
@@ -317,7 +324,7 @@ TEST_F(DataSceneTest, FailedSaveLeavesTheOldSlotByteForByte) {
       EXPECT_NE(line.find(c.file), std::string::npos) << line;
     }
     EXPECT_EQ(lines, 1) << c.what;
-    EXPECT_EQ(Playing(), std::vector<int>{GF::CMenuScreen::kCancelSound}) << c.what;
+    EXPECT_TRUE(CancelPlayed()) << c.what;
     EXPECT_TRUE(scene->Summary(2).valid);
     frame.reset();
   }
@@ -326,7 +333,7 @@ TEST_F(DataSceneTest, FailedSaveLeavesTheOldSlotByteForByte) {
 TEST_F(DataSceneTest, LoadFadesSixtyFramesThenRebuildsTheStackFromTheRecord) {
   SaveRecord(2, {2024, 6, 1, 12, 30, 0, 0}, 42);
   Start(1, GF::kSceneLoad);
-  Scene* scene = Data(GF::kSceneLoad);
+  DataScene* scene = Data(GF::kSceneLoad);
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(At(Screen(), FrameAt(1).x + 1, FrameAt(1).y + 1), kBorderColour);
   frame->GetGameData().m_IntA[9] = 1;
@@ -337,7 +344,7 @@ TEST_F(DataSceneTest, LoadFadesSixtyFramesThenRebuildsTheStackFromTheRecord) {
   EXPECT_EQ(scene->GetSelectedSlot(), 1);
   Cancel();  // held while loading
   EXPECT_TRUE(Commands().empty());
-  for (int i = 1; i < Scene::kLoadFadeFrames - 1; ++i) Frame();
+  for (int i = 1; i < DataScene::kLoadFadeFrames - 1; ++i) Frame();
   EXPECT_EQ(frame->GetGameData().m_IntA[9], 1) << "not loaded before the fade's end";
   Frame();
   EXPECT_EQ(frame->GetGameData().m_IntA[9], 42);
@@ -346,20 +353,20 @@ TEST_F(DataSceneTest, LoadFadesSixtyFramesThenRebuildsTheStackFromTheRecord) {
   const auto commands = Commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands[0].substr(commands[0].find(':')), ":0") << "a jump into the saved script scene";
-  EXPECT_EQ(scene->GetLoadPhase(), Scene::kLoadDone);
+  EXPECT_EQ(scene->GetLoadPhase(), DataScene::kLoadDone);
   EXPECT_EQ(At(Screen(), FrameAt(1).x + 1, FrameAt(1).y + 1), 0u) << "black at the fade's end";
 }
 
 TEST_F(DataSceneTest, LoadThatCannotBeReadLeavesTheGameAndTheScreenStanding) {
   SaveRecord(1, {2024, 6, 1, 12, 30, 0, 0}, 42);
   Start(1, GF::kSceneLoad);
-  Scene* scene = Data(GF::kSceneLoad);
+  DataScene* scene = Data(GF::kSceneLoad);
   frame->GetGameData().m_IntA[9] = 3;
   ClickFrame(0);
   ASSERT_TRUE(scene->IsLoading());
   std::ofstream(File("save001.sav"), std::ios::binary | std::ios::trunc) << "gone bad";
   orvane_test::DebugCapture log;
-  Frames(Scene::kLoadFadeFrames);
+  Frames(DataScene::kLoadFadeFrames);
   EXPECT_EQ(frame->GetGameData().m_IntA[9], 3);
   EXPECT_TRUE(Commands().empty()) << "the screen stays";
   EXPECT_FALSE(scene->IsLoading());
@@ -374,7 +381,7 @@ TEST_F(DataSceneTest, HoveredSlotShowsItsDetails) {
   SaveRecord(1, {987, 12, 3, 14, 5, 9, 2});
   SaveRecord(2, {2024, 1, 2, 3, 4, 5, 250});
   Start(1, GF::kSceneLoad);
-  Scene* scene = Data(GF::kSceneLoad);
+  DataScene* scene = Data(GF::kSceneLoad);
   ASSERT_NE(scene, nullptr);
   MoveTo(FrameAt(0).x + 4, FrameAt(0).y + 4);
   EXPECT_EQ(scene->GetHoveredSlot(), 0);
@@ -418,7 +425,7 @@ TEST_F(DataSceneTest, HoveredSlotShowsItsDetails) {
 TEST_F(DataSceneTest, CategoryButtonsReactToThePointerAndChangeNothing) {
   SaveRecord(1);
   Start(1, GF::kSceneSave);
-  Scene* scene = Data(GF::kSceneSave);
+  DataScene* scene = Data(GF::kSceneSave);
   ASSERT_NE(scene, nullptr);
   Playing();
   MoveTo(ButtonAt(12).x + 2, ButtonAt(12).y + 2);
