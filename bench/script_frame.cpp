@@ -43,7 +43,7 @@
 // The load screen of the scripted frame (kind 8) over the sample layout, its 4 x 3 slots all saved with their
 // thumbnails and the pointer resting on the first slot so its details (number, date, time, phase) stand
 // (BM_LoadScreenFrameThroughFrame): the frame's Update (the box, 30 buttons, 12 frames of each layer, the
-// thumbnails) and its Draw (backdrop, title, plate, buttons, 24 frames, 12 thumbnails and 24 detail cells),
+// thumbnails) and its Draw (backdrop, plate, buttons, 24 frames, 12 thumbnails and 24 detail cells),
 // beside the same cells drawn straight from a pool (BM_LoadScreenPicturesAlone). Target: within a quarter of the
 // frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
 #include <benchmark/benchmark.h>
@@ -879,7 +879,7 @@ void BM_LoadScreenFrameThroughFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScreenFrameThroughFrame)->Unit(benchmark::kMillisecond);
 
-// The reference: the layout's cells at their places (backdrop, plate, title, 8 menu, return and 10 page buttons,
+// The reference: the layout's cells at their places (backdrop, plate, 8 menu, return and 10 page buttons,
 // 12 slots of lower frame, thumbnail and upper frame, 23 digits and marks and the phase).
 void BM_LoadScreenPicturesAlone(benchmark::State& state) {
   ParticleScene& scene = TheScene();
@@ -887,7 +887,7 @@ void BM_LoadScreenPicturesAlone(benchmark::State& state) {
   auto& pool = scene.Pool();
   std::vector<G3D::ITexture*> p;
   if (!TakePictures(pool,
-                    {"scene\\cfg_bg.bmp", "scene\\data_detail.bmp", "scene\\data_title.bmp", "scene\\cfg_menu.bmp",
+                    {"scene\\data_bg_load.bmp", "scene\\data_detail.bmp", "scene\\cfg_menu.bmp",
                      "scene\\gal_return.bmp", "scene\\gal_sub.bmp", "scene\\data_frame_b.bmp",
                      "scene\\data_frame_a.bmp", "scene\\cfg_digits.bmp", "scene\\data_date.bmp",
                      "scene\\data_time.bmp", "scene\\data_phase.bmp"},
@@ -903,21 +903,20 @@ void BM_LoadScreenPicturesAlone(benchmark::State& state) {
         Frame(scene, [&] {
           p[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
           p[1]->Draw(180.0f, 552.0f, 0xFFFFFFFFu);
-          DrawCell(p[2], 1, 320.0f, 48.0f, 40.0f, 24.0f);
-          for (int i = 0; i < 8; ++i) DrawCell(p[3], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
-          DrawCell(p[4], 0, 120.0f, 40.0f, 1120.0f, 24.0f);
-          for (int i = 0; i < 10; ++i) DrawCell(p[5], i, 40.0f, 32.0f, 1120.0f, static_cast<float>(110 + 40 * i));
+          for (int i = 0; i < 8; ++i) DrawCell(p[2], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
+          DrawCell(p[3], 0, 120.0f, 40.0f, 1120.0f, 24.0f);
+          for (int i = 0; i < 10; ++i) DrawCell(p[4], i, 40.0f, 32.0f, 1120.0f, static_cast<float>(110 + 40 * i));
           for (int k = 0; k < LoadScreenScene::kSlots; ++k) {
             const float x = static_cast<float>(LoadScreenScene::kX + (k % LoadScreenScene::kColumns) * LoadScreenScene::kStepX);
             const float y = static_cast<float>(LoadScreenScene::kY + (k / LoadScreenScene::kColumns) * LoadScreenScene::kStepY);
-            DrawCell(p[6], 0, 200.0f, 130.0f, x, y);
+            DrawCell(p[5], 0, 200.0f, 130.0f, x, y);
             if (G3D::ITexture* thumb = thumbs[static_cast<std::size_t>(k)]) thumb->Draw(x + 20, y + 20, 0xFFFFFFFFu);
-            p[7]->Draw(x, y, 0xFFFFFFFFu);
+            p[6]->Draw(x, y, 0xFFFFFFFFu);
           }
-          for (int d = 0; d < 3; ++d) DrawCell(p[8], d, 20.0f, 28.0f, static_cast<float>(200 + 20 * d), 562.0f);
-          for (int d = 0; d < 11; ++d) DrawCell(p[9], d, 16.0f, 28.0f, static_cast<float>(280 + 16 * d), 562.0f);
-          for (int d = 0; d < 9; ++d) DrawCell(p[10], d, 16.0f, 28.0f, static_cast<float>(480 + 16 * d), 562.0f);
-          DrawCell(p[11], 1, 140.0f, 32.0f, 660.0f, 560.0f);
+          for (int d = 0; d < 3; ++d) DrawCell(p[7], d, 20.0f, 28.0f, static_cast<float>(200 + 20 * d), 562.0f);
+          for (int d = 0; d < 11; ++d) DrawCell(p[8], d, 16.0f, 28.0f, static_cast<float>(280 + 16 * d), 562.0f);
+          for (int d = 0; d < 9; ++d) DrawCell(p[9], d, 16.0f, 28.0f, static_cast<float>(480 + 16 * d), 562.0f);
+          DrawCell(p[10], 1, 140.0f, 32.0f, 660.0f, 560.0f);
         });
       },
       kFrameBudgetMs);
