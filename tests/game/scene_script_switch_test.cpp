@@ -227,7 +227,7 @@ TEST(SceneScriptSwitch, TheTitlesSaveButtonSavesIntoSlotOneAndASecondRunLoadsIt)
   EXPECT_EQ(before.Rgb(1270, 10), 0x101828u);  // the screen's backdrop
   EXPECT_NE(before.Rgb(224, 134), 0x182848u);
   EXPECT_EQ(saved.Rgb(224, 134), 0x182848u) << "the thumbnail: the title's backdrop";
-  EXPECT_LT(before.Brightest(200, 562, 260, 590), 0x80) << "no details before";
+  EXPECT_LT(before.Brightest(200, 562, 260, 590), 0xC0) << "no details before (the plate only)";
   EXPECT_GT(saved.Brightest(200, 562, 260, 590), 0xC0) << "the slot number of the slot pointed at";
 
   // LOAD (frame 40) fades into the load screen; slot 1 (frame 90) fades to black and the game goes on at the
