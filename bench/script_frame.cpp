@@ -39,6 +39,13 @@
 // buttons, the title and state pictures), beside the same cells drawn straight from a pool
 // (BM_MusicRoomPicturesAlone). Target: within a quarter of the frame budget with all row workers
 // (ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
+//
+// The load screen of the scripted frame (kind 8) over the sample layout, its 4 x 3 slots all saved with their
+// thumbnails and the pointer resting on the first slot so its details (number, date, time, phase) stand
+// (BM_LoadScreenFrameThroughFrame): the frame's Update (the box, 30 buttons, 12 frames of each layer, the
+// thumbnails) and its Draw (backdrop, plate, buttons, 24 frames, 12 thumbnails and 24 detail cells),
+// beside the same cells drawn straight from a pool (BM_LoadScreenPicturesAlone). Target: within a quarter of the
+// frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the single-threaded figure).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -57,6 +64,7 @@
 #include "base/input/virtual_key.h"
 #include "gamebase/texture/texture_pool.h"
 #include "scriptframe/frame/execute_config_scene.h"
+#include "scriptframe/frame/execute_data_scene.h"
 #include "scriptframe/frame/execute_gallery_scene.h"
 #include "scriptframe/frame/execute_sound_view_scene.h"
 #include "sound/directsound/direct_sound.h"
@@ -822,6 +830,102 @@ void BM_MusicRoomPicturesAlone(benchmark::State& state) {
   for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
 }
 BENCHMARK(BM_MusicRoomPicturesAlone)->Unit(benchmark::kMillisecond);
+// The sample load screen with its twelve slots of page 0 saved (the sample thumbnails in turn) in a user-data
+// folder of its own, the pointer on the first slot.
+class LoadScreenScene : public SampleFrameScene {
+ public:
+  static constexpr int kSlots = 12, kColumns = 4;
+  static constexpr int kX = 200, kY = 110, kStepX = 220, kStepY = 145;
+  explicit LoadScreenScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg"}) {
+    if (!Copied()) return;
+    const std::filesystem::path userData = std::filesystem::current_path() / "user";
+    std::filesystem::create_directories(userData);
+    setenv("XDG_DATA_HOME", userData.c_str(), 1);  // the saves stay in the benchmark's folder
+    for (int n = 1; n <= kSlots; ++n) {
+      VaduZiriZOV4er::GameLibrary::CGameData record;
+      const std::int32_t values[7] = {2026, 12, 16, 1, 5 + n, 30, n % 4};
+      for (int i = 0; i < 7; ++i) record.m_IntB[static_cast<std::size_t>(i)] = values[i];
+      std::string thumbnail;
+      if (!record.Save(GF::CExecuteDataScene::RecordFile(n), false) ||
+          !platform::ToNativePath(GF::CExecuteDataScene::ThumbnailFile(n), &thumbnail))
+        return;
+      std::error_code ec;
+      std::filesystem::copy_file(std::filesystem::path("scene") / "thumb" / (std::string(GalleryScene::kThumbs[n % 10]) + ".bmp"),
+                                 thumbnail, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) return;
+    }
+    frame_->GetConfig().SetScreenSize(kWidth, kHeight);
+    Lend(&mouse_);
+    frame_->CallFastKindScene(GF::kSceneLoad, 0, 0);
+    for (int i = 0; i < 3; ++i) frame_->Update();
+    auto* screen = dynamic_cast<GF::CExecuteDataScene*>(
+        frame_->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneLoad));
+    ready_ = screen != nullptr && screen->Grid().GetShownCells() == kSlots &&
+             screen->Grid().Picture(kSlots - 1) != nullptr && screen->GetHoveredSlot() == 0;
+  }
+
+  ~LoadScreenScene() { frame_.reset(); }  // before the mouse it was lent
+
+ private:
+  RestingMouse mouse_{kX + 40, kY + 40};
+};
+
+LoadScreenScene& TheLoadScreenScene() { return TheSampleScene<LoadScreenScene>(); }
+
+void BM_LoadScreenFrameThroughFrame(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheLoadScreenScene().Ready()) return state.SkipWithError("no device or no load screen");
+  MeasureScriptedFrames(state, scene, TheLoadScreenScene().Frame());
+}
+BENCHMARK(BM_LoadScreenFrameThroughFrame)->Unit(benchmark::kMillisecond);
+
+// The reference: the layout's cells at their places (backdrop, plate, 8 menu, return and 10 page buttons,
+// 12 slots of lower frame, thumbnail and upper frame, 23 digits and marks and the phase).
+void BM_LoadScreenPicturesAlone(benchmark::State& state) {
+  ParticleScene& scene = TheScene();
+  if (!scene.Ready() || !TheLoadScreenScene().Ready()) return state.SkipWithError("no device or no load screen");
+  auto& pool = scene.Pool();
+  std::vector<G3D::ITexture*> p;
+  if (!TakePictures(pool,
+                    {"scene\\data_bg_load.bmp", "scene\\data_detail.bmp", "scene\\cfg_menu.bmp",
+                     "scene\\gal_return.bmp", "scene\\gal_sub.bmp", "scene\\data_frame_b.bmp",
+                     "scene\\data_frame_a.bmp", "scene\\cfg_digits.bmp", "scene\\data_date.bmp",
+                     "scene\\data_time.bmp", "scene\\data_phase.bmp"},
+                    &p))
+    return state.SkipWithError("no pictures");
+  std::vector<G3D::ITexture*> thumbs;
+  for (int n = 1; n <= LoadScreenScene::kSlots; ++n) {
+    thumbs.push_back(pool.CreateTexture("scene\\thumb\\" + std::string(GalleryScene::kThumbs[n % 10]) + ".bmp", false));
+  }
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        Frame(scene, [&] {
+          p[0]->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+          p[1]->Draw(180.0f, 552.0f, 0xFFFFFFFFu);
+          for (int i = 0; i < 8; ++i) DrawCell(p[2], i, 120.0f, 40.0f, static_cast<float>(40 + 150 * i), 660.0f);
+          DrawCell(p[3], 0, 120.0f, 40.0f, 1120.0f, 24.0f);
+          for (int i = 0; i < 10; ++i) DrawCell(p[4], i, 40.0f, 32.0f, 1120.0f, static_cast<float>(110 + 40 * i));
+          for (int k = 0; k < LoadScreenScene::kSlots; ++k) {
+            const float x = static_cast<float>(LoadScreenScene::kX + (k % LoadScreenScene::kColumns) * LoadScreenScene::kStepX);
+            const float y = static_cast<float>(LoadScreenScene::kY + (k / LoadScreenScene::kColumns) * LoadScreenScene::kStepY);
+            DrawCell(p[5], 0, 200.0f, 130.0f, x, y);
+            if (G3D::ITexture* thumb = thumbs[static_cast<std::size_t>(k)]) thumb->Draw(x + 20, y + 20, 0xFFFFFFFFu);
+            p[6]->Draw(x, y, 0xFFFFFFFFu);
+          }
+          for (int d = 0; d < 3; ++d) DrawCell(p[7], d, 20.0f, 28.0f, static_cast<float>(200 + 20 * d), 562.0f);
+          for (int d = 0; d < 11; ++d) DrawCell(p[8], d, 16.0f, 28.0f, static_cast<float>(280 + 16 * d), 562.0f);
+          for (int d = 0; d < 9; ++d) DrawCell(p[9], d, 16.0f, 28.0f, static_cast<float>(480 + 16 * d), 562.0f);
+          DrawCell(p[10], 1, 140.0f, 32.0f, 660.0f, 560.0f);
+        });
+      },
+      kFrameBudgetMs);
+  for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
+  for (G3D::ITexture* t : thumbs) {
+    if (t) pool.ReleaseTexture(t);
+  }
+}
+BENCHMARK(BM_LoadScreenPicturesAlone)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "graphics3d/texture/d3d_surface.h"
 #include "scriptframe/frame/execute_cg_view_inner_scene.h"
 #include "scriptframe/frame/execute_config_scene.h"
+#include "scriptframe/frame/execute_data_scene.h"
 #include "scriptframe/frame/execute_gallery_scene.h"
 #include "scriptframe/frame/execute_sound_view_scene.h"
 #include "scriptframe/frame/execute_script_scene.h"
@@ -73,6 +74,10 @@ GameBase::ITask* CGameFrameWithScript_InnerTaskFactory::Create(int kind) {
       break;
     case kSceneSoundView:
       scene = new CExecuteSoundViewScene(frame);
+      break;
+    case kSceneSave:
+    case kSceneLoad:
+      scene = new CExecuteDataScene(frame, kind == kSceneLoad);
       break;
     case kSceneCgViewInner:
       scene = new CExecuteCgViewInnerScene(frame);
@@ -411,6 +416,11 @@ bool CGameFrameWithScript::LoadGame(const std::string& path) {
 bool CGameFrameWithScript::SaveGame(const std::string& path) {
   if (m_pTalkManager) *m_GameData.m_pTalkData = m_pTalkManager->GetData();
   return m_GameData.Save(path, true);
+}
+
+bool CGameFrameWithScript::SaveGame(const std::string& path, Base::File::CPendingFiles& pending) {
+  if (m_pTalkManager) *m_GameData.m_pTalkData = m_pTalkManager->GetData();
+  return m_GameData.Save(path, true, pending);
 }
 
 // ---- kinds 11 and 12 --------------------------------------------------------------------------------------------

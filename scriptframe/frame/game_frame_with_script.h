@@ -219,6 +219,9 @@ class CGameFrameWithScript : public GameBase::ITask {
   bool LoadGame(const std::string& path);
   // The main talk's state into the record, then the record written (with its date stamp).
   bool SaveGame(const std::string& path);
+  // As SaveGame, but written under the set's temporary name for path; the file takes its place at the set's
+  // Commit.
+  bool SaveGame(const std::string& path, Base::File::CPendingFiles& pending);
 
   // Binds the 24 frame functions on the host's machine.
   void RegisterFunctions(GameBase::CSquirrel* host);

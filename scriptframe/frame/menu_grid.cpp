@@ -36,7 +36,7 @@ void CMenuGrid::ReadSize(CMenuLayoutReader& reader) {
   SetSize(columns, rows);
 }
 
-void CMenuGrid::ReadFrameSection(CMenuLayoutReader& reader) {
+void CMenuGrid::ReadFrameSection(CMenuLayoutReader& reader, bool captions) {
   m_Looks = {};
   m_At = {};
   m_CaptionKind = 0;
@@ -45,7 +45,15 @@ void CMenuGrid::ReadFrameSection(CMenuLayoutReader& reader) {
     whole = whole && reader.Pair(&look.cols, &look.rows);
     for (auto& cell : look.cells) whole = whole && reader.Pair(&cell[0], &cell[1]);
   }
-  for (Placement& at : m_At) whole = whole && reader.Pair(&at.x, &at.y) && reader.Pair(&at.dx, &at.dy);
+  const int placements = captions ? kCaptionAt + 1 : kPictureAt + 1;
+  for (int i = 0; i < placements; ++i) {
+    Placement& at = m_At[static_cast<std::size_t>(i)];
+    whole = whole && reader.Pair(&at.x, &at.y) && reader.Pair(&at.dx, &at.dy);
+  }
+  if (!captions) {
+    if (!whole) reader.CutShort("枠");
+    return;
+  }
   std::string kind;
   whole = whole && reader.Text(&kind);
   if (!whole) {
@@ -93,7 +101,8 @@ std::unique_ptr<CGameScript_ButtonSpriteTask> CMenuGrid::_MakeFrame(int layer, i
   return frame;
 }
 
-void CMenuGrid::SetCell(int k, bool enabled, const std::string& picture, const std::string& caption) {
+void CMenuGrid::SetCell(int k, bool enabled, const std::string& picture, const std::string& caption,
+                        bool colorKey) {
   if (k < 0 || k >= GetShownCells()) return;
   const auto i = static_cast<std::size_t>(k);
   if (k >= m_Used) m_Used = k + 1;
@@ -104,7 +113,7 @@ void CMenuGrid::SetCell(int k, bool enabled, const std::string& picture, const s
   if (!enabled) return;
   if (!picture.empty()) {
     auto sprite = std::make_unique<CGameScript_DivideSpriteTask>(m_pPool);
-    if (sprite->Load(picture, true, kPictureCells, kPictureCells)) {
+    if (sprite->Load(picture, colorKey, kPictureCells, kPictureCells)) {
       const POINT at = m_At[kPictureAt].At(k, m_Columns);
       sprite->m_Transform.x = at.x;
       sprite->m_Transform.y = at.y;

@@ -46,8 +46,9 @@ class CMenuGrid {
   // "#page_frame_num": columns, rows.
   void ReadSize(CMenuLayoutReader& reader);
   // "#frame": lower and upper image, their grids and looks, the four placements (lower, upper, picture,
-  // caption) and the caption kind; values after an early "##" keep 0.
-  void ReadFrameSection(CMenuLayoutReader& reader);
+  // caption) and the caption kind; values after an early "##" keep 0. Without captions (the save and load
+  // screen's layout) the section ends after the picture placement.
+  void ReadFrameSection(CMenuLayoutReader& reader, bool captions = true);
   void SetSize(int columns, int rows);
 
   int GetColumns() const { return m_Columns; }
@@ -61,8 +62,9 @@ class CMenuGrid {
   // Every cell emptied: frames, pictures and captions released.
   void Clear();
   // Cell k gets its two frames (disabled when !enabled), and, when enabled, its picture and caption (files may
-  // be empty; a picture that does not load leaves the cell without one, logged once per file).
-  void SetCell(int k, bool enabled, const std::string& picture, const std::string& caption);
+  // be empty; a picture that does not load leaves the cell without one, logged once per file). colorKey: the
+  // pool's colour-key switch for the picture.
+  void SetCell(int k, bool enabled, const std::string& picture, const std::string& caption, bool colorKey = true);
 
   // The upper frames offered the pointer (none when !offered), updated; the lower ones likewise. pushed: the
   // cell whose upper frame went down this frame (-1 for none); pointerSound: a frame the pointer entered. The

@@ -276,7 +276,7 @@ void LoadMenuButton(CMenuLayoutReader& reader, CGameScript_ButtonSpriteTask& but
 }
 
 std::unique_ptr<CGameScript_DivideSpriteTask> LoadMenuObject(CMenuLayoutReader& reader,
-                                                             GameBase::CTexturePool* pool) {
+                                                             GameBase::CTexturePool* pool, bool colorKey) {
   std::string file;
   std::int32_t x = 0, y = 0, cols = 0, rows = 0, col = 0, row = 0;
   if (!reader.Text(&file) || !reader.Pair(&x, &y) || !reader.Pair(&cols, &rows) || !reader.Pair(&col, &row)) {
@@ -285,7 +285,7 @@ std::unique_ptr<CGameScript_DivideSpriteTask> LoadMenuObject(CMenuLayoutReader& 
   }
   if (GridIsEmpty(reader, cols, rows)) return nullptr;
   auto object = std::make_unique<CGameScript_DivideSpriteTask>(pool);
-  if (!object->Load(file, true, cols, rows)) return nullptr;
+  if (!object->Load(file, colorKey, cols, rows)) return nullptr;
   object->m_Transform.x = x;
   object->m_Transform.y = y;
   object->m_CellCol = col;

@@ -133,7 +133,8 @@ void LoadMenuButton(CMenuLayoutReader& reader, CGameScript_ButtonSpriteTask& but
 // without a caption.
 bool ReadMenuCaption(CMenuLayoutReader& reader, CMenuCaptions& captions, int slot);
 // A decoration record: file; x, y; cols, rows; col, row. Null when it is cut short, its grid is empty or its
-// picture does not load.
-std::unique_ptr<CGameScript_DivideSpriteTask> LoadMenuObject(CMenuLayoutReader& reader, GameBase::CTexturePool* pool);
+// picture does not load. colorKey: the pool's colour-key switch for the picture.
+std::unique_ptr<CGameScript_DivideSpriteTask> LoadMenuObject(CMenuLayoutReader& reader, GameBase::CTexturePool* pool,
+                                                             bool colorKey = true);
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

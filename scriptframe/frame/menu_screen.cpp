@@ -55,7 +55,7 @@ CMenuScreen::Input CMenuScreen::ReadInput() const {
   return input;
 }
 
-bool CMenuScreen::IsBusy() const { return m_pFrame->IsTransition() || m_Exiting; }
+bool CMenuScreen::IsBusy() const { return m_pFrame->IsTransition() || m_Exiting || m_Held; }
 
 void CMenuScreen::UpdateBox(const Input& input) {
   if (m_pBox) {

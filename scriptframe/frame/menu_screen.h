@@ -65,8 +65,12 @@ class CMenuScreen {
   void Release();
 
   Input ReadInput() const;
-  // The frame is in a transition or the exit fade runs: nothing takes input.
+  // The frame is in a transition, the exit fade runs or the screen holds its input (SetHeld): nothing takes
+  // input.
   bool IsBusy() const;
+  // The screen's own work (a save or a load under way) holds the input of the box, the buttons and the cancel
+  // key while on.
+  void SetHeld(bool held) { m_Held = held; }
   // The box is open or sliding.
   bool IsBoxBusy() const { return m_pBox && (m_pBox->IsOpen() || m_pBox->IsFading()); }
 
@@ -129,6 +133,7 @@ class CMenuScreen {
   CMenuCaptions m_Captions;
   bool m_Exiting = false;
   bool m_ExitAsked = false;
+  bool m_Held = false;
   Base::Math::CLinearCounter m_Fade;
   std::function<void()> m_OnLeave;
 };

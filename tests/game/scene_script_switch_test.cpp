@@ -5,7 +5,8 @@
 // that writes a setting leaves it in "cfg.sav" beside what the application itself wrote at start. The title's
 // SETTINGS opens the scripted settings screen, whose text speed slider and "skip all" choice are saved. PICTURES
 // opens the picture gallery over a record with some sample pictures seen; a click on a thumbnail opens the viewer,
-// whose NEXT steps to the entry's second picture and BACK returns to the gallery.
+// whose NEXT steps to the entry's second picture and BACK returns to the gallery. SAVE saves the title into slot 1
+// of the scripted save screen; a second run's LOAD loads it and the game goes on at the title.
 #include "program_harness.h"
 
 #include "support/settings_record.h"
@@ -198,6 +199,48 @@ TEST(SceneScriptSwitch, TheTitlesPicturesButtonOpensTheGalleryWhoseThumbnailOpen
   EXPECT_FALSE(warm(second.Rgb(640, 20))) << "the entry's second picture, at night";
   EXPECT_EQ(back.Rgb(1270, 10), 0x101828u);
   EXPECT_EQ(back.Rgb(330, 140), gallery.Rgb(330, 140));
+  fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, TheTitlesSaveButtonSavesIntoSlotOneAndASecondRunLoadsIt) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  {
+    orvane_test::ScopedCurrentFolder inProgram(fs::path(ORVANE_GAME_PROGRAM).parent_path().string());
+    ASSERT_TRUE(orvane_test::StoreSettingsRecord((root / "data").string(), {{11, 0}}));  // no confirmations
+  }
+  const auto shot = [&](int frame) { return (root / "shots" / (std::to_string(frame) + ".bmp")).string(); };
+  // SAVE (frame 40) fades into the save screen; slot 1 (frame 90) is saved at once with the title's capture as
+  // its thumbnail, the pointer resting on it shows its details; EXIT (frame 130) ends the game at once.
+  ASSERT_EQ(RunGame(root, {"--scene-script", "scene/title.txt", "scene"},
+                    "clickat@40:280,532;clickat@90:300,175;clickat@130:1150,680", "80:" + shot(80) + ";110:" + shot(110)),
+            0);
+  fs::path record;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "data")) {
+    if (entry.path().filename() == "save001.sav") record = entry.path();
+  }
+  ASSERT_FALSE(record.empty()) << "slot 1's record";
+  EXPECT_TRUE(fs::exists(record.parent_path() / "save001.bmp"));
+  orvane_test::SnapshotPicture before, saved;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(80), &before));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(110), &saved));
+  EXPECT_EQ(before.Rgb(1270, 10), 0x101828u);  // the screen's backdrop
+  EXPECT_NE(before.Rgb(224, 134), 0x182848u);
+  EXPECT_EQ(saved.Rgb(224, 134), 0x182848u) << "the thumbnail: the title's backdrop";
+  EXPECT_LT(before.Brightest(200, 562, 260, 590), 0xC0) << "no details before (the plate only)";
+  EXPECT_GT(saved.Brightest(200, 562, 260, 590), 0xC0) << "the slot number of the slot pointed at";
+
+  // LOAD (frame 40) fades into the load screen; slot 1 (frame 90) fades to black and the game goes on at the
+  // title saved in it; QUIT (frame 260) ends the game.
+  ASSERT_EQ(RunGame(root, {"--scene-script", "scene/title.txt", "scene"},
+                    "clickat@40:280,608;clickat@90:300,175;clickat@260:640,528", "80:" + shot(180) + ";240:" + shot(240)),
+            0);
+  orvane_test::SnapshotPicture load, title;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(180), &load));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(240), &title));
+  EXPECT_EQ(load.Rgb(224, 134), 0x182848u) << "slot 1's thumbnail on the load screen";
+  EXPECT_EQ(title.Rgb(10, 10), 0x182848u) << "the title again, from the loaded game";
+  EXPECT_EQ(title.Rgb(530, 430), 0x34508Cu);
   fs::remove_all(root);
 }
 
