@@ -187,7 +187,7 @@ double AtLevel(double peak, int level) {
 
 // The longest run of windows from index from on whose strength is within 0.5 dB of the expected one; its end
 // in end.
-int Run(const std::vector<double>& windows, std::size_t from, double expected, std::size_t* end) {
+int LongestRun(const std::vector<double>& windows, std::size_t from, double expected, std::size_t* end) {
   int best = 0, run = 0;
   for (std::size_t i = from; i < windows.size(); ++i) {
     const bool within = windows[i] > 0 && std::fabs(20.0 * std::log10(windows[i] / expected)) <= 0.5;
@@ -242,8 +242,8 @@ TEST_F(ConfigProgram, SoundPagePreviewIsHeardAtTheSlidersLevels) {
   const std::vector<double> effect = ToneWindows(raw, 1250.0);
   ASSERT_GT(effect.size(), 30u);
   std::size_t at600 = 0, at300 = 0;
-  const int run600 = Run(effect, 0, AtLevel(kPeak, 600), &at600);
-  const int run300 = Run(effect, at600 + 1, AtLevel(kPeak, 300), &at300);
+  const int run600 = LongestRun(effect, 0, AtLevel(kPeak, 600), &at600);
+  const int run300 = LongestRun(effect, at600 + 1, AtLevel(kPeak, 300), &at300);
   EXPECT_GE(run600, 5) << "the preview at volume 60";
   EXPECT_GE(run300, 5) << "the preview at volume 30, after it was heard at 60";
   // The master switch silenced it: a stretch after the level-300 run without the tone.

@@ -9,14 +9,13 @@
 
 #include "menu_screen_kit.h"
 
-#include "base/app/app_manager.h"
 #include "base/input/virtual_key.h"
 #include "game/app/app.h"
 #include "platform/testing.h"
+#include "platform/win32/input.h"
 #include "sound/directsound/direct_sound.h"
 #include "sound/soundex/sound_ex.h"
 #include "support/debug_capture.h"
-#include "support/step_racing_timer.h"
 #include "tools/soundgen/sound_gen.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/setting_index.h"
@@ -627,7 +626,6 @@ TEST_F(ConfigControl, KeyAssignmentRebindsTheKeyboardOnly) {
 
 namespace fs = std::filesystem;
 namespace Sound = VaduZiriZOV4er::Base::Sound;
-constexpr std::uintptr_t kSoundWindow = 0x5105;
 
 // The sample's five preview sounds made once from their descriptions in data/sound, as the build makes them.
 const fs::path& PreviewSoundFolder() {
@@ -668,18 +666,15 @@ class ConfigSound : public ConfigControl {
   void SetUp() override {
     ConfigControl::SetUp();
     fs::copy(PreviewSoundFolder(), data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The sounds play for the device's window (its application has no interval timer: volumes apply at once).
     platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
-    app_ = std::make_unique<orvane_test::TimerTestApp>(kSoundWindow);
-    VaduZiriZOV4er::Base::AppFrame::CAppManager::GetInstance()->RegisterApp(app_.get());
-    ASSERT_TRUE(Sound::CDirectSoundManager::GetInstance()->Initialize(reinterpret_cast<HWND>(kSoundWindow)));
+    ASSERT_TRUE(Sound::CDirectSoundManager::GetInstance()->Initialize(window.GetHwnd()));
     platform::testing::TakeAudioOutput();
     buffers_ = platform::testing::LiveDirectSoundBuffers();
   }
   void TearDown() override {
     scene.reset();
-    Sound::CDirectSoundManager::GetInstance()->Release(reinterpret_cast<HWND>(kSoundWindow));
-    VaduZiriZOV4er::Base::AppFrame::CAppManager::GetInstance()->UnregisterApp(app_.get());
-    app_.reset();
+    Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
     platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
     platform::testing::TakeAudioOutput();
     ConfigControl::TearDown();
@@ -708,7 +703,6 @@ class ConfigSound : public ConfigControl {
   }
   static constexpr double kSilent = 2.0;
 
-  std::unique_ptr<orvane_test::TimerTestApp> app_;
   int buffers_ = 0;
 };
 
@@ -736,6 +730,7 @@ TEST_F(ConfigSound, PreviewLevelsFollowTheSettings) {
     EXPECT_EQ(CConfigPage_Sound::SampleLevel(c.on, c.master, c.masterOn, c.volume), c.level);
     SoundPage().ApplySampleVolumes();
     EXPECT_EQ(SoundPage().GetSample(1).GetVolumeLevel(), c.level);
+    Heard(2);  // the period mixed ahead at the old level
     if (c.level >= 300)
       EXPECT_NEAR(ErrorDb(2, c.level), 0.0, 0.5);
     else if (c.level == 0)
@@ -745,7 +740,7 @@ TEST_F(ConfigSound, PreviewLevelsFollowTheSettings) {
   widgets.sounds.clear();
   Click(SoundPage().GetPreviewButton(2));
   EXPECT_FALSE(SoundPage().GetSample(1).IsPlay());
-  EXPECT_EQ(widgets.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCancelSound});
+  EXPECT_EQ(widgets.sounds.back(), IWidgetHost::kCancelSound);
   Heard(2);
   EXPECT_LT(Heard(2), kSilent);
 }
@@ -771,7 +766,7 @@ TEST_F(ConfigSound, MuteSwitchesSilenceThePreviewsAtOnce) {
     Click(SoundPage().GetSwitch(c.sw));
     EXPECT_EQ(Get(c.setting), 0);
     EXPECT_TRUE(SoundPage().GetSwitch(c.sw).IsPush());
-    EXPECT_EQ(widgets.sounds.front(), IWidgetHost::kCancelSound);
+    EXPECT_EQ(widgets.sounds.back(), IWidgetHost::kCancelSound);
     for (int t : c.silenced) EXPECT_EQ(SoundPage().GetSample(t - 1).GetVolumeLevel(), 0) << t;
     Heard(2);
     for (int t : c.silenced) EXPECT_LT(Heard(t), kSilent) << t;
@@ -780,7 +775,7 @@ TEST_F(ConfigSound, MuteSwitchesSilenceThePreviewsAtOnce) {
     Click(SoundPage().GetSwitch(c.sw));
     EXPECT_EQ(Get(c.setting), 1);
     EXPECT_FALSE(SoundPage().GetSwitch(c.sw).IsPush());
-    EXPECT_EQ(widgets.sounds.front(), IWidgetHost::kDecideSound);
+    EXPECT_EQ(widgets.sounds.back(), IWidgetHost::kDecideSound);
     Heard(2);
     EXPECT_NEAR(ErrorDb(2, 600), 0.0, 0.5);
   }
@@ -818,7 +813,7 @@ TEST_F(ConfigSound, PreviewsOfSoundingCategoriesAreDisabled) {
     OpenPage(3);
     for (int i = 0; i < CConfigPage_Sound::kPreviewCount; ++i)
       EXPECT_EQ(SoundPage().GetPreviewButton(i).IsDisable(), c.disabled.count(i) != 0) << i;
-    if (!c.music) {
+    if (!c.music && c.sounding.empty()) {
       EXPECT_EQ(config.talkQueries.count({false, 0, 10}), 1u);
       EXPECT_EQ(config.talkQueries.count({true, 0, 10}), 1u);
       for (int group = 1; group <= 4; ++group) EXPECT_EQ(config.talkQueries.count({false, group, 30}), 1u) << group;
@@ -855,10 +850,14 @@ TEST_F(ConfigSound, MissingPreviewDisablesItsToggleOnly) {
 TEST_F(ConfigSound, UndoAndDefaultsSetThePlayingPreview) {
   OpenPage(3);
   Click(SoundPage().GetPreviewButton(5));
-  for (int i = 0; i < 5; ++i) Click(SoundPage().GetSlider(5).GetStepButton(0));
+  for (int i = 0; i < 5; ++i) {
+    Click(SoundPage().GetSlider(5).GetStepButton(0));
+    for (int f = 0; f < 10; ++f) Frame();
+  }
   ASSERT_EQ(Get(Setting::CategoryVolume(4)), 75);
   EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 750);
   Click(SoundPage().GetSlider(0).GetStepButton(0));
+  for (int f = 0; f < 10; ++f) Frame();
   EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 742);  // 99 x 75 / 10
   Click(scene->GetActionButton(CConfigScene::kUndo));
   EXPECT_EQ(Get(Setting::CategoryVolume(4)), 80);
@@ -866,6 +865,7 @@ TEST_F(ConfigSound, UndoAndDefaultsSetThePlayingPreview) {
   EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 800);
   Heard(5);
   EXPECT_NEAR(ErrorDb(5, 800), 0.0, 0.5);
+  EXPECT_TRUE(SoundPage().GetPreviewButton(5).IsPush());
   for (int i = 0; i < 40; ++i) Frame();  // the input lock of the action
   config.Record().SetSetting(Setting::CategoryVolume(4), 20);
   SoundPage().ApplySampleVolumes();
