@@ -162,17 +162,21 @@ std::vector<double> ToneWindows(const fs::path& raw, double frequency) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   constexpr std::size_t kWindow = 4410;
   const double w = 2.0 * M_PI * frequency / 44100.0, c = 2.0 * std::cos(w);
+  // A Hann window keeps the music's neighbouring notes out of the measure.
+  std::vector<double> hann(kWindow);
+  double sum = 0;
+  for (std::size_t i = 0; i < kWindow; ++i) sum += hann[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kWindow - 1));
   std::vector<double> out;
   double s1 = 0, s2 = 0;
   std::size_t n = 0;
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     const auto x = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
                                              static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-    const double s0 = x + c * s1 - s2;
+    const double s0 = x * hann[n] + c * s1 - s2;
     s2 = s1;
     s1 = s0;
     if (++n == kWindow) {
-      out.push_back(2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / kWindow);
+      out.push_back(2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / sum);
       s1 = s2 = 0;
       n = 0;
     }
