@@ -2,7 +2,8 @@
 // Draw over the sample's placeholder pictures, beside a plain frame (clear and an empty scene) as the reference
 // in one run. The title is measured during its flash fade (the full-screen white flash fading over the
 // background-less logo while the logo settles), which draws the most of its intro; the settings screen in the
-// middle of its cross-fade from the display page to the message page (both pages drawn, each half transparent). The picture gallery is drawn in the middle of a page slide (every
+// middle of its cross-fade from the display page to the message page (both pages drawn, each half transparent), and
+// its sound page (six sliders and 26 buttons) with the pointer over the effect preview. The picture gallery is drawn in the middle of a page slide (every
 // slot, the figure and the title moving; drawn only, so the slide stays there), the single-picture viewer while
 // it pans the sample's 1,600-pixel panorama with its bar shown. Target for every case:
 // within a quarter of the 16.7 ms frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
@@ -213,6 +214,18 @@ struct MenuScreens {
     configWidgets.pointer = POINT{5, 5};
     for (int i = 0; i < 10; ++i) config.Update();
     configReady = config.GetNextPageIndex() == 1 && config.GetPage(0)->m_State == CConfigPage_Base::kClosing;
+    // A second settings screen on its sound page, the pointer left over a preview toggle.
+    soundConfig.SetHosts(&soundWidgets, &soundRecord);
+    soundConfig.Initialize();
+    const RECT soundTab = soundConfig.GetTab(CConfigScene::kSoundPage).GetIntersectRect();
+    soundWidgets.pointer = POINT{(soundTab.left + soundTab.right) / 2, (soundTab.top + soundTab.bottom) / 2};
+    soundWidgets.click = true;
+    soundConfig.Update();
+    soundWidgets.click = false;
+    soundWidgets.pointer = POINT{987, 302};
+    for (int i = 0; i < 30; ++i) soundConfig.Update();
+    soundReady = soundConfig.GetPageIndex() == CConfigScene::kSoundPage &&
+                 soundConfig.GetPage(CConfigScene::kSoundPage)->m_State == CConfigPage_Base::kShown;
     // The logo run on to its second break-up.
     logo.SetHosts(&widgets, &titleMenu);
     logo.Initialize();
@@ -297,6 +310,10 @@ struct MenuScreens {
   QuietConfig configRecord;
   CConfigScene config;
   bool configReady = false;
+  ClickingWidgets soundWidgets;
+  QuietConfig soundRecord;
+  CConfigScene soundConfig;
+  bool soundReady = false;
   CLogoScene logo;
   bool logoReady = false;
   CStartUpScene chooser;
@@ -348,6 +365,19 @@ void BM_ConfigCrossFade(benchmark::State& state) {
   orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.config.Draw(); }); }, kFrameBudgetMs);
 }
 BENCHMARK(BM_ConfigCrossFade)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigSoundPage(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.soundReady) return state.SkipWithError("no device or no settings screen on its sound page");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        s.soundConfig.Update();
+        DrawFrame(s, [&] { s.soundConfig.Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_ConfigSoundPage)->Unit(benchmark::kMillisecond);
 void BM_LogoBreakUp(benchmark::State& state) {
   MenuScreens& s = Screens();
   if (!s.logoReady) return state.SkipWithError("no device or no logo");

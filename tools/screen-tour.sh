@@ -88,11 +88,17 @@ input="$input;drag@40:900,420,771,289"
 shot config-display 85
 input="$input;click@86:450,44"
 shot config-message 115
+# Its control page (the tabs cross-fade over 21 frames), then its sound page with the effect preview on (the
+# toggle down, the preview looping) and the pointer left over the toggle.
+input="$input;click@116:554,44"
+shot config-control 145
+input="$input;click@146:658,44;click@175:987,302"
+shot config-sound 185
 
 # --- The picture gallery from the extra submenu, with two of the sample's entries unlocked (the first and page 0's
 # tenth; the others locked), the viewer of the first entry with its bar, back, and a slide to sub-page 2.
 (cd "$build/game" && "../tools/orvane-settings" 'seen=ev\ev_kaede01.bmp' 'seen=cg\ev_001_002_000_000_0.bmp' >/dev/null)
-input="$input;key@116:Escape;button@150:EXTRA;button@190:CG_VIEW;wait@600:CSceneFactory::Create() scene 9"
+input="$input;key@186:Escape;button@220:EXTRA;button@190:CG_VIEW;wait@600:CSceneFactory::Create() scene 9"
 shot gallery 60
 input="$input;click@70:326,257;wait@600:CSceneFactory::Create() scene 10"
 shot viewer 50

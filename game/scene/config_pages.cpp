@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "base/thread/critical_section.h"
 #include "game/widget/widget_picture.h"
+#include "sound/soundex/sound_ex.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/setting_index.h"
 
@@ -485,6 +486,404 @@ void CConfigPage_Message::Release() {
   for (CConfigSlider& slider : m_Sliders) slider.Release();
   m_Panel.Release();
   m_CaptionSheet.Release();
+}
+
+// ---- the control page ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kControlOwner = "CConfigPage_Control";
+constexpr int kControlCols = 11;
+// Buttons 0-10: their place and the settings entry and value each writes.
+constexpr struct {
+  Place at;
+  int setting;
+  int value;
+} kControlButtons[CConfigPage_Control::kButtonCount] = {
+    {{499, 164}, Setting::kSkipStopsAtUnread, 1}, {{609, 164}, Setting::kSkipStopsAtUnread, 0},
+    {{499, 201}, Setting::kCancelAction, 0},      {{609, 201}, Setting::kCancelAction, 2},
+    {{719, 201}, Setting::kCancelAction, 1},      {{499, 237}, Setting::kCancelAction, 3},
+    {{609, 237}, Setting::kCancelAction, 4},      {{499, 273}, Setting::kKeySwap, 0},
+    {{609, 273}, Setting::kKeySwap, 1},           {{499, 309}, Setting::kKeepRunningInactive, 0},
+    {{609, 309}, Setting::kKeepRunningInactive, 1},
+};
+constexpr int kControlCaptionY[CConfigPage_Control::kCaptionCount] = {113, 149, 221, 257};
+constexpr struct {
+  int top, bottom;
+} kControlHelp[CConfigPage_Control::kCaptionCount] = {{150, 190}, {194, 262}, {266, 298}, {302, 335}};
+}  // namespace
+
+int CConfigPage_Control::CancelButtonOf(int value) {
+  constexpr int kButtonOfValue[5] = {2, 4, 3, 5, 6};
+  return value >= 0 && value < 5 ? kButtonOfValue[value] : -1;
+}
+
+void CConfigPage_Control::Load(CApp* app) {
+  m_pApp = app;
+  IWidgetHost* widgets = Widgets();
+  const float s = Scale();
+  LoadWidgetPicture(m_Panel, "obj\\j004_000.bmp", kControlOwner);
+  LoadWidgetPicture(m_ButtonSheet, "obj\\j004_001.bmp", kControlOwner);
+  LoadWidgetPicture(m_CaptionSheet, "obj\\j004_002.bmp", kControlOwner);
+  m_Manager.SetMediator(app);
+  m_Manager.SetHost(widgets);
+  m_Manager.Clear();
+  for (int i = 0; i < kButtonCount; ++i) {
+    m_Buttons[i].Create(LoadedOrNull(m_ButtonSheet), kControlCols, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
+    SetUpRadio(m_Buttons[i], kControlButtons[i].at.x, kControlButtons[i].at.y, s);
+    m_Manager.Add(&m_Buttons[i], nullptr);
+  }
+  m_Manager.m_State = CButtonManager::kActive;
+  m_Help.SetMediator(app);
+  m_Help.SetHost(widgets);
+  m_Help.Clear();
+  for (int i = 0; i < kCaptionCount; ++i) {
+    SetUpCaption(m_Captions[i], m_CaptionSheet, i, kCaptionCount, kCaptionX, kControlCaptionY[i], s);
+    m_Help.Add(&m_Captions[i], LayoutPixels(160, s), LayoutPixels(kControlHelp[i].top, s), LayoutPixels(995, s),
+               LayoutPixels(kControlHelp[i].bottom, s));
+  }
+  Refresh();
+}
+
+void CConfigPage_Control::Refresh() {
+  IWidgetHost* widgets = Widgets();
+  const bool part = widgets->GetSetting(Setting::kSkipStopsAtUnread) == 1;
+  SetPushed(m_Buttons[0], part);
+  SetPushed(m_Buttons[1], !part);
+  // A value no button shows (a damaged record) leaves all five up and is kept until the player picks.
+  for (int i = 2; i <= 6; ++i) m_Buttons[i].PushUp();
+  const int cancel = CancelButtonOf(widgets->GetSetting(Setting::kCancelAction));
+  if (cancel >= 0) m_Buttons[cancel].PushDown();
+  const int swap = widgets->GetSetting(Setting::kKeySwap);
+  if (swap == 0 || swap == 1) {
+    SetPushed(m_Buttons[7], swap == 0);
+    SetPushed(m_Buttons[8], swap == 1);
+  }
+  const bool background = widgets->GetSetting(Setting::kKeepRunningInactive) != 0;
+  SetPushed(m_Buttons[10], background);
+  SetPushed(m_Buttons[9], !background);
+}
+
+void CConfigPage_Control::_Act(int i) {
+  const auto& row = kControlButtons[i];
+  Widgets()->SetSetting(row.setting, row.value);
+  // The keyboard's decide and cancel keys follow the assignment; the mouse keeps its bindings.
+  if (row.setting == Setting::kKeySwap) Config()->BindDecideKeys(row.value == 1);
+}
+
+void CConfigPage_Control::Update() {
+  if (StepTransition()) return;
+  IWidgetHost* widgets = Widgets();
+  m_Manager.Update();
+  for (int i = 0; i < kButtonCount; ++i) {
+    CButton& button = m_Buttons[i];
+    if (button.IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
+    if (!button.IsPushDown()) continue;
+    widgets->PlaySound(IWidgetHost::kDecideSound);
+    _Act(i);
+    widgets->ApplyConfig();
+    Refresh();
+  }
+}
+
+void CConfigPage_Control::SetPointer(int x, int y, bool click, bool) {
+  m_Manager.SetPointer(click, x, y);
+  m_Help.SetPointer(x, y);
+}
+
+void CConfigPage_Control::Draw() {
+  DrawPicture(m_Panel, kPanelX, kPanelY);
+  m_Manager.DrawButtonsTransformed(ScaleMatrix(), PageColour());
+}
+
+void CConfigPage_Control::DrawHelp() { m_Help.Draw(ScaleMatrix()); }
+
+void CConfigPage_Control::OnResetDevice() {
+  m_Manager.OnResetDevice();
+  m_Help.OnResetDevice();
+}
+
+void CConfigPage_Control::Suspend() { m_Manager.Suspend(); }
+void CConfigPage_Control::Resume() { m_Manager.Resume(); }
+void CConfigPage_Control::Finalize() { m_Manager.Finalize(); }
+
+void CConfigPage_Control::Release() {
+  m_Help.Clear();
+  m_Manager.Clear();
+  for (CButton& button : m_Buttons) button.Release();
+  for (auto& caption : m_Captions) caption.Release();
+  for (CTextureMulti* picture : {&m_Panel, &m_ButtonSheet, &m_CaptionSheet}) picture->Release();
+}
+
+// ---- the sound page ------------------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kSoundOwner = "CConfigPage_Sound";
+constexpr int kSliderStep = 63, kDigitStep = 64;
+constexpr int kSoundCaptionY[CConfigPage_Sound::kCaptionCount] = {95, 159, 223, 288, 353, 415, 494, 531};
+constexpr struct {
+  int top, bottom;
+} kSoundHelp[CConfigPage_Sound::kCaptionCount] = {{150, 213}, {217, 275}, {280, 340}, {345, 404},
+                                                  {408, 467}, {471, 530}, {535, 570}, {576, 648}};
+constexpr int kSwitchColumnX = 181, kPreviewColumnX = 967, kRowStep = 64;
+constexpr int kSwitchTop = 177, kPreviewTop = 158;
+// Slots of the talk-sound groups looked at when the page opens: the music's first ten, every slot of the others.
+constexpr int kMusicSlots = 10, kAllSlots = 30;
+
+Place VoiceButtonPlace(int i) {
+  if (i == 0) return {499, 542};
+  if (i == 1) return {736, 542};
+  const int j = (i - 2) % 6;
+  return {318 + 110 * j, i < 8 ? 586 : 618};
+}
+}  // namespace
+
+const char* const CConfigPage_Sound::kSampleFiles[kSampleCount] = {
+    "bgm\\bgm03.ogg", "se\\se_578.ogg", "se\\se_h10.ogg", "voice\\pyq0_0025.ogg", "voice\\xeq9_0008.ogg"};
+
+CConfigPage_Sound::CConfigPage_Sound() {
+  for (auto& sample : m_Samples) sample = std::make_unique<VaduZiriZOV4er::Base::Sound::CSoundEx>();
+}
+
+CConfigPage_Sound::~CConfigPage_Sound() = default;
+
+int CConfigPage_Sound::_SwitchSetting(int i) {
+  return i == 0 ? Setting::kMasterSwitch : Setting::CategorySwitch(i - 1);
+}
+
+int CConfigPage_Sound::SampleLevel(int categorySwitch, int master, int masterSwitch, int volume) {
+  // x 10 / 100 in whole numbers, so that the truncation is that of the exact product.
+  const long long level = static_cast<long long>(categorySwitch) * master * masterSwitch * volume / 10;
+  return static_cast<int>(std::clamp<long long>(level, 0, 1000));
+}
+
+int CConfigPage_Sound::SampleLevelOf(int category) {
+  IWidgetHost* widgets = Widgets();
+  return SampleLevel(widgets->GetSetting(Setting::CategorySwitch(category)),
+                     widgets->GetSetting(Setting::kMasterVolume), widgets->GetSetting(Setting::kMasterSwitch),
+                     widgets->GetSetting(Setting::CategoryVolume(category)));
+}
+
+void CConfigPage_Sound::Load(CApp* app) {
+  m_pApp = app;
+  IWidgetHost* widgets = Widgets();
+  const float s = Scale();
+  // 1.
+  LoadWidgetPicture(m_Panel, "obj\\j005_000.bmp", kSoundOwner);
+  LoadWidgetPicture(m_VoiceSheet, "obj\\j005_003.bmp", kSoundOwner);
+  LoadWidgetPicture(m_CaptionSheet, "obj\\j005_004.bmp", kSoundOwner);
+  LoadWidgetPicture(m_SwitchSheet, "obj\\j005_002.bmp", kSoundOwner);
+  LoadWidgetPicture(m_PreviewSheet, "obj\\j005_001.bmp", kSoundOwner);
+  // 2.
+  for (int k = 0; k < kSliderCount; ++k) {
+    ConfigSliderLayout layout;
+    layout.selector = 4 + k;
+    layout.minusX = 260, layout.minusY = static_cast<float>(179 + kSliderStep * k);
+    layout.plusX = 929, layout.plusY = layout.minusY;
+    layout.knobY = static_cast<float>(177 + kSliderStep * k);
+    layout.knobLeftX = 293, layout.knobRightX = 893;
+    layout.hundredsX = 838, layout.tensX = 848, layout.unitsX = 858;
+    layout.hundredsY = layout.tensY = layout.unitsY = static_cast<float>(156 + kDigitStep * k);
+    m_Sliders[k].SetHost(widgets);
+    m_Sliders[k].Initialize(app, layout);
+  }
+  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) {
+    manager->SetMediator(app);
+    manager->SetHost(widgets);
+    manager->Clear();
+  }
+  // 3. Voice buttons 0 and 1 are a pair; 2-13 toggle.
+  for (int i = 0; i < kVoiceButtonCount; ++i) {
+    m_VoiceButtons[i].Create(LoadedOrNull(m_VoiceSheet), kVoiceButtonCount, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
+    const Place at = VoiceButtonPlace(i);
+    SetUpRadio(m_VoiceButtons[i], at.x, at.y, s);
+    m_VoiceButtons[i].SetEnablePushUp(i >= 2);
+    m_VoiceManager.Add(&m_VoiceButtons[i], nullptr);
+  }
+  m_VoiceManager.m_State = CButtonManager::kActive;
+  // 4.
+  m_Help.SetMediator(app);
+  m_Help.SetHost(widgets);
+  m_Help.Clear();
+  for (int i = 0; i < kCaptionCount; ++i) {
+    SetUpCaption(m_Captions[i], m_CaptionSheet, i, kCaptionCount, kCaptionX, kSoundCaptionY[i], s);
+    m_Help.Add(&m_Captions[i], LayoutPixels(160, s), LayoutPixels(kSoundHelp[i].top, s), LayoutPixels(995, s),
+               LayoutPixels(kSoundHelp[i].bottom, s));
+  }
+  // 5. Mute switches and preview toggles.
+  for (int i = 0; i < kSwitchCount; ++i) {
+    m_Switches[i].Create(LoadedOrNull(m_SwitchSheet), 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
+    SetUpRadio(m_Switches[i], kSwitchColumnX, kSwitchTop + kRowStep * i, s);
+    m_Switches[i].SetEnablePushUp(true);
+    m_SwitchManager.Add(&m_Switches[i], nullptr);
+  }
+  for (int i = 0; i < kPreviewCount; ++i) {
+    m_PreviewButtons[i].Create(LoadedOrNull(m_PreviewSheet), 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
+    SetUpRadio(m_PreviewButtons[i], kPreviewColumnX, kPreviewTop + kRowStep * i, s);
+    m_PreviewButtons[i].SetEnablePushUp(true);
+    m_PreviewManager.Add(&m_PreviewButtons[i], nullptr);
+  }
+  m_SwitchManager.m_State = CButtonManager::kActive;
+  m_PreviewManager.m_State = CButtonManager::kActive;
+  // 6.
+  _DisableSounding();
+  // 7.
+  Refresh();
+}
+
+void CConfigPage_Sound::_DisableSounding() {
+  IConfigHost* config = Config();
+  if (config->IsMusicPlaying() || config->IsTalkSoundPlaying(false, 0, kMusicSlots) ||
+      config->IsTalkSoundPlaying(true, 0, kMusicSlots))
+    m_PreviewButtons[1].Disable();
+  // Toggles 4, 5, 2, 3 by talk groups 3, 4, 1, 2: toggle i previews category i - 1.
+  for (int group = 1; group <= 4; ++group) {
+    if (config->IsTalkSoundPlaying(false, group, kAllSlots)) m_PreviewButtons[group + 1].Disable();
+  }
+}
+
+void CConfigPage_Sound::Refresh() {
+  IWidgetHost* widgets = Widgets();
+  m_PreviewButtons[0].Disable();
+  for (int i = 0; i < kSwitchCount; ++i) SetPushed(m_Switches[i], widgets->GetSetting(_SwitchSetting(i)) == 0);
+  const bool cut = widgets->GetSetting(Setting::kVoiceCut) != 0;
+  SetPushed(m_VoiceButtons[0], cut);
+  SetPushed(m_VoiceButtons[1], !cut);
+  for (int i = 2; i < kVoiceButtonCount; ++i)
+    SetPushed(m_VoiceButtons[i], widgets->GetSetting(Setting::kVoiceSwitch + i - 2) != 0);
+}
+
+void CConfigPage_Sound::PlaySample(int i) {
+  if (i < 1 || i > kSampleCount) return;
+  VaduZiriZOV4er::Base::Sound::CSoundEx& sample = *m_Samples[i - 1];
+  if (!sample.Load(kSampleFiles[i - 1])) {
+    VaduZiriZOV4er::DebugPrintAlways("%s: the preview sound %s could not be loaded", kSoundOwner,
+                                     kSampleFiles[i - 1]);
+    sample.Release();
+    m_PreviewButtons[i].PushUp();
+    m_PreviewButtons[i].Disable();
+    return;
+  }
+  sample.SetVolumeLevel(SampleLevelOf(i - 1));
+  sample.Play(true, 0.0);
+}
+
+void CConfigPage_Sound::StopSample(int i) {
+  if (i < 1 || i > kSampleCount) return;
+  m_Samples[i - 1]->Stop();
+  m_Samples[i - 1]->Release();
+}
+
+void CConfigPage_Sound::ApplySampleVolumes() {
+  for (int k = 0; k < kSampleCount; ++k) m_Samples[k]->SetVolumeLevel(SampleLevelOf(k));
+}
+
+void CConfigPage_Sound::Update() {
+  if (StepTransition()) return;
+  IWidgetHost* widgets = Widgets();
+  // 1.
+  m_PreviewManager.Update();
+  m_SwitchManager.Update();
+  m_VoiceManager.Update();
+  // 2.
+  for (CConfigSlider& slider : m_Sliders) {
+    slider.Update();
+    if (slider.m_Changed) ApplySampleVolumes();
+  }
+  // 3.
+  for (int i = 0; i < kPreviewCount; ++i) {
+    CButton& button = m_PreviewButtons[i];
+    if (button.IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
+    if (button.IsPushDown()) {
+      widgets->PlaySound(IWidgetHost::kDecideSound);
+      PlaySample(i);
+    } else if (button.IsPushUp()) {
+      widgets->PlaySound(IWidgetHost::kCancelSound);
+      StopSample(i);
+    }
+  }
+  // 4. A switch pushed down mutes its row.
+  for (int i = 0; i < kSwitchCount; ++i) {
+    CButton& button = m_Switches[i];
+    if (button.IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
+    const bool down = button.IsPushDown();
+    if (!down && !button.IsPushUp()) continue;
+    widgets->PlaySound(down ? IWidgetHost::kCancelSound : IWidgetHost::kDecideSound);
+    widgets->SetSetting(_SwitchSetting(i), down ? 0 : 1);
+    widgets->ApplyConfig();
+    Refresh();
+    ApplySampleVolumes();
+  }
+  // 5.
+  for (int i = 0; i < kVoiceButtonCount; ++i) {
+    CButton& button = m_VoiceButtons[i];
+    if (button.IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
+    if (button.IsPushDown()) {
+      widgets->PlaySound(IWidgetHost::kDecideSound);
+      if (i < 2) {
+        widgets->SetSetting(Setting::kVoiceCut, i == 0 ? 1 : 0);
+      } else {
+        widgets->SetSetting(Setting::kVoiceSwitch + i - 2, 1);
+        widgets->SetSetting(kSecondVoiceSwitch + i - 2, 1);
+      }
+    } else if (i >= 2 && button.IsPushUp()) {
+      widgets->PlaySound(IWidgetHost::kCancelSound);
+      widgets->SetSetting(Setting::kVoiceSwitch + i - 2, 0);
+      widgets->SetSetting(kSecondVoiceSwitch + i - 2, 0);
+    } else {
+      continue;
+    }
+    widgets->ApplyConfig();
+    Refresh();
+  }
+}
+
+void CConfigPage_Sound::SetPointer(int x, int y, bool click, bool press) {
+  m_PreviewManager.SetPointer(click, x, y);
+  m_SwitchManager.SetPointer(click, x, y);
+  m_VoiceManager.SetPointer(click, x, y);
+  m_Help.SetPointer(x, y);
+  for (CConfigSlider& slider : m_Sliders) slider.SetPointer(click, press, x, y);
+}
+
+void CConfigPage_Sound::Draw() {
+  const std::uint32_t colour = PageColour();
+  const Math::Matrix4x4 m = ScaleMatrix();
+  DrawPicture(m_Panel, kPanelX, kPanelY);
+  for (CConfigSlider& slider : m_Sliders) slider.Draw(colour);
+  m_PreviewManager.DrawTransformed(m, colour);
+  m_SwitchManager.DrawTransformed(m, colour);
+  m_VoiceManager.DrawTransformed(m, colour);
+}
+
+void CConfigPage_Sound::DrawHelp() { m_Help.Draw(ScaleMatrix()); }
+
+void CConfigPage_Sound::OnResetDevice() {
+  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) manager->OnResetDevice();
+  m_Help.OnResetDevice();
+}
+
+void CConfigPage_Sound::Suspend() {
+  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) manager->Suspend();
+}
+
+void CConfigPage_Sound::Resume() {
+  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) manager->Resume();
+}
+
+void CConfigPage_Sound::Finalize() {
+  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) manager->Finalize();
+}
+
+void CConfigPage_Sound::Release() {
+  m_Help.Clear();
+  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) manager->Clear();
+  for (CConfigSlider& slider : m_Sliders) slider.Release();
+  for (CButton& button : m_VoiceButtons) button.Release();
+  for (CButton& button : m_Switches) button.Release();
+  for (CButton& button : m_PreviewButtons) button.Release();
+  for (auto& caption : m_Captions) caption.Release();
+  for (CTextureMulti* picture : {&m_Panel, &m_VoiceSheet, &m_CaptionSheet, &m_SwitchSheet, &m_PreviewSheet})
+    picture->Release();
 }
 
 // ---- a page of its panel only --------------------------------------------------------------------------------

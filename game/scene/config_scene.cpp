@@ -11,6 +11,7 @@
 #include "talk/image/cg_image_manager.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
+#include "talk/sound/talk_sound_manager.h"
 
 #include <algorithm>
 
@@ -62,13 +63,16 @@ int CAppConfigHost::GetShownWindowType() {
 
 bool CAppConfigHost::IsDecideHeld() { return m_pApp != nullptr && m_pApp->m_VirtualKey.IsPress(CApp::kKeyDecide); }
 
+void CAppConfigHost::RebindKeyboard(VaduZiriZOV4er::Base::Input::CVirtualKey* keys,
+                                    VaduZiriZOV4er::Base::Input::IKeyBase* keyboard, bool swapped) {
+  keys->Unbind(CApp::kKeyDecide, keyboard);
+  keys->Unbind(CApp::kKeyCancel, keyboard);
+  keys->Bind(CApp::kKeyDecide, keyboard, swapped ? VK_RETURN : VK_SPACE);
+  keys->Bind(CApp::kKeyCancel, keyboard, swapped ? VK_SPACE : VK_RETURN);
+}
+
 void CAppConfigHost::BindDecideKeys(bool swapped) {
-  if (m_pApp == nullptr) return;
-  auto& keys = m_pApp->m_VirtualKey;
-  keys.Unbind(CApp::kKeyDecide, &m_pApp->m_Keyboard);
-  keys.Unbind(CApp::kKeyCancel, &m_pApp->m_Keyboard);
-  keys.Bind(CApp::kKeyDecide, &m_pApp->m_Keyboard, swapped ? VK_RETURN : VK_SPACE);
-  keys.Bind(CApp::kKeyCancel, &m_pApp->m_Keyboard, swapped ? VK_SPACE : VK_RETURN);
+  if (m_pApp != nullptr) RebindKeyboard(&m_pApp->m_VirtualKey, &m_pApp->m_Keyboard, swapped);
 }
 
 void CAppConfigHost::LockInputFrames(int frames) {
@@ -78,6 +82,13 @@ void CAppConfigHost::LockInputFrames(int frames) {
 }
 
 bool CAppConfigHost::IsMusicPlaying() { return m_pApp != nullptr && m_pApp->m_BGM.IsPlay(); }
+
+bool CAppConfigHost::IsTalkSoundPlaying(bool replay, int group, int slots) {
+  if (m_pApp == nullptr) return false;
+  GameLibrary::CTalkManager* talk = replay ? m_pApp->m_pReplayTalkManager : m_pApp->m_pTalkManager;
+  if (talk == nullptr || talk->GetSoundManager() == nullptr) return false;
+  return talk->GetSoundManager()->IsAnyPlaying(group, slots);
+}
 
 void CAppConfigHost::RestartMusic() {
   if (m_pApp != nullptr) m_pApp->m_BGM.Play(true, 0.0);
@@ -265,8 +276,8 @@ void CConfigScene::Load() {
   // 9.
   m_Pages[kDisplayPage] = std::make_unique<CConfigPage_Display>();
   m_Pages[kMessagePage] = std::make_unique<CConfigPage_Message>();
-  m_Pages[kControlPage] = std::make_unique<CConfigPage_Panel>("obj\\j004_000.bmp");
-  m_Pages[kSoundPage] = std::make_unique<CConfigPage_Panel>("obj\\j005_000.bmp");
+  m_Pages[kControlPage] = std::make_unique<CConfigPage_Control>();
+  m_Pages[kSoundPage] = std::make_unique<CConfigPage_Sound>();
   for (auto& page : m_Pages) {
     page->SetHosts(m_pWidgets, m_pConfig);
     page->Load(GetMediator());
@@ -410,6 +421,7 @@ void CConfigScene::_Undo() {
     widgets->SetSetting(Setting::kScreenMode, m_RestoreWindowCode < 6 ? 0 : m_RestoreWindowCode < 12 ? 16 : 32);
   }
   // 5.
+  _ApplySampleVolumes();
   SyncPages();
   widgets->ApplyConfig();
 }
@@ -435,8 +447,17 @@ void CConfigScene::_Defaults() {
     widgets->SetSetting(Setting::kScreenMode, 0);
   }
   // 4.
+  _ApplySampleVolumes();
   widgets->ApplyConfig();
   SyncPages();
+}
+
+CConfigPage_Sound* CConfigScene::_SoundPage() {
+  return m_pConfirmation ? dynamic_cast<CConfigPage_Sound*>(m_Pages[kSoundPage].get()) : nullptr;
+}
+
+void CConfigScene::_ApplySampleVolumes() {
+  if (CConfigPage_Sound* sound = _SoundPage()) sound->ApplySampleVolumes();
 }
 
 void CConfigScene::OnActionButton(int index) {
@@ -445,6 +466,7 @@ void CConfigScene::OnActionButton(int index) {
     case kBack:
       widgets->ReturnScene();
       _StepMenuCallState();
+      _ApplySampleVolumes();
       break;
     case kUndo: _Undo(); break;
     case kDefaults: _Defaults(); break;
@@ -550,5 +572,6 @@ void CConfigScene::ChangeWindowFinished() {
   if (widgets->GetSetting(Setting::kWindowChangeMark) == 1 && !config->IsMusicPlaying()) {
     config->RestartMusic();
     widgets->SetSetting(Setting::kWindowChangeMark, kMusicRestarted);
+    if (CConfigPage_Sound* sound = _SoundPage()) sound->DisableMusicPreview();
   }
 }

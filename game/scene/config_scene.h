@@ -32,6 +32,11 @@
 namespace VaduZiriZOV4er::GameLibrary {
 class CTalkCgImageManager;
 }
+class CConfigPage_Sound;
+namespace VaduZiriZOV4er::Base::Input {
+class CVirtualKey;
+class IKeyBase;
+}
 
 // What the settings screen needs of the game beyond the widgets' host: the live settings record (its globals, the
 // undo copy, the defaults, its listeners), the window-type request, the screen's full-screen state and the window
@@ -53,6 +58,12 @@ class IConfigHost {
   // Mouse and keyboard report nothing for the frames.
   virtual void LockInputFrames(int frames) = 0;
   virtual bool IsMusicPlaying() = 0;
+  // Any of slots 0 to slots - 1 of the talk-sound group plays in the story's main talk (replay: in the replay
+  // talk), read under that talk's sound lock; false without that talk.
+  virtual bool IsTalkSoundPlaying(bool replay, int group, int slots) {
+    (void)replay, (void)group, (void)slots;
+    return false;
+  }
   // The menu music again from 0 s, looping.
   virtual void RestartMusic() = 0;
   // The pictures of the story's main talk; null when no talk exists.
@@ -75,9 +86,15 @@ class CAppConfigHost : public IConfigHost {
   void BindDecideKeys(bool swapped) override;
   void LockInputFrames(int frames) override;
   bool IsMusicPlaying() override;
+  bool IsTalkSoundPlaying(bool replay, int group, int slots) override;
   void RestartMusic() override;
   VaduZiriZOV4er::GameLibrary::CTalkCgImageManager* TalkPictures() override;
   void ShowTalkPictures() override;
+
+  // Logical keys 0 and 1 of a key set lose their keyboard keys and get Space and Return (swapped: Return and
+  // Space); the other devices' bindings stay.
+  static void RebindKeyboard(VaduZiriZOV4er::Base::Input::CVirtualKey* keys,
+                             VaduZiriZOV4er::Base::Input::IKeyBase* keyboard, bool swapped);
 
  private:
   CApp* m_pApp;
@@ -214,6 +231,9 @@ class CConfigScene : public IGameTask, public VaduZiriZOV4er::GameLibrary::INoti
   void _DrawPicture(CTextureMulti& picture, float s, float y);
   void _Forward(void (VaduZiriZOV4er::GameBase::ITask::*op)(), void (CConfigPage_Base::*pageOp)());
   void _ReleaseAll();
+  // The sound page while the screen is built, else null.
+  CConfigPage_Sound* _SoundPage();
+  void _ApplySampleVolumes();
 
   VaduZiriZOV4er::GameLibrary::CConfigData m_SavedConfig;
   int m_RestoreWindowCode = -1;

@@ -335,6 +335,15 @@ CSoundEx* CTalkSoundManager::GetSound(int group, int slot) {
   return m_Sound[group][slot].get();
 }
 
+bool CTalkSoundManager::IsAnyPlaying(int group, int slots) {
+  if (group < 0 || group >= kGroups) return false;
+  CCriticalLock lock(&m_Lock);
+  for (int slot = 0; slot < std::min(slots, kSlots); ++slot) {
+    if (m_Sound[group][slot] != nullptr && m_Sound[group][slot]->IsPlay()) return true;
+  }
+  return false;
+}
+
 std::size_t CTalkSoundManager::GetPreloadCount() {
   CCriticalLock lock(&m_Lock);
   return m_PreloadList.size();

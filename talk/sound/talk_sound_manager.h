@@ -127,6 +127,9 @@ class CTalkSoundManager : public INotifyUpdateConfig,
   // For the owner's thread: the slot's sound (null when empty or outside the slots), and the announcements
   // (all, and those the worker has loaded).
   Base::Sound::CSoundEx* GetSound(int group, int slot);
+  // Any of slots 0 to slots - 1 of the group plays (under the lock, so from any thread); false for a group
+  // outside the tables.
+  bool IsAnyPlaying(int group, int slots);
   std::size_t GetPreloadCount();
   std::size_t GetPreloadReadyCount();
 

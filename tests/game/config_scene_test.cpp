@@ -1,21 +1,32 @@
 // The settings screen on the software device over the sample's placeholder pictures, driven through the menu
 // screens' kit with a settings record of the test's own: the pages' cross-fade by tabs and arrows, leaving, the
 // display page's buttons over the settings and the desktop's globals, the size preview, undo and defaults across
-// a rebuild of the window change, the listeners kept, a refused size, a missing picture and the message sliders.
+// a rebuild of the window change, the listeners kept, a refused size, a missing picture and the message sliders;
+// the control page's rows and the key assignment; the sound page's previews heard through the test audio output
+// (their levels, mute switches, disabling, a missing preview, undo, leaving) and its voice switches.
 #include "game/scene/config_pages.h"
 #include "game/scene/config_scene.h"
 
 #include "menu_screen_kit.h"
 
+#include "base/input/virtual_key.h"
 #include "game/app/app.h"
+#include "platform/testing.h"
+#include "platform/win32/input.h"
+#include "sound/directsound/direct_sound.h"
+#include "sound/soundex/sound_ex.h"
 #include "support/debug_capture.h"
+#include "tools/soundgen/sound_gen.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/setting_index.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -34,7 +45,14 @@ class FakeConfigHost : public IConfigHost {
   bool IsFullScreen() override { return Record().GetSetting(Setting::kScreenMode) != 0; }
   int GetShownWindowType() override { return shown >= -1 ? shown : Record().GetSetting(Setting::kWindowType); }
   bool IsDecideHeld() override { return held; }
-  void BindDecideKeys(bool swapped) override { bindings.push_back(swapped); }
+  void BindDecideKeys(bool swapped) override {
+    bindings.push_back(swapped);
+    if (keys != nullptr) CAppConfigHost::RebindKeyboard(keys, keyboard, swapped);
+  }
+  bool IsTalkSoundPlaying(bool replay, int group, int slots) override {
+    talkQueries.insert({replay, group, slots});
+    return sounding.count({replay, group}) != 0;
+  }
   void LockInputFrames(int frames) override { locks.push_back(frames); }
   bool IsMusicPlaying() override { return music; }
   void RestartMusic() override {
@@ -54,6 +72,12 @@ class FakeConfigHost : public IConfigHost {
   int restarts = 0;
   std::vector<bool> bindings;
   std::vector<int> locks;
+  // The key set the screen re-binds (null: none) and its keyboard.
+  VaduZiriZOV4er::Base::Input::CVirtualKey* keys = nullptr;
+  VaduZiriZOV4er::Base::Input::IKeyBase* keyboard = nullptr;
+  // (replay, group) of talk sounds that play, and the queries asked.
+  std::set<std::pair<bool, int>> sounding;
+  std::set<std::tuple<bool, int, int>> talkQueries;
 };
 
 // The widgets' host over the settings record of the screen's host.
@@ -500,6 +524,407 @@ TEST_F(ConfigScreen, VariantButtonsFollowAGalleryPictureOnly) {
     }
   }
   scene.reset();
+}
+
+
+// ---- the control page ----------------------------------------------------------------------------------------
+
+class ConfigControl : public ConfigScreen {
+ protected:
+  void OpenPage(int page) {
+    Make();
+    Click(scene->GetTab(page));
+    for (int i = 0; i < 25; ++i) Frame();
+    ASSERT_EQ(scene->GetPageIndex(), page);
+  }
+  CConfigPage_Control& Control() { return *static_cast<CConfigPage_Control*>(scene->GetPage(2)); }
+};
+
+// Each button writes its row and shows pushed with the others of its row up; the key pair re-binds the keyboard.
+TEST_F(ConfigControl, ButtonsWriteTheirRows) {
+  OpenPage(2);
+  const struct {
+    int button, setting, value;
+    std::vector<int> row;
+  } cases[] = {
+      {0, Setting::kSkipStopsAtUnread, 1, {0, 1}},    {1, Setting::kSkipStopsAtUnread, 0, {0, 1}},
+      {3, Setting::kCancelAction, 2, {2, 3, 4, 5, 6}}, {4, Setting::kCancelAction, 1, {2, 3, 4, 5, 6}},
+      {5, Setting::kCancelAction, 3, {2, 3, 4, 5, 6}}, {6, Setting::kCancelAction, 4, {2, 3, 4, 5, 6}},
+      {2, Setting::kCancelAction, 0, {2, 3, 4, 5, 6}}, {8, Setting::kKeySwap, 1, {7, 8}},
+      {7, Setting::kKeySwap, 0, {7, 8}},               {9, Setting::kKeepRunningInactive, 0, {9, 10}},
+      {10, Setting::kKeepRunningInactive, 1, {9, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    widgets.sounds.clear();
+    const int applies = widgets.applies;
+    Click(Control().GetButton(c.button));
+    EXPECT_EQ(Get(c.setting), c.value);
+    for (int other : c.row) EXPECT_EQ(Control().GetButton(other).IsPush(), other == c.button) << other;
+    EXPECT_EQ(std::count(widgets.sounds.begin(), widgets.sounds.end(), IWidgetHost::kDecideSound), 1);
+    EXPECT_GT(widgets.applies, applies);
+  }
+  EXPECT_EQ(config.bindings, (std::vector<bool>{true, false}));
+}
+
+// A cancel-key value no button shows (a damaged record) leaves all five up and is not written until one is picked.
+TEST_F(ConfigControl, CancelValueOutsideTheButtonsShowsNonePushed) {
+  config.Record().SetSetting(Setting::kCancelAction, 7);
+  OpenPage(2);
+  for (int i = 2; i <= 6; ++i) EXPECT_FALSE(Control().GetButton(i).IsPush()) << i;
+  EXPECT_EQ(Get(Setting::kCancelAction), 7);
+  for (const std::string& line : widgets.log) EXPECT_NE(line.rfind("set 8=", 0), 0u) << line;
+  Click(Control().GetButton(5));
+  EXPECT_EQ(Get(Setting::kCancelAction), 3);
+  EXPECT_TRUE(Control().GetButton(5).IsPush());
+  EXPECT_EQ(CConfigPage_Control::CancelButtonOf(-1), -1);
+  EXPECT_EQ(CConfigPage_Control::CancelButtonOf(5), -1);
+}
+
+// Keys of the test: the codes pushed this frame.
+class PushedKeys : public VaduZiriZOV4er::Base::Input::IKeyBase {
+ public:
+  bool Update() override { return true; }
+  bool IsPress(int code) override { return pushed.count(code) != 0; }
+  bool IsPushDown(int code) override { return pushed.count(code) != 0; }
+  bool IsPushUp(int) override { return false; }
+  std::set<int> pushed;
+};
+
+// With the assignment swapped Return decides and Space cancels from the next frame; the mouse buttons and Esc keep
+// their keys; the other button swaps back.
+TEST_F(ConfigControl, KeyAssignmentRebindsTheKeyboardOnly) {
+  VaduZiriZOV4er::Base::Input::CVirtualKey keys;
+  PushedKeys keyboard, alias, mouse;
+  CApp::BindKeys(&keys, &keyboard, &alias, &mouse, false);
+  config.keys = &keys;
+  config.keyboard = &keyboard;
+  OpenPage(2);
+  // What each logical key answers to one pushed code of one device.
+  auto answers = [&](PushedKeys& device, int code) {
+    device.pushed = {code};
+    const std::pair<bool, bool> out{keys.IsPushDown(CApp::kKeyDecide), keys.IsPushDown(CApp::kKeyCancel)};
+    device.pushed.clear();
+    return out;
+  };
+  using Answer = std::pair<bool, bool>;
+  EXPECT_EQ(answers(keyboard, VK_SPACE), Answer(true, false));
+  Click(Control().GetButton(8));
+  ASSERT_EQ(Get(Setting::kKeySwap), 1);
+  EXPECT_EQ(answers(keyboard, VK_RETURN), Answer(true, false));
+  EXPECT_EQ(answers(keyboard, VK_SPACE), Answer(false, true));
+  EXPECT_EQ(answers(mouse, 1), Answer(true, false));
+  EXPECT_EQ(answers(mouse, 2), Answer(false, true));
+  EXPECT_EQ(answers(alias, VK_ESCAPE), Answer(false, true));
+  Click(Control().GetButton(7));
+  EXPECT_EQ(answers(keyboard, VK_SPACE), Answer(true, false));
+  EXPECT_EQ(answers(keyboard, VK_RETURN), Answer(false, true));
+  EXPECT_EQ(answers(mouse, 1), Answer(true, false));
+}
+
+// ---- the sound page ------------------------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+namespace Sound = VaduZiriZOV4er::Base::Sound;
+
+// The sample's five preview sounds made once from their descriptions in data/sound, as the build makes them.
+const fs::path& PreviewSoundFolder() {
+  static const fs::path folder = [] {
+    const fs::path dir = fs::temp_directory_path() / ("orvane-preview-sounds-" + std::to_string(::getpid()));
+    for (const char* file : CConfigPage_Sound::kSampleFiles) {
+      std::string name = file;
+      std::replace(name.begin(), name.end(), '\\', '/');
+      const fs::path out = dir / name;
+      std::ifstream in(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "sound" /
+                       fs::path(name).replace_extension(".sound"));
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (text.empty() || !VaduZiriZOV4er::Tools::MakeSoundFile(text, true, &bytes, &error)) {
+        ADD_FAILURE() << name << ": " << error;
+        continue;
+      }
+      fs::create_directories(out.parent_path());
+      std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    }
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(fs::temp_directory_path() / ("orvane-preview-sounds-" + std::to_string(::getpid())), ec);
+    });
+    return dir;
+  }();
+  return folder;
+}
+
+// The tones of the previews (toggles 1-5) in their descriptions, and their peak amplitude.
+constexpr double kPreviewTone[6] = {0, 500, 1250, 1600, 550, 850};
+constexpr double kPreviewPeak = 0.5 * 32767;
+
+class ConfigSound : public ConfigControl {
+ protected:
+  void SetUp() override {
+    ConfigControl::SetUp();
+    fs::copy(PreviewSoundFolder(), data, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The sounds play for the device's window (its application has no interval timer: volumes apply at once).
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+    ASSERT_TRUE(Sound::CDirectSoundManager::GetInstance()->Initialize(window.GetHwnd()));
+    platform::testing::TakeAudioOutput();
+    buffers_ = platform::testing::LiveDirectSoundBuffers();
+  }
+  void TearDown() override {
+    scene.reset();
+    Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+    platform::testing::TakeAudioOutput();
+    ConfigControl::TearDown();
+  }
+  CConfigPage_Sound& SoundPage() { return *static_cast<CConfigPage_Sound*>(scene->GetPage(3)); }
+  // The strength of a preview's tone in the next tenth of a second of mixed output (left channel), as the peak
+  // amplitude of a sine.
+  static double Heard(int toggle) {
+    constexpr std::uint32_t kFrames = 4410;
+    platform::testing::AdvanceAudio(kFrames);
+    const std::vector<std::int16_t> out = platform::testing::TakeAudioOutput();
+    const double w = 2.0 * M_PI * kPreviewTone[toggle] / 44100.0, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < out.size(); i += 2, ++n) {
+      const double s0 = out[i] + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return n == 0 ? 0.0 : 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / static_cast<double>(n);
+  }
+  // The heard tone against the level map's attenuation of a level, in decibels.
+  static double ErrorDb(int toggle, int level) {
+    const double expected = kPreviewPeak * std::pow(10.0, Sound::CSoundEx::VolumeOfLevel(level) / 2000.0);
+    return 20.0 * std::log10(std::max(Heard(toggle), 1e-9) / expected);
+  }
+  static constexpr double kSilent = 2.0;
+
+  int buffers_ = 0;
+};
+
+// The preview level is switch x (master / 100 x master switch) x volume x 10, truncated, and the mixed output
+// carries the tone at the level map's attenuation of that level (within 0.5 dB), silence at level 0.
+TEST_F(ConfigSound, PreviewLevelsFollowTheSettings) {
+  OpenPage(3);
+  Click(SoundPage().GetPreviewButton(2));
+  ASSERT_TRUE(SoundPage().GetSample(1).IsPlay());
+  EXPECT_EQ(SoundPage().GetSample(1).GetVolumeLevel(), 600);
+  Heard(2);  // past the start of the mix
+  const struct {
+    int on, master, masterOn, volume, level;
+  } cases[] = {
+      {1, 100, 1, 60, 600}, {1, 100, 1, 30, 300}, {1, 50, 1, 60, 300}, {1, 33, 1, 70, 231}, {1, 99, 1, 99, 980},
+      {1, 7, 1, 3, 2},      {1, 100, 1, 100, 1000}, {0, 100, 1, 60, 0}, {1, 100, 0, 60, 0},  {1, 0, 1, 60, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    GameLibrary::CConfigData& r = config.Record();
+    r.SetSetting(Setting::CategorySwitch(1), c.on);
+    r.SetSetting(Setting::kMasterVolume, c.master);
+    r.SetSetting(Setting::kMasterSwitch, c.masterOn);
+    r.SetSetting(Setting::CategoryVolume(1), c.volume);
+    EXPECT_EQ(CConfigPage_Sound::SampleLevel(c.on, c.master, c.masterOn, c.volume), c.level);
+    SoundPage().ApplySampleVolumes();
+    EXPECT_EQ(SoundPage().GetSample(1).GetVolumeLevel(), c.level);
+    Heard(2);  // the period mixed ahead at the old level
+    if (c.level >= 300)
+      EXPECT_NEAR(ErrorDb(2, c.level), 0.0, 0.5);
+    else if (c.level == 0)
+      EXPECT_LT(Heard(2), kSilent);
+  }
+  // The toggle up again stops the preview with the cancel sound.
+  widgets.sounds.clear();
+  Click(SoundPage().GetPreviewButton(2));
+  EXPECT_FALSE(SoundPage().GetSample(1).IsPlay());
+  EXPECT_EQ(widgets.sounds.back(), IWidgetHost::kCancelSound);
+  Heard(2);
+  EXPECT_LT(Heard(2), kSilent);
+}
+
+// A mute switch pushed down mutes its row with the cancel sound, released unmutes with the decide sound; the
+// playing previews take the new level at once; the master switch silences every preview.
+TEST_F(ConfigSound, MuteSwitchesSilenceThePreviewsAtOnce) {
+  OpenPage(3);
+  Click(SoundPage().GetPreviewButton(2));
+  Click(SoundPage().GetPreviewButton(4));
+  Heard(2);
+  EXPECT_NEAR(ErrorDb(2, 600), 0.0, 0.5);
+  EXPECT_NEAR(ErrorDb(4, 800), 0.0, 0.5);
+  const struct {
+    int sw, setting;
+    std::vector<int> silenced, kept;
+  } cases[] = {{2, Setting::CategorySwitch(1), {2}, {4}},
+               {4, Setting::CategorySwitch(3), {4}, {2}},
+               {0, Setting::kMasterSwitch, {2, 4}, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sw);
+    widgets.sounds.clear();
+    Click(SoundPage().GetSwitch(c.sw));
+    EXPECT_EQ(Get(c.setting), 0);
+    EXPECT_TRUE(SoundPage().GetSwitch(c.sw).IsPush());
+    EXPECT_EQ(widgets.sounds.back(), IWidgetHost::kCancelSound);
+    for (int t : c.silenced) EXPECT_EQ(SoundPage().GetSample(t - 1).GetVolumeLevel(), 0) << t;
+    Heard(2);
+    for (int t : c.silenced) EXPECT_LT(Heard(t), kSilent) << t;
+    for (int t : c.kept) EXPECT_NEAR(ErrorDb(t, t == 2 ? 600 : 800), 0.0, 0.5) << t;
+    widgets.sounds.clear();
+    Click(SoundPage().GetSwitch(c.sw));
+    EXPECT_EQ(Get(c.setting), 1);
+    EXPECT_FALSE(SoundPage().GetSwitch(c.sw).IsPush());
+    EXPECT_EQ(widgets.sounds.back(), IWidgetHost::kDecideSound);
+    Heard(2);
+    EXPECT_NEAR(ErrorDb(2, 600), 0.0, 0.5);
+  }
+  // A record with a row muted opens with its switch down.
+  scene.reset();
+  config.Record().SetSetting(Setting::CategorySwitch(2), 0);
+  OpenPage(3);
+  EXPECT_TRUE(SoundPage().GetSwitch(3).IsPush());
+  EXPECT_FALSE(SoundPage().GetSwitch(2).IsPush());
+}
+
+// Preview 0 (the master row) is always disabled and plays nothing; a category already sounding when the page
+// opens has its preview disabled: the music by the menu music or talk group 0 of either talk (first ten slots),
+// the others by their group of the main talk (every slot).
+TEST_F(ConfigSound, PreviewsOfSoundingCategoriesAreDisabled) {
+  const struct {
+    bool music;
+    std::set<std::pair<bool, int>> sounding;
+    std::set<int> disabled;
+  } cases[] = {
+      {false, {}, {0}},
+      {true, {}, {0, 1}},
+      {false, {{false, 0}}, {0, 1}},
+      {false, {{true, 0}}, {0, 1}},
+      {false, {{false, 3}, {false, 1}}, {0, 4, 2}},
+      {false, {{false, 4}, {false, 2}}, {0, 5, 3}},
+      {false, {{true, 3}}, {0}},  // the replay talk counts for the music only
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.disabled));
+    scene.reset();
+    config.music = c.music;
+    config.sounding = c.sounding;
+    config.talkQueries.clear();
+    OpenPage(3);
+    for (int i = 0; i < CConfigPage_Sound::kPreviewCount; ++i)
+      EXPECT_EQ(SoundPage().GetPreviewButton(i).IsDisable(), c.disabled.count(i) != 0) << i;
+    if (!c.music && c.sounding.empty()) {
+      EXPECT_EQ(config.talkQueries.count({false, 0, 10}), 1u);
+      EXPECT_EQ(config.talkQueries.count({true, 0, 10}), 1u);
+      for (int group = 1; group <= 4; ++group) EXPECT_EQ(config.talkQueries.count({false, group, 30}), 1u) << group;
+    }
+  }
+  // Pushing the master row's toggle does nothing.
+  widgets.sounds.clear();
+  Click(SoundPage().GetPreviewButton(0));
+  EXPECT_TRUE(widgets.sounds.empty());
+  EXPECT_EQ(platform::testing::LiveDirectSoundBuffers(), buffers_);
+}
+
+// A preview whose sound cannot be loaded is logged once by name and its toggle disabled; the others still play.
+TEST_F(ConfigSound, MissingPreviewDisablesItsToggleOnly) {
+  fs::remove(data / "se" / "se_h10.ogg");
+  OpenPage(3);
+  orvane_test::DebugCapture log;
+  Click(SoundPage().GetPreviewButton(3));
+  int lines = 0;
+  for (const std::string& line : log.Lines())
+    lines += line.find("CConfigPage_Sound") != std::string::npos && line.find("se\\se_h10.ogg") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(SoundPage().GetPreviewButton(3).IsDisable());
+  EXPECT_FALSE(SoundPage().GetPreviewButton(3).IsPush());
+  Click(SoundPage().GetPreviewButton(3));
+  EXPECT_FALSE(SoundPage().GetSample(2).IsPlay());
+  Click(SoundPage().GetPreviewButton(1));
+  EXPECT_TRUE(SoundPage().GetSample(0).IsPlay());
+  Heard(1);
+  EXPECT_NEAR(ErrorDb(1, 600), 0.0, 0.5);
+}
+
+// Undo puts the volumes back and the playing preview follows at once; defaults too.
+TEST_F(ConfigSound, UndoAndDefaultsSetThePlayingPreview) {
+  OpenPage(3);
+  Click(SoundPage().GetPreviewButton(5));
+  for (int i = 0; i < 5; ++i) {
+    Click(SoundPage().GetSlider(5).GetStepButton(0));
+    for (int f = 0; f < 10; ++f) Frame();
+  }
+  ASSERT_EQ(Get(Setting::CategoryVolume(4)), 75);
+  EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 750);
+  Click(SoundPage().GetSlider(0).GetStepButton(0));
+  for (int f = 0; f < 10; ++f) Frame();
+  EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 742);  // 99 x 75 / 10
+  Click(scene->GetActionButton(CConfigScene::kUndo));
+  EXPECT_EQ(Get(Setting::CategoryVolume(4)), 80);
+  EXPECT_EQ(Get(Setting::kMasterVolume), 100);
+  EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 800);
+  Heard(5);
+  EXPECT_NEAR(ErrorDb(5, 800), 0.0, 0.5);
+  EXPECT_TRUE(SoundPage().GetPreviewButton(5).IsPush());
+  for (int i = 0; i < 40; ++i) Frame();  // the input lock of the action
+  config.Record().SetSetting(Setting::CategoryVolume(4), 20);
+  SoundPage().ApplySampleVolumes();
+  Click(scene->GetActionButton(CConfigScene::kDefaults));
+  EXPECT_EQ(SoundPage().GetSample(4).GetVolumeLevel(), 800);
+}
+
+// Leaving stops and releases every preview; so does the window change, after which a restarted menu music
+// disables the music preview again.
+TEST_F(ConfigSound, LeavingAndWindowChangeEndThePreviews) {
+  OpenPage(3);
+  Click(SoundPage().GetPreviewButton(1));
+  Click(SoundPage().GetPreviewButton(2));
+  EXPECT_GT(platform::testing::LiveDirectSoundBuffers(), buffers_);
+  config.music = true;
+  config.Record().SetGlobal(CConfigScene::kPageGlobal, 3);
+  scene->BeforeChangeWindow();
+  EXPECT_EQ(platform::testing::LiveDirectSoundBuffers(), buffers_);
+  Heard(1);
+  EXPECT_LT(Heard(1), kSilent);
+  EXPECT_LT(Heard(2), kSilent);
+  config.music = false;  // the change stopped the music
+  scene->ChangeWindowFinished();
+  EXPECT_EQ(config.restarts, 1);
+  ASSERT_EQ(scene->GetPageIndex(), 3);
+  EXPECT_TRUE(SoundPage().GetPreviewButton(1).IsDisable());
+  EXPECT_FALSE(SoundPage().GetPreviewButton(2).IsDisable());
+
+  for (int i = 0; i < 40; ++i) Frame();
+  Click(SoundPage().GetPreviewButton(2));
+  ASSERT_TRUE(SoundPage().GetSample(1).IsPlay());
+  Click(scene->GetActionButton(CConfigScene::kBack));
+  EXPECT_EQ(widgets.Commands(), std::vector<std::string>{"return"});
+  scene.reset();
+  EXPECT_EQ(platform::testing::LiveDirectSoundBuffers(), buffers_);
+  Heard(2);
+  EXPECT_LT(Heard(2), kSilent);
+}
+
+// The voice-cut pair writes settings 13; each character's toggle writes 100 + i and 150 + i together.
+TEST_F(ConfigSound, VoiceButtonsWriteTheirSwitches) {
+  OpenPage(3);
+  EXPECT_TRUE(SoundPage().GetVoiceButton(0).IsPush());
+  Click(SoundPage().GetVoiceButton(1));
+  EXPECT_EQ(Get(Setting::kVoiceCut), 0);
+  EXPECT_FALSE(SoundPage().GetVoiceButton(0).IsPush());
+  for (int i : {2, 7, 13}) {
+    SCOPED_TRACE(i);
+    const int character = i - 2;
+    ASSERT_TRUE(SoundPage().GetVoiceButton(i).IsPush());
+    Click(SoundPage().GetVoiceButton(i));
+    EXPECT_EQ(Get(Setting::kVoiceSwitch + character), 0);
+    EXPECT_EQ(Get(150 + character), 0);
+    EXPECT_FALSE(SoundPage().GetVoiceButton(i).IsPush());
+    Click(SoundPage().GetVoiceButton(i));
+    EXPECT_EQ(Get(Setting::kVoiceSwitch + character), 1);
+    EXPECT_EQ(Get(150 + character), 1);
+  }
+  EXPECT_EQ(Get(Setting::kVoiceSwitch + 1), 1);
 }
 
 }  // namespace
