@@ -637,8 +637,8 @@ void CSoundViewScene::Draw() {
                static_cast<float>(kKnobY));
   // 4.
   m_Help.Draw(scale);
-  // 5. The current title through its window.
-  if (m_Current != kNoTrack && m_TitleSheet.IsCreated()) {
+  // 5. The current title through its window (a track whose cell lies past the sheet has none).
+  if (m_Current != kNoTrack && m_TitleSheet.IsCreated() && kTitleWidth * (m_Current + 1) <= m_TitleSheet.GetSize().cx) {
     const float left = static_cast<float>(kTitleWidth * m_Current);
     const VaduZiriZOV4er::Base::Graphics::Graphics3D::RectF src{left, 0.0f, left + kTitleWidth,
                                                                   static_cast<float>(kTitleHeight)};

@@ -11,6 +11,7 @@
 #include "menu_screen_kit.h"
 
 #include "base/math/random.h"
+#include "game/app/app.h"
 #include "sound/soundex/sound_ex.h"
 #include "support/debug_capture.h"
 #include "talk/record/setting_index.h"
