@@ -7,7 +7,6 @@
 // the turned rings on screen.
 #include "game/scene/sound_view_scene.h"
 
-#include "../scriptframe/test_audio.h"
 #include "menu_screen_kit.h"
 
 #include "base/math/random.h"
@@ -15,7 +14,8 @@
 #include "sound/soundex/sound_ex.h"
 #include "support/debug_capture.h"
 #include "talk/record/setting_index.h"
-#include "tools/soundgen/sound_gen.h"
+#include "platform/testing.h"
+#include "sound/directsound/direct_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,24 @@ const fs::path& RoomPictures() {
   return folder;
 }
 
+// A 50 ms 16-bit stereo square tone of the frequency as a WAVE file.
+void WriteTone(const fs::path& file, int hz) {
+  std::ofstream out(file, std::ios::binary);
+  const auto put = [&out](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  const std::uint32_t bytes = kTrackFrames * 4;
+  out << "RIFF";
+  put(36 + bytes, 4);
+  out << "WAVEfmt ";
+  for (auto [value, size] : {std::pair{16u, 4}, {1u, 2}, {2u, 2}, {44100u, 4}, {44100u * 4u, 4}, {4u, 2}, {16u, 2}})
+    put(value, size);
+  out << "data";
+  put(bytes, 4);
+  const std::uint32_t half = 44100u / static_cast<std::uint32_t>(2 * hz);
+  for (std::uint32_t i = 0; i < kTrackFrames * 2; ++i) put((i / 2 / half) % 2 != 0 ? 6000u : 0xE890u, 2);
+}
+
 class FakeRoom : public ISoundRoomHost {
  public:
   bool IsPointerHeld() override { return held; }
@@ -67,22 +85,16 @@ class SoundRoom : public WidgetScreen {
     WidgetScreen::SetUp();
     for (const auto& entry : fs::directory_iterator(RoomPictures() / "obj"))
       fs::copy_file(entry.path(), data / "obj" / entry.path().filename(), fs::copy_options::overwrite_existing);
-    audio = std::make_unique<orvane_test::scriptframe::TestAudio>(window.GetHwnd());
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+    ASSERT_TRUE(VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(window.GetHwnd()));
     fs::create_directories(data / "bgm");
-    for (int i = 0; i < 4; ++i) {
-      std::vector<std::uint8_t> bytes;
-      std::string error;
-      ASSERT_TRUE(VaduZiriZOV4er::Tools::MakeSoundFile("tone " + std::to_string(300 + 100 * i) + " 0.05", false,
-                                                        &bytes, &error))
-          << error;
-      std::ofstream(data / "bgm" / ("t" + std::to_string(i) + ".wav"), std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    for (int i = 0; i < 4; ++i) WriteTone(data / "bgm" / ("t" + std::to_string(i) + ".wav"), 300 + 100 * i);
     Table(5);
   }
   void TearDown() override {
     scene.reset();
-    audio.reset();
+    VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Release(window.GetHwnd());
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
     WidgetScreen::TearDown();
   }
   // count tracks "bgm\t<i mod 4>.wav" (the last one absent when told), the heard ones marked.
@@ -144,7 +156,6 @@ class SoundRoom : public WidgetScreen {
   FakeRoom room;
   std::unique_ptr<CConfigData> config;
   std::unique_ptr<Room> scene;
-  std::unique_ptr<orvane_test::scriptframe::TestAudio> audio;
 };
 
 TEST_F(SoundRoom, OnlyHeardTracksAreListedAndNextAndPreviousWrapPastTheOthers) {
@@ -355,6 +366,13 @@ TEST_F(SoundRoom, ATrackThatDoesNotLoadIsLoggedOnceAndStopsThePlayer) {
 
 TEST_F(SoundRoom, TwentyTracksScrollTheirTitlesPastTheTableAndTheTitleIsClippedAndTheRingsTurn) {
   Table(20);
+  for (int i = 5; i < 20; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "i003_%03d.bmp", i);
+    fs::copy_file(data / "obj" / "i003_000.bmp", data / "obj" / name, fs::copy_options::overwrite_existing);
+  }
+  // Titles of two cells (a sheet of all twenty would not load on this device).
+  WritePictures(data, {"obj\\i002_000.bmp sheet cols=2 rows=1 cw=512 ch=20 colour=142830 labels=ONE|TWO"});
   Room* r = Make({0, 19});
   EXPECT_EQ(r->GetTrackButton(19).GetPos().x, Room::kTrackX + 3 * Room::kTrackColumnPitch);
   EXPECT_EQ(r->GetTrackButton(19).GetPos().y, Room::kTrackY + 1 * Room::kTrackRowPitch);
