@@ -28,6 +28,10 @@
 #include "talk/record/config_data.h"
 #include "tools/placeholder/placeholder.h"
 #include "two_picture_screen.h"
+// The music room.
+#include "game/scene/sound_view_scene.h"
+#include "platform/testing.h"
+#include "sound/directsound/direct_sound.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -450,6 +454,91 @@ void BM_SlotSave(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SlotSave)->Unit(benchmark::kMillisecond);
+
+// The music room playing: five heard tracks listed, the rings turning and the title scrolling every frame (the
+// player holds a tone on the test audio output, which mixes only when asked, so the tone never ends). Target:
+// within a quarter of the frame budget.
+class QuietRoom : public ISoundRoomHost {
+ public:
+  bool IsPointerHeld() override { return false; }
+  void FadeTalkSounds(bool, int) override {}
+};
+
+struct SoundRoomBench {
+  explicit SoundRoomBench(MenuScreens& s) {
+    if (!s.ready) return;
+    const fs::path data = fs::path(MenuScreens::Folder()) / "game";
+    std::ifstream list(ORVANE_PLACEHOLDER_LIST);
+    std::string line;
+    while (std::getline(list, line)) {
+      if (line.rfind("obj\\i00", 0) != 0) continue;
+      VaduZiriZOV4er::Tools::PlaceholderPicture picture;
+      std::string error;
+      if (!VaduZiriZOV4er::Tools::DrawPlaceholder(line, &picture, &error) ||
+          !VaduZiriZOV4er::Tools::WritePlaceholder(picture, data.string(), &error))
+        return;
+    }
+    // A second of a 16-bit stereo square tone as "bgm\tone.wav", the table's five entries all of it.
+    fs::create_directories(data / "bgm");
+    {
+      std::ofstream wav(data / "bgm" / "tone.wav", std::ios::binary);
+      const std::uint32_t frames = 44100, bytes = frames * 4;
+      const auto put = [&wav](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) wav.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+      };
+      wav << "RIFF";
+      put(36 + bytes, 4);
+      wav << "WAVEfmt ";
+      for (auto [value, size] : {std::pair{16u, 4}, {1u, 2}, {2u, 2}, {44100u, 4}, {44100u * 4u, 4}, {4u, 2}, {16u, 2}})
+        put(value, size);
+      wav << "data";
+      put(bytes, 4);
+      for (std::uint32_t i = 0; i < frames * 2; ++i) put((i / 100) % 2 != 0 ? 6000u : 0xE890u, 2);
+    }
+    fs::create_directories(data / "cfg");
+    {
+      std::ofstream table(data / "cfg" / "sound_view.ini");
+      for (int i = 0; i < 5; ++i) table << "bgm\\tone.wav\n";
+    }
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
+    hwnd = s.screen.Device()->GetDirect3D8()->GetHwnd();
+    if (!VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(hwnd)) return;
+    record = std::make_unique<VaduZiriZOV4er::GameLibrary::CConfigData>();
+    record->MarkSoundHeard("bgm\\tone.wav");
+    room = std::make_unique<CSoundViewScene>();
+    room->SetHosts(&s.widgets, &menu, &quiet, record.get());
+    room->SetShuffleSeed(1);
+    room->Initialize();
+    room->SelectTrack(2);
+    room->Play();
+    for (int i = 0; i < 10; ++i) room->Update();
+    ready = room->IsPlaying() && room->GetRingAngle() > 0.0f;
+  }
+  ~SoundRoomBench() {
+    room.reset();
+    if (hwnd != nullptr) VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Release(hwnd);
+    platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
+  }
+  HWND hwnd = nullptr;
+  QuietMenu menu{{}};
+  QuietRoom quiet;
+  std::unique_ptr<VaduZiriZOV4er::GameLibrary::CConfigData> record;
+  std::unique_ptr<CSoundViewScene> room;
+  bool ready = false;
+};
+
+void BM_SoundRoomPlaying(benchmark::State& state) {
+  static SoundRoomBench bench(Screens());
+  if (!bench.ready) return state.SkipWithError("no device, no audio output or no music room");
+  orvane_bench::MeasureFrames(
+      state,
+      [&] {
+        bench.room->Update();
+        DrawFrame(Screens(), [&] { bench.room->Draw(); });
+      },
+      kFrameBudgetMs);
+}
+BENCHMARK(BM_SoundRoomPlaying)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -170,3 +170,12 @@ for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
 input="$input;wait@3000:CSceneFactory::Create() scene 6;$menu_shown;button@10:LOAD;wait@600:CSceneFactory::Create() scene 7"
 shot load-screen 60
 run_points
+
+# --- The music room from the title (a fourth start) with three of the sample's five tracks heard: the second
+# listed one playing, its title scrolling through its window and the rings turning behind the controls.
+(cd "$build/game" && "../tools/orvane-settings" 'heard=bgm\music01.ogg' 'heard=bgm\music02.ogg' 'heard=bgm\music04.ogg' >/dev/null)
+for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
+input="$input;wait@3000:CSceneFactory::Create() scene 6;$menu_shown;button@10:EXTRA;button@30:SOUND_VIEW"
+input="$input;wait@600:CSceneFactory::Create() scene 12;button@40:TRACK02;button@10:PLAY"
+shot music-room 100
+run_points
