@@ -685,12 +685,17 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 }
 
 namespace {
-// The largest side of a render target or image surface: the device's largest texture, or the back buffer
-// where that is larger (the system makes targets and capture surfaces the size of the screen).
+// The largest side of a render target: the device's largest texture, or the back buffer where that is larger
+// (the system makes targets the size of the screen).
 bool SurfaceSideAllowed(UINT width, UINT height, const D3DCAPS8& caps, const Image& backBuffer) {
   return width <= std::max<UINT>(caps.MaxTextureWidth, backBuffer.width) &&
          height <= std::max<UINT>(caps.MaxTextureHeight, backBuffer.height);
 }
+
+// An image surface lives in system memory, apart from what the device can draw from, so a picture wider than the
+// largest texture can be loaded whole and copied out in tiles; only sizes no picture of the game comes near are
+// refused.
+constexpr UINT kMaxImageSide = 8192;
 }  // namespace
 
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
@@ -736,9 +741,8 @@ HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, ID
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (!IsColourFormat(format)) return D3DERR_INVALIDCALL;
+  if (width > kMaxImageSide || height > kMaxImageSide) return D3DERR_INVALIDCALL;
   std::lock_guard lock(core_->lock);
-  if (!SurfaceSideAllowed(width, height, DeviceCaps(creation_.DeviceType), backBuffer_->image()))
-    return D3DERR_INVALIDCALL;
   auto* s = new Surface(core_, Surface::Kind::Image, D3DPOOL_SYSTEMMEM, 0, true);
   if (!s->Allocate(format, width, height)) {
     s->Release();

@@ -327,25 +327,28 @@ TEST_F(D3d8Device, SurfaceSidesAndRenderTargetMemory) {
   Create(2560, 16, D3DFMT_X8R8G8B8);
   D3DCAPS8 caps{};
   ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  // Image surfaces are system memory: a picture wider than any texture (a 2560-wide strip) loads whole.
   const struct {
     UINT w, h;
-    bool allowed;
-  } sides[] = {{caps.MaxTextureWidth, caps.MaxTextureHeight, true},
-               {2560, 16, true},  // the back buffer's own size
-               {2560, caps.MaxTextureHeight, true},
-               {2561, 16, false},
-               {16, caps.MaxTextureHeight + 1, false},
-               {16384, 16384, false}};
+    bool target, image;
+  } sides[] = {{caps.MaxTextureWidth, caps.MaxTextureHeight, true, true},
+               {2560, 16, true, true},  // the back buffer's own size
+               {2560, caps.MaxTextureHeight, true, true},
+               {2561, 16, false, true},
+               {16, caps.MaxTextureHeight + 1, false, true},
+               {8192, 8, false, true},
+               {8193, 8, false, false},
+               {16384, 16384, false, false}};
   for (const auto& c : sides) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    const HRESULT want = c.allowed ? D3D_OK : D3DERR_INVALIDCALL;
     IDirect3DSurface8* s = nullptr;
-    EXPECT_EQ(device_->CreateImageSurface(c.w, c.h, D3DFMT_R5G6B5, &s), want);
-    EXPECT_EQ(s != nullptr, c.allowed);
+    EXPECT_EQ(device_->CreateImageSurface(c.w, c.h, D3DFMT_R5G6B5, &s), c.image ? D3D_OK : D3DERR_INVALIDCALL);
+    EXPECT_EQ(s != nullptr, c.image);
     if (s) s->Release();
     s = nullptr;
-    EXPECT_EQ(device_->CreateRenderTarget(c.w, c.h, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, FALSE, &s), want);
-    EXPECT_EQ(s != nullptr, c.allowed);
+    EXPECT_EQ(device_->CreateRenderTarget(c.w, c.h, D3DFMT_R5G6B5, D3DMULTISAMPLE_NONE, FALSE, &s),
+              c.target ? D3D_OK : D3DERR_INVALIDCALL);
+    EXPECT_EQ(s != nullptr, c.target);
     if (s) s->Release();
   }
 
