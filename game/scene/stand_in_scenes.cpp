@@ -72,7 +72,6 @@ IGameTask* CreateStandInScene(int id) {
   switch (id) {
     case SCENE_PLAY_VIEW:
     case SCENE_SOUND_VIEW:
-    case SCENE_TRIAL_SELECTION:
     case SCENE_ROOT_GUIDE_SELECTION:
       return new CStandInScene(id);
     default:
