@@ -193,8 +193,8 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // False when the switch was not given.
   static bool GetSceneScript(std::string* script, std::string* function);
 
-  // The scene the start goes on to once the start-up chooser or the logo is done: the authors' switch
-  // "--scene <id>" (an id of scene_id.h, by number or by name); without it the title.
+  // The scene the start goes on to once the start-up chooser or the logo is done (an id of scene_id.h); the title
+  // unless set.
   static void SetFirstScene(int id);
   static int GetFirstScene();
   // The authors' switch "--scene <id>": the start opens that top-level scene at once, in place of the start-up

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -179,8 +180,11 @@ TEST_F(TrialScreen, TheHoverTableWithTheSlideCounter) {
     EXPECT_EQ(scene->GetPendingItem(), step.pending);
     EXPECT_EQ(scene->GetPhase(), step.phase);
     EXPECT_EQ(scene->IsSwitching(), step.phase != Scene::kIdle);
-    if (step.slide >= 0) EXPECT_EQ(scene->GetSlide(), step.slide);
-    if (step.slide == -2) EXPECT_EQ(scene->GetSlide(), before);
+    if (step.slide >= 0) {
+      EXPECT_EQ(scene->GetSlide(), step.slide);
+    } else if (step.slide == -2) {
+      EXPECT_EQ(scene->GetSlide(), before);
+    }
   }
   // The first slide-in is eased: always falling, and not along a straight line.
   ASSERT_EQ(firstSlideIn.size(), 15u);
@@ -275,8 +279,11 @@ TEST_F(TrialScreen, CancelTheTopButtonsAndTheItemsPostTheirCommands) {
     EXPECT_EQ(host.sounds.back(), c.sound);
     EXPECT_EQ(std::count(host.sounds.begin(), host.sounds.end(), c.sound), 1);
     EXPECT_EQ(host.settings[Setting::kMenuCallState], c.callStateAfter);
-    if (c.global202 >= 0) EXPECT_EQ(menu.GetGlobal(Story::GI_START_STEP), c.global202);
-    else EXPECT_EQ(menu.globals.count(Story::GI_START_STEP), 0u);
+    if (c.global202 >= 0) {
+      EXPECT_EQ(menu.GetGlobal(Story::GI_START_STEP), c.global202);
+    } else {
+      EXPECT_EQ(menu.globals.count(Story::GI_START_STEP), 0u);
+    }
     // While the scenes change nothing more reacts.
     Frame({CApp::kKeyCancel});
     EXPECT_EQ(host.Commands(), c.commands);
