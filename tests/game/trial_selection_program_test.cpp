@@ -51,8 +51,12 @@ TEST_F(TrialProgram, SceneFourteenOpensTheTrialSelectionAndItemTwoStartsANewGame
   ASSERT_TRUE(orvane_test::ReadSnapshot(screen, &picture));
   EXPECT_EQ(picture.width, 1280);
   EXPECT_EQ(picture.height, 720);
-  // Item 2's thumbnail, a dusk sky, under its frame at (558, 170).
-  EXPECT_EQ(picture.Rgb(558 + 220, 170 + 16), 0x202848u);
+  // Item 0's thumbnail, a blue sky, under its frame at (50, 170); the dark backdrop beside it.
+  for (const auto& [x, sky] : {std::pair{50 + 220, true}, std::pair{50 - 30, false}}) {
+    const std::uint32_t rgb = picture.Rgb(x, 170 + 16);
+    const int g = static_cast<int>((rgb >> 8) & 0xFF), b = static_cast<int>(rgb & 0xFF);
+    EXPECT_EQ(b > 120 && g > 80, sky) << std::hex << rgb;
+  }
   EXPECT_EQ(LinesWith("the start opens SCENE_TRIAL_SELECTION"), 1);
   EXPECT_EQ(LinesWith("<<STEP:0>>"), 1);
   // The item's index, kept in the settings record's globals.

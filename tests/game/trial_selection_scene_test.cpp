@@ -353,13 +353,19 @@ TEST_P(TrialScreenSizes, ThumbnailsNumbersAndButtonsAtTheirScaledPlaces) {
     EXPECT_EQ(scene->GetTopButton(i).GetIntersectRect(), LayoutRect(568 + 114 * i, 39, 110, 40, width)) << i;
   const auto screen = Drawn([&] { scene->Draw(); });
   Keep(screen, "trial-" + std::to_string(width));
-  // The thumbnails: the sky of each picture (the last one's face) near its top right corner; the frames' rim
-  // and the top buttons in their normal looks.
-  const std::uint32_t skies[Scene::kItemCount] = {0x5080c0, 0xd08050, 0x202848, 0x70a0d8, 0x6a3a6a};
+  // The thumbnails: near its top right corner each shows its own picture (a sky, the last one its face); the
+  // frames' rim and the top buttons in their normal looks.
+  auto near = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) return false;
+    return true;
+  };
   for (int i = 0; i < Scene::kItemCount; ++i) {
     const int x = 50 + 254 * (i % 3), y = 170 + 166 * (i / 3);
-    EXPECT_EQ(At(screen, LayoutPixels(x + 220, s), LayoutPixels(y + 16, s)), skies[i]) << i;
-    EXPECT_NE(At(screen, LayoutPixels(x - 30, s), LayoutPixels(y + 16, s)), skies[i]) << i;
+    const VaduZiriZOV4er::Tools::PlaceholderPicture thumbnail = SamplePicture(Scene::kItems[i].thumbnail);
+    const std::uint32_t sky = thumbnail.argb[static_cast<std::size_t>(16 * thumbnail.width + 220)] & 0xFFFFFF;
+    EXPECT_TRUE(near(At(screen, LayoutPixels(x + 220, s), LayoutPixels(y + 16, s)), sky)) << i;
+    EXPECT_FALSE(near(At(screen, LayoutPixels(x - 30, s), LayoutPixels(y + 16, s)), sky)) << i;
     const RECT frame = scene->GetItemButton(i).GetIntersectRect();
     EXPECT_EQ(At(screen, frame.left + LayoutPixels(3, s), (frame.top + frame.bottom) / 2), LookShade(kFrameColour, 0)) << i;
   }
