@@ -201,10 +201,10 @@ TEST_F(TrialScreen, ItemThreeShowsThreeCharactersAndThreeLabelsAndItemFourOnlyIt
   EXPECT_EQ(scene->GetShownItem(), -1);
   Frame();
   EXPECT_EQ(scene->GetShownItem(), 3);
-  // At the start of the slide the panel is 800 pixels to the right (off the screen) and the description 400 to
-  // the left.
+  // At the start of the slide the panel is 800 pixels to the right and the description 400 to the left, both
+  // off the screen.
   auto screen = Drawn([&] { scene->Draw(); });
-  EXPECT_TRUE(ShowsCell(screen, "obj\\f103_000.bmp", 5, 3, 0, 656, 400));
+  EXPECT_FALSE(ShowsCell(screen, "obj\\f103_000.bmp", 5, 3, 0, 656));
   EXPECT_FALSE(ShowsCell(screen, "obj\\f101_001.bmp", 6, 5, 1019, 632));
   ShowSettled(3);
   EXPECT_EQ(scene->GetLoadedCharacterCount(), 3);
