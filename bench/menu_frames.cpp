@@ -10,7 +10,9 @@
 // single-threaded figure beside). The logo is measured during its second break-up (256 pieces falling, started
 // again whenever they have all fallen), the start-up chooser with its preview of a size shown. The save screen is measured with nine saved
 // slots on its page (thumbnails and 30-byte Japanese comments); a whole slot save (the record, the thumbnail and
-// 25 history files, written and put in place together) is timed on its own, target under 100 ms.
+// 25 history files, written and put in place together) is timed on its own, target under 100 ms. The trial
+// selection is drawn with item 3's panel half way in (three characters, their shadows and labels and the
+// description at fractional places; drawn only, so the slide stays there).
 #include <benchmark/benchmark.h>
 
 #include "game/app/app.h"
@@ -22,6 +24,7 @@
 #include "game/scene/menu_host.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
+#include "game/scene/trial_selection_scene.h"
 #include "game/widget/widget_host.h"
 #include "graphics3d/device/d3d_device.h"
 #include "platform/win32/path.h"
@@ -191,7 +194,8 @@ struct MenuScreens {
       bool wanted = false;
       for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\e00", "obj\\j00", "obj\\o000_", "obj\\b000_",
                                  "obj\\c000_", "obj\\f00", "obj\\g00", "obj\\small\\cg\\ev_", "sc\\sc_", "obj\\sc_",
-                                 "cg\\ev_006_001"})
+                                 "cg\\ev_006_001", "obj\\f10", "obj\\e100_", "obj\\small\\cg\\cg_",
+                                 "obj\\small\\cg\\taiken"})
         wanted = wanted || line.rfind(prefix, 0) == 0;
       if (!wanted || (line.rfind("obj\\sc_", 0) == 0 && line.find("kage01") == std::string::npos)) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
@@ -276,6 +280,12 @@ struct MenuScreens {
       saveReady = save->GetSlotRecord(i).Save(CDataScene::RecordFile(i + 1), false) && saveReady;
     }
     save->SetPage(0);
+    // The trial selection seven steps into item 3's slide-in.
+    trial.SetHosts(&widgets, &titleMenu);
+    trial.Initialize();
+    trial.HoverItem(3);
+    for (int i = 0; i < 7; ++i) trial.UpdateSlide();
+    trialReady = trial.GetShownItem() == 3 && trial.IsSwitching() && trial.GetLoadedCharacterCount() == 3;
   }
   ~MenuScreens() {
     save.reset();
@@ -325,6 +335,8 @@ struct MenuScreens {
   QuietStory story;
   std::unique_ptr<CDataScene> save;
   bool saveReady = true;
+  CTrialSelectionScene trial;
+  bool trialReady = false;
 };
 
 MenuScreens& Screens() {
@@ -444,6 +456,13 @@ void BM_SaveScreenNineSlots(benchmark::State& state) {
       kFrameBudgetMs);
 }
 BENCHMARK(BM_SaveScreenNineSlots)->Unit(benchmark::kMillisecond);
+
+void BM_TrialPanelSlide(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.trialReady) return state.SkipWithError("no device or no trial panel");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.trial.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_TrialPanelSlide)->Unit(benchmark::kMillisecond);
 
 // One whole slot: 27 files written under temporary names and put in place, the page read back. Target: 100 ms.
 void BM_SlotSave(benchmark::State& state) {

@@ -186,13 +186,13 @@ void BM_PlainFrame(benchmark::State& state) {
 BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMillisecond);
 
 // The shell's parts of a frame: the input devices and the top-level scene control running a stand-in scene (the
-// trial selection's; the story scene needs a running application).
+// route guide selection's; the story scene needs a running application).
 struct ShellParts {
   ShellParts() {
     keyboard.Create();
     mouse.Create();
     control.m_pTaskFactory = &factory;
-    control.JumpScene(SCENE_TRIAL_SELECTION);
+    control.JumpScene(SCENE_ROOT_GUIDE_SELECTION);
     control.SetTransition(0, 0);
     for (int i = 0; i < 3; ++i) control.Update();
   }
@@ -206,7 +206,7 @@ void BM_ShellFrame(benchmark::State& state) {
   TalkScene& scene = TheScene();
   if (!scene.Ready()) return state.SkipWithError("no device or no message");
   static ShellParts shell;
-  if (shell.control.m_TaskControl.GetTaskById(SCENE_TRIAL_SELECTION) == nullptr) return state.SkipWithError("no scene");
+  if (shell.control.m_TaskControl.GetTaskById(SCENE_ROOT_GUIDE_SELECTION) == nullptr) return state.SkipWithError("no scene");
   orvane_bench::MeasureFrames(
       state,
       [&] {

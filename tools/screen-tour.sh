@@ -19,6 +19,8 @@
 # The save and load screens: a second run (the story; the cancel key calls the save screen) saves into slot 2 and
 # types a comment (save-comment-typing, then save-screen); a third ends on the title's load screen with that slot
 # filled (load-screen).
+# The trial selection: a fourth start opens it at once ("--scene 14"); the pointer dragged onto item 3, whose panel
+# then stands in place (trial-selection).
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -152,11 +154,10 @@ PY
 }
 run_points
 
-# --- The save screen from day 1 (a second start, the logo skipped by clicks): the cancel key calls it (settings
-# 8 = 3), no questions (11 = 0); slot 2 saved, its comment typed through the input method and stored by a second
-# click on the comment button.
+# --- The save screen from day 1 (a second start; "--scene 16" opens the story at once): the cancel key calls it
+# (settings 8 = 3), no questions (11 = 0); slot 2 saved, its comment typed through the input method and stored by a
+# second click on the comment button.
 "$build/tools/orvane-settings" 8=3 11=0 >/dev/null
-for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
 input="$input;wait@3000:CSceneFactory::Create() scene 16;key@500:Escape;click@590:586,207;click@610:724,239"
 input="$input;text@620:セーブのテスト"
 shot save-comment-typing 640
@@ -179,3 +180,8 @@ input="$input;wait@3000:CSceneFactory::Create() scene 6;$menu_shown;button@10:EX
 input="$input;wait@600:CSceneFactory::Create() scene 12;button@40:TRACK02;button@10:PLAY"
 shot music-room 100
 run_points
+# --- The trial selection (a fourth start; "--scene 14" opens it at once): the pointer pressed below the items and
+# dragged onto item 3 (entered, then hovered: its panel slides in over 15 frames), caught with the panel in place.
+input="$input;wait@300:CSceneFactory::Create() scene 14;drag@10:170,600,170,412"
+shot trial-selection 70
+run_points --scene 14

@@ -89,6 +89,16 @@ std::atomic<int>& FirstScene() {
   static std::atomic<int> id{SCENE_TITLE};
   return id;
 }
+std::atomic<int>& OpenScene() {
+  static std::atomic<int> id{-1};
+  return id;
+}
+// The argument of a refused "--scene" (guarded by the authors' files' lock); empty when none was refused.
+std::string& RefusedSceneArgument() {
+  static std::string argument;
+  return argument;
+}
+bool g_SceneArgumentRefused = false;
 // Whether an authors' switch was given: the program then plays its file without the scenes.
 bool AuthorsSwitchGiven() {
   Thread::CCriticalLock lock(&AuthorsFileLock());
@@ -231,6 +241,17 @@ void CApp::PostWindowType(int type) { PostedWindowType() = type; }
 
 void CApp::SetFirstScene(int id) { FirstScene() = id; }
 int CApp::GetFirstScene() { return FirstScene(); }
+void CApp::SetOpenScene(int id) { OpenScene() = id; }
+int CApp::GetOpenScene() { return OpenScene(); }
+
+void CApp::SetRefusedSceneArgument(const std::string& argument) {
+  Thread::CCriticalLock lock(&AuthorsFileLock());
+  // Printable ASCII only and a bounded length, so that the log keeps one line whatever the argument holds.
+  std::string shown;
+  for (char c : argument.substr(0, 64)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  RefusedSceneArgument() = shown;
+  g_SceneArgumentRefused = true;
+}
 
 void CApp::BeginBootScene() {
   if (!m_Config.Save()) VaduZiriZOV4er::DebugPrintAlways("CApp::BeginBootScene() 設定を保存できません");
@@ -518,10 +539,18 @@ void CApp::_Prepare() {
   }
   const bool toolMode = GameLibrary::CScriptToolHelper::GetInstance()->IsToolMode();
   std::string sceneScript, sceneFunction;
-  // The scene-script switch, like the other authors' switches, goes without the safe display.
+  {
+    Thread::CCriticalLock lock(&AuthorsFileLock());
+    if (g_SceneArgumentRefused)
+      VaduZiriZOV4er::DebugPrintAlways("CApp: --scene \"%s\" names no scene the game can open; the start goes on as usual",
+                                       RefusedSceneArgument().c_str());
+    g_SceneArgumentRefused = false;
+  }
+  // The scene-script switch and the scene switch, like the other authors' switches, go without the safe display.
   const bool sceneScriptGiven = GetSceneScript(&sceneScript, &sceneFunction);
-  const bool safeDisplay = !sceneScriptGiven && (m_Config.GetSetting(Setting::kSafeDisplay) != 0 ||
-                                                 m_Config.GetGlobal(GI_STARTED_BEFORE) == 0);
+  const int openScene = GetOpenScene();
+  const bool safeDisplay = !sceneScriptGiven && openScene < 0 &&
+                           (m_Config.GetSetting(Setting::kSafeDisplay) != 0 || m_Config.GetGlobal(GI_STARTED_BEFORE) == 0);
   if (game && safeDisplay) {
     // A first start (or one asked for by the settings) begins in a small window that fits every desktop.
     const int screenMode = m_Config.GetSetting(Setting::kScreenMode);
@@ -550,6 +579,9 @@ void CApp::_Prepare() {
     m_pSceneControl = m_pSceneControlOwned.get();
     if (toolMode || sceneScriptGiven) {
       JumpScene(SCENE_BEGIN_SCRIPT, 0, 0);
+    } else if (openScene >= 0) {
+      VaduZiriZOV4er::DebugPrintAlways("CApp: the start opens %s", SceneName(openScene));
+      JumpScene(static_cast<SceneId>(openScene), 0, 0);
     } else if (m_Config.GetGlobal(GI_STARTED_BEFORE) == 0) {
       JumpScene(SCENE_START_UP, 1, 0);
     } else if (m_Config.GetSetting(Setting::kSafeDisplay) != 0) {

@@ -193,10 +193,17 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // False when the switch was not given.
   static bool GetSceneScript(std::string* script, std::string* function);
 
-  // The scene the start goes on to once the start-up chooser or the logo is done: the authors' switch
-  // "--scene <id>" (an id of scene_id.h, by number or by name); without it the title.
+  // The scene the start goes on to once the start-up chooser or the logo is done (an id of scene_id.h); the title
+  // unless set.
   static void SetFirstScene(int id);
   static int GetFirstScene();
+  // The authors' switch "--scene <id>": the start opens that top-level scene at once, in place of the start-up
+  // chooser or the logo and without the safe display of a first start; -1 (the default) for none. A refused
+  // argument (an id the factory does not build, or none) is kept to be logged once when the start begins, which
+  // then goes on as usual.
+  static void SetOpenScene(int id);
+  static int GetOpenScene();
+  static void SetRefusedSceneArgument(const std::string& argument);
 
   // The settings hand-over with a boot scene, whose frame loads the record when it is built and saves it when
   // it goes: the record is saved before the boot scene is built, and read back when it has gone.

@@ -194,7 +194,8 @@ constexpr AuthorsSwitch kAuthorsSwitches[] = {{"--sound", &CApp::SetSoundFile, n
                                               {"--scenario", &CApp::SetScenarioFile, nullptr},
                                               {"--scene-script", nullptr, &SetSceneScriptFile}};
 
-// The scene of "--scene": an id by number (0-30) or by name ("SCENE_TITLE", or "TITLE"); -1 for neither.
+// The scene of "--scene": an id the scene factory builds, by number (0-30 but 2 and 3) or by name ("SCENE_TITLE",
+// or "TITLE"); -1 for neither.
 int SceneIdOf(const std::string& text) {
   if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int id = std::atoi(text.c_str());
@@ -214,13 +215,15 @@ bool TakeSwitches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scene") {
-      const int id = i + 1 < argc ? SceneIdOf(argv[i + 1]) : -1;
-      if (id < 0) {
-        std::fprintf(stderr, "orvane: --scene needs a scene id (a number 0-30 but 2 and 3, or a name such as SCENE_TITLE)\n");
-        return false;
-      }
-      CApp::SetFirstScene(id);
-      ++i;
+      // The scene's argument, unless the next argument is another switch. A refused one is logged once and the
+      // start goes on as usual.
+      const bool given = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0;
+      const int id = given ? SceneIdOf(argv[i + 1]) : -1;
+      if (id < 0)
+        CApp::SetRefusedSceneArgument(given ? argv[i + 1] : "");
+      else
+        CApp::SetOpenScene(id);
+      if (given) ++i;
       continue;
     }
     const AuthorsSwitch* found = nullptr;

@@ -1,7 +1,7 @@
 // CLogoScene: the logo screen (SCENE_LOGO), the first scene of an ordinary start. Two logo pictures in turn, each
 // fading in over the backdrop, held, then broken into a grid of pieces that drop away in a shuffled order; then
-// 60 frames of the backdrop alone and one fade to the first scene (the title unless the authors' "--scene"
-// switch chose another). Decide or cancel ends a fade-in, ends a hold, or starts every remaining piece at once;
+// 60 frames of the backdrop alone and one fade to the first scene (the title unless CApp::SetFirstScene chose
+// another). Decide or cancel ends a fade-in, ends a hold, or starts every remaining piece at once;
 // the last 60 frames cannot be shortened. Initialize marks the game as started before (global 4), which the
 // shell's choice of its first scene reads at the next start.
 //

@@ -14,6 +14,7 @@
 #include "game/scene/stand_in_scenes.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
+#include "game/scene/trial_selection_scene.h"
 #include "game/story/game_main_scene.h"
 
 namespace {
@@ -79,6 +80,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = story;
   } else if (id == SCENE_TITLE) {
     scene = new CTitleScene(GetMediator());
+  } else if (id == SCENE_TRIAL_SELECTION) {
+    scene = new CTrialSelectionScene(GetMediator());
   } else if (id == SCENE_CONFIG) {
     scene = new CConfigScene(GetMediator());
   } else if (id == SCENE_LOGO) {

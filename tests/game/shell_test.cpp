@@ -16,6 +16,7 @@
 #include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/data_scene.h"
 #include "game/scene/title_scene.h"
+#include "game/scene/trial_selection_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
 
@@ -162,6 +163,8 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_EQ(frame.GetSceneControl()->m_Commands.back().transFrames, 0);
     } else if (id == SCENE_TITLE) {
       EXPECT_NE(dynamic_cast<CTitleScene*>(task.get()), nullptr);
+    } else if (id == SCENE_TRIAL_SELECTION) {
+      EXPECT_NE(dynamic_cast<CTrialSelectionScene*>(task.get()), nullptr);
     } else if (id == SCENE_CONFIG) {
       EXPECT_NE(dynamic_cast<CConfigScene*>(task.get()), nullptr);
     } else if (id == SCENE_LOGO) {
