@@ -850,6 +850,16 @@ TEST_F(WindowTest, TakingTheInputContextOffTurnsTextInputOff) {
   char result[8] = {};
   EXPECT_EQ(ImmGetCompositionStringA(himc, GCS_RESULTSTR, result, sizeof(result)), 3);
   EXPECT_STREQ(result, "あa");
+  // A commit longer than an event holds comes whole, split between characters (15 three-byte ones and "a").
+  std::string longText;
+  for (int i = 0; i < 15; ++i) longText += reinterpret_cast<const char*>(u8"あ");
+  ASSERT_TRUE(platform::testing::PushTextInput(h, longText + "a"));
+  std::string chars;
+  for (const auto& m : Pump(h))
+    if (m.msg == WM_CHAR) chars += static_cast<char>(m.w);
+  std::string expected;
+  for (int i = 0; i < 15; ++i) expected += "あ";
+  EXPECT_EQ(chars, expected + "a");
 
   // Composition text: byte cursor, completion and cancelling.
   platform::imm::SetComposition(himc, "かな", 2);
