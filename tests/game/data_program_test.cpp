@@ -7,6 +7,7 @@
 #include "game/scene/data_scene.h"
 #include "talk/data/game_data.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -74,15 +75,26 @@ class DataProgram : public ProgramTest {
   }
 };
 
-// The share of pixels that differ between two pictures inside a rectangle.
-double Differing(const orvane_test::SnapshotPicture& a, const orvane_test::SnapshotPicture& b, const RECT& r) {
-  int differ = 0, all = 0;
+// The pixels that differ between two pictures inside a rectangle, those inside `skip` left out.
+int Differing(const orvane_test::SnapshotPicture& a, const orvane_test::SnapshotPicture& b, const RECT& r,
+              const RECT& skip = RECT{}) {
+  int differ = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
-      ++all;
-      differ += a.Rgb(x, y) != b.Rgb(x, y);
+      const bool skipped = x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom;
+      differ += !skipped && a.Rgb(x, y) != b.Rgb(x, y);
     }
-  return all == 0 ? 1.0 : double(differ) / all;
+  return differ;
+}
+// The white ink of text inside a rectangle.
+int Ink(const orvane_test::SnapshotPicture& p, const RECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const std::uint32_t c = p.Rgb(x, y);
+      n += std::min({c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF}) >= 200;
+    }
+  return n;
 }
 
 TEST_F(DataProgram, SavedFromTheMessageWindowAndLoadedFromTheTitle) {
@@ -121,21 +133,25 @@ TEST_F(DataProgram, SavedFromTheMessageWindowAndLoadedFromTheTitle) {
   ASSERT_EQ(LaunchGameProgram(root_, {"--scene", "6"}, {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=" + loadRun}, 120,
                               Shot("after")),
             0);
-  PrintLog();
   orvane_test::SnapshotPicture before, saved, load, after;
   ASSERT_TRUE(orvane_test::ReadSnapshot(Shot("before"), &before));
   ASSERT_TRUE(orvane_test::ReadSnapshot(Shot("saved"), &saved));
   ASSERT_TRUE(orvane_test::ReadSnapshot(Shot("load"), &load));
   ASSERT_TRUE(orvane_test::ReadSnapshot(Shot("after"), &after));
   // The load screen: slot 2's thumbnail is the story's picture (the event picture's sky), slot 1 has none; the
-  // comment is drawn as the save screen drew it after typing, and there is ink in it.
+  // comment is drawn as the save screen drew it once typed.
   EXPECT_GT(WarmPixels(load, Thumbnail(1)), 160 * 90 / 2);
   EXPECT_EQ(WarmPixels(load, Thumbnail(0)), 0);
-  EXPECT_EQ(Differing(saved, load, CommentLine(1)), 0.0);
-  EXPECT_GE(load.Brightest(CommentLine(1).left, CommentLine(1).top, CommentLine(1).right, CommentLine(1).bottom), 200);
-  // Loaded, the story shows the saved message again: the message window as it was before the save.
-  const RECT window{40, 490, 1240, 700};
-  EXPECT_LT(Differing(before, after, window), 0.01);
+  EXPECT_EQ(Differing(saved, load, CommentLine(1)), 0);
+  EXPECT_GT(Ink(load, CommentLine(1)), 200);
+  // Loaded, the story plays day 1's file again and shows the saved message as it was before the save: the whole
+  // screen below the day's plate alike, but for the wait mark's animation.
+  const std::vector<std::string> lines = LogLines();
+  const auto restored = std::find(lines.begin(), lines.end(), "CSceneFactory::Create() scene 19");
+  ASSERT_NE(restored, lines.end());
+  EXPECT_NE(std::find(restored, lines.end(), "スクリプト再生 : scr\\SCENE01_00.txt"), lines.end());
+  EXPECT_EQ(Differing(before, after, RECT{0, 60, 1280, 720}, RECT{1186, 656, 1218, 684}), 0);
+  if (HasFailure()) PrintLog();
 }
 
 #endif  // ORVANE_GAME_PROGRAM

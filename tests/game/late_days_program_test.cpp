@@ -5,6 +5,8 @@
 #include "program_harness.h"
 
 #include "choice_pick.h"
+#include "platform/module_file.h"
+#include "platform/scripted_marks.h"
 #include "game/scene/data_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/story/action_scene.h"
@@ -47,7 +49,7 @@ std::string Launch(const char* kind, std::int32_t step, const std::string& file)
 class LateDaysProgram : public ProgramTest {
  protected:
   // The start folder is the sample game's: its data folders linked in, its cfg files copied with "AppName" made
-  // the test's own and "DebugMode" 1; started before in a 1280 x 720 window, questions off.
+  // the test's own and "DebugMode" 1; started before in a 1280 x 720 window, questions off, skipping unread text.
   void LayStartFolder() {
     const fs::path start = root_ / "start";
     for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder)) {
@@ -69,6 +71,8 @@ class LateDaysProgram : public ProgramTest {
     StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
       record.SetSetting(Setting::kWindowType, 0);
       record.SetSetting(Setting::kConfirm, 0);
+      // Held Ctrl skips unread text too.
+      record.SetSetting(Setting::kSkipStopsAtUnread, 0);
     });
   }
   // Slot 1 holds the record of a new game's records at kFrom, prepared.
@@ -91,15 +95,17 @@ class LateDaysProgram : public ProgramTest {
   }
 };
 
-// In the child: the title's load screen loads slot 1 (scripted input), decide is pressed once the story is back;
-// then a click every other frame, and at each decision point the next of the answers; the run ends with SIGTERM
-// once the title shows its menu again.
+// In the child: the title's load screen loads slot 1 (scripted input, Ctrl held from the start so that the
+// story's text skips), decide is pressed once the story is back; then a click every other frame, and at each
+// decision point the next of the answers; the run ends with SIGTERM once the title shows its menu again.
 [[noreturn]] void PlayFromSlot(const fs::path& start, std::vector<int> answers) {
   setenv("ORVANE_FIXED_CLOCK", "1", 1);
   setenv("ORVANE_INPUT",
-         "wait@3000:CTitleScene: the menu is shown;button@3:LOAD;wait@600:Create() scene 7;button@30:SLOT1;"
+         "ctrl@1;wait@3000:CTitleScene: the menu is shown;button@3:LOAD;wait@600:Create() scene 7;button@30:SLOT1;"
          "wait@600:Create() scene 19;key@60:Return",
          1);
+  // The walk in this process logged before the input was set: the driver's collections are turned on here.
+  platform::scripted::SetCollecting(true, true);
   platform::testing::SetModuleFile((start / "orvane").string());
   CApp::SetFirstScene(SCENE_TITLE);
   RunObserved([answers](CApp& app, bool) {
