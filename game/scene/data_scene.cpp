@@ -205,9 +205,14 @@ void CDataScene::_Load() {
     manager->SetHost(widgets);
     manager->Clear();
   }
-  for (CButton& button : m_PageButtons) m_PageManager.Add(&button, nullptr);
-  for (CButton& button : m_SlotButtons) m_SlotManager.Add(&button, nullptr);
-  for (CButton& button : m_CommentButtons) m_CommentManager.Add(&button, nullptr);
+  // Named for scripted input by their place on the page, counted from 1: "PAGE1" ... "PAGE10", "SLOT1" ...
+  // "SLOT9" and "COMMENT1" ... "COMMENT9".
+  using VaduZiriZOV4er::Base::FormatString;
+  for (int i = 0; i < kPages; ++i) m_PageManager.Add(&m_PageButtons[i], nullptr, FormatString("PAGE%d", i + 1).c_str());
+  for (int i = 0; i < kSlots; ++i) {
+    m_SlotManager.Add(&m_SlotButtons[i], nullptr, FormatString("SLOT%d", i + 1).c_str());
+    m_CommentManager.Add(&m_CommentButtons[i], nullptr, FormatString("COMMENT%d", i + 1).c_str());
+  }
   for (CButtonManager* manager : {&m_PageManager, &m_SlotManager, &m_CommentManager}) {
     for (int i = 0; i < manager->GetCount(); ++i) {
       auto* button = static_cast<CButton*>(manager->GetButton(i));

@@ -7,7 +7,8 @@
 //   click@<f>:<x>,<y>   a left click at client (x, y): the pointer moved there, the button down at frame f and up
 //                       on the frame after ("clickat@" is the same)
 //   key@<f>:<name>      a key by its SDL name ("Return", "Escape", "Left Ctrl", "F1" ...) down at f, up after
-//   text@<f>:<utf8>     text committed by the input method (the rest of the item, ";" excepted)
+//   text@<f>:<utf8>     text committed by the input method (the rest of the item, ";" excepted; a text of
+//                       more than 31 bytes comes as several commits split between characters)
 //   close@<f>           the window's close button
 //   size@<f>:<w>,<h>    the desktop resizes the window to w x h (client)
 //   drag@<f>:<x1>,<y1>,<x2>,<y2>  the left button pressed at (x1, y1) at frame f, the pointer moved evenly to
@@ -24,7 +25,8 @@
 //                       first wait), else the run fails. A run fails with one line on stderr and exit code 3.
 //   shot@<f>:<file.bmp> the device writes presented frame f as a BMP, as ORVANE_SNAPSHOT does, but counted as
 //                       the items are (from the last wait's line)
-// Malformed items are ignored.
+// The texts of "text@" and "wait@" are UTF-8; text that is no UTF-8 but whole CP932 (the program's own strings,
+// as a test program's literals are) is read as CP932. Malformed items are ignored.
 #pragma once
 
 #include <cstdint>

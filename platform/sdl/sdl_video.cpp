@@ -749,6 +749,46 @@ int ShowMessageBox(HWND owner, const std::string& textUtf8, const std::string& c
 
 namespace platform::sdl {
 
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = 0;
+    std::uint32_t value = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) n = 1, value = c & 0x1Fu;
+    else if (c >= 0xE0 && c <= 0xEF) n = 2, value = c & 0x0Fu;
+    else if (c >= 0xF0 && c <= 0xF4) n = 3, value = c & 0x07u;
+    else return false;
+    if (text.size() - i <= n) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      value = value << 6 | (t & 0x3Fu);
+    }
+    if ((n == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) || (n == 3 && (value < 0x10000 || value > 0x10FFFF)))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The text of a text or wait item as UTF-8. A program's own strings are CP932 (the test programs' literals
+// among them), so text that is no UTF-8 but reads whole as CP932 is taken as CP932; anything else is kept.
+std::string ItemText(const std::string& text) {
+  if (IsUtf8(text)) return text;
+  const std::string utf8 = platform::Cp932ToUtf8(text);
+  return utf8.find("\xEF\xBF\xBD") == std::string::npos ? utf8 : text;
+}
+
+}  // namespace
+
 ScriptedInput ParseScriptedInput(const std::string& text) {
   ScriptedInput script;
   std::uint32_t segment = 0;
@@ -796,7 +836,7 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
       event.text = argument;
     } else if (name == "text" && !argument.empty()) {
       event.kind = ScriptedInput::Event::kText;
-      event.text = argument;
+      event.text = ItemText(argument);
     } else if (name == "close" && colon == std::string::npos) {
       event.kind = ScriptedInput::Event::kClose;
     } else if (name == "window-type" && !argument.empty() &&
@@ -811,7 +851,7 @@ ScriptedInput ParseScriptedInput(const std::string& text) {
       event.text = argument;
     } else if (name == "wait" && !argument.empty() && colon != std::string::npos) {
       event.kind = ScriptedInput::Event::kWaitLog;
-      event.text = argument;
+      event.text = ItemText(argument);
       ++segment;
     } else {
       continue;
@@ -1087,10 +1127,23 @@ bool PushKey(HWND hwnd, int scancode, bool down, bool repeat, unsigned modifiers
 }
 
 bool PushTextInput(HWND hwnd, const std::string& utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::strncpy(e.text.text, utf8.c_str(), sizeof(e.text.text) - 1);
-  return PushFor(hwnd, e, &e.text.windowID);
+  // An event holds at most 31 bytes: a longer text goes as several commits, each ending on a whole character.
+  constexpr std::size_t kRoom = sizeof(SDL_TextInputEvent::text) - 1;
+  std::size_t at = 0;
+  do {
+    std::size_t end = std::min(utf8.size(), at + kRoom);
+    if (end < utf8.size()) {
+      std::size_t cut = end;
+      while (cut > at && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+      if (cut > at) end = cut;
+    }
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::memcpy(e.text.text, utf8.data() + at, end - at);
+    if (!PushFor(hwnd, e, &e.text.windowID)) return false;
+    at = end;
+  } while (at < utf8.size());
+  return true;
 }
 
 bool PushTextEditing(HWND hwnd, const std::string& utf8, int cursor) {

@@ -13,6 +13,9 @@ namespace {
 using platform::sdl::ParseScriptedInput;
 using Event = platform::sdl::ScriptedInput::Event;
 
+// A UTF-8 literal as bytes (plain literals are CP932 here, as the program's strings are).
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 TEST(ScriptedInput, TimedItemsBecomeEvents) {
   struct Case {
     const char* text;
@@ -23,7 +26,10 @@ TEST(ScriptedInput, TimedItemsBecomeEvents) {
       {"clickat@3:1,2", {{Event::kClick, 3, 1, 2, ""}}},
       {"key@5:Return", {{Event::kKey, 5, 0, 0, "Return"}}},
       {"key@5:Left Ctrl", {{Event::kKey, 5, 0, 0, "Left Ctrl"}}},
-      {"text@7:こんにちは", {{Event::kText, 7, 0, 0, "こんにちは"}}},
+      // Text is UTF-8; text that is no UTF-8 but whole CP932 (a plain literal here) is read as CP932.
+      {"text@7:こんにちは", {{Event::kText, 7, 0, 0, U8(u8"こんにちは")}}},
+      {nullptr, {{Event::kText, 7, 0, 0, U8(u8"こんにちは")}}},
+      {"text@7:\x82\xA0\xFF", {{Event::kText, 7, 0, 0, "\x82\xA0\xFF"}}},  // neither: kept as it came
       {"text@7:a:b", {{Event::kText, 7, 0, 0, "a:b"}}},
       {"close@9", {{Event::kClose, 9, 0, 0, ""}}},
       {"size@4:800,600", {{Event::kSize, 4, 800, 600, ""}}},
@@ -40,7 +46,10 @@ TEST(ScriptedInput, TimedItemsBecomeEvents) {
        "window-type@3:+2;window-type@3:1x;window-type@3:1,2;window-type@3:99999999999",
        {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseScriptedInput(c.text).events, c.events) << c.text;
+  for (const Case& c : cases) {
+    const std::string text = c.text != nullptr ? c.text : "text@7:" + U8(u8"こんにちは");
+    EXPECT_EQ(ParseScriptedInput(text).events, c.events) << text;
+  }
   const auto periodic = ParseScriptedInput("click/20;ctrl@3;minimize@4;restore@5");
   EXPECT_EQ(periodic.clickPeriod, 20u);
   EXPECT_EQ(periodic.ctrlFrame, 3u);
@@ -59,7 +68,7 @@ TEST(ScriptedInput, WaitsAndNamedButtonsParseInSegments) {
       "click@5:1,2;wait@600:メニュー表示;button@3:NEW;key@4:Return;wait@90:scene 25;click@1:7,8;"
       "wait@:x;wait@0:x;wait@5;wait@5:;button@3;button@3:;button@0:NEW;shot@4:/tmp/a.bmp;shot@4;shot@0:b.bmp");
   const std::vector<Event> expected = {
-      {Event::kClick, 5, 1, 2, "", 0, 0, 0},          {Event::kWaitLog, 600, 0, 0, "メニュー表示", 0, 0, 0},
+      {Event::kClick, 5, 1, 2, "", 0, 0, 0},          {Event::kWaitLog, 600, 0, 0, U8(u8"メニュー表示"), 0, 0, 0},
       {Event::kButton, 3, 0, 0, "NEW", 0, 0, 1},      {Event::kKey, 4, 0, 0, "Return", 0, 0, 1},
       {Event::kWaitLog, 90, 0, 0, "scene 25", 0, 0, 1}, {Event::kClick, 1, 7, 8, "", 0, 0, 2},
       {Event::kShot, 4, 0, 0, "/tmp/a.bmp", 0, 0, 2},

@@ -819,6 +819,22 @@ TEST_F(WindowTest, BoxesSdlCannotShowAreDrawnByTheDialogHost) {
   platform::testing::SetMessageBoxFailure(nullptr);
 }
 
+// A commit longer than one text event holds (15 three-byte characters and "a") comes whole, in pieces split
+// between characters.
+TEST_F(WindowTest, ALongCommitArrivesWhole) {
+  HWND h = Make();
+  ASSERT_TRUE(platform::imm::TextInputOn());
+  std::string longText;
+  for (int i = 0; i < 15; ++i) longText += reinterpret_cast<const char*>(u8"あ");
+  ASSERT_TRUE(platform::testing::PushTextInput(h, longText + "a"));
+  std::string chars;
+  for (const auto& m : Pump(h))
+    if (m.msg == WM_CHAR) chars += static_cast<char>(m.w);
+  std::string expected;
+  for (int i = 0; i < 15; ++i) expected += "あ";
+  EXPECT_EQ(chars, expected + "a");
+}
+
 TEST_F(WindowTest, TakingTheInputContextOffTurnsTextInputOff) {
   HWND h = Make();
   EXPECT_TRUE(platform::imm::TextInputOn());
