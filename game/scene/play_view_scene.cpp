@@ -400,6 +400,7 @@ void CPlayViewScene::_RestartMusic() {
   }
   music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * kMusicLevel));
   music.FadeIn(kMusicFadeMs);
+  DebugPrintAlways("%s: the menu music %s fades in again", kOwner, kMusicFile);
 }
 
 void CPlayViewScene::_StartReplay(int slot) {
@@ -427,7 +428,7 @@ void CPlayViewScene::_StartReplay(int slot) {
   widgets->CallScene(SCENE_JUMP_TO_GAME_MAIN_PLAY_VIEW, kCallFrames);
   // 8.
   widgets->SetSetting(Setting::kReplayGalleryEntry, slot + kPickRaised);
-  VaduZiriZOV4er::DebugPrint("%s: the replay of entry %d of category %d starts at step %d", kOwner,
+  DebugPrintAlways("%s: the replay of entry %d of category %d starts at step %d", kOwner,
                              kSlotCount * m_Page + slot, m_Category, static_cast<int>(entry->step));
 }
 
@@ -437,6 +438,7 @@ void CPlayViewScene::Update() {
   // 1. Back from a replay: the entry that started it is released.
   const int marker = widgets->GetSetting(Setting::kReplayGalleryEntry);
   if (marker >= 0 && marker < kSlotCount) {
+    DebugPrintAlways("%s: back from the replay of entry %d", kOwner, kSlotCount * m_Page + marker);
     m_Entries[marker].PushUp();
     widgets->SetSetting(Setting::kReplayGalleryEntry, kNoPick);
   }
