@@ -125,6 +125,57 @@ TEST_F(CatalogueFile, AMissingFileLeavesEveryListEmptyWithOneLine) {
   EXPECT_EQ(capture.Lines().size(), 1u);
 }
 
+#ifdef ORVANE_STORY_WALK_TOOL
+// The sample catalogue: every thumbnail is a placeholder picture of the sample, and every scenario that unlocks
+// an entry is spelt as the story plays it (but the one line meant to stay locked); the two lines outside 0-8 and
+// with no category are left out, the packs' lines only join with their packs.
+TEST(SampleCatalogue, ThumbnailsArePicturesAndUnlockScriptsAreTheStorysFiles) {
+  FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" --list-files").c_str(), "r");
+  ASSERT_NE(walker, nullptr);
+  std::string names;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, walker)) > 0;) names.append(buffer, n);
+  ASSERT_EQ(pclose(walker), 0);
+  std::set<std::string> story;
+  for (std::size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1)
+    story.insert(names.substr(at, end - at));
+  std::set<std::string> pictures;
+  std::ifstream list(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "placeholder.txt");
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty() && line[0] != '#') pictures.insert(line.substr(0, line.find(' ')));
+  const std::string file =
+      platform::FromNativePath((fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "cfg" / "play_view2.ini").string());
+  CPlayViewCatalogue plain, packs;
+  orvane_test::DebugCapture capture;
+  ASSERT_TRUE(plain.Read(file, 0));
+  ASSERT_TRUE(packs.Read(file, CPlayViewCatalogue::kPackSys4 | CPlayViewCatalogue::kPackSys2));
+  EXPECT_EQ(packs.GetList(6).size(), plain.GetList(6).size() + 2);
+  EXPECT_EQ(plain.GetList(2).size(), 10u) << "a category of two pages";
+  int lockedForGood = 0, emptySteps = 0;
+  for (int c = 0; c < CPlayViewCatalogue::kShownCount; ++c) {
+    EXPECT_FALSE(plain.GetList(c).empty()) << c;
+    for (const PlayViewEntry& e : packs.GetList(c)) {
+      EXPECT_EQ(pictures.count(e.thumbnail), 1u) << e.thumbnail;
+      if (e.step == PlayViewEntry::kStepBase) ++emptySteps;
+      else EXPECT_GE(e.step, 51000) << e.caption;
+      for (const std::string& script : e.unlockScripts) {
+        if (script.empty()) continue;
+        if (story.count(script) == 0 && script == "scr\\pv_catalogue_only.txt") {
+          ++lockedForGood;
+          continue;
+        }
+        EXPECT_EQ(story.count(script), 1u) << script;
+      }
+    }
+  }
+  EXPECT_EQ(lockedForGood, 1);
+  EXPECT_EQ(emptySteps, 1);
+  int skipped = 0;
+  for (const std::string& line : capture.Lines()) skipped += line.find("the category 9 is not one of 0-8") != std::string::npos;
+  EXPECT_EQ(skipped, 2) << "once a read";
+}
+#endif
+
 // ---- the screen -------------------------------------------------------------------------------------------
 
 // The gallery's pictures of the sample list, drawn once.
