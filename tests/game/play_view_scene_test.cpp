@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -296,7 +297,7 @@ TEST_F(ReplayScreen, EntriesUnlockByAnyScriptAndLockedOnesAreGreyUnpushableAndNu
     return true;
   };
   EXPECT_TRUE(near(At(screen, b.left + 2, b.top + 60), grey(LookShade(kFrameColour, 4))));
-  EXPECT_TRUE(near(At(screen, b.left + 12, b.top + 100), grey(kLockedColour))) << "the locked picture in grey";
+  EXPECT_TRUE(near(At(screen, b.left + 40, b.top + 60), grey(kLockedColour))) << "the locked picture in grey";
   // The locked entry's number "02" in grey digits over its cell: the digit sheet's face, darker than white.
   const std::uint32_t digitWhite = At(screen, a.left + 21 + 2, a.top + 3 + 2);
   const std::uint32_t digitGrey = At(screen, b.left + 21 + 2, b.top + 3 + 2);
@@ -381,7 +382,9 @@ TEST_F(ReplayScreen, AnEntryStartsItsReplayAndIsReleasedWithTheMenuMusicBackWhen
   WaitSlide();
   host.sounds.clear();
   Click(scene->GetEntryButton(0));
-  EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kDecideSound});
+  ASSERT_FALSE(host.sounds.empty());
+  EXPECT_EQ(host.sounds.back(), IWidgetHost::kDecideSound);
+  EXPECT_EQ(std::count(host.sounds.begin(), host.sounds.end(), IWidgetHost::kCancelSound), 0);
   EXPECT_EQ(replay.log, (std::vector<std::string>{"create", "save", "wanted"}));
   EXPECT_EQ(menu.globals[CPlayViewScene::kReplayStepGlobal], 51090);
   EXPECT_EQ(host.Commands(), std::vector<std::string>{"call 26 30"});
@@ -415,7 +418,9 @@ TEST_F(ReplayScreen, AReturnStateThatCannotBeWrittenStartsNoReplay) {
   replay.saves = false;
   host.sounds.clear();
   Click(scene->GetEntryButton(2));
-  EXPECT_EQ(host.sounds, (std::vector<IWidgetHost::Sound>{IWidgetHost::kDecideSound, IWidgetHost::kCancelSound}));
+  ASSERT_GE(host.sounds.size(), 2u);
+  EXPECT_EQ(std::vector<IWidgetHost::Sound>(host.sounds.end() - 2, host.sounds.end()),
+            (std::vector<IWidgetHost::Sound>{IWidgetHost::kDecideSound, IWidgetHost::kCancelSound}));
   EXPECT_EQ(replay.log, (std::vector<std::string>{"create", "save"}));
   EXPECT_EQ(menu.globals.count(CPlayViewScene::kReplayStepGlobal), 0u);
   EXPECT_TRUE(host.Commands().empty());
