@@ -200,7 +200,7 @@ TEST_F(ReplayGallery, ReplaysFromTheStorysMenuReturnToTheSameMessage) {
   EXPECT_EXIT(scene_steps::RunSteps(g_start, std::move(steps), 5000), ::testing::ExitedWithCode(0), "");
 }
 
-// The built program: a new game played until day 1's second file was read, then from the title its entry in
+// The built program: a new game played until day 1's second file was read (a click every 40 frames), then from the title its entry in
 // the sample catalogue replayed; the menu music that played on entry comes back after it.
 class ReplayProgram : public ::testing::Test {
  protected:
@@ -239,14 +239,15 @@ class ReplayProgram : public ::testing::Test {
 };
 
 TEST_F(ReplayProgram, DayOnesEntryReplaysFromTheTitleAndTheMenuMusicComesBack) {
-  ASSERT_EQ(LaunchGameProgram(root_, {}, {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=click/40", "ORVANE_SNAPSHOT=600:" + Shot("day1")},
+  ASSERT_EQ(LaunchGameProgram(root_, {}, {"ORVANE_FIXED_CLOCK=1", "ORVANE_INPUT=click/40", "ORVANE_SNAPSHOT=900:" + Shot("day1")},
                               120, Shot("day1")),
             0);
   // From the title: extra, replays, the fourth category, its first entry; the replay's messages clicked through;
   // back in the gallery, a look and the window closed.
   const std::string input =
-      "button@300:EXTRA;button@10:PLAY_VIEW;button@40:PLAY_CATEGORY3;button@10:PLAY_ENTRY0;"
-      "wait@200:CPlayViewScene: the replay of entry 0 of category 3 starts at step 54000;"
+      "wait@1500:CTitleScene: the menu is shown;button@10:EXTRA;button@20:PLAY_VIEW;"
+      "wait@600:CSceneFactory::Create() scene 11;button@40:PLAY_CATEGORY3;button@60:PLAY_ENTRY0;"
+      "wait@400:CPlayViewScene: the replay of entry 0 of category 3 starts at step 54000;"
       "click@150:640,300;click@210:640,300;click@270:640,300;click@330:640,300;"
       "wait@900:CPlayViewScene: back from the replay of entry 0;wait@120:CPlayViewScene: the menu music;"
       "shot@30:" + Shot("back");
