@@ -101,10 +101,10 @@ shot viewer 50
 input="$input;key@70:Escape;click@110:360,52"
 shot gallery-slide 120
 
-# --- The replay gallery from the extra submenu: its first category (every entry locked), a slide to its fourth
+# --- The replay gallery from the extra submenu (still open after the picture gallery): its first category (every entry locked), a slide to its fourth
 # (84 frames), which shows day 1's entry and a replay twin unlocked beside a locked entry.
 "$build/tools/orvane-settings" 'read=scr\qwib_H01.txt' 'read=scr\vers_H01.txt' 'read=scr\qwib_H09c.txt' >/dev/null
-input="$input;key@185:Escape;button@215:EXTRA;button@255:PLAY_VIEW;wait@600:CSceneFactory::Create() scene 11"
+input="$input;key@185:Escape;button@230:PLAY_VIEW;wait@600:CSceneFactory::Create() scene 11"
 shot replay-gallery 60
 input="$input;button@70:PLAY_CATEGORY3"
 shot replay-gallery-slide 100
