@@ -189,8 +189,14 @@ TEST_F(ReplayGallery, ReplaysFromTheStorysMenuReturnToTheSameMessage) {
         platform::testing::PushKey(app.GetHwnd(), SDL_SCANCODE_ESCAPE, false);
         return true;
       },
-      [](CApp& app) { return story_steps::IdleTalk(app); },
+      [](CApp& app) {
+        CGameMainScene* story = app.m_pGameMainScene;
+        return app.m_pSceneControl->m_CurrentId == SCENE_GAME_MAIN && !app.IsSceneChanging() && story != nullptr &&
+               !story->IsSceneChanging();
+      },
+      Frames(2),
       Check([](CApp& app) {
+        SCENE_CHECK(app.m_Config.GetSetting(Setting::kMenuCallState) == 0);
         const GameLibrary::TalkManagerData data = app.m_pTalkManager->GetData();
         SCENE_CHECK(data.ScriptFile == g_kept.script && data.ResumeId == g_kept.resume);
         SCENE_CHECK(app.m_GameData.m_IntB[Story::IB_STEP] == g_kept.step);
