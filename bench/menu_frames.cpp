@@ -12,7 +12,8 @@
 // slots on its page (thumbnails and 30-byte Japanese comments); a whole slot save (the record, the thumbnail and
 // 25 history files, written and put in place together) is timed on its own, target under 100 ms. The trial
 // selection is drawn with item 3's panel half way in (three characters, their shadows and labels and the
-// description at fractional places; drawn only, so the slide stays there).
+// description at fractional places; drawn only, so the slide stays there). The replay gallery is drawn in the
+// middle of a category slide over the sample catalogue with every entry unlocked.
 #include <benchmark/benchmark.h>
 
 #include "game/app/app.h"
@@ -22,6 +23,7 @@
 #include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/data_scene.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/play_view_scene.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/trial_selection_scene.h"
@@ -143,6 +145,16 @@ class QuietMenu : public IMenuHost {
   SilentSound music_;
 };
 
+// A replay gallery's game in which every scenario was read and nothing is written.
+class QuietReplay : public IReplayHost {
+ public:
+  void CreateReplayTalk() override {}
+  bool SaveReturnState() override { return false; }
+  void SetReplayWanted(bool) override {}
+  void DeleteReplayTalk() override {}
+  bool IsScriptRead(const std::string&) override { return true; }
+};
+
 // A story that only holds its records and writes a thumbnail of one colour.
 class QuietStory : public IDataHost {
  public:
@@ -195,7 +207,7 @@ struct MenuScreens {
       for (const char* prefix : {"obj\\d000_", "obj\\a00", "obj\\e00", "obj\\j00", "obj\\o000_", "obj\\b000_",
                                  "obj\\c000_", "obj\\f00", "obj\\g00", "obj\\small\\cg\\ev_", "sc\\sc_", "obj\\sc_",
                                  "cg\\ev_006_001", "obj\\f10", "obj\\e100_", "obj\\small\\cg\\cg_",
-                                 "obj\\small\\cg\\taiken"})
+                                 "obj\\small\\cg\\taiken", "obj\\small\\pv\\"})
         wanted = wanted || line.rfind(prefix, 0) == 0;
       if (!wanted || (line.rfind("obj\\sc_", 0) == 0 && line.find("kage01") == std::string::npos)) continue;
       VaduZiriZOV4er::Tools::PlaceholderPicture picture;
@@ -266,6 +278,20 @@ struct MenuScreens {
     viewer.SetHosts(&widgets, galleryRecord.get(), &viewerPosition);
     viewer.Initialize();
     ready = ready && gallery.IsSliding() && viewer.HasPicture();
+    // The replay gallery over the sample catalogue: a click on the third category, then the slots half way out.
+    fs::copy_file(fs::path(ORVANE_PLACEHOLDER_LIST).parent_path() / "cfg" / "play_view2.ini",
+                  data / "cfg" / "play_view2.ini", fs::copy_options::overwrite_existing);
+    replays.SetHosts(&widgets, &titleMenu, &replayGame);
+    replays.SetSlideSeed(1);
+    replays.Initialize();
+    const RECT replayTab = replays.GetTab(2).GetIntersectRect();
+    widgets.pointer = POINT{(replayTab.left + replayTab.right) / 2, (replayTab.top + replayTab.bottom) / 2};
+    widgets.decide = true;
+    replays.Update();
+    widgets.decide = false;
+    widgets.pointer = POINT{640, 360};
+    for (int i = 0; i < 20; ++i) replays.Update();
+    replaysReady = replays.IsSliding();
     // The save screen with its first page saved full, each slot with a comment of 15 double-byte characters.
     widgets.SetSetting(11, 0);
     save = std::make_unique<CDataScene>(false);
@@ -337,6 +363,9 @@ struct MenuScreens {
   bool saveReady = true;
   CTrialSelectionScene trial;
   bool trialReady = false;
+  QuietReplay replayGame;
+  CPlayViewScene replays;
+  bool replaysReady = false;
 };
 
 MenuScreens& Screens() {
@@ -428,6 +457,14 @@ void BM_GalleryPageSlide(benchmark::State& state) {
   orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.gallery.Draw(); }); }, kFrameBudgetMs);
 }
 BENCHMARK(BM_GalleryPageSlide)->Unit(benchmark::kMillisecond);
+
+// The slide stands still: every slot, the figure and the title drawn moved, the frames from their sheet.
+void BM_ReplayGalleryCategorySlide(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.replaysReady) return state.SkipWithError("no device or no replay gallery in its slide");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.replays.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_ReplayGalleryCategorySlide)->Unit(benchmark::kMillisecond);
 
 void BM_ViewerPanorama(benchmark::State& state) {
   MenuScreens& s = Screens();

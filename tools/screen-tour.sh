@@ -16,6 +16,8 @@
 # The settings screen: its display page with the preview of 800 x 600 (the pointer left over that button by a
 # drag from the panel) and its message page.
 # The picture gallery with locked and unlocked entries, its viewer with the bar, and a sub-page slide.
+# The replay gallery on a category of locked entries, during a category slide, and on a category with unlocked
+# entries (day 1's and a replay twin's) beside a locked one.
 # The save and load screens: a second run (the story; the cancel key calls the save screen) saves into slot 2 and
 # types a comment (save-comment-typing, then save-screen); a third ends on the title's load screen with that slot
 # filled (load-screen).
@@ -106,6 +108,15 @@ input="$input;click@70:326,257;wait@600:CSceneFactory::Create() scene 10"
 shot viewer 50
 input="$input;key@70:Escape;click@110:360,52"
 shot gallery-slide 120
+
+# --- The replay gallery from the extra submenu (still open after the picture gallery): its first category (every entry locked), a slide to its fourth
+# (84 frames), which shows day 1's entry and a replay twin unlocked beside a locked entry.
+"$build/tools/orvane-settings" 'read=scr\qwib_H01.txt' 'read=scr\vers_H01.txt' 'read=scr\qwib_H09c.txt' >/dev/null
+input="$input;key@185:Escape;button@230:PLAY_VIEW;wait@600:CSceneFactory::Create() scene 11"
+shot replay-gallery 60
+input="$input;button@70:PLAY_CATEGORY3"
+shot replay-gallery-slide 100
+shot replay-gallery-unlocked 190
 
 # Runs the game once with the arguments and the input $input, turning each point of $points into a PNG; then
 # the next run starts with no points and no input.

@@ -416,13 +416,16 @@ std::string CApp::PlayViewHistoryFile(int index) {
   return SaveFolder() + name;
 }
 
-bool CApp::SavePlayViewState() {
+bool CApp::SavePlayViewState(bool stamp) {
   if (!m_pKeptPlayView) m_pKeptPlayView = std::make_unique<GameLibrary::CGameData[]>(1 + kHistoryCount);
   m_pKeptPlayView[0].Copy(m_GameData);
-  bool saved = m_GameData.Save(PlayViewFile(), false);
+  // A stamped write goes out from the kept copy, so that the stamp does not change the running game.
+  bool saved = stamp ? m_pKeptPlayView[0].Save(PlayViewFile(), true) : m_GameData.Save(PlayViewFile(), false);
   for (int i = 0; i < kHistoryCount; ++i) {
     m_pKeptPlayView[1 + i].Copy(m_pHistory[i]);
-    saved = m_pHistory[i].Save(PlayViewHistoryFile(i), false) && saved;
+    saved = (stamp ? m_pKeptPlayView[1 + i].Save(PlayViewHistoryFile(i), true)
+                   : m_pHistory[i].Save(PlayViewHistoryFile(i), false)) &&
+            saved;
   }
   if (!saved) VaduZiriZOV4er::DebugPrintAlways("CApp::SavePlayViewState() 復帰用の状態を保存できません : %s", SaveFolder().c_str());
   return saved;

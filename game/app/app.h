@@ -146,8 +146,9 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // The return state of a replay or a play-view run: the current record as "play_view.sav" and the 25 history
   // records as "play_view200.sav" ... "play_view224.sav" in the save folder, each written atomically; the
   // records written are also kept in memory, for a file that later does not read. False, logged, when a file
-  // could not be written (the copy is kept all the same).
-  bool SavePlayViewState();
+  // could not be written (the copy is kept all the same). With stamp the files carry the date and time of the
+  // write (the kept copies too); the current record and the history themselves are left as they are.
+  bool SavePlayViewState(bool stamp = false);
   // The save folder (user data folder + "\save") and the names of the return-state files.
   static std::string SaveFolder();
   static std::string PlayViewFile();

@@ -9,6 +9,7 @@
 #include "game/scene/data_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/logo_scene.h"
+#include "game/scene/play_view_scene.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/sound_view_scene.h"
 #include "game/scene/stand_in_scenes.h"
@@ -94,6 +95,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = new CInnerCgViewScene(GetMediator());
   } else if (id == SCENE_SOUND_VIEW) {
     scene = new CSoundViewScene(GetMediator());
+  } else if (id == SCENE_PLAY_VIEW) {
+    scene = new CPlayViewScene(GetMediator());
   } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
     scene = new CDataScene(id == SCENE_DATA_LOAD, GetMediator());
   } else {

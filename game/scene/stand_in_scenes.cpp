@@ -70,7 +70,6 @@ void CStandInScene::Draw() {
 
 IGameTask* CreateStandInScene(int id) {
   switch (id) {
-    case SCENE_PLAY_VIEW:
     case SCENE_ROOT_GUIDE_SELECTION:
       return new CStandInScene(id);
     default:

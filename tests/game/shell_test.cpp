@@ -9,6 +9,7 @@
 #include "game/scene/scene_factory.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/sound_view_scene.h"
+#include "game/scene/play_view_scene.h"
 #include "game/scene/stand_in_scenes.h"
 #include "game/scene/config_scene.h"
 #include "game/scene/start_up_scene.h"
@@ -176,6 +177,8 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_EQ(dynamic_cast<CInnerCgViewScene*>(task.get()) != nullptr, id == SCENE_INNER_CG_VIEW);
     } else if (id == SCENE_SOUND_VIEW) {
       EXPECT_NE(dynamic_cast<CSoundViewScene*>(task.get()), nullptr);
+    } else if (id == SCENE_PLAY_VIEW) {
+      EXPECT_NE(dynamic_cast<CPlayViewScene*>(task.get()), nullptr);
     } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
       auto* data = dynamic_cast<CDataScene*>(task.get());
       ASSERT_NE(data, nullptr);

@@ -7,7 +7,8 @@
 // starts in the stored window type rather than the safe display of a first start).
 // seen=<picture> marks a gallery picture seen, named as "cfg\cg_view.ini" of the current folder names it (run it in
 // the game's folder: orvane-settings 'seen=ev\ev_kaede01.bmp'); heard=<track> likewise marks a music-room track
-// heard, named as "cfg\sound_view.ini" names it ('heard=bgm\music01.ogg').
+// heard, named as "cfg\sound_view.ini" names it ('heard=bgm\music01.ogg'); read=<scenario> marks a scenario file
+// read to its end, named as the story plays it ('read=scr\qwib_H01.txt').
 // Prints the record's file and the screen mode and window type saved. A stored record that cannot be read is
 // left as it is (exit 1) rather than replaced by defaults.
 #include "platform/win32/file.h"
@@ -25,7 +26,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: orvane-settings [screen-mode=0|16|32] [window-type=0|1|2|10|11|12] [<entry>=<value>...] "
-               "[global<n>=<value>...] [seen=<picture>...] [heard=<track>...]\n");
+               "[global<n>=<value>...] [seen=<picture>...] [heard=<track>...] [read=<scenario>...]\n");
   return 2;
 }
 
@@ -56,6 +57,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvane-settings: %s is not a picture of cfg\\cg_view.ini here\n", picture.c_str());
         return 1;
       }
+      continue;
+    }
+    if (name == "read") {
+      const std::string scenario = arg.substr(equals + 1);
+      if (scenario.empty()) return Usage();
+      config.GetReadChecker().SetAllRead(scenario);
       continue;
     }
     if (name == "heard") {
