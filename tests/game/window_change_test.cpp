@@ -525,7 +525,7 @@ TEST_F(WindowChange, TheProgramOnTheSampleDataChangesSizeDuringADayOneMessage) {
   const auto warm = [](std::uint32_t rgb) { return (rgb >> 16) > (rgb & 0xFF); };
   EXPECT_FALSE(warm(s.Rgb(10, 10)));
   EXPECT_TRUE(warm(n.Rgb(10, 10))) << "the story did not go on at the click after the change";
-  EXPECT_GT(otherText, 8.0);
+  EXPECT_GT(MeanDifference(s, n, 60, 430, 600, 500), 8.0) << "the next message's text";
   for (const auto& entry : fs::recursive_directory_iterator(root_ / "data"))
     EXPECT_EQ(entry.path().filename().string().rfind("save00", 0), std::string::npos) << entry.path();
 }
