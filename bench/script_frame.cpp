@@ -740,7 +740,7 @@ class MusicRoomScene : public SampleFrameScene {
  public:
   static constexpr int kColumns = 3, kRows = 6, kTracks = kColumns * kRows;
   static constexpr int kX = 200, kY = 110, kStepX = 290, kStepY = 70;
-  explicit MusicRoomScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg", "bgm"}) {
+  explicit MusicRoomScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "obj", "sys", "cfg", "bgm"}) {
     if (!Copied()) return;
     audio_ = VaduZiriZOV4er::Base::Sound::CDirectSoundManager::GetInstance()->Initialize(kAudioWindow);
     std::ifstream in("cfg/SoundViewScene.ini", std::ios::binary);
@@ -767,6 +767,8 @@ class MusicRoomScene : public SampleFrameScene {
     auto* room = dynamic_cast<GF::CExecuteSoundViewScene*>(
         frame_->GetSceneControl()->m_TaskControl.GetTaskById(GF::kSceneSoundView));
     if (room == nullptr || room->TrackButton(kTracks - 1) == nullptr) return;
+    // No application owns this thread, so the player is told the window whose sound device it plays on.
+    if (audio_) room->Player().SetHwnd(kAudioWindow);
     room->SelectTrack(0);
     room->Play();
     for (int i = 0; i < 10; ++i) frame_->Update();

@@ -431,7 +431,17 @@ void CTalkMessageManager::Reset() {
   m_pWinTask->Hide();
   m_pLogTask->Close();
   m_pWaitMarkTask->Stop();
+  // The text keeps its typing and motions and the backlog its capacity, so the record keeps them too (a state taken
+  // after a reset would otherwise say the text types at once while it types at the settings' speed).
+  const TalkMessageManagerData kept = m_Data;
   m_Data.Clear();
+  m_Data.m_InCharWait = kept.m_InCharWait;
+  m_Data.m_OutCharWait = kept.m_OutCharWait;
+  m_Data.m_InMotionKind = kept.m_InMotionKind;
+  m_Data.m_InMotionFrame = kept.m_InMotionFrame;
+  m_Data.m_OutMotionKind = kept.m_OutMotionKind;
+  m_Data.m_OutMotionFrame = kept.m_OutMotionFrame;
+  m_Data.m_LogCapacity = kept.m_LogCapacity;
   m_pMsgTask->GetVoice().Stop();
   m_pLogTask->StopVoice();
   m_WindowRequest = kWindowNone;
@@ -566,6 +576,10 @@ void CTalkMessageManager::SetData(const TalkMessageManagerData& data) {
   if (data.m_TextShown) ShowMessage();
   m_VoiceDone = true;  // a restored message does not speak again
   for (auto it = data.m_Log.rbegin(); it != data.m_Log.rend(); ++it) PushLog(*it);
+  // The window and the text come back at the next Update; until then the record already says they are shown, so
+  // that a state taken before the talk runs again (a save on the action map, another window change) keeps them.
+  m_Data.m_WindowOpen = data.m_WindowOpen;
+  m_Data.m_TextShown = data.m_TextShown;
 }
 
 bool CTalkMessageManager::HandleInput(bool click, int x, int y) {

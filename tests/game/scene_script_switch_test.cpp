@@ -6,12 +6,15 @@
 // SETTINGS opens the scripted settings screen, whose text speed slider and "skip all" choice are saved. PICTURES
 // opens the picture gallery over a record with some sample pictures seen; a click on a thumbnail opens the viewer,
 // whose NEXT steps to the entry's second picture and BACK returns to the gallery. SAVE saves the title into slot 1
-// of the scripted save screen; a second run's LOAD loads it and the game goes on at the title.
+// of the scripted save screen; a second run's LOAD loads it and the game goes on at the title. MUSIC opens the
+// music room over a record with the sample tracks heard; a click on a track plays it, and SDL's disk audio driver
+// writes its tones.
 #include "program_harness.h"
 
 #include "support/settings_record.h"
 #include "support/snapshot.h"
 #include "support/temp_folder.h"
+#include "support/tone.h"
 #include "talk/record/config_data.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +244,47 @@ TEST(SceneScriptSwitch, TheTitlesSaveButtonSavesIntoSlotOneAndASecondRunLoadsIt)
   EXPECT_EQ(load.Rgb(224, 134), 0x182848u) << "slot 1's thumbnail on the load screen";
   EXPECT_EQ(title.Rgb(10, 10), 0x182848u) << "the title again, from the loaded game";
   EXPECT_EQ(title.Rgb(530, 430), 0x34508Cu);
+  fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, TheTitlesMusicButtonOpensTheMusicRoomWhereAClickPlaysATrack) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  {
+    // The record marks tracks through the sample music-room table beside the program.
+    orvane_test::ScopedCurrentFolder inProgram(fs::path(ORVANE_GAME_PROGRAM).parent_path().string());
+    ASSERT_TRUE(orvane_test::StoreSettingsRecord((root / "data").string(), {{11, 0}}, {},
+                                                 {"bgm\\music01.ogg", "bgm\\music02.ogg", "bgm\\music03.ogg",
+                                                  "bgm\\music04.ogg", "bgm\\music05.ogg"}));
+  }
+  const auto shot = [&](int frame) { return (root / "shots" / (std::to_string(frame) + ".bmp")).string(); };
+  const fs::path raw = root / "out.raw";
+  // MUSIC (frame 40) fades into the room; the first track's button, MORNING (frame 90), plays its four notes of
+  // 1.5 s (262, 330, 392 and 523 Hz); EXIT (frame 330, past the second note) ends the game at once.
+  ASSERT_EQ(LaunchGameProgram(root, {"--scene-script", "scene/title.txt", "scene"},
+                              {"ORVANE_INPUT=clickat@40:1000,532;clickat@90:340,138;clickat@330:1150,680",
+                               "ORVANE_SNAPSHOT=80:" + shot(80) + ";130:" + shot(130), "SDL_AUDIODRIVER=disk",
+                               "SDL_DISKAUDIOFILE=" + raw.string()}),
+            0);
+  orvane_test::SnapshotPicture room, playing;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(80), &room));
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot(130), &playing));
+  EXPECT_EQ(room.Rgb(1270, 10), 0x101828u);  // the room's backdrop
+  EXPECT_EQ(room.Rgb(205, 115), 0x2C4C70u);  // the first track's button
+  EXPECT_EQ(room.Rgb(205, 255), 0x2C4C70u);  // the fifth, below it in the first column (filled column by column)
+  EXPECT_NE(room.Rgb(785, 185), playing.Rgb(785, 185)) << "the state picture turns from STOPPED to PLAYING";
+  EXPECT_EQ(playing.Rgb(785, 115), 0x141C30u);  // the playing track's title
+  EXPECT_GT(playing.Brightest(780, 110, 1260, 158), 0xC0);
+  // The track's first two notes stand out in what SDL wrote, far above the second track's first note.
+  const std::vector<std::int16_t> left = orvane_test::LeftChannel(raw);
+  ASSERT_GE(left.size(), 44100u * 3u);
+  for (double f : {262.0, 330.0}) {
+    SCOPED_TRACE(f);
+    const orvane_test::ToneStrength tone = orvane_test::StrongestTenth(left, f, 800.0);
+    EXPECT_GT(tone.best, 500.0);
+    EXPECT_GT(tone.best, 10.0 * tone.other);
+    EXPECT_GT(tone.best, 5.0 * orvane_test::StrongestTenth(left, 294.0, 800.0).best);
+  }
   fs::remove_all(root);
 }
 

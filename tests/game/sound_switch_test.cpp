@@ -3,6 +3,7 @@
 // closes it cleanly. The sample scenario of every sound command (data/scr/sounds.scn) plays to its end
 // headless, and the music, the effect and the voice are all heard in what SDL wrote.
 #include "support/snapshot.h"
+#include "support/tone.h"
 
 #include <gtest/gtest.h>
 
@@ -31,39 +32,9 @@ namespace fs = std::filesystem;
 
 #ifdef ORVANE_GAME_PROGRAM
 
-// The strength of one frequency in a stretch of samples (Goertzel), as an amplitude.
-double Amplitude(const std::vector<std::int16_t>& s, double frequency) {
-  const double w = 2.0 * M_PI * frequency / 44100.0;
-  const double c = 2.0 * std::cos(w);
-  double s1 = 0.0;
-  double s2 = 0.0;
-  for (std::int16_t x : s) {
-    const double s0 = x + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / static_cast<double>(s.size());
-}
-
-// The left channel of a raw 44.1 kHz 16-bit stereo file.
-std::vector<std::int16_t> LeftChannel(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> left;
-  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                             static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-  }
-  return left;
-}
-
-// Index of the first sample that is not silence (the disk driver writes silence from the moment the device opens,
-// before the game has started a sound).
-std::size_t Onset(const std::vector<std::int16_t>& left) {
-  std::size_t first = 0;
-  while (first < left.size() && left[first] == 0) ++first;
-  return first;
-}
+using orvane_test::Amplitude;
+using orvane_test::LeftChannel;
+using orvane_test::Onset;
 
 // One run of the game with its own user folders and SDL's disk audio driver writing what it plays to a file.
 struct DiskSoundRun {
@@ -158,16 +129,9 @@ TEST(SoundSwitch, TheScenarioOfEverySoundCommandPlaysToItsEndAndIsHeard) {
   ASSERT_GE(left.size(), 44100u * 6u);
   for (double f : {262.0, 1000.0, 600.0}) {
     SCOPED_TRACE(f);
-    double best = 0.0;
-    double quietThere = 0.0;
-    for (std::size_t at = 0; at + 4410 <= left.size(); at += 4410) {
-      const std::vector<std::int16_t> part(left.begin() + static_cast<std::ptrdiff_t>(at),
-                                           left.begin() + static_cast<std::ptrdiff_t>(at + 4410));
-      const double a = Amplitude(part, f);
-      if (a > best) best = a, quietThere = Amplitude(part, 800.0);
-    }
-    EXPECT_GT(best, 500.0);
-    EXPECT_GT(best, 10.0 * quietThere);
+    const orvane_test::ToneStrength tone = orvane_test::StrongestTenth(left, f, 800.0);
+    EXPECT_GT(tone.best, 500.0);
+    EXPECT_GT(tone.best, 10.0 * tone.other);
   }
 }
 

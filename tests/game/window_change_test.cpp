@@ -67,36 +67,55 @@ Bytes KeptOf(const GameLibrary::CGameData& record) {
   return BytesOf(copy);
 }
 
-// The talk state as the change must keep it, part by part (the script position, the picture layers shown, the
-// message with the backlog, the choices), so that a difference names its part. Values a layer moves on each frame
-// are not compared; under the map, which does not run the talk, neither is the message.
-std::array<Bytes, 4> TalkParts(GameLibrary::CTalkManager* talk, bool updated = true) {
+// The talk state as the change must keep it, whole, part by part (the script position with its wait, skip and
+// work values; the picture layers; the message with the backlog; the sounds; the choices), so that a difference
+// names its part.
+constexpr std::size_t kTalkParts = 5;
+const char* const kTalkPartNames[kTalkParts] = {"script position", "picture layers", "message and backlog", "sounds",
+                                                "choices"};
+std::array<Bytes, kTalkParts> TalkParts(GameLibrary::CTalkManager* talk) {
   GameLibrary::TalkManagerData data = talk->GetData();
-  GameLibrary::TalkManagerData position;
-  position.ScriptFile = data.ScriptFile;
-  position.ResumeId = data.ResumeId;
-  GameLibrary::TalkCgImageManagerData layers;
-  for (const GameLibrary::GraphicsData& layer : data.CgData.m_Layers) {
-    GameLibrary::GraphicsData shown;
-    shown.valid = layer.valid;
-    shown.shown = layer.shown;
-    shown.layer = layer.layer;
-    shown.kind = layer.kind;
-    shown.file = layer.file;
-    layers.m_Layers.push_back(shown);
+  GameLibrary::TalkManagerData position = data;
+  position.CgData.Clear();
+  position.MessageData.Clear();
+  position.SoundData.Clear();
+  position.SelectionData.Clear();
+  return {BytesOf(position), BytesOf(data.CgData), BytesOf(data.MessageData), BytesOf(data.SoundData),
+          BytesOf(data.SelectionData)};
+}
+
+// Names the layers that differ, with the first byte of their records that does (for the log of a failed check).
+void ReportLayerDifference(const GameLibrary::TalkCgImageManagerData& a, const GameLibrary::TalkCgImageManagerData& b) {
+  if (a.m_Layers.size() != b.m_Layers.size()) std::fprintf(stderr, "layers %zu -> %zu\n", a.m_Layers.size(), b.m_Layers.size());
+  for (auto x = a.m_Layers.begin(), y = b.m_Layers.begin(); x != a.m_Layers.end() && y != b.m_Layers.end(); ++x, ++y) {
+    GameLibrary::GraphicsData p = *x, q = *y;
+    const Bytes bx = BytesOf(p), by = BytesOf(q);
+    std::size_t at = 0;
+    while (at < bx.size() && at < by.size() && bx[at] == by[at]) ++at;
+    if (bx != by) std::fprintf(stderr, "layer %d (%s) differs from byte %zu\n", x->layer, x->file.c_str(), at);
   }
-  GameLibrary::TalkMessageManagerData message;
-  if (updated) {
-    message.m_Current.name = data.MessageData.m_Current.name;
-    message.m_Current.text = data.MessageData.m_Current.text;
-    for (const GameLibrary::MSG_INFO& logged : data.MessageData.m_Log) {
-      GameLibrary::MSG_INFO entry;
-      entry.name = logged.name;
-      entry.text = logged.text;
-      message.m_Log.push_back(entry);
-    }
-  }
-  return {BytesOf(position), BytesOf(layers), BytesOf(message), BytesOf(data.SelectionData)};
+}
+
+// Names the fields of a message record that differ (for the log of a failed check).
+void ReportMessageDifference(const GameLibrary::TalkMessageManagerData& a, const GameLibrary::TalkMessageManagerData& b) {
+  auto info = [](const char* what, const GameLibrary::MSG_INFO& x, const GameLibrary::MSG_INFO& y) {
+    if (x.voiceChar != y.voiceChar) std::fprintf(stderr, "%s voiceChar %d -> %d\n", what, x.voiceChar, y.voiceChar);
+    if (x.name != y.name) std::fprintf(stderr, "%s name\n", what);
+    if (x.text != y.text) std::fprintf(stderr, "%s text\n", what);
+    if (x.voice != y.voice) std::fprintf(stderr, "%s voice '%s' -> '%s'\n", what, x.voice.c_str(), y.voice.c_str());
+    if (x.volume != y.volume) std::fprintf(stderr, "%s volume %d -> %d\n", what, x.volume, y.volume);
+    if (x.pan != y.pan) std::fprintf(stderr, "%s pan %d -> %d\n", what, x.pan, y.pan);
+  };
+#define ORVANE_FIELD(f) \
+  if (a.f != b.f) std::fprintf(stderr, "message " #f " %d -> %d\n", int(a.f), int(b.f));
+  ORVANE_FIELD(m_WindowOpen) ORVANE_FIELD(m_TextShown) ORVANE_FIELD(m_InCharWait) ORVANE_FIELD(m_OutCharWait)
+  ORVANE_FIELD(m_InMotionKind) ORVANE_FIELD(m_InMotionFrame) ORVANE_FIELD(m_OutMotionKind)
+  ORVANE_FIELD(m_OutMotionFrame) ORVANE_FIELD(m_LogCapacity)
+#undef ORVANE_FIELD
+  info("current", a.m_Current, b.m_Current);
+  if (a.m_Log.size() != b.m_Log.size()) std::fprintf(stderr, "backlog %zu -> %zu\n", a.m_Log.size(), b.m_Log.size());
+  for (auto x = a.m_Log.begin(), y = b.m_Log.begin(); x != a.m_Log.end() && y != b.m_Log.end(); ++x, ++y)
+    info("backlog entry", *x, *y);
 }
 
 bool NoTransferFiles() {
@@ -191,7 +210,8 @@ void FillHistory(CApp& app) {
 struct Kept {
   GameLibrary::CTalkManager* talk = nullptr;
   GameLibrary::CTalkManager* replayTalk = nullptr;
-  std::array<Bytes, 4> talkParts;
+  std::array<Bytes, kTalkParts> talkParts;
+  GameLibrary::TalkManagerData talkData;
   std::vector<Bytes> records;
   std::vector<int> choice;  // option count, ids and labels
   std::vector<int> candidates;
@@ -218,7 +238,8 @@ std::vector<int> CandidatesOf(CApp& app) {
 void Keep(CApp& app) {
   g_kept.talk = app.m_pTalkManager;
   g_kept.replayTalk = app.m_pReplayTalkManager;
-  g_kept.talkParts = TalkParts(ShownTalk(app), CandidatesOf(app).empty());
+  g_kept.talkParts = TalkParts(ShownTalk(app));
+  g_kept.talkData = ShownTalk(app)->GetData();
   g_kept.records.clear();
   for (int i = 0; i < CApp::kRecordCount; ++i) g_kept.records.push_back(KeptOf(app.GetRecord(i)));
   g_kept.choice = ChoiceOf(app);
@@ -230,12 +251,13 @@ void CheckKept(CApp& app, bool replay) {
   SCENE_CHECK(app.m_pTalkManager != nullptr && app.m_pTalkManager != g_kept.talk);
   SCENE_CHECK(replay == (app.m_pReplayTalkManager != nullptr));
   if (replay) SCENE_CHECK(app.m_pReplayTalkManager != g_kept.replayTalk);
-  const std::array<Bytes, 4> parts = TalkParts(ShownTalk(app), CandidatesOf(app).empty());
-  const char* names[] = {"script position", "picture layers", "message and backlog", "choices"};
+  const std::array<Bytes, kTalkParts> parts = TalkParts(ShownTalk(app));
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i] != g_kept.talkParts[i]) std::fprintf(stderr, "the talk's %s changed\n", names[i]);
-    SCENE_CHECK(parts[i] == g_kept.talkParts[i]);
+    if (parts[i] != g_kept.talkParts[i]) std::fprintf(stderr, "the talk's %s changed\n", kTalkPartNames[i]);
   }
+  if (parts[1] != g_kept.talkParts[1]) ReportLayerDifference(g_kept.talkData.CgData, ShownTalk(app)->GetData().CgData);
+  if (parts[2] != g_kept.talkParts[2]) ReportMessageDifference(g_kept.talkData.MessageData, ShownTalk(app)->GetData().MessageData);
+  SCENE_CHECK(parts == g_kept.talkParts);
   for (int i = 0; i < CApp::kRecordCount; ++i) {
     if (KeptOf(app.GetRecord(i)) != g_kept.records[static_cast<std::size_t>(i)]) std::fprintf(stderr, "record %d changed\n", i);
     SCENE_CHECK(KeptOf(app.GetRecord(i)) == g_kept.records[static_cast<std::size_t>(i)]);
@@ -270,8 +292,8 @@ void Listener::ChangeWindowFinished() { jumpsAtFinished = g_restarts; }
 
 // Once the talk's state stands still over a few frames (no picture fading in), keeps it and asks for the type.
 Step Request(int type, std::function<void(CApp&)> before = nullptr) {
-  return [type, before, last = std::array<Bytes, 4>{}, same = 0](CApp& app) mutable {
-    std::array<Bytes, 4> now = TalkParts(ShownTalk(app), CandidatesOf(app).empty());
+  return [type, before, last = std::array<Bytes, kTalkParts>{}, same = 0](CApp& app) mutable {
+    std::array<Bytes, kTalkParts> now = TalkParts(ShownTalk(app));
     same = now == last ? same + 1 : 0;
     last = std::move(now);
     if (same < 3) return false;
@@ -463,7 +485,7 @@ double MeanDifference(const orvane_test::SnapshotPicture& a, const orvane_test::
 
 // The built program on the sample data, headless, started at 800 x 600 on the story: while a day-1 message is
 // shown the scripted input asks for window type 11, as the settings screen would; the first frame after it is
-// 1024 x 768 and shows the same picture and message scaled.
+// 1024 x 768 and shows the same picture and message scaled, and the story goes on at the next click.
 TEST_F(WindowChange, TheProgramOnTheSampleDataChangesSizeDuringADayOneMessage) {
   const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
   std::ifstream sample(gameDir / "cfg" / "init.ini", std::ios::binary);
@@ -498,6 +520,12 @@ TEST_F(WindowChange, TheProgramOnTheSampleDataChangesSizeDuringADayOneMessage) {
   EXPECT_LT(same, 8.0);
   EXPECT_LT(sameText, 8.0);
   std::printf("difference: whole %.2f, message %.2f, after the click %.2f\n", same, sameText, otherText);
+  // The click after the change goes on with the story: the next step's event picture (a sunset where the school's
+  // sky was) behind the next message.
+  const auto warm = [](std::uint32_t rgb) { return (rgb >> 16) > (rgb & 0xFF); };
+  EXPECT_FALSE(warm(s.Rgb(10, 10)));
+  EXPECT_TRUE(warm(n.Rgb(10, 10))) << "the story did not go on at the click after the change";
+  EXPECT_GT(MeanDifference(s, n, 60, 430, 600, 500), 8.0) << "the next message's text";
   for (const auto& entry : fs::recursive_directory_iterator(root_ / "data"))
     EXPECT_EQ(entry.path().filename().string().rfind("save00", 0), std::string::npos) << entry.path();
 }

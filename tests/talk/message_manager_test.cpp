@@ -492,6 +492,33 @@ TEST_F(MessageRequestTest, SetDataRestoresWindowTextEffectsAndBacklogWithoutSpea
   EXPECT_EQ(texts(again.m_Log), order);
 }
 
+// A state taken between a restore and the next frame (a save or a window change while the talk is not updated)
+// already says the window and the text are shown; a reset keeps the text's typing and motions in the record.
+TEST_F(MessageRequestTest, TheRecordHoldsWhatARestoreAndAResetLeaveBeforeTheNextFrame) {
+  CTalkMessageManager& m = *manager;
+  m.SetTextSpeed(3);
+  m.SetTextInMotion(1, 10);
+  m.SetTextOutSpeed(2);
+  m.SetTextOutMotion(1, 5);
+  m.SetMessage(Message("Current"));
+  m.ShowWindow();
+  m.ShowMessage();
+  Frames(2);
+  const TalkMessageManagerData saved = m.GetData();
+  ASSERT_TRUE(saved.m_WindowOpen && saved.m_TextShown);
+  m.Reset();
+  const TalkMessageManagerData reset = m.GetData();
+  EXPECT_FALSE(reset.m_WindowOpen || reset.m_TextShown);
+  EXPECT_EQ(reset.m_InCharWait, 3);
+  EXPECT_EQ(reset.m_InMotionFrame, 10);
+  EXPECT_EQ(reset.m_OutMotionFrame, 5);
+  m.SetData(saved);
+  const TalkMessageManagerData restored = m.GetData();
+  EXPECT_TRUE(restored.m_WindowOpen);
+  EXPECT_TRUE(restored.m_TextShown);
+  EXPECT_EQ(restored.m_Current.text, "Current");
+}
+
 TEST_F(MessageRequestTest, BacklogAndRecordKeepTheSixtyNewest) {
   for (int i = 0; i < 61; ++i) manager->PushLog(Message("m" + std::to_string(i)));
   const auto& log = manager->GetLogTask().GetLog();
