@@ -64,6 +64,7 @@ class ProgramTest : public ::testing::Test {
         << "AppName " << appName_ << "\r\nWindowTitle orvane-test\r\nFPS 60\r\nDebugMode 0\r\n";
     // The start goes on to the story unless a test chooses another first scene in its body; the start-up
     // chooser keeps its 800 x 600 window and the logo goes on at its first frame unless a test turns that off.
+    previousFirstScene_ = CApp::GetFirstScene();
     CApp::SetFirstScene(SCENE_GAME_MAIN);
     CLogoScene::SetStartScenesSkipped(true);
     previousFolder_ = fs::current_path();
@@ -74,6 +75,8 @@ class ProgramTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   }
   void TearDown() override {
+    // Later tests of the same process start as the program does.
+    CApp::SetFirstScene(previousFirstScene_);
     CLogoScene::SetStartScenesSkipped(false);
     fs::current_path(previousFolder_);
     if (hadHome_) setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
@@ -86,6 +89,7 @@ class ProgramTest : public ::testing::Test {
   fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
 
   fs::path root_;
+  int previousFirstScene_ = SCENE_TITLE;
   fs::path previousFolder_;
   std::string appName_;
   int turnLock_ = -1;
