@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -1849,7 +1850,7 @@ class Draw {
       shaderInputs_ = s.interpreter->pixelInputs(s.pixelShader, s.pixelShaderTokens);
     if (decoded_ && decoded_->TapSum()) {
       tapSum_ = decoded_->TapSum();
-      tapKernel_ = std::make_unique<TapSumKernel>(*tapSum_);
+      tapKernel_.emplace(*tapSum_);
     }
     for (int i = 0; i < kStages; ++i) {
       const DWORD* t = s.stageStates[i];
@@ -1961,7 +1962,7 @@ class Draw {
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
   const PixelTapSum* tapSum_ = nullptr;              // the decoded program as a sum of taps, when it is one
-  std::unique_ptr<TapSumKernel> tapKernel_;
+  std::optional<TapSumKernel> tapKernel_;
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // Within TrianglePair: the first triangle's texel-for-pixel runs are held (in row order), then stored with
@@ -1971,7 +1972,13 @@ class Draw {
     const std::uint32_t* texels;
   };
   enum class Pairing { None, Hold, Join } pairing_ = Pairing::None;
-  std::vector<HeldRun> held_;
+  // One list a thread, kept from draw to draw: a draw is made for every band of every kept draw, and allocating
+  // there would queue the row workers on the process's allocator lock. A thread draws one pair at a time.
+  static std::vector<HeldRun>& HeldRuns() {
+    thread_local std::vector<HeldRun> runs;
+    return runs;
+  }
+  std::vector<HeldRun>& held_ = HeldRuns();
   std::size_t heldNext_ = 0;
 
   // The triangle being drawn, and its one colour when no stage reads a texture and its colours are constant.
@@ -3208,7 +3215,8 @@ void Draw::QuadRows(const QuadPlan& plan) {
   in_.specularArgb = plan.specular;
   // The rectangles that reach a few rows at a time, then each row of those.
   constexpr int kChunkRows = 16, kPrefetchRows = 6;
-  std::vector<const QuadPlan::Quad*> active;
+  // One list a thread, kept from draw to draw (see HeldRuns).
+  thread_local std::vector<const QuadPlan::Quad*> active;
   std::uint32_t texels[kBlock];
   for (int top = s_.clip.top; top < s_.clip.bottom; top += kChunkRows) {
     const int bottom = std::min<int>(s_.clip.bottom, top + kChunkRows);
@@ -3384,7 +3392,13 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     s.decodedPixel = decoded.get();
   }
   // A stretch list of one state: planned once, drawn row by row in every band.
-  QuadPlan plan;
+  // Kept a thread for the same reason as the held runs; a thread plans one draw at a time (the bands only read it).
+  // A reference, so that the bands on other threads read this thread's plan, not their own.
+  thread_local QuadPlan threadPlan;
+  QuadPlan& plan = threadPlan;
+  plan = QuadPlan{std::move(plan.quads), std::move(plan.indices)};
+  plan.quads.clear();
+  plan.indices.clear();
   bool quads = false;
   if (!s.forceGeneric && triangleCount >= 4)
     quads = Draw(s).PlanQuads(vertices, vertexCount, triangles, triangleCount, &plan);

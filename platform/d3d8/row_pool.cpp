@@ -37,7 +37,7 @@ class Pool {
       });
   }
 
-  void Run(int count, const std::function<void(int)>& band) {
+  void Run(int count, const BandFunction<void(int)>& band) {
     std::unique_lock run(runLock_, std::try_to_lock);
     if (!run.owns_lock() || threads_.empty()) {
       for (int i = 0; i < count; ++i) band(i);
@@ -66,7 +66,7 @@ class Pool {
 
  private:
   // Runs bands until none is left; returns how many it ran.
-  int Take(const std::function<void(int)>& band) {
+  int Take(const BandFunction<void(int)>& band) {
     int ran = 0;
     for (int i; (i = next_.fetch_add(1)) < count_; ++ran) band(i);
     return ran;
@@ -78,7 +78,7 @@ class Pool {
     for (;;) {
       wake_.wait(state, [&] { return generation_ != seen; });
       seen = generation_;
-      const std::function<void(int)>* band = band_;
+      const BandFunction<void(int)>* band = band_;
       if (!band) continue;
       ++active_;
       state.unlock();
@@ -93,7 +93,7 @@ class Pool {
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
   std::condition_variable wake_, finished_;
-  const std::function<void(int)>* band_ = nullptr;
+  const BandFunction<void(int)>* band_ = nullptr;
   int count_ = 0;
   int done_ = 0;
   int active_ = 0;  // workers inside the current job
@@ -126,7 +126,7 @@ int RowBands(double work, int rows) {
   return std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
 }
 
-void RunBands(int count, const std::function<void(int band)>& band) {
+void RunBands(int count, BandFunction<void(int band)> band) {
   if (count <= 1 || RowWorkers() == 1) {
     for (int i = 0; i < count; ++i) band(i);
     return;
@@ -134,7 +134,7 @@ void RunBands(int count, const std::function<void(int band)>& band) {
   ThePool().Run(count, band);
 }
 
-void RunRowRanges(double work, int count, const std::function<void(int first, int last)>& rows) {
+void RunRowRanges(double work, int count, BandFunction<void(int first, int last)> rows) {
   const int bands = RowBands(work, count);
   if (bands <= 1) return rows(0, count);
   RunBands(bands, [&](int band) {

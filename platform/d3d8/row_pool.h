@@ -13,9 +13,32 @@
 // holds the pool (two devices drawing at once), the later one draws its bands itself, one after another.
 #pragma once
 
-#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace platform::d3d8 {
+
+// A borrowed callable for the pool: no copy and no allocation. The bands run on the row workers, where a heap
+// allocation per band would queue every worker on the process's allocator lock; the callable must outlive the call
+// that takes it (RunBands returns only when every band is done).
+template <typename Signature>
+class BandFunction;
+template <typename R, typename... Args>
+class BandFunction<R(Args...)> {
+ public:
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, BandFunction>>>
+  BandFunction(F&& f) noexcept  // NOLINT: converts like std::function
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* object, Args... args) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+        }) {}
+  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_;
+  R (*call_)(void*, Args...);
+};
 
 constexpr int kMaxRowWorkers = 8;
 
@@ -29,11 +52,11 @@ int RowBands(double work, int rows);
 
 // Runs band(0) .. band(count − 1), each once, on the pool's workers and the calling thread; returns when all
 // are done. Bands must not depend on each other.
-void RunBands(int count, const std::function<void(int band)>& band);
+void RunBands(int count, BandFunction<void(int band)> band);
 
 // Runs rows(first, last) over the row ranges of `count` rows, covering 0..count − 1 once: split into the bands
 // RowBands gives for `work`, or in one call on the calling thread when that is one band. Ranges must not depend
 // on each other.
-void RunRowRanges(double work, int count, const std::function<void(int first, int last)>& rows);
+void RunRowRanges(double work, int count, BandFunction<void(int first, int last)> rows);
 
 }  // namespace platform::d3d8
