@@ -575,8 +575,10 @@ int TalkSceneChild(const char* out) {
   std::filesystem::current_path(start);
   int waited = 0, settled = 0;
   bool measured = false;
-  // The logo goes on at its first frame: the figures are the talk scene's.
+  // The logo goes on at its first frame: the figures are the talk scene's. The program starts at the title
+  // unless told otherwise; the story is what is measured.
   CLogoScene::SetStartScenesSkipped(true);
+  CApp::SetFirstScene(SCENE_GAME_MAIN);
   CApp::SetFrameObserver([&](CApp& app, bool) {
     if (measured) return;
     if (waited == 0) {
