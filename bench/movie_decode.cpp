@@ -340,6 +340,11 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     bool ended = false;
     while (!(ended = SUCCEEDED(events->GetEvent(&code, &p1, &p2, 0))) && std::chrono::steady_clock::now() < giveUp) {
       const int n = renderer->frames;
+      // How long to wait for the next frame when there is nothing to mix: the whole time the graph may take to
+      // show a due frame while its next frame is due (the sound up to it is mixed) or there is no sound, so that
+      // this thread wakes once a frame as the game's would, not a thousand times a second; a millisecond while
+      // the graph has yet to queue the sound up to the next frame, and after the last frame.
+      auto wait = std::chrono::milliseconds(n >= total ? 1 : 50);
       if (audio) {
         // The sound plays on while the next frame is not yet due, and freely after the last.
         REFTIME now = 0;
@@ -353,9 +358,10 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
           mixerMs += ThreadCpuMs() - mixStart;
           continue;
         }
+        if (aheadMs >= 1.0) wait = std::chrono::milliseconds(1);
       }
       std::unique_lock<std::mutex> hold(renderer->lock);
-      renderer->shown.wait_for(hold, std::chrono::milliseconds(1), [&] { return renderer->frames != n; });
+      renderer->shown.wait_for(hold, wait, [&] { return renderer->frames != n; });
     }
     if (!ended) {
       REFTIME now = 0;
