@@ -371,6 +371,9 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
         if (mix > 0) {
           const double mixStart = ThreadCpuMs();
           platform::testing::AdvanceAudio(mix);
+          // The test output keeps what it mixed; given back at once, so that a long movie's sound does not
+          // grow one buffer of it (a minute is 10 MB moved and faulted in again at every doubling).
+          platform::testing::TakeAudioOutput();
           mixerMs += ThreadCpuMs() - mixStart;
           lastMove = std::chrono::steady_clock::now();
           continue;
