@@ -279,6 +279,11 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   std::atomic<CountingRenderer*> shown{nullptr};
   std::atomic<std::uint32_t> pastEnd{0};
   std::atomic<bool> withSound{false};
+  // With sound: the time stamp of the frame shown last when the sound stopped moving the clock (negative: it
+  // still does). A movie whose sound ends before its picture, or whose frames came late and were dropped, waits
+  // for a clock the sound no longer moves; after a fifth of a second without a frame or sound to mix the
+  // platform clock moves on from there as without sound.
+  std::atomic<double> freedAt{-1.0};
   platform::testing::SetClock([&] {
     CountingRenderer* r = shown.load();
     const int n = r ? r->frames.load() : 0;
@@ -286,7 +291,9 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     if (n >= total) return 0x40000000u + 1000u * pastEnd++;
     // With sound the platform clock stands still until the end, so that the audio clock, which follows the
     // platform clock between two steps of the mixer, moves only with the sound mixed.
-    return withSound ? 1u : static_cast<std::uint32_t>(std::lround(r->lastMs.load() + 1.5 * frameMs));
+    if (withSound && freedAt < 0) return 1u;
+    const double base = withSound ? freedAt.load() - 1.0 : 0.0;
+    return static_cast<std::uint32_t>(std::lround(r->lastMs.load() - base + 1.5 * frameMs));
   });
   // The clock and COM are given back however the benchmark leaves.
   struct Restore {
@@ -304,6 +311,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     HRESULT made = E_FAIL;
     auto* renderer = new CountingRenderer(&made);
     pastEnd = 0;
+    freedAt = -1.0;
     shown = renderer;
     graph->AddFilter(renderer, u"TEXTURERENDERER");
     IBaseFilter* sound = nullptr;
@@ -338,8 +346,21 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     long code = 0, p1 = 0, p2 = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool ended = false;
+    auto lastMove = std::chrono::steady_clock::now();
+    int lastFrames = 0;
     while (!(ended = SUCCEEDED(events->GetEvent(&code, &p1, &p2, 0))) && std::chrono::steady_clock::now() < giveUp) {
       const int n = renderer->frames;
+      if (n != lastFrames) {
+        lastFrames = n;
+        lastMove = std::chrono::steady_clock::now();
+      } else if (audio && freedAt < 0 && std::chrono::steady_clock::now() - lastMove > std::chrono::milliseconds(200)) {
+        freedAt = renderer->lastMs.load();
+      }
+      // How long to wait for the next frame when there is nothing to mix: the whole time the graph may take to
+      // show a due frame while its next frame is due (the sound up to it is mixed) or there is no sound, so that
+      // this thread wakes once a frame as the game's would, not a thousand times a second; a millisecond while
+      // the graph has yet to queue the sound up to the next frame, and after the last frame.
+      auto wait = std::chrono::milliseconds(n >= total ? 1 : 50);
       if (audio) {
         // The sound plays on while the next frame is not yet due, and freely after the last.
         REFTIME now = 0;
@@ -350,12 +371,17 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
         if (mix > 0) {
           const double mixStart = ThreadCpuMs();
           platform::testing::AdvanceAudio(mix);
+          // The test output keeps what it mixed; given back at once, so that a long movie's sound does not
+          // grow one buffer of it (a minute is 10 MB moved and faulted in again at every doubling).
+          platform::testing::TakeAudioOutput();
           mixerMs += ThreadCpuMs() - mixStart;
+          lastMove = std::chrono::steady_clock::now();
           continue;
         }
+        if (aheadMs >= 1.0) wait = std::chrono::milliseconds(1);
       }
       std::unique_lock<std::mutex> hold(renderer->lock);
-      renderer->shown.wait_for(hold, std::chrono::milliseconds(1), [&] { return renderer->frames != n; });
+      renderer->shown.wait_for(hold, wait, [&] { return renderer->frames != n; });
     }
     if (!ended) {
       REFTIME now = 0;

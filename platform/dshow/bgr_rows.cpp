@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace platform::dshow {
 namespace {
+
+// Pictures at least this wide have their four-byte rows streamed past the caches (see BgraRows32): a 640-pixel
+// row pair is 5 KB, a picture over a megabyte.
+constexpr int kStreamWidth = 256;
 
 // Fixed-point factors in the form the 16-bit rounding multiply (a x b + 2^14) >> 15 takes them. Luma enters as
 // (Y - black) << 6 and chroma as (C - 128) << 7; every product is in 1/32 of a colour step, so the sum, plus 16
@@ -139,8 +144,10 @@ __attribute__((target("avx512f,avx512bw"))) __m512i LoadChroma32(const std::uint
 }
 
 // Four-byte rows as Rows<HalfWidth, 4>, thirty-two pixels a step with the same arithmetic (so the same
-// colours); returns the pixels done, a multiple of 32, for Rows to finish.
-template <bool HalfWidth>
+// colours); returns the pixels done, a multiple of 32, for Rows to finish. Stream: every row's output is 64-byte
+// aligned, and the stores go past the caches (a picture's rows are megabytes that the converting thread does not
+// read again; kept out of the caches they no longer push out the decoder's reference pictures).
+template <bool HalfWidth, bool Stream>
 __attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, const std::uint8_t* const luma[2],
                                                            int rows, const std::uint8_t* cb, const std::uint8_t* cr,
                                                            std::uint8_t* const out[2], int width) {
@@ -174,20 +181,49 @@ __attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, con
       const __m512i low = _mm512_unpacklo_epi16(bgPairs, raPairs);
       const __m512i high = _mm512_unpackhi_epi16(bgPairs, raPairs);
       std::uint8_t* o = out[r] + 4 * x;
-      _mm512_storeu_si512(o, _mm512_permutex2var_epi64(low, first, high));
-      _mm512_storeu_si512(o + 64, _mm512_permutex2var_epi64(low, second, high));
+      if constexpr (Stream) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(o), _mm512_permutex2var_epi64(low, first, high));
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(o + 64), _mm512_permutex2var_epi64(low, second, high));
+      } else {
+        _mm512_storeu_si512(o, _mm512_permutex2var_epi64(low, first, high));
+        _mm512_storeu_si512(o + 64, _mm512_permutex2var_epi64(low, second, high));
+      }
     }
   }
   return x;
 }
 
-// Rows of a picture's row pair, with the widest vectors the processor has.
+// Pixels before a row pair's four-byte output reaches a 64-byte boundary, the same in both rows and on a chroma
+// sample's first pixel; -1 when there is no such place.
+template <bool HalfWidth>
+int StreamStart(std::uint8_t* const out[2], int rows) {
+  const auto misaligned = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p) & 63; };
+  const std::uintptr_t off = misaligned(out[0]);
+  if (off % 4 != 0 || (rows == 2 && misaligned(out[1]) != off)) return -1;
+  const int head = static_cast<int>((64 - off) & 63) / 4;
+  return HalfWidth && head % 2 != 0 ? -1 : head;
+}
+
+// Rows of a picture's row pair, with the widest vectors the processor has. Four-byte rows of a wide picture
+// are streamed from their first 64-byte boundary on (the pixels before it go through Rows).
 template <bool HalfWidth, int Bytes>
 void AnyRows(bool wide, const Factors& f, const std::uint8_t* const luma[2], int rows, const std::uint8_t* cb,
              const std::uint8_t* cr, std::uint8_t* const out[2], int width) {
-  const int done = Bytes == 4 && wide ? BgraRows32<HalfWidth>(f, luma, rows, cb, cr, out, width) : 0;
-  if (done == width) return;
   constexpr int shift = HalfWidth ? 1 : 0;
+  int done = 0;
+  if (Bytes == 4 && wide) {
+    const int head = width >= kStreamWidth ? StreamStart<HalfWidth>(out, rows) : -1;
+    if (head >= 0) {
+      if (head > 0) Rows<HalfWidth, Bytes>(f, luma, rows, cb, cr, out, head);
+      const std::uint8_t* streamLuma[2] = {luma[0] + head, luma[1] + head};
+      std::uint8_t* streamOut[2] = {out[0] + Bytes * head, out[1] + Bytes * head};
+      done = head + BgraRows32<HalfWidth, true>(f, streamLuma, rows, cb + (head >> shift), cr + (head >> shift),
+                                                streamOut, width - head);
+    } else {
+      done = BgraRows32<HalfWidth, false>(f, luma, rows, cb, cr, out, width);
+    }
+  }
+  if (done == width) return;
   const std::uint8_t* restLuma[2] = {luma[0] + done, luma[1] + done};
   std::uint8_t* restOut[2] = {out[0] + Bytes * done, out[1] + Bytes * done};
   Rows<HalfWidth, Bytes>(f, restLuma, rows, cb + (done >> shift), cr + (done >> shift), restOut, width - done);
@@ -226,6 +262,8 @@ bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int 
     else
       AnyRows<false, Bytes>(hasAvx512, f, luma, rows, cb, cr, out, width);
   }
+  // Streamed stores are ordered before whatever the caller does next (unlocking the texture for another thread).
+  if (Bytes == 4 && hasAvx512) _mm_sfence();
   return true;
 }
 

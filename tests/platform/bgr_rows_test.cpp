@@ -100,6 +100,48 @@ TEST(BgrRowsTest, ConvertsEveryLayoutAndSizeWithinOneStepAndWritesOnlyThePicture
   }
 }
 
+// Wide four-byte rows at every four-byte place against a 64-byte boundary, the two rows of a pair alike or not:
+// the same colours as the three-byte rows, alpha 0xFF, and nothing written before or after a row's pixels.
+TEST(BgrRowsTest, WideFourByteRowsAtEveryAlignmentHoldTheSameColours) {
+  const int width = 300, height = 6;
+  const YuvLayout layouts[] = {{1, 1, YuvMatrix::kBt709, false}, {1, 0, YuvMatrix::kBt601, true},
+                               {0, 0, YuvMatrix::kBt709, false}};
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> luma(static_cast<std::size_t>(width) * height), cb(luma.size()), cr(luma.size());
+  for (auto* plane : {&luma, &cb, &cr})
+    for (auto& byte : *plane) byte = static_cast<std::uint8_t>(random());
+  const std::uint8_t* planes[3] = {luma.data(), cb.data(), cr.data()};
+  for (const YuvLayout& layout : layouts) {
+    const int linesizes[3] = {width, width >> layout.chromaShiftX, width >> layout.chromaShiftX};
+    const int stride = width * 3;
+    std::vector<std::uint8_t> three(static_cast<std::size_t>(stride) * height);
+    if (!platform::dshow::YuvToBgrRows(planes, linesizes, width, height, layout, three.data(), stride))
+      GTEST_SKIP() << "no vector conversion on this processor";
+    for (const int pitch : {width * 4 + 80, width * 4 + 84}) {  // rows 64-byte alike, and not
+      std::vector<std::uint8_t> storage(static_cast<std::size_t>(pitch) * height + 256);
+      std::uint8_t* aligned = storage.data() + ((64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64);
+      for (int offset = 0; offset < 64; offset += 4) {
+        SCOPED_TRACE(::testing::Message() << "chroma shift " << layout.chromaShiftX << layout.chromaShiftY
+                                          << " pitch " << pitch << " offset " << offset);
+        std::fill(storage.begin(), storage.end(), 0xAB);
+        std::uint8_t* first = aligned + offset;
+        ASSERT_TRUE(platform::dshow::YuvToBgraRows(planes, linesizes, width, height, layout, first, pitch));
+        for (std::size_t i = 0; i < storage.size(); ++i) {
+          const std::ptrdiff_t at = storage.data() + i - first;
+          const bool picture = at >= 0 && at < static_cast<std::ptrdiff_t>(pitch) * height && at % pitch < width * 4;
+          if (!picture) {
+            ASSERT_EQ(storage[i], 0xAB) << "byte " << at << " outside the picture was written";
+            continue;
+          }
+          const std::ptrdiff_t x = at % pitch / 4, y = at / pitch;
+          const int k = static_cast<int>(at % 4);
+          ASSERT_EQ(storage[i], k == 3 ? 0xFF : three[y * stride + 3 * x + k]) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // A stream that declares no matrix: BT.601 below 1280 pixels wide, BT.709 from there.
 TEST(BgrRowsTest, AnUndeclaredMatrixIsGuessedFromTheWidth) {
   using platform::dshow::MatrixFor;
