@@ -852,6 +852,22 @@ RECT Device::ViewportRect() const {
   return r;
 }
 
+namespace {
+
+// A clear of the rectangle, split over the row workers like a draw when it is large (a whole screen costs the
+// drawing thread as much as a copied picture; a pixel cleared counts as half a copied one).
+void FillRows(Image& im, const RECT& r, D3DCOLOR colour) {
+  const double work = 0.5 * static_cast<double>(r.right - r.left) * static_cast<double>(r.bottom - r.top);
+  RunRowRanges(work, static_cast<int>(r.bottom - r.top), [&](int first, int last) {
+    RECT rows = r;
+    rows.top = r.top + first;
+    rows.bottom = r.top + last;
+    FillImage(im, rows, colour);
+  });
+}
+
+}  // namespace
+
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float, DWORD) {
   std::lock_guard lock(core_->lock);
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
@@ -884,13 +900,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   }
   ImageChanging(im);
   if (!rects) {
-    if (vp.left < vp.right && vp.top < vp.bottom) FillImage(im, vp, colour);
+    if (vp.left < vp.right && vp.top < vp.bottom) FillRows(im, vp, colour);
     return D3D_OK;
   }
   for (DWORD i = 0; i < count; ++i) {
     RECT r{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top), std::min(rects[i].x2, vp.right),
            std::min(rects[i].y2, vp.bottom)};
-    if (r.left < r.right && r.top < r.bottom) FillImage(im, r, colour);
+    if (r.left < r.right && r.top < r.bottom) FillRows(im, r, colour);
   }
   return D3D_OK;
 }

@@ -3319,14 +3319,18 @@ int SpanVectorLevel() {
 namespace {
 
 // The work of one pixel of the draw, in units of a one-stage POINT texel copy (1): a LINEAR stage reads four
-// texels; a pixel program costs about one unit per instruction (four tokens). Only the split depends on it.
-double PixelCost(const RasterState& s) {
+// texels, and more when it shrinks its texture (`minified[i]`, texels of stage i's texture per pixel, at least 1):
+// its rows then lie far apart in the texture, so each pixel reads cache lines that no neighbour shares (a picture
+// reduced to a quarter each way costs about eight times a copied pixel). A pixel program costs about one unit per
+// instruction (four tokens). Only the split depends on it.
+double PixelCost(const RasterState& s, const double (&minified)[kStages]) {
   if (s.pixelShader) return std::max(1.0, static_cast<double>(s.pixelShaderTokens) / 4.0);
+  constexpr double kMaxMinified = 8.0;
   double cost = 0.0;
   for (int i = 0; i < kStages && s.stageStates[i][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++i)
     if (s.textures[i])
       cost += s.stageStates[i][D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR || s.stageStates[i][D3DTSS_MINFILTER] >= D3DTEXF_LINEAR
-                  ? 2.0
+                  ? 2.0 * std::clamp(minified[i], 1.0, kMaxMinified)
                   : 1.0;
   return std::max(1.0, cost);
 }
@@ -3348,6 +3352,17 @@ DrawReach ReachOf(const RasterState& s, const RasterVertex* vertices, std::size_
   // Rows: from the vertices' heights alone; the box for the work: from the valid vertices with finite positions.
   double top = static_cast<double>(s.clip.bottom), bottom = static_cast<double>(s.clip.top);
   double x0 = s.clip.right, y0 = s.clip.bottom, x1 = s.clip.left, y1 = s.clip.top;
+  // The texture coordinates' box of each fixed-function stage that samples a texture (for its minification).
+  int sets[kStages];
+  double u0[kStages], v0[kStages], u1[kStages], v1[kStages];
+  int stages = 0;
+  if (!s.pixelShader)
+    for (; stages < kStages && s.stageStates[stages][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stages) {
+      const DWORD index = s.stageStates[stages][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+      sets[stages] = index < static_cast<DWORD>(kTexCoordSets) ? static_cast<int>(index) : 0;
+      u0[stages] = v0[stages] = HUGE_VAL;
+      u1[stages] = v1[stages] = -HUGE_VAL;
+    }
   for (std::size_t i = 0; i < triangleCount; ++i) {
     const RasterTriangle& t = triangles[i];
     if (t.v[0] >= vertexCount || t.v[1] >= vertexCount || t.v[2] >= vertexCount) continue;
@@ -3359,6 +3374,11 @@ DrawReach ReachOf(const RasterState& s, const RasterVertex* vertices, std::size_
       if (!vertices[k].valid || !std::isfinite(vertices[k].x)) continue;
       const double x = vertices[k].x, y = vertices[k].y;
       x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      for (int j = 0; j < stages; ++j) {
+        const double u = vertices[k].tex[sets[j]][0], v = vertices[k].tex[sets[j]][1];
+        if (!std::isfinite(u) || !std::isfinite(v)) continue;
+        u0[j] = std::min(u0[j], u), v0[j] = std::min(v0[j], v), u1[j] = std::max(u1[j], u), v1[j] = std::max(v1[j], v);
+      }
     }
   }
   DrawReach reach;
@@ -3367,7 +3387,17 @@ DrawReach ReachOf(const RasterState& s, const RasterVertex* vertices, std::size_
   if (reach.bottom < reach.top) reach.bottom = reach.top;
   const double w = std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left);
   const double h = std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top);
-  reach.work = w > 0 && h > 0 ? w * h * PixelCost(s) : 0.0;
+  // Texels per pixel of each stage: its coordinates' box in texels over the vertices' box in pixels (both of the
+  // whole draw, before the clip).
+  double minified[kStages] = {};
+  for (int j = 0; j < stages; ++j) {
+    const Image* texture = s.textures[j];
+    const double pixels = (x1 - x0) * (y1 - y0);
+    if (!texture || !(u1[j] >= u0[j]) || !(pixels > 0)) continue;
+    const double texels = (u1[j] - u0[j]) * texture->width * ((v1[j] - v0[j]) * texture->height);
+    if (std::isfinite(texels)) minified[j] = texels / pixels;
+  }
+  reach.work = w > 0 && h > 0 ? w * h * PixelCost(s, minified) : 0.0;
   return reach;
 }
 

@@ -123,7 +123,12 @@ int RowBands(double work, int rows) {
   constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
   const int workers = RowWorkers();
   if (workers <= 1 || !(work >= kMinBandedWork)) return 1;
-  return std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
+  const int bands = std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
+  if (bands <= workers) return bands;
+  // A whole number of bands a worker, so that no round ends with most workers idle (180 rows make 16 bands of
+  // 11 or 12 rows rather than 11 bands, three of them drawn in a second round while the other workers wait).
+  const int up = (bands + workers - 1) / workers * workers;
+  return rows >= up * (kMinBandRows / 2) ? up : bands / workers * workers;
 }
 
 void RunBands(int count, BandFunction<void(int band)> band) {

@@ -47,7 +47,8 @@ int RowWorkers();
 
 // How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 262,144 units
 // of work, where waking the workers would cost more than it saves, else bands of at least 16 rows, up to four
-// a worker (a worker the system leaves waiting on a busy machine then holds back only a small share).
+// a worker (a worker the system leaves waiting on a busy machine then holds back only a small share); past one
+// band a worker, a whole number of bands a worker (down to 8 rows a band for that).
 int RowBands(double work, int rows);
 
 // Runs band(0) .. band(count − 1), each once, on the pool's workers and the calling thread; returns when all

@@ -177,6 +177,32 @@ TEST_F(D3d8Raster, ViewportClipsDrawsAndClears) {
   EXPECT_EQ(device_->SetViewport(&tooBig), D3DERR_INVALIDCALL);
 }
 
+// Clears of a screen-sized target are split over the row workers: every row of the rectangle is cleared once, at
+// any height (band edges fall in odd places), and nothing outside it.
+TEST_F(D3d8Raster, LargeClearsCoverTheirRowsExactly) {
+  Create(1280, 720, D3DFMT_X8R8G8B8);
+  hooks::SetFrameRecording(false);  // cleared at once, not recorded for the frame
+  struct Recording {
+    ~Recording() { hooks::SetFrameRecording(true); }
+  } recording;
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0), D3D_OK);
+  auto px = Target();
+  EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF000000u), 1280 * 720);
+  const D3DVIEWPORT8 vp{3, 5, 1271, 713, 0.0f, 1.0f};
+  ASSERT_EQ(device_->SetViewport(&vp), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 0, 0), D3D_OK);
+  const D3DRECT rects[] = {{0, 0, 1280, 501}, {640, 600, 1280, 720}};
+  ASSERT_EQ(device_->Clear(2, rects, D3DCLEAR_TARGET, 0xFF00FF00, 0, 0), D3D_OK);
+  px = Target();
+  for (UINT y = 0; y < 720; ++y)
+    for (UINT x = 0; x < 1280; x += (x == 8 ? 1262 : 1)) {  // both edges of every row
+      const bool inside = x >= 3 && x < 1274 && y >= 5 && y < 718;
+      const bool green = inside && (y < 501 || (x >= 640 && y >= 600));
+      ASSERT_EQ(At(px, x, y), green ? 0xFF00FF00u : inside ? 0xFF0000FFu : 0xFF000000u) << x << "," << y;
+    }
+  EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF00FF00u), 1271 * 496 + 634 * 118);
+}
+
 // rhw 1 on the left edge and 0.25 on the right: texture coordinates follow the perspective, not the screen.
 TEST_F(D3d8Raster, PerspectiveQuadIsPerspectiveCorrect) {
   IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
