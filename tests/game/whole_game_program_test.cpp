@@ -8,6 +8,7 @@
 #include "program_harness.h"
 
 #include "choice_pick.h"
+#include "game/scene/data_scene.h"
 #include "game/scene/play_view_entry.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
@@ -161,6 +162,19 @@ bool ClickButton(CApp& app, Driver& d, Button& button) {
   return true;
 }
 
+// A click on the message window's button id.
+bool ClickWindowButton(CApp& app, Driver& d, int id) {
+  const POINT p = scene_steps::WindowButtonCentre(app.m_pTalkManager, id);
+  scene_steps::Press(app, p.x, p.y);
+  d.pressed = true;
+  return true;
+}
+// A click on the data screen's first slot.
+bool ClickFirstSlot(CApp& app, Driver& d, int id) {
+  auto* screen = dynamic_cast<CDataScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(id));
+  return screen != nullptr && ClickButton(app, d, screen->GetSlotButton(0));
+}
+
 // One frame of the story: at a decision point the next answer, else a click to go on.
 void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
   CGameMainScene* main = choice_pick::Story(app);
@@ -286,14 +300,14 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
         }
         if (choice_pick::Story(app) == nullptr || changing) return;
         if (d.stage == kStory && !d.saved && d.next == kSaveAfterAnswers && choice_pick::Current(app) == nullptr &&
-            ClickNamed(app, d, "Save")) {
+            ClickWindowButton(app, d, VaduZiriZOV4er::GameLibrary::CTalkManager::kButtonSave)) {
           d.stage = kSaving;
           d.saved = true;
           d.nextAtSave = d.next;
           return;
         }
         if (d.stage == kAfterSave && d.stepsAfterSave >= kStepsBeforeLoad && choice_pick::Current(app) == nullptr &&
-            ClickNamed(app, d, "Load")) {
+            ClickWindowButton(app, d, VaduZiriZOV4er::GameLibrary::CTalkManager::kButtonLoad)) {
           d.stage = kLoading;
           return;
         }
@@ -302,7 +316,7 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
       case kSaving:
         // The save screen: slot 1 saved at its click, then back to the story.
         if (current == SCENE_DATA_SAVE && !changing) {
-          if (d.wait == 0 && ClickNamed(app, d, "SLOT1")) d.wait = d.frame;
+          if (d.wait == 0 && d.frame % 20 == 0 && ClickFirstSlot(app, d, SCENE_DATA_SAVE)) d.wait = d.frame;
           else if (d.wait > 0 && d.frame - d.wait > 30) {
             // Saved: a right click (cancel) leaves the screen, pressed in one frame and released in the next.
             platform::testing::PushMouseButton(app.GetHwnd(), 3, true, 20, 20);
@@ -324,7 +338,7 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
       case kLoading:
         if (current == SCENE_DATA_LOAD) {
           d.wait = 1;
-          if (!changing) ClickNamed(app, d, "SLOT1");
+          if (!changing && d.frame % 20 == 0) ClickFirstSlot(app, d, SCENE_DATA_LOAD);
           return;
         }
         // Loaded: the answers go on from where they were at the save.
