@@ -4,6 +4,7 @@
 #include "base/math/matrix.h"
 #include "base/math/random.h"
 #include "game/scene/gallery_grid.h"
+#include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
 #include "graphics3d/device/d3d_device.h"
 #include "platform/win32/kernel.h"
@@ -72,7 +73,7 @@ CApp::GalleryPosition* CCgViewScene::_Position() {
 
 float CCgViewScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
 
-void CCgViewScene::_HitRect(CButton& button) { GalleryGrid::SetHitRect(button, _Scale()); }
+void CCgViewScene::_HitRect(CButton& button) { MenuLayout::SetHitRect(button, _Scale()); }
 
 void CCgViewScene::_HitRects() {
   for (CButton& b : m_Tabs) _HitRect(b);
@@ -420,11 +421,11 @@ void CCgViewScene::Update() {
 }
 
 void CCgViewScene::_DrawPicture(CTextureMulti& picture, float x, float y, std::uint32_t colour) {
-  GalleryGrid::DrawPicture(picture, _Scale(), x, y, colour);
+  MenuLayout::DrawPicture(picture, _Scale(), x, y, colour);
 }
 
 void CCgViewScene::_DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour) {
-  GalleryGrid::DrawCell(cells, col, row, _Scale(), x, y, colour);
+  MenuLayout::DrawCell(cells, col, row, _Scale(), x, y, colour);
 }
 
 void CCgViewScene::_DrawTwoDigits(int value, float x0, float x1, float y, std::uint32_t colour) {

@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/thread/critical_section.h"
+#include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
 #include "sound/soundex/sound_ex.h"
 #include "talk/image/cg_image_manager.h"
@@ -67,15 +68,7 @@ void SetUpCaption(VaduZiriZOV4er::GameBase::CFadeMotionTexture& caption,
   caption.SetPos(LayoutPixels(x, s), LayoutPixels(y, s));
 }
 
-void SetUpRadio(CButton& button, int x, int y, float s) {
-  button.SetAutoPushUp(false);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-  const int px = LayoutPixels(x, s), py = LayoutPixels(y, s);
-  button.SetPos(px, py);
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(px, py, px + LayoutPixels(cell.cx, s), py + LayoutPixels(cell.cy, s));
-}
+void SetUpRadio(CButton& button, int x, int y, float s) { MenuLayout::PlaceButton(button, x, y, s, false, false); }
 
 void SetPushed(CButton& button, bool down) {
   if (down)

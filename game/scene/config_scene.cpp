@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "game/app/app.h"
 #include "game/scene/config_pages.h"
+#include "game/scene/menu_layout.h"
 #include "game/scene/scene_factory.h"
 #include "game/widget/widget_picture.h"
 #include "gamebase/motion/motion_texture.h"
@@ -161,13 +162,7 @@ void CConfigScene::Initialize() {
 }
 
 void CConfigScene::_SetUpButton(CButton& button, int x, int y, float s, bool autoPushUp) {
-  button.SetAutoPushUp(autoPushUp);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-  const int px = LayoutPixels(x, s), py = LayoutPixels(y, s);
-  button.SetPos(px, py);
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(px, py, px + LayoutPixels(cell.cx, s), py + LayoutPixels(cell.cy, s));
+  MenuLayout::PlaceButton(button, x, y, s, autoPushUp, false);
 }
 
 void CConfigScene::Load() {

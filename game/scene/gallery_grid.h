@@ -1,16 +1,11 @@
 // What the picture gallery and the replay gallery share of their grids: the character figure of each of the
-// seven pages, the tab, number and frame buttons that stay pushed until the screen pushes them up, and the
-// drawing of pictures and cells at layout places times s. Game thread only.
+// seven pages and the tab, number and frame buttons that stay pushed until the screen pushes them up. Game
+// thread only.
 #pragma once
 
-#include "base/math/matrix.h"
-#include "game/widget/widget_host.h"
 #include "game/widget/widget_picture.h"
 #include "gamebase/button/button.h"
-#include "gamebase/texture/divide_texture.h"
 #include "graphics3d/texture/texture.h"
-
-#include <cstdint>
 
 namespace GalleryGrid {
 
@@ -38,31 +33,6 @@ inline void CreateStayingButton(VaduZiriZOV4er::GameBase::CButton& button,
   button.SetAutoPushUp(false);
   button.SetEnablePushDown(true);
   button.SetEnablePushUp(false);
-}
-
-// The button's hit rectangle: its cell times s from where it stands.
-inline void SetHitRect(VaduZiriZOV4er::GameBase::CButton& button, float s) {
-  const POINT p = button.GetPos();
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(p.x, p.y, p.x + LayoutPixels(cell.cx, s), p.y + LayoutPixels(cell.cy, s));
-}
-
-// The picture at the layout place (x, y) times s; nothing when it holds no picture.
-inline void DrawPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& picture, float s, float x,
-                        float y, std::uint32_t colour) {
-  if (!picture.IsCreated()) return;
-  VaduZiriZOV4er::Base::Math::Matrix4x4 identity;
-  picture.DrawMatrixAt(LayoutPlacement(s, x, y, VaduZiriZOV4er::Base::Math::MatrixIdentity(identity)), 0.0f, 0.0f,
-                       colour);
-}
-
-// Cell (col, row) of cells at the layout place (x, y) times s; nothing when the cells view no picture.
-inline void DrawCell(const VaduZiriZOV4er::GameBase::CDivideTexture& cells, int col, int row, float s, float x,
-                     float y, std::uint32_t colour) {
-  if (cells.m_pTexture == nullptr) return;
-  VaduZiriZOV4er::Base::Math::Matrix4x4 identity;
-  cells.DrawMatrix(LayoutPlacement(s, x, y, VaduZiriZOV4er::Base::Math::MatrixIdentity(identity)), 0.0f, 0.0f,
-                   colour, col, row);
 }
 
 }  // namespace GalleryGrid

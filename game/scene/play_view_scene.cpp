@@ -5,6 +5,7 @@
 #include "base/math/random.h"
 #include "game/scene/cg_view_scene.h"
 #include "game/scene/gallery_grid.h"
+#include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
 #include "platform/win32/kernel.h"
 #include "talk/data/game_data.h"
@@ -105,7 +106,7 @@ void CPlayViewScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu, IReplayHost
 
 float CPlayViewScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
 
-void CPlayViewScene::_HitRect(CButton& button) { GalleryGrid::SetHitRect(button, _Scale()); }
+void CPlayViewScene::_HitRect(CButton& button) { MenuLayout::SetHitRect(button, _Scale()); }
 
 void CPlayViewScene::_HitRects() {
   for (CButton& b : m_Tabs) _HitRect(b);
@@ -450,11 +451,11 @@ void CPlayViewScene::Update() {
 }
 
 void CPlayViewScene::_DrawPicture(CTextureMulti& picture, float x, float y, std::uint32_t colour) {
-  GalleryGrid::DrawPicture(picture, _Scale(), x, y, colour);
+  MenuLayout::DrawPicture(picture, _Scale(), x, y, colour);
 }
 
 void CPlayViewScene::_DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour) {
-  GalleryGrid::DrawCell(cells, col, row, _Scale(), x, y, colour);
+  MenuLayout::DrawCell(cells, col, row, _Scale(), x, y, colour);
 }
 
 void CPlayViewScene::Draw() {

@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "base/math/matrix.h"
 #include "game/app/app.h"
+#include "game/scene/menu_layout.h"
 #include "game/story/story_slots.h"
 #include "game/widget/widget_picture.h"
 #include "gamebase/motion/motion_texture.h"
@@ -96,13 +97,7 @@ void CTrialSelectionScene::Initialize() {
 }
 
 void CTrialSelectionScene::_SetUpButton(CButton& button, int x, int y, float s) {
-  button.SetAutoPushUp(false);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-  button.SetPos(LayoutPixels(x, s), LayoutPixels(y, s));
-  const POINT p = button.GetPos();
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(p.x, p.y, p.x + LayoutPixels(cell.cx, s), p.y + LayoutPixels(cell.cy, s));
+  MenuLayout::PlaceButton(button, x, y, s, false, false);
 }
 
 void CTrialSelectionScene::Load() {

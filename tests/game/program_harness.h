@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -26,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -261,9 +261,16 @@ class BuiltProgramTest : public ::testing::Test {
     for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root_ / folder);
     std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
     const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-        << std::regex_replace(settings, std::regex("AppName[^\r\n]*"),
-                              "AppName orvane-" + name_ + "-" + root_.filename().string());
+    // Each "AppName" up to its line's end made the test's own.
+    const std::string appName = "AppName orvane-" + name_ + "-" + root_.filename().string();
+    std::string ini;
+    std::size_t from = 0;
+    for (std::size_t at; (at = settings.find("AppName", from)) != std::string::npos;) {
+      ini.append(settings, from, at - from).append(appName);
+      from = std::min(settings.find_first_of("\r\n", at), settings.size());
+    }
+    ini.append(settings, from, std::string::npos);
+    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary) << ini;
     const char* home = std::getenv("XDG_DATA_HOME");
     const std::string previous = home != nullptr ? home : "";
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
