@@ -225,6 +225,20 @@ inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> argu
   return -1;
 }
 
+// The built sample's "cfg\init.ini" written to file, each "AppName" up to its line's end made "AppName appName".
+inline void WriteSampleSettings(const fs::path& file, const std::string& appName) {
+  std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  std::string ini;
+  std::size_t from = 0;
+  for (std::size_t at; (at = settings.find("AppName", from)) != std::string::npos;) {
+    ini.append(settings, from, at - from).append("AppName " + appName);
+    from = std::min(settings.find_first_of("\r\n", at), settings.size());
+  }
+  ini.append(settings, from, std::string::npos);
+  std::ofstream(file, std::ios::binary) << ini;
+}
+
 // The start folder laid as the built sample game's: its data folders linked in (its scenarios only
 // withScenarios), its cfg files copied with "AppName" made appName and "DebugMode" 1.
 inline void LaySampleStartFolder(const fs::path& start, const std::string& appName, bool withScenarios = true) {
@@ -259,18 +273,7 @@ class BuiltProgramTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root_ / folder);
-    std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
-    const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-    // Each "AppName" up to its line's end made the test's own.
-    const std::string appName = "AppName orvane-" + name_ + "-" + root_.filename().string();
-    std::string ini;
-    std::size_t from = 0;
-    for (std::size_t at; (at = settings.find("AppName", from)) != std::string::npos;) {
-      ini.append(settings, from, at - from).append(appName);
-      from = std::min(settings.find_first_of("\r\n", at), settings.size());
-    }
-    ini.append(settings, from, std::string::npos);
-    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary) << ini;
+    WriteSampleSettings(root_ / "start" / "cfg" / "init.ini", "orvane-" + name_ + "-" + root_.filename().string());
     const char* home = std::getenv("XDG_DATA_HOME");
     const std::string previous = home != nullptr ? home : "";
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
