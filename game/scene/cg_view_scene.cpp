@@ -3,6 +3,8 @@
 #include "base/debug/debug_print.h"
 #include "base/math/matrix.h"
 #include "base/math/random.h"
+#include "game/scene/gallery_grid.h"
+#include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
 #include "graphics3d/device/d3d_device.h"
 #include "platform/win32/kernel.h"
@@ -28,30 +30,10 @@ constexpr int kNoPick = -1, kPickRaised = 100;
 constexpr int kPackBitsGlobal = 6, kFirstPackBit = 1;
 constexpr int kFigureOut = 800, kPageDistance = 720, kSubPageDistance = 1280;
 
-struct FigureFiles {
-  const char* figure;
-  const char* shadow;
-};
-constexpr FigureFiles kFigures[CGalleryWalk::kPageCount] = {
-    {"sc\\sc_000_001_000_000_000.bmp", "obj\\sc_000_001_000_000_000_kage01.bmp"},
-    {"sc\\sc_002_000_000_000_000.bmp", "obj\\sc_002_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_001_000_000_000_000.bmp", "obj\\sc_001_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_003_000_000_000_000.bmp", "obj\\sc_003_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_004_000_000_000_000.bmp", "obj\\sc_004_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_009_000_000_000_000.bmp", "obj\\sc_009_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_014_000_000_000_000.bmp", "obj\\sc_014_000_000_000_000_kage01.bmp"},
-};
+static_assert(CGalleryWalk::kPageCount == GalleryGrid::kPageCount, "a figure for each page");
 
 int SlotX(int i) { return CCgViewScene::kFrameX + CCgViewScene::kSlotPitchX * (i % 3); }
 int SlotY(int i) { return CCgViewScene::kFrameY + CCgViewScene::kSlotPitchY * (i / 3); }
-
-// A button with its five looks in column col of a sheet: pushed stays until the scene pushes it up.
-void CreateStayingButton(CButton& button, G3D::ITexture* sheet, int cols, int col) {
-  button.Create(sheet, cols, kLookRows, col, 0, col, 1, col, 2, col, 3, col, 4);
-  button.SetAutoPushUp(false);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-}
 }  // namespace
 
 bool LoadGalleryPicture(G3D::CTextureMulti& texture, const std::string& file, const char* owner,
@@ -65,20 +47,14 @@ bool LoadGalleryPicture(G3D::CTextureMulti& texture, const std::string& file, co
   return false;
 }
 
-CCgViewScene::CCgViewScene(CApp* app) : IGameTask(app), m_AppWidgets(app) {}
+CCgViewScene::CCgViewScene(CApp* app) : IGameTask(app), m_Widgets(app) {}
 
 CCgViewScene::~CCgViewScene() { m_pConfirm.reset(); }
 
 void CCgViewScene::SetHosts(IWidgetHost* widgets, CConfigData* config, CApp::GalleryPosition* position) {
-  m_pWidgets = widgets;
+  m_Widgets.Set(widgets);
   m_pConfig = config;
   m_pPosition = position;
-}
-
-IWidgetHost* CCgViewScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
 }
 
 CConfigData* CCgViewScene::_Config() {
@@ -97,12 +73,7 @@ CApp::GalleryPosition* CCgViewScene::_Position() {
 
 float CCgViewScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
 
-void CCgViewScene::_HitRect(CButton& button) {
-  const float s = _Scale();
-  const POINT p = button.GetPos();
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(p.x, p.y, p.x + LayoutPixels(cell.cx, s), p.y + LayoutPixels(cell.cy, s));
-}
+void CCgViewScene::_HitRect(CButton& button) { MenuLayout::SetHitRect(button, _Scale()); }
 
 void CCgViewScene::_HitRects() {
   for (CButton& b : m_Tabs) _HitRect(b);
@@ -144,12 +115,7 @@ void CCgViewScene::Initialize() {
   std::fill(std::begin(m_SlotSeenCount), std::end(m_SlotSeenCount), 0);
   std::fill(std::begin(m_SlotTotal), std::end(m_SlotTotal), 0);
   // 3. The yes/no window and the menu bar with the gallery's own item pushed.
-  m_pConfirm = std::make_unique<CConfirmationWindow>(GetMediator());
-  m_pConfirm->SetHost(widgets);
-  m_MenuBar.SetMediator(GetMediator());
-  m_MenuBar.SetHost(widgets);
-  m_MenuBar.m_pConfirmationWindow = m_pConfirm.get();
-  m_MenuBar.Initialize();
+  SetUpMenuBar(m_MenuBar, m_pConfirm, GetMediator(), widgets);
   m_MenuBar.GetItem(CMenuBar::kGallery).PushDown();
   // 4.
   LoadWidgetPicture(m_Background, "obj\\f000_000.bmp", kOwner);
@@ -159,13 +125,9 @@ void CCgViewScene::Initialize() {
   if (widgets->GetSetting(Setting::kAltMessageLayout) == 1) LoadWidgetPicture(m_LowerBand, "obj\\o000_000.bmp", kOwner);
   LoadWidgetPicture(m_TabSheet, "obj\\f001_000.bmp", kOwner);
   // 5. The tabs.
-  for (CButtonManager* manager : {&m_TabManager, &m_NumberManager, &m_FrameManager}) {
-    manager->SetMediator(GetMediator());
-    manager->SetHost(widgets);
-    manager->Clear();
-  }
+  ResetWidgets(GetMediator(), widgets, m_TabManager, m_NumberManager, m_FrameManager);
   for (int i = 0; i < kTabCount; ++i) {
-    CreateStayingButton(m_Tabs[i], LoadedOrNull(m_TabSheet), kTabCount, i);
+    GalleryGrid::CreateStayingButton(m_Tabs[i], LoadedOrNull(m_TabSheet), kTabCount, i);
     m_Tabs[i].SetPos(LayoutPixels(kTabX, s), LayoutPixels(kTabY + kTabPitch * i, s));
     _HitRect(m_Tabs[i]);
     m_TabManager.Add(&m_Tabs[i], nullptr);
@@ -173,7 +135,7 @@ void CCgViewScene::Initialize() {
   // 6. The number buttons.
   LoadWidgetPicture(m_NumberSheet, "obj\\e000_004.bmp", kOwner);
   for (int i = 0; i < kNumberCount; ++i) {
-    CreateStayingButton(m_Numbers[i], LoadedOrNull(m_NumberSheet), kNumberCount, i);
+    GalleryGrid::CreateStayingButton(m_Numbers[i], LoadedOrNull(m_NumberSheet), kNumberCount, i);
     m_Numbers[i].SetPos(LayoutPixels(kNumberX + kNumberPitch * i, s), LayoutPixels(kNumberY, s));
     _HitRect(m_Numbers[i]);
     m_NumberManager.Add(&m_Numbers[i], nullptr);
@@ -181,7 +143,7 @@ void CCgViewScene::Initialize() {
   // 7. The thumbnail frames.
   LoadWidgetPicture(m_FrameSheet, "obj\\f002_001.bmp", kOwner);
   for (int i = 0; i < kSlotCount; ++i) {
-    CreateStayingButton(m_Frames[i], LoadedOrNull(m_FrameSheet), 1, 0);
+    GalleryGrid::CreateStayingButton(m_Frames[i], LoadedOrNull(m_FrameSheet), 1, 0);
     m_Frames[i].SetPos(LayoutPixels(SlotX(i), s), LayoutPixels(SlotY(i), s));
     _HitRect(m_Frames[i]);
     m_FrameManager.Add(&m_Frames[i], nullptr);
@@ -220,8 +182,8 @@ void CCgViewScene::SetPage(int page) {
     else
       m_Tabs[i].PushUp();
   }
-  LoadWidgetPicture(m_Figure, kFigures[page].figure, kOwner);
-  LoadWidgetPicture(m_FigureShadow, kFigures[page].shadow, kOwner);
+  LoadWidgetPicture(m_Figure, GalleryGrid::kFigures[page].figure, kOwner);
+  LoadWidgetPicture(m_FigureShadow, GalleryGrid::kFigures[page].shadow, kOwner);
   LoadWidgetStrip(m_TitleSheet, m_TitleCells, "obj\\f001_001.bmp", kTabCount, 1, kOwner);
   m_FigureCounter.Set(0, 0, 0);
   SetSubPage(0);
@@ -459,15 +421,11 @@ void CCgViewScene::Update() {
 }
 
 void CCgViewScene::_DrawPicture(CTextureMulti& picture, float x, float y, std::uint32_t colour) {
-  if (!picture.IsCreated()) return;
-  Math::Matrix4x4 identity;
-  picture.DrawMatrixAt(LayoutPlacement(_Scale(), x, y, Math::MatrixIdentity(identity)), 0.0f, 0.0f, colour);
+  MenuLayout::DrawPicture(picture, _Scale(), x, y, colour);
 }
 
 void CCgViewScene::_DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour) {
-  if (cells.m_pTexture == nullptr) return;
-  Math::Matrix4x4 identity;
-  cells.DrawMatrix(LayoutPlacement(_Scale(), x, y, Math::MatrixIdentity(identity)), 0.0f, 0.0f, colour, col, row);
+  MenuLayout::DrawCell(cells, col, row, _Scale(), x, y, colour);
 }
 
 void CCgViewScene::_DrawTwoDigits(int value, float x0, float x1, float y, std::uint32_t colour) {

@@ -14,8 +14,9 @@
 
 #include "base/math/counter.h"
 #include "game/app/app.h"
-#include "game/scene/game_task.h"
 #include "game/scene/gallery_walk.h"
+#include "game/scene/game_task.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/menu_bar.h"
@@ -89,7 +90,7 @@ class CCgViewScene : public IGameTask {
   using CButton = VaduZiriZOV4er::GameBase::CButton;
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
 
-  IWidgetHost* _Widgets();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
   VaduZiriZOV4er::GameLibrary::CConfigData* _Config();
   CApp::GalleryPosition* _Position();
   float _Scale();
@@ -112,8 +113,7 @@ class CCgViewScene : public IGameTask {
   void _DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour);
   void _DrawTwoDigits(int value, float x0, float x1, float y, std::uint32_t colour);
 
-  CAppWidgetHost m_AppWidgets;
-  IWidgetHost* m_pWidgets = nullptr;
+  CWidgetSceneHost m_Widgets;
   VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig = nullptr;
   CApp::GalleryPosition* m_pPosition = nullptr;
   std::unique_ptr<CGalleryWalk> m_pWalk;

@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/thread/critical_section.h"
+#include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
 #include "sound/soundex/sound_ex.h"
 #include "talk/image/cg_image_manager.h"
@@ -67,15 +68,7 @@ void SetUpCaption(VaduZiriZOV4er::GameBase::CFadeMotionTexture& caption,
   caption.SetPos(LayoutPixels(x, s), LayoutPixels(y, s));
 }
 
-void SetUpRadio(CButton& button, int x, int y, float s) {
-  button.SetAutoPushUp(false);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-  const int px = LayoutPixels(x, s), py = LayoutPixels(y, s);
-  button.SetPos(px, py);
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(px, py, px + LayoutPixels(cell.cx, s), py + LayoutPixels(cell.cy, s));
-}
+void SetUpRadio(CButton& button, int x, int y, float s) { MenuLayout::PlaceButton(button, x, y, s, false, false); }
 
 void SetPushed(CButton& button, bool down) {
   if (down)
@@ -107,11 +100,7 @@ void CConfigPage_Display::Load(CApp* app) {
   LoadWidgetPicture(m_CaptionSheet, "obj\\j002_004.bmp", kDisplayOwner);
   LoadWidgetPicture(m_SwitchSheet, "obj\\a001_002.bmp", kDisplayOwner);
   // 2.
-  for (CButtonManager* manager : {&m_Manager, &m_SwitchManager, &m_PackManager}) {
-    manager->SetMediator(app);
-    manager->SetHost(widgets);
-    manager->Clear();
-  }
+  ResetWidgets(app, widgets, m_Manager, m_SwitchManager, m_PackManager);
   for (int i = 0; i < kButtonCount; ++i) {
     const int c = kButtons[i].column;
     m_Buttons[i].Create(LoadedOrNull(m_ButtonSheet), kSheetCols, kLookRows, c, 0, c, 1, c, 2, c, 3, c, 4);
@@ -120,9 +109,7 @@ void CConfigPage_Display::Load(CApp* app) {
   }
   m_Manager.m_State = CButtonManager::kActive;
   // 3.
-  m_Help.SetMediator(app);
-  m_Help.SetHost(widgets);
-  m_Help.Clear();
+  ResetWidgets(app, widgets, m_Help);
   for (int i = 0; i < kCaptionCount; ++i) {
     SetUpCaption(m_Captions[i], m_CaptionSheet, i, kCaptionCount, kCaptionX, kDisplayCaptionY[i], s);
     m_Help.Add(&m_Captions[i], LayoutPixels(160, s), LayoutPixels(kDisplayHelp[i].top, s), LayoutPixels(995, s),
@@ -431,9 +418,7 @@ void CConfigPage_Message::Load(CApp* app) {
   LoadWidgetPicture(m_CaptionSheet, "obj\\j003_001.bmp", kMessageOwner);
   constexpr int kCaptionY[kSliderCount] = {113, 208, 303};
   constexpr int kHelpTop[kSliderCount] = {150, 246, 340}, kHelpBottom[kSliderCount] = {240, 336, 430};
-  m_Help.SetMediator(app);
-  m_Help.SetHost(widgets);
-  m_Help.Clear();
+  ResetWidgets(app, widgets, m_Help);
   for (int k = 0; k < kSliderCount; ++k) {
     SetUpCaption(m_Captions[k], m_CaptionSheet, k, kSliderCount, kCaptionX, kCaptionY[k], s);
     m_Help.Add(&m_Captions[k], LayoutPixels(160, s), LayoutPixels(kHelpTop[k], s), LayoutPixels(994, s),
@@ -524,18 +509,14 @@ void CConfigPage_Control::Load(CApp* app) {
   LoadWidgetPicture(m_Panel, "obj\\j004_000.bmp", kControlOwner);
   LoadWidgetPicture(m_ButtonSheet, "obj\\j004_001.bmp", kControlOwner);
   LoadWidgetPicture(m_CaptionSheet, "obj\\j004_002.bmp", kControlOwner);
-  m_Manager.SetMediator(app);
-  m_Manager.SetHost(widgets);
-  m_Manager.Clear();
+  ResetWidgets(app, widgets, m_Manager);
   for (int i = 0; i < kButtonCount; ++i) {
     m_Buttons[i].Create(LoadedOrNull(m_ButtonSheet), kControlCols, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
     SetUpRadio(m_Buttons[i], kControlButtons[i].at.x, kControlButtons[i].at.y, s);
     m_Manager.Add(&m_Buttons[i], nullptr);
   }
   m_Manager.m_State = CButtonManager::kActive;
-  m_Help.SetMediator(app);
-  m_Help.SetHost(widgets);
-  m_Help.Clear();
+  ResetWidgets(app, widgets, m_Help);
   for (int i = 0; i < kCaptionCount; ++i) {
     SetUpCaption(m_Captions[i], m_CaptionSheet, i, kCaptionCount, kCaptionX, kControlCaptionY[i], s);
     m_Help.Add(&m_Captions[i], LayoutPixels(160, s), LayoutPixels(kControlHelp[i].top, s), LayoutPixels(995, s),
@@ -686,11 +667,7 @@ void CConfigPage_Sound::Load(CApp* app) {
     m_Sliders[k].SetHost(widgets);
     m_Sliders[k].Initialize(app, layout);
   }
-  for (CButtonManager* manager : {&m_VoiceManager, &m_SwitchManager, &m_PreviewManager}) {
-    manager->SetMediator(app);
-    manager->SetHost(widgets);
-    manager->Clear();
-  }
+  ResetWidgets(app, widgets, m_VoiceManager, m_SwitchManager, m_PreviewManager);
   // 3. Voice buttons 0 and 1 are a pair; 2-13 toggle.
   for (int i = 0; i < kVoiceButtonCount; ++i) {
     m_VoiceButtons[i].Create(LoadedOrNull(m_VoiceSheet), kVoiceButtonCount, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
@@ -701,9 +678,7 @@ void CConfigPage_Sound::Load(CApp* app) {
   }
   m_VoiceManager.m_State = CButtonManager::kActive;
   // 4.
-  m_Help.SetMediator(app);
-  m_Help.SetHost(widgets);
-  m_Help.Clear();
+  ResetWidgets(app, widgets, m_Help);
   for (int i = 0; i < kCaptionCount; ++i) {
     SetUpCaption(m_Captions[i], m_CaptionSheet, i, kCaptionCount, kCaptionX, kSoundCaptionY[i], s);
     m_Help.Add(&m_Captions[i], LayoutPixels(160, s), LayoutPixels(kSoundHelp[i].top, s), LayoutPixels(995, s),

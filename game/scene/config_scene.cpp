@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "game/app/app.h"
 #include "game/scene/config_pages.h"
+#include "game/scene/menu_layout.h"
 #include "game/scene/scene_factory.h"
 #include "game/widget/widget_picture.h"
 #include "gamebase/motion/motion_texture.h"
@@ -117,18 +118,6 @@ void CConfigPage_Base::SetFade(int state, int start, int end, int steps) {
   m_Fade.Set(start, end, steps);
 }
 
-IWidgetHost* CConfigPage_Base::Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(m_pApp);
-  return &m_AppWidgets;
-}
-
-IConfigHost* CConfigPage_Base::Config() {
-  if (m_pConfig != nullptr) return m_pConfig;
-  m_AppConfig.SetApp(m_pApp);
-  return &m_AppConfig;
-}
-
 std::uint32_t CConfigPage_Base::PageColour() {
   const int value = std::clamp(m_Fade.GetValue(), 0, 100);
   return (static_cast<std::uint32_t>(value * 255 / 100) << 24) | 0xFFFFFFu;
@@ -151,50 +140,29 @@ void CConfigPage_Base::DrawPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::C
 
 // ---- the screen ----------------------------------------------------------------------------------------------
 
-CConfigScene::CConfigScene(CApp* app) : IGameTask(app), m_AppWidgets(app), m_AppConfig(app) {}
+CConfigScene::CConfigScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Config(app) {}
 
 CConfigScene::~CConfigScene() {
   if (m_Notified) _Config()->Record().RemoveNotify(this);
   m_pConfirmation.reset();
   _Config()->Record().SetGlobal(kPageGlobal, 0);
   for (auto& page : m_Pages) page.reset();
-  if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
+  m_WindowChange.Remove();
 }
 
 void CConfigScene::SetHosts(IWidgetHost* widgets, IConfigHost* config) {
-  m_pWidgets = widgets;
-  m_pConfig = config;
-}
-
-IWidgetHost* CConfigScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IConfigHost* CConfigScene::_Config() {
-  if (m_pConfig != nullptr) return m_pConfig;
-  m_AppConfig.SetApp(GetMediator());
-  return &m_AppConfig;
+  m_Widgets.Set(widgets);
+  m_Config.Set(config);
 }
 
 void CConfigScene::Initialize() {
-  if (m_pWidgets == nullptr) {
-    CChangeWindowManager::GetInstance()->Add(this);
-    m_Registered = true;
-  }
+  if (m_Widgets.Given() == nullptr) m_WindowChange.Add(this);
   Load();
   m_SavedConfig.Copy(_Config()->Record());
 }
 
 void CConfigScene::_SetUpButton(CButton& button, int x, int y, float s, bool autoPushUp) {
-  button.SetAutoPushUp(autoPushUp);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-  const int px = LayoutPixels(x, s), py = LayoutPixels(y, s);
-  button.SetPos(px, py);
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(px, py, px + LayoutPixels(cell.cx, s), py + LayoutPixels(cell.cy, s));
+  MenuLayout::PlaceButton(button, x, y, s, autoPushUp, false);
 }
 
 void CConfigScene::Load() {
@@ -210,13 +178,7 @@ void CConfigScene::Load() {
   m_PageIndex = kDisplayPage;
   m_NextPageIndex = -1;
   // 3.
-  m_pConfirmation = std::make_unique<CConfirmationWindow>(GetMediator());
-  m_pConfirmation->SetHost(m_pWidgets);
-  m_MenuBar.SetMediator(GetMediator());
-  m_MenuBar.SetHost(m_pWidgets);
-  m_MenuBar.m_pConfirmationWindow = m_pConfirmation.get();
-  m_MenuBar.Initialize();
-  m_MenuBar.m_pConfirmationWindow = m_pConfirmation.get();
+  SetUpMenuBar(m_MenuBar, m_pConfirmation, GetMediator(), m_Widgets.Given());
   m_MenuBar.SelectItem(CMenuBar::kConfig);
   // 4.
   LoadWidgetPicture(m_Background, "obj\\j000_000.bmp", kOwner);
@@ -229,11 +191,7 @@ void CConfigScene::Load() {
   LoadWidgetPicture(m_ActionCaptionPicture, "obj\\j001_003.bmp", kOwner);
   const SIZE captions = m_ActionCaptionPicture.GetSize();
   const LONG captionWidth = captions.cx / kActionCount;
-  for (CButtonManager* manager : {&m_ActionManager, &m_TabManager, &m_ArrowManager}) {
-    manager->SetMediator(GetMediator());
-    manager->SetHost(m_pWidgets);
-    manager->Clear();
-  }
+  ResetWidgets(GetMediator(), m_Widgets.Given(), m_ActionManager, m_TabManager, m_ArrowManager);
   for (int i = 0; i < kActionCount; ++i) {
     CButton& button = m_ActionButtons[i];
     button.Create(LoadedOrNull(m_ActionSheet), kActionCount, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
@@ -279,7 +237,7 @@ void CConfigScene::Load() {
   m_Pages[kControlPage] = std::make_unique<CConfigPage_Control>();
   m_Pages[kSoundPage] = std::make_unique<CConfigPage_Sound>();
   for (auto& page : m_Pages) {
-    page->SetHosts(m_pWidgets, m_pConfig);
+    page->SetHosts(m_Widgets.Given(), m_Config.Given());
     page->Load(GetMediator());
     page->SetFade(CConfigPage_Base::kHidden, 0, 0, 0);
   }

@@ -15,6 +15,7 @@
 #include "base/math/matrix.h"
 #include "game/app/change_window.h"
 #include "game/scene/game_task.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/menu_bar.h"
@@ -100,6 +101,7 @@ class CAppConfigHost : public IConfigHost {
   CApp* m_pApp;
   VaduZiriZOV4er::GameLibrary::CConfigData m_Idle;  // the record without an application
 };
+using CConfigSceneHost = CSceneHost<IConfigHost, CAppConfigHost>;
 
 // The frame of a settings page: its state, its fade (0-100, the page's opacity in percent) and its services.
 class CConfigPage_Base {
@@ -136,8 +138,8 @@ class CConfigPage_Base {
   void SetFade(int state, int start, int end, int steps);
   // The hosts (null: the application's); before Load.
   void SetHosts(IWidgetHost* widgets, IConfigHost* config) {
-    m_pWidgets = widgets;
-    m_pConfig = config;
+    m_Widgets.Set(widgets);
+    m_Config.Set(config);
   }
 
   int m_State = kHidden;
@@ -145,8 +147,8 @@ class CConfigPage_Base {
   CApp* m_pApp = nullptr;
 
  protected:
-  IWidgetHost* Widgets();
-  IConfigHost* Config();
+  IWidgetHost* Widgets() { return m_Widgets.Get(m_pApp); }
+  IConfigHost* Config() { return m_Config.Get(m_pApp); }
   float Scale() { return static_cast<float>(Widgets()->GetClientWidth()) / 1280.0f; }
   // White with alpha = opacity / 100 x 255.
   std::uint32_t PageColour();
@@ -155,10 +157,8 @@ class CConfigPage_Base {
   void DrawPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& picture, int x, int y);
 
  private:
-  IWidgetHost* m_pWidgets = nullptr;
-  IConfigHost* m_pConfig = nullptr;
-  CAppWidgetHost m_AppWidgets;
-  CAppConfigHost m_AppConfig;
+  CWidgetSceneHost m_Widgets;
+  CConfigSceneHost m_Config;
 };
 
 class CConfigScene : public IGameTask, public VaduZiriZOV4er::GameLibrary::INotifyUpdateConfig, public IChangeWindow {
@@ -219,8 +219,8 @@ class CConfigScene : public IGameTask, public VaduZiriZOV4er::GameLibrary::INoti
   using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
   using CButton = VaduZiriZOV4er::GameBase::CButton;
 
-  IWidgetHost* _Widgets();
-  IConfigHost* _Config();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IConfigHost* _Config() { return m_Config.Get(GetMediator()); }
   float _Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
   void _SetUpButton(CButton& button, int x, int y, float s, bool autoPushUp);
   // The current page fades out, page next fades in.
@@ -259,10 +259,8 @@ class CConfigScene : public IGameTask, public VaduZiriZOV4er::GameLibrary::INoti
   int m_NextPageIndex = -1;
   std::array<std::unique_ptr<CConfigPage_Base>, kPageCount> m_Pages;
 
-  CAppWidgetHost m_AppWidgets;
-  CAppConfigHost m_AppConfig;
-  IWidgetHost* m_pWidgets = nullptr;
-  IConfigHost* m_pConfig = nullptr;
-  bool m_Registered = false;
+  CWidgetSceneHost m_Widgets;
+  CConfigSceneHost m_Config;
+  CWindowChangeRegistration m_WindowChange;
   bool m_Notified = false;
 };

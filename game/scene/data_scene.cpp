@@ -100,38 +100,20 @@ std::string CDataScene::CutComment(const std::string& text) {
 // ---- set-up ---------------------------------------------------------------------------------------------------
 
 CDataScene::CDataScene(bool loadMode, CApp* app)
-    : IGameTask(app), m_AppWidgets(app), m_AppMenu(app), m_AppData(app), m_MenuBar(app), m_LoadMode(loadMode) {
+    : IGameTask(app), m_Widgets(app), m_Menu(app), m_Data(app), m_MenuBar(app), m_LoadMode(loadMode) {
   for (auto& record : m_SlotRecords) record = NewRecord();
 }
 
 CDataScene::~CDataScene() {
-  if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
+  m_WindowChange.Remove();
   m_MenuBar.m_pConfirmationWindow = nullptr;
   m_pConfirmation.reset();
 }
 
 void CDataScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu, IDataHost* data) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-  m_pData = data;
-}
-
-IWidgetHost* CDataScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CDataScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
-}
-
-IDataHost* CDataScene::_Data() {
-  if (m_pData != nullptr) return m_pData;
-  m_AppData.SetApp(GetMediator());
-  return &m_AppData;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
+  m_Data.Set(data);
 }
 
 float CDataScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
@@ -139,22 +121,14 @@ float CDataScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidt
 int CDataScene::_Global0() { return _Menu()->GetGlobal(kGlobalLastSaved); }
 
 void CDataScene::Initialize() {
-  if (m_pWidgets == nullptr) {
-    CChangeWindowManager::GetInstance()->Add(this);
-    m_Registered = true;
-  }
+  if (m_Widgets.Given() == nullptr) m_WindowChange.Add(this);
   _Load();
 }
 
 void CDataScene::_Load() {
   IWidgetHost* widgets = _Widgets();
   // 1. The question window, shared with the menu bar, which shows this screen's item pressed.
-  m_pConfirmation = std::make_unique<CConfirmationWindow>(GetMediator());
-  m_pConfirmation->SetHost(widgets);
-  m_MenuBar.SetMediator(GetMediator());
-  m_MenuBar.SetHost(widgets);
-  m_MenuBar.Initialize();
-  m_MenuBar.m_pConfirmationWindow = m_pConfirmation.get();
+  SetUpMenuBar(m_MenuBar, m_pConfirmation, GetMediator(), widgets);
   m_MenuBar.GetItem(m_LoadMode ? CMenuBar::kLoad : CMenuBar::kSave).PushDown();
   // 2. The pictures.
   LoadWidgetPicture(m_Background, "obj\\e000_000.bmp", kOwner);

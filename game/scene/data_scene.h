@@ -18,6 +18,7 @@
 #include "game/app/change_window.h"
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/menu_bar.h"
@@ -66,6 +67,7 @@ class CAppDataHost : public IDataHost {
   VaduZiriZOV4er::GameLibrary::CGameData m_Spare;     // the records without an application
   std::unique_ptr<VaduZiriZOV4er::GameBase::CEditTextTexture> m_pSpareText;
 };
+using CDataSceneHost = CSceneHost<IDataHost, CAppDataHost>;
 
 class CDataScene : public IGameTask, public IChangeWindow {
  public:
@@ -153,9 +155,9 @@ class CDataScene : public IGameTask, public IChangeWindow {
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
   using Matrix4x4 = VaduZiriZOV4er::Base::Math::Matrix4x4;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
-  IDataHost* _Data();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
+  IDataHost* _Data() { return m_Data.Get(GetMediator()); }
   float _Scale();
   void _Load();
   void _Release();
@@ -173,13 +175,10 @@ class CDataScene : public IGameTask, public IChangeWindow {
   void _DrawDashes(int count, float s, float x, float y, std::uint32_t colour, const Matrix4x4& m);
   void _Forward(void (VaduZiriZOV4er::GameBase::ITask::*op)());
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  CAppDataHost m_AppData;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
-  IDataHost* m_pData = nullptr;
-  bool m_Registered = false;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
+  CDataSceneHost m_Data;
+  CWindowChangeRegistration m_WindowChange;
 
   std::unique_ptr<CConfirmationWindow> m_pConfirmation;
   CMenuBar m_MenuBar;

@@ -35,22 +35,16 @@ constexpr ButtonSpec kButtons[CInnerCgViewScene::kButtonCount] = {
 };
 }  // namespace
 
-CInnerCgViewScene::CInnerCgViewScene(CApp* app) : IGameTask(app), m_AppWidgets(app) {}
+CInnerCgViewScene::CInnerCgViewScene(CApp* app) : IGameTask(app), m_Widgets(app) {}
 
 CInnerCgViewScene::~CInnerCgViewScene() {
   if (m_pPosition != nullptr || GetMediator() != nullptr) _Position()->returned = false;
 }
 
 void CInnerCgViewScene::SetHosts(IWidgetHost* widgets, CConfigData* config, CApp::GalleryPosition* position) {
-  m_pWidgets = widgets;
+  m_Widgets.Set(widgets);
   m_pConfig = config;
   m_pPosition = position;
-}
-
-IWidgetHost* CInnerCgViewScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
 }
 
 CConfigData* CInnerCgViewScene::_Config() {
@@ -86,9 +80,7 @@ void CInnerCgViewScene::Initialize() {
   const SIZE strip = m_CaptionSheet.GetSize();
   const LONG w = strip.cx / kCaptionCells;
   // 2, 3.
-  m_ButtonManager.SetMediator(GetMediator());
-  m_ButtonManager.SetHost(widgets);
-  m_ButtonManager.Clear();
+  ResetWidgets(GetMediator(), widgets, m_ButtonManager);
   for (int i = 0; i < kButtonCount; ++i) {
     const ButtonSpec& b = kButtons[i];
     CButton& button = m_Buttons[i];

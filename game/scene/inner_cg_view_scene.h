@@ -13,8 +13,9 @@
 
 #include "base/math/counter.h"
 #include "game/app/app.h"
-#include "game/scene/game_task.h"
 #include "game/scene/gallery_walk.h"
+#include "game/scene/game_task.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/widget_host.h"
 #include "gamebase/button/button.h"
@@ -68,7 +69,7 @@ class CInnerCgViewScene : public IGameTask {
   using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
   using CButton = VaduZiriZOV4er::GameBase::CButton;
 
-  IWidgetHost* _Widgets();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
   VaduZiriZOV4er::GameLibrary::CConfigData* _Config();
   CApp::GalleryPosition* _Position();
   float _Scale();
@@ -87,8 +88,7 @@ class CInnerCgViewScene : public IGameTask {
   void LoadPicture();
   void HideBar();
 
-  CAppWidgetHost m_AppWidgets;
-  IWidgetHost* m_pWidgets = nullptr;
+  CWidgetSceneHost m_Widgets;
   VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig = nullptr;
   CApp::GalleryPosition* m_pPosition = nullptr;
   std::unique_ptr<CGalleryWalk> m_pWalk;

@@ -38,25 +38,13 @@ std::uint32_t WhitePercent(int percent) {
 void CLogoScene::SetStartScenesSkipped(bool skipped) { Skipped() = skipped; }
 bool CLogoScene::AreStartScenesSkipped() { return Skipped(); }
 
-CLogoScene::CLogoScene(CApp* app) : IGameTask(app), m_AppWidgets(app), m_AppMenu(app) {}
+CLogoScene::CLogoScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Menu(app) {}
 
 CLogoScene::~CLogoScene() = default;
 
 void CLogoScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-}
-
-IWidgetHost* CLogoScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CLogoScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
 }
 
 void CLogoScene::Initialize() {

@@ -13,6 +13,7 @@
 #include "base/math/counter.h"
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/widget_host.h"
 #include "gamebase/texture/divide_texture.h"
 #include "graphics3d/texture/texture.h"
@@ -72,17 +73,15 @@ class CLogoScene : public IGameTask {
  private:
   using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
   void _Step(bool pushed);
   // The picture at the layout point with the colour; the cells of a logo each moved down by its piece's value.
   void _DrawPicture(CTextureMulti& picture, float s, int x, int y, std::uint32_t colour);
   void _DrawPieces(const VaduZiriZOV4er::GameBase::CDivideTexture& cells, float s, int x, int y);
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
 
   CTextureMulti m_Background;  // "obj\b000_000.bmp"
   CTextureMulti m_FirstLogo;   // "obj\b000_001.bmp", 10 x 3 pieces

@@ -4,6 +4,8 @@
 #include "base/math/matrix.h"
 #include "base/math/random.h"
 #include "game/scene/cg_view_scene.h"
+#include "game/scene/gallery_grid.h"
+#include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
 #include "platform/win32/kernel.h"
 #include "talk/data/game_data.h"
@@ -31,19 +33,7 @@ constexpr int kNoPick = -1, kPickRaised = 100;
 constexpr int kFigureOut = 800, kCategoryDistance = 720, kPageDistance = 1280;
 constexpr int kLabelCell = 3;
 
-struct FigureFiles {
-  const char* figure;
-  const char* shadow;
-};
-constexpr FigureFiles kFigures[CPlayViewScene::kCategoryCount] = {
-    {"sc\\sc_000_001_000_000_000.bmp", "obj\\sc_000_001_000_000_000_kage01.bmp"},
-    {"sc\\sc_002_000_000_000_000.bmp", "obj\\sc_002_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_001_000_000_000_000.bmp", "obj\\sc_001_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_003_000_000_000_000.bmp", "obj\\sc_003_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_004_000_000_000_000.bmp", "obj\\sc_004_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_009_000_000_000_000.bmp", "obj\\sc_009_000_000_000_000_kage01.bmp"},
-    {"sc\\sc_014_000_000_000_000.bmp", "obj\\sc_014_000_000_000_000_kage01.bmp"},
-};
+static_assert(CPlayViewScene::kCategoryCount == GalleryGrid::kPageCount, "a figure for each category");
 // The layout names of the buttons for scripted input.
 constexpr const char* kTabNames[CPlayViewScene::kCategoryCount] = {
     "PLAY_CATEGORY0", "PLAY_CATEGORY1", "PLAY_CATEGORY2", "PLAY_CATEGORY3",
@@ -57,14 +47,6 @@ constexpr const char* kEntryNames[CPlayViewScene::kSlotCount] = {
 
 int SlotX(int k) { return CPlayViewScene::kFrameX + CPlayViewScene::kSlotPitchX * (k % 3); }
 int SlotY(int k) { return CPlayViewScene::kFrameY + CPlayViewScene::kSlotPitchY * (k / 3); }
-
-// A button with its five looks in column col of a sheet: pushed stays until the scene pushes it up.
-void CreateStayingButton(CButton& button, G3D::ITexture* sheet, int cols, int col) {
-  button.Create(sheet, cols, kLookRows, col, 0, col, 1, col, 2, col, 3, col, 4);
-  button.SetAutoPushUp(false);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-}
 }  // namespace
 
 // ---- the application's side of a replay ---------------------------------------------------------------------
@@ -103,7 +85,7 @@ bool CAppReplayHost::IsScriptRead(const std::string& file) {
 
 // ---- the scene --------------------------------------------------------------------------------------------
 
-CPlayViewScene::CPlayViewScene(CApp* app) : IGameTask(app), m_AppWidgets(app), m_AppMenu(app), m_AppReplay(app) {}
+CPlayViewScene::CPlayViewScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Menu(app), m_Replay(app) {}
 
 CPlayViewScene::~CPlayViewScene() {
   if (m_Initialized) {
@@ -117,37 +99,14 @@ CPlayViewScene::~CPlayViewScene() {
 }
 
 void CPlayViewScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu, IReplayHost* replay) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-  m_pReplay = replay;
-}
-
-IWidgetHost* CPlayViewScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CPlayViewScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
-}
-
-IReplayHost* CPlayViewScene::_Replay() {
-  if (m_pReplay != nullptr) return m_pReplay;
-  m_AppReplay.SetApp(GetMediator());
-  return &m_AppReplay;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
+  m_Replay.Set(replay);
 }
 
 float CPlayViewScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
 
-void CPlayViewScene::_HitRect(CButton& button) {
-  const float s = _Scale();
-  const POINT p = button.GetPos();
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(p.x, p.y, p.x + LayoutPixels(cell.cx, s), p.y + LayoutPixels(cell.cy, s));
-}
+void CPlayViewScene::_HitRect(CButton& button) { MenuLayout::SetHitRect(button, _Scale()); }
 
 void CPlayViewScene::_HitRects() {
   for (CButton& b : m_Tabs) _HitRect(b);
@@ -162,12 +121,7 @@ void CPlayViewScene::Initialize() {
   const float s = _Scale();
   m_MusicOnEntry = menu->Music().IsPlay();
   // 2. The yes/no window and the menu bar with the replay item pushed.
-  m_pConfirm = std::make_unique<CConfirmationWindow>(GetMediator());
-  m_pConfirm->SetHost(widgets);
-  m_MenuBar.SetMediator(GetMediator());
-  m_MenuBar.SetHost(widgets);
-  m_MenuBar.m_pConfirmationWindow = m_pConfirm.get();
-  m_MenuBar.Initialize();
+  SetUpMenuBar(m_MenuBar, m_pConfirm, GetMediator(), widgets);
   m_MenuBar.GetItem(CMenuBar::kPlayView).PushDown();
   // 3.
   _Replay()->CreateReplayTalk();
@@ -187,26 +141,22 @@ void CPlayViewScene::Initialize() {
   LoadWidgetPicture(m_FrameSheet, "obj\\f002_001.bmp", kOwner);
   LoadWidgetPicture(m_LockedImage, "obj\\f002_000.bmp", kOwner);
   LoadWidgetStrip(m_DigitSheet, m_DigitCells, "obj\\e002_001.bmp", 10, 1, kOwner);
-  for (CButtonManager* manager : {&m_TabManager, &m_PageManager, &m_EntryManager}) {
-    manager->SetMediator(GetMediator());
-    manager->SetHost(widgets);
-    manager->Clear();
-  }
+  ResetWidgets(GetMediator(), widgets, m_TabManager, m_PageManager, m_EntryManager);
   // 6. The category tabs.
   for (int i = 0; i < kCategoryCount; ++i) {
-    CreateStayingButton(m_Tabs[i], LoadedOrNull(m_TabSheet), kCategoryCount, i);
+    GalleryGrid::CreateStayingButton(m_Tabs[i], LoadedOrNull(m_TabSheet), kCategoryCount, i);
     m_Tabs[i].SetPos(LayoutPixels(kTabX, s), LayoutPixels(kTabY + kTabPitch * i, s));
     m_TabManager.Add(&m_Tabs[i], nullptr, kTabNames[i]);
   }
   // 7. The page buttons.
   for (int i = 0; i < kPageCount; ++i) {
-    CreateStayingButton(m_Pages[i], LoadedOrNull(m_PageSheet), kPageCount, i);
+    GalleryGrid::CreateStayingButton(m_Pages[i], LoadedOrNull(m_PageSheet), kPageCount, i);
     m_Pages[i].SetPos(LayoutPixels(kPageX + kPagePitch * i, s), LayoutPixels(kPageY, s));
     m_PageManager.Add(&m_Pages[i], nullptr, kPageNames[i]);
   }
   // 8. The entry frames.
   for (int k = 0; k < kSlotCount; ++k) {
-    CreateStayingButton(m_Entries[k], LoadedOrNull(m_FrameSheet), 1, 0);
+    GalleryGrid::CreateStayingButton(m_Entries[k], LoadedOrNull(m_FrameSheet), 1, 0);
     m_Entries[k].SetPos(LayoutPixels(SlotX(k), s), LayoutPixels(SlotY(k), s));
     m_EntryManager.Add(&m_Entries[k], nullptr, kEntryNames[k]);
   }
@@ -236,8 +186,8 @@ void CPlayViewScene::SelectCategory(int category) {
     else
       m_Tabs[i].PushUp();
   }
-  LoadWidgetPicture(m_Figure, kFigures[m_Category].figure, kOwner);
-  LoadWidgetPicture(m_FigureShadow, kFigures[m_Category].shadow, kOwner);
+  LoadWidgetPicture(m_Figure, GalleryGrid::kFigures[m_Category].figure, kOwner);
+  LoadWidgetPicture(m_FigureShadow, GalleryGrid::kFigures[m_Category].shadow, kOwner);
   LoadWidgetStrip(m_TitleSheet, m_TitleCells, "obj\\f001_001.bmp", kCategoryCount, 1, kOwner);
   m_CategoryCounter.Set(0, 0, 0);
   SelectPage(0);
@@ -501,15 +451,11 @@ void CPlayViewScene::Update() {
 }
 
 void CPlayViewScene::_DrawPicture(CTextureMulti& picture, float x, float y, std::uint32_t colour) {
-  if (!picture.IsCreated()) return;
-  Math::Matrix4x4 identity;
-  picture.DrawMatrixAt(LayoutPlacement(_Scale(), x, y, Math::MatrixIdentity(identity)), 0.0f, 0.0f, colour);
+  MenuLayout::DrawPicture(picture, _Scale(), x, y, colour);
 }
 
 void CPlayViewScene::_DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour) {
-  if (cells.m_pTexture == nullptr) return;
-  Math::Matrix4x4 identity;
-  cells.DrawMatrix(LayoutPlacement(_Scale(), x, y, Math::MatrixIdentity(identity)), 0.0f, 0.0f, colour, col, row);
+  MenuLayout::DrawCell(cells, col, row, _Scale(), x, y, colour);
 }
 
 void CPlayViewScene::Draw() {

@@ -21,6 +21,7 @@
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/play_view_entry.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/menu_bar.h"
@@ -65,6 +66,7 @@ class CAppReplayHost : public IReplayHost {
  private:
   CApp* m_pApp;
 };
+using CReplaySceneHost = CSceneHost<IReplayHost, CAppReplayHost>;
 
 class CPlayViewScene : public IGameTask {
  public:
@@ -129,9 +131,9 @@ class CPlayViewScene : public IGameTask {
   using CButton = VaduZiriZOV4er::GameBase::CButton;
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
-  IReplayHost* _Replay();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
+  IReplayHost* _Replay() { return m_Replay.Get(GetMediator()); }
   float _Scale();
   void _HitRect(CButton& button);
   void _HitRects();
@@ -142,12 +144,9 @@ class CPlayViewScene : public IGameTask {
   void _DrawPicture(CTextureMulti& picture, float x, float y, std::uint32_t colour);
   void _DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour);
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  CAppReplayHost m_AppReplay;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
-  IReplayHost* m_pReplay = nullptr;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
+  CReplaySceneHost m_Replay;
   bool m_Initialized = false;
 
   std::unique_ptr<CConfirmationWindow> m_pConfirm;

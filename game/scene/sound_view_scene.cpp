@@ -78,7 +78,7 @@ void CAppSoundRoomHost::FadeTalkSounds(bool fadeIn, int ms) {
 // ---- the scene ----
 
 CSoundViewScene::CSoundViewScene(CApp* app)
-    : IGameTask(app), m_AppWidgets(app), m_AppMenu(app), m_AppRoom(app), m_pPlayer(std::make_unique<CSoundEx>()) {}
+    : IGameTask(app), m_Widgets(app), m_Menu(app), m_Room(app), m_pPlayer(std::make_unique<CSoundEx>()) {}
 
 CSoundViewScene::~CSoundViewScene() {
   m_Help.Clear();
@@ -89,28 +89,10 @@ CSoundViewScene::~CSoundViewScene() {
 }
 
 void CSoundViewScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu, ISoundRoomHost* room, CConfigData* config) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-  m_pRoom = room;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
+  m_Room.Set(room);
   m_pConfig = config;
-}
-
-IWidgetHost* CSoundViewScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CSoundViewScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
-}
-
-ISoundRoomHost* CSoundViewScene::_Room() {
-  if (m_pRoom != nullptr) return m_pRoom;
-  m_AppRoom.SetApp(GetMediator());
-  return &m_AppRoom;
 }
 
 CConfigData* CSoundViewScene::_Config() {
@@ -156,26 +138,14 @@ void CSoundViewScene::Initialize() {
   menu->Music().FadeOut(kFadeMs);
   _Room()->FadeTalkSounds(false, kFadeMs);
   // 2. The yes/no window and the menu bar with the music item pushed.
-  m_pConfirm = std::make_unique<CConfirmationWindow>(GetMediator());
-  m_pConfirm->SetHost(widgets);
-  m_MenuBar.SetMediator(GetMediator());
-  m_MenuBar.SetHost(widgets);
-  m_MenuBar.m_pConfirmationWindow = m_pConfirm.get();
-  m_MenuBar.Initialize();
+  SetUpMenuBar(m_MenuBar, m_pConfirm, GetMediator(), widgets);
   m_MenuBar.GetItem(CMenuBar::kSoundRoom).PushDown();
   // 3.
   m_Random = false;
   m_RepeatOne = true;
   m_Dragging = false;
   m_TrackCount = static_cast<int>(config->GetSoundViewTable().size());
-  for (CButtonManager* manager : {&m_ControlManager, &m_TrackManager}) {
-    manager->SetMediator(GetMediator());
-    manager->SetHost(widgets);
-    manager->Clear();
-  }
-  m_Help.SetMediator(GetMediator());
-  m_Help.SetHost(widgets);
-  m_Help.Clear();
+  ResetWidgets(GetMediator(), widgets, m_ControlManager, m_TrackManager, m_Help);
   // 4.
   LoadWidgetPicture(m_Background, "obj\\i000_000.bmp", kOwner);
   LoadWidgetPicture(m_Overlay, "obj\\i000_001.bmp", kOwner);

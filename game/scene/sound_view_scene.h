@@ -14,6 +14,7 @@
 #include "base/math/random.h"
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/menu_bar.h"
@@ -58,6 +59,7 @@ class CAppSoundRoomHost : public ISoundRoomHost {
  private:
   CApp* m_pApp;
 };
+using CRoomSceneHost = CSceneHost<ISoundRoomHost, CAppSoundRoomHost>;
 
 class CSoundViewScene : public IGameTask {
  public:
@@ -138,9 +140,9 @@ class CSoundViewScene : public IGameTask {
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
   using CFadeMotionTexture = VaduZiriZOV4er::GameBase::CFadeMotionTexture;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
-  ISoundRoomHost* _Room();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
+  ISoundRoomHost* _Room() { return m_Room.Get(GetMediator()); }
   VaduZiriZOV4er::GameLibrary::CConfigData* _Config();
   float _Scale();
   int _FirstAvailable();
@@ -155,12 +157,9 @@ class CSoundViewScene : public IGameTask {
   void _DrawCell(const CDivideTexture& cells, int col, int row, float x, float y);
   static int _Look(CButton& button);
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  CAppSoundRoomHost m_AppRoom;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
-  ISoundRoomHost* m_pRoom = nullptr;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
+  CRoomSceneHost m_Room;
   VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig = nullptr;
 
   std::unique_ptr<CConfirmationWindow> m_pConfirm;

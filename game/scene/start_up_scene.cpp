@@ -45,35 +45,20 @@ void SetUpButton(CButton& button, int x, int y, bool autoPushUp, bool enablePush
 }
 }  // namespace
 
-CStartUpScene::CStartUpScene(CApp* app) : IGameTask(app), m_AppWidgets(app), m_AppMenu(app) {}
+CStartUpScene::CStartUpScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Menu(app) {}
 
 CStartUpScene::~CStartUpScene() {
-  if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
+  m_WindowChange.Remove();
   m_pConfirmation.reset();
 }
 
 void CStartUpScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-}
-
-IWidgetHost* CStartUpScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CStartUpScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
 }
 
 void CStartUpScene::Initialize() {
-  if (m_pWidgets == nullptr) {
-    CChangeWindowManager::GetInstance()->Add(this);
-    m_Registered = true;
-  }
+  if (m_Widgets.Given() == nullptr) m_WindowChange.Add(this);
   Load();
   m_State = kChoosing;
   m_Selection = -1;

@@ -15,6 +15,7 @@
 #include "game/app/change_window.h"
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/widget_host.h"
@@ -74,8 +75,8 @@ class CStartUpScene : public IGameTask, public IChangeWindow {
   using CTextureMulti = VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti;
   using CButton = VaduZiriZOV4er::GameBase::CButton;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
   void _RouteInput();
   void _StepChoosing();
   // Back to 800 x 600 in a window, choosing again.
@@ -85,10 +86,8 @@ class CStartUpScene : public IGameTask, public IChangeWindow {
   void _DrawPulse();
   void _Forward(void (VaduZiriZOV4er::GameBase::ITask::*op)());
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
 
   std::unique_ptr<CConfirmationWindow> m_pConfirmation;
   CTextureMulti m_Chooser;     // "obj\a000_000.bmp"
@@ -107,5 +106,5 @@ class CStartUpScene : public IGameTask, public IChangeWindow {
   int m_Selection = -1;
   CStartUpWindowPreview m_Preview;
   VaduZiriZOV4er::Base::Math::CLinearCounter m_Pulse;  // the OK button's pulse, 100-200
-  bool m_Registered = false;
+  CWindowChangeRegistration m_WindowChange;
 };

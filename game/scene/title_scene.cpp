@@ -83,35 +83,20 @@ bool LoadSound(IMenuSound& sound, const char* file) {
 
 }  // namespace
 
-CTitleScene::CTitleScene(CApp* app) : IGameTask(app), m_AppWidgets(app), m_AppMenu(app) {}
+CTitleScene::CTitleScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Menu(app) {}
 
 CTitleScene::~CTitleScene() {
-  if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
+  m_WindowChange.Remove();
   m_pConfirmation.reset();
 }
 
 void CTitleScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-}
-
-IWidgetHost* CTitleScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CTitleScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
 }
 
 void CTitleScene::Initialize() {
-  if (m_pWidgets == nullptr) {
-    CChangeWindowManager::GetInstance()->Add(this);
-    m_Registered = true;
-  }
+  if (m_Widgets.Given() == nullptr) m_WindowChange.Add(this);
   Load();
 }
 

@@ -19,6 +19,7 @@
 #include "game/app/change_window.h"
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/widget_host.h"
@@ -113,8 +114,8 @@ class CTitleScene : public IGameTask, public IChangeWindow {
     CButtonManager manager;
   };
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
   void _ReadTimings();
   bool _HasContentPack(int bit);
   bool _BonusApplies();
@@ -141,10 +142,8 @@ class CTitleScene : public IGameTask, public IChangeWindow {
   void _DrawManagers(float s, std::uint32_t colour, bool withSubMenus);
   void _Forward(void (VaduZiriZOV4er::GameBase::ITask::*op)());
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
 
   std::unique_ptr<CConfirmationWindow> m_pConfirmation;
   CTextureMulti m_Background;  // "obj\d000_000.bmp"
@@ -179,5 +178,5 @@ class CTitleScene : public IGameTask, public IChangeWindow {
   VaduZiriZOV4er::Base::Math::CQuadraticCounter m_BonusFades[3];
   std::unique_ptr<IMenuSound> m_pBonusSound;
   Timings m_Timings;
-  bool m_Registered = false;
+  CWindowChangeRegistration m_WindowChange;
 };

@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "base/math/matrix.h"
 #include "game/app/app.h"
+#include "game/scene/menu_layout.h"
 #include "game/story/story_slots.h"
 #include "game/widget/widget_picture.h"
 #include "gamebase/motion/motion_texture.h"
@@ -77,47 +78,26 @@ const CTrialSelectionScene::Item CTrialSelectionScene::kItems[kItemCount] = {
     {"obj\\small\\cg\\taiken_999_999.bmp", 0, {}, 0, {}},
 };
 
-CTrialSelectionScene::CTrialSelectionScene(CApp* app) : IGameTask(app), m_AppWidgets(app), m_AppMenu(app) {}
+CTrialSelectionScene::CTrialSelectionScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Menu(app) {}
 
 CTrialSelectionScene::~CTrialSelectionScene() {
-  if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
+  m_WindowChange.Remove();
 }
 
 void CTrialSelectionScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
-}
-
-IWidgetHost* CTrialSelectionScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CTrialSelectionScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
 }
 
 float CTrialSelectionScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
 
 void CTrialSelectionScene::Initialize() {
-  if (m_pWidgets == nullptr) {
-    CChangeWindowManager::GetInstance()->Add(this);
-    m_Registered = true;
-  }
+  if (m_Widgets.Given() == nullptr) m_WindowChange.Add(this);
   Load();
 }
 
 void CTrialSelectionScene::_SetUpButton(CButton& button, int x, int y, float s) {
-  button.SetAutoPushUp(false);
-  button.SetEnablePushDown(true);
-  button.SetEnablePushUp(false);
-  button.SetPos(LayoutPixels(x, s), LayoutPixels(y, s));
-  const POINT p = button.GetPos();
-  const SIZE cell = button.GetSize();
-  button.SetIntersectRect(p.x, p.y, p.x + LayoutPixels(cell.cx, s), p.y + LayoutPixels(cell.cy, s));
+  MenuLayout::PlaceButton(button, x, y, s, false, false);
 }
 
 void CTrialSelectionScene::Load() {

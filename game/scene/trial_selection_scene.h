@@ -19,6 +19,7 @@
 #include "game/app/change_window.h"
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/widget_host.h"
 #include "gamebase/button/button.h"
@@ -110,8 +111,8 @@ class CTrialSelectionScene : public IGameTask, public IChangeWindow {
   using CButton = VaduZiriZOV4er::GameBase::CButton;
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
   float _Scale();
   void _SetUpButton(CButton& button, int x, int y, float s);
   void _ReleaseCharacters();
@@ -120,11 +121,9 @@ class CTrialSelectionScene : public IGameTask, public IChangeWindow {
   void _DrawCell(const CDivideTexture& cells, int col, float x, float y);
   void _DrawPanel(float s);
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
-  bool m_Registered = false;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
+  CWindowChangeRegistration m_WindowChange;
 
   CTextureMulti m_Backgrounds[3];  // "obj\f000_000.bmp", "obj\e100_002.bmp", "obj\f100_001.bmp"
   CTextureMulti m_Panel;           // "obj\o000_000.bmp", only with the 4:3 flag

@@ -4,8 +4,6 @@
 // thumbnail opens the viewer on the picture.
 #include "program_harness.h"
 
-#include <regex>
-
 namespace {
 
 #ifdef ORVANE_GAME_PROGRAM
@@ -27,43 +25,10 @@ constexpr std::uint32_t kLocked = 0x3A3A46;
 // The day-1 picture's sunset sky (red well above blue), unlike the gallery's blue backdrop.
 bool Warm(std::uint32_t rgb) { return static_cast<int>(rgb >> 16) > static_cast<int>(rgb & 0xFF) + 40; }
 
-class GalleryProgram : public ::testing::Test {
+class GalleryProgram : public BuiltProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvane-gallery-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root_ / folder);
-    std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
-    const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-        << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-gallery-" + root_.filename().string());
-    // Started before, in a 1280 x 720 window.
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const std::string previous = home != nullptr ? home : "";
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    {
-      VaduZiriZOV4er::GameLibrary::CConfigData record;
-      record.SetDefaults();
-      record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0);
-      record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-      EXPECT_TRUE(record.Save());
-    }
-    if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
-  void TearDown() override {
-    // A failed run keeps its folder (shots, log) for a look.
-    if (HasFailure()) {
-      std::printf("kept %s\n", root_.c_str());
-      return;
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string Shot(int frame) const { return (root_ / "shots" / (std::to_string(frame) + ".bmp")).string(); }
-
-  fs::path root_;
+  GalleryProgram() : BuiltProgramTest("gallery") {}
+  std::string Shot(int frame) const { return BuiltProgramTest::Shot(std::to_string(frame)); }
 };
 
 TEST_F(GalleryProgram, DayOnesPictureUnlocksItsEntryAcrossARestart) {

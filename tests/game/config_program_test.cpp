@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
 
 namespace {
 
@@ -48,11 +47,7 @@ double Face(const orvane_test::SnapshotPicture& p, int x, int y, float s) {
 }
 
 TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
-  const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
-  std::ifstream sample(gameDir / "cfg" / "init.ini", std::ios::binary);
-  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-  std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName " + appName_);
+  WriteSampleSettings(root_ / "start" / "cfg" / "init.ini", appName_);
   StoreRecord([](GameLibrary::CConfigData& r) {
     r.SetSetting(Setting::kWindowType, 0);
     r.SetSetting(Setting::kWindowType2, 0);
@@ -209,10 +204,7 @@ int LongestRun(const std::vector<double>& windows, std::size_t from, double expe
 TEST_F(ConfigProgram, SoundPagePreviewIsHeardAtTheSlidersLevels) {
   const fs::path gameDir = fs::path(ORVANE_GAME_PROGRAM).parent_path();
   ASSERT_TRUE(fs::exists(gameDir / "se" / "se_578.ogg"));
-  std::ifstream sample(gameDir / "cfg" / "init.ini", std::ios::binary);
-  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-  std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-      << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName " + appName_);
+  WriteSampleSettings(root_ / "start" / "cfg" / "init.ini", appName_);
   StoreRecord([](GameLibrary::CConfigData& r) {
     r.SetSetting(Setting::kWindowType, 0);
     r.SetSetting(Setting::kWindowType2, 0);

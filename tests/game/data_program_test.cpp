@@ -61,15 +61,6 @@ class DataProgram : public ProgramTest {
     fs::create_directories(root_ / "run");
   }
   std::string Shot(const char* name) const { return (root_ / (std::string(name) + ".bmp")).string(); }
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(LogPath(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
   void PrintLog() const {
     for (const std::string& line : LogLines()) std::printf("log: %s\n", line.c_str());
   }

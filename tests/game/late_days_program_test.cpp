@@ -51,23 +51,7 @@ class LateDaysProgram : public ProgramTest {
   // The start folder is the sample game's: its data folders linked in, its cfg files copied with "AppName" made
   // the test's own and "DebugMode" 1; started before in a 1280 x 720 window, questions off, skipping unread text.
   void LayStartFolder() {
-    const fs::path start = root_ / "start";
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder)) {
-      const std::string name = entry.path().filename().string();
-      if (!entry.is_directory() || name == "cfg" || name == "CMakeFiles") continue;
-      if (!fs::exists(start / name)) fs::create_directory_symlink(entry.path(), start / name);
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder / "cfg"))
-      if (entry.path().filename() != "init.ini")
-        fs::copy_file(entry.path(), start / "cfg" / entry.path().filename(), fs::copy_options::overwrite_existing);
-    std::ifstream in(kGameFolder / "cfg" / "init.ini", std::ios::binary);
-    std::ostringstream ini;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("AppName", 0) == 0) line = "AppName\t" + appName_ + "\r";
-      if (line.rfind("DebugMode", 0) == 0) line = "DebugMode\t1\r";
-      ini << line << "\n";
-    }
-    std::ofstream(start / "cfg" / "init.ini", std::ios::binary) << ini.str();
+    LaySampleStartFolder(root_ / "start", appName_);
     StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
       record.SetSetting(Setting::kWindowType, 0);
       record.SetSetting(Setting::kConfirm, 0);
@@ -83,15 +67,6 @@ class LateDaysProgram : public ProgramTest {
     Prepare(host);
     fs::create_directories(root_ / "data" / "Dunmel" / "save");
     ASSERT_TRUE(host.data.Save(SystemPath(root_ / "data" / "Dunmel" / "save" / "save001.sav"), false));
-  }
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(LogPath(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
   }
 };
 

@@ -20,8 +20,6 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include <regex>
-
 namespace {
 
 namespace GameLibrary = VaduZiriZOV4er::GameLibrary;
@@ -208,40 +206,9 @@ TEST_F(ReplayGallery, ReplaysFromTheStorysMenuReturnToTheSameMessage) {
 
 // The built program: a new game played until day 1's second file was read (a click every 40 frames), then from the title its entry in
 // the sample catalogue replayed; the menu music that played on entry comes back after it.
-class ReplayProgram : public ::testing::Test {
+class ReplayProgram : public BuiltProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvane-replay-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root_ / folder);
-    std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
-    const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-        << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-replay-" + root_.filename().string());
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const std::string previous = home != nullptr ? home : "";
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    {
-      GameLibrary::CConfigData record;
-      record.SetDefaults();
-      record.SetSetting(Setting::kWindowType, 0);
-      record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-      EXPECT_TRUE(record.Save());
-    }
-    if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
-  void TearDown() override {
-    if (HasFailure()) {
-      std::printf("kept %s\n", root_.c_str());
-      return;
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string Shot(const std::string& name) const { return (root_ / "shots" / (name + ".bmp")).string(); }
-  fs::path root_;
+  ReplayProgram() : BuiltProgramTest("replay") {}
 };
 
 TEST_F(ReplayProgram, DayOnesEntryReplaysFromTheTitleAndTheMenuMusicComesBack) {

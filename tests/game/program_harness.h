@@ -19,12 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +90,16 @@ class ProgramTest : public ::testing::Test {
     if (turnLock_ >= 0) close(turnLock_);
   }
   fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
+  // The lines of the run's log without their line ends (CP932, as the program writes them).
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(LogPath(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
 
   fs::path root_;
   int previousFirstScene_ = SCENE_TITLE;
@@ -211,6 +224,85 @@ inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> argu
   waitpid(pid, &status, 0);
   return -1;
 }
+
+// The built sample's "cfg\init.ini" written to file, each "AppName" up to its line's end made "AppName appName".
+inline void WriteSampleSettings(const fs::path& file, const std::string& appName) {
+  std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+  std::string ini;
+  std::size_t from = 0;
+  for (std::size_t at; (at = settings.find("AppName", from)) != std::string::npos;) {
+    ini.append(settings, from, at - from).append("AppName " + appName);
+    from = std::min(settings.find_first_of("\r\n", at), settings.size());
+  }
+  ini.append(settings, from, std::string::npos);
+  std::ofstream(file, std::ios::binary) << ini;
+}
+
+// The start folder laid as the built sample game's: its data folders linked in (its scenarios only
+// withScenarios), its cfg files copied with "AppName" made appName and "DebugMode" 1.
+inline void LaySampleStartFolder(const fs::path& start, const std::string& appName, bool withScenarios = true) {
+  const fs::path game = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+  for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory() || name == "cfg" || name == "CMakeFiles" || (name == "scr" && !withScenarios)) continue;
+    if (!fs::exists(start / name)) fs::create_directory_symlink(entry.path(), start / name);
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(game / "cfg"))
+    if (entry.path().filename() != "init.ini")
+      fs::copy_file(entry.path(), start / "cfg" / entry.path().filename(), fs::copy_options::overwrite_existing);
+  std::ifstream in(game / "cfg" / "init.ini", std::ios::binary);
+  std::ostringstream ini;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("AppName", 0) == 0) line = "AppName\t" + appName + "\r";
+    if (line.rfind("DebugMode", 0) == 0) line = "DebugMode\t1\r";
+    ini << line << "\n";
+  }
+  std::ofstream(start / "cfg" / "init.ini", std::ios::binary) << ini.str();
+}
+
+// A test of runs of the built program (LaunchGameProgram) over folders of its own: start/cfg with the sample
+// "cfg\init.ini" under an AppName of the test's own, data, run and shots; the settings record saved as by an
+// earlier run in a 1280 x 720 window. A failed test keeps its folders (shots, log) for a look.
+class BuiltProgramTest : public ::testing::Test {
+ protected:
+  // name: the middle of the folder's and the AppName's ("orvane-<name>-...").
+  explicit BuiltProgramTest(std::string name) : name_(std::move(name)) {}
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / ("orvane-" + name_ + "-run-XXXXXX")).string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root_ / folder);
+    WriteSampleSettings(root_ / "start" / "cfg" / "init.ini", "orvane-" + name_ + "-" + root_.filename().string());
+    const char* home = std::getenv("XDG_DATA_HOME");
+    const std::string previous = home != nullptr ? home : "";
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    {
+      VaduZiriZOV4er::GameLibrary::CConfigData record;
+      record.SetDefaults();
+      record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0);
+      record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
+      EXPECT_TRUE(record.Save());
+    }
+    if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::printf("kept %s\n", root_.c_str());
+      return;
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  // The path of the snapshot called name.
+  std::string Shot(const std::string& name) const { return (root_ / "shots" / (name + ".bmp")).string(); }
+
+  fs::path root_;
+
+ private:
+  std::string name_;
+};
 #endif
 
 }  // namespace

@@ -31,37 +31,10 @@ class SampleGame : public ProgramTest {
  protected:
   // (The child of a death test runs the test body again from its start, over the same folders.)
   void LayStartFolder(bool withScenarios) {
-    const fs::path start = root_ / "start";
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder)) {
-      const std::string name = entry.path().filename().string();
-      if (!entry.is_directory() || name == "cfg" || name == "CMakeFiles" || (name == "scr" && !withScenarios)) continue;
-      if (!fs::exists(start / name)) fs::create_directory_symlink(entry.path(), start / name);
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder / "cfg"))
-      if (entry.path().filename() != "init.ini")
-        fs::copy_file(entry.path(), start / "cfg" / entry.path().filename(), fs::copy_options::overwrite_existing);
-    std::ifstream in(kGameFolder / "cfg" / "init.ini", std::ios::binary);
-    std::ostringstream ini;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("AppName", 0) == 0) line = "AppName\t" + appName_ + "\r";
-      if (line.rfind("DebugMode", 0) == 0) line = "DebugMode\t1\r";
-      ini << line << "\n";
-    }
-    std::ofstream(start / "cfg" / "init.ini", std::ios::binary) << ini.str();
+    LaySampleStartFolder(root_ / "start", appName_, withScenarios);
     StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
       record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0);
     });
-  }
-
-  // The lines of the run's log (CP932, as the program's own texts in this file).
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(LogPath(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
   }
 };
 

@@ -5,8 +5,6 @@
 
 #include "game/scene/sound_view_scene.h"
 
-#include <regex>
-
 namespace {
 
 #ifdef ORVANE_GAME_PROGRAM
@@ -14,42 +12,9 @@ namespace {
 constexpr std::uint32_t kRoomBackground = 0x1c3038;
 using Room = CSoundViewScene;
 
-class SoundRoomProgram : public ::testing::Test {
+class SoundRoomProgram : public BuiltProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvane-room-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    for (const char* folder : {"start/cfg", "data", "run", "shots"}) fs::create_directories(root_ / folder);
-    std::ifstream sample(fs::path(ORVANE_GAME_PROGRAM).parent_path() / "cfg" / "init.ini", std::ios::binary);
-    const std::string settings((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-    std::ofstream(root_ / "start" / "cfg" / "init.ini", std::ios::binary)
-        << std::regex_replace(settings, std::regex("AppName[^\r\n]*"), "AppName orvane-room-" + root_.filename().string());
-    // Started before, in a 1280 x 720 window.
-    const char* home = std::getenv("XDG_DATA_HOME");
-    const std::string previous = home != nullptr ? home : "";
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    {
-      VaduZiriZOV4er::GameLibrary::CConfigData record;
-      record.SetDefaults();
-      record.SetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0);
-      record.SetGlobal(CApp::GI_STARTED_BEFORE, 1);
-      EXPECT_TRUE(record.Save());
-    }
-    if (home != nullptr) setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
-  void TearDown() override {
-    if (HasFailure()) {
-      std::printf("kept %s\n", root_.c_str());
-      return;
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string Shot(const std::string& name) const { return (root_ / "shots" / (name + ".bmp")).string(); }
-
-  fs::path root_;
+  SoundRoomProgram() : BuiltProgramTest("room") {}
 };
 
 TEST_F(SoundRoomProgram, DayOnesMusicIsTheOnlyTrackListedAndPlaysInTheRoom) {
