@@ -450,9 +450,12 @@ TEST_F(GuideScreen, MissingPicturesDrawNothingAndAreLoggedOnce) {
   Settle();
   int lines = 0;
   for (const std::string& line : capture.Lines())
-    lines += line.find("n006_000.bmp") != std::string::npos || line.find("n009_000.bmp") != std::string::npos ||
-             line.find("sc_000_001_000_000_000.bmp") != std::string::npos;
+    lines += line.rfind("CRootGuideSelectionScene: ", 0) == 0 &&
+             (line.find("n006_000.bmp") != std::string::npos || line.find("n009_000.bmp") != std::string::npos ||
+              line.find("sc_000_001_000_000_000.bmp") != std::string::npos);
   EXPECT_EQ(lines, 3);
+  if (HasFailure())
+    for (const std::string& line : capture.Lines()) std::printf("log: %s\n", line.c_str());
   const auto screen = Drawn([&] { scene->Draw(); });
   EXPECT_EQ(Digits(screen, "obj\\n009_000.bmp", {291, 317, 343}, 39), "...");
   Click(scene->GetButton(1));
