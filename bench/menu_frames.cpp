@@ -13,7 +13,9 @@
 // 25 history files, written and put in place together) is timed on its own, target under 100 ms. The trial
 // selection is drawn with item 3's panel half way in (three characters, their shadows and labels and the
 // description at fractional places; drawn only, so the slide stays there). The replay gallery is drawn in the
-// middle of a category slide over the sample catalogue with every entry unlocked.
+// middle of a category slide over the sample catalogue with every entry unlocked. The route guide is drawn with
+// target 5's panel (two pictures and both figure sets) seven steps into its slide-in, over the sample gallery
+// and catalogue (drawn only, so the slide stays there).
 #include <benchmark/benchmark.h>
 
 #include "game/app/app.h"
@@ -24,6 +26,8 @@
 #include "game/scene/data_scene.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/play_view_scene.h"
+#include "game/scene/root_guide_selection_scene.h"
+#include "game/scene/target_select.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/scene/trial_selection_scene.h"
@@ -312,6 +316,15 @@ struct MenuScreens {
     trial.HoverItem(3);
     for (int i = 0; i < 7; ++i) trial.UpdateSlide();
     trialReady = trial.GetShownItem() == 3 && trial.IsSwitching() && trial.GetLoadedCharacterCount() == 3;
+    // The route guide over the sample gallery (every picture seen) and catalogue: target 0 in place, then
+    // target 5 seven steps into its slide-in.
+    guide.SetHosts(&widgets, &titleMenu);
+    guide.SetGuideData(galleryRecord.get(), &guideTargets, nullptr);
+    guide.Initialize();
+    for (int i = 0; i < 20; ++i) guide.UpdatePanel();
+    guide.ShowTarget(5);
+    for (int i = 0; i < 16 + 7; ++i) guide.UpdatePanel();
+    guideReady = guide.GetShownTarget() == 5 && guide.IsBusy() && guide.GetLoadedPictureCount() == 2;
   }
   ~MenuScreens() {
     save.reset();
@@ -363,6 +376,9 @@ struct MenuScreens {
   bool saveReady = true;
   CTrialSelectionScene trial;
   bool trialReady = false;
+  CTargetSelect guideTargets;
+  CRootGuideSelectionScene guide;
+  bool guideReady = false;
   QuietReplay replayGame;
   CPlayViewScene replays;
   bool replaysReady = false;
@@ -500,6 +516,13 @@ void BM_TrialPanelSlide(benchmark::State& state) {
   orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.trial.Draw(); }); }, kFrameBudgetMs);
 }
 BENCHMARK(BM_TrialPanelSlide)->Unit(benchmark::kMillisecond);
+
+void BM_RouteGuidePanelSlide(benchmark::State& state) {
+  MenuScreens& s = Screens();
+  if (!s.ready || !s.guideReady) return state.SkipWithError("no device or no route guide panel");
+  orvane_bench::MeasureFrames(state, [&] { DrawFrame(s, [&] { s.guide.Draw(); }); }, kFrameBudgetMs);
+}
+BENCHMARK(BM_RouteGuidePanelSlide)->Unit(benchmark::kMillisecond);
 
 // One whole slot: 27 files written under temporary names and put in place, the page read back. Target: 100 ms.
 void BM_SlotSave(benchmark::State& state) {

@@ -23,6 +23,10 @@
 # filled (load-screen).
 # The trial selection: a fourth start opens it at once ("--scene 14"); the pointer dragged onto item 3, whose panel
 # then stands in place (trial-selection).
+# The route guide: a sixth start on a game cleared once (global 50) with an empty sys_3 pack folder beside it: the
+# title's bonus message (title-bonus), then the title's new game opens the guide, whose whole-game figures count
+# what the earlier runs saw and read; the pointer dragged onto target 2 catches its panel sliding in
+# (route-guide-slide) and standing in place with its figures (route-guide).
 set -euo pipefail
 out=$(realpath -m "${1:-screen-tour}")
 cd "$(dirname "$0")/.."
@@ -196,3 +200,21 @@ run_points
 input="$input;wait@300:CSceneFactory::Create() scene 14;drag@10:170,600,170,412"
 shot trial-selection 70
 run_points --scene 14
+
+# --- The route guide (a sixth start) on a game cleared once: the title's bonus message comes first (once), then
+# NEW and its first item open the guide through its jump scene; the pointer pressed below the buttons and dragged
+# onto target 2 (entered, then hovered: target 0's panel slides out and target 2's in, 15 frames each).
+"$build/tools/orvane-settings" global50=1 global51=0 >/dev/null
+# The content pack sys_3 is a folder beside the game; the tour lays an empty one for its run.
+made_sys3=0
+[ -d "$build/game/sys_3" ] || { mkdir "$build/game/sys_3"; made_sys3=1; }
+for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
+input="$input;wait@3000:CSceneFactory::Create() scene 6"
+shot title-bonus 150
+input="$input;$menu_shown;button@10:NEW;button@30:NEW_FROM_START;wait@600:CSceneFactory::Create() scene 15"
+input="$input;drag@70:202,600,202,283"
+shot route-guide-slide 100
+shot route-guide 130
+run_points
+[ "$made_sys3" = 1 ] && rmdir "$build/game/sys_3"
+"$build/tools/orvane-settings" global50=0 >/dev/null

@@ -9,6 +9,7 @@
 #include "game/scene/data_scene.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/logo_scene.h"
+#include "game/scene/root_guide_selection_scene.h"
 #include "game/scene/play_view_scene.h"
 #include "game/scene/scene_id.h"
 #include "game/scene/sound_view_scene.h"
@@ -73,7 +74,9 @@ int MenuReturnStep(int state) {
 
 VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
   IGameTask* scene = nullptr;
-  if (IGameTask* boot = CreateBeginScene(id, GetMediator())) {
+  if (IGameTask* standIn = CreateStandInScene(id)) {
+    scene = standIn;
+  } else if (IGameTask* boot = CreateBeginScene(id, GetMediator())) {
     scene = boot;
   } else if (const JumpSceneSpec* spec = CJumpScene::FindSpec(id)) {
     scene = new CJumpScene(*spec);
@@ -81,6 +84,8 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = story;
   } else if (id == SCENE_TITLE) {
     scene = new CTitleScene(GetMediator());
+  } else if (id == SCENE_ROOT_GUIDE_SELECTION) {
+    scene = new CRootGuideSelectionScene(GetMediator());
   } else if (id == SCENE_TRIAL_SELECTION) {
     scene = new CTrialSelectionScene(GetMediator());
   } else if (id == SCENE_CONFIG) {
@@ -99,8 +104,6 @@ VaduZiriZOV4er::GameBase::ITask* CSceneFactory::Create(int id) {
     scene = new CPlayViewScene(GetMediator());
   } else if (id == SCENE_DATA_LOAD || id == SCENE_DATA_SAVE) {
     scene = new CDataScene(id == SCENE_DATA_LOAD, GetMediator());
-  } else {
-    scene = CreateStandInScene(id);
   }
   if (scene != nullptr) scene->SetMediator(GetMediator());
   VaduZiriZOV4er::DebugPrint("CSceneFactory::Create() scene %d", id);

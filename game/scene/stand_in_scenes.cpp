@@ -7,6 +7,8 @@
 #include "graphics3d/device/draw_frame.h"
 #include "talk/record/setting_index.h"
 
+#include <set>
+
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
 namespace {
@@ -68,11 +70,22 @@ void CStandInScene::Draw() {
   if (m_pName) m_pName->Draw();
 }
 
+namespace {
+// Scene ids a test asked to see as stand-ins (every scene of the game has its own class now).
+std::set<int>& StandInIds() {
+  static std::set<int> ids;
+  return ids;
+}
+}  // namespace
+
+void UseStandInScene(int id, bool use) {
+  if (use)
+    StandInIds().insert(id);
+  else
+    StandInIds().erase(id);
+}
+
 IGameTask* CreateStandInScene(int id) {
-  switch (id) {
-    case SCENE_ROOT_GUIDE_SELECTION:
-      return new CStandInScene(id);
-    default:
-      return nullptr;
-  }
+  if (StandInIds().count(id) == 0) return nullptr;
+  return new CStandInScene(id);
 }

@@ -1,8 +1,9 @@
-// Stand-ins for the front-end scenes that do not exist yet (CreateStandInScene lists them). Each draws black
-// with its scene's name. At its first decide or cancel a called one steps the menu-call state as every menu does
-// and returns; the others leave for the title through its jump scene.
+// Stand-ins: a plain scene that draws black with its scene's name and counts its updates and draws, for tests
+// of the shell that want a scene with no behaviour of its own. At its first decide or cancel a called one steps
+// the menu-call state as every menu does and returns; the others leave for the title through its jump scene.
 //
-// A scene of its own replaces its stand-in: CreateStandInScene then makes nothing for that id.
+// Every scene id of the game has a scene of its own; a test asks for the stand-in of an id with
+// UseStandInScene, and the scene factory then makes the stand-in instead of the real scene.
 #pragma once
 
 #include "game/app/change_window.h"
@@ -39,5 +40,7 @@ class CStandInScene : public IGameTask, public IChangeWindow {
   std::unique_ptr<VaduZiriZOV4er::GameBase::CStringTexture> m_pName;
 };
 
-// A stand-in for the id, or null when the id has a real scene or none at all.
+// While use is true for the id, the scene factory makes its stand-in (tests only; game thread).
+void UseStandInScene(int id, bool use);
+// A stand-in for the id when a test asked for one, else null.
 IGameTask* CreateStandInScene(int id);

@@ -390,7 +390,10 @@ TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas
                 static double kept = 0;
                 ++frame;
                 // A stand-in stays current (the scene the logo goes on to is no stand-in).
-                if (frame == 1) app.JumpScene(SCENE_ROOT_GUIDE_SELECTION, 0, 0);
+                if (frame == 1) {
+                  UseStandInScene(SCENE_ROOT_GUIDE_SELECTION, true);
+                  app.JumpScene(SCENE_ROOT_GUIDE_SELECTION, 0, 0);
+                }
                 CStandInScene* scene = CurrentStandIn(app);
                 switch (phase) {
                   case 0:
@@ -497,7 +500,10 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                 };
                 static Counter counter;
                 ++frame;
-                if (frame == 1) app.JumpScene(SCENE_ROOT_GUIDE_SELECTION, 0, 0);
+                if (frame == 1) {
+                  UseStandInScene(SCENE_ROOT_GUIDE_SELECTION, true);
+                  app.JumpScene(SCENE_ROOT_GUIDE_SELECTION, 0, 0);
+                }
                 if (frame == 3) {
                   if (!ClientIs(app, 800, 600)) std::_Exit(70);
                   CChangeWindowManager::GetInstance()->Add(&counter);
