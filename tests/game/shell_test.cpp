@@ -17,6 +17,7 @@
 #include "game/scene/inner_cg_view_scene.h"
 #include "game/scene/data_scene.h"
 #include "game/scene/title_scene.h"
+#include "game/scene/root_guide_selection_scene.h"
 #include "game/scene/trial_selection_scene.h"
 #include "game/scene/target_select.h"
 #include "game/story/game_main_scene.h"
@@ -166,6 +167,8 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       EXPECT_NE(dynamic_cast<CTitleScene*>(task.get()), nullptr);
     } else if (id == SCENE_TRIAL_SELECTION) {
       EXPECT_NE(dynamic_cast<CTrialSelectionScene*>(task.get()), nullptr);
+    } else if (id == SCENE_ROOT_GUIDE_SELECTION) {
+      EXPECT_NE(dynamic_cast<CRootGuideSelectionScene*>(task.get()), nullptr);
     } else if (id == SCENE_CONFIG) {
       EXPECT_NE(dynamic_cast<CConfigScene*>(task.get()), nullptr);
     } else if (id == SCENE_LOGO) {

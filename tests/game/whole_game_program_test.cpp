@@ -38,7 +38,6 @@ using VaduZiriZOV4er::Tools::WalkEvent;
 using VaduZiriZOV4er::Tools::WalkResult;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
-const fs::path kGameFolder = fs::path(ORVANE_GAME_PROGRAM).parent_path();
 constexpr std::int32_t kGameEnd = 33000;
 // The answers given before the save, and the STEP lines played after it before the load.
 constexpr std::size_t kSaveAfterAnswers = 4;
@@ -107,32 +106,8 @@ class WholeGameProgram : public ProgramTest {
   // record: the program starts as for the first time.
   void LayStartFolder() {
     const fs::path start = root_ / "start";
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder)) {
-      const std::string name = entry.path().filename().string();
-      if (!entry.is_directory() || name == "cfg" || name == "CMakeFiles") continue;
-      if (!fs::exists(start / name)) fs::create_directory_symlink(entry.path(), start / name);
-    }
+    LaySampleStartFolder(start, appName_);
     if (!fs::exists(start / "sys_3")) fs::create_directory(start / "sys_3");
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGameFolder / "cfg"))
-      if (entry.path().filename() != "init.ini")
-        fs::copy_file(entry.path(), start / "cfg" / entry.path().filename(), fs::copy_options::overwrite_existing);
-    std::ifstream in(kGameFolder / "cfg" / "init.ini", std::ios::binary);
-    std::ostringstream ini;
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("AppName", 0) == 0) line = "AppName\t" + appName_ + "\r";
-      if (line.rfind("DebugMode", 0) == 0) line = "DebugMode\t1\r";
-      ini << line << "\n";
-    }
-    std::ofstream(start / "cfg" / "init.ini", std::ios::binary) << ini.str();
-  }
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(LogPath(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
   }
 };
 
@@ -146,14 +121,6 @@ struct Driver {
   std::size_t next = 0, nextAtSave = 0;
 };
 
-// A click on the named button when it is shown this frame (pressed now, released at the next call).
-bool ClickNamed(CApp& app, Driver& d, const char* name) {
-  platform::scripted::ButtonPlace place;
-  if (!platform::scripted::FindShownButton(name, &place)) return false;
-  scene_steps::Press(app, (place.left + place.right) / 2, (place.top + place.bottom) / 2);
-  d.pressed = true;
-  return true;
-}
 template <typename Button>
 bool ClickButton(CApp& app, Driver& d, Button& button) {
   const POINT p = scene_steps::Centre(button.GetIntersectRect());
