@@ -211,6 +211,8 @@ made_sys3=0
 for f in 30 35 40 80 85; do input="$input;click@$f:20,20"; done
 input="$input;wait@3000:CSceneFactory::Create() scene 6"
 shot title-bonus 150
+# The bonus goes on at the decide key (a click): its second picture, its third, then it fades out.
+for f in 160 260 360; do input="$input;click@$f:20,20"; done
 input="$input;$menu_shown;button@10:NEW;button@30:NEW_FROM_START;wait@600:CSceneFactory::Create() scene 15"
 input="$input;drag@70:202,600,202,283"
 shot route-guide-slide 100
