@@ -240,12 +240,15 @@ inline void WriteSampleSettings(const fs::path& file, const std::string& appName
 }
 
 // The start folder laid as the built sample game's: its data folders linked in (its scenarios only
-// withScenarios), its cfg files copied with "AppName" made appName and "DebugMode" 1.
+// withScenarios; its content pack "sys_3" not: with it a cleared game's title waits on its bonus message, so a
+// test lays it when it wants it), its cfg files copied with "AppName" made appName and "DebugMode" 1.
 inline void LaySampleStartFolder(const fs::path& start, const std::string& appName, bool withScenarios = true) {
   const fs::path game = fs::path(ORVANE_GAME_PROGRAM).parent_path();
   for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_directory() || name == "cfg" || name == "CMakeFiles" || (name == "scr" && !withScenarios)) continue;
+    if (!entry.is_directory() || name == "sys_3" || name == "cfg" || name == "CMakeFiles" ||
+        (name == "scr" && !withScenarios))
+      continue;
     if (!fs::exists(start / name)) fs::create_directory_symlink(entry.path(), start / name);
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(game / "cfg"))

@@ -3,13 +3,16 @@
 // story skipped between its decision points, answered with the kept answer list of the shortest ending the
 // story walker reaches; midway the message window's save button saves into slot 1, some files later its load
 // button loads it back, and the story goes on from the saved position; the ending plays, the game is marked
-// cleared and the title returns. The records then hold the ending's pictures and replays, and a new game opens
-// the route guide.
+// cleared and the title returns with its bonus message. The event pictures and the replays then show what
+// "cfg.sav" and "read.sav" hold (the ending's pictures and replays among them), and a new game opens the route
+// guide, whose whole-game figures are the counts of those records.
 #include "program_harness.h"
 
 #include "choice_pick.h"
+#include "game/scene/cg_view_scene.h"
 #include "game/scene/data_scene.h"
 #include "game/scene/play_view_entry.h"
+#include "game/scene/play_view_scene.h"
 #include "game/scene/start_up_scene.h"
 #include "game/scene/title_scene.h"
 #include "game/story/action_scene.h"
@@ -22,8 +25,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,26 +48,31 @@ constexpr std::int32_t kGameEnd = 33000;
 constexpr std::size_t kSaveAfterAnswers = 4;
 constexpr int kStepsBeforeLoad = 2;
 
-// What a cleared game's records hold: the event pictures seen ("cfg.sav") and the replays unlocked (files of
-// the replay catalogue read to their end in "read.sav"), with the catalogue's size.
+// What a cleared game's records hold, counted as a player would count the galleries: the gallery table's
+// pictures seen ("cfg.sav") and the replay catalogue's entries unlocked (one of their files read to its end in
+// "read.sav"), with the totals.
 struct WholeGameCounts {
   int picturesSeen = 0;
+  int pictures = 0;
   int replaysUnlocked = 0;
   int replays = 0;
 };
-// Read from the records of the user data folder in force; the catalogue from the current folder's "cfg".
+// Read from the records of the user data folder in force; the tables from the current folder's "cfg".
 WholeGameCounts CountFromRecords() {
   WholeGameCounts counts;
   VaduZiriZOV4er::GameLibrary::CConfigData record;
   if (!record.Load(false)) return counts;
-  for (int id = 0; id < VaduZiriZOV4er::GameLibrary::CConfigData::kCgSeenCount; ++id)
-    counts.picturesSeen += record.GetCgSeen(id) != 0;
+  for (const auto& entry : record.GetCgViewTable())
+    for (const auto& image : entry.images) {
+      ++counts.pictures;
+      counts.picturesSeen += record.GetCgSeen(image.id) != 0;
+    }
   VaduZiriZOV4er::GameLibrary::CScriptReadChecker read;
   if (!read.Load(VaduZiriZOV4er::GameLibrary::CConfigData::GetReadPath())) return counts;
   CPlayViewCatalogue catalogue;
   if (!catalogue.Read(CPlayViewCatalogue::kFile, record.GetGlobal(GI_CONTENT_PACKS))) return counts;
-  for (int category = 0; category < CPlayViewCatalogue::kShownCount; ++category)
-    for (const PlayViewEntry& entry : catalogue.GetList(category)) {
+  for (int list = 0; list < CPlayViewCatalogue::kListCount; ++list)
+    for (const PlayViewEntry& entry : catalogue.GetList(list)) {
       ++counts.replays;
       counts.replaysUnlocked += entry.IsUnlocked(read);
     }
@@ -111,13 +121,46 @@ class WholeGameProgram : public ProgramTest {
   }
 };
 
+// The lines a log file gained since the last call; a line is taken once its end was written.
+class LogTail {
+ public:
+  explicit LogTail(fs::path path) : path_(std::move(path)) {}
+  std::vector<std::string> NewLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return lines;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < offset_) offset_ = 0;
+    in.seekg(offset_);
+    std::string chunk(static_cast<std::size_t>(size - offset_), '\0');
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t from = 0;
+    for (std::size_t end; (end = chunk.find('\n', from)) != std::string::npos; from = end + 1) {
+      std::string line = chunk.substr(from, end - from);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+    }
+    offset_ += static_cast<std::streamoff>(from);
+    return lines;
+  }
+
+ private:
+  fs::path path_;
+  std::streamoff offset_ = 0;
+};
+
 // The driver's stages, in order.
-enum Stage { kChooser, kLogo, kTitle, kStory, kSaving, kAfterSave, kLoading, kCleared, kGuide };
+enum Stage { kChooser, kLogo, kTitle, kStory, kSaving, kAfterSave, kLoading, kCleared, kPictures, kReplays, kGuide };
+// What the cleared game's title opens in turn: the event pictures, the replays, then a new game.
+enum Visit { kVisitPictures, kVisitReplays, kVisitNewGame };
 
 struct Driver {
   Stage stage = kChooser;
-  int frame = 0, wait = 0, stepsAfterSave = 0;
-  bool pressed = false, saved = false;
+  Visit visit = kVisitPictures;
+  int frame = 0, wait = 0, stepsAfterSave = 0, tab = 0, settled = 0;
+  bool pressed = false, saved = false, sawBonus = false;
   std::size_t next = 0, nextAtSave = 0;
 };
 
@@ -140,6 +183,11 @@ bool ClickWindowButton(CApp& app, Driver& d, int id) {
 bool ClickFirstSlot(CApp& app, Driver& d, int id) {
   auto* screen = dynamic_cast<CDataScene*>(app.m_pSceneControl->m_TaskControl.GetTaskById(id));
   return screen != nullptr && ClickButton(app, d, screen->GetSlotButton(0));
+}
+// A right click (cancel): pressed now, released in the driver's next frame.
+void RightClick(CApp& app, Driver& d) {
+  platform::testing::PushMouseButton(app.GetHwnd(), 3, true, 20, 20);
+  d.wait = -1;
 }
 
 // One frame of the story: at a decision point the next answer, else a click to go on.
@@ -173,17 +221,65 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
   platform::testing::PushMouseButton(app.GetHwnd(), 1, d.frame % 2 == 0, client.right / 2, client.bottom / 4);
 }
 
+// The title of the cleared game: through its bonus message, then the visit's menu item.
+void ClearedTitleFrame(CApp& app, Driver& d, CTitleScene& title) {
+  const int state = title.GetState();
+  if (state >= CTitleScene::kBonus && state <= CTitleScene::kBonusEnd) {
+    // The bonus waits for the decide key (a click) at its second and third pictures.
+    d.sawBonus = true;
+    if (d.frame % 10 == 0) {
+      scene_steps::Press(app, 20, 20);
+      d.pressed = true;
+    }
+    return;
+  }
+  if (d.frame % 20 != 0) return;
+  if (d.visit == kVisitNewGame) {
+    if (state == CTitleScene::kNewGameMenu) ClickButton(app, d, title.GetSubButton(0));
+    else if (state == CTitleScene::kMenu) ClickButton(app, d, title.GetMainButton(CTitleScene::kNewGame));
+    return;
+  }
+  // The extra submenu's event pictures (sub button 2) or replays (3).
+  if (state == CTitleScene::kExtraMenu) ClickButton(app, d, title.GetSubButton(d.visit == kVisitPictures ? 2 : 3));
+  else if (state == CTitleScene::kMenu) ClickButton(app, d, title.GetMainButton(CTitleScene::kExtra));
+}
+
+// A gallery's tabs, each clicked in turn and looked at once its slide has ended: record(tab) writes the probe
+// lines of the shown page. Then a right click leaves the gallery. True once every tab was recorded.
+template <typename Gallery, typename Record>
+bool ProbeTabs(CApp& app, Driver& d, Gallery& gallery, int tabs, int shownTab, Record record) {
+  if (d.tab >= tabs) {
+    if (d.wait == 0) RightClick(app, d);
+    return true;
+  }
+  if (gallery.IsSliding() || shownTab != d.tab) {
+    d.settled = 0;
+    if (!gallery.IsSliding() && d.frame % 20 == 0) ClickButton(app, d, gallery.GetTab(d.tab));
+    return false;
+  }
+  // A few frames at rest, so the page's figures have come in.
+  if (++d.settled < 10) return false;
+  record(d.tab);
+  ++d.tab;
+  d.settled = 0;
+  return false;
+}
+
 // In the child: the whole run, driven at the end of every frame on the game thread. Exit 0 once the new game
-// of the cleared game has opened the route guide; 60 + stage when the run takes too long.
-[[noreturn]] void PlayWholeGame(const fs::path& start, std::vector<int> answers) {
+// of the cleared game has opened the route guide; 60 + stage when the run takes too long. The galleries' probes
+// go to probes: "cg <page> <slot> <seen> <count> <total>" and "replay <category> <slot> <unlocked>".
+[[noreturn]] void PlayWholeGame(const fs::path& start, const fs::path& log, const fs::path& probes,
+                                std::vector<int> answers) {
   setenv("ORVANE_FIXED_CLOCK", "1", 1);
   platform::scripted::SetCollecting(true, true);
   platform::testing::SetModuleFile((start / "orvane").string());
   platform::testing::SetDesktopSize(1920, 1080);
   CLogoScene::SetStartScenesSkipped(false);
   CApp::SetFirstScene(SCENE_TITLE);
-  RunObserved([answers, start](CApp& app, bool) {
+  RunObserved([answers, start, log, probes](CApp& app, bool) {
     static Driver d;
+    static LogTail tail(log);
+    static std::ofstream probeFile(probes, std::ios::binary);
     if (++d.frame > 60000) {
       std::fprintf(stderr, "stuck at stage %d, answer %zu\n", d.stage, d.next);
       std::_Exit(60 + d.stage);
@@ -195,15 +291,21 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
       // Ctrl held from the start: the story's text skips between the decision points.
       platform::testing::PushKey(app.GetHwnd(), SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL);
     }
-    // The log's lines since the last frame: STEP lines count the files after the save.
-    for (const std::string& line : platform::scripted::TakeLogLines())
-      if (d.stage == kAfterSave && line.rfind("<<STEP:", 0) == 0) ++d.stepsAfterSave;
     struct EndFrame {
       ~EndFrame() { platform::scripted::EndButtonFrame(); }
     } endFrame;
+    // The log's STEP lines count the files played after the save.
+    if (d.stage == kAfterSave && d.frame % 10 == 0)
+      for (const std::string& line : tail.NewLines())
+        if (line.rfind("<<STEP:", 0) == 0) ++d.stepsAfterSave;
     if (d.pressed) {
       scene_steps::Release(app);
       d.pressed = false;
+      return;
+    }
+    if (d.wait == -1) {
+      platform::testing::PushMouseButton(app.GetHwnd(), 3, false, 20, 20);
+      d.wait = -2;
       return;
     }
     auto& scenes = *app.m_pSceneControl;
@@ -240,21 +342,15 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
           d.pressed = true;
         }
         return;
-      case kTitle:
-      case kCleared: {
-        if (current == SCENE_ROOT_GUIDE_SELECTION && d.stage == kCleared) {
-          d.stage = kGuide;
-          d.wait = d.frame;
-          return;
-        }
+      case kTitle: {
         auto* title = dynamic_cast<CTitleScene*>(scenes.m_TaskControl.GetTaskById(SCENE_TITLE));
         if (current != SCENE_TITLE || title == nullptr || changing) {
-          if (d.stage == kTitle && choice_pick::Story(app) != nullptr) d.stage = kStory;
+          if (choice_pick::Story(app) != nullptr) d.stage = kStory;
           return;
         }
-        if (title->GetState() != CTitleScene::kMenu) return;
-        if (title->GetNewGameManager().m_State == CButtonManager::kActive) ClickButton(app, d, title->GetSubButton(0));
-        else if (d.frame % 20 == 0) ClickButton(app, d, title->GetMainButton(0));
+        // A first game: the new game starts at once.
+        if (title->GetState() == CTitleScene::kMenu && d.frame % 20 == 0)
+          ClickButton(app, d, title->GetMainButton(CTitleScene::kNewGame));
         return;
       }
       case kStory:
@@ -263,6 +359,7 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
           // The ending has played and the title is back.
           if (app.m_Config.GetGlobal(GI_CLEARED) != 1) std::_Exit(50);
           d.stage = kCleared;
+          d.wait = 0;
           return;
         }
         if (choice_pick::Story(app) == nullptr || changing) return;
@@ -281,25 +378,19 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
         StoryFrame(app, d, answers);
         return;
       case kSaving:
-        // The save screen: slot 1 saved at its click, then back to the story.
+        // The save screen: slot 1 saved at its click, then a right click (cancel) back to the story.
         if (current == SCENE_DATA_SAVE && !changing) {
           if (d.wait == 0 && d.frame % 20 == 0 && ClickFirstSlot(app, d, SCENE_DATA_SAVE)) d.wait = d.frame;
-          else if (d.wait > 0 && d.frame - d.wait > 30) {
-            // Saved: a right click (cancel) leaves the screen, pressed in one frame and released in the next.
-            platform::testing::PushMouseButton(app.GetHwnd(), 3, true, 20, 20);
-            d.wait = -1;
-          } else if (d.wait == -1) {
-            platform::testing::PushMouseButton(app.GetHwnd(), 3, false, 20, 20);
-            d.wait = -2;
-          } else if (d.wait == -2 && d.frame % 60 == 0) {
-            d.wait = 1;  // still here: the right click again
-          }
+          else if (d.wait > 0 && d.frame - d.wait > 30) RightClick(app, d);
+          else if (d.wait == -2 && d.frame % 60 == 0) d.wait = 1;  // still here: the right click again
           return;
         }
         if (d.wait != 0 && choice_pick::Story(app) != nullptr && !changing) {
           d.wait = 0;
-          d.stepsAfterSave = 0;
           d.stage = kAfterSave;
+          // The files played from here on are counted from the log's end.
+          tail.NewLines();
+          d.stepsAfterSave = 0;
         }
         return;
       case kLoading:
@@ -315,6 +406,56 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
           d.wait = 0;
         }
         return;
+      case kCleared: {
+        if (changing) return;
+        if (current == SCENE_ROOT_GUIDE_SELECTION) {
+          if (!d.sawBonus) std::_Exit(51);
+          d.stage = kGuide;
+          d.wait = d.frame;
+          return;
+        }
+        if (current == SCENE_CG_VIEW || current == SCENE_PLAY_VIEW) {
+          d.stage = current == SCENE_CG_VIEW ? kPictures : kReplays;
+          d.tab = 0;
+          d.settled = 0;
+          d.wait = 0;
+          return;
+        }
+        auto* title = dynamic_cast<CTitleScene*>(scenes.m_TaskControl.GetTaskById(SCENE_TITLE));
+        if (current == SCENE_TITLE && title != nullptr) ClearedTitleFrame(app, d, *title);
+        return;
+      }
+      case kPictures:
+      case kReplays: {
+        if (current == SCENE_TITLE && !changing) {
+          // Back at the title: on to the next visit.
+          d.visit = d.stage == kPictures ? kVisitReplays : kVisitNewGame;
+          d.stage = kCleared;
+          d.wait = 0;
+          return;
+        }
+        if (changing) return;
+        if (d.wait == -2) {
+          if (d.frame % 60 == 0) d.wait = 0;  // still here: the right click again
+          return;
+        }
+        if (auto* pictures = dynamic_cast<CCgViewScene*>(scenes.m_TaskControl.GetTaskById(SCENE_CG_VIEW));
+            d.stage == kPictures && current == SCENE_CG_VIEW && pictures != nullptr) {
+          ProbeTabs(app, d, *pictures, CCgViewScene::kTabCount, pictures->GetPage(), [&](int page) {
+            for (int slot = 0; slot < CCgViewScene::kSlotCount; ++slot)
+              probeFile << "cg " << page << ' ' << slot << ' ' << pictures->IsSlotSeen(slot) << ' '
+                        << pictures->GetSlotSeenCount(slot) << ' ' << pictures->GetSlotTotal(slot) << '\n';
+          });
+        } else if (auto* replays = dynamic_cast<CPlayViewScene*>(scenes.m_TaskControl.GetTaskById(SCENE_PLAY_VIEW));
+                   d.stage == kReplays && current == SCENE_PLAY_VIEW && replays != nullptr) {
+          ProbeTabs(app, d, *replays, CPlayViewScene::kCategoryCount, replays->GetCategory(), [&](int category) {
+            for (int slot = 0; slot < CPlayViewScene::kSlotCount; ++slot)
+              probeFile << "replay " << category << ' ' << slot << ' ' << replays->IsUnlocked(slot) << '\n';
+          });
+        }
+        probeFile.flush();
+        return;
+      }
       case kGuide:
         if (d.frame - d.wait > 30) app.RequestExit();
         return;
@@ -324,13 +465,46 @@ void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
   });
 }
 
-// Not yet passing: the run does not yet get past the title's menu (see the branch's report).
-TEST_F(WholeGameProgram, DISABLED_FromTheFirstStartToAnEndingAndBackToTheTitleWithTheGuideOpened) {
+// What the galleries showed, read back from the probe lines.
+struct Shown {
+  std::map<std::pair<int, int>, std::array<int, 3>> pictures;  // (page, slot): seen, seen count, total
+  std::map<std::pair<int, int>, int> replays;                  // (category, slot): unlocked
+};
+Shown ReadProbes(const fs::path& file) {
+  Shown shown;
+  std::ifstream in(file);
+  std::string kind;
+  for (int a = 0, b = 0; in >> kind >> a >> b;) {
+    if (kind == "cg") {
+      std::array<int, 3> v{};
+      in >> v[0] >> v[1] >> v[2];
+      shown.pictures[{a, b}] = v;
+    } else {
+      in >> shown.replays[{a, b}];
+    }
+  }
+  return shown;
+}
+
+// The figures the route guide logged for the whole game: cg seen, total, scene seen, total; all -1 when missing.
+std::array<int, 4> GuideWholeFigures(const std::vector<std::string>& lines) {
+  std::array<int, 4> f{-1, -1, -1, -1};
+  for (const std::string& line : lines) {
+    int percent = 0, scenePercent = 0;
+    if (std::sscanf(line.c_str(), "CRootGuideSelectionScene: figures whole cg %d/%d %d%% scene %d/%d %d%%", &f[0],
+                    &f[1], &percent, &f[2], &f[3], &scenePercent) == 6)
+      return f;
+  }
+  return {-1, -1, -1, -1};
+}
+
+TEST_F(WholeGameProgram, FromTheFirstStartToAnEndingAndBackToTheTitleWithTheGuideOpened) {
   LayStartFolder();
   const Shortest ending = ShortestEnding();
   ASSERT_FALSE(ending.answers.empty());
   ASSERT_GT(ending.answers.size(), kSaveAfterAnswers);
-  EXPECT_EXIT(PlayWholeGame(root_ / "start", ending.answers), ::testing::ExitedWithCode(0), "");
+  const fs::path probes = root_ / "probes.txt";
+  EXPECT_EXIT(PlayWholeGame(root_ / "start", LogPath(), probes, ending.answers), ::testing::ExitedWithCode(0), "");
 
   const std::vector<std::string> lines = LogLines();
   // The program's STEP lines: the save, two files more, then the load plays the saved position's file again.
@@ -345,9 +519,9 @@ TEST_F(WholeGameProgram, DISABLED_FromTheFirstStartToAnEndingAndBackToTheTitleWi
   ASSERT_GE(loadAt, static_cast<std::size_t>(kStepsBeforeLoad + 1));
   // The first STEP line after the load is the one in force when slot 1 was saved.
   EXPECT_EQ(steps[loadAt], steps[loadAt - kStepsBeforeLoad - 1]);
-  EXPECT_EQ(steps.back() >= kGameEnd || std::count(steps.begin(), steps.end(), kGameEnd) > 0, true);
+  EXPECT_TRUE(std::count(steps.begin(), steps.end(), kGameEnd) > 0);
 
-  // The records: cleared, the ending's files read to their end, and its pictures and replays counted.
+  // The records: cleared, the ending's files read to their end.
   VaduZiriZOV4er::GameLibrary::CConfigData record;
   ASSERT_TRUE(record.Load(false));
   EXPECT_EQ(record.GetGlobal(GI_CLEARED), 1);
@@ -357,12 +531,47 @@ TEST_F(WholeGameProgram, DISABLED_FromTheFirstStartToAnEndingAndBackToTheTitleWi
   for (const WalkEvent& e : ending.walk.events)
     if (e.kind <= WalkEvent::kPlaySub2) files.insert(e.text);
   for (const std::string& file : files) EXPECT_TRUE(read.Find(file) != nullptr) << file;
+
+  // The event pictures showed each page's first slots as "cfg.sav" has them.
+  const Shown shown = ReadProbes(probes);
+  std::map<int, std::vector<const VaduZiriZOV4er::GameLibrary::CgViewEntry*>> pages;
+  for (const auto& entry : record.GetCgViewTable()) pages[entry.page].push_back(&entry);
+  ASSERT_EQ(shown.pictures.size(), static_cast<std::size_t>(CCgViewScene::kTabCount * CCgViewScene::kSlotCount));
+  int picturesShownSeen = 0;
+  for (const auto& [at, v] : shown.pictures) {
+    const auto& onPage = pages[at.first];
+    int total = 0, seen = 0;
+    if (static_cast<std::size_t>(at.second) < onPage.size())
+      for (const auto& image : onPage[at.second]->images) {
+        ++total;
+        seen += record.GetCgSeen(image.id) != 0;
+      }
+    EXPECT_EQ(v, (std::array<int, 3>{seen > 0, seen, total})) << "page " << at.first << " slot " << at.second;
+    picturesShownSeen += v[1];
+  }
+  // The replays: each category's first page as "read.sav" has them; each unlocked one by a file of the ending.
+  CPlayViewCatalogue catalogue;
+  ASSERT_TRUE(catalogue.Read(CPlayViewCatalogue::kFile, record.GetGlobal(GI_CONTENT_PACKS)));
+  ASSERT_EQ(shown.replays.size(), static_cast<std::size_t>(CPlayViewScene::kCategoryCount * CPlayViewScene::kSlotCount));
+  int replaysShownUnlocked = 0;
+  for (const auto& [at, unlocked] : shown.replays) {
+    const PlayViewEntry* entry = catalogue.GetEntry(at.first, at.second);
+    EXPECT_EQ(unlocked, entry != nullptr && entry->IsUnlocked(read)) << "category " << at.first << " slot " << at.second;
+    if (unlocked == 0 || entry == nullptr) continue;
+    ++replaysShownUnlocked;
+    EXPECT_TRUE(std::any_of(std::begin(entry->unlockScripts), std::end(entry->unlockScripts),
+                            [&](const std::string& f) { return files.count(f) != 0; }))
+        << entry->caption;
+  }
+  EXPECT_GT(picturesShownSeen, 0);
+  EXPECT_GT(replaysShownUnlocked, 0);
+
+  // The route guide's whole-game figures are the records' counts.
   const WholeGameCounts counts = CountFromRecords();
-  EXPECT_GT(counts.picturesSeen, 0);
-  EXPECT_GT(counts.replaysUnlocked, 0);
-  EXPECT_LE(counts.replaysUnlocked, counts.replays);
-  std::printf("ending %s: %zu answers, %d pictures seen, %d of %d replays unlocked\n", ending.name.c_str(),
-              ending.answers.size(), counts.picturesSeen, counts.replaysUnlocked, counts.replays);
+  EXPECT_EQ(GuideWholeFigures(lines),
+            (std::array<int, 4>{counts.picturesSeen, counts.pictures, counts.replaysUnlocked, counts.replays}));
+  std::printf("ending %s: %zu answers, %d of %d pictures seen, %d of %d replays unlocked\n", ending.name.c_str(),
+              ending.answers.size(), counts.picturesSeen, counts.pictures, counts.replaysUnlocked, counts.replays);
   if (HasFailure())
     for (const std::string& line : lines) std::printf("log: %s\n", line.c_str());
 }
