@@ -100,6 +100,9 @@ struct Voice {
   std::int32_t heardLeft = kUnityGain;
   std::int32_t heardRight = kUnityGain;
   Tail tail;  // its data sized when the voice is made
+  // Told at the end of every mix pass that mixed some of the voice's sound (SetBufferMixListener).
+  void (*mixed)(void*) = nullptr;
+  void* mixedContext = nullptr;
 
   // After volume or pan changed (lock held).
   void UpdateGains();
