@@ -916,7 +916,9 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
   HRESULT GetEvent(long* code, long* param1, long* param2, long timeoutMs) override {
     if (!code || !param1 || !param2) return E_POINTER;
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, std::chrono::milliseconds(std::max(0L, timeoutMs)), [this] { return !events_.empty(); });
+    // A poll (no time to wait) only looks: a wait that has timed out before it began still goes to the kernel.
+    if (timeoutMs > 0)
+      changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return !events_.empty(); });
     if (events_.empty()) return E_ABORT;
     *code = events_.front();
     *param1 = *param2 = 0;
