@@ -5,16 +5,23 @@
 // movie generator makes at the start of the run in a folder of their own: solid colours, which decode almost
 // free, and textured scenes (moving gradients, grain, moving objects, scene cuts), which cost a decoder what
 // common footage does. Besides the real time of each, the counter "process_cpu_ms" gives the processor time of
-// all the process's threads per movie, which a machine busy with other work disturbs less; "mixer_cpu_ms" is the
-// part of it the mixer took to mix the movie's sound.
+// all the process's threads per movie, which a machine busy with other work disturbs less; "driver_cpu_ms" is the
+// part of it the benchmark's own thread took (building the graph, opening the file, mixing, waiting for frames)
+// and "mixer_cpu_ms" the part the mixer took to mix the movie's sound; "page_faults" counts the pages the process
+// faulted in per movie.
+//
+// Each is measured five times over (the aggregates give the spread); on a machine shared with other work, pin the
+// run to a few cores (taskset) and compare medians.
 //
 //   ORVANE_BENCH_MOVIE=<native path>  measures that movie as well (case "file")
 //   ORVANE_BENCH_MOVIE_SOUND=0        picture only, on both sides
+//   ORVANE_BENCH_REPETITIONS=<n>      measures each n times instead of five
 #include "base/app/app_manager.h"
 #include "base/window/window.h"
 #include "bench_app.h"
 #include "graphics3d/device/d3d_device.h"
 #include "platform/dshow/dshow.h"
+#include "platform/dshow/picture_pool.h"
 #include "platform/testing.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
@@ -51,6 +58,13 @@ double ProcessCpuMs() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Page faults of the process so far (pages first touched, or touched again after they were given back).
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
 }
 
 // Processor time of the calling thread so far, in milliseconds.
@@ -203,7 +217,8 @@ double FrameMilliseconds(const std::string& movie) {
 }
 
 // Decodes the movie's picture (and its sound, unless ORVANE_BENCH_MOVIE_SOUND=0) with libavcodec alone, with the
-// decoders' own settings as the graph opens them; returns the picture's frames, or -1.
+// decoders opened as the graph opens them (one thread each, the picture's buffers from the graph's pool, which
+// are not cleared, as FFmpeg's own are when first made); returns the picture's frames, or -1.
 int PlainDecodeFrames(const std::string& movie) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, movie.c_str(), nullptr, nullptr) < 0) return -1;
@@ -217,6 +232,7 @@ int PlainDecodeFrames(const std::string& movie) {
     contexts[i] = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(contexts[i], format->streams[indices[i]]->codecpar);
     contexts[i]->pkt_timebase = format->streams[indices[i]]->time_base;
+    platform::dshow::UsePooledPictures(contexts[i]);
     avcodec_open2(contexts[i], codec, nullptr);
   }
   AVPacket* packet = av_packet_alloc();
@@ -250,11 +266,13 @@ void BM_PlainDecode(benchmark::State& state, std::size_t clip) {
   if (movie.empty()) return state.SkipWithError("no movie");
   int frames = 0;
   const double cpuStart = ProcessCpuMs();
+  const double faultsStart = PageFaults();
   for (auto _ : state) {
     frames = PlainDecodeFrames(movie);
     if (frames < 0) return state.SkipWithError("no movie");
   }
   state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+  state.counters["page_faults"] = (PageFaults() - faultsStart) / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
 }
 
@@ -413,23 +431,33 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   state.counters["first_movie_cpu_ms"] = ProcessCpuMs() - firstStart;
   mixerMs = 0.0;
   const double cpuStart = ProcessCpuMs();
+  const double driverStart = ThreadCpuMs();
+  const double faultsStart = PageFaults();
   for (auto _ : state)
     if (!play(&frames)) return state.SkipWithError("the movie did not end");
+  state.counters["page_faults"] = (PageFaults() - faultsStart) / static_cast<double>(state.iterations());
   state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+  state.counters["driver_cpu_ms"] = (ThreadCpuMs() - driverStart) / static_cast<double>(state.iterations());
   state.counters["mixer_cpu_ms"] = mixerMs / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
 }
 
 // Each clip's plain decode, then its graph, side by side.
 [[maybe_unused]] const bool gRegistered = [] {
+  const char* repetitions = std::getenv("ORVANE_BENCH_REPETITIONS");
+  const int times = std::max(1, repetitions ? std::atoi(repetitions) : 5);
   for (std::size_t i = 0; i < Clips().size(); ++i) {
     const std::string name = Clips()[i].name;
     benchmark::RegisterBenchmark(("BM_PlainDecode/" + name).c_str(), BM_PlainDecode, i)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Repetitions(times)
+        ->DisplayAggregatesOnly(times > 1);
     benchmark::RegisterBenchmark(("BM_StandInGraph/" + name).c_str(), BM_StandInGraph, i)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Repetitions(times)
+        ->DisplayAggregatesOnly(times > 1);
   }
   return true;
 }();

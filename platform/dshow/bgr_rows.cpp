@@ -143,14 +143,31 @@ __attribute__((target("avx512f,avx512bw"))) __m512i LoadChroma32(const std::uint
   return _mm512_slli_epi16(_mm512_sub_epi16(_mm512_cvtepu8_epi16(bytes), _mm512_set1_epi16(128)), 7);
 }
 
+// The same for the first `count` (1 to 31) of thirty-two pixels: masked loads read nothing past them, masked
+// stores write nothing past them.
+template <bool HalfWidth>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i LoadChroma32Part(const std::uint8_t* c, int x,
+                                                                              int count) {
+  __m256i bytes;
+  if constexpr (HalfWidth) {
+    const __m128i sixteen = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << ((count + 1) / 2)) - 1), c + x / 2);
+    bytes = _mm256_set_m128i(_mm_unpackhi_epi8(sixteen, sixteen), _mm_unpacklo_epi8(sixteen, sixteen));
+  } else {
+    bytes = _mm256_maskz_loadu_epi8(static_cast<__mmask32>((1u << count) - 1), c + x);
+  }
+  return _mm512_slli_epi16(_mm512_sub_epi16(_mm512_cvtepu8_epi16(bytes), _mm512_set1_epi16(128)), 7);
+}
+
 // Four-byte rows as Rows<HalfWidth, 4>, thirty-two pixels a step with the same arithmetic (so the same
-// colours); returns the pixels done, a multiple of 32, for Rows to finish. Stream: every row's output is 64-byte
-// aligned, and the stores go past the caches (a picture's rows are megabytes that the converting thread does not
-// read again; kept out of the caches they no longer push out the decoder's reference pictures).
+// colours), the last step masked to the pixels left: every pixel of the width. Stream: every row's output is
+// 64-byte aligned, and the stores of whole steps go past the caches (a picture's rows are megabytes that the
+// converting thread does not read again; kept out of the caches they no longer push out the decoder's reference
+// pictures).
 template <bool HalfWidth, bool Stream>
-__attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, const std::uint8_t* const luma[2],
-                                                           int rows, const std::uint8_t* cb, const std::uint8_t* cr,
-                                                           std::uint8_t* const out[2], int width) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void BgraRows32(const Factors& f,
+                                                                     const std::uint8_t* const luma[2], int rows,
+                                                                     const std::uint8_t* cb, const std::uint8_t* cr,
+                                                                     std::uint8_t* const out[2], int width) {
   const __m512i fLuma = _mm512_set1_epi16(static_cast<short>(f.luma));
   const __m512i fBlue = _mm512_set1_epi16(static_cast<short>(f.blueFromCb));
   const __m512i fRed = _mm512_set1_epi16(static_cast<short>(f.redFromCr));
@@ -162,15 +179,17 @@ __attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, con
   // these pick them in order: pixels 0-15, then 16-31.
   const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
   const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
-  int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    const __m512i u = LoadChroma32<HalfWidth>(cb, x);
-    const __m512i v = LoadChroma32<HalfWidth>(cr, x);
+  for (int x = 0; x < width; x += 32) {
+    const int count = std::min(32, width - x);
+    const bool whole = count == 32;
+    const __m512i u = whole ? LoadChroma32<HalfWidth>(cb, x) : LoadChroma32Part<HalfWidth>(cb, x, count);
+    const __m512i v = whole ? LoadChroma32<HalfWidth>(cr, x) : LoadChroma32Part<HalfWidth>(cr, x, count);
     const __m512i blue = _mm512_mulhrs_epi16(u, fBlue);
     const __m512i red = _mm512_mulhrs_epi16(v, fRed);
     const __m512i green = _mm512_add_epi16(_mm512_mulhrs_epi16(u, fGreenCb), _mm512_mulhrs_epi16(v, fGreenCr));
+    const auto lumaMask = static_cast<__mmask32>(whole ? ~0u : (1u << count) - 1);
     for (int r = 0; r < rows; ++r) {
-      const __m512i y = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma[r] + x)));
+      const __m512i y = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(lumaMask, luma[r] + x));
       const __m512i l =
           _mm512_add_epi16(_mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(y, black), 6), fLuma), half);
       const __m512i bg = _mm512_packus_epi16(_mm512_srai_epi16(_mm512_adds_epi16(l, blue), 5),
@@ -181,7 +200,13 @@ __attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, con
       const __m512i low = _mm512_unpacklo_epi16(bgPairs, raPairs);
       const __m512i high = _mm512_unpackhi_epi16(bgPairs, raPairs);
       std::uint8_t* o = out[r] + 4 * x;
-      if constexpr (Stream) {
+      if (!whole) {
+        _mm512_mask_storeu_epi32(o, static_cast<__mmask16>(count >= 16 ? 0xFFFF : (1u << count) - 1),
+                                 _mm512_permutex2var_epi64(low, first, high));
+        if (count > 16)
+          _mm512_mask_storeu_epi32(o + 64, static_cast<__mmask16>((1u << (count - 16)) - 1),
+                                   _mm512_permutex2var_epi64(low, second, high));
+      } else if constexpr (Stream) {
         _mm512_stream_si512(reinterpret_cast<__m512i*>(o), _mm512_permutex2var_epi64(low, first, high));
         _mm512_stream_si512(reinterpret_cast<__m512i*>(o + 64), _mm512_permutex2var_epi64(low, second, high));
       } else {
@@ -190,7 +215,6 @@ __attribute__((target("avx512f,avx512bw"))) int BgraRows32(const Factors& f, con
       }
     }
   }
-  return x;
 }
 
 // Pixels before a row pair's four-byte output reaches a 64-byte boundary, the same in both rows and on a chroma
@@ -205,28 +229,23 @@ int StreamStart(std::uint8_t* const out[2], int rows) {
 }
 
 // Rows of a picture's row pair, with the widest vectors the processor has. Four-byte rows of a wide picture
-// are streamed from their first 64-byte boundary on (the pixels before it go through Rows).
+// are streamed from their first 64-byte boundary on (the pixels before it in one masked step).
 template <bool HalfWidth, int Bytes>
 void AnyRows(bool wide, const Factors& f, const std::uint8_t* const luma[2], int rows, const std::uint8_t* cb,
              const std::uint8_t* cr, std::uint8_t* const out[2], int width) {
   constexpr int shift = HalfWidth ? 1 : 0;
-  int done = 0;
-  if (Bytes == 4 && wide) {
-    const int head = width >= kStreamWidth ? StreamStart<HalfWidth>(out, rows) : -1;
-    if (head >= 0) {
-      if (head > 0) Rows<HalfWidth, Bytes>(f, luma, rows, cb, cr, out, head);
+  if constexpr (Bytes == 4) {
+    if (wide) {
+      const int head = width >= kStreamWidth ? StreamStart<HalfWidth>(out, rows) : -1;
+      if (head < 0) return BgraRows32<HalfWidth, false>(f, luma, rows, cb, cr, out, width);
+      if (head > 0) BgraRows32<HalfWidth, false>(f, luma, rows, cb, cr, out, head);
       const std::uint8_t* streamLuma[2] = {luma[0] + head, luma[1] + head};
       std::uint8_t* streamOut[2] = {out[0] + Bytes * head, out[1] + Bytes * head};
-      done = head + BgraRows32<HalfWidth, true>(f, streamLuma, rows, cb + (head >> shift), cr + (head >> shift),
-                                                streamOut, width - head);
-    } else {
-      done = BgraRows32<HalfWidth, false>(f, luma, rows, cb, cr, out, width);
+      return BgraRows32<HalfWidth, true>(f, streamLuma, rows, cb + (head >> shift), cr + (head >> shift), streamOut,
+                                         width - head);
     }
   }
-  if (done == width) return;
-  const std::uint8_t* restLuma[2] = {luma[0] + done, luma[1] + done};
-  std::uint8_t* restOut[2] = {out[0] + Bytes * done, out[1] + Bytes * done};
-  Rows<HalfWidth, Bytes>(f, restLuma, rows, cb + (done >> shift), cr + (done >> shift), restOut, width - done);
+  Rows<HalfWidth, Bytes>(f, luma, rows, cb, cr, out, width);
 }
 
 }  // namespace
@@ -243,7 +262,8 @@ template <int Bytes>
 bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl");
   if (!hasAvx2 || layout.chromaShiftX < 0 || layout.chromaShiftX > 1 || layout.chromaShiftY < 0 ||
       layout.chromaShiftY > 1)
     return false;

@@ -414,6 +414,13 @@ class AudioRenderer : public FilterBase, public IBasicAudio {
 
   PinBase* InputPin() { return pins_[0].get(); }
 
+  // fn(context) is called on the mixer's thread whenever it has played some of this renderer's sound (see
+  // platform::SetBufferMixListener); null ends the calls.
+  void SetMixListener(void (*fn)(void*), void* context) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (buffer_) platform::SetBufferMixListener(buffer_, fn, context);
+  }
+
   // The streaming buffer, made on first use (on a thread with COM); false when there is no sound output.
   bool Open() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -878,6 +885,7 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     RestartClockLocked(time);
     ended_ = false;
     changed_.notify_all();
+    Wake();
     return S_OK;
   }
   HRESULT get_CurrentPosition(REFTIME* time) override {
@@ -900,6 +908,7 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
     // A movie that ended at the stop time before plays on to the new one.
     if (ended_ && PositionLocked() < EndLocked()) ended_ = false;
     changed_.notify_all();
+    Wake();
     return S_OK;
   }
 
@@ -907,7 +916,9 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
   HRESULT GetEvent(long* code, long* param1, long* param2, long timeoutMs) override {
     if (!code || !param1 || !param2) return E_POINTER;
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, std::chrono::milliseconds(std::max(0L, timeoutMs)), [this] { return !events_.empty(); });
+    // A poll (no time to wait) only looks: a wait that has timed out before it began still goes to the kernel.
+    if (timeoutMs > 0)
+      changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return !events_.empty(); });
     if (events_.empty()) return E_ABORT;
     *code = events_.front();
     *param1 = *param2 = 0;
@@ -932,6 +943,7 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
       std::lock_guard<std::mutex> hold(lock_);
       quit_ = true;
       changed_.notify_all();
+      Wake();
     }
     if (thread_.joinable()) thread_.join();
     if (audio_) audio_->SetPlaying(false);
@@ -978,6 +990,7 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
       clock_ = soundExpected_ ? Clock::kWaitingForSound : Clock::kPlatform;
     }
     changed_.notify_all();
+    Wake();
     return S_OK;
   }
 
@@ -1062,9 +1075,29 @@ class Graph : public IGraphBuilder, public IMediaControl, public IMediaPosition,
   // The decoding thread.
   void Run_();
 
+  // Wakes the decoding thread from its sleep while running (wakeLock_ is a leaf: taken under lock_, or alone).
+  void Wake() {
+    {
+      std::lock_guard<std::mutex> hold(wakeLock_);
+      ++wakes_;
+    }
+    wake_.notify_all();
+  }
+  // The mixer played some of the sound: the audio clock moved and the ring has room. Only while the decoding
+  // thread sleeps waiting for either.
+  static void SoundMixed(void* graph) {
+    auto* self = static_cast<Graph*>(graph);
+    if (self->soundWake_.load(std::memory_order_acquire)) self->Wake();
+  }
+
   std::atomic<ULONG> references_{1};
   std::mutex lock_;
   std::condition_variable changed_;
+  // The running decoding thread's sleep: woken by requests and, while soundWake_, by the mixer.
+  std::mutex wakeLock_;
+  std::condition_variable wake_;
+  std::uint64_t wakes_ = 0;  // under wakeLock_
+  std::atomic<bool> soundWake_{false};
   std::vector<IBaseFilter*> filters_;
   SourceFilter* source_ = nullptr;
   AudioRenderer* audio_ = nullptr;
@@ -1213,6 +1246,11 @@ void AlignSound(double start, double from, double* next, std::vector<std::uint8_
 
 }  // namespace
 
+// The decoding thread's longest sleep while running, and its sleep while a picture waits for the renderer's
+// memory to come back.
+constexpr double kLongestSleep = 0.04;
+constexpr double kRetrySleep = 0.005;
+
 // Decodes and presents. Everything the thread shares with callers is read or written under lock_; the
 // renderers and the mixer are called without it.
 void Graph::Run_() {
@@ -1276,6 +1314,23 @@ void Graph::Run_() {
     }
     return taken;
   };
+  // Feeds the sound already converted to the renderer, as much as it takes; the clock follows it from its first
+  // sample on.
+  const auto feedSound = [&] {
+    if (!audioOn || soundTaken >= sound.size()) return;
+    const std::size_t taken = audioOut->Write(sound.data() + soundTaken, sound.size() - soundTaken);
+    if (taken > 0 && firstSoundWritten < 0) {
+      firstSoundWritten = nextSoundTime - static_cast<double>(sound.size() - soundTaken) / kAudioBytesPerSecond;
+      std::lock_guard<std::mutex> hold(lock_);
+      soundStart_ = firstSoundWritten;
+      if (clock_ == Clock::kWaitingForSound) clock_ = Clock::kAudio;
+    }
+    soundTaken += taken;
+    if (soundTaken == sound.size()) {
+      sound.clear();
+      soundTaken = 0;
+    }
+  };
   // Hands the converted picture (frameTime) to the renderer.
   const auto present = [&] {
     Sample sample(converter.Rows(), converter.Bytes(), static_cast<REFERENCE_TIME>(frameTime * 1e7));
@@ -1319,6 +1374,7 @@ void Graph::Run_() {
                           swr_init(resampler) < 0))
             audioOn = false;
         }
+        if (audioOn) audioOut->SetMixListener(&Graph::SoundMixed, this);
         // From now on the clock waits for the sound and then follows it.
         soundExpected_ = audioOn;
         clockAudio_ = audioOn ? audioOut : nullptr;
@@ -1390,21 +1446,7 @@ void Graph::Run_() {
       prerolled = true;
       present();
     }
-    // Feed the sound already converted; the clock follows it from its first sample on.
-    if (audioOn && soundTaken < sound.size()) {
-      const std::size_t taken = audioOut->Write(sound.data() + soundTaken, sound.size() - soundTaken);
-      if (taken > 0 && firstSoundWritten < 0) {
-        firstSoundWritten = nextSoundTime - static_cast<double>(sound.size() - soundTaken) / kAudioBytesPerSecond;
-        std::lock_guard<std::mutex> hold(lock_);
-        soundStart_ = firstSoundWritten;
-        if (clock_ == Clock::kWaitingForSound) clock_ = Clock::kAudio;
-      }
-      soundTaken += taken;
-      if (soundTaken == sound.size()) {
-        sound.clear();
-        soundTaken = 0;
-      }
-    }
+    feedSound();
     // Decode until a frame waits and the sound waiting is taken.
     RunDecodeHook();
     bool lateOffered = false;  // once a pass
@@ -1438,6 +1480,9 @@ void Graph::Run_() {
           AlignSound(t, soundFrom, &nextSoundTime, &piece, &sound);
         }
         if (got < 0) progress = true;
+        // Straight to the renderer while it has room: the sound is decoded ahead up to the renderer's queue in
+        // one pass, not a piece a pass.
+        if (soundPlaying) feedSound();
       }
       if (wantVideo) {
         progress = video.Feed(demuxEnded) || progress;
@@ -1519,14 +1564,30 @@ void Graph::Run_() {
         continue;
       }
     }
-    // Sleep until the frame's time or a request, at most a few milliseconds.
-    std::unique_lock<std::mutex> hold(lock_);
-    double wait = 0.005;
-    if (haveFrame) wait = std::clamp(frameTime - PositionLocked(), 0.0, 0.005);
-    if (wait > 0)
-      changed_.wait_for(hold, std::chrono::microseconds(static_cast<long>(wait * 1e6)),
-                        [this] { return quit_ || seekPending_ || state_ != State_Running; });
+    // Sleep until the waiting frame is due, a request comes, or (while the sound plays) the mixer has played some
+    // of it: the audio clock moved, and the ring has room for what waits. The platform clock is read again at
+    // least every kLongestSleep, a picture the renderer refused every few milliseconds.
+    soundWake_.store(soundPlaying, std::memory_order_release);
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> hold(wakeLock_);
+      seen = wakes_;
+    }
+    double wait = refused ? kRetrySleep : kLongestSleep;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const double at = PositionLocked();
+      if (quit_ || seekPending_ || state_ != State_Running) wait = 0.0;
+      else if (haveFrame) wait = std::min(wait, frameTime - at);
+      else if (at < EndLocked()) wait = std::min(wait, EndLocked() - at);
+    }
+    if (wait > 0) {
+      std::unique_lock<std::mutex> hold(wakeLock_);
+      wake_.wait_for(hold, std::chrono::microseconds(static_cast<long>(wait * 1e6)), [&] { return wakes_ != seen; });
+    }
+    soundWake_.store(false, std::memory_order_relaxed);
   }
+  if (audioOut != nullptr && audioOn) audioOut->SetMixListener(nullptr, nullptr);
   swr_free(&resampler);
   av_frame_free(&lateFrame);
   av_frame_free(&frame);

@@ -231,6 +231,11 @@ class Buffer : public IDirectSoundBuffer {
     voice_.tail.remaining = 0;
   }
   Device* Owner() const { return device_; }
+  void SetMixListener(void (*fn)(void*), void* context) {
+    std::lock_guard<std::mutex> guard(voice_.lock);
+    voice_.mixed = fn;
+    voice_.mixedContext = context;
+  }
 
  private:
   ~Buffer() override;
@@ -401,6 +406,12 @@ HRESULT CreateDirectSound(REFIID iid, void** out) {
 
 }  // namespace
 }  // namespace platform::dsound
+
+namespace platform {
+void SetBufferMixListener(IDirectSoundBuffer* buffer, void (*fn)(void*), void* context) {
+  if (auto* b = dynamic_cast<dsound::Buffer*>(buffer)) b->SetMixListener(fn, context);
+}
+}  // namespace platform
 
 namespace platform::testing {
 

@@ -189,3 +189,11 @@ class IDirectSound {
  protected:
   virtual ~IDirectSound() = default;
 };
+
+namespace platform {
+// Platform extension: fn(context) is called on the mixer's thread at the end of every mix pass that mixed some of
+// the playing buffer's sound (its play cursor moved), so that a streaming writer waits for that instead of
+// polling. It runs under the mixer's locks: it may only take a lock of its own that guards nothing else, briefly,
+// and must not call DirectSound. A null fn ends the calls; once this returns, the previous fn no longer runs.
+void SetBufferMixListener(IDirectSoundBuffer* buffer, void (*fn)(void*), void* context);
+}  // namespace platform

@@ -304,9 +304,13 @@ void Mixer::Mix(std::int16_t* out, std::uint32_t frames) {
       std::lock_guard<std::mutex> guard(voicesLock_);
       std::int32_t* acc = acc_.data();
       std::fill_n(acc, 2 * std::size_t{n}, 0);
+      const bool last = n == frames;
       for (Voice* v : voices_) {
         std::lock_guard<std::mutex> voiceGuard(v->lock);
-        if ((v->playing && !v->lost) || v->tail.remaining > 0) MixVoice(*v, acc, n);
+        const bool sounding = v->playing && !v->lost;
+        if (sounding || v->tail.remaining > 0) MixVoice(*v, acc, n);
+        // Once a pass, at its end: the owner may have room to write again, or a clock to read.
+        if (sounding && last && v->mixed != nullptr) v->mixed(v->mixedContext);
       }
       for (Tail& tail : tails_) MixTail(tail, acc, n);
       for (std::size_t i = 0; i < 2 * std::size_t{n}; ++i) {

@@ -29,7 +29,9 @@
 //                           that voice's chunk; callers hold it only to read or change a few fields.
 //   5. Mixer::keptLock_     the kept test output (a leaf); Mixer::realTimeLock_ only ends the real-time test
 //                           output's wait (a leaf, never held while mixing).
-// The mix pass (SDL's audio thread or the test output) takes only 3, 4 and 5, and never waits for anything a
+//   6. a mix listener's own lock (SetBufferMixListener): taken by the listener the pass calls holding 3 and 4;
+//                           a leaf that guards nothing else (the movie graph's wake-up of its decoding thread).
+// The mix pass (SDL's audio thread or the test output) takes only 3 to 6, and never waits for anything a
 // caller holds for long: no caller holds 3 or 4 across a sleep, an allocation of sample memory, a wait or a
 // call out of this layer. The sample bytes themselves are not locked: a buffer's owner writes them between Lock
 // and Unlock, at or after the write cursor, while the mixer reads before it; Unlock takes the voice's lock, so
@@ -100,6 +102,9 @@ struct Voice {
   std::int32_t heardLeft = kUnityGain;
   std::int32_t heardRight = kUnityGain;
   Tail tail;  // its data sized when the voice is made
+  // Told at the end of every mix pass that mixed some of the voice's sound (SetBufferMixListener).
+  void (*mixed)(void*) = nullptr;
+  void* mixedContext = nullptr;
 
   // After volume or pan changed (lock held).
   void UpdateGains();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +28,8 @@ thread_local DWORD t_lastError = 0;
 
 // ---- clock ----
 std::mutex g_hookLock;
-std::function<std::uint32_t()> g_clock;
+// Shared, so that a reading copies a pointer under the lock rather than the function (which may allocate).
+std::shared_ptr<const std::function<std::uint32_t()>> g_clock;
 std::function<void(std::uint32_t)> g_sleep;
 std::function<void(const std::string&)> g_debugCapture;
 
@@ -507,12 +509,12 @@ BOOL ReleaseMutex(HANDLE mutex) {
 
 // ---- time ----
 DWORD GetTickCount() {
-  std::function<std::uint32_t()> clock;
+  std::shared_ptr<const std::function<std::uint32_t()>> clock;
   {
     std::lock_guard<std::mutex> lock(g_hookLock);
     clock = g_clock;
   }
-  return clock ? clock() : RealClock();
+  return clock ? (*clock)() : RealClock();
 }
 
 DWORD timeGetTime() { return GetTickCount(); }
@@ -574,8 +576,9 @@ void CoUninitialize() {
 namespace platform::testing {
 
 void SetClock(std::function<std::uint32_t()> clock) {
+  auto shared = clock ? std::make_shared<const std::function<std::uint32_t()>>(std::move(clock)) : nullptr;
   std::lock_guard<std::mutex> lock(g_hookLock);
-  g_clock = std::move(clock);
+  g_clock = std::move(shared);
 }
 
 void SetSleep(std::function<void(std::uint32_t)> sleep) {

@@ -321,6 +321,35 @@ TEST_F(MixerTest, AOneShotPlayStopsAtItsEndAndAMovedPositionIsHeardFromThere) {
   EXPECT_EQ(Status(b), DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
 }
 
+// A streaming writer told of the mixer's passes: once a pass that played some of its buffer (however many chunks
+// the pass mixed), never while stopped or after it asked no more.
+TEST_F(MixerTest, AMixListenerHearsOncePerPassThatPlayedTheBuffer) {
+  struct Seen {
+    int calls = 0;
+  } seen;
+  IDirectSoundBuffer* b = MakeFilled(Pcm(2, 16, 44100), std::vector<std::int16_t>(2 * 8192, 100));
+  IDirectSoundBuffer* other = MakeFilled(Pcm(2, 16, 44100), std::vector<std::int16_t>(2 * 8192, 100));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(other, nullptr);
+  platform::SetBufferMixListener(b, [](void* context) { ++static_cast<Seen*>(context)->calls; }, &seen);
+  Advance(3000);
+  EXPECT_EQ(seen.calls, 0) << "a stopped buffer";
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  ASSERT_EQ(other->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  Advance(3000);  // three chunks in one pass
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(Cursors(b).first, 3000u * 4);
+  Advance(100);
+  EXPECT_EQ(seen.calls, 2);
+  ASSERT_EQ(b->Stop(), DS_OK);
+  Advance(3000);  // the stop's fade plays, the buffer does not
+  EXPECT_EQ(seen.calls, 2);
+  ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  platform::SetBufferMixListener(b, nullptr, nullptr);
+  Advance(100);
+  EXPECT_EQ(seen.calls, 2) << "no listener";
+}
+
 TEST_F(MixerTest, AStopFadesOutOverTwentyMillisecondsAndAVolumeChangeIsALineAcrossTheChunk) {
   const std::vector<std::int16_t> level(2 * 4000, 20000);  // a steady level: every step heard is the mixer's
   IDirectSoundBuffer* b = MakeFilled(Pcm(2, 16, 44100), level);
