@@ -2366,8 +2366,9 @@ void Draw::ChooseClearPieces() {
 // planes are affine), and every span routine finds its texels from float values of t within half a texel of
 // it where |t| < 2^20 (base and steps rounded to float, as in ConsecutiveRun): POINT reads floor(t) and LINEAR
 // floor(t − 0.5) and the one after, so the texels from floor(least t) − 2 to floor(greatest t) + 2, clamped to
-// the texture (CLAMP), hold every texel the piece reads. The table of texels that show answers for that
-// rectangle at once.
+// the texture (CLAMP), hold every texel the piece reads. Where v has no x gradient its rows are found exactly,
+// as the routines find them (a sprite's clear margin may be only two texels high). The table of texels that
+// show answers for that rectangle at once.
 bool Draw::ClearPiece(int y, int x0, int x1) {
   const StageInfo& st = stages_[0];
   const Sampler& sm = st.sampler;
@@ -2376,6 +2377,20 @@ bool Draw::ClearPiece(int y, int x0, int x1) {
   int range[2][2];
   const int sizes[2] = {sm.width, sm.height};
   for (int axis = 0; axis < 2; ++axis) {
+    if (axis == 1 && planes[1].gx == 0.0) {
+      // v one value along the row (an upright quad): the texel rows themselves, from the value every routine
+      // takes (EvalPlane's first, base + step·0).
+      const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
+      int y0, y1;
+      std::uint32_t fy;
+      if (sm.linear)
+        Sampler::LinearAxis(v, sm.height, false, &y0, &y1, &fy);
+      else
+        y0 = y1 = AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, false);
+      range[1][0] = std::min(y0, y1);
+      range[1][1] = std::max(y0, y1);
+      continue;
+    }
     const double a = planes[axis].At(x0, y) * sizes[axis], b = planes[axis].At(x1 - 1, y) * sizes[axis];
     if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit)) return false;  // NaN too
     const int lo = static_cast<int>(std::floor(std::min(a, b))) - 2, hi = static_cast<int>(std::floor(std::max(a, b))) + 2;
