@@ -2373,37 +2373,43 @@ bool Draw::ClearPiece(int y, int x0, int x1) {
   const StageInfo& st = stages_[0];
   const Sampler& sm = st.sampler;
   const Plane* planes = in_.tex[st.texCoordIndex];
-  constexpr double kLimit = 1048576.0;
-  int range[2][2];
-  const int sizes[2] = {sm.width, sm.height};
-  for (int axis = 0; axis < 2; ++axis) {
-    if (axis == 1 && planes[1].gx == 0.0) {
-      // v one value along the row (an upright quad): the texel rows themselves, from the value every routine
-      // takes (EvalPlane's first, base + step·0).
-      const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
-      int y0, y1;
-      std::uint32_t fy;
-      if (sm.linear)
-        Sampler::LinearAxis(v, sm.height, false, &y0, &y1, &fy);
-      else
-        y0 = y1 = AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, false);
-      range[1][0] = std::min(y0, y1);
-      range[1][1] = std::max(y0, y1);
-      continue;
-    }
-    const double a = planes[axis].At(x0, y) * sizes[axis], b = planes[axis].At(x1 - 1, y) * sizes[axis];
-    if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit)) return false;  // NaN too
-    const int lo = static_cast<int>(std::floor(std::min(a, b))) - 2, hi = static_cast<int>(std::floor(std::max(a, b))) + 2;
-    range[axis][0] = std::clamp(lo, 0, sizes[axis] - 1);
-    range[axis][1] = std::clamp(hi, 0, sizes[axis] - 1);
-  }
   const std::uint32_t* counts = sm.image->shownCounts.data();
   const std::size_t stride = static_cast<std::size_t>(sm.width) + 1;
-  const std::size_t left = static_cast<std::size_t>(range[0][0]), right = static_cast<std::size_t>(range[0][1]) + 1;
-  const std::size_t top = static_cast<std::size_t>(range[1][0]), bottom = static_cast<std::size_t>(range[1][1]) + 1;
-  const std::uint32_t shown =
-      counts[bottom * stride + right] - counts[top * stride + right] - counts[bottom * stride + left] + counts[top * stride + left];
-  if (shown != 0) return false;
+  // Whether a texel of columns c0..c1 and rows r0..r1 shows.
+  auto shows = [&](int c0, int c1, int r0, int r1) {
+    const std::size_t left = static_cast<std::size_t>(c0), right = static_cast<std::size_t>(c1) + 1;
+    const std::size_t top = static_cast<std::size_t>(r0), bottom = static_cast<std::size_t>(r1) + 1;
+    return counts[bottom * stride + right] - counts[top * stride + right] - counts[bottom * stride + left] +
+               counts[top * stride + left] != 0;
+  };
+  // The texels along an axis from floor(least t) − 2 to floor(greatest t) + 2, clamped; false where |t| reaches
+  // 2^20 (or is NaN). floor(t) as the truncation of t + 2^21, which is positive there (its rounding, below 2^-31,
+  // is far within the margin).
+  auto span = [&](const Plane& p, int size, int* lo, int* hi) {
+    constexpr double kLimit = 1048576.0, kBias = 2097152.0;
+    const double a = p.At(x0, y) * size, b = p.At(x1 - 1, y) * size;
+    if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit)) return false;
+    *lo = std::clamp(static_cast<int>(std::min(a, b) + kBias) - static_cast<int>(kBias) - 2, 0, size - 1);
+    *hi = std::clamp(static_cast<int>(std::max(a, b) + kBias) - static_cast<int>(kBias) + 2, 0, size - 1);
+    return true;
+  };
+  int r0, r1, c0, c1;
+  if (planes[1].gx == 0.0) {
+    // v one value along the row (an upright quad): the texel rows themselves, from the value every routine
+    // takes (EvalPlane's first, base + step·0); rows clear all across need no columns.
+    const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
+    int y0, y1;
+    std::uint32_t fy;
+    if (sm.linear)
+      Sampler::LinearAxis(v, sm.height, false, &y0, &y1, &fy);
+    else
+      y0 = y1 = AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, false);
+    r0 = std::min(y0, y1), r1 = std::max(y0, y1);
+    if (shows(0, sm.width - 1, r0, r1) && (!span(planes[0], sm.width, &c0, &c1) || shows(c0, c1, r0, r1)))
+      return false;
+  } else if (!span(planes[1], sm.height, &r0, &r1) || !span(planes[0], sm.width, &c0, &c1) || shows(c0, c1, r0, r1)) {
+    return false;
+  }
   if (target_.format == D3DFMT_X8R8G8B8) {
     auto* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y)));
     for (int x = x0; x < x1; ++x) row[x] |= 0xFF000000u;
