@@ -1228,6 +1228,11 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
   for (int i = 0; i < kStages; ++i) s.textures[i] = textures_[i] ? &textures_[i]->image() : nullptr;
   s.target = &renderTarget_->image();
   s.clip = ViewportRect();
+  // A sprite laid over the target: the table of its texels that show, so that the row workers pass over the
+  // parts of it that are wholly clear (made here, under the device's lock, before any band reads it).
+  if (pixelShader_ == 0 && s.textures[0] && renderStates_[D3DRS_ALPHABLENDENABLE] &&
+      renderStates_[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA && renderStates_[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA)
+    NoteShownTexels(*s.textures[0]);
   bool batching;
   {
     std::lock_guard h(hooks().lock);

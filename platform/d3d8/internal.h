@@ -42,6 +42,11 @@ struct Image {
   std::uint64_t version = 0;
   // The frame record whose pending draws read this image (see frame_record.h).
   mutable std::uint64_t recordMark = 0;
+  // For a small A8R8G8B8 texture: how many texels with alpha above 0 lie above and left of each texel corner
+  // ((width + 1) x (height + 1) counts, row by row), made on the drawing thread for the content `shownVersion`
+  // (NoteShownTexels, raster.h) so that the row workers can pass over parts of a sprite that are wholly clear.
+  mutable std::vector<std::uint32_t> shownCounts;
+  mutable std::uint64_t shownVersion = 0;
 
   bool Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h);
   std::uint8_t* Row(std::uint32_t y) { return bits.data() + static_cast<std::size_t>(y) * pitch; }

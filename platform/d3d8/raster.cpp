@@ -1878,6 +1878,7 @@ class Draw {
     if (!shader_)
       while (activeStages_ < kStages && stages_[activeStages_].colourOp != D3DTOP_DISABLE) ++activeStages_;
     ChooseFastPath();
+    ChooseClearPieces();
   }
 
   bool Triangle(const RasterVertex* verts, const RasterTriangle& tri);
@@ -1894,7 +1895,9 @@ class Draw {
  private:
   void ChooseFastPath();
   void ChooseStore();
+  void ChooseClearPieces();
   void Span(int y, int x0, int x1);
+  bool ClearPiece(int y, int x0, int x1);
   void LinearTexelSpan(int y, int x0, int x1);
   void StoreTexelSpan(int y, int x0, int x1, const std::uint32_t* texels);
   template <class BlockTexels>
@@ -1957,6 +1960,14 @@ class Draw {
   int texelRowY_ = 0;
   std::array<const std::uint32_t*, kTexelRowBatch> texelRowCache_ = {};
   bool longStores_ = false;  // store_ takes runs longer than a block (32-bit targets, no alpha test)
+  // The draw: one stage whose alpha is 0 wherever its texels' alpha is (the texel's alpha selected or
+  // modulated), SRCALPHA/INVSRCALPHA into a 32-bit target, a texture under CLAMP with an up-to-date table of the
+  // texels that show. A pixel whose texels all have alpha 0 then leaves its target pixel as it was (with
+  // X8R8G8B8, its unused byte set to ones, as the store does). clearPieces_: the same for the triangle (affine,
+  // and not drawn texel for pixel, whose own routines are quicker), whose row pieces over texels of alpha 0
+  // alone are passed over (ClearPiece).
+  bool clearPiecesDraw_ = false;
+  bool clearPieces_ = false;
   bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)
@@ -2098,7 +2109,11 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
   su.dx2 = static_cast<double>(X[2] - X[0]) / kSub;
   su.dy2 = static_cast<double>(Y[2] - Y[0]) / kSub;
   su.det = su.dx1 * su.dy2 - su.dx2 * su.dy1;
-  in_ = Interp{};
+  // Only what every triangle sets or reads fresh: the planes are written here for the sets and colours in use,
+  // and no routine reads a plane the triangle did not write (a whole Interp{} would clear 1.6 kB a triangle).
+  in_.perspective = false;
+  std::fill(std::begin(in_.texUsed), std::end(in_.texUsed), false);
+  in_.texComponents = 2;
   in_.perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
   const double q[3] = {in_.perspective ? v[0]->rhw : 1.0, in_.perspective ? v[1]->rhw : 1.0,
                        in_.perspective ? v[2]->rhw : 1.0};
@@ -2201,6 +2216,8 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     }
   }
 
+  clearPieces_ = clearPiecesDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_;
+
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
   struct Edge {
     std::int64_t dx, dy, x0, y0, bias;
@@ -2276,6 +2293,7 @@ const std::uint32_t* Draw::TexelRow(int y) {
 }
 
 void Draw::Span(int y, int x0, int x1) {
+  if (clearPieces_ && ClearPiece(y, x0, x1)) return;
   if (texelRows_) {
     // A picture drawn texel for pixel with white diffuse: SpanBlock would store SampleStage's texture row for
     // every block whose texels are consecutive; the row (v is one value along the span) is found once here.
@@ -2323,6 +2341,80 @@ void Draw::Span(int y, int x0, int x1) {
     else
       GenericBlock(y, x, n);
   }
+}
+
+void Draw::ChooseClearPieces() {
+  clearPiecesDraw_ = false;
+  if (!fast_ || shader_ || activeStages_ != 1 || !overStore_ ||
+      (target_.format != D3DFMT_A8R8G8B8 && target_.format != D3DFMT_X8R8G8B8))
+    return;
+  const StageInfo& st = stages_[0];
+  const Image* image = st.sampler.image;
+  if (!image || image->format != D3DFMT_A8R8G8B8 || st.sampler.wrapU || st.sampler.wrapV ||
+      image->shownVersion != image->version ||
+      image->shownCounts.size() != (static_cast<std::size_t>(image->width) + 1) * (image->height + 1))
+    return;
+  // The stage's alpha: the texel's own, or the texel's times another value (round(0·a / 255) = 0).
+  const DWORD op = st.alphaOp;
+  clearPiecesDraw_ = (op == D3DTOP_SELECTARG1 && st.alphaArg1 == D3DTA_TEXTURE) ||
+                     (op == D3DTOP_SELECTARG2 && st.alphaArg2 == D3DTA_TEXTURE) ||
+                     (op == D3DTOP_MODULATE && (st.alphaArg1 == D3DTA_TEXTURE || st.alphaArg2 == D3DTA_TEXTURE));
+}
+
+// Whether the pixels x0..x1 − 1 of row y read only texels of alpha 0 (and if so, gives them what storing alpha 0
+// gives). Each pixel's coordinates along an axis, t = u·size, lie between those of the piece's two end pixels (the
+// planes are affine), and every span routine finds its texels from float values of t within half a texel of
+// it where |t| < 2^20 (base and steps rounded to float, as in ConsecutiveRun): POINT reads floor(t) and LINEAR
+// floor(t − 0.5) and the one after, so the texels from floor(least t) − 2 to floor(greatest t) + 2, clamped to
+// the texture (CLAMP), hold every texel the piece reads. Where v has no x gradient its rows are found exactly,
+// as the routines find them (a sprite's clear margin may be only two texels high). The table of texels that
+// show answers for that rectangle at once.
+bool Draw::ClearPiece(int y, int x0, int x1) {
+  const StageInfo& st = stages_[0];
+  const Sampler& sm = st.sampler;
+  const Plane* planes = in_.tex[st.texCoordIndex];
+  const std::uint32_t* counts = sm.image->shownCounts.data();
+  const std::size_t stride = static_cast<std::size_t>(sm.width) + 1;
+  // Whether a texel of columns c0..c1 and rows r0..r1 shows.
+  auto shows = [&](int c0, int c1, int r0, int r1) {
+    const std::size_t left = static_cast<std::size_t>(c0), right = static_cast<std::size_t>(c1) + 1;
+    const std::size_t top = static_cast<std::size_t>(r0), bottom = static_cast<std::size_t>(r1) + 1;
+    return counts[bottom * stride + right] - counts[top * stride + right] - counts[bottom * stride + left] +
+               counts[top * stride + left] != 0;
+  };
+  // The texels along an axis from floor(least t) − 2 to floor(greatest t) + 2, clamped; false where |t| reaches
+  // 2^20 (or is NaN). floor(t) as the truncation of t + 2^21, which is positive there (its rounding, below 2^-31,
+  // is far within the margin).
+  auto span = [&](const Plane& p, int size, int* lo, int* hi) {
+    constexpr double kLimit = 1048576.0, kBias = 2097152.0;
+    const double a = p.At(x0, y) * size, b = p.At(x1 - 1, y) * size;
+    if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit)) return false;
+    *lo = std::clamp(static_cast<int>(std::min(a, b) + kBias) - static_cast<int>(kBias) - 2, 0, size - 1);
+    *hi = std::clamp(static_cast<int>(std::max(a, b) + kBias) - static_cast<int>(kBias) + 2, 0, size - 1);
+    return true;
+  };
+  int r0, r1, c0, c1;
+  if (planes[1].gx == 0.0) {
+    // v one value along the row (an upright quad): the texel rows themselves, from the value every routine
+    // takes (EvalPlane's first, base + step·0); rows clear all across need no columns.
+    const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
+    int y0, y1;
+    std::uint32_t fy;
+    if (sm.linear)
+      Sampler::LinearAxis(v, sm.height, false, &y0, &y1, &fy);
+    else
+      y0 = y1 = AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, false);
+    r0 = std::min(y0, y1), r1 = std::max(y0, y1);
+    if (shows(0, sm.width - 1, r0, r1) && (!span(planes[0], sm.width, &c0, &c1) || shows(c0, c1, r0, r1)))
+      return false;
+  } else if (!span(planes[1], sm.height, &r0, &r1) || !span(planes[0], sm.width, &c0, &c1) || shows(c0, c1, r0, r1)) {
+    return false;
+  }
+  if (target_.format == D3DFMT_X8R8G8B8) {
+    auto* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y)));
+    for (int x = x0; x < x1; ++x) row[x] |= 0xFF000000u;
+  }
+  return true;
 }
 
 // The blocks of a span, each stored from the texels blockTexels(x, n) gives for it (the texture's own row, which
@@ -3465,6 +3557,29 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
     }
   });
   return ok;
+}
+
+void NoteShownTexels(const Image& image) {
+  if (image.format != D3DFMT_A8R8G8B8 || image.bits.empty() ||
+      static_cast<std::uint64_t>(image.width) * image.height > kShownTableTexels) {
+    image.shownCounts.clear();
+    image.shownVersion = 0;
+    return;
+  }
+  if (image.shownVersion == image.version && !image.shownCounts.empty()) return;
+  const std::size_t width = image.width, height = image.height, stride = width + 1;
+  image.shownCounts.assign(stride * (height + 1), 0);
+  for (std::size_t y = 0; y < height; ++y) {
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(image.Row(static_cast<std::uint32_t>(y)));
+    const std::uint32_t* above = &image.shownCounts[y * stride];
+    std::uint32_t* here = &image.shownCounts[(y + 1) * stride];
+    std::uint32_t run = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+      run += (texels[x] >> 24) != 0 ? 1u : 0u;
+      here[x + 1] = above[x + 1] + run;
+    }
+  }
+  image.shownVersion = image.version;
 }
 
 void FillImage(Image& image, const RECT& rect, std::uint32_t argb) {

@@ -96,6 +96,13 @@ struct DrawReach {
 DrawReach ReachOf(const RasterState& state, const RasterVertex* vertices, std::size_t vertexCount,
                   const RasterTriangle* triangles, std::size_t triangleCount);
 
+// Makes the image's table of texels that show (Image::shownCounts) for its present content when it is an
+// A8R8G8B8 texture of at most kShownTableTexels texels and the table is out of date; anything else is left
+// without one. Called on the drawing thread (under the device's lock) for the textures a draw reads, before its
+// bands run: the row workers only read the table, and skip only where it is of the image's present content.
+constexpr std::uint32_t kShownTableTexels = 65536;
+void NoteShownTexels(const Image& image);
+
 // Lets the span loops use the wider vectors of the processor (AVX2) when it has them; off, they use the
 // portable 128-bit forms. The results are the same either way (tests compare them).
 void SetWideSpanVectors(bool allowed);

@@ -665,6 +665,110 @@ TEST_F(D3d8Spans, TurnedLinearQuadsMatchTheGenericOne) {
   }
 }
 
+// Sprites whose texels are mostly clear (alpha 0, with colours of their own), laid over the target under
+// SRCALPHA/INVSRCALPHA as the sand and rain layers lay them: row pieces that read clear texels alone are passed
+// over. A blob, lone texels at every edge and corner (alpha 1 among them), and a sprite clear all over; random
+// quads, upright and turned, enlarged, reduced and mirrored, reaching past the texture's edges and the target's;
+// POINT and LINEAR; white, translucent and left-to-right fading diffuse; the stage's alpha from the texel
+// (modulated or selected) and from the diffuse colour alone (which shows the clear texels' colours); CLAMP and
+// WRAP. As one list a draw: the generic routine's pixels at every vector width, into every target format, and
+// the same pixels in any split into bands and when kept with others.
+TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
+  constexpr UINT kWide = 160, kTall = 96;
+  std::mt19937 random(57);
+  auto sprite = [&](UINT w, UINT h, bool clear) {
+    std::vector<DWORD> texels(static_cast<std::size_t>(w) * h);
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        DWORD t = static_cast<DWORD>(random()) & 0x00FFFFFFu;
+        const int dx = static_cast<int>(x) - 9, dy = static_cast<int>(y) - 6;
+        const bool edge = (x == 0 && y == 0) || (x == w - 1 && y == h - 1) || (x == w - 1 && y == 3) ||
+                          (x == 5 && y == h - 1) || (x == 0 && y == 8) || (x == 13 && y == 0);
+        if (!clear && (dx * dx + dy * dy <= 3 || edge)) t |= (x == 0 && y == 8 ? 1u : 0x30u + random() % 0xD0u) << 24;
+        texels[y * w + x] = t;
+      }
+    return MakeTexture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [=](UINT x, UINT y) { return texels[y * w + x]; });
+  };
+  struct Turned {
+    float cx, cy, halfWide, halfTall, angle, u0, u1, v0, v1;
+  };
+  std::vector<Turned> quads;
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < 48; ++i) {
+    Turned t;
+    t.cx = -20.0f + unit(random) * (kWide + 40.0f);
+    t.cy = -20.0f + unit(random) * (kTall + 40.0f);
+    t.halfWide = 1.0f + unit(random) * 60.0f;
+    t.halfTall = 1.0f + unit(random) * 40.0f;
+    t.angle = i % 2 == 0 ? 0.0f : unit(random) * 6.2832f;
+    t.u0 = -0.2f + unit(random) * 0.5f, t.u1 = 0.7f + unit(random) * 0.5f;
+    t.v0 = -0.2f + unit(random) * 0.5f, t.v1 = 0.7f + unit(random) * 0.5f;
+    if (i % 5 == 1) std::swap(t.u0, t.u1);
+    if (i % 7 == 2) std::swap(t.v0, t.v1);
+    if (i % 3 == 0) t.cx = std::floor(t.cx) - 0.5f, t.cy = std::floor(t.cy) - 0.5f;
+    quads.push_back(t);
+  }
+  // Diffuse: white, translucent grey, alpha 0 on the left rising to 200 on the right.
+  static constexpr DWORD kLeft[] = {0xFFFFFFFFu, 0x80C8C8C8u, 0x00FFFFFFu};
+  static constexpr DWORD kRight[] = {0xFFFFFFFFu, 0x80C8C8C8u, 0xC8FFFFFFu};
+  struct AlphaStage {
+    DWORD op, arg1, arg2;
+  };
+  static constexpr AlphaStage kAlphas[] = {{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+                                           {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+                                           {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE}};
+  for (D3DFORMAT target : kTargets) {
+    Create(kWide, kTall, target);
+    IDirect3DTexture8* sprites[] = {sprite(20, 12, false), sprite(8, 8, true)};
+    auto draw = [&] {
+      shots_.clear();
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      device_->SetVertexShader(d3d8_test::kTexturedFvf);
+      for (IDirect3DTexture8* texture : sprites)
+        for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+          for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+            for (const AlphaStage& alpha : kAlphas)
+              for (std::size_t colour = 0; colour < std::size(kLeft); ++colour) {
+                if (address == D3DTADDRESS_WRAP && (alpha.op != D3DTOP_MODULATE || colour != 0)) continue;
+                TextureStage(filter, address);
+                device_->SetTextureStageState(0, D3DTSS_ALPHAOP, alpha.op);
+                device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, alpha.arg1);
+                device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, alpha.arg2);
+                device_->SetTexture(0, texture);
+                std::vector<TexturedVertex> list;
+                for (const Turned& t : quads) {
+                  const float c = std::cos(t.angle), s = std::sin(t.angle);
+                  TexturedVertex corner[4];
+                  for (int k = 0; k < 4; ++k) {
+                    const float dx = (k & 1) ? t.halfWide : -t.halfWide, dy = (k & 2) ? t.halfTall : -t.halfTall;
+                    corner[k] = {t.cx + dx * c - dy * s, t.cy + dx * s + dy * c, 0, 1,
+                                 (k & 1) ? kRight[colour] : kLeft[colour], (k & 1) ? t.u1 : t.u0,
+                                 (k & 2) ? t.v1 : t.v0};
+                  }
+                  for (int v : {0, 1, 2, 2, 1, 3}) list.push_back(corner[v]);
+                }
+                EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                                   sizeof(TexturedVertex)),
+                          D3D_OK);
+                Snap();
+              }
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      TextureStage();
+      return shots_;
+    };
+    hooks::SetDrawBands(1);
+    const std::vector<DWORD> whole = ExpectGenericPixels(draw, "clear parts of sprites", target);
+    for (int bands : {3, 8, 0}) {  // 0: kept and drawn together over the row workers
+      hooks::SetDrawBands(bands);
+      EXPECT_EQ(Differences(draw(), whole, "bands", target), 0) << bands << " bands";
+    }
+    hooks::SetDrawBands(0);
+    for (IDirect3DTexture8* texture : sprites) texture->Release();
+  }
+}
+
 // The blur's passes (four taps of one texture along a row or a column, weighted and added): the device runs such
 // a program as one loop, reading texture rows themselves where the taps fall texel for pixel. Rows longer than a
 // block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and WRAP, textures with and without alpha,
