@@ -666,14 +666,22 @@ TEST_F(D3d8Spans, TurnedLinearQuadsMatchTheGenericOne) {
 }
 
 // The blur's passes (four taps of one texture along a row or a column, weighted and added): the device runs such
-// a program as one loop, reading texture rows themselves where the taps fall texel for pixel. Rows longer than a
-// block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and WRAP, textures with and without alpha,
-// the used part stretched (taps no longer texel for pixel), weights that reach past the clamp, overwriting and
+// a program as one loop, reading texture rows themselves where the taps fall texel for pixel (LINEAR ones too,
+// on texel centres). Rows longer than a block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and
+// WRAP, textures with and without alpha, of power-of-two and odd sizes, the used part stretched (taps drifting off
+// the texel centres, or no longer texel for pixel), weights that reach past the clamp, overwriting and
 // adding passes: the pixels of the generic routine at every vector width, and in any split into bands.
 TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
   constexpr UINT kW = 300, kH = 24;
   Create(kW, kH, D3DFMT_A8R8G8B8);
-  IDirect3DTexture8* textures[] = {RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22)};
+  // Two power-of-two textures and one of odd size (as the pool makes them for a quarter of the screen).
+  struct Source {
+    IDirect3DTexture8* texture;
+    UINT width, height;
+  };
+  const Source sources[] = {{RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), 512, 32},
+                            {RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22), 512, 32},
+                            {RandomTexture(301, 27, D3DFMT_A8R8G8B8, 23), 301, 27}};
   static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
   const DWORD vs = Shader(d3dx_test::kGaussVertexText, sizeof d3dx_test::kGaussVertexText - 1, declaration);
   const DWORD ps = Shader(d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
@@ -687,21 +695,23 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
     device_->SetVertexShader(vs);
     device_->SetPixelShader(ps);
     int k = 0;
-    for (IDirect3DTexture8* texture : textures)
+    for (const Source& source : sources)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
         for (int direction : {0, 1})
-          for (float stretch : {1.0f, 0.77f}) {
+          // Texel for pixel (LINEAR taps on texel centres), drifting off the centres along the row, reduced.
+          for (float stretch : {1.0f, 1.0f + 1.0f / 1024, 0.77f}) {
             ++k;
             for (DWORD stage = 0; stage < 4; ++stage) {
-              device_->SetTexture(stage, texture);
+              device_->SetTexture(stage, source.texture);
               const DWORD filter = stage == 0 && k / 2 % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
               device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
               device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
               device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
               device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
             }
-            const float fx = stretch * kW / 512, fy = stretch * kH / 32;
-            const float step = direction == 0 ? 1.0f / 512 : 1.0f / 32;
+            const float tw = static_cast<float>(source.width), th = static_cast<float>(source.height);
+            const float fx = stretch * kW / tw, fy = stretch * kH / th;
+            const float step = direction == 0 ? 1.0f / tw : 1.0f / th;
             // Taps -6..-3, then -1..2, then 5..8 texels away; the third pass's sum reaches past 1 after two taps and
             // comes back below it (its clamp matters). The fourth's taps lie far past the far edge: every pixel's
             // taps are held at the edge texel. The fifth covers columns 20..279 with taps 1..4 away and nothing
@@ -747,7 +757,7 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
   }
   device_->DeleteVertexShader(vs);
   device_->DeletePixelShader(ps);
-  for (IDirect3DTexture8* texture : textures) texture->Release();
+  for (const Source& source : sources) source.texture->Release();
 }
 
 // Stretch lists (many rectangles of one state in one triangle list, as the column waves and blinds draw them),
