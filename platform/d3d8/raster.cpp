@@ -938,7 +938,19 @@ struct Sampler {
       hi = std::max(hi, std::max(x0[i], x1[i]));
     }
     if (hi - lo + 1 > kBlock + 2) {  // a strongly reduced or wrapping span: texel by texel
-      for (int i = 0; i < n; ++i)
+      int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+      if (HasWideVectors()) {  // four pixels at a time, every pixel with the row's two rows and fy
+        int rows0[kBlock], rows1[kBlock];
+        std::uint32_t fys[kBlock];
+        std::fill(rows0, rows0 + n, y0);
+        std::fill(rows1, rows1 + n, y1);
+        std::fill(fys, fys + n, fy);
+        i = BilinearWide(image->bits.data(), static_cast<std::size_t>(image->pitch), x0, x1, fx, rows0, rows1, fys,
+                         force, n, out);
+      }
+#endif
+      for (; i < n; ++i)
         out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force, fx[i], fy);
       return;
     }

@@ -480,9 +480,10 @@ TEST_F(D3d8Spans, LinearTexelForPixelRowsMatchTheGenericOne) {
   }
 }
 
-// LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced, past
-// both edges and mirrored, on 32-bit textures of several widths with and without alpha, with white and coloured
-// diffuse and the normal, add and no blend, into every target format.
+// LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced (to less
+// than half and to a quarter), past both edges and mirrored, under CLAMP and WRAP, on 32-bit textures of several
+// widths with and without alpha, with white and coloured diffuse and the normal, add and no blend, into every
+// target format.
 TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   constexpr UINT kLong = 600;
   struct Range {
@@ -498,7 +499,11 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
                                       // magnified about 3.7, 18 and 46 times (a few columns for eight pixels)
                                       {0.25f, 0.25f + 150.0f / 1024, 0.2f, 0.4f},
                                       {0.61f, 0.61f - 31.0f / 1024, 0.45f, 0.5f},
-                                      {0.997f, 0.997f + 12.0f / 1024, 0.1f, 0.12f}};
+                                      {0.997f, 0.997f + 12.0f / 1024, 0.1f, 0.12f},
+                                      // reduced about 4 to 5 times (a picture drawn at a quarter of its size),
+                                      // past both edges, and mirrored
+                                      {-0.52f, 1.7f, 0.6f, 0.3f},
+                                      {0.96f, -0.07f, 0.2f, 0.8f}};
   for (D3DFORMAT target : kTargets) {
     Create(kLong, 6, target);
     IDirect3DTexture8* textures[] = {RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 13),
@@ -507,23 +512,24 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
     auto draw = [&] {
       shots_.clear();
       device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
-      TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
       static constexpr DWORD kBlends[][2] = {
           {0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE}};
       int k = 0;
-      for (IDirect3DTexture8* texture : textures)
-        for (const auto& b : kBlends)
-          for (const Range& r : kRanges) {
-            device_->SetTexture(0, texture);
-            if (b[0])
-              Blend(b[0], b[1]);
-            else
-              device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-            const DWORD colour = ++k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u;
-            EXPECT_EQ(DrawQuad(d3d8_test::Quad(19.5f, -0.5f, kLong - 23.5f, 5.5f, r.u0, r.v0, r.u1, r.v1, colour)),
-                      D3D_OK);
-            Snap();
-          }
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (IDirect3DTexture8* texture : textures)
+          for (const auto& b : kBlends)
+            for (const Range& r : kRanges) {
+              TextureStage(D3DTEXF_LINEAR, address);
+              device_->SetTexture(0, texture);
+              if (b[0])
+                Blend(b[0], b[1]);
+              else
+                device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+              const DWORD colour = ++k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u;
+              EXPECT_EQ(DrawQuad(d3d8_test::Quad(19.5f, -0.5f, kLong - 23.5f, 5.5f, r.u0, r.v0, r.u1, r.v1, colour)),
+                        D3D_OK);
+              Snap();
+            }
       return shots_;
     };
     hooks::SetForceGenericPath(true);
