@@ -241,6 +241,23 @@ void AxisIndices(const float* u, int n, float scale, int size, bool wrap, int* o
   for (; i < n; ++i) out[i] = AddressIndex(FloorIndex(u[i] * scale), size, true);
 }
 
+// The position of u along a CLAMP axis of a texture 2 <= `size` <= 65536 texels wide, in 1/256 texels from the
+// first texel's centre, limited to 0..(size − 1)·256 (`limit` = size·256 − 128): floor(p·256) − 128, where
+// p = u·size rounded to float, LinearAxis's own product. Its top bits are LinearAxis's i0 and its low byte
+// LinearAxis's fraction wherever that mixes two texels, so the mix by (position & 255) of texels position >> 8
+// and the next gives Linear's pixel; at the limits it gives the edge texel with weight 256, as Linear does.
+// Why: p·256 is exact (a power of two); LinearAxis's t = p − 0.5 is exact in float for p in [0.5, 2^23), which
+// covers every t with 0 <= floor(t) <= size − 2, and there floor(t·256) = floor(t)·256 + LinearAxis's
+// fraction; where p < 0.5 LinearAxis's t is negative (never rounded up to 0) and both its indices are 0, and
+// where p − 0.5 >= size − 1 its rounded t is too and both are size − 1, so the fraction does not matter there.
+// NaN reads as 0, the same as LinearAxis's −2^24. The vector form below does the same steps lane by lane.
+inline int FixedPosition(float u, float size, float limit) {
+  float s = (u * size) * 256.0f;
+  s = s >= 0.0f ? s : 0.0f;  // NaN too
+  s = s <= limit ? s : limit;
+  return std::max(static_cast<int>(s) - 128, 0);
+}
+
 // The mixing of LinearRow32: columns lo..hi of two texel rows mixed by fy (c·(256 − fy) + c'·fy, exact), then
 // each pixel's two columns by its fx, + 32768, >> 16 per channel.
 void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, int lo, int hi, std::uint32_t force,
@@ -371,23 +388,6 @@ struct ShownRun {
 
 // The most columns the fixed-point LINEAR rows mix for a block: a picture reduced to half its size.
 constexpr int kReducedColumns = 2 * kBlock + 2;
-
-// The position of u along a CLAMP axis of a texture 2 <= `size` <= 65536 texels wide, in 1/256 texels from the
-// first texel's centre, limited to 0..(size − 1)·256 (`limit` = size·256 − 128): floor(p·256) − 128, where
-// p = u·size rounded to float, LinearAxis's own product. Its top bits are LinearAxis's i0 and its low byte
-// LinearAxis's fraction wherever that mixes two texels, so the mix by (position & 255) of texels position >> 8
-// and the next gives Linear's pixel; at the limits it gives the edge texel with weight 256, as Linear does.
-// Why: p·256 is exact (a power of two); LinearAxis's t = p − 0.5 is exact in float for p in [0.5, 2^23), which
-// covers every t with 0 <= floor(t) <= size − 2, and there floor(t·256) = floor(t)·256 + LinearAxis's
-// fraction; where p < 0.5 LinearAxis's t is negative (never rounded up to 0) and both its indices are 0, and
-// where p − 0.5 >= size − 1 its rounded t is too and both are size − 1, so the fraction does not matter there.
-// NaN reads as 0, the same as LinearAxis's −2^24. The vector form below does the same steps lane by lane.
-inline int FixedPosition(float u, float size, float limit) {
-  float s = (u * size) * 256.0f;
-  s = s >= 0.0f ? s : 0.0f;  // NaN too
-  s = s <= limit ? s : limit;
-  return std::max(static_cast<int>(s) - 128, 0);
-}
 
 // LINEAR along a row of a 32-bit texture 2..65536 texels wide under CLAMP (u at any values): each pixel's
 // position once in fixed point (FixedPosition), the columns of the two rows mixed by fy (LinearColumnsWide),
@@ -722,6 +722,59 @@ bool ConsecutiveRun(float base, float step, float scale, int size, int n, int* f
   return true;
 }
 
+// Whether the LINEAR positions (FixedPosition) of the u values base + step·i (EvalPlane's) are 256·first,
+// 256·(first + 1), ... along the whole run: every pixel on the centre of its texel, each the texel after its
+// neighbour's. The lanes make FixedPosition's float steps; none is stored.
+template <class F, class I, int kLanes>
+[[gnu::always_inline]] inline bool CentredRunBody(float base, float step, float size, float limit, int first,
+                                                  int start, int n, int* done) {
+  F lane;
+  I laneIndex;
+  for (int k = 0; k < kLanes; ++k) lane[k] = static_cast<float>(k), laneIndex[k] = k;
+  I bad = {};
+  int i = start;
+  for (; i + kLanes <= n; i += kLanes) {
+    const F u = base + step * (lane + static_cast<float>(i));
+    F s = (u * size) * 256.0f;
+    s = s >= 0.0f ? s : F{};  // NaN too
+    s = s <= limit ? s : F{} + limit;
+    I p = __builtin_convertvector(s, I) - 128;
+    p = p > 0 ? p : I{};
+    bad |= p - (laneIndex + (first + i)) * 256;
+  }
+  *done = i;
+  for (int k = 0; k < kLanes; ++k)
+    if (bad[k]) return false;
+  return true;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) bool CentredRunWide(float base, float step, float size, float limit, int first, int n,
+                                                    int* done) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  return CentredRunBody<F32x8, I32x8, 8>(base, step, size, limit, first, 0, n, done);
+}
+#endif
+
+// CentredRunBody over the whole run, from the first pixel's texel; *first is that texel. `size` 2..65536.
+bool CentredRun(float base, float step, int size, int n, int* first) {
+  const float width = static_cast<float>(size), limit = width * 256.0f - 128.0f;
+  const int p0 = FixedPosition(base + step * 0.0f, width, limit);
+  if (p0 & 255) return false;
+  *first = p0 >> 8;
+  int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (HasWideVectors() && !CentredRunWide(base, step, width, limit, *first, n, &i)) return false;
+#endif
+#ifdef ORVANE_VECTOR_SPANS
+  if (!CentredRunBody<F32x4, I32x4, 4>(base, step, width, limit, *first, i, n, &i)) return false;
+#endif
+  for (; i < n; ++i)
+    if (FixedPosition(base + step * static_cast<float>(i), width, limit) != 256 * (*first + i)) return false;
+  return true;
+}
+
 // Whether ix[i] = ix[0] + i along the run.
 bool Consecutive(const int* ix, int n) {
   int i = 0;
@@ -885,7 +938,19 @@ struct Sampler {
       hi = std::max(hi, std::max(x0[i], x1[i]));
     }
     if (hi - lo + 1 > kBlock + 2) {  // a strongly reduced or wrapping span: texel by texel
-      for (int i = 0; i < n; ++i)
+      int i = 0;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+      if (HasWideVectors()) {  // four pixels at a time, every pixel with the row's two rows and fy
+        int rows0[kBlock], rows1[kBlock];
+        std::uint32_t fys[kBlock];
+        std::fill(rows0, rows0 + n, y0);
+        std::fill(rows1, rows1 + n, y1);
+        std::fill(fys, fys + n, fy);
+        i = BilinearWide(image->bits.data(), static_cast<std::size_t>(image->pitch), x0, x1, fx, rows0, rows1, fys,
+                         force, n, out);
+      }
+#endif
+      for (; i < n; ++i)
         out[i] = Bilinear(top[x0[i]] | force, top[x1[i]] | force, bottom[x0[i]] | force, bottom[x1[i]] | force, fx[i], fy);
       return;
     }
@@ -898,6 +963,30 @@ struct Sampler {
     // The same sum in the other order: each column's two texels mixed by fy first (exact, no rounding), then
     // neighbouring columns by fx.
     LinearMix(top, bottom, lo, hi, force, fy, x0, x1, fx, n, out);
+  }
+
+  // LinearRow32's texels for u = base + step·i (u null there) where they are the texture's own: every pixel on
+  // a texel centre of one row (no share of the next row, fy 0) and on the texel after its neighbour's
+  // (CentredRun), so that each sum is (c·65536 + 32768) >> 16 = c. The row from the first pixel's texel (without
+  // LinearRow32's `force`), or null when the run is not such a one. 32-bit textures 2..65536 texels wide, as
+  // LinearRow32's fixed-point row; under WRAP only where LinearRow32 finds that the row wraps no index.
+  const std::uint32_t* LinearTexelRow(int n, float v, float base, float step) const {
+    if (n <= 0 || !image || width < 2 || width > 65536 || std::isnan(v) ||
+        (image->format != D3DFMT_A8R8G8B8 && image->format != D3DFMT_X8R8G8B8))
+      return nullptr;
+    if (wrapU) {
+      auto inside = [&](float t) {
+        const int i = FloorIndex(t * static_cast<float>(width) - 0.5f);
+        return i >= 0 && i <= width - 2;
+      };
+      if (!inside(base + step * 0.0f) || !inside(base + step * static_cast<float>(n - 1))) return nullptr;
+    }
+    int y0, y1;
+    std::uint32_t fy;
+    LinearAxis(v, height, wrapV, &y0, &y1, &fy);
+    int first;
+    if (fy != 0 || !CentredRun(base, step, width, n, &first)) return nullptr;
+    return reinterpret_cast<const std::uint32_t*>(image->Row(static_cast<std::uint32_t>(y0))) + first;
   }
 
   // (c00·(256−fx)(256−fy) + c10·fx(256−fy) + c01·(256−fx)fy + c11·fx·fy + 32768) >> 16 per channel, summed
@@ -2804,6 +2893,12 @@ const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, dou
       return storage;
     }
     if (sm.linear && !std::isnan(v)) {
+      // Every pixel on a texel centre (a blur pass's filtered tap drawn texel for pixel): the texture's row.
+      if (const std::uint32_t* row = sm.LinearTexelRow(n, v, base, step)) {
+        if (force == 0) return row;
+        for (int i = 0; i < n; ++i) storage[i] = row[i] | force;
+        return storage;
+      }
       sm.LinearRow32(n, nullptr, v, force, storage, base, step);
       return storage;
     }

@@ -80,6 +80,9 @@ struct Lanes128 {
     const __m128i w = _mm_packs_epi32(i, i);
     *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
   }
+  // The first m < kPixels texels (the rest read as 0) and pixels: none at this width.
+  static V BytesPart(const std::uint32_t*, int) { return _mm_setzero_ps(); }
+  static void StoreBytesPart(std::uint32_t*, V, int) {}
 };
 struct Lanes256 {
   using V = __m256;
@@ -93,6 +96,14 @@ struct Lanes256 {
     const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(w, w));
   }
+  ORVANE_TAP_AVX2 static V BytesPart(const std::uint32_t* p, int) {  // one texel
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(*p))));
+  }
+  ORVANE_TAP_AVX2 static void StoreBytesPart(std::uint32_t* p, V v, int) {
+    const __m256i i = _mm256_cvttps_epi32(v);
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+    *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+  }
 };
 struct Lanes512 {
   using V = __m512;
@@ -103,6 +114,15 @@ struct Lanes512 {
   }
   ORVANE_TAP_AVX512 static void StoreBytes(std::uint32_t* p, V v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(v)));
+  }
+  // Masked: nothing past the m texels is read or written.
+  ORVANE_TAP_AVX512 static V BytesPart(const std::uint32_t* p, int m) {
+    const __m512i words = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << m) - 1), p);
+    return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(words)));
+  }
+  ORVANE_TAP_AVX512 static void StoreBytesPart(std::uint32_t* p, V v, int m) {
+    const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(v));
+    _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << m) - 1), _mm512_castsi128_si512(bytes));
   }
 };
 #undef ORVANE_TAP_ARITHMETIC
@@ -155,15 +175,10 @@ template <class L, int kTaps, bool kClamp, bool kConverted>
       c[k] = kConverted ? L::Load(units + 4 * (offsets[k] + i)) : UnitLanes<L>(L::Bytes(texels[k] + i));
     L::StoreBytes(out + i, sum(c));
   }
-  if (i < n) {  // the last pixels: one step over copies padded with zeros
-    alignas(64) std::uint32_t pad[kMaxTaps][L::kPixels] = {}, last[L::kPixels];
+  if (i < n) {  // the last pixels: one step over their texels, the missing ones read as zeros
     V c[kMaxTaps];
-    for (int k = 0; k < tapCount; ++k) {
-      std::memcpy(pad[k], texels[k] + i, sizeof(std::uint32_t) * static_cast<std::size_t>(n - i));
-      c[k] = UnitLanes<L>(L::Bytes(pad[k]));
-    }
-    L::StoreBytes(last, sum(c));
-    std::memcpy(out + i, last, sizeof(std::uint32_t) * static_cast<std::size_t>(n - i));
+    for (int k = 0; k < tapCount; ++k) c[k] = UnitLanes<L>(L::BytesPart(texels[k] + i, n - i));
+    L::StoreBytesPart(out + i, sum(c), n - i);
     i = n;
   }
   return i;

@@ -480,9 +480,10 @@ TEST_F(D3d8Spans, LinearTexelForPixelRowsMatchTheGenericOne) {
   }
 }
 
-// LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced, past
-// both edges and mirrored, on 32-bit textures of several widths with and without alpha, with white and coloured
-// diffuse and the normal, add and no blend, into every target format.
+// LINEAR rows longer than a block, drawn at about their size (neighbouring texels), magnified, reduced (to less
+// than half and to a quarter), past both edges and mirrored, under CLAMP and WRAP, on 32-bit textures of several
+// widths with and without alpha, with white and coloured diffuse and the normal, add and no blend, into every
+// target format.
 TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
   constexpr UINT kLong = 600;
   struct Range {
@@ -498,7 +499,11 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
                                       // magnified about 3.7, 18 and 46 times (a few columns for eight pixels)
                                       {0.25f, 0.25f + 150.0f / 1024, 0.2f, 0.4f},
                                       {0.61f, 0.61f - 31.0f / 1024, 0.45f, 0.5f},
-                                      {0.997f, 0.997f + 12.0f / 1024, 0.1f, 0.12f}};
+                                      {0.997f, 0.997f + 12.0f / 1024, 0.1f, 0.12f},
+                                      // reduced about 4 to 5 times (a picture drawn at a quarter of its size),
+                                      // past both edges, and mirrored
+                                      {-0.52f, 1.7f, 0.6f, 0.3f},
+                                      {0.96f, -0.07f, 0.2f, 0.8f}};
   for (D3DFORMAT target : kTargets) {
     Create(kLong, 6, target);
     IDirect3DTexture8* textures[] = {RandomTexture(1024, 8, D3DFMT_A8R8G8B8, 13),
@@ -507,23 +512,24 @@ TEST_F(D3d8Spans, LongLinearRowsMatchTheGenericOne) {
     auto draw = [&] {
       shots_.clear();
       device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
-      TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
       static constexpr DWORD kBlends[][2] = {
           {0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCCOLOR, D3DBLEND_ONE}};
       int k = 0;
-      for (IDirect3DTexture8* texture : textures)
-        for (const auto& b : kBlends)
-          for (const Range& r : kRanges) {
-            device_->SetTexture(0, texture);
-            if (b[0])
-              Blend(b[0], b[1]);
-            else
-              device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-            const DWORD colour = ++k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u;
-            EXPECT_EQ(DrawQuad(d3d8_test::Quad(19.5f, -0.5f, kLong - 23.5f, 5.5f, r.u0, r.v0, r.u1, r.v1, colour)),
-                      D3D_OK);
-            Snap();
-          }
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (IDirect3DTexture8* texture : textures)
+          for (const auto& b : kBlends)
+            for (const Range& r : kRanges) {
+              TextureStage(D3DTEXF_LINEAR, address);
+              device_->SetTexture(0, texture);
+              if (b[0])
+                Blend(b[0], b[1]);
+              else
+                device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+              const DWORD colour = ++k % 2 ? 0xFFFFFFFFu : 0xC0FF8040u;
+              EXPECT_EQ(DrawQuad(d3d8_test::Quad(19.5f, -0.5f, kLong - 23.5f, 5.5f, r.u0, r.v0, r.u1, r.v1, colour)),
+                        D3D_OK);
+              Snap();
+            }
       return shots_;
     };
     hooks::SetForceGenericPath(true);
@@ -770,14 +776,22 @@ TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
 }
 
 // The blur's passes (four taps of one texture along a row or a column, weighted and added): the device runs such
-// a program as one loop, reading texture rows themselves where the taps fall texel for pixel. Rows longer than a
-// block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and WRAP, textures with and without alpha,
-// the used part stretched (taps no longer texel for pixel), weights that reach past the clamp, overwriting and
+// a program as one loop, reading texture rows themselves where the taps fall texel for pixel (LINEAR ones too,
+// on texel centres). Rows longer than a block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and
+// WRAP, textures with and without alpha, of power-of-two and odd sizes, the used part stretched (taps drifting off
+// the texel centres, or no longer texel for pixel), weights that reach past the clamp, overwriting and
 // adding passes: the pixels of the generic routine at every vector width, and in any split into bands.
 TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
   constexpr UINT kW = 300, kH = 24;
   Create(kW, kH, D3DFMT_A8R8G8B8);
-  IDirect3DTexture8* textures[] = {RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22)};
+  // Two power-of-two textures and one of odd size (as the pool makes them for a quarter of the screen).
+  struct Source {
+    IDirect3DTexture8* texture;
+    UINT width, height;
+  };
+  const Source sources[] = {{RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), 512, 32},
+                            {RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22), 512, 32},
+                            {RandomTexture(301, 27, D3DFMT_A8R8G8B8, 23), 301, 27}};
   static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
   const DWORD vs = Shader(d3dx_test::kGaussVertexText, sizeof d3dx_test::kGaussVertexText - 1, declaration);
   const DWORD ps = Shader(d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
@@ -791,21 +805,23 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
     device_->SetVertexShader(vs);
     device_->SetPixelShader(ps);
     int k = 0;
-    for (IDirect3DTexture8* texture : textures)
+    for (const Source& source : sources)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
         for (int direction : {0, 1})
-          for (float stretch : {1.0f, 0.77f}) {
+          // Texel for pixel (LINEAR taps on texel centres), drifting off the centres along the row, reduced.
+          for (float stretch : {1.0f, 1.0f + 1.0f / 1024, 0.77f}) {
             ++k;
             for (DWORD stage = 0; stage < 4; ++stage) {
-              device_->SetTexture(stage, texture);
+              device_->SetTexture(stage, source.texture);
               const DWORD filter = stage == 0 && k / 2 % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
               device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
               device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
               device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
               device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
             }
-            const float fx = stretch * kW / 512, fy = stretch * kH / 32;
-            const float step = direction == 0 ? 1.0f / 512 : 1.0f / 32;
+            const float tw = static_cast<float>(source.width), th = static_cast<float>(source.height);
+            const float fx = stretch * kW / tw, fy = stretch * kH / th;
+            const float step = direction == 0 ? 1.0f / tw : 1.0f / th;
             // Taps -6..-3, then -1..2, then 5..8 texels away; the third pass's sum reaches past 1 after two taps and
             // comes back below it (its clamp matters). The fourth's taps lie far past the far edge: every pixel's
             // taps are held at the edge texel. The fifth covers columns 20..279 with taps 1..4 away and nothing
@@ -851,7 +867,7 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
   }
   device_->DeleteVertexShader(vs);
   device_->DeletePixelShader(ps);
-  for (IDirect3DTexture8* texture : textures) texture->Release();
+  for (const Source& source : sources) source.texture->Release();
 }
 
 // Stretch lists (many rectangles of one state in one triangle list, as the column waves and blinds draw them),
