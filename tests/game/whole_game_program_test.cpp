@@ -43,7 +43,7 @@ using VaduZiriZOV4er::Tools::WalkEvent;
 using VaduZiriZOV4er::Tools::WalkResult;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
-constexpr std::int32_t kGameEnd = 33000;
+constexpr std::int32_t kGameEnd = 33000;  // the walk's end
 // The answers given before the save, and the STEP lines played after it before the load.
 constexpr std::size_t kSaveAfterAnswers = 4;
 constexpr int kStepsBeforeLoad = 2;
@@ -190,6 +190,14 @@ void RightClick(CApp& app, Driver& d) {
   d.wait = -1;
 }
 
+// A choice or the action map waits (the window's save and load buttons are off).
+bool AtDecision(CApp& app) {
+  if (choice_pick::Current(app) != nullptr) return true;
+  CGameMainScene* main = choice_pick::Story(app);
+  auto* control = main != nullptr ? main->GetSceneControl() : nullptr;
+  return control != nullptr && control->m_HasCurrent && control->m_CurrentId == GAME_MAIN_SELECTION_ACTION;
+}
+
 // One frame of the story: at a decision point the next answer, else a click to go on.
 void StoryFrame(CApp& app, Driver& d, const std::vector<int>& answers) {
   CGameMainScene* main = choice_pick::Story(app);
@@ -237,6 +245,7 @@ void ClearedTitleFrame(CApp& app, Driver& d, CTitleScene& title) {
   if (d.visit == kVisitNewGame) {
     if (state == CTitleScene::kNewGameMenu) ClickButton(app, d, title.GetSubButton(0));
     else if (state == CTitleScene::kMenu) ClickButton(app, d, title.GetMainButton(CTitleScene::kNewGame));
+    else if (state == CTitleScene::kExtraMenu) RightClick(app, d);  // back from the galleries: out of their submenu
     return;
   }
   // The extra submenu's event pictures (sub button 2) or replays (3).
@@ -363,16 +372,17 @@ bool ProbeTabs(CApp& app, Driver& d, Gallery& gallery, int tabs, int shownTab, R
           return;
         }
         if (choice_pick::Story(app) == nullptr || changing) return;
-        if (d.stage == kStory && !d.saved && d.next == kSaveAfterAnswers && choice_pick::Current(app) == nullptr &&
+        if (d.stage == kStory && !d.saved && d.next == kSaveAfterAnswers && !AtDecision(app) &&
             ClickWindowButton(app, d, VaduZiriZOV4er::GameLibrary::CTalkManager::kButtonSave)) {
           d.stage = kSaving;
           d.saved = true;
           d.nextAtSave = d.next;
           return;
         }
-        if (d.stage == kAfterSave && d.stepsAfterSave >= kStepsBeforeLoad && choice_pick::Current(app) == nullptr &&
+        if (d.stage == kAfterSave && d.stepsAfterSave >= kStepsBeforeLoad && !AtDecision(app) && d.frame % 20 == 0 &&
             ClickWindowButton(app, d, VaduZiriZOV4er::GameLibrary::CTalkManager::kButtonLoad)) {
           d.stage = kLoading;
+          d.wait = d.frame;
           return;
         }
         StoryFrame(app, d, answers);
@@ -397,6 +407,12 @@ bool ProbeTabs(CApp& app, Driver& d, Gallery& gallery, int tabs, int shownTab, R
         if (current == SCENE_DATA_LOAD) {
           d.wait = 1;
           if (!changing && d.frame % 20 == 0) ClickFirstSlot(app, d, SCENE_DATA_LOAD);
+          return;
+        }
+        // The click came while the window's buttons did not take it (a file's change, a hidden window): again.
+        if (d.wait > 1 && d.frame - d.wait > 90 && !changing) {
+          d.stage = kAfterSave;
+          d.wait = 0;
           return;
         }
         // Loaded: the answers go on from where they were at the save.
@@ -507,19 +523,33 @@ TEST_F(WholeGameProgram, FromTheFirstStartToAnEndingAndBackToTheTitleWithTheGuid
   EXPECT_EXIT(PlayWholeGame(root_ / "start", LogPath(), probes, ending.answers), ::testing::ExitedWithCode(0), "");
 
   const std::vector<std::string> lines = LogLines();
-  // The program's STEP lines: the save, two files more, then the load plays the saved position's file again.
+  // The save screen, two STEP lines or more, the load screen; after the load the story plays again the file that
+  // was playing at the save, and goes on with the STEP lines that followed the save.
+  const std::string played = "スクリプト再生 : ";
   std::vector<std::int32_t> steps;
-  std::size_t loadAt = SIZE_MAX;
+  std::string lastFile, fileAtSave, fileAfterLoad;
+  std::size_t savedAt = SIZE_MAX, loadAt = SIZE_MAX;
   for (const std::string& line : lines) {
     if (line.rfind("<<STEP:", 0) == 0) steps.push_back(std::atoi(line.c_str() + 7));
-    if (line == "CSceneFactory::Create() scene 7") loadAt = steps.size();
+    if (line.rfind(played, 0) == 0) {
+      lastFile = line.substr(played.size());
+      if (loadAt != SIZE_MAX && fileAfterLoad.empty()) fileAfterLoad = lastFile;
+    }
+    if (line == "CSceneFactory::Create() scene 8" && savedAt == SIZE_MAX) {
+      savedAt = steps.size();
+      fileAtSave = lastFile;
+    }
+    if (line == "CSceneFactory::Create() scene 7" && loadAt == SIZE_MAX) loadAt = steps.size();
   }
+  ASSERT_NE(savedAt, SIZE_MAX);
   ASSERT_NE(loadAt, SIZE_MAX);
   ASSERT_LT(loadAt, steps.size());
-  ASSERT_GE(loadAt, static_cast<std::size_t>(kStepsBeforeLoad + 1));
-  // The first STEP line after the load is the one in force when slot 1 was saved.
-  EXPECT_EQ(steps[loadAt], steps[loadAt - kStepsBeforeLoad - 1]);
-  EXPECT_TRUE(std::count(steps.begin(), steps.end(), kGameEnd) > 0);
+  ASSERT_GE(loadAt, savedAt + kStepsBeforeLoad);
+  EXPECT_FALSE(fileAtSave.empty());
+  EXPECT_EQ(fileAfterLoad, fileAtSave);
+  EXPECT_EQ(steps[loadAt], steps[savedAt]);
+  // The ending's own line (the kept lists name their routes as the story's ending lines do).
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "【" + ending.name + "ＥＮＤ】"), lines.end()) << ending.name;
 
   // The records: cleared, the ending's files read to their end.
   VaduZiriZOV4er::GameLibrary::CConfigData record;
