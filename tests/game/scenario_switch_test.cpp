@@ -798,12 +798,14 @@ TEST(ScenarioSwitch, TourShowsEveryLayerFamilyInTurnAndEndsOnTheHeavyFrame) {
   // moving over them, three lines in the message window.
   for (int f : {860, 870}) {
     SCOPED_TRACE(f);
-    // A good part of a 21 x 21 patch about each character's probe point: streaks and stars cross it.
-    for (const auto& [x, colour] : {std::pair{43, kMisaki}, std::pair{1237, kSota}}) {
+    // A good part of a 31 x 31 patch inside each character's picture (Misaki's left edge is at x 40, Sota's right
+    // edge at 1238): streaks and stars cross it, and where they cross depends on the seeds, which come from the
+    // clock at the layers' start; the fixed clock moves only while the game thread sleeps, so they differ by run.
+    for (const auto& [left, colour] : {std::pair{48, kMisaki}, std::pair{1201, kSota}}) {
       const auto same = [c = colour](int r, int g, int b) {
         return static_cast<std::uint32_t>((r << 16) | (g << 8) | b) == c;
       };
-      EXPECT_GT(Count(at[f], x - 10, 160, x + 11, 181, same), 21 * 21 / 4) << x;
+      EXPECT_GT(Count(at[f], left, 160, left + 31, 191, same), 31 * 31 / 4) << left;
     }
     EXPECT_GT(notRoom(f, 560, 100, 720, kAbove), 150 * 300);
     EXPECT_GT(Count(at[f], 0, 0, 1280, kAbove, [](int r, int g, int b) { return r > 200 && g > 200 && b > 100; }), 2000);
