@@ -3617,7 +3617,13 @@ bool DrawTriangles(const RasterState& state, const RasterVertex* vertices, std::
   plan.quads.clear();
   plan.indices.clear();
   bool quads = false;
-  if (!s.forceGeneric && triangleCount >= 4)
+  // The plan's own first tests made without a Draw (a draw is set up for every band of every kept draw, and
+  // most lists, LINEAR ones among them, are no stretch list).
+  const DWORD* stage0 = s.stageStates[0];
+  const bool mayPlan = triangleCount >= 4 && triangleCount % 2 == 0 && s.textures[0] &&
+                       !(s.pixelShader && s.interpreter) &&
+                       stage0[D3DTSS_MAGFILTER] < D3DTEXF_LINEAR && stage0[D3DTSS_MINFILTER] < D3DTEXF_LINEAR;
+  if (!s.forceGeneric && mayPlan)
     quads = Draw(s).PlanQuads(vertices, vertexCount, triangles, triangleCount, &plan);
   std::atomic<bool> ok{true};
   RunBands(bands, [&](int band) {
