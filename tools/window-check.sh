@@ -54,11 +54,18 @@ if [ "$debug" = 1 ]; then
 fi
 (cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" "$program" "$@") &
 game=$!
-# Up to twenty seconds for the window (a loaded machine starts slowly), then a second (or the time asked for) for
-# its first frames.
+# Up to a minute for the window (a loaded machine starts a sanitizer build slowly: twenty seconds were too few
+# with a dozen jobs on eight cores), then a second (or the time asked for) for its first frames. A game that
+# ends before its window shows fails the check at once, with its exit status.
 shown=0
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   DISPLAY="$display" xwininfo -root -tree | grep -i orvane >/dev/null && { shown=1; break; }
+  if ! kill -0 "$game" 2>/dev/null; then
+    status=0
+    wait "$game" || status=$?
+    echo "the game ended (status $status) before its window showed" >&2
+    exit 1
+  fi
   sleep 0.2
 done
 [ "$shown" = 1 ] || { echo "no game window" >&2; kill -TERM "$game"; exit 1; }
