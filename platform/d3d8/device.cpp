@@ -876,18 +876,36 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   // Only the viewport rectangle (and the given rectangles within it) of the current target is cleared.
   const RECT vp = ViewportRect();
   Image& im = renderTarget_->image();
+  bool recordFrames, keep;
+  {
+    std::lock_guard h(hooks().lock);
+    recordFrames = hooks().recordFrames;
+    keep = hooks().drawGroups && hooks().bands == 0 && RowWorkers() > 1;
+  }
+  const bool startsFrame = recordFrames && !rects && vp.left == 0 && vp.top == 0 &&
+                           vp.right == static_cast<LONG>(im.width) && vp.bottom == static_cast<LONG>(im.height);
+  // Outside a recorded frame, the clear joins the draws kept for its target (kept draws into another target are
+  // drawn first): the bands clear their rows just before they draw into them.
+  if (keep && !(renderTarget_ == backBuffer_ && (startsFrame || record_.recording()))) {
+    if (group_.KeepsOther(im)) DrawKept();
+    if (backBuffer_ && &im == &backBuffer_->image())
+      record_.DrawPending();
+    else if (record_.Reads(im))
+      record_.DrawPending();
+    im.version = NextImageVersion();
+    for (DWORD i = 0; i < (rects ? count : 1); ++i) {
+      const RECT r = rects ? RECT{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top),
+                                  std::min(rects[i].x2, vp.right), std::min(rects[i].y2, vp.bottom)}
+                           : vp;
+      if (r.left < r.right && r.top < r.bottom) group_.AddClear(&im, r, colour);
+    }
+    return D3D_OK;
+  }
   // Kept draws into the target come before the clear (a recorded frame it starts must not have them drawn over it).
   if (group_.Touches(im)) DrawKept();
   if (renderTarget_ == backBuffer_) {
     // A clear of the whole back buffer starts a frame of the record; clears within a recorded frame join it.
-    bool recordFrames;
-    {
-      std::lock_guard h(hooks().lock);
-      recordFrames = hooks().recordFrames;
-    }
-    if (recordFrames && !rects && vp.left == 0 && vp.top == 0 && vp.right == static_cast<LONG>(im.width) &&
-        vp.bottom == static_cast<LONG>(im.height))
-      record_.Start();
+    if (startsFrame) record_.Start();
     if (record_.recording()) {
       for (DWORD i = 0; i < (rects ? count : 1); ++i) {
         const RECT r = rects ? RECT{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top),

@@ -23,6 +23,7 @@ bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterprete
   if (count_ == kept_.size()) kept_.emplace_back();
   Kept& k = kept_[count_++];
   target_ = s.target;
+  k.clear = false;
   std::memcpy(k.renderStates, s.renderStates, sizeof k.renderStates);
   std::memcpy(k.stageStates, s.stageStates, sizeof k.stageStates);
   std::copy(std::begin(s.textures), std::end(s.textures), std::begin(k.textures));
@@ -63,6 +64,21 @@ bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterprete
   return true;
 }
 
+void DrawGroup::AddClear(Image* target, const RECT& rect, std::uint32_t colour) {
+  if (count_ == kept_.size()) kept_.emplace_back();
+  Kept& k = kept_[count_++];
+  target_ = target;
+  k.clear = true;
+  k.colour = colour;
+  k.clip = rect;
+  std::fill(std::begin(k.textures), std::end(k.textures), nullptr);  // reads nothing (Touches)
+  k.interpreter.reset();
+  k.decoded.reset();
+  // A pixel cleared costs half a copied one.
+  k.reach = DrawReach{rect.top, rect.bottom,
+                      0.5 * static_cast<double>(rect.right - rect.left) * static_cast<double>(rect.bottom - rect.top)};
+}
+
 bool DrawGroup::Touches(const Image& image) const {
   if (count_ == 0) return false;
   if (&image == target_) return true;
@@ -99,6 +115,13 @@ bool DrawGroup::Run() {
       const LONG to = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
       for (std::size_t i = 0; i < count_; ++i) {
         const Kept& k = kept_[i];
+        if (k.clear) {
+          RECT rows = k.clip;
+          rows.top = std::max(rows.top, from);
+          rows.bottom = std::min(rows.bottom, to);
+          if (rows.top < rows.bottom) FillImage(*target_, rows, k.colour);
+          continue;
+        }
         RasterState s;
         s.renderStates = k.renderStates;
         s.stageStates = k.stageStates;

@@ -9,8 +9,9 @@
 // draws one by one give.
 //
 // What joins a group: draws with a pixel shader into a target other than the back buffer, between BeginDrawGroup
-// and EndDrawGroup; and, when the device batches them, fixed-function draws into any target but a back buffer
-// whose frame is being recorded. A draw that reads a texture of its own target never joins, and every kept draw
+// and EndDrawGroup; and, when the device batches them, fixed-function draws and clears into any target but a back
+// buffer whose frame is being recorded (a frame's clear then costs no pass of its own over the target: each band
+// clears its rows just before it draws into them). A draw that reads a texture of its own target never joins, and every kept draw
 // has the same target: a draw into another target has the kept draws drawn first. Anything else drawn, a change
 // of the render target, and whatever reads or changes the target or changes a texture a kept draw reads (locks,
 // copies, releases, clears) has the kept draws drawn first. The pixel program is decoded when the draw is kept,
@@ -48,6 +49,9 @@ class DrawGroup {
            const RasterVertex* vertices, std::size_t vertexCount, const RasterTriangle* triangles,
            std::size_t triangleCount);
 
+  // Keeps a clear of the rectangle (within the target) to the colour; nothing is kept for another target.
+  void AddClear(Image* target, const RECT& rect, std::uint32_t colour);
+
   bool pending() const { return count_ > 0; }
   // Whether a kept draw writes or reads the image.
   bool Touches(const Image& image) const;
@@ -58,6 +62,8 @@ class DrawGroup {
 
  private:
   struct Kept {
+    bool clear = false;  // a clear of `clip` to `colour`, not a draw
+    std::uint32_t colour = 0;
     DWORD renderStates[D3DRS_COUNT] = {};
     DWORD stageStates[kStages][D3DTSS_COUNT] = {};
     const Image* textures[kStages] = {};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <immintrin.h>
 #include <pthread.h>
+#include <sched.h>
 
 namespace platform::d3d8 {
 namespace {
@@ -43,17 +46,20 @@ class Pool {
       for (int i = 0; i < count; ++i) band(i);
       return;
     }
+    int sleeping;
     {
       std::lock_guard state(stateLock_);
       band_ = &band;
       count_ = count;
       next_.store(0);
       done_ = 0;
-      ++generation_;
+      generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+      sleeping = sleeping_;
     }
-    // Only as many workers as there are bands besides the caller's first: every wake-up costs the processor, and
-    // a worker left asleep misses nothing (the caller takes whatever bands are left).
-    const int helpers = std::min<int>(count - 1, static_cast<int>(threads_.size()));
+    // Workers still waiting for work awake see the job at once. Of those asleep, only as many are woken as there
+    // are bands besides the caller's first: every wake-up costs the drawing thread a system call and the
+    // processor an interrupt, and a worker left asleep misses nothing (the caller takes whatever bands are left).
+    const int helpers = std::min<int>({count - 1, static_cast<int>(threads_.size()), sleeping});
     for (int i = 0; i < helpers; ++i) wake_.notify_one();
     const int mine = Take(band);
     std::unique_lock state(stateLock_);
@@ -72,12 +78,35 @@ class Pool {
     return ran;
   }
 
+  // Waits awake, a while, for a job after `seen`: a frame's draws come in quick succession (a clear, the kept
+  // draws after their vertices are built), and a worker woken from sleep for each costs more than the band it
+  // draws. Past the first few microseconds it yields at every look, so a busy machine's other threads run.
+  bool AwaitAwake(std::uint64_t seen) const {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (int look = 0;; ++look) {
+      if (generation_.load(std::memory_order_acquire) != seen) return true;
+      if ((look & 63) != 63) {
+        _mm_pause();
+        continue;
+      }
+      const auto waited = Clock::now() - start;
+      if (waited >= kAwakeWait) return false;
+      if (waited >= kPauseOnly) sched_yield();
+    }
+  }
+
   void Work() {
     std::uint64_t seen = 0;
-    std::unique_lock state(stateLock_);
     for (;;) {
-      wake_.wait(state, [&] { return generation_ != seen; });
-      seen = generation_;
+      AwaitAwake(seen);
+      std::unique_lock state(stateLock_);
+      if (generation_.load(std::memory_order_relaxed) == seen) {
+        ++sleeping_;
+        wake_.wait(state, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+        --sleeping_;
+      }
+      seen = generation_.load(std::memory_order_relaxed);
       const BandFunction<void(int)>* band = band_;
       if (!band) continue;
       ++active_;
@@ -90,6 +119,8 @@ class Pool {
     }
   }
 
+  static constexpr std::chrono::microseconds kAwakeWait{1000}, kPauseOnly{20};
+
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
   std::condition_variable wake_, finished_;
@@ -97,8 +128,9 @@ class Pool {
   int count_ = 0;
   int done_ = 0;
   int active_ = 0;  // workers inside the current job
+  int sleeping_ = 0;  // workers asleep on wake_
   std::atomic<int> next_{0};
-  std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> generation_{0};  // written under the state lock; read without it while awake
   std::vector<std::thread> threads_;
 };
 

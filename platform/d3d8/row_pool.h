@@ -8,6 +8,10 @@
 // drawing thread itself (it takes bands too). ORVANE_RENDER_THREADS=<n> (read once) limits them; 1 draws
 // everything on the calling thread.
 //
+// After a job a worker waits awake for the next for up to a millisecond (yielding the processor after the first
+// microseconds) before it sleeps: a frame's jobs come in quick succession, and waking a sleeping worker costs the
+// drawing thread a system call and the processor an interrupt, often more than the band it then draws.
+//
 // Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
 // pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw
 // holds the pool (two devices drawing at once), the later one draws its bands itself, one after another.

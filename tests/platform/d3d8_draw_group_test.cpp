@@ -1,7 +1,8 @@
 // Draw groups: blur passes into a render texture kept and drawn together, band by band, give the pixels of the
 // passes drawn one by one, also when the target is read or a texture the kept passes read changes before the
 // group ends, and a fixed-function draw comes after the kept ones. Fixed-function draws kept by the device (one
-// split of the rows for a run of them) give the pixels of the draws one by one whatever comes between them.
+// split of the rows for a run of them, clears kept with them) give the pixels of the draws one by one whatever
+// comes between them.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -223,6 +224,15 @@ TEST_F(D3d8DrawGroup, KeptFixedFunctionDrawsGiveThePixelsOfDrawsOneByOne) {
     D3DVIEWPORT8 whole{0, 0, kW, kH, 0.0f, 1.0f};
     device_->SetViewport(&whole);
     stretched(canvas, 50.0f, 5.0f, 300.0f, 95.0f);  // the render texture just drawn, read
+    // Cleared in part and drawn again while the back buffer's draw of it may still be kept, then read again.
+    EXPECT_EQ(device_->SetRenderTarget(canvasLevel, nullptr), D3D_OK);
+    device_->SetViewport(&small);
+    const D3DRECT corner{10, 10, 60, 40};
+    device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FFu, 0, 0);
+    grainsOf(grains, 10, D3DTEXF_LINEAR);
+    EXPECT_EQ(device_->SetRenderTarget(backBuffer, nullptr), D3D_OK);
+    device_->SetViewport(&whole);
+    stretched(canvas, 320.0f, 5.0f, 590.0f, 95.0f);
     const D3DRECT part{200, 20, 420, 60};
     device_->Clear(1, &part, D3DCLEAR_TARGET, 0xFF00FF00u, 0, 0);
     grainsOf(grains, 80, D3DTEXF_LINEAR);
