@@ -1138,6 +1138,10 @@ struct Interp {
   Plane diffuse[4], specular[4];
   bool diffuseConst = true, specularConst = true;
   std::uint32_t diffuseArgb = 0xFFFFFFFF, specularArgb = 0xFF000000;
+  // Of a colour that varies, the channels alike at the three vertices of an affine triangle (bit k: channel k of
+  // the planes, r g b a) and their packed bits, the same at every pixel: made once a triangle, not once a span.
+  unsigned diffuseFixedMask = 0, specularFixedMask = 0;
+  std::uint32_t diffuseFixed = 0, specularFixed = 0;
 };
 
 // Values of a plane along a span, in float; the same code serves every span routine, so fast and generic
@@ -2011,8 +2015,9 @@ class Draw {
                                    std::uint32_t* storage) const;
   void CombineFast(int n, const std::uint32_t* diffuse, const std::uint32_t* specular, std::uint32_t* current,
                    const std::uint32_t* const* tex) const;
-  void Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n, const float* invQ,
-               std::uint32_t* out) const;
+  void Colours(bool isConst, std::uint32_t argb, const Plane* planes, unsigned fixedMask, std::uint32_t fixed,
+               double px, double py, int n, const float* invQ, std::uint32_t* out) const;
+  void FixChannels(const Plane* planes, unsigned* mask, std::uint32_t* bits) const;
   void Store(int y, int x, int n, const std::uint32_t* colour);
   const std::uint32_t* TexelRow(int y);
   void StoreRun(int y, int x, int n, const std::uint32_t* texels);
@@ -2237,6 +2242,8 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     if (!in_.specularConst)
       for (int k = 0; k < 4; ++k) in_.specular[k] = plane(c[0][k], c[1][k], c[2][k]);
   }
+  if (!in_.diffuseConst) FixChannels(in_.diffuse, &in_.diffuseFixedMask, &in_.diffuseFixed);
+  if (!in_.specularConst) FixChannels(in_.specular, &in_.specularFixedMask, &in_.specularFixed);
 
   // One colour for the whole triangle when nothing varies: constant colours and no texture on any active stage.
   constant_ = !s_.forceGeneric && !shader_ && in_.diffuseConst && in_.specularConst;
@@ -2760,8 +2767,10 @@ void Draw::GenericBlock(int y, int x, int n) {
   float invQStorage[kBlock], u[kBlock], v[kBlock];
   std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
-  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
-  Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
+  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, in_.diffuseFixedMask, in_.diffuseFixed, px, py, n, invQ,
+          diffuse);
+  Colours(in_.specularConst, in_.specularArgb, in_.specular, in_.specularFixedMask, in_.specularFixed, px, py, n,
+          invQ, specular);
   CombineStages(n, diffuse, specular, current, [&](const StageInfo& st, std::uint32_t* tex) {
     if (st.sampler.image) {
       EvalAttribute(in_.tex[st.texCoordIndex][0], px, py, n, invQ, u);
@@ -3048,16 +3057,35 @@ void Draw::AlphaTest(const std::uint32_t* colour, int n, bool* pass) const {
 }
 
 // Colours of a span, constant or from their planes (the same arithmetic in every routine).
-void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, double px, double py, int n,
-                   const float* invQ, std::uint32_t* out) const {
+// A channel alike at the three vertices of an affine triangle: EvalPlane's step is zero and its base the plane's
+// origin (the gradients' terms are zeros), so every pixel of every span has the packed origin.
+void Draw::FixChannels(const Plane* planes, unsigned* mask, std::uint32_t* bits) const {
+  *mask = 0;
+  *bits = 0;
+  if (s_.forceGeneric || in_.perspective) return;
+  static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
+  for (int k = 0; k < 4; ++k) {
+    if (planes[k].gx != 0.0 || planes[k].gy != 0.0) continue;
+    float c;
+    EvalPlane(planes[k], planes[k].ox, planes[k].oy, 1, &c);
+    std::uint32_t packed = 0;
+    PackChannel(&c, 1, 255.0f, 1.0f, kShift[k], &packed);
+    *mask |= 1u << k;
+    *bits |= packed;
+  }
+}
+
+void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, unsigned fixedMask, std::uint32_t fixed,
+                   double px, double py, int n, const float* invQ, std::uint32_t* out) const {
   if (isConst) {
     std::fill(out, out + n, argb);
     return;
   }
   float c[kBlock];
   static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
-  std::fill(out, out + n, 0u);
+  std::fill(out, out + n, fixed);
   for (int k = 0; k < 4; ++k) {
+    if (fixedMask >> k & 1) continue;
     if (!s_.forceGeneric && !invQ && planes[k].gx == 0.0 && planes[k].gy == 0.0) {
       // A channel alike at the three vertices of an affine triangle: EvalPlane's step is zero, so every pixel
       // has its first value, packed once.
@@ -3254,8 +3282,11 @@ void Draw::SpanBlock(int y, int x, int n) {
   const std::uint32_t* texels[kStages];
   std::uint32_t diffuse[kBlock], specular[kBlock], current[kBlock];
   for (int s = 0; s < activeStages_; ++s) texels[s] = SampleStage(stages_[s], px, py, n, invQ, storage[s]);
-  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, px, py, n, invQ, diffuse);
-  if (readsSpecular_) Colours(in_.specularConst, in_.specularArgb, in_.specular, px, py, n, invQ, specular);
+  Colours(in_.diffuseConst, in_.diffuseArgb, in_.diffuse, in_.diffuseFixedMask, in_.diffuseFixed, px, py, n, invQ,
+          diffuse);
+  if (readsSpecular_)
+    Colours(in_.specularConst, in_.specularArgb, in_.specular, in_.specularFixedMask, in_.specularFixed, px, py, n,
+            invQ, specular);
   CombineFast(n, diffuse, specular, current, texels);
   (this->*store_)(y, x, n, current);
 }
