@@ -11,11 +11,12 @@
 // What joins a group: draws with a pixel shader into a target other than the back buffer, between BeginDrawGroup
 // and EndDrawGroup; and, when the device batches them, fixed-function draws and clears into any target but a back
 // buffer whose frame is being recorded (a frame's clear then costs no pass of its own over the target: each band
-// clears its rows just before it draws into them). A draw that reads a texture of its own target never joins, and every kept draw
-// has the same target: a draw into another target has the kept draws drawn first. Anything else drawn, a change
-// of the render target, and whatever reads or changes the target or changes a texture a kept draw reads (locks,
-// copies, releases, clears) has the kept draws drawn first. The pixel program is decoded when the draw is kept,
-// on the drawing thread. A band passes over the kept draws whose rows it does not meet.
+// clears its rows just before it draws into them). A draw that reads a texture of its own target never joins, and
+// every kept draw or clear has the same target: one into another target has the kept ones drawn first. Anything
+// else drawn, a change of the render target, and whatever else reads or changes the target or changes a texture a
+// kept draw reads (locks, copies, releases, a clear of that texture) has the kept draws drawn first. The pixel
+// program is decoded when the draw is kept, on the drawing thread. A band passes over the kept draws whose rows it
+// does not meet.
 //
 // Threads: used under its device's lock only; Run holds that lock while the row workers draw (row_pool.h).
 #pragma once
