@@ -65,8 +65,16 @@ class Pool {
     std::unique_lock state(stateLock_);
     done_ += mine;
     // Also until every worker that joined this job has left it, so none runs a band of the next job with this
-    // job's function.
-    finished_.wait(state, [this] { return done_ == count_ && active_ == 0; });
+    // job's function. The bands still being drawn end within a band's time: the drawing thread waits awake for
+    // them a while, as going to sleep and being woken would cost it more.
+    const auto finished = [this] { return done_ == count_ && active_ == 0; };
+    const auto start = std::chrono::steady_clock::now();
+    while (!finished() && std::chrono::steady_clock::now() - start < kAwakeWait) {
+      state.unlock();
+      for (int i = 0; i < 64; ++i) _mm_pause();
+      state.lock();
+    }
+    finished_.wait(state, finished);
     band_ = nullptr;
   }
 
