@@ -577,6 +577,10 @@ void Device::ImageRead(const Image& image) {
 
 void Device::ImageChanging(Image& image) {
   if (group_.Touches(image)) DrawKept();
+  ImageChangingUnderKeptDraws(image);
+}
+
+void Device::ImageChangingUnderKeptDraws(Image& image) {
   if (backBuffer_ && &image == &backBuffer_->image())
     record_.DrawPending();
   else if (record_.Reads(image))
@@ -884,21 +888,21 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   }
   const bool startsFrame = recordFrames && !rects && vp.left == 0 && vp.top == 0 &&
                            vp.right == static_cast<LONG>(im.width) && vp.bottom == static_cast<LONG>(im.height);
-  // Outside a recorded frame, the clear joins the draws kept for its target (kept draws into another target are
-  // drawn first): the bands clear their rows just before they draw into them.
-  if (keep && !(renderTarget_ == backBuffer_ && (startsFrame || record_.recording()))) {
-    if (group_.KeepsOther(im)) DrawKept();
-    if (backBuffer_ && &im == &backBuffer_->image())
-      record_.DrawPending();
-    else if (record_.Reads(im))
-      record_.DrawPending();
-    im.version = NextImageVersion();
+  // The rectangles to clear: the viewport, or each given one within it; empty ones are left out.
+  const auto eachRect = [&](auto clear) {
     for (DWORD i = 0; i < (rects ? count : 1); ++i) {
       const RECT r = rects ? RECT{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top),
                                   std::min(rects[i].x2, vp.right), std::min(rects[i].y2, vp.bottom)}
                            : vp;
-      if (r.left < r.right && r.top < r.bottom) group_.AddClear(&im, r, colour);
+      if (r.left < r.right && r.top < r.bottom) clear(r);
     }
+  };
+  // Outside a recorded frame, the clear joins the draws kept for its target (kept draws into another target are
+  // drawn first): the bands clear their rows just before they draw into them.
+  if (keep && !(renderTarget_ == backBuffer_ && (startsFrame || record_.recording()))) {
+    if (group_.KeepsOther(im)) DrawKept();
+    ImageChangingUnderKeptDraws(im);
+    eachRect([&](const RECT& r) { group_.AddClear(&im, r, colour); });
     return D3D_OK;
   }
   // Kept draws into the target come before the clear (a recorded frame it starts must not have them drawn over it).
@@ -907,25 +911,12 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     // A clear of the whole back buffer starts a frame of the record; clears within a recorded frame join it.
     if (startsFrame) record_.Start();
     if (record_.recording()) {
-      for (DWORD i = 0; i < (rects ? count : 1); ++i) {
-        const RECT r = rects ? RECT{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top),
-                                    std::min(rects[i].x2, vp.right), std::min(rects[i].y2, vp.bottom)}
-                             : vp;
-        if (r.left < r.right && r.top < r.bottom) record_.AddClear(r, colour);
-      }
+      eachRect([&](const RECT& r) { record_.AddClear(r, colour); });
       return D3D_OK;
     }
   }
   ImageChanging(im);
-  if (!rects) {
-    if (vp.left < vp.right && vp.top < vp.bottom) FillRows(im, vp, colour);
-    return D3D_OK;
-  }
-  for (DWORD i = 0; i < count; ++i) {
-    RECT r{std::max(rects[i].x1, vp.left), std::max(rects[i].y1, vp.top), std::min(rects[i].x2, vp.right),
-           std::min(rects[i].y2, vp.bottom)};
-    if (r.left < r.right && r.top < r.bottom) FillRows(im, r, colour);
-  }
+  eachRect([&](const RECT& r) { FillRows(im, r, colour); });
   return D3D_OK;
 }
 

@@ -91,6 +91,9 @@ class Device : public IDirect3DDevice8 {
   // device (locks, copies, the release of a texture): the frame record draws what it holds first where it
   // needs to, and the image takes a new version. Under the device's lock.
   void ImageChanging(Image& image);
+  // ImageChanging without drawing the kept draws first: for a change kept with them (a clear joining its target's
+  // kept draws).
+  void ImageChangingUnderKeptDraws(Image& image);
   // Before the pixels of an image are read outside a draw (copies, tests): the back buffer's recorded frame is
   // drawn first.
   void ImageRead(const Image& image);
