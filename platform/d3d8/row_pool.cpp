@@ -46,6 +46,12 @@ class Pool {
       for (int i = 0; i < count; ++i) band(i);
       return;
     }
+    // Jobs that come in quick succession (frames drawn one after another) keep the workers waiting awake after
+    // each for the whole of kAwakeWait; after a longer pause (a paced frame) they wait only kShortAwakeWait, so
+    // that a game idling at its frame rate does not keep every worker busy waiting.
+    const auto now = std::chrono::steady_clock::now();
+    awakeWait_.store(now - lastEnd_ <= kAwakeWait ? kAwakeWait.count() : kShortAwakeWait.count(),
+                     std::memory_order_relaxed);
     int sleeping;
     {
       std::lock_guard state(stateLock_);
@@ -76,6 +82,7 @@ class Pool {
     }
     finished_.wait(state, finished);
     band_ = nullptr;
+    lastEnd_ = std::chrono::steady_clock::now();
   }
 
  private:
@@ -99,7 +106,7 @@ class Pool {
         continue;
       }
       const auto waited = Clock::now() - start;
-      if (waited >= kAwakeWait) return false;
+      if (waited >= std::chrono::microseconds(awakeWait_.load(std::memory_order_relaxed))) return false;
       if (waited >= kPauseOnly) sched_yield();
     }
   }
@@ -127,7 +134,7 @@ class Pool {
     }
   }
 
-  static constexpr std::chrono::microseconds kAwakeWait{1000}, kPauseOnly{20};
+  static constexpr std::chrono::microseconds kAwakeWait{1000}, kShortAwakeWait{100}, kPauseOnly{20};
 
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
@@ -139,6 +146,8 @@ class Pool {
   int sleeping_ = 0;  // workers asleep on wake_
   std::atomic<int> next_{0};
   std::atomic<std::uint64_t> generation_{0};  // written under the state lock; read without it while awake
+  std::atomic<std::int64_t> awakeWait_{kAwakeWait.count()};  // microseconds a worker waits awake after a job
+  std::chrono::steady_clock::time_point lastEnd_{};          // when the last job ended (under the run lock)
   std::vector<std::thread> threads_;
 };
 
