@@ -47,6 +47,11 @@ Hooks& hooks() {
   return *h;
 }
 
+// Whether fixed-function draws and clears are kept and drawn together (one split of the rows for a run of them
+// into one target): when there are row workers to split over and no forced split (tests draw each alone).
+// Under the hooks' lock.
+bool KeepsDraws(const Hooks& h) { return h.drawGroups && h.bands == 0 && RowWorkers() > 1; }
+
 // ORVANE_SNAPSHOT=<frame>:<file.bmp>[;<frame>:<file.bmp>...] (unless a test set the dump itself). A malformed
 // entry is ignored.
 void ReadSnapshotVariable(Hooks& h) {
@@ -884,7 +889,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   {
     std::lock_guard h(hooks().lock);
     recordFrames = hooks().recordFrames;
-    keep = hooks().drawGroups && hooks().bands == 0 && RowWorkers() > 1;
+    keep = KeepsDraws(hooks());
   }
   const bool startsFrame = recordFrames && !rects && vp.left == 0 && vp.top == 0 &&
                            vp.right == static_cast<LONG>(im.width) && vp.bottom == static_cast<LONG>(im.height);
@@ -1247,9 +1252,7 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
     std::lock_guard h(hooks().lock);
     s.forceGeneric = hooks().forceGeneric;
     s.bands = hooks().bands;
-    // Fixed-function draws are kept and drawn together (one split of the rows for a run of draws into one target)
-    // when there are row workers to split over; a forced split (tests) draws each alone.
-    batching = hooks().drawGroups && hooks().bands == 0 && RowWorkers() > 1;
+    batching = KeepsDraws(hooks());
   }
   std::shared_ptr<const ShaderInterpreter> interpreter;
   if (pixelShader_ != 0) {

@@ -17,12 +17,16 @@ bool DrawGroup::Takes(const RasterState& s, const Image* backBuffer, bool batchi
   return batching && !(backBufferRecorded && s.target == backBuffer);
 }
 
+DrawGroup::Kept& DrawGroup::Keep(Image* target) {
+  if (count_ == kept_.size()) kept_.emplace_back();
+  target_ = target;
+  return kept_[count_++];
+}
+
 bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterpreter> interpreter,
                     const RasterVertex* vertices, std::size_t vertexCount, const RasterTriangle* triangles,
                     std::size_t triangleCount) {
-  if (count_ == kept_.size()) kept_.emplace_back();
-  Kept& k = kept_[count_++];
-  target_ = s.target;
+  Kept& k = Keep(s.target);
   k.clear = false;
   std::memcpy(k.renderStates, s.renderStates, sizeof k.renderStates);
   std::memcpy(k.stageStates, s.stageStates, sizeof k.stageStates);
@@ -65,9 +69,7 @@ bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterprete
 }
 
 void DrawGroup::AddClear(Image* target, const RECT& rect, std::uint32_t colour) {
-  if (count_ == kept_.size()) kept_.emplace_back();
-  Kept& k = kept_[count_++];
-  target_ = target;
+  Kept& k = Keep(target);
   k.clear = true;
   k.colour = colour;
   k.clip = rect;

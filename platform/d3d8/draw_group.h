@@ -79,6 +79,9 @@ class DrawGroup {
     DrawReach reach;  // the rows it can write and its work
   };
 
+  // The next slot of kept_ (its vectors keep their capacity), for the target.
+  Kept& Keep(Image* target);
+
   bool open_ = false;
   Image* target_ = nullptr;
   std::vector<Kept> kept_;  // reused from group to group (their vectors keep their capacity)

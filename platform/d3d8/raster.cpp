@@ -3056,7 +3056,6 @@ void Draw::AlphaTest(const std::uint32_t* colour, int n, bool* pass) const {
   }
 }
 
-// Colours of a span, constant or from their planes (the same arithmetic in every routine).
 // A channel alike at the three vertices of an affine triangle: EvalPlane's step is zero and its base the plane's
 // origin (the gradients' terms are zeros), so every pixel of every span has the packed origin.
 void Draw::FixChannels(const Plane* planes, unsigned* mask, std::uint32_t* bits) const {
@@ -3075,6 +3074,7 @@ void Draw::FixChannels(const Plane* planes, unsigned* mask, std::uint32_t* bits)
   }
 }
 
+// Colours of a span, constant or from their planes (the same arithmetic in every routine).
 void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, unsigned fixedMask, std::uint32_t fixed,
                    double px, double py, int n, const float* invQ, std::uint32_t* out) const {
   if (isConst) {
@@ -3085,16 +3085,7 @@ void Draw::Colours(bool isConst, std::uint32_t argb, const Plane* planes, unsign
   static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
   std::fill(out, out + n, fixed);
   for (int k = 0; k < 4; ++k) {
-    if (fixedMask >> k & 1) continue;
-    if (!s_.forceGeneric && !invQ && planes[k].gx == 0.0 && planes[k].gy == 0.0) {
-      // A channel alike at the three vertices of an affine triangle: EvalPlane's step is zero, so every pixel
-      // has its first value, packed once.
-      EvalPlane(planes[k], px, py, 1, c);
-      std::uint32_t packed = 0;
-      PackChannel(c, 1, 255.0f, 1.0f, kShift[k], &packed);
-      for (int i = 0; i < n; ++i) out[i] |= packed;
-      continue;
-    }
+    if (fixedMask >> k & 1) continue;  // packed once for the triangle (FixChannels)
     EvalAttribute(planes[k], px, py, n, invQ, c);
     PackChannel(c, n, 255.0f, 1.0f, kShift[k], out);
   }
