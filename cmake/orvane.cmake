@@ -17,6 +17,11 @@ function(orvane_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
 endfunction()
 
+# The headers nearly every test file includes (GoogleTest and the standard library's common ones).
+set(ORVANE_TEST_PRECOMPILED_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <sstream> <string> <thread> <vector>)
+
 # orvane_test_folder(FOLDER LIBS...)
 #
 # One GoogleTest program per tested folder, from every .cpp in tests/FOLDER, registered with CTest.
@@ -29,6 +34,10 @@ function(orvane_test_folder folder)
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gmock GTest::gtest_main)
+  # The tests' own code is checks and fixtures, not the code under test: compiled at -O1 (about half the time of
+  # -O2), with the headers every test file includes precompiled once a program.
+  target_compile_options(${target} PRIVATE -O1)
+  target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
   # Fixture files are found from the source tree, whatever path the compiler was given.
   target_compile_definitions(${target} PRIVATE ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # Every run, the discovery included, goes through the test environment script (SDL's dummy drivers and the

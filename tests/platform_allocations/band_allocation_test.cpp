@@ -4,6 +4,7 @@
 // threads other than the drawing one (its own operator new, which is why it is a program of its own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -16,11 +17,23 @@
 namespace {
 
 std::atomic<bool> g_counting{false};
-std::atomic<long> g_otherThreadAllocations{0};
 thread_local bool t_drawingThread = false;
+// Allocations of each thread other than the drawing one while counting, one slot a thread (a thread takes its
+// slot at its first counted allocation). Counted per thread, so that a worker the system first gives a band only
+// while counting (a loaded machine may leave one asleep through every earlier frame) adds only its own first
+// growth and not a share of everyone's.
+constexpr int kThreadSlots = 64;
+std::atomic<long> g_threadAllocations[kThreadSlots];
+std::atomic<int> g_threadsSeen{0};
+std::atomic<long> g_unslottedAllocations{0};
+thread_local int t_slot = -1;
 
 void* Counted(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed) && !t_drawingThread) ++g_otherThreadAllocations;
+  if (g_counting.load(std::memory_order_relaxed) && !t_drawingThread) {
+    if (t_slot < 0) t_slot = g_threadsSeen.fetch_add(1);
+    if (t_slot < kThreadSlots) ++g_threadAllocations[t_slot];
+    else ++g_unslottedAllocations;
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -98,14 +111,18 @@ TEST_F(BandAllocations, KeptDrawsAllocateNothingOnTheRowWorkers) {
     device_->EndScene();
   };
   // The first frames grow each thread's own scratch lists; after that a frame allocates nothing off the drawing
-  // thread. A worker first given a band late may still grow its lists once, hence the small allowance (before,
-  // every band of every draw allocated: thousands a frame).
+  // thread. A worker first given a band late may still grow its lists once, hence the small allowance a thread
+  // (before, every band of every draw allocated: hundreds a frame on every worker).
   for (int i = 0; i < 4; ++i) frame();
   g_counting = true;
   for (int i = 0; i < 8; ++i) frame();
   g_counting = false;
   t_drawingThread = false;
-  EXPECT_LE(g_otherThreadAllocations.load(), 4L * platform::d3d8::RowWorkers()) << "allocations off the drawing thread";
+  const int threads = g_threadsSeen.load();
+  EXPECT_LT(threads, platform::d3d8::RowWorkers()) << "threads other than the pool's workers allocated";
+  EXPECT_EQ(g_unslottedAllocations.load(), 0);
+  for (int t = 0; t < std::min(threads, kThreadSlots); ++t)
+    EXPECT_LE(g_threadAllocations[t].load(), 8L) << "allocations of worker thread " << t << " off the drawing thread";
   picture->Release();
   glyphs->Release();
 }
