@@ -43,22 +43,29 @@ function(orvane_test_folder folder)
   # Every run, the discovery included, goes through the test environment script (SDL's dummy drivers and the
   # sanitizer options, each unless set).
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/test-env.sh)
-  # The game program's tests run the built game (or the test program as the game) one at a time, since a game
-  # holds the single-instance lock of its path: CTest keeps them apart itself, so that a test's time limit counts
-  # only its own run and never the wait for the one before it (the harness's file lock still keeps apart runs
-  # started by different CTest processes).
-  set(properties TIMEOUT 120)
   if(folder STREQUAL "game")
-    set(properties TIMEOUT 300 RESOURCE_LOCK orvane_game_program)
-  endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties}
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  # A second pass: the whole program in one process, its tests in a random order, so that a test depending on
-  # what ran before it fails. The program prints the seed first; --gtest_random_seed=SEED repeats the order.
-  # The game program's tests each run the built game in a child process of their own, and are left out.
-  if(folder STREQUAL "game")
+    # The game program's tests each run the built game (or the test program as the game) in a child process for
+    # many seconds, mostly waiting on frames: one CTest test each, so that they run side by side. Each run has
+    # folders of its own (user data, runtime folder with the single-instance locks), so runs do not meet.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     return()
   endif()
+  # The other programs: one CTest test a suite (see gtest_suites.cmake), listed when the program is built.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}>
+                             -D RUNNER=${CMAKE_SOURCE_DIR}/tests/support/test-env.sh -D OUT=${suites_file}
+                             -D PREFIX=${folder}. -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=300
+                             -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+                     BYPRODUCTS ${suites_file} VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${suites_file}\")\n  include(\"${suites_file}\")\nelse()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  # A second pass: the whole program in one process, its tests in a random order, so that a test depending on
+  # what ran before it fails. The program prints the seed first; --gtest_random_seed=SEED repeats the order.
   add_test(NAME ${target}.shuffled
            COMMAND ${CMAKE_SOURCE_DIR}/tests/support/test-env.sh $<TARGET_FILE:${target}> --gtest_shuffle
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -62,17 +62,12 @@ bool WaitFrames(CMyAppBase* app, std::uint32_t frames) {
 
 TEST(DebugOverlayRunTest, F8ShowsTheOverlayInAPresentedFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child process runs this test again from its start: it takes the parent's folder from the environment
-  // and leaves the turn to the parent, which holds it.
+  // The child process runs this test again from its start: it takes the parent's folder from the environment.
   const char* inherited = std::getenv("ORVANE_OVERLAY_CHILD_ROOT");
-  int turn = -1;
   fs::path root;
   if (inherited != nullptr) {
     root = inherited;
   } else {
-    // Runs of the program from test processes started side by side take turns (single-instance lock).
-    turn = open((fs::temp_directory_path() / "orvane-program-test.lock").c_str(), O_CREAT | O_RDWR, 0600);
-    if (turn >= 0) flock(turn, LOCK_EX);
     std::string pattern = (fs::temp_directory_path() / "orvane-overlay-XXXXXX").string();
     root = mkdtemp(pattern.data());
     setenv("ORVANE_OVERLAY_CHILD_ROOT", root.c_str(), 1);
@@ -103,7 +98,6 @@ TEST(DebugOverlayRunTest, F8ShowsTheOverlayInAPresentedFrame) {
   else unsetenv("XDG_DATA_HOME");
   std::error_code ec;
   fs::remove_all(root, ec);
-  if (turn >= 0) close(turn);
 }
 
 }  // namespace

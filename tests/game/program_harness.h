@@ -33,7 +33,6 @@
 #include <vector>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,12 +46,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Every run of the program from this test binary takes the single-instance lock of its path: runs from
-    // test processes started side by side take turns.
-    if (std::getenv("ORVANE_TEST_CHILD_ROOT") == nullptr) {
-      turnLock_ = open((fs::temp_directory_path() / "orvane-program-test.lock").c_str(), O_CREAT | O_RDWR, 0600);
-      if (turnLock_ >= 0) flock(turnLock_, LOCK_EX);
-    }
+    // The program's single-instance locks live in the test program's own runtime folder (private_runtime.cpp),
+    // so runs from test processes started side by side do not meet.
     // A child process runs the test again from its start: it takes the parent's folders from the environment.
     if (const char* inherited = std::getenv("ORVANE_TEST_CHILD_ROOT")) {
       root_ = inherited;
@@ -87,7 +82,6 @@ class ProgramTest : public ::testing::Test {
     unsetenv("ORVANE_TEST_CHILD_ROOT");
     std::error_code ec;
     fs::remove_all(root_, ec);
-    if (turnLock_ >= 0) close(turnLock_);
   }
   fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
   // The lines of the run's log without their line ends (CP932, as the program writes them).
@@ -105,7 +99,6 @@ class ProgramTest : public ::testing::Test {
   int previousFirstScene_ = SCENE_TITLE;
   fs::path previousFolder_;
   std::string appName_;
-  int turnLock_ = -1;
   bool hadHome_ = false;
   std::string previousHome_;
 };

@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +37,6 @@ using VaduZiriZOV4er::GameLibrary::CScriptToolInterfaceClient;
 class ScriptToolRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The program refuses a second copy of itself: take turns with the other tests that run it.
-    turnLock_ = open((fs::temp_directory_path() / "orvane-program-test.lock").c_str(), O_CREAT | O_RDWR, 0600);
-    if (turnLock_ >= 0) flock(turnLock_, LOCK_EX);
     std::string pattern = (fs::temp_directory_path() / "orvane-tool-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -59,7 +55,6 @@ class ScriptToolRun : public ::testing::Test {
     client_.Close();
     std::error_code ec;
     fs::remove_all(root_, ec);
-    if (turnLock_ >= 0) close(turnLock_);
   }
   std::string Scenario(const std::string& name) const { return (root_ / "scr" / (name + ".txt")).string(); }
 
@@ -101,7 +96,6 @@ class ScriptToolRun : public ::testing::Test {
   fs::path root_;
   std::string block_;
   CScriptToolInterfaceClient client_;
-  int turnLock_ = -1;
 };
 
 TEST_F(ScriptToolRun, PlaysTheNamedScenariosInTurnAndEndsWithTheExitMarkers) {
