@@ -13,6 +13,12 @@ function(orvane_library name)
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
   endif()
   add_library(${name} STATIC ${srcs})
+  # The sanitizer build compiles the code under test at -O1, as the sanitizers' own guides advise (about a third
+  # quicker to build than -O2), except the platform layer, whose software device draws the pixels that most tests
+  # spend their time on.
+  if(ORVANE_SANITIZE AND NOT name STREQUAL "platform")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
 endfunction()
@@ -21,6 +27,9 @@ endfunction()
 set(ORVANE_TEST_PRECOMPILED_HEADERS
     <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
     <filesystem> <fstream> <functional> <map> <memory> <mutex> <sstream> <string> <thread> <vector>)
+
+# Test folders whose own code computes or compares pictures pixel by pixel.
+set(ORVANE_TEST_PIXEL_FOLDERS platform platform_allocations graphics2d graphics3d transitions)
 
 # orvane_test_folder(FOLDER LIBS...)
 #
@@ -34,9 +43,14 @@ function(orvane_test_folder folder)
   string(REPLACE "/" "_" target ${target})
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gmock GTest::gtest_main)
-  # The tests' own code is checks and fixtures, not the code under test: compiled at -O1 (about half the time of
-  # -O2), with the headers every test file includes precompiled once a program.
-  target_compile_options(${target} PRIVATE -O1)
+  # The tests' own code is checks and fixtures, not the code under test: compiled without optimisation (a third of
+  # the time of -O2), or at -O1 where the test code itself walks pictures pixel by pixel, with the headers every
+  # test file includes precompiled once a program.
+  if(folder IN_LIST ORVANE_TEST_PIXEL_FOLDERS)
+    target_compile_options(${target} PRIVATE -O1)
+  else()
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
   # Fixture files are found from the source tree, whatever path the compiler was given.
   target_compile_definitions(${target} PRIVATE ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
