@@ -31,7 +31,9 @@ fi
 . tools/xvfb-lib.sh
 work=$(mktemp -d)
 xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+game=""
+# The game is ended and waited for before its folders go: it saves its records there as it ends.
+trap '[ -n "$game" ] && { kill -TERM "$game" 2>/dev/null; wait "$game" 2>/dev/null; }; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb 1600x1000x24 "$work"
 # The game's settings and read-text records go to a folder of this check's own.
 private_user_data "$work"
@@ -54,11 +56,12 @@ if [ "$debug" = 1 ]; then
 fi
 (cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" "$program" "$@") &
 game=$!
-# Up to a minute for the window (a loaded machine starts a sanitizer build slowly: twenty seconds were too few
-# with a dozen jobs on eight cores), then a second (or the time asked for) for its first frames. A game that
-# ends before its window shows fails the check at once, with its exit status.
+# Up to three minutes for the window (ORVANE_WINDOW_WAIT seconds: a loaded machine starts a sanitizer build
+# slowly; one minute was too little for a test run on two processors), then a second (or the time asked for) for
+# its first frames. A game that ends before its window shows fails the check at once, with its exit status.
 shown=0
-for _ in $(seq 300); do
+deadline=$((SECONDS + ${ORVANE_WINDOW_WAIT:-180}))
+while [ "$SECONDS" -lt "$deadline" ]; do
   DISPLAY="$display" xwininfo -root -tree | grep -i orvane >/dev/null && { shown=1; break; }
   if ! kill -0 "$game" 2>/dev/null; then
     status=0
@@ -68,7 +71,7 @@ for _ in $(seq 300); do
   fi
   sleep 0.2
 done
-[ "$shown" = 1 ] || { echo "no game window" >&2; kill -TERM "$game"; exit 1; }
+[ "$shown" = 1 ] || { echo "no game window within ${ORVANE_WINDOW_WAIT:-180} s" >&2; exit 1; }
 sleep "${ORVANE_SHOT_WAIT:-1}"
 if [ "$clicks" != 0 ] || [ "$debug" = 1 ]; then
   # The pointer over the window's top left corner: its clicks and keys go to the window.
@@ -90,6 +93,7 @@ sleep "${ORVANE_CHECK_WAIT:-1}"
 DISPLAY="$display" xwd -root -silent > "$out.xwd"
 kill -TERM "$game"   # SIGTERM ends the game without asking
 wait "$game" || true
+game=""
 tools/xwd-to-png.py "$out.xwd" "$out"
 rm -f "$out.xwd"
 echo "screenshot: $out"

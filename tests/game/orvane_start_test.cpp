@@ -486,9 +486,11 @@ TEST_F(ProgramTest, FocusLostEndsSkipAndAutoInFullScreenAndAWindowKeepsRunning) 
 TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   StoreRecord();
   const fs::path shot = root_ / "after.bmp";
-  // The 60th presented frame: a stand-in, jumped to at the first frame, shows its name (a loaded
-  // machine skips drawing some frames, so the loop ends once the picture exists).
+  // The 60th presented frame: a stand-in, jumped to at the first frame, shows its name. On the fixed clock no
+  // frame is ever late, so a loaded machine draws every frame as a quiet one does (the loop ends once the picture
+  // exists).
   setenv("ORVANE_SNAPSHOT", ("60:" + shot.string()).c_str(), 1);
+  setenv("ORVANE_FIXED_CLOCK", "1", 1);
   EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
                 static int frame = 0;
                 static const void* talk = nullptr;
@@ -527,6 +529,7 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
               }),
               ::testing::ExitedWithCode(0), "");
   unsetenv("ORVANE_SNAPSHOT");
+  unsetenv("ORVANE_FIXED_CLOCK");
   orvane_test::SnapshotPicture picture;
   ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
   EXPECT_EQ(picture.width, 1024);
