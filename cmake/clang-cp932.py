@@ -30,55 +30,42 @@ def escaped(text):
     return "".join(out)
 
 
-# A string or character literal, with its prefix; raw strings apart.
+# Line markers and pragmas, raw strings, string literals and character literals (so that a quote inside one
+# is never taken for the start of a string), each with its encoding prefix.
 TOKEN = re.compile(
-    r'(?P<raw>(?:u8|u|U|L)?R"(?P<delim>[^()\\\s]{0,16})\()'
-    r'|(?P<prefix>u8|u|U|L)?(?P<quote>["\'])(?P<body>(?:\\.|[^\\\n])*?)(?P=quote)'
-    r'|(?P<skip>[A-Za-z_0-9]+|.)',
-    re.S,
+    r"""
+    (?P<directive>^[ \t]*\#[^\n]*)
+    |(?<![A-Za-z0-9_])(?P<rprefix>u8|u|U|L)?R"(?P<delim>[^()\\\s"]{0,16})\((?P<rbody>.*?)\)(?P=delim)"
+    |(?<![A-Za-z0-9_])(?P<prefix>u8|u|U|L)?"(?P<body>(?:\\.|[^\\"\n])*)"
+    |(?<![A-Za-z0-9_])(?:u8|u|U|L)?'(?:\\.|[^\\'\n])*'
+    """,
+    re.M | re.S | re.X,
 )
 
 
+def wide(text):
+    return any(ord(c) >= 0x80 for c in text)
+
+
+def replace(m):
+    if m.group("directive") is not None:
+        return m.group(0)
+    if m.group("rbody") is not None:
+        body = m.group("rbody")
+        if m.group("rprefix") or not wide(body):
+            return m.group(0)
+        plain = body.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+        return '"' + escaped(plain) + '"'
+    if m.group("body") is not None:
+        body = m.group("body")
+        if m.group("prefix") or not wide(body):
+            return m.group(0)
+        return '"' + escaped(body) + '"'
+    return m.group(0)
+
+
 def transform(source):
-    out = []
-    pos = 0
-    n = len(source)
-    # Lines starting with '#' (line markers, pragmas) pass as they are.
-    while pos < n:
-        if (pos == 0 or source[pos - 1] == "\n") and source.startswith("#", pos):
-            end = source.find("\n", pos)
-            end = n if end < 0 else end + 1
-            out.append(source[pos:end])
-            pos = end
-            continue
-        m = TOKEN.match(source, pos)
-        if m is None:
-            out.append(source[pos])
-            pos += 1
-            continue
-        if m.group("raw"):
-            start = m.group("raw")
-            prefix = start[: start.index("R")]
-            close = ")" + m.group("delim") + '"'
-            end = source.find(close, m.end())
-            if end < 0:
-                out.append(source[pos:])
-                break
-            body = source[m.end():end]
-            if prefix == "" and any(ord(c) >= 0x80 for c in body):
-                plain = body.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-                out.append('"' + escaped(plain) + '"')
-            else:
-                out.append(source[pos:end + len(close)])
-            pos = end + len(close)
-            continue
-        if m.group("quote") == '"' and not m.group("prefix"):
-            body = m.group("body")
-            out.append('"' + (escaped(body) if any(ord(c) >= 0x80 for c in body) else body) + '"')
-        else:
-            out.append(m.group(0))
-        pos = m.end()
-    return "".join(out)
+    return TOKEN.sub(replace, source)
 
 
 def main(argv):
