@@ -344,7 +344,8 @@ TEST(TaskControlWithTransTest, SharedIdsPendingAddsAndChangesDuringAPassKeepThei
          r.control.RemoveTaskById(7);
          out << r.Frame() << " / " << r.Ids();
        },
-       "0101 x"},
+       "0101 T+1 init80 update1 update2 update3 update80 T- | draw1 draw3 draw2 draw80 / 1 3 7 8 80 / "
+       "final2 delete2 update1 update3 update80 | draw1 draw3 draw80 / 1 3 8"},
       {"an id taken again while its task leaves with the transition: removal by id takes the leaving one first",
        [&label](Rig& r, std::ostream& out) {
          r.Fill({5, 6});
