@@ -74,20 +74,12 @@ void CGameData::Serialize(IArchive& a) {
 bool CGameData::Load(const std::string& path) {
   CArchive archive(false);
   if (!archive.Load(path)) {
-    // A missing file is an empty slot or history entry; anything else is said once.
-    switch (archive.GetLoadResult()) {
-      case CArchive::LoadResult::kEmpty:
-        DebugPrintAlways("CGameData::Load() 空のファイルのため読みません : %s", path.c_str());
-        break;
-      case CArchive::LoadResult::kUnreadable:
-        DebugPrintAlways("CGameData::Load() ファイルを読み込めません : %s", path.c_str());
-        break;
-      case CArchive::LoadResult::kUndecodable:
-        DebugPrintAlways("CGameData::Load() 圧縮データを展開できません : %s", path.c_str());
-        break;
-      default:
-        break;
-    }
+    // A missing file is an empty slot or history entry, and the decompression says itself what is wrong with
+    // a blob; the rest is said once here.
+    if (archive.GetLoadResult() == CArchive::LoadResult::kEmpty)
+      DebugPrintAlways("CGameData::Load() 空のファイルのため読みません : %s", path.c_str());
+    if (archive.GetLoadResult() == CArchive::LoadResult::kUnreadable)
+      DebugPrintAlways("CGameData::Load() ファイルを読み込めません : %s", path.c_str());
     Clear();
     return false;
   }

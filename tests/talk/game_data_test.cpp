@@ -212,13 +212,11 @@ TEST(GameData, MissingDamagedAndUnwritableFiles) {
   EXPECT_EQ(tmp.ReadNative("save/save002.sav"), before);
 }
 
-// A record file that is empty, holds no compressed record, or whose comment claims more bytes than the record
-// holds is refused with one line naming the file and what is wrong with it; a missing file is an empty slot and
-// says nothing.
+// A record file that is empty, or whose comment claims more bytes than the record holds, is refused with one
+// line naming the file and what is wrong with it; a missing file is an empty slot and says nothing.
 TEST(GameData, ARefusedFileSaysOnceWhatIsWrongWithIt) {
   TempFolder tmp;
   tmp.WriteNative("empty.sav", "");
-  tmp.WriteNative("plain.sav", "not a record");
   auto full = std::make_unique<CGameData>();
   full->m_Comment = "c";
   Bytes bytes = Store(*full);
@@ -231,7 +229,6 @@ TEST(GameData, ARefusedFileSaysOnceWhatIsWrongWithIt) {
     const char* file;
     const char* what;  // empty: no line
   } cases[] = {{"empty.sav", "空のファイル"},
-               {"plain.sav", "展開できません"},
                {"comment.sav", "コメントの長さ 2147483632 バイト"},
                {"none.sav", ""}};
   for (const auto& c : cases) {
