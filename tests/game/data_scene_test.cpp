@@ -401,7 +401,8 @@ TEST_F(DataScreen, AKillAtAnyRenameOfASaveLeavesTheOldOrTheNewSaveWhole) {
     story.Fill(seed);
     story.thumbColour = colour;
     killAt = kill;
-    SaveAt(5, 6);
+    Make(false);
+    EXPECT_EQ(scene->SaveSlot(6, 5), kill < 0);
     killAt = -1;
   };
   // Which save the slot holds: its seed when every record and the thumbnail agree, else -1.
