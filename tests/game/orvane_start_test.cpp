@@ -166,6 +166,7 @@ TEST_F(ProgramTest, SigtermEndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits)
   EXPECT_EXIT(
       {
         static std::atomic<bool> open{false};
+        BlockExitSignals();  // before the watchdog's thread, which must not take the signal
         platform::testing::SetMessageBoxFailure([] { return true; });  // the box is the dialog host's
         platform::testing::SetDialogDriver([](HWND) { open = true; });
         platform::testing::SetDialogLoopAfterDriver(true);
