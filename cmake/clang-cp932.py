@@ -64,8 +64,32 @@ def replace(m):
     return m.group(0)
 
 
+GAP = re.compile(r"(?:\s|^[ \t]*#[^\n]*)*\Z", re.M)
+
+
 def transform(source):
-    return TOKEN.sub(replace, source)
+    # Adjacent string literals are one literal: when one of them has a prefix (u8"..." "..."), all keep theirs.
+    matches = list(TOKEN.finditer(source))
+    keep = set()
+    group = []
+    for i, m in enumerate(matches):
+        if m.group("directive") is not None:
+            continue  # a line marker between two pieces of one literal
+        literal = m.group("body") is not None or m.group("rbody") is not None
+        if literal and group and GAP.match(source, matches[group[-1]].end(), m.start()):
+            group.append(i)
+        else:
+            group = [i] if literal else []
+        if literal and any(matches[j].group("prefix") or matches[j].group("rprefix") for j in group):
+            keep.update(group)
+    out = []
+    pos = 0
+    for i, m in enumerate(matches):
+        out.append(source[pos:m.start()])
+        out.append(m.group(0) if i in keep else replace(m))
+        pos = m.end()
+    out.append(source[pos:])
+    return "".join(out)
 
 
 def main(argv):
