@@ -138,18 +138,22 @@ bool CArchive::Load(const std::string& path) {
   Clear();
   CNormalFile file;
   bool ok = false;
+  m_LoadResult = LoadResult::kMissing;
   if (file.Load(GetFullPath(path)) == 1) {
     const std::uint32_t size = file.GetSize();
+    m_LoadResult = size == 0 ? LoadResult::kEmpty : LoadResult::kUnreadable;
     if (size != 0xFFFFFFFFu && size != 0) {
       auto* blob = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
-      if (blob != nullptr) {
+      if (blob != nullptr && file.Read(blob, 1, size) == size) {
+        m_LoadResult = LoadResult::kUndecodable;
         CZip zip;
-        if (file.Read(blob, 1, size) == size && zip.SetCompressed(blob, size) && zip.Uncompress()) {
+        if (zip.SetCompressed(blob, size) && zip.Uncompress()) {
           m_Buffer.assign(zip.GetUncompressed(), zip.GetUncompressed() + zip.GetUncompressedSize());
+          m_LoadResult = LoadResult::kLoaded;
           ok = true;
         }
-        CAllocatorManager::Free(blob);
       }
+      if (blob != nullptr) CAllocatorManager::Free(blob);
     }
   }
   if (!ok) m_Buffer.clear();

@@ -85,8 +85,10 @@ class CArchive : public IArchive {
 
   IArchive& Clear() override;
   // Reads a plain disk file (paks are not consulted) holding one blob. False, with the archive empty and
-  // its direction as before, when the file cannot be opened, read or decoded.
+  // its direction as before, when the file cannot be opened, read or decoded; GetLoadResult tells which.
   bool Load(const std::string& path) override;
+  enum class LoadResult { kLoaded, kMissing, kEmpty, kUnreadable, kUndecodable };
+  LoadResult GetLoadResult() const { return m_LoadResult; }
   // Compresses first, writes a temporary file in the same folder, flushes it and renames it over the old
   // file. False on any failure, with the old file untouched. Missing folders are created.
   bool Save(const std::string& path) override;
@@ -141,6 +143,7 @@ class CArchive : public IArchive {
   std::uint32_t m_Position = 0;
   bool m_bUnderrun = false;
   bool m_bDamaged = false;
+  LoadResult m_LoadResult = LoadResult::kLoaded;
 };
 
 }  // namespace VaduZiriZOV4er::Base::File

@@ -1,5 +1,6 @@
 #include "base/memory/allocator.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,12 +8,16 @@
 namespace VaduZiriZOV4er::Base::Allocator {
 namespace {
 
-// Process-wide state. The flags and the counter are not locked: the manager is made by the first
-// allocation, before any thread of the program's own exists, and destroyed at exit after they have ended.
-CAllocatorManager* g_pManager = nullptr;
-bool g_bCreating = false;
-bool g_bDestroying = false;
-std::int32_t g_LiveCount = 0;
+// Process-wide state, atomic: the manager is made by the first allocation, before any thread of the program's
+// own exists, but a thread that outlives the program's own (a library's, a detached one) may still free memory
+// while the static objects go at exit and the live count falls to 0.
+std::atomic<CAllocatorManager*> g_pManager{nullptr};
+std::atomic<bool> g_bCreating{false};
+std::atomic<bool> g_bDestroying{false};
+std::atomic<std::int32_t> g_LiveCount{0};
+// The manager ended last: its object is kept until the next one ends, for a thread may have read the manager's
+// pointer just before it ended and be about to take its lock (its blocks are the C heap's either way).
+std::atomic<CAllocatorManager*> g_pEnded{nullptr};
 
 void* RoutedNew(std::size_t size) {
   if (size == 0) size = 1;  // every new gives a distinct pointer
@@ -31,11 +36,11 @@ void RoutedDelete(void* p) {
     return;
   }
   CAllocatorManager::Free(p);
-  if (g_LiveCount == 0) {
+  if (g_LiveCount.load() == 0) {
+    CAllocatorManager* manager = g_pManager.exchange(nullptr);
+    if (manager == nullptr) return;
     g_bDestroying = true;
-    CAllocatorManager* manager = g_pManager;
-    g_pManager = nullptr;
-    delete manager;
+    delete g_pEnded.exchange(manager);
     g_bDestroying = false;
   }
 }
@@ -69,11 +74,12 @@ bool CAllocator::Free(void* p) {
 }
 
 CAllocatorManager* CAllocatorManager::CreateInstance() {
-  g_pManager = new CAllocatorManager();
-  return g_pManager;
+  auto* manager = new CAllocatorManager();
+  g_pManager = manager;
+  return manager;
 }
 
-CAllocatorManager* CAllocatorManager::GetInstance() { return g_pManager; }
+CAllocatorManager* CAllocatorManager::GetInstance() { return g_pManager.load(); }
 
 void* CAllocatorManager::Alloc(std::size_t size) {
   CAllocatorManager* m = g_pManager;
@@ -113,7 +119,7 @@ void CAllocatorManager::_Free(void* p) {
 
 CAllocatorLiveCount::CAllocatorLiveCount() { ++g_LiveCount; }
 CAllocatorLiveCount::~CAllocatorLiveCount() { --g_LiveCount; }
-std::int32_t GetLiveCount() { return g_LiveCount; }
+std::int32_t GetLiveCount() { return g_LiveCount.load(); }
 void AddLiveReference() { ++g_LiveCount; }
 void ReleaseLiveReference() { --g_LiveCount; }
 

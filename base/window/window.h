@@ -1,6 +1,8 @@
 // Windows of the system: creation parameters, the general window and its hook chain, full screen.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string>
 
@@ -145,7 +147,9 @@ class CWindow : public IWindow {
   // stored position, not top-most.
   void PlaceWindowed();
 
-  HWND m_hWnd = nullptr;
+  // Written by the window's thread when the window is made and destroyed; read by any thread (GetHwnd: a signal
+  // thread that asks the game to close).
+  std::atomic<HWND> m_hWnd{nullptr};
   HMENU m_hMenu = nullptr;
   CWindowInfo m_Info;
   CIME* m_pIME = nullptr;

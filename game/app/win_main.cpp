@@ -4,6 +4,7 @@
 #include "base/app/single_app.h"
 #include "base/debug/debug_window.h"
 #include "base/debug/debug_print.h"
+#include "base/file/pending_files.h"
 #include "base/thread/critical_section.h"
 #include "base/thread/thread.h"
 #include "graphics2d/blit/blend_table.h"
@@ -13,6 +14,7 @@
 #include "game/scene/scene_id.h"
 #include "talk/script/script_tool.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/dialog.h"
 #include "sound/directsound/direct_sound.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
@@ -54,7 +56,9 @@ sigset_t ExitSignals() {
 }
 
 // Waits for SIGTERM or SIGINT (blocked in every thread, so only this thread takes them) and answers with Exit
-// on the running game: the window closes without asking and the game shuts down in its usual order. A signal
+// on the running game: the window closes without asking and the game shuts down in its usual order, saving its
+// records. Every dialog (a message box such as the quit question, the debug flag tool) ends at once as its
+// cancel would and so does every one opened later, so that the game thread leaves any nested loop. A signal
 // that comes before the window exists is kept until it does.
 class CExitSignalThread : public Thread::CThread {
  public:
@@ -63,7 +67,10 @@ class CExitSignalThread : public Thread::CThread {
     bool requested = false;
     while (IsRunning()) {
       timespec wait{0, 50 * 1000 * 1000};
-      if (sigtimedwait(&set, nullptr, &wait) > 0) requested = true;
+      if (sigtimedwait(&set, nullptr, &wait) > 0) {
+        requested = true;
+        platform::dialog::CancelAllDialogs();
+      }
       if (!requested) continue;
       Thread::CCriticalLock lock(&RunningAppLock());
       if (g_pRunningApp != nullptr && g_pRunningApp->GetHwnd() != nullptr) {
@@ -157,6 +164,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   debugWindow->SetLogging(true);
   debugWindow->OpenLog();
   if (AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0) debugWindow->Enable();
+
+  // A save that a kill cut short is finished (or, cut before its renames, dropped) before anything reads a slot;
+  // this copy holds the single-instance lock, so no other one is saving.
+  File::CPendingFiles::Recover(CApp::SaveFolder());
 
   auto* app = new CMyAppBase();
   SetRunningApp(app);

@@ -477,11 +477,22 @@ void CTaskControlWithTrans::_ChangeAfterTrans(const std::vector<TaskEntry*>& ent
   }
 }
 
+bool CTaskControlWithTrans::_IdTakenAfterTrans(int newId) {
+  if (IsExistById(newId)) return true;
+  for (const ChangeList* list : {&m_PendingChanges, &m_ActiveChanges}) {
+    for (const AfterTransChange& change : *list)
+      if (change.changeId && change.newId == newId && _IsExisting(change.entry)) return true;
+  }
+  return false;
+}
+
 bool CTaskControlWithTrans::ChangeIdAfterTrans(ITask* task, int newId) {
+  if (_IdTakenAfterTrans(newId)) return false;  // two tasks never share an id, now or after the transition
   _ChangeAfterTrans(_Matching([task](const TaskEntry* e) { return e->task == task; }), 0, true, newId);
   return true;
 }
 bool CTaskControlWithTrans::ChangeIdAfterTransById(int id, int newId) {
+  if (_IdTakenAfterTrans(newId)) return false;
   _ChangeAfterTrans(_Matching([id](const TaskEntry* e) { return e->id == id; }), 0, true, newId);
   return true;
 }
@@ -698,7 +709,8 @@ void CTaskControlWithTrans::EndTransition() {
   for (const AfterTransChange& change : changes) {
     TaskEntry* entry = change.entry;
     if (!_Contains(m_Live, entry)) continue;
-    if (change.changeId) _SetId(entry, change.newId);
+    // A task added during the transition under the new id keeps it: the change is dropped.
+    if (change.changeId && _FirstExistingById(change.newId) == nullptr) _SetId(entry, change.newId);
     if (change.suspendDelta != 0) {
       const int before = entry->suspendCount;
       // More resumes than suspensions leave the task running, not owed a suspension.

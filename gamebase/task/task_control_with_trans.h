@@ -93,7 +93,9 @@ class CTaskControlWithTrans : public ITask {
   virtual bool IsExistById(int id);
   virtual ITask* GetTaskById(int id);
 
-  // The change operations apply to every existing entry that matches and return true either way.
+  // The change operations apply to every existing entry that matches and return true either way; the id
+  // changes after the transition refuse (false, nothing changed) a new id that an existing entry holds or
+  // another waiting change gives, and a change whose id a task added meanwhile took is dropped at the end.
   virtual bool ChangeIdAfterTrans(ITask* task, int newId);
   virtual bool ChangeIdAfterTransById(int id, int newId);
   // ChangeId and ChangeIdById refuse (false, nothing changed) a new id that an existing entry holds.
@@ -204,6 +206,8 @@ class CTaskControlWithTrans : public ITask {
   template <typename Find>
   void _Remove(Find find, bool withTrans);
   void _ChangeAfterTrans(const std::vector<TaskEntry*>& entries, int suspendDelta, bool changeId, int newId);
+  // Whether newId is held by an existing entry or given by a waiting change of one.
+  bool _IdTakenAfterTrans(int newId);
   void _SuspendEntries(const std::vector<TaskEntry*>& entries);
   void _ResumeEntries(const std::vector<TaskEntry*>& entries);
   int _PendingSuspendCount(TaskEntry* entry);

@@ -634,11 +634,7 @@ class SourceFilter : public FilterBase {
   // Opens the file; false (with nothing kept) when it is missing or holds no stream FFmpeg decodes.
   HRESULT Open(const std::string& nativePath) {
     RouteFfmpegLog();
-    if (avformat_open_input(&format, nativePath.c_str(), nullptr, nullptr) < 0) {
-      format = nullptr;
-      return VFW_E_UNKNOWN_FILE_TYPE;
-    }
-    if (avformat_find_stream_info(format, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (!OpenInput(nativePath)) return VFW_E_UNKNOWN_FILE_TYPE;
     audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (audioIndex >= 0 && !avcodec_find_decoder(format->streams[audioIndex]->codecpar->codec_id)) audioIndex = -1;
@@ -655,8 +651,19 @@ class SourceFilter : public FilterBase {
     // A length FFmpeg guessed from time stamps (MPEG program and transport streams) can fall short of the
     // pictures: the last packets of a stream may carry no presentation time, and the guess then ends with another
     // stream. The file's last packets tell where it really ends.
-    if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+    if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+      const bool declared = format->duration > 0;
       duration = std::max(duration, EndOfLastPackets());
+      // The reading went to the file's end: it starts again from a new opening. (A seek back to byte 0 would put
+      // the reading on the container's header, and the first pictures before the next keyframe would be lost.)
+      if (!OpenInput(nativePath)) return VFW_E_UNKNOWN_FILE_TYPE;
+      // A container that declares no length at all (ASF writes it at the end of the recording) was cut short.
+      if (!declared) {
+        cutShortSaid = true;
+        OutputDebugStringA(("movie: the file is cut short (its header gives no length); it plays to " +
+                            std::to_string(duration) + " s: " + nativePath + "\n").c_str());
+      }
+    }
     if (gSinglePinSource) {
       pins_.push_back(std::make_unique<SourcePin>(this, "Output", StreamKind::kBoth));
     } else {
@@ -668,7 +675,7 @@ class SourceFilter : public FilterBase {
   }
 
   // Where the packets at the end of the file end, in stream time (0 when the file cannot be searched so); the
-  // reading starts again at the file's beginning.
+  // reading is left at the file's end.
   double EndOfLastPackets() {
     constexpr std::int64_t kTailBytes = 1 << 20;
     if (!format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK))
@@ -689,8 +696,18 @@ class SourceFilter : public FilterBase {
       av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
     return end;
+  }
+
+  // Opens the file (again, after a reading ahead) and reads its streams' parameters; false, with nothing kept,
+  // when FFmpeg cannot.
+  bool OpenInput(const std::string& nativePath) {
+    if (format) avformat_close_input(&format);
+    if (avformat_open_input(&format, nativePath.c_str(), nullptr, nullptr) < 0) {
+      format = nullptr;
+      return false;
+    }
+    return avformat_find_stream_info(format, nullptr) >= 0;
   }
 
   SourcePin* Pin(std::size_t i) { return i < pins_.size() ? static_cast<SourcePin*>(pins_[i].get()) : nullptr; }
@@ -701,6 +718,7 @@ class SourceFilter : public FilterBase {
   int videoIndex = -1;
   double duration = 0.0;
   double startTime = 0.0;  // seconds: the file's first time stamp, stream time 0
+  bool cutShortSaid = false;  // the opening logged that the file is cut short: playback says it no more
 
   // A time stamp of a stream in seconds of stream time.
   double StreamTime(std::int64_t stamp, int index) const {
@@ -1531,7 +1549,7 @@ void Graph::Run_() {
           if (duration_ <= 0) duration_ = lastPacketTime;
           if (damageAt_ < 0) {
             damageAt_ = lastPacketTime;
-            OutputDebugStringA("movie: the file is damaged or cut short; playback ends there\n");
+            if (!source->cutShortSaid) OutputDebugStringA("movie: the file is damaged or cut short; playback ends there\n");
           }
         }
         continue;

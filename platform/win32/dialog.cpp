@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ State& S() {
   static State* state = new State();
   return *state;
 }
+
+// Set by CancelAllDialogs; read by every modal loop at each message.
+std::atomic<bool> g_Cancelled{false};
 
 std::shared_ptr<DialogRecord> FindDialog(HWND dialog) {
   std::lock_guard<std::mutex> guard(S().lock);
@@ -482,7 +486,7 @@ bool OnRealDisplay() {
 // button, else OK) and the close box become commands; the window is drawn after each message.
 void RunSdlDialog(HWND dialog, const std::shared_ptr<DialogRecord>& d) {
   ShowWindow(dialog, SW_SHOW);
-  while (!d->ended) {
+  while (!d->ended && !g_Cancelled.load()) {
     Paint(*d);
     Present(dialog, *d);
     MSG msg{};
@@ -731,6 +735,19 @@ bool Command(HWND dialog, int id) {
   return true;
 }
 
+void CancelAllDialogs() {
+  g_Cancelled = true;
+  // Each loop waits for a message of its thread: one to every running dialog wakes it to look at the flag.
+  std::vector<HWND> running;
+  {
+    std::lock_guard<std::mutex> guard(S().lock);
+    for (const auto& [dialog, record] : S().dialogs) running.push_back(dialog);
+  }
+  for (HWND dialog : running) PostMessageA(dialog, WM_NULL, 0, 0);
+}
+
+bool AreDialogsCancelled() { return g_Cancelled.load(); }
+
 bool ChooseFolder(HWND owner, const std::string& title, const std::string& initialFolder, std::string* chosen) {
   std::function<bool(const std::string&, const std::string&, std::string*)> chooser;
   {
@@ -844,7 +861,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     loopAfterDriver = S().loopAfterDriver;
   }
   const bool sdl = platform::sdl::GetSdlWindow(dialog) != nullptr && platform::sdl::IsVideoThread();
-  if (!record->ended && driver) {
+  if (g_Cancelled.load()) {
+    // Ended by the close box below.
+  } else if (!record->ended && driver) {
     Paint(*record);
     driver(dialog);
     if (!record->ended && sdl && loopAfterDriver) RunSdlDialog(dialog, record);

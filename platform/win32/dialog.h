@@ -84,6 +84,12 @@ bool Command(HWND dialog, int id);
 // them): the button pressed, 0 when the box was closed without one or nobody could answer it.
 int MessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type);
 
+// A termination request of the process: every running dialog (a message box, the game's dialogs, the setup's)
+// ends as its close box would end it (the cancel command), and every dialog started from then on ends so at
+// once, so that no thread stays in a dialog's modal loop. Any thread may call it; it is never taken back.
+void CancelAllDialogs();
+bool AreDialogsCancelled();
+
 // The folder chooser: lets the user pick a folder, starting at initialFolder (system paths); false when
 // cancelled or when no chooser can be shown.
 bool ChooseFolder(HWND owner, const std::string& title, const std::string& initialFolder, std::string* chosen);

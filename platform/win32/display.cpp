@@ -225,6 +225,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     OutputDebugStringA(line.c_str());
     return answer;
   }
+  if (platform::dialog::AreDialogsCancelled()) {
+    // The process is ending: no box is shown (an SDL box could not be ended), the cancel answer is given.
+    const int answer = detail::CautiousAnswer(type);
+    OutputDebugStringA(("MessageBoxA during termination: \"" + c + "\" " + t + " -> " + std::to_string(answer) + "\n").c_str());
+    return answer;
+  }
   std::string textUtf8 = platform::Cp932ToUtf8(t);
   std::string captionUtf8 = platform::Cp932ToUtf8(c);
   std::function<bool()> failure;
@@ -276,7 +282,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   if (pressed > 0) return pressed;
   int answer = detail::CautiousAnswer(type);
-  std::string line = "MessageBoxA without a display: \"" + c + "\" " + t + " -> " + std::to_string(answer) + "\n";
+  std::string line = std::string(platform::dialog::AreDialogsCancelled() ? "MessageBoxA ended by termination: \""
+                                                                         : "MessageBoxA without a display: \"") +
+                     c + "\" " + t + " -> " + std::to_string(answer) + "\n";
   OutputDebugStringA(line.c_str());
   return answer;
 }

@@ -312,14 +312,18 @@ BYTE* CTextureRenderer::LockSampleBuffer(long* pitch) {
 }
 
 void CTextureRenderer::UnlockSampleBuffer() {
-  Thread::CCriticalLock lock(&m_Lock);
-  if (writing < 0) return;
-  CD3DTexture& texture = *m_Texture[writing];
-  writtenBits = texture.GetBits();
+  // m_CopyLock is held since LockSampleBuffer: it goes before m_Lock is taken (the lock order). The texture
+  // written and m_Texture change only on this thread, the graph's.
+  const int target = writing;
+  if (target < 0) return;
+  CD3DTexture& texture = *m_Texture[target];
+  BYTE* bits = texture.GetBits();
   texture.Unlock();
-  written = writing;
   writing = -1;
   m_CopyLock.Leave();
+  Thread::CCriticalLock lock(&m_Lock);
+  writtenBits = bits;
+  written = target;
 }
 
 HRESULT CTextureRenderer::DoRenderSample(IMediaSample* sample) {

@@ -9,7 +9,8 @@
 // own locks (platform/dshow/dshow.h). A device reset's pass (device lock, then the restore registry's lock)
 // takes m_CopyLock before a frame texture's own lock, so whoever holds m_CopyLock never waits for the device
 // or the registry: the textures are made again (SetMediaType) under m_Lock alone, on the graph's thread, which
-// is the only one that copies into them.
+// is the only one that copies into them. LockSampleBuffer returns holding m_CopyLock (taken under m_Lock);
+// UnlockSampleBuffer leaves it before it takes m_Lock, so m_Lock is never waited for while m_CopyLock is held.
 #pragma once
 
 #include "base/thread/critical_section.h"
@@ -109,7 +110,7 @@ class CTextureRenderer : public CBaseVideoRenderer {
   bool topDown = false;
   bool fourByteTextures = false;  // both textures were made X8R8G8B8
   bool direct = false;          // RGB32: the graph writes into the textures
-  int writing = -1;             // the texture locked by LockSampleBuffer
+  int writing = -1;             // the texture locked by LockSampleBuffer (the graph's thread alone)
   int written = -1;             // the texture holding the picture converted last, not shown yet
   BYTE* writtenBits = nullptr;  // where it was written: the sample of that picture points there
   int videoWidth = 0;

@@ -74,8 +74,27 @@ void CGameData::Serialize(IArchive& a) {
 bool CGameData::Load(const std::string& path) {
   CArchive archive(false);
   if (!archive.Load(path)) {
+    // A missing file is an empty slot or history entry, and the decompression says itself what is wrong with
+    // a blob; the rest is said once here.
+    if (archive.GetLoadResult() == CArchive::LoadResult::kEmpty)
+      DebugPrintAlways("CGameData::Load() 空のファイルのため読みません : %s", path.c_str());
+    if (archive.GetLoadResult() == CArchive::LoadResult::kUnreadable)
+      DebugPrintAlways("CGameData::Load() ファイルを読み込めません : %s", path.c_str());
     Clear();
     return false;
+  }
+  // The record starts with the valid flag (1 byte) and the comment's length: a length beyond the record's
+  // bytes would read every later field from the wrong place.
+  const std::vector<std::uint8_t>& bytes = archive.GetBuffer();
+  if (bytes.size() >= 5) {
+    const std::uint32_t length = static_cast<std::uint32_t>(bytes[1]) | static_cast<std::uint32_t>(bytes[2]) << 8 |
+                                 static_cast<std::uint32_t>(bytes[3]) << 16 | static_cast<std::uint32_t>(bytes[4]) << 24;
+    if (length > bytes.size() - 5) {
+      DebugPrintAlways("CGameData::Load() コメントの長さ %u バイトが記録の残り %u バイトを超えています : %s", length,
+                       static_cast<std::uint32_t>(bytes.size() - 5), path.c_str());
+      Clear();
+      return false;
+    }
   }
   archive.SetStoring(false);
   Serialize(archive);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -61,7 +62,7 @@ class StubStory : public IDataHost {
     put(26, 1, 2);
     put(28, 24, 2);
     for (int y = 0; y < kThumbH; ++y)
-      for (int x = 0; x < kThumbW; ++x) put(54 + static_cast<std::size_t>(y * row + x * 3), kThumbColour, 3);
+      for (int x = 0; x < kThumbW; ++x) put(54 + static_cast<std::size_t>(y * row + x * 3), thumbColour, 3);
     std::ofstream out(native, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);
@@ -86,6 +87,7 @@ class StubStory : public IDataHost {
   std::array<std::unique_ptr<CGameData>, CApp::kRecordCount> records;
   VaduZiriZOV4er::GameBase::CEditTextTexture edit;
   bool story = true;
+  std::uint32_t thumbColour = kThumbColour;
   int stores = 0;
   std::vector<int> locks;
 };
@@ -100,6 +102,7 @@ class DataScreen : public WidgetScreen {
   }
   void TearDown() override {
     platform::testing::SetFileTransferHook(nullptr);
+    VaduZiriZOV4er::Base::File::CPendingFiles::SetKillHook(nullptr);
     scene.reset();
     WidgetScreen::TearDown();
   }
@@ -382,6 +385,58 @@ TEST_F(DataScreen, AFailedWriteKeepsTheOldSlotWhole) {
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(scene->GetSlotRecord(6).m_IntA[100], 100);
   }
+}
+
+// A kill at any rename of a slot's commit (the hook stops the commit there as a killed process would) leaves,
+// once the next start has recovered the folder, the old save whole (killed before the list of the save's files
+// was in place) or the new one whole: every record and the thumbnail of one save, and no temporary left.
+TEST_F(DataScreen, AKillAtAnyRenameOfASaveLeavesTheOldOrTheNewSaveWhole) {
+  using VaduZiriZOV4er::Base::File::CPendingFiles;
+  static int killAt = -1, renames = 0;
+  CPendingFiles::SetKillHook([](int rename) {
+    renames = std::max(renames, rename + 1);
+    return rename == killAt;
+  });
+  auto save = [&](int seed, std::uint32_t colour, int kill) {
+    story.Fill(seed);
+    story.thumbColour = colour;
+    killAt = kill;
+    Make(false);
+    EXPECT_EQ(scene->SaveSlot(6, 5), kill < 0);
+    killAt = -1;
+  };
+  // Which save the slot holds: its seed when every record and the thumbnail agree, else -1.
+  auto held = [&]() {
+    Make(true);
+    scene->SetPage(5);
+    scene->LoadSlot(6);
+    const int seed = story.GetRecord(0).m_IntA[100];
+    for (int r = 0; r < CApp::kRecordCount; ++r) {
+      const CGameData& d = story.GetRecord(r);
+      if (!d.m_Valid || d.m_IntA[100 + r] != seed + r || d.m_String[3] != "s" + std::to_string(seed + r)) return -1;
+    }
+    const std::string bmp = Bytes(File("save057.bmp"));
+    const std::uint32_t colour = seed == 100 ? 0x102030u : 0x405060u;
+    if (bmp.size() < 57 || static_cast<unsigned char>(bmp[54]) != (colour & 0xFF) ||
+        static_cast<unsigned char>(bmp[56]) != (colour >> 16)) {
+      return -1;
+    }
+    return seed;
+  };
+  save(300, 0x405060u, -1);
+  const int total = renames;
+  EXPECT_EQ(total, 1 + CDataScene::kHistory + 2);  // the list, then the history, the thumbnail, the record
+  for (int k = 0; k < total; ++k) {
+    SCOPED_TRACE(k);
+    save(100, 0x102030u, -1);
+    save(300, 0x405060u, k);
+    EXPECT_NE(SaveFiles(), SlotFiles(57));  // temporaries left behind by the kill
+    orvane_test::DebugCapture log;
+    CPendingFiles::Recover(CApp::SaveFolder());
+    EXPECT_EQ(SaveFiles(), SlotFiles(57));
+    EXPECT_EQ(held(), k == 0 ? 100 : 300);
+  }
+  CPendingFiles::SetKillHook(nullptr);
 }
 
 // A damaged record shows as an empty slot that cannot be loaded or commented, and is never written.

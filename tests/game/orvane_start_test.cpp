@@ -157,6 +157,64 @@ TEST_F(ProgramTest, ARefusedCloseKeepsRunningAndSigtermEndsWithoutAsking) {
               ::testing::ExitedWithCode(0), "");
 }
 
+// SIGTERM while the quit question is open in the dialog host's nested loop (the game thread inside it): the box
+// ends as its cancel would, the game saves its settings record and exits with 0. A run that stays in the box is
+// ended by the watchdog with 99.
+TEST_F(ProgramTest, SigtermEndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits) {
+  VaduZiriZOV4er::GameLibrary::CConfigData before;
+  ASSERT_FALSE(before.Load(false)) << "no settings record before the run";
+  EXPECT_EXIT(
+      {
+        static std::atomic<bool> open{false};
+        BlockExitSignals();  // before the watchdog's thread, which must not take the signal
+        platform::testing::SetMessageBoxFailure([] { return true; });  // the box is the dialog host's
+        platform::testing::SetDialogDriver([](HWND) { open = true; });
+        platform::testing::SetDialogLoopAfterDriver(true);
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::seconds(90));
+          std::_Exit(99);
+        }).detach();
+        RunProgram(0, 0, [](CMyAppBase* app) {
+          if (!WaitFrames(app, 2)) std::_Exit(91);
+          PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
+          for (int i = 0; i < 3000 && !open; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          if (!open) std::_Exit(92);
+          kill(getpid(), SIGTERM);
+        });
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string log = ReadFile(LogPath());
+  EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos) << log;
+  VaduZiriZOV4er::GameLibrary::CConfigData after;
+  EXPECT_TRUE(after.Load(false)) << "the settings record was saved";
+}
+
+// A save that a kill cut short after its list of files was in place is finished at the next start, and every
+// other temporary of the save folder (a save killed before its list, a list never put in place) goes.
+TEST_F(ProgramTest, TheStartFinishesASaveAKillCutShortAndRemovesLeftoverTemporaries) {
+  const fs::path save = root_ / "data" / "Dunmel" / "save";
+  fs::create_directories(save);
+  const std::pair<const char*, const char*> files[] = {
+      {"save001.sav", "old record"},          {"save001s00.sav", "old history"},
+      {"save001.sav.new", "new record"},      {"save001s00.sav.new", "new history"},
+      {"save001.sav.commit", "save001s00.sav\nsave001.sav\n"},
+      {"save002.bmp.new", "a save killed before its list"}, {"save002.sav.commit.new", "save002.bmp\n"}};
+  for (const auto& [name, bytes] : files) std::ofstream(save / name, std::ios::binary) << bytes;
+  EXPECT_EXIT(RunProgram(IDOK, 0,
+                         [](CMyAppBase* app) {
+                           if (!WaitFrames(app, 2)) std::_Exit(91);
+                           kill(getpid(), SIGTERM);
+                         }),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile(save / "save001.sav"), "new record");
+  EXPECT_EQ(ReadFile(save / "save001s00.sav"), "new history");
+  for (const auto& entry : fs::directory_iterator(save)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.ends_with(".sav")) << name;
+  }
+  EXPECT_FALSE(fs::exists(save / "save002.bmp"));
+}
+
 // Counts the lines of a log that equal line.
 int CountLines(const std::string& log, const std::string& line) {
   int n = 0;

@@ -202,9 +202,8 @@ TEST_F(EditTextTest, CaretAndPlateDrawAgainAfterAReset) {
   const auto before = frame();
   EXPECT_EQ(At(before, caret.x, caret.y + 10), 0x000000u);  // the caret
   EXPECT_GT(plate(before), 100);
-  auto* registry = G3D::CRestore3DResourceManager::GetInstance();
-  registry->ReleaseAll(window.GetHwnd());
-  registry->RestoreAll(window.GetHwnd());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
   e.OnResetDevice();
   const auto after = frame();
   EXPECT_EQ(At(after, caret.x, caret.y + 10), 0x000000u);

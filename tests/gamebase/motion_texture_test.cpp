@@ -375,9 +375,8 @@ TEST_F(MotionDrawTest, ACellCopyDrawsTheSameAfterADeviceReset) {
   EXPECT_EQ(At(before, 10, 20), 0xFFFF00u);
   EXPECT_EQ(Extent(before), (RECT{10, 20, 74, 52}));
 
-  auto* registry = G3D::CRestore3DResourceManager::GetInstance();
-  registry->ReleaseAll(window.GetHwnd());
-  registry->RestoreAll(window.GetHwnd());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
   EXPECT_NE(Frame(m), before) << "the private copy comes back blank until the cell is copied again";
   m.OnResetDevice();
   EXPECT_EQ(Frame(m), before);

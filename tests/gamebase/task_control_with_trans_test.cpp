@@ -332,19 +332,20 @@ TEST(TaskControlWithTransTest, SharedIdsPendingAddsAndChangesDuringAPassKeepThei
     return task ? task->Label() : 0;
   };
   const EdgeCase cases[] = {
-      {"a re-key after the transition gives two entries one id: the first in the live order is found and removed",
+      {"a re-key after the transition onto an id held, or promised to another task, is refused; a task added "
+       "under the new id meanwhile keeps it and the re-keyed task keeps its own",
        [&label](Rig& r, std::ostream& out) {
          r.Fill({1, 2, 3});
-         r.control.ChangeIdAfterTransById(3, 1);
+         out << r.control.ChangeIdAfterTransById(2, 1) << r.control.ChangeIdAfterTransById(2, 7)
+             << r.control.ChangeIdAfterTransById(3, 7) << r.control.ChangeIdAfterTransById(3, 8) << " ";
          r.control.StartTransition(1, 1);
-         out << r.Frame() << " / " << r.Ids() << " " << label(r, 1) << " / ";
-         r.control.RemoveTaskById(1);
-         out << r.Frame() << " / " << r.Ids() << " " << label(r, 1) << " / ";
-         r.control.RemoveTaskWithTransById(1);
-         out << r.Ids() << " " << label(r, 1);
+         r.Add(8, false, 80);
+         out << r.Frame() << " / " << r.Ids() << " " << label(r, 8) << " / ";
+         r.control.RemoveTaskById(7);
+         out << r.Frame() << " / " << r.Ids();
        },
-       "T+1 update1 update2 update3 T- | draw1 draw3 draw2 / 1 1 2 1 / final1 delete1 update3 update2 | draw3 draw2 / "
-       "1 2 3 / 2 0"},
+       "0101 T+1 init80 update1 update2 update3 update80 T- | draw1 draw3 draw2 draw80 / 1 3 7 8 80 / "
+       "final2 delete2 update1 update3 update80 | draw1 draw3 draw80 / 1 3 8"},
       {"an id taken again while its task leaves with the transition: removal by id takes the leaving one first",
        [&label](Rig& r, std::ostream& out) {
          r.Fill({5, 6});

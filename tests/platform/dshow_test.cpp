@@ -510,6 +510,41 @@ TEST_F(DShowTest, TruncatedMovieEndsAtTheDamageWithOneLine) {
   control->Release();
 }
 
+// A cut-short ASF declares no length, so its end is found by reading ahead; it still plays from its first frame
+// (red at 0 s, not a picture decoded without its keyframe) to its last whole packet, and says once that it is
+// cut short.
+TEST_F(DShowTest, ACutShortAsfPlaysFromItsFirstFrameAndSaysOnceThatItIsCutShort) {
+  MovieSpec clip;
+  ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription("seconds=4 fps=10 colours=FF0000,00FF00,0000FF,FFFFFF", &clip), "");
+  ASSERT_EQ(MakeMovie(folder.Native("long.wmv"), clip), "");
+  std::ifstream in(folder.Native("long.wmv"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  folder.WriteNative("cut.wmv", bytes.substr(0, bytes.size() * 3 / 4));
+  std::vector<std::string> lines;
+  std::mutex linesLock;
+  platform::testing::SetDebugOutputCapture([&](const std::string& text) {
+    std::lock_guard<std::mutex> hold(linesLock);
+    if (text.find("cut short") != std::string::npos) lines.push_back(text);
+  });
+  ASSERT_NE(Build("cut.wmv"), nullptr);
+  auto* control = Query<IMediaControl>(IID_IMediaControl);
+  auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return renderer->Frames() >= 1; }));
+  EXPECT_LT(renderer->LastTime(), 0.05);
+  EXPECT_TRUE(Near(renderer->PixelRgb(32, 30), 0xFF0000)) << std::hex << renderer->PixelRgb(32, 30);
+  clockMs += 10000;
+  long code = 0, p1 = 0, p2 = 0;
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+  EXPECT_GT(Position(), 2.0);
+  EXPECT_LT(Position(), 3.5);
+  platform::testing::SetDebugOutputCapture(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("cut.wmv"), std::string::npos) << lines[0];
+  events->Release();
+  control->Release();
+}
+
 // The mixer's manual test output with a DirectSound device, and the clip's graph with the audio renderer
 // connected to the sound's pin as well.
 class DShowSoundTest : public DShowTest {

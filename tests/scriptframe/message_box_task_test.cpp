@@ -134,9 +134,8 @@ TEST_F(MessageBoxTest, TheBackdropIsMadeAgainAfterADeviceReset) {
   box->Show();
   Frames(15);
   const auto before = Screen(0xFFFFFFFFu);
-  auto* registry = G3D::CRestore3DResourceManager::GetInstance();
-  registry->ReleaseAll(window.GetHwnd());
-  registry->RestoreAll(window.GetHwnd());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
   box->OnResetDevice();
   EXPECT_EQ(Screen(0xFFFFFFFFu), before);
   EXPECT_NE(At(before, 5, 5), kWhite);

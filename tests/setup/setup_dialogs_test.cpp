@@ -255,7 +255,9 @@ TEST_F(SetupDialogsTest, BrowsingAppendsTheProductFolderAndShowsIt) {
 
 TEST_F(SetupDialogsTest, MenuCommandsEndWithTheirResults) {
   const std::map<int, INT_PTR> ends = {{2, 0}, {1001, 1}, {1003, 2}, {1004, 3}, {1007, 6}};
-  for (const auto& [id, expected] : ends) {
+  for (const auto& end : ends) {
+    const int id = end.first;  // (a structured binding cannot be captured by clang 14)
+    const INT_PTR expected = end.second;
     INT_PTR result = Show(IDD_SETUP_MENU, SetupMenuDialogProc, [&](HWND d) {
       EXPECT_EQ(Text(d), "TesmoraBrel版 追加セットアップ");
       platform::dialog::ControlState survey;

@@ -278,9 +278,8 @@ TEST_F(CgImageAnime, ADeviceResetKeepsThePixels) {
   anime->Update();
   anime->Update();
   const auto before = Drawn([&] { anime->Draw(); }, 0xFF000000u | kGrey);
-  auto* registry = G3D::CRestore3DResourceManager::GetInstance();
-  registry->ReleaseAll(window.GetHwnd());
-  registry->RestoreAll(window.GetHwnd());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
   for (int i = 0; i < anime->GetFrameCount(); ++i) anime->GetFrame(i)->GetTexture()->Fill(0);  // contents lost
   anime->OnResetDevice();
   const auto after = Drawn([&] { anime->Draw(); }, 0xFF000000u | kGrey);

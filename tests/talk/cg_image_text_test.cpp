@@ -61,9 +61,8 @@ TEST_F(CgImageText, ALineDrawsTheSamePixelsAfterADeviceReset) {
   EXPECT_GE(extent.left, 20);
   EXPECT_GE(extent.top, 30);
 
-  auto* registry = G3D::CRestore3DResourceManager::GetInstance();
-  registry->ReleaseAll(window.GetHwnd());
-  registry->RestoreAll(window.GetHwnd());
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
   // A device that came back with its pictures' contents lost.
   G3D::ITexture* picture = text->GetImage().GetTexture();
   ASSERT_NE(picture, nullptr);

@@ -212,6 +212,41 @@ TEST(GameData, MissingDamagedAndUnwritableFiles) {
   EXPECT_EQ(tmp.ReadNative("save/save002.sav"), before);
 }
 
+// A record file that is empty, or whose comment claims more bytes than the record holds, is refused with one
+// line naming the file and what is wrong with it; a missing file is an empty slot and says nothing.
+TEST(GameData, ARefusedFileSaysOnceWhatIsWrongWithIt) {
+  TempFolder tmp;
+  tmp.WriteNative("empty.sav", "");
+  auto full = std::make_unique<CGameData>();
+  full->m_Comment = "c";
+  Bytes bytes = Store(*full);
+  const std::uint32_t length = 0x7FFFFFF0u;
+  std::memcpy(bytes.data() + 1, &length, 4);
+  CArchive file(true);
+  file.SerializeBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  ASSERT_TRUE(file.Save(tmp.Path("comment.sav")));
+  const struct {
+    const char* file;
+    const char* what;  // empty: no line
+  } cases[] = {{"empty.sav", "空のファイル"},
+               {"comment.sav", "コメントの長さ 2147483632 バイト"},
+               {"none.sav", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    DebugCapture log;
+    auto back = std::make_unique<CGameData>();
+    back->m_IntA[1] = 5;
+    EXPECT_FALSE(back->Load(tmp.Path(c.file)));
+    EXPECT_EQ(back->m_IntA[1], 0);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), c.what[0] != '\0' ? 1u : 0u);
+    if (lines.empty()) continue;
+    EXPECT_NE(lines[0].find("CGameData::Load()"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(tmp.Path(c.file)), std::string::npos) << lines[0];
+  }
+}
+
 // A slot whose list claims many elements but ends 1 to 3 bytes into the first one: the load stops there at once
 // and fails, with one line and nothing of the slot kept. A count above what the list can hold is refused
 // before any element is read.
