@@ -660,6 +660,39 @@ TEST_F(WaveSoundTest, OneShotStreamLostInItsLastSecondsPlaysItsTailOnce) {
   EXPECT_EQ(log_.Lines(), std::vector<std::string>{"CWaveSoundDSStream::_RestoreInnerThread()"});
 }
 
+// A new position on a playing stream is heard and read at once (not after the 2 seconds already in its ring);
+// on a paused one it is read at once and Replay goes on from it.
+TEST_F(WaveSoundTest, StreamSetCurrentPosTakesEffectAtOnce) {
+  CDirectSound* device = OpenDevice(AudioOutput::Manual);
+  const Fixture f = Chirp("seek.wav", 8.0);
+  StreamGate gate;
+  CWaveSoundDS sound(device);
+  ASSERT_TRUE(sound.Load(f.path));
+  ASSERT_TRUE(sound.Play(true, 0.0));
+  gate.WaitParked();
+  Advance(Frames(0.5));
+  ASSERT_TRUE(sound.SetCurrentPos(5.0));
+  EXPECT_NEAR(sound.GetCurrentPos(), 5.0, 1.0 / 60);
+  EXPECT_TRUE(sound.IsPlay());
+  EXPECT_TRUE(sound.IsLoop());
+  gate.WaitParked();
+  // Heard from 5 s once the old run's fade is over.
+  EXPECT_EQ(Slice(Advance(Frames(0.5)), kFadeFrames, Frames(0.5) - kFadeFrames),
+            Slice(Expected(f, Frames(5.0), Frames(0.5), true), kFadeFrames, Frames(0.5) - kFadeFrames));
+  EXPECT_NEAR(sound.GetCurrentPos(), 5.5, 1.0 / 60);
+
+  ASSERT_TRUE(sound.Pause());
+  EXPECT_NEAR(sound.GetCurrentPos(), 5.5, 1.0 / 60) << "where it was paused";
+  ASSERT_TRUE(sound.SetCurrentPos(2.0));
+  EXPECT_DOUBLE_EQ(sound.GetCurrentPos(), 2.0);
+  EXPECT_TRUE(sound.IsPause());
+  Advance(kFadeFrames);
+  ASSERT_TRUE(sound.Replay());
+  EXPECT_TRUE(sound.IsLoop());
+  gate.WaitParked();
+  EXPECT_EQ(Advance(Frames(0.25)), Expected(f, Frames(2.0), Frames(0.25), true));
+}
+
 TEST_F(WaveSoundTest, StreamPauseAndReplayResumeWithTheLoopFlag) {
   CDirectSound* device = OpenDevice(AudioOutput::Manual);
   const Fixture f = Chirp("resume.wav", 3.2);
