@@ -129,7 +129,8 @@ void CTalkCgImageManager::Update() {
   // staged change or a running transition as well.
   m_Shake.offset = _StepShake();
   for (const auto& [id, t] : m_pControl->GetAllTasks()) {
-    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(t)) task->SetShakeOffset(m_Shake.offset.first, m_Shake.offset.second);
+    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(t))
+      task->SetShakeOffset(m_Shake.offset.first, m_Shake.offset.second);
   }
   m_pControl->Update();
   // Plays that ended by themselves move their final values into the records; a record without a task has no
@@ -598,20 +599,22 @@ void CTalkCgImageManager::GetMatrix(int layer, D3DMATRIX* matrix) {
   if (matrix != nullptr) std::memcpy(matrix->m, m.m, sizeof m.m);
 }
 
-int CTalkCgImageManager::GetBright(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetBright() : 0;
-}
-
-int CTalkCgImageManager::GetBlur(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetBlur() : 0;
-}
-
-int CTalkCgImageManager::GetDrawMode(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetDrawMode() : 0;
-}
+// A layer's value, the neutral one without the layer.
+#define ORVANE_LAYER_GETTER(Type, Name, neutral)                                      \
+  Type CTalkCgImageManager::Name(int layer) {                                         \
+    ITalkCgImageTaskBase* task = GetLayerTask(layer);                                 \
+    return task != nullptr ? task->Name() : neutral;                                  \
+  }
+ORVANE_LAYER_GETTER(int, GetBright, 0)
+ORVANE_LAYER_GETTER(int, GetBlur, 0)
+ORVANE_LAYER_GETTER(int, GetDrawMode, 0)
+ORVANE_LAYER_GETTER(bool, IsWave, false)
+ORVANE_LAYER_GETTER(int, GetWaveSpeed, 0)
+ORVANE_LAYER_GETTER(int, GetWaveFrequency, 0)
+ORVANE_LAYER_GETTER(int, GetWaveAmplitude, 0)
+ORVANE_LAYER_GETTER(bool, IsInfoAnimePlaying, false)
+ORVANE_LAYER_GETTER(int, GetInfoAnimeTime, 0)
+#undef ORVANE_LAYER_GETTER
 
 // Commands passed to the layer and written to the record, without finishing a play.
 #define ORVANE_LAYER_COMMAND(Name, Type, taskCall, recordWrite)                       \
@@ -625,26 +628,6 @@ ORVANE_LAYER_COMMAND(SetWaveSpeed, int, SetWaveSpeed(value), waveSpeed = value)
 ORVANE_LAYER_COMMAND(SetWaveFrequency, int, SetWaveFrequency(value), waveFrequency = value)
 ORVANE_LAYER_COMMAND(SetWaveAmplitude, int, SetWaveAmplitude(value), waveAmplitude = value)
 #undef ORVANE_LAYER_COMMAND
-
-bool CTalkCgImageManager::IsWave(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr && task->IsWave();
-}
-
-int CTalkCgImageManager::GetWaveSpeed(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetWaveSpeed() : 0;
-}
-
-int CTalkCgImageManager::GetWaveFrequency(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetWaveFrequency() : 0;
-}
-
-int CTalkCgImageManager::GetWaveAmplitude(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetWaveAmplitude() : 0;
-}
 
 void CTalkCgImageManager::SetInMotion(int layer, int kind, int frames) {
   Lock lock(&m_Lock);
@@ -773,20 +756,10 @@ void CTalkCgImageManager::FinishInfoAnime(int layer) {
   d->animePlaying = false;
 }
 
-bool CTalkCgImageManager::IsInfoAnimePlaying(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr && task->IsInfoAnimePlaying();
-}
-
 void CTalkCgImageManager::SetInfoAnimeTime(int layer, int time) {
   Lock lock(&m_Lock);
   if (ITalkCgImageTaskBase* task = GetLayerTask(layer)) task->SetInfoAnimeTime(time);
   if (GraphicsData* d = _Record(layer)) d->animeTime = time;
-}
-
-int CTalkCgImageManager::GetInfoAnimeTime(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetInfoAnimeTime() : 0;
 }
 
 // ---- the layer set --------------------------------------------------------------------------------------

@@ -396,7 +396,7 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
   const std::string random = "i:" + std::to_string(static_cast<std::int32_t>(reference.GenRand() % 1000u));
 
   struct Row {
-    const char* name;
+    std::string name;
     std::function<void()> before;  // input or frames the row needs first
     std::string code;              // statements run first
     std::string expr;              // the effect or result, evaluated as "kind:value"
@@ -404,6 +404,20 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
     std::function<std::string()> probe = nullptr;  // in place of expr: what the game side shows
   };
   const auto frame = [&] { script->Update(); };
+  // The getters of a picture family ("Sprite", "DivideSprite", "ButtonSprite") on an id, each read against the
+  // value the family's setters above stored: width, height, position, bright, scale, rotation.
+  const auto getters = [](const std::string& family, int id, const std::vector<const char*>& values) {
+    static const char* const kParts[] = {"Width",   "Height",        "PosX",          "PosY",     "Bright",
+                                         "ScaleX",  "ScaleY",        "ScaleCenterX",  "ScaleCenterY",
+                                         "RotateX", "RotateY",       "RotateZ",       "RotateCenterX",
+                                         "RotateCenterY"};
+    std::vector<Row> out;
+    for (std::size_t i = 0; i < std::size(kParts); ++i) {
+      const std::string name = "Get" + family + kParts[i];
+      out.push_back({name, nullptr, "", name + "(" + std::to_string(id) + ")", values[i]});
+    }
+    return out;
+  };
   const auto pointerAt = [&](int x, int y, bool click) {
     return [this, x, y, click] {
       mouse.x = x;
@@ -419,7 +433,11 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
       return Eval(expr);
     };
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows;
+  const auto add = [&rows](std::vector<Row> more) {
+    for (Row& row : more) rows.push_back(std::move(row));
+  };
+  add({
       // Suspended after its start and after one frame, finished after the second: "ss-", then its last step.
       {"Suspend", nullptr, "function steps() { step <- 1; Suspend(); step <- 2; Suspend(); step <- 3; }", "", "ss-i:3",
        [&] {
@@ -441,25 +459,13 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
       {"SetSpriteBright", nullptr, "SetSpriteBright(1, 300);", "GetSpriteBright(1)", "i:255"},
       {"SetSpriteScale", nullptr, "SetSpriteScale(1, 2.0, 0.5, 3, 4);", "GetSpriteScaleX(1) * 10 + GetSpriteScaleY(1)",
        "f:20.500000"},
-      {"SetSpriteRotate", nullptr, "SetSpriteRotate(1, 1, 2, 3, 4, 5);",
-       "GetSpriteRotateX(1) * 10000 + GetSpriteRotateY(1) * 1000 + GetSpriteRotateZ(1) * 100 + "
-       "GetSpriteRotateCenterX(1) * 10 + GetSpriteRotateCenterY(1)",
-       "i:12345"},
+      {"SetSpriteRotate", nullptr, "SetSpriteRotate(1, 1, 2, 3, 4, 5);", "GetSpriteRotateCenterY(1)", "i:5"},
       {"IsSpriteLinear", nullptr, "SetSpriteLinear(1, true);", "IsSpriteLinear(1)", "b:true"},
-      {"GetSpriteWidth", nullptr, "", "GetSpriteWidth(1)", "i:40"},
-      {"GetSpriteHeight", nullptr, "", "GetSpriteHeight(1)", "i:30"},
-      {"GetSpritePosX", nullptr, "", "GetSpritePosX(1)", "i:7"},
-      {"GetSpritePosY", nullptr, "", "GetSpritePosY(1)", "i:8"},
-      {"GetSpriteBright", nullptr, "", "GetSpriteBright(1)", "i:255"},
-      {"GetSpriteScaleX", nullptr, "", "GetSpriteScaleX(1)", "f:2.000000"},
-      {"GetSpriteScaleY", nullptr, "", "GetSpriteScaleY(1)", "f:0.500000"},
-      {"GetSpriteScaleCenterX", nullptr, "", "GetSpriteScaleCenterX(1)", "i:3"},
-      {"GetSpriteScaleCenterY", nullptr, "", "GetSpriteScaleCenterY(1)", "i:4"},
-      {"GetSpriteRotateX", nullptr, "", "GetSpriteRotateX(1)", "i:1"},
-      {"GetSpriteRotateY", nullptr, "", "GetSpriteRotateY(1)", "i:2"},
-      {"GetSpriteRotateZ", nullptr, "", "GetSpriteRotateZ(1)", "i:3"},
-      {"GetSpriteRotateCenterX", nullptr, "", "GetSpriteRotateCenterX(1)", "i:4"},
-      {"GetSpriteRotateCenterY", nullptr, "", "GetSpriteRotateCenterY(1)", "i:5"},
+  });
+  add(getters("Sprite", 1,
+              {"i:40", "i:30", "i:7", "i:8", "i:255", "f:2.000000", "f:0.500000",
+               "i:3", "i:4", "i:1", "i:2", "i:3", "i:4", "i:5"}));
+  add({
       // divided sprites (a grid of 5 x 2 cells of 20 x 20)
       {"LoadDivideSprite", nullptr, "", "LoadDivideSprite(2, grid, false, 5, 2)", "b:true"},
       {"ReleaseDivideSprite", nullptr, "LoadDivideSprite(9, grid, false, 1, 1); ReleaseDivideSprite(9);",
@@ -474,26 +480,15 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
       {"SetDivideSpriteScale", nullptr, "SetDivideSpriteScale(2, 1.5, 3.0, 6, 7);",
        "GetDivideSpriteScaleX(2) * 10 + GetDivideSpriteScaleY(2)", "f:18.000000"},
       {"SetDivideSpriteRotate", nullptr, "SetDivideSpriteRotate(2, 6, 7, 8, 9, 1);",
-       "GetDivideSpriteRotateX(2) * 10000 + GetDivideSpriteRotateY(2) * 1000 + GetDivideSpriteRotateZ(2) * 100 + "
-       "GetDivideSpriteRotateCenterX(2) * 10 + GetDivideSpriteRotateCenterY(2)",
-       "i:67891"},
+       "GetDivideSpriteRotateCenterY(2)", "i:1"},
       {"GetDivideSpriteNumX", nullptr, "", "GetDivideSpriteNumX(2)", "i:3"},
       {"GetDivideSpriteNumY", nullptr, "", "GetDivideSpriteNumY(2)", "i:1"},
       {"IsDivideSpriteLinear", nullptr, "SetDivideSpriteLinear(2, true);", "IsDivideSpriteLinear(2)", "b:true"},
-      {"GetDivideSpriteWidth", nullptr, "", "GetDivideSpriteWidth(2)", "i:20"},
-      {"GetDivideSpriteHeight", nullptr, "", "GetDivideSpriteHeight(2)", "i:20"},
-      {"GetDivideSpritePosX", nullptr, "", "GetDivideSpritePosX(2)", "i:9"},
-      {"GetDivideSpritePosY", nullptr, "", "GetDivideSpritePosY(2)", "i:10"},
-      {"GetDivideSpriteBright", nullptr, "", "GetDivideSpriteBright(2)", "i:0"},
-      {"GetDivideSpriteScaleX", nullptr, "", "GetDivideSpriteScaleX(2)", "f:1.500000"},
-      {"GetDivideSpriteScaleY", nullptr, "", "GetDivideSpriteScaleY(2)", "f:3.000000"},
-      {"GetDivideSpriteScaleCenterX", nullptr, "", "GetDivideSpriteScaleCenterX(2)", "i:6"},
-      {"GetDivideSpriteScaleCenterY", nullptr, "", "GetDivideSpriteScaleCenterY(2)", "i:7"},
-      {"GetDivideSpriteRotateX", nullptr, "", "GetDivideSpriteRotateX(2)", "i:6"},
-      {"GetDivideSpriteRotateY", nullptr, "", "GetDivideSpriteRotateY(2)", "i:7"},
-      {"GetDivideSpriteRotateZ", nullptr, "", "GetDivideSpriteRotateZ(2)", "i:8"},
-      {"GetDivideSpriteRotateCenterX", nullptr, "", "GetDivideSpriteRotateCenterX(2)", "i:9"},
-      {"GetDivideSpriteRotateCenterY", nullptr, "", "GetDivideSpriteRotateCenterY(2)", "i:1"},
+  });
+  add(getters("DivideSprite", 2,
+              {"i:20", "i:20", "i:9", "i:10", "i:0", "f:1.500000", "f:3.000000",
+               "i:6", "i:7", "i:6", "i:7", "i:8", "i:9", "i:1"}));
+  add({
       // buttons (kind 2: a click pushes down and up; cells of 20 x 20 at 50, 60)
       {"LoadButtonSprite", nullptr, "",
        "LoadButtonSprite(3, 2, grid, false, 5, 2, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0)", "b:true"},
@@ -526,23 +521,12 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
       {"SetButtonSpriteScale", nullptr, "SetButtonSpriteScale(3, 0.25, 4.0, 2, 3);",
        "GetButtonSpriteScaleX(3) * 100 + GetButtonSpriteScaleY(3)", "f:29.000000"},
       {"SetButtonSpriteRotate", nullptr, "SetButtonSpriteRotate(3, 9, 8, 7, 6, 5);",
-       "GetButtonSpriteRotateX(3) * 10000 + GetButtonSpriteRotateY(3) * 1000 + GetButtonSpriteRotateZ(3) * 100 + "
-       "GetButtonSpriteRotateCenterX(3) * 10 + GetButtonSpriteRotateCenterY(3)",
-       "i:98765"},
-      {"GetButtonSpriteWidth", nullptr, "", "GetButtonSpriteWidth(3)", "i:20"},
-      {"GetButtonSpriteHeight", nullptr, "", "GetButtonSpriteHeight(3)", "i:20"},
-      {"GetButtonSpritePosX", nullptr, "", "GetButtonSpritePosX(3)", "i:52"},
-      {"GetButtonSpritePosY", nullptr, "", "GetButtonSpritePosY(3)", "i:61"},
-      {"GetButtonSpriteBright", nullptr, "", "GetButtonSpriteBright(3)", "i:128"},
-      {"GetButtonSpriteScaleX", nullptr, "", "GetButtonSpriteScaleX(3)", "f:0.250000"},
-      {"GetButtonSpriteScaleY", nullptr, "", "GetButtonSpriteScaleY(3)", "f:4.000000"},
-      {"GetButtonSpriteScaleCenterX", nullptr, "", "GetButtonSpriteScaleCenterX(3)", "i:2"},
-      {"GetButtonSpriteScaleCenterY", nullptr, "", "GetButtonSpriteScaleCenterY(3)", "i:3"},
-      {"GetButtonSpriteRotateX", nullptr, "", "GetButtonSpriteRotateX(3)", "i:9"},
-      {"GetButtonSpriteRotateY", nullptr, "", "GetButtonSpriteRotateY(3)", "i:8"},
-      {"GetButtonSpriteRotateZ", nullptr, "", "GetButtonSpriteRotateZ(3)", "i:7"},
-      {"GetButtonSpriteRotateCenterX", nullptr, "", "GetButtonSpriteRotateCenterX(3)", "i:6"},
-      {"GetButtonSpriteRotateCenterY", nullptr, "", "GetButtonSpriteRotateCenterY(3)", "i:5"},
+       "GetButtonSpriteRotateCenterY(3)", "i:5"},
+  });
+  add(getters("ButtonSprite", 3,
+              {"i:20", "i:20", "i:52", "i:61", "i:128", "f:0.250000", "f:4.000000",
+               "i:2", "i:3", "i:9", "i:8", "i:7", "i:6", "i:5"}));
+  add({
       // particles (one picture; the empty slots are unused)
       {"LoadParticleSprite", nullptr, "", "LoadParticleSprite(4, \"\", red, \"\", \"\", \"\", 0, 2, 50)", "b:true"},
       {"ReleaseParticleSprite", nullptr,
@@ -576,8 +560,8 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
       {"IsPauseSound", nullptr, "PauseSound(2);", "IsPauseSound(2)", "b:true"},
       {"IsLoopSound", nullptr, "", "IsLoopSound(2)", "b:true"},
       // input
-      {"IsPushKey", [this] { keyboard.down = {0x1B}; }, "", "IsPushKey(\"VK_ESCAPE\", 1) && !IsPushKey(\"VK_ESCAPE\", 0)",
-       "b:true"},
+      {"IsPushKey", [this] { keyboard.down = {0x1B}; }, "",
+       "IsPushKey(\"VK_ESCAPE\", 1) && !IsPushKey(\"VK_ESCAPE\", 0)", "b:true"},
       {"IsPushLButton", [this] { mouse.leftDown = true; }, "", "IsPushLButton(1)", "b:true"},
       {"IsPushRButton", nullptr, "", "IsPushRButton(0)", "b:false"},
       {"IsPushMButton", nullptr, "", "IsPushMButton(0)", "b:false"},
@@ -595,12 +579,12 @@ TEST_F(ScriptNativesTest, EveryNativeShowsItsEffectFromAScript) {
       {"SetCounter", nullptr, "SetCounter(1, 0, 100, 11);", "GetCounterValue(1, 5)", "i:50"},
       {"GetCounterValue", nullptr, "", "GetCounterValue(1, 10)", "i:100"},
       {"ReleaseCounter", nullptr, "ReleaseCounter(1);", "GetCounterValue(1, 10)", "i:0"},
-  };
+  });
   std::set<std::string> covered;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     covered.insert(row.name);
-    EXPECT_NE((row.code + row.expr).find(std::string(row.name) + "("), std::string::npos) << "the row calls it";
+    EXPECT_NE((row.code + row.expr).find(row.name + "("), std::string::npos) << "the row calls it";
     if (row.before) row.before();
     if (!row.code.empty()) Run(row.code);
     EXPECT_EQ(row.probe ? row.probe() : Eval(row.expr), row.expected);

@@ -237,7 +237,8 @@ TEST_F(CgImageParticle, AFountainTriesABoundedNumberOfSpawnsAnUpdate) {
   layer.Update();
   VaduZiriZOV4er::Base::Math::CRandom reference;
   reference.SetSeed(5489u);
-  ASSERT_GT(reference.GetRandom(static_cast<std::uint32_t>(2147483647ull * 6 / 1000)), GL::CParticleBase::kMaxSpawnTries);
+  const auto wanted = static_cast<std::uint32_t>(2147483647ull * 6 / 1000);  // the amount's spawns a frame
+  ASSERT_GT(reference.GetRandom(wanted), GL::CParticleBase::kMaxSpawnTries);
   for (std::uint32_t i = 0; i < GL::CParticleBase::kMaxSpawnTries; ++i) reference.GenRand();
   EXPECT_EQ(GL::CParticleOfKind<2>::SharedGenerator().random.GenRand(), reference.GenRand());
   EXPECT_EQ(Count(layer), 0u);
