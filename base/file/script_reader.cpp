@@ -78,6 +78,7 @@ void CScriptReader::_Adopt(Buffer buffer, std::uint32_t size) {
   m_Buffer = std::move(buffer);
   m_Size = size;
   m_Cursor = 0;
+  m_Line = 0;
 }
 
 bool CScriptReader::Load(const std::string& path) {
@@ -107,6 +108,7 @@ bool CScriptReader::IsEnd() const { return m_Buffer == nullptr || m_Cursor > m_S
 
 void CScriptReader::_ReadOneLine(std::string& line) {
   line.clear();
+  ++m_Line;
   while (m_Cursor <= m_Size) {
     const char c = m_Buffer.get()[m_Cursor];
     if (c == '\n') {

@@ -34,6 +34,8 @@ class CScriptReader {
   bool ReadRawLine(std::string& line);
 
   bool IsEnd() const;
+  // The number (from 1) of the line in the text that the last ReadLine or ReadRawLine gave; 0 before the first.
+  int GetLineNumber() const { return m_Line; }
 
  private:
   void _ReadOneLine(std::string& line);
@@ -48,6 +50,7 @@ class CScriptReader {
   Buffer m_Buffer;  // the text followed by one extra line feed (allocator manager); null when nothing is loaded
   std::size_t m_Cursor = 0;
   std::uint32_t m_Size = 0;
+  int m_Line = 0;
 };
 
 }  // namespace VaduZiriZOV4er::Base::File

@@ -138,8 +138,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     return 0;
   }
 
-  // Sounds made later keep playing while another window has the focus.
+  // Sounds made later keep playing while another window has the focus, and take a playback rate of their own
+  // (the scene scripts' "SetFrequencySound" and "GetFrequencySound" work on every sound).
   Sound::CDirectSoundConfig::GetInnerConfig()->GlobalFocus = 1;
+  Sound::CDirectSoundConfig::GetInnerConfig()->CtrlFrequency = 1;
 
   Thread::CMutex appMutex;
   if (appMutex.Create(AppFrame::GetInitializerScript()->GetString("AppName").c_str()) != 1) {

@@ -459,6 +459,42 @@ int CTaskControlWithTrans::GetIdAt(int index) {
   return entries[static_cast<std::size_t>(index)]->id;
 }
 
+namespace {
+// Each entry once (where it first came), then by id.
+std::vector<std::pair<int, ITask*>> IdsAndTasks(std::vector<TaskEntry*> entries) {
+  std::vector<TaskEntry*> seen;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&seen](TaskEntry* e) {
+                                 if (std::find(seen.begin(), seen.end(), e) != seen.end()) return true;
+                                 seen.push_back(e);
+                                 return false;
+                               }),
+                entries.end());
+  std::stable_sort(entries.begin(), entries.end(), ById);
+  std::vector<std::pair<int, ITask*>> out;
+  for (const TaskEntry* entry : entries) {
+    if (entry->task != nullptr) out.emplace_back(entry->id, entry->task);
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<std::pair<int, ITask*>> CTaskControlWithTrans::GetAllTasks() const {
+  std::vector<TaskEntry*> entries;
+  for (const TaskSet* set : {&m_Live, &m_Old, &m_AddPending, &m_RemovePending}) {
+    entries.insert(entries.end(), set->begin(), set->end());
+  }
+  return IdsAndTasks(std::move(entries));
+}
+
+std::vector<std::pair<int, ITask*>> CTaskControlWithTrans::GetDrawnTasks() const {
+  std::vector<TaskEntry*> entries;
+  for (TaskEntry* entry : m_Live) {
+    if (entry->suspendCount == 0 && !entry->drawStop) entries.push_back(entry);
+  }
+  return IdsAndTasks(std::move(entries));
+}
+
 // --- Ids ---------------------------------------------------------------------------------------------------------
 
 void CTaskControlWithTrans::_ChangeAfterTrans(const std::vector<TaskEntry*>& entries, int suspendDelta,

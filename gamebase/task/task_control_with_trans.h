@@ -25,6 +25,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/math/counter.h"
@@ -138,6 +139,13 @@ class CTaskControlWithTrans : public ITask {
   virtual int GetCount();
   // The id of the index-th existing entry, the live set first, or kNoTaskId.
   virtual int GetIdAt(int index);
+  // (id, task) of every entry that a set holds, each once, by id: the live set, the outgoing set of a running
+  // transition and those waiting to be added or removed (the existing entries leave out the last two kinds).
+  std::vector<std::pair<int, ITask*>> GetAllTasks() const;
+  // (id, task) of the live set by id, as far as it is drawn (not suspended, drawing not stopped): what Draw shows
+  // outside a transition (entries waiting for removal still among them, those waiting to be added not) and in
+  // the incoming picture of one.
+  std::vector<std::pair<int, ITask*>> GetDrawnTasks() const;
 
   // Carries out the collected changes through a transition of the kind over the frames (0 counts as 1). False,
   // with the change made without animation, when the driver cannot make the transition.

@@ -36,10 +36,19 @@ void CExecuteScriptScene::Initialize() {
     sqstd_seterrorhandlers(v);
     sq_setcompilererrorhandler(v, LogCompileError);
     sq_setprintfunc(v, GameBase::SquirrelPrint);
+    m_ScriptHost.WatchOperations();
     m_ScriptHost.RegisterFunctions();
     frame->RegisterFunctions(&squirrel);
     // A file that cannot be read is logged by the load itself, a compile error by the handler above.
-    if (squirrel.Load(m_Script)) {
+    const bool loaded = squirrel.Load(m_Script);
+    if (m_ScriptHost.EndCall()) {
+      // Its top-level code ran over the budget: nothing more of it runs.
+    } else if (loaded && squirrel.IsSuspended()) {
+      // The machine waits inside the top-level code, which the frames go on with; the entry function cannot
+      // be called.
+      DebugPrintAlways("CExecuteScriptScene::Initialize() %s: 最上位のコードが Suspend() を呼んだため、関数 %s は呼ばれません",
+                       m_Script.c_str(), m_Function.c_str());
+    } else if (loaded) {
       sq_pushroottable(v);
       sq_pushstring(v, m_Function.c_str(), -1);
       if (SQ_SUCCEEDED(sq_get(v, -2))) {
@@ -48,6 +57,7 @@ void CExecuteScriptScene::Initialize() {
         sq_call(v, 1, SQFalse, SQTrue);
         // A function that returned leaves itself and the root table; a suspended one keeps its frame.
         if (sq_getvmstate(v) == SQ_VMSTATE_IDLE) sq_pop(v, 2);
+        m_ScriptHost.EndCall();
       } else {
         sq_pop(v, 1);
         DebugPrintAlways("CExecuteScriptScene::Initialize() %s に関数 %s がありません", m_Script.c_str(),

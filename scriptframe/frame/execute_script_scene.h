@@ -2,8 +2,10 @@
 // script. Initialize opens a fresh machine with the 127 natives and the 24 frame functions, loads the script and
 // calls its entry function, which runs until it calls "Suspend" or returns; from then on the script host wakes
 // it once per frame. A script that cannot be read or compiled, or lacks its entry function, leaves a black scene
-// and one log line naming the file (and the compiler's file, line and column). The scene listens to the settings
-// until Finalize, so a volume change reaches its sounds while it is suspended under a fast call.
+// and one log line naming the file (and the compiler's file, line and column); so does a script one of whose
+// calls runs over the host's operation budget (CGameScript::kOperationBudget). Top-level code that suspends is
+// logged: the entry function is then never called. The scene listens to the settings until Finalize, so a
+// volume change reaches its sounds while it is suspended under a fast call.
 #pragma once
 
 #include <string>

@@ -1,7 +1,10 @@
 #include "scriptframe/script/game_script.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "base/debug/debug_print.h"
+#include "squirrel/sqstd/sqstdaux.h"
 #include "talk/record/config_data.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
@@ -12,6 +15,8 @@ namespace {
 constexpr int kClickKey = 0;
 // The settings' volume category of each sound category: music, effects, voices.
 constexpr int kSettingCategory[CGameScript::kCategoryCount] = {0, 1, 3};
+// The machine's message for a call over its operation budget.
+constexpr char kOverBudget[] = "operation limit exceeded";
 
 }  // namespace
 
@@ -46,9 +51,47 @@ void CGameScript::_FeedButtons() {
 
 void CGameScript::Update() {
   _FeedButtons();
-  if (m_Squirrel.IsSuspended()) sq_wakeupvm(m_Squirrel.GetVM(), SQTrue, SQTrue, SQTrue);
+  if (m_Squirrel.IsSuspended()) {
+    sq_wakeupvm(m_Squirrel.GetVM(), SQTrue, SQTrue, SQTrue);
+    EndCall();
+  }
   m_Tasks.Update();
   _ForEachPool([](auto& pool) { pool.Sweep(); });
+}
+
+void CGameScript::WatchOperations() {
+  HSQUIRRELVM v = m_Squirrel.GetVM();
+  if (v == nullptr) return;
+  sq_setoperationlimit(v, kOperationBudget);
+  sq_pushuserpointer(v, this);
+  sq_newclosure(v, &CGameScript::_ReportError, 1);
+  sq_setnativeclosurename(v, -1, "printerror");
+  sq_seterrorhandler(v);
+}
+
+SQInteger CGameScript::_ReportError(HSQUIRRELVM v) {
+  SQUserPointer self = nullptr;
+  sq_getuserpointer(v, sq_gettop(v), &self);
+  sqstd_printerror(v);  // the message and the call stack, for the debug window
+  const SQChar* message = nullptr;
+  if (self == nullptr || SQ_FAILED(sq_getstring(v, 2, &message)) || std::strcmp(message, kOverBudget) != 0) return 0;
+  SQStackInfos where{};
+  const bool known = SQ_SUCCEEDED(sq_stackinfos(v, 1, &where)) && where.source != nullptr;
+  DebugPrintAlways("CGameScript: %s:%d の %s が %llu 回の処理を超えても戻らないため、スクリプトを止めました",
+                   known ? where.source : "?", known ? static_cast<int>(where.line) : 0,
+                   known && where.funcname != nullptr ? where.funcname : "?",
+                   static_cast<unsigned long long>(kOperationBudget));
+  static_cast<CGameScript*>(self)->m_bRanOver = true;
+  return 0;
+}
+
+bool CGameScript::EndCall() {
+  if (!m_bRanOver) return false;
+  if (!m_bReleasedAfterRunOver) {
+    m_bReleasedAfterRunOver = true;
+    ReleaseAll();
+  }
+  return true;
 }
 
 void CGameScript::Suspend() {

@@ -12,6 +12,11 @@
 // holds the pointer keeps it from the later ones (disabled or deaf buttons too); then the suspended script is
 // woken up and runs until it suspends again or ends; then the tasks are updated; then released tasks are
 // deleted. Everything runs on the game thread.
+//
+// A script that never yields must not hold the game: every call from the game into the script (its top-level
+// code, its entry function, a frame's wake-up) may spend kOperationBudget loop turns and calls. A call over it
+// ends as a runtime error with one log line naming the file, the function and the line; the script's objects are
+// then released, so its scene shows black and does nothing, as one whose script failed, and the game goes on.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +98,9 @@ class CGameScript : public GameBase::ITask {
   static constexpr std::int32_t kSoundIdOffset = 100000;
   static constexpr int kCategoryCount = 3;
   static constexpr int kNativeCount = 127;
+  // Far beyond what a scene script does in a frame (the sample and test scripts spend a few thousand at most),
+  // and spent by a script that never yields within a fraction of a second.
+  static constexpr std::uint64_t kOperationBudget = 20'000'000;
   // The playing field of particles without a settings record.
   static constexpr int kDefaultAreaWidth = 1280;
   static constexpr int kDefaultAreaHeight = 720;
@@ -173,6 +181,12 @@ class CGameScript : public GameBase::ITask {
   // Binds the 127 natives of a scene script on the open machine (nothing when none is open). A later binding
   // of a name replaces an earlier one.
   void RegisterFunctions();
+  // Sets the operation budget on the open machine and, in place of its runtime-error reporter, one that also
+  // tells a call over the budget (install the standard reporters first).
+  void WatchOperations();
+  // After a call into the script: when it ran over the budget, everything the script made is released; true then.
+  bool EndCall();
+  bool HasRunOver() const { return m_bRanOver; }
   // The one generator behind "GetRandom" for the whole program, seeded from the millisecond clock when first
   // used; a test may seed it.
   static Base::Math::CRandom& GetRandomGenerator();
@@ -194,6 +208,8 @@ class CGameScript : public GameBase::ITask {
   template <auto Action>
   int _Native(GameBase::CSquirrel* squirrel);
   int _SuspendNative(GameBase::CSquirrel* squirrel);
+  // The runtime-error reporter of WatchOperations (its free variable is the host).
+  static SQInteger _ReportError(HSQUIRRELVM v);
   int _MessageBoxNative(GameBase::CSquirrel* squirrel);
   // Whether argument i of the current call has the type; when not, one log line per native and script line.
   bool _CheckArgument(GameBase::CSquirrel* squirrel, int i, SQObjectType type, const char* kind);
@@ -223,6 +239,8 @@ class CGameScript : public GameBase::ITask {
   std::vector<std::pair<std::int32_t, std::unique_ptr<Base::Math::ICounter>>> m_Counters;
   std::int32_t m_CategoryVolume[kCategoryCount] = {1000, 1000, 1000};
   std::set<std::string> m_ReportedArguments;  // "native file:line #argument" already logged
+  bool m_bRanOver = false;                      // a call ran over the operation budget
+  bool m_bReleasedAfterRunOver = false;
 };
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

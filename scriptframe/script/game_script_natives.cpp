@@ -324,8 +324,9 @@ I GetMousePos(CGameScript& g) {
   if (g.GetMouse() != nullptr) g.GetMouse()->GetPos(&x, &y);
   return X ? x : y;
 }
+// A negative count is taken as 0 (unlocked), not as a lock of 2^32 - 1 frames.
 void SetGuardMouse(CGameScript& g, I frames) {
-  if (g.GetMouse() != nullptr) g.GetMouse()->LockFrames(static_cast<std::uint32_t>(frames));
+  if (g.GetMouse() != nullptr) g.GetMouse()->LockFrames(static_cast<std::uint32_t>(std::max(frames, 0)));
 }
 bool IsGuardMouse(CGameScript& g) { return g.GetMouse() != nullptr && g.GetMouse()->IsLocked(); }
 

@@ -51,6 +51,7 @@ bool CGameScript_ParticleSpriteTask::Load(const std::string (&fileNames)[kSlotCo
   m_Count = count;
   m_Loaded = true;
   for (int i = 0; i < kSlotCount; ++i) {
+    if (fileNames[i].empty()) continue;  // an unused slot: nothing to load, nothing to report
     if (m_Textures[i].Take("CGameScript_ParticleSpriteTask::Load()", fileNames[i], true)) {
       m_Sizes[i] = m_Textures[i].GetSize();
     }

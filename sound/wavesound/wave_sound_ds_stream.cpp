@@ -221,12 +221,22 @@ bool CWaveSoundDSStream::Pause() {
 
 bool CWaveSoundDSStream::SetCurrentPos(double seconds) {
   Thread::CCriticalLock lock(&m_Lock);
-  // The ring is not flushed: a playing stream is heard at the new position after the audio already written.
-  return _IsLoaded() && m_File.SetCurrentPos(seconds);
+  if (!_IsLoaded() || !m_File.SetCurrentPos(seconds)) return false;
+  const double position = m_File.GetCurrentPos();  // the reader's own (whole milliseconds, inside the file)
+  if (m_bPaused) {
+    m_dPausedPos = position;  // Replay goes on from here
+    return true;
+  }
+  // The ring holds up to 2 seconds written from the old place: a playing stream starts again from the new one,
+  // so that it is heard there (after the stop ramp) and GetCurrentPos reads it at once.
+  if (!_IsPlay(lock, false)) return true;
+  return _Start(lock, m_bLoop, position, "CWaveSoundDSStream::SetCurrentPos() サウンド再生スレッド作成失敗");
 }
 
 double CWaveSoundDSStream::GetCurrentPos() {
   Thread::CCriticalLock lock(&m_Lock);
+  // A paused stream's reader went back to the start: it stands where it was paused.
+  if (m_bPaused) return m_dPausedPos;
   return _GetCurrentPos();
 }
 

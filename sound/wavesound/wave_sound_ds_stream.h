@@ -11,6 +11,8 @@
 //   cursor and the reader's position, so that old ring audio is not played as new.
 // - End watch (a one-shot file has ended): every 10 ms, silence is written ahead of the write cursor and the
 //   sound stops once the play cursor has passed the end of the data.
+// - SetCurrentPos on a playing stream starts it again from the new position (the ring's audio from the old one
+//   is not played out); on a paused one it moves the position Replay goes on from, which GetCurrentPos reads.
 //
 // Lock: every member is guarded by m_Lock; the thread takes it around each step and releases it before each
 // timed wait. It is never held while the thread is joined or while Play and Replay wait for the thread to

@@ -239,7 +239,7 @@ int CTransEndMotionBlur::Translate(SCRIPT_COMMAND* r) {
   return Run(this, r, true, [](const Ctx& c, const SCRIPT_COMMAND& r) { c.cg->EndMotionBlur(r.param[0]); });
 }
 int CTransEndMotionBlur::Restore(SCRIPT_COMMAND* r) {
-  return Run(this, r, false, [](const Ctx& c, const SCRIPT_COMMAND&) { c.cg->EndMotionBlurData(); });
+  return Run(this, r, false, [](const Ctx& c, const SCRIPT_COMMAND& r) { c.cg->EndMotionBlurData(r.param[0]); });
 }
 
 // ---- 80-87: weather ----

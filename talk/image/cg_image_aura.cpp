@@ -176,7 +176,9 @@ bool CAura::_Read(const std::string& file) {
   if (!reader.ReadLine(f, 3) || f[0] != "#aura_pos") return false;
   while (reader.ReadLine(f, 3)) {
     if (f[0] == "##") break;
-    if (f[2].empty()) return false;  // a band line cut short
+    // A band line cut short reads its missing fields as 0 (and so usually places no band); the others stay.
+    if (f[2].empty())
+      DebugPrintAlways("CAura::Load() %s:%d: 項目が足りないため0として読みます", file.c_str(), reader.GetLineNumber());
     const std::int64_t height = Base::StringToInt(f[0]);
     const std::int64_t xStart = Base::StringToInt(f[1]);
     const std::int64_t xEnd = Base::StringToInt(f[2]);

@@ -6,8 +6,9 @@
 // then one band a line (height, x start, x end: a band of (x end - x start) x height pixels with its top-left
 // corner at (layer x + x start, layer y)), until "##" or the end of the text. Band lines narrower than 1 pixel
 // or lower than 2 rows are skipped, and so is a band whose texture cannot be made. A line cut short (fewer than
-// three fields) or with numbers beyond any texture refuses the whole text with one log line naming the file:
-// the picture is then drawn without glow.
+// three fields) reads its missing fields as 0, with one log line naming the file and the line; the other bands
+// stay. Numbers beyond any texture refuse the whole text with one log line naming the file: the picture is then
+// drawn without glow.
 //
 // Each band is a texture the processor rewrites (CAura::Generate): a hot row near its bottom, a band of hot
 // pixels swinging with the band's phase plus random sparks, and the rows above it averaged upwards from their

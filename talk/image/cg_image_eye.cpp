@@ -69,6 +69,16 @@ bool CTalkCgImageEye::_Read(const std::string& fileName) {
     DebugPrintAlways("CTalkCgImageEye::Load() %s:%s", why, fileName.c_str());
     return false;
   };
+  // The numbers of a line; missing ones read as 0, with one log line naming the file and the line.
+  const auto numbers = [&](const std::string* fields, int count, std::int32_t* values) {
+    bool cutShort = false;
+    if (!ReadNumbersOrZero(fields, count, values, &cutShort)) return false;
+    if (cutShort) {
+      DebugPrintAlways("CTalkCgImageEye::Load() %s:%d: 項目が足りないため0として読みます", fileName.c_str(),
+                       reader.GetLineNumber());
+    }
+    return true;
+  };
   std::string f[kFields];
   if (!reader.ReadLine(f, kFields) || !StartsWith(f[0], "#eye_anime_sc")) return refuse("先頭行が#eye_anime_scではありません");
 
@@ -86,7 +96,7 @@ bool CTalkCgImageEye::_Read(const std::string& fileName) {
     } else if (StartsWith(f[0], "#eye")) {
       std::int32_t v[4];
       if (f[1].empty()) return refuse("#eyeの項目が足りません");
-      if (!ReadNumbers(&f[2], 4, v)) return refuse("#eyeの数値が不正です");
+      if (!numbers(&f[2], 4, v)) return refuse("#eyeの数値が不正です");
       if (!take(&m_pEyeSheet, f[1])) return refuse("目画像を読めません");
       m_Columns = std::max(v[0], 1);
       m_Rows = std::max(v[1], 1);
@@ -94,14 +104,14 @@ bool CTalkCgImageEye::_Read(const std::string& fileName) {
       m_EyeY = v[3];
     } else if (StartsWith(f[0], "#blank")) {
       std::int32_t v[2];
-      if (!ReadNumbers(&f[1], 2, v)) return refuse("#blankの数値が不正です");
+      if (!numbers(&f[1], 2, v)) return refuse("#blankの数値が不正です");
       m_IdleMin = v[0];
       m_IdleMax = v[1];
     } else if (StartsWith(f[0], "#anime")) {
       std::vector<EyeFrame> frames;
       for (more = reader.ReadLine(f, kFields); more && !StartsWith(f[0], "##"); more = reader.ReadLine(f, kFields)) {
         std::int32_t v[3];
-        if (!ReadNumbers(f, 3, v)) return refuse("#animeのコマが不正です");
+        if (!numbers(f, 3, v)) return refuse("#animeのコマが不正です");
         frames.push_back(EyeFrame{v[0], v[1], v[2]});
       }
       // A block without frames would leave nothing to show: it is not kept.

@@ -10,9 +10,10 @@
 //   #blank min max             the idle time in frames, min + Random(max - min)
 //   #anime                     an animation: "col row frames" lines up to a line beginning "##" or the end
 // The last "#base", "#eye" and "#blank" lines count; a load needs both images. Bad input is refused or evened
-// out: a number that is not a decimal int32, or a key line without its fields, fails the load with one log line
-// naming the file; grids below one column or row count as 1; an animation without frames is dropped; an idle max
-// below the min waits exactly the min; a cell outside the grid draws nothing.
+// out: a number beyond int32, or an "#eye" or "#base" line without its file, fails the load with one log line
+// naming the file; a line cut short reads its missing numbers as 0 and the rest of the text stays, with one log
+// line naming the file and the line; grids below one column or row count as 1; an animation without frames is
+// dropped; an idle max below the min waits exactly the min; a cell outside the grid draws nothing.
 //
 // The layer follows none of the screen-width scaling of the image layers: positions, pivots and the eye offset
 // are in screen pixels. The first cell of an animation stays one frame longer than its count (the counter starts

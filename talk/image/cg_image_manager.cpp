@@ -125,19 +125,21 @@ bool CTalkCgImageManager::_IsLayerNumber(int layer) {
 // ---- per frame ----------------------------------------------------------------------------------------------
 
 void CTalkCgImageManager::Update() {
-  // The shake first: every task, odd ids included, draws this frame with its offset.
+  // The shake first: every task, odd ids included, draws this frame with its offset, the outgoing pictures of a
+  // staged change or a running transition as well.
   m_Shake.offset = _StepShake();
-  for (int i = 0, n = m_pControl->GetCount(); i < n; ++i) {
-    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(m_pControl->GetTaskById(m_pControl->GetIdAt(i))))
+  for (const auto& [id, t] : m_pControl->GetAllTasks()) {
+    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(t))
       task->SetShakeOffset(m_Shake.offset.first, m_Shake.offset.second);
   }
   m_pControl->Update();
-  // Plays that ended by themselves move their final values into the records.
+  // Plays that ended by themselves move their final values into the records; a record without a task has no
+  // play running, so a play recorded on it ends here too.
   std::vector<int> layers;
   for (const GraphicsData& record : m_Data.m_Layers) layers.push_back(record.layer);
   for (int layer : layers) {
     ITalkCgImageTaskBase* task = GetLayerTask(layer);
-    if (task != nullptr && !task->IsInfoAnimePlaying()) FinishInfoAnime(layer);
+    if (task == nullptr || !task->IsInfoAnimePlaying()) FinishInfoAnime(layer);
   }
 }
 
@@ -568,20 +570,51 @@ void CTalkCgImageManager::GetPos(int layer, int* x, int* y) {
   if (y != nullptr) *y = py;
 }
 
-int CTalkCgImageManager::GetBright(int layer) {
+void CTalkCgImageManager::GetScale(int layer, float* sx, float* sy, int* centreX, int* centreY) {
   ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetBright() : 0;
+  if (task == nullptr) return;
+  float x = 0.0f, y = 0.0f;
+  int cx = 0, cy = 0;
+  task->GetScale(&x, &y, &cx, &cy);
+  if (sx != nullptr) *sx = x;
+  if (sy != nullptr) *sy = y;
+  if (centreX != nullptr) *centreX = cx;
+  if (centreY != nullptr) *centreY = cy;
 }
 
-int CTalkCgImageManager::GetBlur(int layer) {
+void CTalkCgImageManager::GetRotate(int layer, int* angle, int* centreX, int* centreY) {
   ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetBlur() : 0;
+  if (task == nullptr) return;
+  int a = 0, cx = 0, cy = 0;
+  task->GetRotate(&a, &cx, &cy);
+  if (angle != nullptr) *angle = a;
+  if (centreX != nullptr) *centreX = cx;
+  if (centreY != nullptr) *centreY = cy;
 }
 
-int CTalkCgImageManager::GetDrawMode(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetDrawMode() : 0;
+void CTalkCgImageManager::GetMatrix(int layer, D3DMATRIX* matrix) {
+  Matrix4x4 m;
+  Base::Math::MatrixIdentity(m);
+  if (ITalkCgImageTaskBase* task = GetLayerTask(layer)) task->GetMatrix(&m);
+  if (matrix != nullptr) std::memcpy(matrix->m, m.m, sizeof m.m);
 }
+
+// A layer's value, the neutral one without the layer.
+#define ORVANE_LAYER_GETTER(Type, Name, neutral)                                      \
+  Type CTalkCgImageManager::Name(int layer) {                                         \
+    ITalkCgImageTaskBase* task = GetLayerTask(layer);                                 \
+    return task != nullptr ? task->Name() : neutral;                                  \
+  }
+ORVANE_LAYER_GETTER(int, GetBright, 0)
+ORVANE_LAYER_GETTER(int, GetBlur, 0)
+ORVANE_LAYER_GETTER(int, GetDrawMode, 0)
+ORVANE_LAYER_GETTER(bool, IsWave, false)
+ORVANE_LAYER_GETTER(int, GetWaveSpeed, 0)
+ORVANE_LAYER_GETTER(int, GetWaveFrequency, 0)
+ORVANE_LAYER_GETTER(int, GetWaveAmplitude, 0)
+ORVANE_LAYER_GETTER(bool, IsInfoAnimePlaying, false)
+ORVANE_LAYER_GETTER(int, GetInfoAnimeTime, 0)
+#undef ORVANE_LAYER_GETTER
 
 // Commands passed to the layer and written to the record, without finishing a play.
 #define ORVANE_LAYER_COMMAND(Name, Type, taskCall, recordWrite)                       \
@@ -595,11 +628,6 @@ ORVANE_LAYER_COMMAND(SetWaveSpeed, int, SetWaveSpeed(value), waveSpeed = value)
 ORVANE_LAYER_COMMAND(SetWaveFrequency, int, SetWaveFrequency(value), waveFrequency = value)
 ORVANE_LAYER_COMMAND(SetWaveAmplitude, int, SetWaveAmplitude(value), waveAmplitude = value)
 #undef ORVANE_LAYER_COMMAND
-
-bool CTalkCgImageManager::IsWave(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr && task->IsWave();
-}
 
 void CTalkCgImageManager::SetInMotion(int layer, int kind, int frames) {
   Lock lock(&m_Lock);
@@ -728,28 +756,18 @@ void CTalkCgImageManager::FinishInfoAnime(int layer) {
   d->animePlaying = false;
 }
 
-bool CTalkCgImageManager::IsInfoAnimePlaying(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr && task->IsInfoAnimePlaying();
-}
-
 void CTalkCgImageManager::SetInfoAnimeTime(int layer, int time) {
   Lock lock(&m_Lock);
   if (ITalkCgImageTaskBase* task = GetLayerTask(layer)) task->SetInfoAnimeTime(time);
   if (GraphicsData* d = _Record(layer)) d->animeTime = time;
 }
 
-int CTalkCgImageManager::GetInfoAnimeTime(int layer) {
-  ITalkCgImageTaskBase* task = GetLayerTask(layer);
-  return task != nullptr ? task->GetInfoAnimeTime() : 0;
-}
-
 // ---- the layer set --------------------------------------------------------------------------------------
 
-void CTalkCgImageManager::BeginTransition(int kind, int frames) {
+bool CTalkCgImageManager::BeginTransition(int kind, int frames) {
   Lock lock(&m_Lock);
   if (!_IsEffectsOn()) kind = frames = 0;
-  m_pControl->StartTransition(kind, frames);
+  return m_pControl->StartTransition(kind, frames);
 }
 
 void CTalkCgImageManager::EndTransition() {
@@ -759,17 +777,17 @@ void CTalkCgImageManager::EndTransition() {
 
 bool CTalkCgImageManager::IsTransition() { return m_pControl->IsTransition(); }
 
-void CTalkCgImageManager::BeginTransitionEx(int kind, int extra, int fadeIn, int hold, int fadeOut) {
+bool CTalkCgImageManager::BeginTransitionEx(int kind, int extra, int fadeIn, int hold, int fadeOut) {
   Lock lock(&m_Lock);
   if (!_IsEffectsOn()) kind = extra = 0;
-  m_pControl->StartTransitionFade(kind, extra, fadeIn, hold, fadeOut);
+  return m_pControl->StartTransitionFade(kind, extra, fadeIn, hold, fadeOut);
 }
 
-void CTalkCgImageManager::BeginMotionBlur(int strength) {
+bool CTalkCgImageManager::BeginMotionBlur(int strength) {
   Lock lock(&m_Lock);
   m_Data.m_MotionBlur = true;
   m_Data.m_MotionBlurValue = strength;
-  if (_IsEffectsOn()) m_pControl->StartMotionBlur(strength);
+  return !_IsEffectsOn() || m_pControl->StartMotionBlur(strength);
 }
 
 void CTalkCgImageManager::EndMotionBlur(int frames) {
@@ -786,27 +804,30 @@ void CTalkCgImageManager::StopMotionBlur() {
 
 bool CTalkCgImageManager::IsMotionBlur() { return m_pControl->IsMotionBlur(); }
 
-void CTalkCgImageManager::BeginShake(int kind) {
+bool CTalkCgImageManager::BeginShake(int kind) {
   Lock lock(&m_Lock);
   m_Data.m_Shaking = true;
   m_Data.m_ShakeKind = kind;
   _StartShake(kind);
+  return true;
 }
 
-void CTalkCgImageManager::BeginShakePower(int kind, int power) {
+bool CTalkCgImageManager::BeginShakePower(int kind, int power) {
   Lock lock(&m_Lock);
   m_Data.m_ShakeParam[0] = power;
   m_Data.m_Shaking = true;
   m_Data.m_ShakeKind = kind;
   _StartShake(kind);
+  return true;
 }
 
-void CTalkCgImageManager::BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) {
+bool CTalkCgImageManager::BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) {
   Lock lock(&m_Lock);
   m_Data.m_ShakeParam = {v1, v2, v3, v4, v5, v6};
   m_Data.m_Shaking = true;
   m_Data.m_ShakeKind = kShakeEx;
   _StartShake(kShakeEx);
+  return true;
 }
 
 void CTalkCgImageManager::EndShake(bool atCycleEnd) {
@@ -1285,13 +1306,19 @@ void CTalkCgImageManager::SetWaveAmplitudeData(int layer, int value) {
   _RecordOnly(layer, [&](GraphicsData& d) { d.waveAmplitude = value; });
 }
 
-void CTalkCgImageManager::SetMotionBlurData(int strength) {
+bool CTalkCgImageManager::SetMotionBlurData(int strength) {
   Lock lock(&m_Lock);
   m_Data.m_MotionBlur = true;
   m_Data.m_MotionBlurValue = strength;
+  return true;
 }
 
-void CTalkCgImageManager::EndMotionBlurData() {
+void CTalkCgImageManager::EndMotionBlurData(int) {
+  Lock lock(&m_Lock);
+  m_Data.m_MotionBlur = false;
+}
+
+void CTalkCgImageManager::StopMotionBlurData() {
   Lock lock(&m_Lock);
   m_Data.m_MotionBlur = false;
 }
@@ -1407,14 +1434,11 @@ void CTalkCgImageManager::SetData(const TalkCgImageManagerData& saved) {
 
 void CTalkCgImageManager::DrawThumbnail() {
   Lock lock(&m_Lock);
-  std::vector<int> ids;
-  for (int i = 0, n = m_pControl->GetCount(); i < n; ++i) {
-    const int id = m_pControl->GetIdAt(i);
-    if (id != GameBase::kNoTaskId && id % 2 == 0) ids.push_back(id);
-  }
-  std::sort(ids.begin(), ids.end());
-  for (int id : ids) {
-    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(m_pControl->GetTaskById(id))) task->DrawThumbnail();
+  // What the screen shows: the live layers, those that wait to leave at the next transition still among them and
+  // those that wait to join not yet.
+  for (const auto& [id, t] : m_pControl->GetDrawnTasks()) {
+    if (id % 2 != 0) continue;
+    if (auto* task = dynamic_cast<ITalkCgImageTaskBase*>(t)) task->DrawThumbnail();
   }
 }
 

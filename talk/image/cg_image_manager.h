@@ -158,6 +158,9 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void SetDrawMode(int layer, int mode) override;
   void GetSize(int layer, int* width, int* height) override;
   void GetPos(int layer, int* x, int* y);
+  void GetScale(int layer, float* sx, float* sy, int* centreX, int* centreY) override;
+  void GetRotate(int layer, int* angle, int* centreX, int* centreY) override;
+  void GetMatrix(int layer, D3DMATRIX* matrix) override;
   int GetBright(int layer);
   int GetBlur(int layer);
   int GetDrawMode(int layer);
@@ -166,6 +169,9 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void SetWaveFrequency(int layer, int value) override;
   void SetWaveAmplitude(int layer, int value) override;
   bool IsWave(int layer);
+  int GetWaveSpeed(int layer) override;
+  int GetWaveFrequency(int layer) override;
+  int GetWaveAmplitude(int layer) override;
 
   void SetInMotion(int layer, int kind, int frames) override;
   void SetOutMotion(int layer, int kind, int frames) override;
@@ -183,16 +189,20 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void StartInfoAnime(int layer, bool loop) override;
   void ResumeInfoAnime(int layer, int time, bool loop);
   void FinishInfoAnime(int layer) override;
+  void AddInfoAnime3DData(int layer, const std::string& spec) override { AddInfoAnime3D(layer, spec); }
+  void FinishInfoAnimeData(int layer) override { FinishInfoAnime(layer); }
   bool IsInfoAnimePlaying(int layer);
   void SetInfoAnimeTime(int layer, int time);
   int GetInfoAnimeTime(int layer);
 
   // -- the layer set
-  void BeginTransition(int kind, int frames) override;
+  // False when the transition cannot be made: the staged set is then live at once.
+  bool BeginTransition(int kind, int frames) override;
   void EndTransition() override;
   bool IsTransition();
-  void BeginTransitionEx(int kind, int extra, int fadeIn, int hold, int fadeOut) override;
-  void BeginMotionBlur(int strength) override;
+  bool BeginTransitionEx(int kind, int extra, int fadeIn, int hold, int fadeOut) override;
+  // Recorded either way; started (and its result given) only with the screen effects on, else true.
+  bool BeginMotionBlur(int strength) override;
   void EndMotionBlur(int frames) override;
   void StopMotionBlur();
   bool IsMotionBlur();
@@ -201,9 +211,9 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   // the five further parameters of kind 10) is saved; the running state lives here only, and takes the power
   // and parameters at its start, so a shake that ends at its cycle's end keeps its amplitude to the last frame.
   // Script values at the ends of the int range are computed in 64 bits and the offsets clamped.
-  void BeginShake(int kind);
-  void BeginShakePower(int kind, int power) override;
-  void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override;
+  bool BeginShake(int kind);
+  bool BeginShakePower(int kind, int power) override;
+  bool BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override;
   // At once, or (atCycleEnd) at the first frame whose counter is back at 0; the decaying kinds 4, 5 and 8 end
   // with it by themselves and, as their counter never returns to 0, stay shaking at (0, 0) until the next start.
   void EndShake(bool atCycleEnd) override;
@@ -286,8 +296,10 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   void SetWaveSpeedData(int layer, int value) override;
   void SetWaveFrequencyData(int layer, int value) override;
   void SetWaveAmplitudeData(int layer, int value) override;
-  void SetMotionBlurData(int strength) override;
-  void EndMotionBlurData() override;
+  bool SetMotionBlurData(int strength) override;
+  // The record only: the blur is off (the frames of a gradual end are not kept).
+  void EndMotionBlurData(int frames) override;
+  void StopMotionBlurData() override;
 
   void SetMovieLayer(int layer) override { m_MovieLayer = layer; }
   std::string GetCgName() override;

@@ -27,4 +27,17 @@ bool ReadNumbers(const std::string* fields, int count, std::int32_t* values) {
   return true;
 }
 
+bool ReadNumbersOrZero(const std::string* fields, int count, std::int32_t* values, bool* cutShort) {
+  *cutShort = false;
+  for (int i = 0; i < count; ++i) {
+    if (fields[i].empty()) {
+      values[i] = 0;
+      *cutShort = true;
+    } else if (!ReadNumber(fields[i], &values[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace VaduZiriZOV4er::GameLibrary

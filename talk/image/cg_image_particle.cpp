@@ -155,11 +155,17 @@ void CParticleBase::_Spawn(Base::Math::CRandom& random, float direction) {
 
 void CParticleBase::_Burst() {
   if (!HasTexture()) return;
-  const std::uint32_t n = PerMilleCount(m_Info.param5, 30);
+  const std::uint64_t n = PerMilleCount(m_Info.param5, 30);
+  if (n == 0) return;
   std::lock_guard<std::mutex> lock(m_Generator.lock);
-  for (std::uint32_t i = 0; i < n && _HasRoom(); ++i) {
-    const int direction = static_cast<int>(static_cast<std::uint64_t>(i) * 512u / n);
-    if (InWindow(direction, m_Info.param3, m_Info.param4)) _Spawn(m_Generator.random, static_cast<float>(direction));
+  // Particle i flies in direction i x 512 / n. The particles of one direction are a run of i, from the first i
+  // with i x 512 >= direction x n, so the burst goes direction by direction: a window that passes little costs
+  // no turns for the particles it drops, whatever the amount.
+  const auto first = [n](std::uint64_t direction) { return (direction * n + 511u) / 512u; };
+  for (std::uint64_t direction = 0; direction < 512 && _HasRoom(); ++direction) {
+    if (!InWindow(static_cast<int>(direction), m_Info.param3, m_Info.param4)) continue;
+    for (std::uint64_t i = first(direction), end = first(direction + 1); i < end && _HasRoom(); ++i)
+      _Spawn(m_Generator.random, static_cast<float>(direction));
   }
 }
 
@@ -168,13 +174,13 @@ void CParticleBase::_StepKind() {
     std::lock_guard<std::mutex> lock(m_Generator.lock);
     Base::Math::CRandom& random = m_Generator.random;
     if (m_Rules.spawn == Spawn::kFountain) {
-      const std::uint32_t n = random.GetRandom(PerMilleCount(m_Info.param5, 6));
+      const std::uint32_t n = std::min(random.GetRandom(PerMilleCount(m_Info.param5, 6)), kMaxSpawnTries);
       for (std::uint32_t i = 0; i < n && _HasRoom(); ++i) {
         const int direction = static_cast<int>(random.GenRand() & 511u);
         if (InWindow(direction, m_Info.param3, m_Info.param4)) _Spawn(random, static_cast<float>(direction));
       }
     } else {
-      const std::uint32_t tries = random.GetRandom(PerMilleCount(m_Info.param5, 60));
+      const std::uint32_t tries = std::min(random.GetRandom(PerMilleCount(m_Info.param5, 60)), kMaxSpawnTries);
       const float speed = m_Info.param1;
       const float heading = static_cast<float>(m_Info.param3);
       for (std::uint32_t i = 0; i < tries && _HasRoom(); ++i) {

@@ -9,7 +9,9 @@
 // Each emitter class (CParticle1-CParticle6 for kinds 0-5) is one row of a table of rules and keeps one random
 // generator shared by its objects, seeded from the clock on first use (SeedRandom reseeds them all, for
 // tests). A particle list never holds more than kMaxParticles: a kind whose particles never meet their end (kinds
-// 2 and 3 at speed 0 or below) stops spawning while it is full, with one log line.
+// 2 and 3 at speed 0 or below) stops spawning while it is full, with one log line. A steady emitter tries at most
+// kMaxSpawnTries spawns an update, however large its amount (a direction window that passes nothing would
+// otherwise spin through them all), and a burst walks its directions, not its particles.
 //
 // The layer draws only while the screen-effects setting is on; its particles move either way. Sprites whose box
 // misses the screen are not drawn. Bright is the emitter's alpha (sprites are drawn as grey levels, so the
@@ -51,7 +53,8 @@ struct Particle {
 class CParticleBase : public GameBase::ITask {
  public:
   static constexpr int kTextureCount = 5;
-  static constexpr std::size_t kMaxParticles = 8192;
+  static constexpr std::size_t kMaxParticles = 1000;
+  static constexpr std::uint32_t kMaxSpawnTries = 4 * kMaxParticles;
   static constexpr int kScreenWidth = 1280;
   static constexpr int kScreenHeight = 720;
 

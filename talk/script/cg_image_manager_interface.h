@@ -84,6 +84,14 @@ class ITalkCgImageManager {
   virtual void SetWaveSpeed(int layer, int value) = 0;
   virtual void SetWaveFrequency(int layer, int value) = 0;
   virtual void SetWaveAmplitude(int layer, int value) = 0;
+  // What a layer holds. Without the layer the scale and rotation outputs stay as they were, the matrix is the
+  // identity and the wave values are 0.
+  virtual void GetScale(int layer, float* sx, float* sy, int* centreX, int* centreY) = 0;
+  virtual void GetRotate(int layer, int* angle, int* centreX, int* centreY) = 0;
+  virtual void GetMatrix(int layer, D3DMATRIX* matrix) = 0;
+  virtual int GetWaveSpeed(int layer) = 0;
+  virtual int GetWaveFrequency(int layer) = 0;
+  virtual int GetWaveAmplitude(int layer) = 0;
 
   // Motions of a layer.
   virtual void SetInMotion(int layer, int kind, int frames) = 0;
@@ -97,15 +105,19 @@ class ITalkCgImageManager {
   virtual void AddInfoAnime3D(int layer, const std::string& spec) = 0;
   virtual void StartInfoAnime(int layer, bool loop) = 0;
   virtual void FinishInfoAnime(int layer) = 0;
+  // The replay of already executed commands: the same as AddInfoAnime3D and FinishInfoAnime.
+  virtual void AddInfoAnime3DData(int layer, const std::string& spec) = 0;
+  virtual void FinishInfoAnimeData(int layer) = 0;
 
-  // Transitions and effects of the whole layer set.
-  virtual void BeginTransition(int transitionId, int frames) = 0;
+  // Transitions and effects of the whole layer set. A transition that cannot be made answers false (the staged
+  // set is live at once); a blur that cannot run answers false; a shake always starts.
+  virtual bool BeginTransition(int transitionId, int frames) = 0;
   virtual void EndTransition() = 0;
-  virtual void BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) = 0;
-  virtual void BeginMotionBlur(int value) = 0;
+  virtual bool BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) = 0;
+  virtual bool BeginMotionBlur(int value) = 0;
   virtual void EndMotionBlur(int value) = 0;
-  virtual void BeginShakePower(int kind, int power) = 0;
-  virtual void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) = 0;
+  virtual bool BeginShakePower(int kind, int power) = 0;
+  virtual bool BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) = 0;
   virtual void EndShake(bool atCycleEnd) = 0;
 
   // Background loads for the loader thread (a request already queued is not queued again).
@@ -149,8 +161,9 @@ class ITalkCgImageManager {
   virtual void SetWaveSpeedData(int layer, int value) = 0;
   virtual void SetWaveFrequencyData(int layer, int value) = 0;
   virtual void SetWaveAmplitudeData(int layer, int value) = 0;
-  virtual void SetMotionBlurData(int value) = 0;
-  virtual void EndMotionBlurData() = 0;
+  virtual bool SetMotionBlurData(int value) = 0;
+  virtual void EndMotionBlurData(int frames) = 0;
+  virtual void StopMotionBlurData() = 0;
 
   // The watched movie layer (the movie command sets it to 104).
   virtual void SetMovieLayer(int layer) = 0;

@@ -87,6 +87,21 @@ TEST(ScriptReaderTest, RawLines) {
   }
 }
 
+TEST(ScriptReaderTest, LineNumbersCountTheSkippedLinesToo) {
+  const std::string text = "a\n\n// c\nb\r\n   \nc";
+  CScriptReader reader;
+  ASSERT_TRUE(reader.LoadMemory(static_cast<std::uint32_t>(text.size()), text.data()));
+  EXPECT_EQ(reader.GetLineNumber(), 0);
+  std::string f[1];
+  std::vector<std::pair<std::string, int>> read;
+  while (reader.ReadLine(f, 1)) read.emplace_back(f[0], reader.GetLineNumber());
+  EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"a", 1}, {"b", 4}, {"", 5}, {"c", 6}}));
+  ASSERT_TRUE(reader.LoadMemory(3, "x\ny"));  // a new text starts again
+  std::string line;
+  ASSERT_TRUE(reader.ReadRawLine(line));
+  EXPECT_EQ(reader.GetLineNumber(), 1);
+}
+
 TEST(ScriptReaderTest, NothingLoadedAndReload) {
   CScriptReader reader;
   std::string fields[2] = {"x", "y"};

@@ -288,6 +288,57 @@ TEST(SceneScriptSwitch, TheTitlesMusicButtonOpensTheMusicRoomWhereAClickPlaysATr
   fs::remove_all(root);
 }
 
+// A scene script whose entry function never yields: its call ends at the host's budget with one log line naming
+// the file, the function and the line, frames go on being drawn (a snapshot is taken after it), and SIGTERM ends
+// the game as usual, with what the script wrote before its loop saved in "cfg.sav".
+TEST(SceneScriptSwitch, AScriptThatNeverYieldsLeavesARunningGameThatEndsAsUsual) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  std::ofstream(root / "spin.txt", std::ios::binary) << "function go() {\n SetConfigData(4, 77)\n while (true) {}\n}\n";
+  const fs::path shot = root / "shots" / "40.bmp";
+  ASSERT_EQ(LaunchGameProgram(root, {"--scene-script", (root / "spin.txt").string(), "go"},
+                              {"ORVANE_SNAPSHOT=40:" + shot.string()}, 120, shot),
+            0);
+  orvane_test::SnapshotPicture screen;
+  EXPECT_TRUE(orvane_test::ReadSnapshot(shot, &screen));
+  WithRecord(root, false, [](VaduZiriZOV4er::GameLibrary::CConfigData& record) { EXPECT_EQ(record.GetSetting(4), 77); });
+  int lines = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "data")) {
+    if (entry.path().filename() != "log.txt") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+      lines += line.find("spin.txt:3") != std::string::npos && line.find(" go ") != std::string::npos;
+  }
+  EXPECT_EQ(lines, 1);
+  fs::remove_all(root);
+}
+
+// The frequency and position natives on the sample's 8-second music loop, which is streamed: a new rate is
+// taken and read back, and a new position is read back at once (not 2 seconds early, where the audio already
+// written ends).
+TEST(SceneScriptSwitch, FrequencyAndPositionNativesWorkOnAStreamedTrack) {
+  const fs::path root = PrepareRun();
+  ASSERT_FALSE(root.empty());
+  std::ofstream(root / "sound.txt", std::ios::binary)
+      << "function go() {\n"
+         " SetGlobalData(50, LoadSound(1, \"bgm\\\\loop01.ogg\", 0) && PlaySound(1, 0, 0.0) ? 1 : 0)\n"
+         " SetGlobalData(51, SetFrequencySound(1, 22050) ? 1 : 0)\n"
+         " SetGlobalData(52, GetFrequencySound(1))\n"
+         " SetGlobalData(53, SetCurrentPosSound(1, 5.0) ? 1 : 0)\n"
+         " SetGlobalData(54, (GetCurrentPosSound(1) * 1000).tointeger())\n"
+         " JumpUserScene(23, \"Trans_None\", 0)\n while (true) Suspend()\n}\n";
+  ASSERT_EQ(RunGame(root, {"--scene-script", (root / "sound.txt").string(), "go"}, "", ""), 0);
+  WithRecord(root, false, [](VaduZiriZOV4er::GameLibrary::CConfigData& record) {
+    EXPECT_EQ(record.GetGlobal(50), 1) << "loaded and playing";
+    EXPECT_EQ(record.GetGlobal(51), 1);
+    EXPECT_EQ(record.GetGlobal(52), 22050);
+    EXPECT_EQ(record.GetGlobal(53), 1);
+    EXPECT_GE(record.GetGlobal(54), 4999);
+    EXPECT_LE(record.GetGlobal(54), 5017) << "within a frame";
+  });
+  fs::remove_all(root);
+}
+
 #endif
 
 }  // namespace

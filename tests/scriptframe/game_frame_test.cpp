@@ -422,4 +422,54 @@ TEST_F(GameFrameTest, AScriptThatDoesNotCompileShowsBlackAndIsLogged) {
   EXPECT_EQ(Logged("absent.txt"), 1);
 }
 
+// A script that never yields is stopped at the host's operation budget, in its entry function as in a later
+// frame: one log line names the file, the function and the line, the scene shows black as a failed one does, and
+// the frame goes on to the next scene.
+TEST_F(GameFrameTest, AScriptThatNeverYieldsIsStoppedWithOneLineAndTheFrameGoesOn) {
+  Settings("");
+  Write("scene/spin.txt", "function main() {\n LoadSprite(1, \"red.bmp\", false)\n while (true) {}\n}\n");
+  Write("scene/later.txt",
+        "function main() {\n LoadSprite(1, \"red.bmp\", false)\n for (local i = 0; i < 10; i++) Suspend()\n"
+        " local n = 0\n while (true) { n++ }\n}\n");
+  Write("scene/still.txt", "function main() {\n LoadSprite(1, \"red.bmp\", false)\n SetSpritePos(1, 100, 100)\n}\n");
+  Build();
+  const auto stopped = [&](const std::string& where, const std::string& function) {
+    int n = 0;
+    for (const std::string& line : log.Lines())
+      n += line.find(where) != std::string::npos && line.find(function) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  log.Clear();
+  frame->JumpScriptScene("scene\\spin.txt", "main", 0, 0);
+  EXPECT_EQ(Extent(Frame()), (RECT{0, 0, 0, 0}));
+  EXPECT_EQ(stopped("spin.txt:3", "main"), 1);
+  EXPECT_FALSE(ScriptScene()->GetScriptHost().GetSquirrel().IsSuspended());
+  EXPECT_EQ(Extent(Frame()), (RECT{0, 0, 0, 0}));
+
+  frame->JumpScriptScene("scene\\later.txt", "main", 0, 0);
+  Frames(2);
+  EXPECT_EQ(Extent(Frame(), kRed), (RECT{0, 0, 40, 30})) << "its first frames";
+  EXPECT_EQ(stopped("later.txt", "main"), 0);
+  Frames(10);
+  EXPECT_EQ(Extent(Frame()), (RECT{0, 0, 0, 0})) << "stopped in a frame's wake-up";
+  EXPECT_EQ(stopped("later.txt:5", "main"), 1);
+  EXPECT_EQ(stopped("spin.txt", "main"), 1);
+
+  frame->JumpScriptScene("scene\\still.txt", "main", 0, 0);
+  EXPECT_EQ(Extent(Frame(), kRed), (RECT{100, 100, 140, 130}));
+}
+
+TEST_F(GameFrameTest, TopLevelCodeThatSuspendsIsLoggedItsEntryFunctionNeverRuns) {
+  Settings("");
+  Write("scene/top.txt", "LoadSprite(1, \"red.bmp\", false)\nSuspend()\nfunction main() { SetSpritePos(1, 100, 0) }\n");
+  Build();
+  log.Clear();
+  frame->JumpScriptScene("scene\\top.txt", "main", 0, 0);
+  Frames(3);
+  EXPECT_EQ(Logged("top.txt"), 1);
+  EXPECT_EQ(Logged("Suspend"), 1);
+  EXPECT_FALSE(ScriptScene()->IsStarted());
+  EXPECT_EQ(Extent(Frame(), kRed), (RECT{0, 0, 40, 30}));
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The particle field with a fixed seed (start edges by angle, the life of a rising particle, the speed factor of a
-// slot, the count's bounds) and the sound task's level on the test audio output.
+// slot, empty slots, the count's bounds) and the sound task's level on the test audio output.
 #include "scriptframe/script/script_particle_task.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +118,15 @@ TEST_F(ScriptParticleTest, WithOnlySlotThreeLoadedEveryParticleUsesItAtNineTenth
   bool added = false;
   for (std::uint32_t c : screen) added = added || (c & 0xFFFFFFu) == 0x202020u;
   EXPECT_TRUE(added);
+}
+
+TEST_F(ScriptParticleTest, EmptySlotsAreNeitherLoadedNorReported) {
+  std::string names[5] = {"", "", dot, "", ""};
+  orvane_test::DebugCapture log;
+  CGameScript_ParticleSpriteTask field(&pool, kAreaWidth, kAreaHeight);
+  ASSERT_TRUE(field.Load(names, 0, 10, 1000));
+  EXPECT_GT(field.GetParticles().size(), 0u);
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("画像を読み込めません"), std::string::npos) << line;
 }
 
 TEST_F(ScriptParticleTest, TheCountBoundsSpawningAndIsCappedAtOneThousand) {

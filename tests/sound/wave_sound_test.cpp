@@ -698,7 +698,9 @@ TEST_F(WaveSoundTest, StreamPauseAndReplayResumeWithTheLoopFlag) {
             Slice(Expected(f, 0, Frames(0.5), false), kFadeFrames, Frames(0.5) - kFadeFrames));
 }
 
-TEST_F(WaveSoundTest, NewStreamPositionIsHeardAfterTheAudioAlreadyWritten) {
+// A new position on a playing stream is read and heard at once, not after the 2 seconds already in its ring; on
+// a paused one it is read at once and Replay goes on from it.
+TEST_F(WaveSoundTest, NewStreamPositionIsReadAndHeardAtOnce) {
   CDirectSound* device = OpenDevice(AudioOutput::Manual);
   const Fixture f = Chirp("seek.wav", 3.2);
   StreamGate gate;
@@ -707,13 +709,28 @@ TEST_F(WaveSoundTest, NewStreamPositionIsHeardAfterTheAudioAlreadyWritten) {
   ASSERT_TRUE(sound.Play(true, 0.0));
   gate.WaitParked();
   ASSERT_TRUE(sound.SetCurrentPos(2.5));
+  EXPECT_NEAR(sound.GetCurrentPos(), 2.5, 1.0 / 60);
+  EXPECT_TRUE(sound.IsPlay());
+  EXPECT_TRUE(sound.IsLoop());
+  gate.WaitParked();
   Samples heard = Advance(Frames(1.0));
   gate.Step();
   const Samples rest = Advance(Frames(2.0));
   heard.insert(heard.end(), rest.begin(), rest.end());
-  // The primed two seconds play out; then the audio from 2.5 s, looping at the file's end.
-  EXPECT_EQ(Slice(heard, 0, Frames(2.0)), Expected(f, 0, Frames(2.0), true));
-  EXPECT_EQ(Slice(heard, Frames(2.0), Frames(1.0)), Expected(f, Frames(2.5), Frames(1.0), true));
+  // The audio from 2.5 s (once the old run's fade is over), looping at the file's end.
+  EXPECT_EQ(Slice(heard, kFadeFrames, Frames(3.0) - kFadeFrames),
+            Slice(Expected(f, Frames(2.5), Frames(3.0), true), kFadeFrames, Frames(3.0) - kFadeFrames));
+  EXPECT_NEAR(sound.GetCurrentPos(), 2.3, 1.0 / 60);
+
+  ASSERT_TRUE(sound.Pause());
+  EXPECT_NEAR(sound.GetCurrentPos(), 2.3, 1.0 / 60) << "where it was paused";
+  ASSERT_TRUE(sound.SetCurrentPos(1.0));
+  EXPECT_DOUBLE_EQ(sound.GetCurrentPos(), 1.0);
+  EXPECT_TRUE(sound.IsPause());
+  Advance(kFadeFrames);
+  ASSERT_TRUE(sound.Replay());
+  gate.WaitParked();
+  EXPECT_EQ(Advance(Frames(0.25)), Expected(f, Frames(1.0), Frames(0.25), true));
 }
 
 TEST_F(WaveSoundTest, LateRefillPrimesAgainWithoutStaleRingAudio) {

@@ -80,6 +80,7 @@ TEST_F(CgImageAura, GlowTextBands) {
     std::string text;
     bool loads;
     std::vector<std::pair<int, int>> sizes;  // width, height of each band
+    const char* logged = nullptr;            // a loaded text logs one line holding this (file and line), or nothing
   };
   const std::vector<Case> cases = {
       {"on line 2", "aura\n#aura_pos\n40 10 110\n", true, {{100, 40}}},
@@ -88,7 +89,8 @@ TEST_F(CgImageAura, GlowTextBands) {
       {"height 2 kept, 1 and empty or reversed widths skipped", "x\n#aura_pos\n2 0 5\n1 0 5\n9 5 5\n9 6 5\n", true,
        {{5, 2}}},
       {"## ends the list", "x\n#aura_pos\n4 0 4\n##\n6 0 6\n", true, {{4, 4}}},
-      {"a line cut short refuses the text", "x\n#aura_pos\n4 0 4\n6 0\n", false, {}},
+      {"a line cut short reads 0 for its missing fields, the others stay", "x\n#aura_pos\n4 0 4\n6 2\n5 0 3\n3\n",
+       true, {{4, 4}, {3, 5}}, "glow.txt:4:"},
       {"huge numbers refuse the text", "x\n#aura_pos\n99999999 0 4\n", false, {}},
       {"huge widths refuse the text", "x\n#aura_pos\n4 -2147483648 2147483647\n", false, {}},
       {"empty", "", false, {}},
@@ -106,6 +108,12 @@ TEST_F(CgImageAura, GlowTextBands) {
       sizes.emplace_back(size.cx, size.cy);
     }
     EXPECT_EQ(sizes, c.sizes);
+    if (c.loads) {
+      const std::vector<std::string> lines = log.Lines();
+      std::size_t named = 0;
+      for (const std::string& line : lines) named += c.logged != nullptr && line.find(c.logged) != std::string::npos;
+      EXPECT_EQ(named, c.logged != nullptr ? 1u : 0u);
+    }
     if (!c.loads) {
       ASSERT_EQ(log.Lines().size(), 1u);
       EXPECT_NE(log.Lines()[0].find("glow.txt"), std::string::npos) << "the line names the file";

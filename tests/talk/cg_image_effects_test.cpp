@@ -218,6 +218,45 @@ TEST_F(CgImageEffects, ShakeMovesTheLayersPixelsOnlyWithTheScreenEffectsOn) {
   EXPECT_EQ(Extent(Screen()), (RECT{100, 100, 140, 140}));
 }
 
+// Every task gets the frame's offset, the outgoing picture of a staged change and of a running transition too.
+TEST_F(CgImageEffects, ShakeReachesThePictureOnItsWayOut) {
+  const std::string file = WriteBmp("plate.bmp", 40, 40, [](int, int) { return 0xFFFFFFu; });
+  manager->CreateCgImage(10, true, file);
+  manager->Show(10);
+  GL::ITalkCgImageTaskBase* outgoing = manager->GetLayerTask(10);
+  ASSERT_NE(outgoing, nullptr);
+  manager->CreateCgImage(10, false, file);  // the old picture waits for the transition to leave
+  GL::ITalkCgImageTaskBase* incoming = manager->GetLayerTask(10);
+  ASSERT_NE(incoming, outgoing);
+  manager->BeginShakePower(0, 10);
+  const auto offset = [](GL::ITalkCgImageTaskBase* task) {
+    GL::IntPair o{0, 0};
+    task->GetShakeOffset(&o.first, &o.second);
+    return o;
+  };
+  std::vector<GL::IntPair> shaken, seen;
+  for (int i = 0; i < 4; ++i) {
+    manager->Update();
+    shaken.push_back(manager->GetShakeOffset());
+    seen.push_back(offset(outgoing));
+    EXPECT_EQ(offset(incoming), shaken.back()) << i;
+  }
+  EXPECT_EQ(shaken, Xs({10, -10, 10, -10}));
+  EXPECT_EQ(seen, shaken) << "during the staged change";
+
+  manager->BeginTransition(1, 4);
+  shaken.clear();
+  seen.clear();
+  for (int i = 0; i < 3; ++i) {
+    manager->Update();
+    ASSERT_TRUE(manager->IsTransition());  // the outgoing picture still lives
+    shaken.push_back(manager->GetShakeOffset());
+    seen.push_back(offset(outgoing));
+  }
+  EXPECT_EQ(shaken, Xs({10, -10, 10}));
+  EXPECT_EQ(seen, shaken) << "during the transition";
+}
+
 TEST_F(CgImageEffects, ShakeOfExtremeScriptValuesNeverOverflows) {
   config.SetScreenSize(1280, 720);
   manager->CreateCgImage(10, true, WriteBmp("dot.bmp", 4, 4, [](int, int) { return 0xFFFFFFu; }));

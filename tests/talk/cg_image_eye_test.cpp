@@ -100,6 +100,7 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
     std::size_t animations;
     int columns, rows, idleMin;
     const char* why;
+    const char* logged = nullptr;  // a loaded text logs one line holding this (file and line), or nothing
   };
   const std::string base = (dataHome_ / "base.bmp").string();
   const Case cases[] = {
@@ -114,8 +115,10 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
       {"#eye_anime_sc\n#base missing.bmp\n#eye " + base + " 1 1 0 0\n#anime\n0 0 1\n", false, 0, 0, 0, 0,
        "missing base"},
       {Images("2 99999999999 0 0") + "#anime\n0 0 1\n", false, 0, 0, 0, 0, "huge grid"},
-      {Images() + "#anime\n0 0 1\n1 0\n##\n", false, 0, 0, 0, 0, "frame line cut short"},
-      {Images() + "#blank 5\n#anime\n0 0 1\n", false, 0, 0, 0, 0, "#blank cut short"},
+      // A line cut short reads its missing numbers as 0 and keeps the rest of the text.
+      {Images() + "#anime\n0 0 1\n1 0\n##\n", true, 1, 2, 1, 0, "frame line cut short", "eye.txt:6:"},
+      {Images() + "#blank 5\n#anime\n0 0 1\n", true, 1, 2, 1, 5, "#blank cut short", "eye.txt:4:"},
+      {Images("4 1") + "#anime\n3 0 1\n", true, 1, 4, 1, 0, "#eye without its offset", "eye.txt:3:"},
   };
   for (const Case& c : cases) {
     DebugCapture log;
@@ -126,7 +129,11 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
     EXPECT_EQ(layer->GetColumns(), c.columns) << c.why;
     EXPECT_EQ(layer->GetRows(), c.rows) << c.why;
     EXPECT_EQ(layer->GetIdleMin(), c.idleMin) << c.why;
-    if (!c.loads) {
+    if (c.loads) {
+      const std::vector<std::string> lines = log.Lines();
+      ASSERT_EQ(lines.size(), c.logged != nullptr ? 1u : 0u) << c.why;
+      if (c.logged != nullptr) EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    } else {
       const std::vector<std::string> lines = log.Lines();
       EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                               [](const std::string& line) { return line.find("eye.txt") != std::string::npos; }),

@@ -34,6 +34,7 @@ class Trace {
  public:
   void Mark(const std::string& word) { text_ += (text_.empty() ? "" : " ") + word; }
   std::string Take() { return std::exchange(text_, std::string()); }
+  bool refuse = false;  // the driver cannot make transitions
 
  private:
   std::string text_;
@@ -45,7 +46,7 @@ class RecordingDriver : public G3D::ITransiter3D {
   void SetFactory(G3D::ITrans3DFactory*) override {}
   bool Create(G3D::Trans3DId id) override {
     trace_.Mark("T+" + std::to_string(id));
-    return created_ = true;
+    return created_ = !trace_.refuse;
   }
   void Release() override { created_ = false; }
   bool IsCreated() override { return created_; }
@@ -207,6 +208,123 @@ TEST_F(CgImageManager, PropertyCommandsFinishPlaysAndWriteRecords) {
   EXPECT_EQ(manager->GetCgName(), "");
   manager->CreateCgImage(102, true, Bmp("ev.bmp", 0xFFFFFF));
   EXPECT_EQ(manager->GetCgName(), manager->FindRecord(102)->file);
+}
+
+TEST_F(CgImageManager, GettersAnswerForALayerAndNeutrallyWithoutOne) {
+  manager->CreateCgImage(10, true, Bmp("g.bmp", 0xFFFFFF, 40, 20));
+  manager->SetScale(10, 2.0f, 0.5f, 3.0f, 4.0f);
+  manager->SetRotate(10, 64, 5.0f, 6.0f);
+  D3DMATRIX moved{};
+  moved._11 = moved._22 = moved._33 = moved._44 = 1.0f;
+  moved._41 = 7.0f;
+  manager->SetMatrix(10, moved);
+  manager->SetWave(10, true);
+  manager->SetWaveSpeed(10, 3);
+  manager->SetWaveFrequency(10, 4);
+  manager->SetWaveAmplitude(10, 5);
+
+  float sx = -1.0f, sy = -1.0f;
+  int cx = -1, cy = -1, angle = -1;
+  manager->GetScale(10, &sx, &sy, &cx, &cy);
+  EXPECT_EQ((std::vector<float>{sx, sy, float(cx), float(cy)}), (std::vector<float>{2.0f, 0.5f, 3.0f, 4.0f}));
+  manager->GetRotate(10, &angle, &cx, &cy);
+  EXPECT_EQ((std::vector<int>{angle, cx, cy}), (std::vector<int>{64, 5, 6}));
+  D3DMATRIX got{};
+  manager->GetMatrix(10, &got);
+  EXPECT_EQ(got._41, 7.0f);
+  EXPECT_EQ(got._11, 1.0f);
+  EXPECT_EQ((std::vector<int>{manager->GetWaveSpeed(10), manager->GetWaveFrequency(10), manager->GetWaveAmplitude(10)}),
+            (std::vector<int>{3, 4, 5}));
+
+  // Without the layer: scale and rotation outputs untouched, the identity, wave values 0.
+  sx = sy = -1.0f;
+  cx = cy = angle = -1;
+  manager->GetScale(77, &sx, &sy, &cx, &cy);
+  manager->GetRotate(77, &angle, &cx, &cy);
+  EXPECT_EQ((std::vector<float>{sx, sy, float(cx), float(cy), float(angle)}),
+            (std::vector<float>{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f}));
+  manager->GetMatrix(77, &got);
+  EXPECT_EQ((std::vector<float>{got._11, got._22, got._33, got._44, got._41}),
+            (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(manager->GetWaveSpeed(77) + manager->GetWaveFrequency(77) + manager->GetWaveAmplitude(77), 0);
+}
+
+TEST_F(CgImageManager, ReplayedMotionsAndTheResultsOfTransitionsBlurAndShake) {
+  // The replay forms of a motion act as the live ones.
+  manager->CreateCgImage(10, true, Bmp("m.bmp", 0xFFFFFF));
+  manager->AddInfoAnime3DData(10, "pos_x 300 0 10");
+  manager->StartInfoAnime(10, false);
+  EXPECT_EQ(manager->FindRecord(10)->finalPos.first, 300);
+  manager->FinishInfoAnimeData(10);
+  int x = 0, y = 0;
+  manager->GetPos(10, &x, &y);
+  EXPECT_EQ(x, 300);
+  EXPECT_FALSE(manager->IsInfoAnimePlaying(10));
+  EXPECT_EQ(manager->FindRecord(10)->pos.first, 300);
+
+  // The blur's record: on with its strength; off again by a gradual or an immediate end.
+  EXPECT_TRUE(manager->SetMotionBlurData(9));
+  EXPECT_TRUE(manager->GetRecords().m_MotionBlur);
+  manager->EndMotionBlurData(30);
+  EXPECT_FALSE(manager->GetRecords().m_MotionBlur);
+  manager->SetMotionBlurData(9);
+  manager->StopMotionBlurData();
+  EXPECT_FALSE(manager->GetRecords().m_MotionBlur);
+  EXPECT_FALSE(manager->IsMotionBlur()) << "record only";
+  EXPECT_TRUE(manager->BeginMotionBlur(5));
+  config.SetSetting(GL::Setting::kEffects, 0);
+  EXPECT_TRUE(manager->BeginMotionBlur(5)) << "recorded, not started";
+  config.SetSetting(GL::Setting::kEffects, 1);
+  manager->StopMotionBlur();
+
+  EXPECT_TRUE(manager->BeginTransition(1, 10));
+  EXPECT_TRUE(manager->BeginTransitionEx(56, 0, 6, 12, 18));
+  trace.refuse = true;
+  EXPECT_FALSE(manager->BeginTransition(1, 10)) << "the change stands without animation";
+  EXPECT_FALSE(manager->IsTransition());
+  EXPECT_FALSE(manager->BeginTransitionEx(56, 0, 6, 12, 18));
+  EXPECT_TRUE(manager->BeginShake(2));
+  EXPECT_TRUE(manager->BeginShakePower(2, 10));
+  EXPECT_TRUE(manager->BeginShakeEx(20, 30, 5, 10, 60, 3));
+}
+
+// A record without a task (written by the silent replay) has no play running: Update ends a play recorded on it.
+TEST_F(CgImageManager, UpdateEndsThePlayRecordedOnALayerWithoutTask) {
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop);
+    manager->SetCgImageData("r.bmp", 30);
+    manager->SetPosData(30, 40.0f, 50.0f);
+    manager->StartInfoAnime(30, loop);
+    ASSERT_TRUE(manager->FindRecord(30)->animeSet);
+    ASSERT_EQ(manager->GetLayer(30), nullptr);
+    manager->Update();
+    EXPECT_FALSE(manager->FindRecord(30)->animeSet);
+    EXPECT_FALSE(manager->FindRecord(30)->animePlaying);
+    EXPECT_EQ(manager->FindRecord(30)->pos, (GL::IntPair{40, 50}));
+  }
+}
+
+// A save taken while a picture change waits shows what the screen shows: the outgoing picture, not the one
+// waiting for the transition.
+TEST_F(CgImageManager, TheThumbnailShowsWhatTheScreenShowsWhileAChangeWaits) {
+  manager->CreateCgImage(10, true, Bmp("red.bmp", 0xFF0000, kWidth, kHeight));
+  manager->Show(10);
+  manager->CreateCgImage(10, false, Bmp("green.bmp", 0x00FF00, kWidth, kHeight));
+  manager->Show(10);
+  manager->CreateCgImage(20, false, Bmp("blue.bmp", 0x0000FF, 40, 40));
+  manager->Show(20);
+  const auto screen = Drawn([&] { manager->Draw(); });
+  const auto thumbnail = Drawn([&] { manager->DrawThumbnail(); });
+  EXPECT_EQ(At(screen, 5, 5), 0xFF0000u);
+  EXPECT_TRUE(thumbnail == screen);
+  // After the transition both show the new set.
+  manager->BeginTransition(0, 0);
+  manager->Update();
+  ASSERT_FALSE(manager->IsTransition());
+  const auto after = Drawn([&] { manager->Draw(); });
+  EXPECT_EQ(At(after, 5, 5), 0x0000FFu);
+  EXPECT_EQ(At(after, 100, 100), 0x00FF00u);
+  EXPECT_TRUE(Drawn([&] { manager->DrawThumbnail(); }) == after);
 }
 
 TEST_F(CgImageManager, FailuresLeaveTheOtherLayersAlone) {

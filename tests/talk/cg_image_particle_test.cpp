@@ -227,5 +227,27 @@ TEST_F(CgImageParticle, ParticlesThatNeverEndAreCapped) {
   EXPECT_LE(Count(layer), GL::CParticleBase::kMaxParticles);
 }
 
+// A fountain of a huge amount whose direction window passes nothing tries at most kMaxSpawnTries spawns an
+// update: its generator has drawn the count and that many directions, not millions.
+TEST_F(CgImageParticle, AFountainTriesABoundedNumberOfSpawnsAnUpdate) {
+  const GL::ParticleInitializeInfo nothing = Info(1.0f, 2147483647, 320.0f, 240.0f, -2147483647 - 1, 2147483647);
+  GL::CParticleBase::SeedRandom(5489u);
+  GL::CTalkCgImageParticle1 layer;
+  ASSERT_TRUE(layer.Create(2, nothing));
+  layer.Update();
+  VaduZiriZOV4er::Base::Math::CRandom reference;
+  reference.SetSeed(5489u);
+  const auto wanted = static_cast<std::uint32_t>(2147483647ull * 6 / 1000);  // the amount's spawns a frame
+  ASSERT_GT(reference.GetRandom(wanted), GL::CParticleBase::kMaxSpawnTries);
+  for (std::uint32_t i = 0; i < GL::CParticleBase::kMaxSpawnTries; ++i) reference.GenRand();
+  EXPECT_EQ(GL::CParticleOfKind<2>::SharedGenerator().random.GenRand(), reference.GenRand());
+  EXPECT_EQ(Count(layer), 0u);
+  // The cap is the one of every layer's particles.
+  EXPECT_EQ(GL::CParticleBase::kMaxParticles, 1000u);
+  // The manager's creator with its 1000 warm-up updates.
+  manager->CreateCgParticle1(10, true, 2, nothing);
+  EXPECT_TRUE(manager->LastCreateSucceeded());
+}
+
 }  // namespace
 }  // namespace orvane_test::talk

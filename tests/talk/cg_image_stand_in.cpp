@@ -373,6 +373,53 @@ void CTalkCgImageStandIn::SetWaveAmplitude(int layer, int value) {
   _Change(layer, [&](GraphicsData& d) { d.waveAmplitude = value; });
 }
 
+// -- getters (from the description)
+
+void CTalkCgImageStandIn::GetScale(int layer, float* sx, float* sy, int* centreX, int* centreY) {
+  _Record("GetScale", layer);
+  const GraphicsData* data = _Current(layer);
+  if (data == nullptr) return;
+  if (sx != nullptr) *sx = data->scaleX;
+  if (sy != nullptr) *sy = data->scaleY;
+  if (centreX != nullptr) *centreX = data->scaleCenter.first;
+  if (centreY != nullptr) *centreY = data->scaleCenter.second;
+}
+
+void CTalkCgImageStandIn::GetRotate(int layer, int* angle, int* centreX, int* centreY) {
+  _Record("GetRotate", layer);
+  const GraphicsData* data = _Current(layer);
+  if (data == nullptr) return;
+  if (angle != nullptr) *angle = data->rotate;
+  if (centreX != nullptr) *centreX = data->rotateCenter.first;
+  if (centreY != nullptr) *centreY = data->rotateCenter.second;
+}
+
+void CTalkCgImageStandIn::GetMatrix(int layer, D3DMATRIX* matrix) {
+  _Record("GetMatrix", layer);
+  if (matrix == nullptr) return;
+  const GraphicsData* data = _Current(layer);
+  GraphicsData fresh;  // a fresh description holds the identity
+  std::memcpy(matrix->m, (data != nullptr ? data : &fresh)->matrix.m, sizeof matrix->m);
+}
+
+int CTalkCgImageStandIn::GetWaveSpeed(int layer) {
+  _Record("GetWaveSpeed", layer);
+  const GraphicsData* data = _Current(layer);
+  return data != nullptr ? data->waveSpeed : 0;
+}
+
+int CTalkCgImageStandIn::GetWaveFrequency(int layer) {
+  _Record("GetWaveFrequency", layer);
+  const GraphicsData* data = _Current(layer);
+  return data != nullptr ? data->waveFrequency : 0;
+}
+
+int CTalkCgImageStandIn::GetWaveAmplitude(int layer) {
+  _Record("GetWaveAmplitude", layer);
+  const GraphicsData* data = _Current(layer);
+  return data != nullptr ? data->waveAmplitude : 0;
+}
+
 // -- motions: no motion runs; showing and hiding are immediate
 
 void CTalkCgImageStandIn::SetInMotion(int layer, int kind, int frames) {
@@ -429,26 +476,42 @@ void CTalkCgImageStandIn::FinishInfoAnime(int layer) {
   _Change(layer, [](GraphicsData& d) { d.animePlaying = false; });
 }
 
+void CTalkCgImageStandIn::AddInfoAnime3DData(int layer, const std::string& spec) {
+  _Record("AddInfoAnime3DData", layer, spec);
+  _Change(layer, [&](GraphicsData& d) {
+    d.animeSet = true;
+    d.animeSpec += spec;
+  });
+}
+
+void CTalkCgImageStandIn::FinishInfoAnimeData(int layer) {
+  _Record("FinishInfoAnimeData", layer);
+  _Change(layer, [](GraphicsData& d) { d.animePlaying = false; });
+}
+
 // -- the layer set
 
-void CTalkCgImageStandIn::BeginTransition(int transitionId, int frames) {
+bool CTalkCgImageStandIn::BeginTransition(int transitionId, int frames) {
   _Record("BeginTransition", transitionId, frames);
   m_Committed = m_Staged;
   ++m_TransitionCount;
+  return true;
 }
 
 void CTalkCgImageStandIn::EndTransition() { _Record("EndTransition"); }
 
-void CTalkCgImageStandIn::BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) {
+bool CTalkCgImageStandIn::BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) {
   _Record("BeginTransitionEx", transitionId, value1, value2, value3, value4);
   m_Committed = m_Staged;
   ++m_TransitionCount;
+  return true;
 }
 
-void CTalkCgImageStandIn::BeginMotionBlur(int value) {
+bool CTalkCgImageStandIn::BeginMotionBlur(int value) {
   _Record("BeginMotionBlur", value);
   m_MotionBlur = true;
   m_MotionBlurValue = value;
+  return true;
 }
 
 void CTalkCgImageStandIn::EndMotionBlur(int value) {
@@ -456,17 +519,19 @@ void CTalkCgImageStandIn::EndMotionBlur(int value) {
   m_MotionBlur = false;
 }
 
-void CTalkCgImageStandIn::BeginShakePower(int kind, int power) {
+bool CTalkCgImageStandIn::BeginShakePower(int kind, int power) {
   _Record("BeginShakePower", kind, power);
   m_Shaking = true;
   m_ShakeKind = kind;
   m_ShakeParam = {power, 0, 0, 0, 0, 0};
+  return true;
 }
 
-void CTalkCgImageStandIn::BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) {
+bool CTalkCgImageStandIn::BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) {
   _Record("BeginShakeEx", v1, v2, v3, v4, v5, v6);
   m_Shaking = true;
   m_ShakeParam = {v1, v2, v3, v4, v5, v6};
+  return true;
 }
 
 void CTalkCgImageStandIn::EndShake(bool atCycleEnd) {
@@ -612,13 +677,18 @@ void CTalkCgImageStandIn::SetWaveAmplitudeData(int layer, int value) {
   _Record("SetWaveAmplitudeData", layer, value);
   _Change(layer, [&](GraphicsData& d) { d.waveAmplitude = value; });
 }
-void CTalkCgImageStandIn::SetMotionBlurData(int value) {
+bool CTalkCgImageStandIn::SetMotionBlurData(int value) {
   _Record("SetMotionBlurData", value);
   m_MotionBlur = true;
   m_MotionBlurValue = value;
+  return true;
 }
-void CTalkCgImageStandIn::EndMotionBlurData() {
-  _Record("EndMotionBlurData");
+void CTalkCgImageStandIn::EndMotionBlurData(int frames) {
+  _Record("EndMotionBlurData", frames);
+  m_MotionBlur = false;
+}
+void CTalkCgImageStandIn::StopMotionBlurData() {
+  _Record("StopMotionBlurData");
   m_MotionBlur = false;
 }
 

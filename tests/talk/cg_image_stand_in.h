@@ -140,6 +140,12 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
   void SetWaveSpeed(int layer, int value) override;
   void SetWaveFrequency(int layer, int value) override;
   void SetWaveAmplitude(int layer, int value) override;
+  void GetScale(int layer, float* sx, float* sy, int* centreX, int* centreY) override;
+  void GetRotate(int layer, int* angle, int* centreX, int* centreY) override;
+  void GetMatrix(int layer, D3DMATRIX* matrix) override;
+  int GetWaveSpeed(int layer) override;
+  int GetWaveFrequency(int layer) override;
+  int GetWaveAmplitude(int layer) override;
 
   void SetInMotion(int layer, int kind, int frames) override;
   void SetOutMotion(int layer, int kind, int frames) override;
@@ -151,14 +157,16 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
   void AddInfoAnime3D(int layer, const std::string& spec) override;
   void StartInfoAnime(int layer, bool loop) override;
   void FinishInfoAnime(int layer) override;
+  void AddInfoAnime3DData(int layer, const std::string& spec) override;
+  void FinishInfoAnimeData(int layer) override;
 
-  void BeginTransition(int transitionId, int frames) override;
+  bool BeginTransition(int transitionId, int frames) override;
   void EndTransition() override;
-  void BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) override;
-  void BeginMotionBlur(int value) override;
+  bool BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) override;
+  bool BeginMotionBlur(int value) override;
   void EndMotionBlur(int value) override;
-  void BeginShakePower(int kind, int power) override;
-  void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override;
+  bool BeginShakePower(int kind, int power) override;
+  bool BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override;
   void EndShake(bool atCycleEnd) override;
 
   void PreloadCgImage(const std::string& file) override;
@@ -200,8 +208,9 @@ class CTalkCgImageStandIn : public ITalkCgImageManager {
   void SetWaveSpeedData(int layer, int value) override;
   void SetWaveFrequencyData(int layer, int value) override;
   void SetWaveAmplitudeData(int layer, int value) override;
-  void SetMotionBlurData(int value) override;
-  void EndMotionBlurData() override;
+  bool SetMotionBlurData(int value) override;
+  void EndMotionBlurData(int frames) override;
+  void StopMotionBlurData() override;
 
   void SetMovieLayer(int layer) override;
   std::string GetCgName() override;

@@ -262,7 +262,7 @@ const Row kRows[] = {
     {"DelZangeki", State::kPlaying, 2, {"DeleteLayer 100001,false"}, {"DeleteLayer 100001,false"}},
     {"BeginMotionBlur value=7", State::kPlaying, 2, {"BeginMotionBlur 7"}, {"SetMotionBlurData 7"}},
     {"BeginMotionBlur value=7", State::kEffectsOff, 2, {}, {}},
-    {"EndMotionBlur value=7", State::kPlaying, 2, {"EndMotionBlur 7"}, {"EndMotionBlurData"}},
+    {"EndMotionBlur value=7", State::kPlaying, 2, {"EndMotionBlur 7"}, {"EndMotionBlurData 7"}},
     // ---- weather
     {"BeginFog", State::kPlaying, 2, {}, {}},
     {"EndFog", State::kPlaying, 2, DeleteAll({9999, 111}), DeleteAll({9999, 111})},

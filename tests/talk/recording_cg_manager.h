@@ -62,6 +62,12 @@ class RecordingCgImageManager : public VaduZiriZOV4er::GameLibrary::ITalkCgImage
   void SetWaveSpeed(int layer, int value) override { Record("SetWaveSpeed", layer, value); }
   void SetWaveFrequency(int layer, int value) override { Record("SetWaveFrequency", layer, value); }
   void SetWaveAmplitude(int layer, int value) override { Record("SetWaveAmplitude", layer, value); }
+  void GetScale(int layer, float*, float*, int*, int*) override { Record("GetScale", layer); }
+  void GetRotate(int layer, int*, int*, int*) override { Record("GetRotate", layer); }
+  void GetMatrix(int layer, D3DMATRIX*) override { Record("GetMatrix", layer); }
+  int GetWaveSpeed(int layer) override { Record("GetWaveSpeed", layer); return 0; }
+  int GetWaveFrequency(int layer) override { Record("GetWaveFrequency", layer); return 0; }
+  int GetWaveAmplitude(int layer) override { Record("GetWaveAmplitude", layer); return 0; }
   void SetInMotion(int layer, int kind, int frames) override { Record("SetInMotion", layer, kind, frames); }
   void SetOutMotion(int layer, int kind, int frames) override { Record("SetOutMotion", layer, kind, frames); }
   void BeginShow(int layer) override { Record("BeginShow", layer); }
@@ -71,13 +77,15 @@ class RecordingCgImageManager : public VaduZiriZOV4er::GameLibrary::ITalkCgImage
   void AddInfoAnime3D(int layer, const std::string& spec) override { Record("AddInfoAnime3D", layer, spec); }
   void StartInfoAnime(int layer, bool loop) override { Record("StartInfoAnime", layer, loop); }
   void FinishInfoAnime(int layer) override { Record("FinishInfoAnime", layer); }
-  void BeginTransition(int transitionId, int frames) override { Record("BeginTransition", transitionId, frames); }
+  void AddInfoAnime3DData(int layer, const std::string& spec) override { Record("AddInfoAnime3DData", layer, spec); }
+  void FinishInfoAnimeData(int layer) override { Record("FinishInfoAnimeData", layer); }
+  bool BeginTransition(int transitionId, int frames) override { Record("BeginTransition", transitionId, frames); return true; }
   void EndTransition() override { Record("EndTransition"); }
-  void BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) override { Record("BeginTransitionEx", transitionId, value1, value2, value3, value4); }
-  void BeginMotionBlur(int value) override { Record("BeginMotionBlur", value); }
+  bool BeginTransitionEx(int transitionId, int value1, int value2, int value3, int value4) override { Record("BeginTransitionEx", transitionId, value1, value2, value3, value4); return true; }
+  bool BeginMotionBlur(int value) override { Record("BeginMotionBlur", value); return true; }
   void EndMotionBlur(int value) override { Record("EndMotionBlur", value); }
-  void BeginShakePower(int kind, int power) override { Record("BeginShakePower", kind, power); }
-  void BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override { Record("BeginShakeEx", v1, v2, v3, v4, v5, v6); }
+  bool BeginShakePower(int kind, int power) override { Record("BeginShakePower", kind, power); return true; }
+  bool BeginShakeEx(int v1, int v2, int v3, int v4, int v5, int v6) override { Record("BeginShakeEx", v1, v2, v3, v4, v5, v6); return true; }
   void EndShake(bool atCycleEnd) override { Record("EndShake", atCycleEnd); }
   void PreloadCgImage(const std::string& file) override { Record("PreloadCgImage", file); }
   void PreloadCgAnime(const std::string& file, int value1, int value2, bool flag) override { Record("PreloadCgAnime", file, value1, value2, flag); }
@@ -117,8 +125,9 @@ class RecordingCgImageManager : public VaduZiriZOV4er::GameLibrary::ITalkCgImage
   void SetWaveSpeedData(int layer, int value) override { Record("SetWaveSpeedData", layer, value); }
   void SetWaveFrequencyData(int layer, int value) override { Record("SetWaveFrequencyData", layer, value); }
   void SetWaveAmplitudeData(int layer, int value) override { Record("SetWaveAmplitudeData", layer, value); }
-  void SetMotionBlurData(int value) override { Record("SetMotionBlurData", value); }
-  void EndMotionBlurData() override { Record("EndMotionBlurData"); }
+  bool SetMotionBlurData(int value) override { Record("SetMotionBlurData", value); return true; }
+  void EndMotionBlurData(int frames) override { Record("EndMotionBlurData", frames); }
+  void StopMotionBlurData() override { Record("StopMotionBlurData"); }
   void SetMovieLayer(int layer) override { Record("SetMovieLayer", layer); }
   std::string GetCgName() override { Record("GetCgName"); return {}; }
   void GetData(TalkCgImageManagerData*) override { Record("GetData"); }
