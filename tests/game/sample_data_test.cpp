@@ -1,6 +1,6 @@
 // The sample data the build lays beside the game: every picture the story's scenes load exists with a size its
-// cell grid divides (hit rectangles follow the cell size), and every scenario file the story names loads as a
-// compiled script.
+// cell grid divides (hit rectangles follow the cell size), every scenario file the story names loads as a
+// compiled script, and days 1 to 3 are written with their pictures and characters in place.
 #include "graphics2d/image/image_file.h"
 #include "talk/script/script_command.h"
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,28 +105,87 @@ TEST(SampleData, EveryStoryPictureHasItsCellGrid) {
   }
 }
 
-TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
-  FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" --list-files").c_str(), "r");
-  ASSERT_NE(walker, nullptr);
-  std::string names;
+// The story walker's output for the arguments, one line a string.
+std::vector<std::string> StoryWalk(const std::string& arguments) {
+  std::vector<std::string> lines;
+  FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" " + arguments).c_str(), "r");
+  if (walker == nullptr) return lines;
+  std::string text;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, walker)) > 0;) names.append(buffer, n);
-  ASSERT_EQ(pclose(walker), 0);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, walker)) > 0;) text.append(buffer, n);
+  if (pclose(walker) != 0) return {};
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+// The records of a compiled scenario beside the game; empty when it does not load.
+std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> Records(const std::string& name, std::string* error) {
+  std::ifstream in(InGame(name), std::ios::binary);
+  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> records;
+  if (!in.is_open() || image.empty()) {
+    *error = "cannot be read";
+    return records;
+  }
+  if (!VaduZiriZOV4er::GameLibrary::ParseScriptImage(image.data(), image.size(), &records, error)) records.clear();
+  return records;
+}
+
+TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
+  const std::vector<std::string> names = StoryWalk("--list-files");
+  ASSERT_FALSE(names.empty());
   std::size_t count = 0;
-  for (std::size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string name = names.substr(at, end - at);
-    std::ifstream in(InGame(name), std::ios::binary);
-    ASSERT_TRUE(in) << name;
-    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> records;
+  for (const std::string& name : names) {
     std::string error;
-    EXPECT_TRUE(VaduZiriZOV4er::GameLibrary::ParseScriptImage(image.data(), image.size(), &records, &error))
-        << name << ": " << error;
-    EXPECT_GT(records.size(), 1u) << name;
+    const auto records = Records(name, &error);
+    EXPECT_GT(records.size(), 1u) << name << ": " << error;
     ++count;
   }
   // The story names some 900 files: the first day's and the add-ons' alike.
   EXPECT_GT(count, 600u);
+}
+
+// Days 1 to 3 on every way through them (each option of both choices, both places of the action map): every
+// file the story plays is written (no stand-in, whose one message is its own name), its pictures are beside the
+// game with their small copies, and the standing places hold what a scene would show: at every committed picture
+// no character stands twice and at most three stand.
+TEST(SampleData, DaysOneToThreeAreWrittenAndTheirCharactersComeAndGo) {
+  using VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND;
+  constexpr int kUpdateCg = 9, kShowMsg = 5, kLoadBg = 10, kLoadCg = 11, kLoadSc = 13, kDeleteSc = 14, kDeleteScAll = 21, kDeleteCgAll = 22;
+  int files = 0;
+  for (const char* answers : {"0", "1", "2,0", "2,1,5", "2,1,6"}) {
+    SCOPED_TRACE(answers);
+    std::map<int, std::string> staged, shown;  // place -> standing picture
+    for (const std::string& line : StoryWalk(std::string("--walk list:") + answers + " --until 4000")) {
+      std::istringstream fields(line);
+      std::string step, kind, name;
+      if (!(fields >> step >> kind >> name) || kind.rfind("play", 0) != 0) continue;
+      std::string error;
+      const std::vector<SCRIPT_COMMAND> records = Records(name, &error);
+      ASSERT_FALSE(records.empty()) << name << ": " << error;
+      ++files;
+      for (const SCRIPT_COMMAND& r : records) {
+        if (r.code == kShowMsg) EXPECT_NE(r.str[1], name) << name << " is a stand-in";
+        // Each picture and the small copy a save's thumbnail draws in its place.
+        if (r.code == kLoadBg || r.code == kLoadCg || r.code == kLoadSc)
+          for (const std::string& picture : {r.str[0], "obj\\small\\" + r.str[0]})
+            EXPECT_TRUE(fs::exists(InGame(picture))) << picture << " of " << name;
+        if (r.code == kLoadSc) staged[r.param[0]] = r.str[0];
+        if (r.code == kDeleteSc) staged.erase(r.param[0]);
+        if (r.code == kDeleteScAll || r.code == kDeleteCgAll) staged.clear();
+        if (r.code != kUpdateCg) continue;
+        shown = staged;
+        // A character's pictures are "st\<name>_<mood>.bmp": one of them at a time.
+        std::map<std::string, int> characters;
+        for (const auto& [place, picture] : shown) ++characters[picture.substr(0, picture.rfind('_'))];
+        EXPECT_LE(shown.size(), 3u) << name << " (record " << r.line << ")";
+        for (const auto& [who, count] : characters) EXPECT_EQ(count, 1) << who << " in " << name;
+      }
+    }
+  }
+  // Days 1 and 2 play 28 files, day 3 at least 15 on each way.
+  EXPECT_GE(files, 5 * 28 + 5 * 15);
 }
 
 // The shell's three system sounds are Ogg files beside the game.
