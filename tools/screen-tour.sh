@@ -32,8 +32,9 @@
 # answering with the kept answers of the ending the story reaches with the fewest decisions
 # (tools/storywalk/endings.txt): the first choice waiting with its labels still and while they run (choice,
 # choice-sweep), the second choice (choice-2) and the action map with a place under the pointer (action-map).
-# The cleared game's title then shows its bonus message (title-bonus, bonus-guide, bonus-extra; an empty sys_3
-# pack folder lies beside the game for the run), and its new game opens the route guide, whose figures count what
+# The cleared game's title then shows its bonus message (title-bonus, bonus-guide, bonus-extra; the content pack
+# sys_3 is the empty folder the build lays beside the game, or one the tour lays for the run), and its new game
+# opens the route guide, whose figures count what
 # the play saw and read: the pointer dragged onto target 2 catches its panel sliding in (route-guide-slide) and
 # standing in place (route-guide).
 set -euo pipefail
