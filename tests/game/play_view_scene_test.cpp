@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,9 +129,10 @@ TEST_F(CatalogueFile, AMissingFileLeavesEveryListEmptyWithOneLine) {
 
 #ifdef ORVANE_STORY_WALK_TOOL
 // The sample catalogue: every thumbnail is a placeholder picture of the sample, and every scenario that unlocks
-// an entry is spelt as the story plays it (but the one line meant to stay locked); the two lines outside 0-8 and
-// with no category are left out, the packs' lines only join with their packs.
-TEST(SampleCatalogue, ThumbnailsArePicturesAndUnlockScriptsAreTheStorysFiles) {
+// an entry is spelt as the story plays it (but the one line meant to stay locked); it reads without a skipped
+// line, and with two lines outside 0-8 and with no category added to a copy they are left out; the packs'
+// lines only join with their packs.
+TEST_F(CatalogueFile, TheSampleCataloguesThumbnailsArePicturesAndUnlockScriptsAreTheStorysFiles) {
   FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" --list-files").c_str(), "r");
   ASSERT_NE(walker, nullptr);
   std::string names;
@@ -144,8 +146,19 @@ TEST(SampleCatalogue, ThumbnailsArePicturesAndUnlockScriptsAreTheStorysFiles) {
   std::ifstream list(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "placeholder.txt");
   for (std::string line; std::getline(list, line);)
     if (!line.empty() && line[0] != '#') pictures.insert(line.substr(0, line.find(' ')));
-  const std::string file =
-      platform::FromNativePath((fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "cfg" / "play_view2.ini").string());
+  std::ifstream sampleFile(fs::path(ORVANE_TEST_SOURCE_DIR) / ".." / "data" / "cfg" / "play_view2.ini", std::ios::binary);
+  const std::string sample((std::istreambuf_iterator<char>(sampleFile)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sample.empty());
+  {
+    orvane_test::DebugCapture clean;
+    CPlayViewCatalogue alone;
+    ASSERT_TRUE(alone.Read(Write(sample), 0));
+    EXPECT_TRUE(clean.Lines().empty()) << "the sample's catalogue reads without a skipped line: " << clean.Lines()[0];
+  }
+  // Not listed: an empty first field, and a category the gallery does not have.
+  const std::string file = Write(sample + (sample.back() == '\n' ? "" : "\n") +
+                                 ",obj\\small\\pv\\pv_6.bmp,none,7080,scr\\harem_H02.txt,,\n"
+                                 "9,obj\\small\\pv\\pv_6.bmp,none,7090,scr\\harem_H03.txt,,\n");
   CPlayViewCatalogue plain, packs;
   orvane_test::DebugCapture capture;
   ASSERT_TRUE(plain.Read(file, 0));

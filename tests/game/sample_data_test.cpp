@@ -1,17 +1,20 @@
 // The sample data the build lays beside the game: every picture the story's scenes load exists with a size its
-// cell grid divides (hit rectangles follow the cell size), and every scenario file the story names loads as a
-// compiled script.
+// cell grid divides (hit rectangles follow the cell size), every scenario file the story names loads as a
+// compiled script, and days 1 to 3 are written with their pictures and characters in place.
 #include "graphics2d/image/image_file.h"
 #include "talk/script/script_command.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,28 +107,174 @@ TEST(SampleData, EveryStoryPictureHasItsCellGrid) {
   }
 }
 
-TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
-  FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" --list-files").c_str(), "r");
-  ASSERT_NE(walker, nullptr);
-  std::string names;
+// The story walker's output for the arguments, one line a string.
+std::vector<std::string> StoryWalk(const std::string& arguments) {
+  std::vector<std::string> lines;
+  FILE* walker = popen((std::string("\"") + ORVANE_STORY_WALK_TOOL + "\" " + arguments).c_str(), "r");
+  if (walker == nullptr) return lines;
+  std::string text;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, walker)) > 0;) names.append(buffer, n);
-  ASSERT_EQ(pclose(walker), 0);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, walker)) > 0;) text.append(buffer, n);
+  if (pclose(walker) != 0) return {};
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+// The records of a compiled scenario beside the game; empty when it does not load.
+std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> Records(const std::string& name, std::string* error) {
+  std::ifstream in(InGame(name), std::ios::binary);
+  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> records;
+  if (!in.is_open() || image.empty()) {
+    *error = "cannot be read";
+    return records;
+  }
+  if (!VaduZiriZOV4er::GameLibrary::ParseScriptImage(image.data(), image.size(), &records, error)) records.clear();
+  return records;
+}
+
+TEST(SampleData, EveryScenarioTheStoryNamesLoads) {
+  const std::vector<std::string> names = StoryWalk("--list-files");
+  ASSERT_FALSE(names.empty());
   std::size_t count = 0;
-  for (std::size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string name = names.substr(at, end - at);
-    std::ifstream in(InGame(name), std::ios::binary);
-    ASSERT_TRUE(in) << name;
-    const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> records;
+  for (const std::string& name : names) {
     std::string error;
-    EXPECT_TRUE(VaduZiriZOV4er::GameLibrary::ParseScriptImage(image.data(), image.size(), &records, &error))
-        << name << ": " << error;
-    EXPECT_GT(records.size(), 1u) << name;
+    const auto records = Records(name, &error);
+    EXPECT_GT(records.size(), 1u) << name << ": " << error;
     ++count;
   }
   // The story names some 900 files: the first day's and the add-ons' alike.
   EXPECT_GT(count, 600u);
+}
+
+// Days 1 to 3 on every way through them (each option of both choices, both places of the action map): every
+// file the story plays is written (no stand-in, whose one message is its own name), its pictures are beside the
+// game with their small copies, and the standing places hold what a scene would show: at every committed picture
+// no character stands twice and at most three stand.
+TEST(SampleData, DaysOneToThreeAreWrittenAndTheirCharactersComeAndGo) {
+  using VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND;
+  constexpr int kUpdateCg = 9, kShowMsg = 5, kLoadBg = 10, kLoadCg = 11, kLoadSc = 13, kDeleteSc = 14, kDeleteScAll = 21, kDeleteCgAll = 22;
+  int files = 0;
+  for (const char* answers : {"0", "1", "2,0", "2,1,5", "2,1,6"}) {
+    SCOPED_TRACE(answers);
+    std::map<int, std::string> staged, shown;  // place -> standing picture
+    for (const std::string& line : StoryWalk(std::string("--walk list:") + answers + " --until 4000")) {
+      std::istringstream fields(line);
+      std::string step, kind, name;
+      if (!(fields >> step >> kind >> name) || kind.rfind("play", 0) != 0) continue;
+      std::string error;
+      const std::vector<SCRIPT_COMMAND> records = Records(name, &error);
+      ASSERT_FALSE(records.empty()) << name << ": " << error;
+      ++files;
+      for (const SCRIPT_COMMAND& r : records) {
+        if (r.code == kShowMsg) {
+          EXPECT_NE(r.str[1], name) << name << " is a stand-in";
+        }
+        // Each picture and the small copy a save's thumbnail draws in its place.
+        if (r.code == kLoadBg || r.code == kLoadCg || r.code == kLoadSc) {
+          for (const std::string& picture : {r.str[0], "obj\\small\\" + r.str[0]})
+            EXPECT_TRUE(fs::exists(InGame(picture))) << picture << " of " << name;
+        }
+        if (r.code == kLoadSc) staged[r.param[0]] = r.str[0];
+        if (r.code == kDeleteSc) staged.erase(r.param[0]);
+        if (r.code == kDeleteScAll || r.code == kDeleteCgAll) staged.clear();
+        if (r.code != kUpdateCg) continue;
+        shown = staged;
+        // A character's pictures are "st\<name>_<mood>.bmp": one of them at a time.
+        std::map<std::string, int> characters;
+        for (const auto& [place, picture] : shown) ++characters[picture.substr(0, picture.rfind('_'))];
+        EXPECT_LE(shown.size(), 3u) << name << " (record " << r.line << ")";
+        for (const auto& [who, count] : characters) EXPECT_EQ(count, 1) << who << " in " << name;
+      }
+    }
+  }
+  // Days 1 and 2 play 28 files, day 3 at least 15 on each way.
+  EXPECT_GE(files, 5 * 28 + 5 * 15);
+}
+
+// A picture's size beside the game (0 x 0 when it does not load).
+SIZE PictureSize(const std::string& file) {
+  G2D::CImageFile image;
+  SIZE size{};
+  if (image.Load(InGame(file).c_str())) image.GetSize(&size);
+  return size;
+}
+
+struct Box {
+  int left, top, right, bottom;
+  bool Overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool Holds(const Box& o) const { return left <= o.left && top <= o.top && o.right <= right && o.bottom <= bottom; }
+};
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+// The picture (or its cell of a sheet of cols x rows) placed with its top-left corner at (x, y).
+Box Placed(const std::string& file, int x, int y, int cols = 1, int rows = 1) {
+  const SIZE size = PictureSize(file);
+  return {x, y, x + static_cast<int>(size.cx) / cols, y + static_cast<int>(size.cy) / rows};
+}
+
+// The sample's pictures in the places the screens draw them (1280-wide layout): what a player reads or clicks
+// is not covered and each button stays inside its window.
+TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
+  // The menu screens' title strip (a sixth of the sheet at the top-left corner) and the first page button.
+  EXPECT_FALSE(Placed("obj\\e000_002.bmp", 0, 0, 6).Overlaps(Placed("obj\\e000_004.bmp", 290, 32, 10, 5)));
+  // The choice's window holds its three options (the confirmation window its two buttons, the first two places).
+  const Box window = Placed("obj\\a003_000.bmp", 361, 185);
+  for (int i = 0; i < 3; ++i) {
+    const Box option = Placed("obj\\l001_002.bmp", 374, 276 + 53 * i, 1, 5);
+    EXPECT_TRUE(window.Holds(option)) << "option " << i << " " << option << " outside " << window;
+  }
+  // The action map's time bar and corner picture leave the menu bar's last item (drawn before them) clear.
+  const Box lastItem = Placed("obj\\e001_001.bmp", 1163, 646, 1, 5);
+  EXPECT_FALSE(Placed("obj\\m005_000.bmp", 18, 651).Overlaps(lastItem));
+  const SIZE corner = PictureSize("obj\\e004_000.bmp");
+  EXPECT_FALSE((Box{1280 - static_cast<int>(corner.cx), 720 - static_cast<int>(corner.cy), 1280, 720}.Overlaps(lastItem)));
+  // The sound page's panel holds its lowest row of voice buttons; the display page's size preview ends above the
+  // opacity slider's read-out.
+  const Box panel = Placed("obj\\j005_000.bmp", 156, 126);
+  EXPECT_TRUE(panel.Holds(Placed("obj\\j005_003.bmp", 868, 618, 14, 5))) << panel;
+  EXPECT_LE(Placed("obj\\j002_005.bmp", 850, 150).bottom, 390);
+  // A settings page's help caption is drawn at (84, y) of its row; whatever it shows lies below every row (the
+  // sound page's last ends at 646).
+  struct Help {
+    const char* sheet;
+    std::vector<int> ys;
+  };
+  const Help helps[] = {{"obj\\j002_004.bmp", {113, 149, 185, 257, 297, 340, 420, 456}},
+                        {"obj\\j003_001.bmp", {113, 208, 303}},
+                        {"obj\\j004_002.bmp", {113, 149, 221, 257}},
+                        {"obj\\j005_004.bmp", {95, 159, 223, 288, 353, 415, 494, 531}}};
+  for (const Help& help : helps) {
+    const SIZE size = PictureSize(help.sheet);
+    std::string name = help.sheet;
+    name.replace(name.size() - 3, 3, "alp");
+    std::ifstream in(InGame(name), std::ios::binary);
+    const std::vector<char> alpha((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(alpha.size(), static_cast<std::size_t>(size.cx * size.cy)) << help.sheet << " has no clear part";
+    const int cw = static_cast<int>(size.cx) / static_cast<int>(help.ys.size());
+    int highest = 720, inked = 0;
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x)
+        if (alpha[static_cast<std::size_t>(y * size.cx + x)] != 0) {
+          highest = std::min(highest, help.ys[static_cast<std::size_t>(x / cw)] + y);
+          ++inked;
+        }
+    EXPECT_GT(inked, 0) << help.sheet;
+    EXPECT_GE(highest, 646) << help.sheet;
+  }
+  // The gallery's thumbnails fit inside its frames' 5-pixel rim (190 x 116).
+  std::ifstream table(kGameFolder / "cfg" / "cg_view.ini");
+  int thumbnails = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.rfind("#p,", 0) != 0) continue;
+    const std::size_t a = line.find(',', 3), b = line.find(',', a + 1);
+    const SIZE size = PictureSize(line.substr(a + 1, b - a - 1));
+    EXPECT_TRUE(size.cx > 0 && size.cx <= 180 && size.cy > 0 && size.cy <= 106) << line;
+    ++thumbnails;
+  }
+  EXPECT_GT(thumbnails, 10);
 }
 
 // The shell's three system sounds are Ogg files beside the game.

@@ -3,9 +3,11 @@
 #include "graphics2d/image/image_file.h"
 #include "support/temp_folder.h"
 #include "tools/placeholder/placeholder.h"
+#include "tools/transition-sheet/font.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -37,6 +39,9 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp spark w=0 h=30 colour=ffffff", "w= must be a number from 1 to 4096"},
       {"obj\\a.bmp strip cw=4 ch=4", "a strip needs 1 to 64 colours= and at most 4096 pixels"},
       {"obj\\a.bmp strip cw=4 ch=4 colours=ff0000|12", "colours= must be six hexadecimal digits each"},
+      {"obj\\a.bmp sheet cols=1 rows=1 cw=40 ch=20 colour=000000 labels=\"OPEN", "a quoted value has no closing quote: labels=OPEN"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 texts=NOWHERE", "texts= items must be x,y:text or x,y,scale:text: NOWHERE"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 texts=1,1:A ink=red", "ink= must be six hexadecimal digits"},
   };
   for (const auto& [line, message] : cases) {
     PlaceholderPicture picture;
@@ -212,6 +217,91 @@ TEST(Placeholder, SoftKindsFadeTheirAlpha) {
   EXPECT_LT(alpha(streak, 200, 3), alpha(streak, 340, 3));
   EXPECT_GT(alpha(streak, 340, 3), alpha(streak, 400, 3));
   EXPECT_TRUE(streak.HasAlpha());
+}
+
+// A label may hold blanks (quoted) and several lines ("\n"), and shrinks to the font's own size rather than
+// leave its cell; words can be written over any kind, on a box when asked.
+TEST(Placeholder, LabelsKeepToTheirCellsAndWordsGoOverAnyKind) {
+  const auto inkRows = [](const PlaceholderPicture& p, int x0, int x1, std::uint32_t ink) {
+    std::set<int> rows;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((p.argb[static_cast<std::size_t>(y * p.width + x)] & 0xFFFFFFu) == ink) rows.insert(y);
+    return rows;
+  };
+  const auto inkColumns = [](const PlaceholderPicture& p, std::uint32_t ink) {
+    int left = p.width, right = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if ((p.argb[static_cast<std::size_t>(y * p.width + x)] & 0xFFFFFFu) == ink) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::pair<int, int>(left, right);
+  };
+  std::string error;
+  PlaceholderPicture two, wide, words;
+  ASSERT_TRUE(DrawPlaceholder("obj\\t.bmp sheet cols=1 rows=1 cw=120 ch=60 colour=404040 labels=\"GO ON\\nNOW\"", &two,
+                              &error))
+      << error;
+  // Two lines of twice the font's height, one above the other, both inside the cell.
+  const std::set<int> rows = inkRows(two, 0, 120, 0xE6E6E6u);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(*rows.rbegin() - *rows.begin(), 2 * 14);
+  EXPECT_GT(*rows.begin(), 0);
+  EXPECT_LT(*rows.rbegin(), 59);
+  // "PLAY" does not fit a 40-pixel cell at twice the size: it is drawn at the font's size, whole.
+  ASSERT_TRUE(DrawPlaceholder("obj\\p.bmp sheet cols=1 rows=1 cw=40 ch=32 colour=40a060 labels=PLAY", &wide, &error))
+      << error;
+  const auto [left, right] = inkColumns(wide, 0xE6E6E6u);
+  EXPECT_EQ(right - left + 1, 4 * 6 - 1);
+  EXPECT_GT(left, 0);
+  EXPECT_LT(right, 39);
+  // A ticker label comes again every `repeat` pixels, each copy whole inside the cell.
+  PlaceholderPicture ticker;
+  ASSERT_TRUE(DrawPlaceholder("obj\\k.bmp sheet cols=1 rows=1 cw=300 ch=40 colour=2c4c70 labels=AB repeat=100", &ticker,
+                              &error))
+      << error;
+  std::vector<int> starts;
+  for (int x = 0, was = 0; x < 300; ++x) {
+    int here = 0;
+    for (int y = 0; y < 40; ++y) here |= (ticker.argb[static_cast<std::size_t>(y * 300 + x)] & 0xFFFFFFu) == 0xE6E6E6u;
+    if (here && !was && (starts.empty() || x - starts.back() > 30)) starts.push_back(x);
+    was = here;
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[1] - starts[0], 100);
+  EXPECT_EQ(starts[2] - starts[1], 100);
+  // Words at their corners on a clear picture, each on its box; elsewhere the picture stays clear.
+  ASSERT_TRUE(DrawPlaceholder("obj\\w.bmp fill w=200 h=60 colour=000000 alpha=0 texts=\"10,10:SAVE HERE|100,40:X\" "
+                              "ink=ffffff textbox=203050",
+                              &words, &error))
+      << error;
+  const auto at = [&](int x, int y) { return words.argb[static_cast<std::size_t>(y * words.width + x)]; };
+  EXPECT_EQ(at(9, 10), 0xFF203050u) << "the box around the first text";
+  EXPECT_EQ(at(101, 40), 0xFFFFFFFFu) << "the top of the X";
+  EXPECT_EQ(at(150, 20) >> 24, 0u);
+  EXPECT_EQ(inkColumns(words, 0xFFFFFFu).first, 10);
+}
+
+// Labels such as "<", "+", "[]" or "D000_000" draw as themselves: every printable ASCII character has a glyph of
+// its own (none the box of a missing one) and the space none.
+TEST(Placeholder, EveryPrintableCharacterHasItsOwnGlyph) {
+  namespace Font = orvane_tools::sheet;
+  const auto glyph = [](char c) {
+    Font::Image image(Font::kGlyphWidth, Font::kGlyphHeight, 0);
+    Font::DrawText(&image, 0, 0, std::string_view(&c, 1), 0xFFFFFFFFu);
+    return image.pixels;
+  };
+  const std::vector<std::uint32_t> missing = glyph('\x01');
+  const std::vector<std::uint32_t> space = glyph(' ');
+  EXPECT_EQ(std::count(space.begin(), space.end(), 0u), Font::kGlyphWidth * Font::kGlyphHeight);
+  std::set<std::vector<std::uint32_t>> seen;
+  for (char c = '!'; c <= '~'; ++c) {
+    const std::vector<std::uint32_t> pixels = glyph(c);
+    EXPECT_NE(pixels, missing) << c;
+    EXPECT_TRUE(seen.insert(pixels).second) << c << " looks like another character";
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@ namespace Font = orvane_tools::sheet;
 
 constexpr int kMaxSide = 4096;
 constexpr int kLabelScale = 2;
+constexpr int kRepeatMargin = 6;
 
 struct Canvas {
   PlaceholderPicture* picture;
@@ -42,18 +44,45 @@ struct Canvas {
     Fill(x0, y0, x0 + 1, y1, argb);
     Fill(x1 - 1, y0, x1, y1, argb);
   }
-  // The label centred in the rectangle, each font pixel drawn as a square of kLabelScale.
-  void Label(int x0, int y0, int x1, int y1, const std::string& text, std::uint32_t argb) {
-    if (text.empty()) return;
+  // Text with its top-left corner at (x, y), each font pixel drawn as a square of `scale`.
+  void Text(int x, int y, const std::string& text, int scale, std::uint32_t argb) {
     Font::Image glyphs(static_cast<int>(text.size()) * Font::kGlyphAdvance, Font::kGlyphHeight, 0);
     Font::DrawText(&glyphs, 0, 0, text, 0xFFFFFFFFu);
-    const int w = (glyphs.width - 1) * kLabelScale, h = glyphs.height * kLabelScale;
-    const int left = x0 + (x1 - x0 - w) / 2, top = y0 + (y1 - y0 - h) / 2;
-    for (int y = 0; y < glyphs.height; ++y)
-      for (int x = 0; x < glyphs.width; ++x)
-        if (glyphs.At(x, y) != 0)
-          Fill(left + x * kLabelScale, top + y * kLabelScale, left + (x + 1) * kLabelScale,
-               top + (y + 1) * kLabelScale, argb);
+    for (int gy = 0; gy < glyphs.height; ++gy)
+      for (int gx = 0; gx < glyphs.width; ++gx)
+        if (glyphs.At(gx, gy) != 0) Fill(x + gx * scale, y + gy * scale, x + (gx + 1) * scale, y + (gy + 1) * scale, argb);
+  }
+  // The label centred in the rectangle: its lines (split at "\n") one under the other, each font pixel drawn as
+  // a square of kLabelScale, or of 1 when a line would not fit the rectangle at that size.
+  void Label(int x0, int y0, int x1, int y1, const std::string& text, std::uint32_t argb) {
+    if (text.empty()) return;
+    const std::vector<std::string> lines = LabelLines(text);
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int widest = static_cast<int>(longest) * Font::kGlyphAdvance - 1, count = static_cast<int>(lines.size());
+    const auto height = [&](int scale) { return count * (Font::kGlyphHeight + 2) * scale - 2 * scale; };
+    const int scale =
+        widest * kLabelScale <= x1 - x0 - 2 && height(kLabelScale) <= y1 - y0 ? kLabelScale : 1;
+    const int lineHeight = (Font::kGlyphHeight + 2) * scale;
+    const int h = height(scale);
+    int top = y0 + (y1 - y0 - h) / 2;
+    for (const std::string& line : lines) {
+      const int w = (static_cast<int>(line.size()) * Font::kGlyphAdvance - 1) * scale;
+      Text(x0 + (x1 - x0 - w) / 2, top, line, scale, argb);
+      top += lineHeight;
+    }
+  }
+  static std::vector<std::string> LabelLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+        lines.emplace_back();
+        ++i;
+      } else {
+        lines.back() += text[i];
+      }
+    }
+    return lines;
   }
 };
 
@@ -67,9 +96,23 @@ std::uint32_t Shade(std::uint32_t rgb, int percent) {
 
 class Fields {
  public:
+  // The fields after the file and the kind: key=value, split at blanks; a value in double quotes may hold
+  // blanks (key="two words").
   bool Parse(std::istringstream& in, std::string* error) {
     std::string field;
     while (in >> field) {
+      if (const std::size_t quote = field.find("=\""); quote != std::string::npos) {
+        field.erase(quote + 1, 1);
+        while (field.empty() || field.back() != '"') {
+          std::string more;
+          if (!std::getline(in, more, '"')) {
+            *error = "a quoted value has no closing quote: " + field;
+            return false;
+          }
+          field += more + '"';
+        }
+        field.pop_back();
+      }
       const std::size_t eq = field.find('=');
       if (eq == std::string::npos || eq == 0) {
         *error = "a field is not key=value: " + field;
@@ -405,15 +448,10 @@ bool PlaceholderPicture::HasAlpha() const {
   return std::any_of(argb.begin(), argb.end(), [](std::uint32_t p) { return (p >> 24) != 0xFF; });
 }
 
-bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::string* error) {
-  std::istringstream in(line);
-  std::string kind;
-  if (!(in >> picture->file >> kind)) {
-    *error = "a line needs a file and a kind";
-    return false;
-  }
-  Fields fields;
-  if (!fields.Parse(in, error)) return false;
+namespace {
+
+// The picture of one kind (every kind but the soft ones, which DrawSoft draws).
+bool DrawKind(const std::string& kind, Fields& fields, PlaceholderPicture* picture, std::string* error) {
   Canvas canvas{picture};
   const int opaque = 255;
   int w = 0, h = 0, alpha = 0;
@@ -488,9 +526,11 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
   if ((kind == "sheet" || kind == "grid") && !ReadCells(fields, kind, &cols, &rows, &cw, &ch, &colour, error))
     return false;
   if (kind == "sheet") {
-    const int noHollow = 0;
-    int hollow = 0;
-    if (!fields.Int("hollow", 0, kMaxSide, &hollow, error, &noHollow)) return false;
+    const int noHollow = 0, noRepeat = 0;
+    int hollow = 0, repeat = 0;
+    if (!fields.Int("hollow", 0, kMaxSide, &hollow, error, &noHollow) ||
+        !fields.Int("repeat", 0, kMaxSide, &repeat, error, &noRepeat))
+      return false;
     Start(picture, cols * cw, rows * ch);
     const std::vector<std::string> labels = SplitLabels(fields.Text("labels"));
     // Normal, pointed, pushed, pushed and pointed, disabled.
@@ -504,7 +544,14 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
         canvas.Outline(x0, y0, x0 + cw, y0 + ch, Shade(colour, look == 2 || look == 3 ? 30 : 180));
         const std::string label = c < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(c)] : "";
         const std::uint32_t ink = 0xFF000000u | static_cast<std::uint32_t>(kInk[look]) * 0x010101u;
-        canvas.Label(x0, y0, x0 + cw, y0 + ch, label, ink);
+        if (repeat > 0 && !label.empty()) {
+          // A ticker: the label again every `repeat` pixels from the cell's left edge, each copy whole.
+          const int w = (static_cast<int>(label.size()) * Font::kGlyphAdvance - 1) * kLabelScale;
+          for (int x = kRepeatMargin; x + w <= cw - kRepeatMargin; x += repeat)
+            canvas.Label(x0 + x, y0, x0 + x + w + 2, y0 + ch, label, ink);
+        } else {
+          canvas.Label(x0, y0, x0 + cw, y0 + ch, label, ink);
+        }
         // A hollow cell keeps a rim of that width and is clear inside (a frame drawn over a picture).
         if (hollow > 0 && hollow * 2 < std::min(cw, ch))
           canvas.Fill(x0 + hollow, y0 + hollow, x0 + cw - hollow, y0 + ch - hollow, 0);
@@ -626,6 +673,53 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
   if (kind == "noise" || kind == "dot" || kind == "streak") return DrawSoft(kind, fields, picture, error);
   *error = "unknown kind " + kind;
   return false;
+}
+
+// The words written over any kind: texts="x,y:text|x,y,scale:text" (top-left corners), in the ink colour (f0f0f0),
+// at textscale times the font's size (2) or the item's own scale, each on a box of the textbox colour when one is
+// given.
+bool DrawTexts(Fields& fields, PlaceholderPicture* picture, std::string* error) {
+  const std::string texts = fields.Text("texts");
+  if (texts.empty()) return true;
+  const int defaultScale = kLabelScale;
+  int textScale = 0;
+  std::uint32_t ink = 0xFFF0F0F0u, box = 0;
+  const bool boxed = !fields.Text("textbox").empty();
+  if (!fields.Int("textscale", 1, 8, &textScale, error, &defaultScale) ||
+      (!fields.Text("ink").empty() && !fields.Colour("ink", &ink, error)) ||
+      (boxed && !fields.Colour("textbox", &box, error)))
+    return false;
+  Canvas canvas{picture};
+  for (const std::string& item : SplitLabels(texts)) {
+    int x = 0, y = 0, used = 0, scale = textScale;
+    if (std::sscanf(item.c_str(), "%d,%d,%d:%n", &x, &y, &scale, &used) != 3 || used == 0) {
+      scale = textScale;
+      used = 0;
+      if (std::sscanf(item.c_str(), "%d,%d:%n", &x, &y, &used) != 2) used = 0;
+    }
+    if (used == 0 || scale < 1 || scale > 8) {
+      *error = "texts= items must be x,y:text or x,y,scale:text: " + item;
+      return false;
+    }
+    const std::string text = item.substr(static_cast<std::size_t>(used));
+    const int w = (static_cast<int>(text.size()) * Font::kGlyphAdvance - 1) * scale, h = Font::kGlyphHeight * scale;
+    if (boxed) canvas.Fill(x - 2 * scale, y - 2 * scale, x + w + 2 * scale, y + h + 2 * scale, box);
+    canvas.Text(x, y, text, scale, ink);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::string* error) {
+  std::istringstream in(line);
+  std::string kind;
+  if (!(in >> picture->file >> kind)) {
+    *error = "a line needs a file and a kind";
+    return false;
+  }
+  Fields fields;
+  return fields.Parse(in, error) && DrawKind(kind, fields, picture, error) && DrawTexts(fields, picture, error);
 }
 
 bool WritePlaceholder(const PlaceholderPicture& picture, const std::string& folder, std::string* error) {

@@ -8,10 +8,12 @@
 //   frame  w= h= colour= border= [alpha=] [inset=]                 a panel with a border line and an inner line
 //   mark   w= h= colour=                                           a downward triangle on a clear ground
 //   sheet  cols= rows= cw= ch= colour= [labels=A|B|..] [hollow=]   a grid of button cells: column c carries label
-//                                                                  c; rows are the looks normal, pointed, pushed,
+//          [repeat=]                                               c; rows are the looks normal, pointed, pushed,
 //                                                                  pushed and pointed, disabled (further rows
 //                                                                  repeat them); hollow=n keeps an n-pixel rim
-//                                                                  and clears the inside
+//                                                                  and clears the inside; repeat=n writes the
+//                                                                  label again every n pixels from the left
+//                                                                  (a ticker that scrolls through its cell)
 //   grid   cols= rows= cw= ch= colour=                             a grid of cells numbered 1, 2, ... row by row,
 //                                                                  in a checker of two shades
 //   noise  w= h= [alpha=] [seed=]                                  grey noise of one alpha, the same for a seed
@@ -45,7 +47,12 @@
 //                                                                  calm, smiling, sad, angry or surprised
 //   event  w= h= sky= ground= colour= hair= skin= [mood=]          the character standing in the place
 // The last three carry the file's name small in the bottom left corner.
-// Colours are hexadecimal RRGGBB. Labels are drawn with the tools' 5 x 7 font at twice its size.
+// Any kind may carry words over it: texts="x,y:text|x,y,scale:text" [ink=RRGGBB] [textbox=RRGGBB]
+// [textscale=1-8] writes each text with its top-left corner at (x, y) in the ink colour (f0f0f0), on a box of the
+// textbox colour when one is given, at the item's scale or else textscale times the font's size (2).
+// Colours are hexadecimal RRGGBB. A value in double quotes may hold blanks (labels="SAVE HERE"). Labels are drawn
+// with the tools' 5 x 7 font at twice its size (at its size when a line would not fit its cell), centred in
+// their cells; "\n" in a label starts a new line.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
-// orvane-scenario-sheet -o <sheet.png> [--scale N] <frame.bmp>...: lays the snapshots of a headless run (24-bit
-// BMP files as ORVANE_SNAPSHOT writes them) side by side, each reduced by N (2 unless given) and labelled with
-// its file's name, into one PNG. tools/scenario-sheet.sh runs a scenario and calls it.
+// orvane-scenario-sheet -o <sheet.png> [--scale N] [--columns C] <frame.bmp>...: lays the snapshots of a headless
+// run (24-bit BMP files as ORVANE_SNAPSHOT writes them) side by side, C to a row (all in one row unless given),
+// each reduced by N (2 unless given) and labelled with its file's name, into one PNG. tools/scenario-sheet.sh
+// runs a scenario and calls it; tools/screen-tour.sh lays its screens with it.
 #include "tools/transition-sheet/font.h"
 #include "tools/transition-sheet/png.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,41 +50,53 @@ bool ReadBmp(const std::string& path, Image* image) {
 
 int main(int argc, char** argv) {
   std::string out;
-  int scale = 2;
+  int scale = 2, columns = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       out = argv[++i];
     } else if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
       scale = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--columns") == 0 && i + 1 < argc) {
+      columns = std::atoi(argv[++i]);
     } else {
       files.emplace_back(argv[i]);
     }
   }
-  if (out.empty() || files.empty() || scale < 1 || scale > 64) {
-    std::fprintf(stderr, "usage: orvane-scenario-sheet -o <sheet.png> [--scale N] <frame.bmp>...\n");
+  if (columns <= 0) columns = static_cast<int>(files.size());
+  if (out.empty() || files.empty() || scale < 1 || scale > 64 || columns > 1024) {
+    std::fprintf(stderr, "usage: orvane-scenario-sheet -o <sheet.png> [--scale N] [--columns C] <frame.bmp>...\n");
     return 2;
   }
   constexpr int kGap = 4, kLabel = 2 * orvane_tools::sheet::kGlyphHeight + 4;
   std::vector<Image> frames;
-  int width = 0, height = 0;
+  int cellWidth = 0, cellHeight = 0;
   for (const std::string& file : files) {
     Image frame;
     if (!ReadBmp(file, &frame)) {
       std::fprintf(stderr, "orvane-scenario-sheet: %s is no 24-bit BMP\n", file.c_str());
       return 1;
     }
-    width += frame.width / scale + kGap;
-    height = std::max(height, frame.height / scale);
+    cellWidth = std::max(cellWidth, frame.width / scale + kGap);
+    cellHeight = std::max(cellHeight, frame.height / scale + kLabel + kGap);
     frames.push_back(std::move(frame));
   }
-  Image sheet(width, height + kLabel, 0xFF202020u);
+  // One row: each frame as wide as it is; several rows: a grid of cells of the largest frame.
+  const int count = static_cast<int>(frames.size()), rows = (count + columns - 1) / columns;
+  int width = 0;
+  for (const Image& frame : frames) width += frame.width / scale + kGap;
+  if (rows > 1) width = cellWidth * columns;
+  Image sheet(width, rows * cellHeight, 0xFF202020u);
   int left = 0;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const Image& frame = frames[i];
+  for (int i = 0; i < count; ++i) {
+    const Image& frame = frames[static_cast<std::size_t>(i)];
+    if (rows > 1) left = (i % columns) * cellWidth;
+    const int top = (i / columns) * cellHeight;
     for (int y = 0; y < frame.height / scale; ++y)
-      for (int x = 0; x < frame.width / scale; ++x) sheet.At(left + x, kLabel + y) = frame.At(x * scale, y * scale);
-    orvane_tools::sheet::DrawText(&sheet, left + 2, 4, std::filesystem::path(files[i]).stem().string(), 0xFFFFFFFFu);
+      for (int x = 0; x < frame.width / scale; ++x)
+        sheet.At(left + x, top + kLabel + y) = frame.At(x * scale, y * scale);
+    orvane_tools::sheet::DrawText(&sheet, left + 2, top + 4, std::filesystem::path(files[static_cast<std::size_t>(i)]).stem().string(),
+                                  0xFFFFFFFFu);
     left += frame.width / scale + kGap;
   }
   std::string error;

@@ -1,4 +1,4 @@
-// A 5 x 7 pixel font built into the sheet program for its labels (digits, letters and a few signs), so that
+// A 5 x 7 pixel font built into the sheet program for its labels (every printable ASCII character), so that
 // the sheet looks the same on every machine.
 #pragma once
 
