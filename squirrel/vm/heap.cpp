@@ -59,46 +59,115 @@ uint32_t HashValue(const Value& v) {
   }
 }
 
-int64_t Table::IndexOf(const Value& key) const {
-  if (capacity == 0) return -1;
-  const uint32_t mask = capacity - 1;
-  for (uint32_t i = HashValue(key) & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots[i];
-    if (s.key.IsNull()) return -1;
-    if (KeyEquals(s.key, key)) return i;
+int64_t Table::CellOf(const Value& key) const {
+  if (index == nullptr) return -1;
+  for (uint32_t i = HashValue(key) & index_mask;; i = (i + 1) & index_mask) {
+    const uint32_t cell = index[i];
+    if (cell == 0) return -1;
+    if (KeyEquals(entries[cell - 1].key, key)) return i;
   }
 }
 
 bool Table::Remove(const Value& key, Value* removed) {
-  const int64_t found = IndexOf(key);
+  const int64_t found = CellOf(key);
   if (found < 0) return false;
-  *removed = slots[found].value;
-  const uint32_t mask = capacity - 1;
+  Slot& slot = entries[index[found] - 1];
+  *removed = slot.value;
+  // The entry becomes a hole that keeps its order number; no other entry moves.
+  const uint32_t order = slot.key.aux;
+  slot.key = Value();
+  slot.key.aux = order;
+  slot.value = Value();
+  --count;
+  // Backward shift in the index: later cells of the probe run move into the hole when their home lies at or
+  // before it.
   uint32_t hole = static_cast<uint32_t>(found);
-  // Backward shift: later slots of the probe run move into the hole when their home lies at or before it.
-  for (uint32_t j = (hole + 1) & mask; !slots[j].key.IsNull(); j = (j + 1) & mask) {
-    const uint32_t home = HashValue(slots[j].key) & mask;
+  for (uint32_t j = (hole + 1) & index_mask; index[j] != 0; j = (j + 1) & index_mask) {
+    const uint32_t home = HashValue(entries[index[j] - 1].key) & index_mask;
     const bool home_in_gap = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
     if (!home_in_gap) {
-      slots[hole] = slots[j];
+      index[hole] = index[j];
       hole = j;
     }
   }
-  slots[hole] = Slot{};
-  --count;
+  index[hole] = 0;
   return true;
 }
 
-bool Table::Next(uint32_t* position, Value* key, Value* value) const {
-  for (uint32_t p = *position; p < capacity; ++p) {
-    if (!slots[p].key.IsNull()) {
-      *key = slots[p].key;
-      *value = slots[p].value;
-      *position = p + 1;
-      return true;
-    }
+void Table::Append(const Value& key, const Value& value) {
+  const uint32_t e = used++;
+  entries[e].key = key;
+  entries[e].key.aux = next_order++;
+  entries[e].value = value;
+  uint32_t i = HashValue(key) & index_mask;
+  while (index[i] != 0) i = (i + 1) & index_mask;
+  index[i] = e + 1;
+  ++count;
+}
+
+void Table::Rebuild(uint32_t capacity) {
+  // Both arrays first, so a failed allocation leaves the table as it was.
+  const bool grow = capacity != entry_capacity;
+  std::unique_ptr<Slot[]> grown(grow ? new Slot[capacity] : nullptr);
+  std::unique_ptr<uint32_t[]> cells(grow ? new uint32_t[size_t{capacity} * 2] : nullptr);
+  Slot* packed = grow ? grown.get() : entries;
+  uint32_t n = 0;
+  for (uint32_t e = 0; e < used; ++e) {
+    if (!entries[e].key.IsNull()) packed[n++] = entries[e];
   }
-  *position = capacity;
+  if (grow) {
+    delete[] entries;
+    entries = grown.release();
+    delete[] index;
+    index = cells.release();
+    index_mask = capacity * 2 - 1;
+    entry_capacity = capacity;
+  } else {
+    for (uint32_t e = n; e < used; ++e) entries[e] = Slot{};
+  }
+  used = n;
+  std::fill(index, index + index_mask + 1, 0u);
+  for (uint32_t e = 0; e < used; ++e) {
+    uint32_t i = HashValue(entries[e].key) & index_mask;
+    while (index[i] != 0) i = (i + 1) & index_mask;
+    index[i] = e + 1;
+  }
+  // Order numbers run out only after four thousand million slots made in one table: they start again from the
+  // entries' places (a walk open across that may end early).
+  if (next_order == UINT32_MAX) {
+    for (uint32_t e = 0; e < used; ++e) entries[e].key.aux = e;
+    next_order = used;
+  }
+}
+
+bool Table::Next(Walk* walk, Value* key, Value* value) const {
+  // Entries are in order: the hint is right when the entry before it is earlier than `from` and the entry at it
+  // is not; after a packing the place is searched for.
+  uint32_t e = walk->hint;
+  const auto order = [this](uint32_t at) { return entries[at].key.aux; };
+  if (e > used || (e > 0 && order(e - 1) >= walk->from) || (e < used && order(e) < walk->from)) {
+    uint32_t lo = 0, hi = used;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (order(mid) < walk->from) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    e = lo;
+  }
+  for (; e < used && order(e) < walk->limit; ++e) {
+    const Slot& slot = entries[e];
+    if (slot.key.IsNull()) continue;
+    *key = slot.key;
+    key->aux = 0;
+    *value = slot.value;
+    walk->from = slot.key.aux + 1;
+    walk->hint = e + 1;
+    return true;
+  }
+  walk->hint = e;
   return false;
 }
 
@@ -136,7 +205,10 @@ void Destroy(Object* o) {
 
 // The bytes an object holds besides its own header: table slots, array items.
 size_t StorageBytes(const Object* o) {
-  if (o->tag == Tag::kTable) return static_cast<const Table*>(o)->capacity * sizeof(Table::Slot);
+  if (o->tag == Tag::kTable) {
+    const auto* t = static_cast<const Table*>(o);
+    return t->entry_capacity == 0 ? 0 : t->entry_capacity * (sizeof(Table::Slot) + 2 * sizeof(uint32_t));
+  }
   if (o->tag == Tag::kArray) return static_cast<const Array*>(o)->charged;
   return 0;
 }
@@ -262,27 +334,15 @@ void SQVM::TableSet(Table* t, const Value& key, const Value& value) {
     *slot = value;
     return;
   }
-  if ((t->count + 1) * 2 > t->capacity) {  // at most half full: short probe runs
-    const uint32_t capacity = t->capacity == 0 ? 4 : t->capacity * 2;
-    if (capacity == 0 || capacity > (1u << 28)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
-    Charge((capacity - t->capacity) * sizeof(Table::Slot));
-    std::unique_ptr<Table::Slot[]> old = std::move(t->slots);
-    const uint32_t old_capacity = t->capacity;
-    t->slots = std::make_unique<Table::Slot[]>(capacity);
-    t->capacity = capacity;
-    const uint32_t mask = capacity - 1;
-    for (uint32_t i = 0; i < old_capacity; ++i) {
-      if (old[i].key.IsNull()) continue;
-      uint32_t j = HashValue(old[i].key) & mask;
-      while (!t->slots[j].key.IsNull()) j = (j + 1) & mask;
-      t->slots[j] = old[i];
-    }
+  if (t->used == t->entry_capacity) {
+    // Full: packed in place when at least half the entries are holes, else moved to twice the room.
+    const bool pack = t->entry_capacity != 0 && t->count <= t->entry_capacity / 2;
+    const uint32_t capacity = pack ? t->entry_capacity : t->entry_capacity == 0 ? 4 : t->entry_capacity * 2;
+    if (capacity > (1u << 27)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
+    if (!pack) Charge((capacity - t->entry_capacity) * (sizeof(Table::Slot) + 2 * sizeof(uint32_t)));
+    t->Rebuild(capacity);
   }
-  const uint32_t mask = t->capacity - 1;
-  uint32_t j = HashValue(key) & mask;
-  while (!t->slots[j].key.IsNull()) j = (j + 1) & mask;
-  t->slots[j] = Table::Slot{key, value};
-  ++t->count;
+  t->Append(key, value);
 }
 
 void SQVM::ArrayGrow(Array* a, size_t size) {
@@ -330,9 +390,9 @@ void SQVM::Collect() {
     switch (o->tag) {
       case Tag::kTable: {
         auto* t = static_cast<Table*>(o);
-        for (uint32_t i = 0; i < t->capacity; ++i) {
-          mark(t->slots[i].key);
-          mark(t->slots[i].value);
+        for (uint32_t e = 0; e < t->used; ++e) {
+          mark(t->entries[e].key);
+          mark(t->entries[e].value);
         }
         break;
       }

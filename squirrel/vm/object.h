@@ -47,6 +47,9 @@ struct Proto;
 
 struct Value {
   Tag tag = Tag::kNull;
+  // Beside the payload, in what would be padding: a table entry's key keeps its order number here and a table
+  // walk's state its place (Table). Every other value leaves it 0, and nothing else reads it.
+  uint32_t aux = 0;
   union {
     int32_t i;
     float f;
@@ -59,6 +62,7 @@ struct Value {
     Closure* c;
     Native* n;
     Proto* proto;
+    uint64_t bits;
   };
   Value() : i(0) {}
   static Value Integer(int32_t v) { Value r; r.tag = Tag::kInteger; r.i = v; return r; }
@@ -86,36 +90,68 @@ struct InternSlot {
   uint32_t hash = 0;
 };
 
-// Open addressing with linear probing over a power-of-two slot array; an empty slot has a null key.
+// A table keeps its slots in the order they were made: an array of entries, each key carrying its order number
+// (aux), where a removed slot leaves a hole (a null key that keeps its number) until the array is packed, which
+// keeps the order. An index of open addressing (linear probing over a power-of-two cell array, at most half
+// full) holds entry numbers + 1 (0: empty) and finds a key's entry.
+//
+// So a walk (foreach) goes through the entries in order and is never disturbed by changes: removing a slot
+// moves no other, a slot made during the walk lies beyond the walk's limit (the next order number when it
+// began), and after a packing the walk finds its place again by order number. Every slot present throughout a
+// walk is visited once, no slot made during it is, and each step moves forward, so no walk can last forever.
 struct Table : Object {
   struct Slot {
-    Value key;
+    Value key;  // null for a hole; aux: the order number
     Value value;
   };
-  std::unique_ptr<Slot[]> slots;
-  uint32_t capacity = 0;
-  uint32_t count = 0;
+  // A walk's state, kept in the iteration state value: the order number to go on from, the walk's limit and
+  // where the entry with that number was last seen.
+  struct Walk {
+    uint32_t from = 0;
+    uint32_t limit = 0;
+    uint32_t hint = 0;
+  };
+  Slot* entries = nullptr;   // entry_capacity entries, [0, used) written
+  uint32_t* index = nullptr;  // index_mask + 1 cells
+  uint32_t entry_capacity = 0;
+  uint32_t index_mask = 0;
+  uint32_t used = 0;
+  uint32_t count = 0;        // slots, holes not counted
+  uint32_t next_order = 0;
 
-  int64_t IndexOf(const Value& key) const;  // -1 when missing
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  ~Table() {
+    delete[] entries;
+    delete[] index;
+  }
+
+  // The index cell holding the key's entry, or -1 when the key is missing.
+  int64_t CellOf(const Value& key) const;
   Value* Find(const Value& key) const {
     if (key.tag == Tag::kString) return FindString(key.s);
-    const int64_t i = IndexOf(key);
-    return i < 0 ? nullptr : &slots[i].value;
+    const int64_t cell = CellOf(key);
+    return cell < 0 ? nullptr : &entries[index[cell] - 1].value;
   }
   // The common key: an interned string is found by its pointer, with its stored hash.
   Value* FindString(const String* s) const {
-    if (capacity == 0) return nullptr;
-    const uint32_t mask = capacity - 1;
-    for (uint32_t i = s->hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots[i];
+    if (index == nullptr) return nullptr;
+    for (uint32_t i = s->hash & index_mask;; i = (i + 1) & index_mask) {
+      const uint32_t cell = index[i];
+      if (cell == 0) return nullptr;
+      Slot& slot = entries[cell - 1];
       if (slot.key.tag == Tag::kString && slot.key.s == s) return &slot.value;
-      if (slot.key.IsNull()) return nullptr;
     }
   }
   // Removes the key's slot; false when it is missing.
   bool Remove(const Value& key, Value* removed);
-  // The first used slot at or after `*position`, advancing it past that slot.
-  bool Next(uint32_t* position, Value* key, Value* value) const;
+  // Adds a slot for a key that is missing; the entries must have room (used < entry_capacity).
+  void Append(const Value& key, const Value& value);
+  // Entries and index for `capacity` entries (a power of two, at least count), packed, in order.
+  void Rebuild(uint32_t capacity);
+  // The walk's next slot; false when it has visited every slot it can.
+  bool Next(Walk* walk, Value* key, Value* value) const;
 };
 
 struct Array : Object {

@@ -288,25 +288,37 @@ bool SQVM::In(const Value& key, const Value& container) {
 
 bool SQVM::ForEachStep(Value* slots) {
   const Value& c = slots[0];
-  uint32_t position = slots[1].tag == Tag::kInteger ? static_cast<uint32_t>(slots[1].i) : 0;
+  Value& state = slots[1];
+  if (c.tag == Tag::kTable) {
+    // The state: from and limit in the payload, the hint beside it; null before the first step.
+    Table::Walk walk;
+    if (state.IsNull()) {
+      walk.limit = c.t->next_order;
+    } else {
+      walk.from = static_cast<uint32_t>(state.bits);
+      walk.limit = static_cast<uint32_t>(state.bits >> 32);
+      walk.hint = state.aux;
+    }
+    const bool more = c.t->Next(&walk, &slots[2], &slots[3]);
+    state.tag = Tag::kInteger;
+    state.bits = uint64_t{walk.limit} << 32 | walk.from;
+    state.aux = walk.hint;
+    return more;
+  }
+  uint32_t position = state.tag == Tag::kInteger ? static_cast<uint32_t>(state.i) : 0;
   switch (c.tag) {
     case Tag::kArray:
       if (position >= c.a->items.size()) return false;
       slots[2] = Value::Integer(static_cast<int32_t>(position));
       slots[3] = c.a->items[position];
-      ++position;
       break;
     case Tag::kString:
       if (position >= c.s->size) return false;
       slots[2] = Value::Integer(static_cast<int32_t>(position));
       slots[3] = Value::Integer(static_cast<uint8_t>(c.s->data[position]));
-      ++position;
-      break;
-    case Tag::kTable:
-      if (!c.t->Next(&position, &slots[2], &slots[3])) return false;
       break;
     default: Fail(std::string("cannot iterate over a '") + TypeText(c.tag) + "'");
   }
-  slots[1] = Value::Integer(static_cast<int32_t>(position));
+  state = Value::Integer(static_cast<int32_t>(position + 1));
   return true;
 }
