@@ -183,6 +183,7 @@ T* Link(SQVM* vm, T* obj, Tag tag, size_t bytes) {
   obj->bytes = static_cast<uint32_t>(bytes);
   obj->next = vm->objects;
   vm->objects = obj;
+  if (tag != Tag::kString) ++vm->containers;
   return obj;
 }
 
@@ -203,14 +204,33 @@ void Destroy(Object* o) {
   }
 }
 
-// The bytes an object holds besides its own header: table slots, array items.
+// A table's entries and index for `capacity` entries.
+size_t TableStorage(uint32_t capacity) {
+  if (capacity == 0) return 0;
+  return AllocationSize(size_t{capacity} * sizeof(Table::Slot)) + AllocationSize(size_t{capacity} * 2 * sizeof(uint32_t));
+}
+
+// The bytes an object holds besides what it was charged when it was made: table entries and index, array items.
 size_t StorageBytes(const Object* o) {
-  if (o->tag == Tag::kTable) {
-    const auto* t = static_cast<const Table*>(o);
-    return t->entry_capacity == 0 ? 0 : t->entry_capacity * (sizeof(Table::Slot) + 2 * sizeof(uint32_t));
-  }
+  if (o->tag == Tag::kTable) return TableStorage(static_cast<const Table*>(o)->entry_capacity);
   if (o->tag == Tag::kArray) return static_cast<const Array*>(o)->charged;
   return 0;
+}
+
+size_t InternBytes(const std::vector<InternSlot>& set) { return AllocationSize(set.capacity() * sizeof(InternSlot)); }
+
+void InternInsert(std::vector<InternSlot>& set, String* s) {
+  const size_t mask = set.size() - 1;
+  size_t i = s->hash & mask;
+  while (set[i].string != nullptr) i = (i + 1) & mask;
+  set[i] = InternSlot{s, s->hash};
+}
+
+// The size of an intern set for `count` strings: a power of two, at least 64 and twice the count.
+size_t InternSize(size_t count) {
+  size_t size = 64;
+  while (size < count * 2 + 2) size *= 2;
+  return size;
 }
 
 }  // namespace
@@ -223,49 +243,41 @@ void SQVM::Charge(size_t bytes) {
   if (heap_bytes >= next_collect) collect_pending = true;
 }
 
-namespace {
-
-void InternInsert(std::vector<InternSlot>& set, String* s) {
-  const size_t mask = set.size() - 1;
-  size_t i = s->hash & mask;
-  while (set[i].string != nullptr) i = (i + 1) & mask;
-  set[i] = InternSlot{s, s->hash};
-}
-
-// An empty intern set of a power-of-two size at least twice `count`.
-void InternReset(std::vector<InternSlot>& set, size_t count) {
-  size_t size = 64;
-  while (size < count * 2 + 2) size *= 2;
-  set.assign(size, InternSlot{});
-}
-
-}  // namespace
-
 String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   const size_t length = bytes.size() + more.size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
   const uint32_t hash = HashBytes(bytes, more);
-  if (interned.empty()) InternReset(interned, 0);
-  const size_t mask = interned.size() - 1;
-  // The hash beside each pointer: a probe past other strings reads no string memory.
-  for (size_t i = hash & mask; interned[i].string != nullptr; i = (i + 1) & mask) {
-    if (interned[i].hash != hash) continue;
-    String* s = interned[i].string;
-    if (s->size == length && std::memcmp(s->data, bytes.data(), bytes.size()) == 0 &&
-        (more.empty() || std::memcmp(s->data + bytes.size(), more.data(), more.size()) == 0)) {
-      return s;
+  if (!interned.empty()) {
+    const size_t mask = interned.size() - 1;
+    // The hash beside each pointer: a probe past other strings reads no string memory.
+    for (size_t i = hash & mask; interned[i].string != nullptr; i = (i + 1) & mask) {
+      if (interned[i].hash != hash) continue;
+      String* s = interned[i].string;
+      if (s->size == length && std::memcmp(s->data, bytes.data(), bytes.size()) == 0 &&
+          (more.empty() || std::memcmp(s->data + bytes.size(), more.data(), more.size()) == 0)) {
+        return s;
+      }
     }
+  }
+  // The set grows when it is half full; near the cap (a string the host makes, such as an error message, is
+  // never refused) it fills up to seven eighths first.
+  const size_t grown = AllocationSize(InternSize(interned_count + 1) * sizeof(InternSlot));
+  if ((interned_count + 1) * 2 > interned.size() &&
+      (heap_bytes + grown <= heap_limit || (interned_count + 1) * 8 > interned.size() * 7)) {
+    // The grown set is charged while the old one still exists; the old one is given back after the move.
+    const size_t old_bytes = InternBytes(interned);
+    const size_t size = InternSize(interned_count + 1);
+    Charge(grown);
+    std::vector<InternSlot> grown(size);
+    for (const InternSlot& slot : interned) {
+      if (slot.string != nullptr) InternInsert(grown, slot.string);
+    }
+    interned.swap(grown);
+    Uncharge(old_bytes);
   }
   const size_t size = sizeof(String) + length;
-  Charge(size);
-  if ((interned_count + 1) * 2 > interned.size()) {
-    std::vector<InternSlot> old;
-    old.swap(interned);
-    InternReset(interned, interned_count + 1);
-    for (const InternSlot& slot : old) {
-      if (slot.string != nullptr) InternInsert(interned, slot.string);
-    }
-  }
+  const size_t charged = AllocationSize(size);
+  Charge(charged);
   void* memory = ::operator new(size);
   auto* s = new (memory) String();
   s->size = static_cast<uint32_t>(length);
@@ -275,41 +287,51 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   s->hash = hash;
   InternInsert(interned, s);
   ++interned_count;
-  return Link(this, s, Tag::kString, size);
+  return Link(this, s, Tag::kString, charged);
 }
 
 Table* SQVM::NewTable() {
-  Charge(sizeof(Table));
-  return Link(this, new Table(), Tag::kTable, sizeof(Table));
+  const size_t charged = AllocationSize(sizeof(Table)) + kMarkStackBytes;
+  Charge(charged);
+  return Link(this, new Table(), Tag::kTable, charged);
 }
 
 Array* SQVM::NewArray(size_t reserve) {
-  Charge(sizeof(Array));
-  Array* a = Link(this, new Array(), Tag::kArray, sizeof(Array));
+  const size_t charged = AllocationSize(sizeof(Array)) + kMarkStackBytes;
+  Charge(charged);
+  Array* a = Link(this, new Array(), Tag::kArray, charged);
   if (reserve > 0) ArrayReserve(a, std::min<size_t>(reserve, 1024));
   return a;
 }
 
 Closure* SQVM::NewClosure(Proto* proto) {
-  const size_t size = sizeof(Closure) + proto->free_count * sizeof(Value);
-  Charge(size);
-  Closure* c = Link(this, new Closure(), Tag::kClosure, size);
+  const size_t charged =
+      AllocationSize(sizeof(Closure)) + AllocationSize(proto->free_count * sizeof(Value)) + kMarkStackBytes;
+  Charge(charged);
+  Closure* c = Link(this, new Closure(), Tag::kClosure, charged);
   c->proto = proto;
   return c;
 }
 
 Native* SQVM::NewNative(SQFUNCTION f, std::string_view name) {
-  Charge(sizeof(Native));
-  Native* n = Link(this, new Native(), Tag::kNative, sizeof(Native));
+  const size_t charged = AllocationSize(sizeof(Native)) + kMarkStackBytes +
+                         (name.size() >= sizeof(std::string) ? AllocationSize(name.size() + 1) : 0);
+  Charge(charged);
+  Native* n = Link(this, new Native(), Tag::kNative, charged);
   n->function = f;
   n->name = std::string(name);
   return n;
 }
 
 Proto* SQVM::MakeProto(std::unique_ptr<FunctionProto> function) {
-  // Nesting is capped by the compiler, so this recursion is bounded.
-  Charge(sizeof(Proto));
-  Proto* p = Link(this, new Proto(), Tag::kProto, sizeof(Proto));
+  // Nesting is capped by the compiler, so this recursion is bounded. A prototype is charged with its code (the
+  // compiler's and the fused copy), lines and constants.
+  const size_t charged = AllocationSize(sizeof(Proto)) + AllocationSize(sizeof(FunctionProto)) + kMarkStackBytes +
+                         2 * AllocationSize(function->code.size() * sizeof(uint32_t)) +
+                         AllocationSize(function->lines.size() * sizeof(int32_t)) +
+                         AllocationSize(function->constants.size() * (sizeof(Constant) + sizeof(Value)));
+  Charge(charged);
+  Proto* p = Link(this, new Proto(), Tag::kProto, charged);
   p->parameters = static_cast<uint32_t>(function->parameters.size());
   p->free_count = static_cast<uint32_t>(function->free_variables.size());
   p->max_stack = function->max_stack;
@@ -335,12 +357,15 @@ void SQVM::TableSet(Table* t, const Value& key, const Value& value) {
     return;
   }
   if (t->used == t->entry_capacity) {
-    // Full: packed in place when at least half the entries are holes, else moved to twice the room.
+    // Full: packed in place when at least half the entries are holes, else moved to twice the room (charged
+    // while the old arrays still exist).
     const bool pack = t->entry_capacity != 0 && t->count <= t->entry_capacity / 2;
     const uint32_t capacity = pack ? t->entry_capacity : t->entry_capacity == 0 ? 4 : t->entry_capacity * 2;
     if (capacity > (1u << 27)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
-    if (!pack) Charge((capacity - t->entry_capacity) * (sizeof(Table::Slot) + 2 * sizeof(uint32_t)));
+    const size_t old_bytes = TableStorage(t->entry_capacity);
+    if (!pack) Charge(TableStorage(capacity));
     t->Rebuild(capacity);
+    if (!pack) Uncharge(old_bytes);
   }
   t->Append(key, value);
 }
@@ -352,26 +377,32 @@ void SQVM::ArrayGrow(Array* a, size_t size) {
   if (capacity > limit_items && nested_runs > 0) {
     Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
   }
-  const size_t bytes = capacity * sizeof(Value);
-  Charge(bytes - std::min(bytes, a->charged));
+  // The new block is charged while the old one still exists.
+  const size_t bytes = AllocationSize(capacity * sizeof(Value));
+  Charge(bytes);
   a->items.reserve(capacity);
+  Uncharge(a->charged);
   a->charged = bytes;
 }
 
 void SQVM::ArraySettle(Array* a) {
-  const size_t bytes = a->items.capacity() * sizeof(Value);
-  if (bytes > a->charged) {
-    heap_bytes += bytes - a->charged;
-    a->charged = bytes;
-  }
+  const size_t bytes = AllocationSize(a->items.capacity() * sizeof(Value));
+  heap_bytes = heap_bytes - std::min(heap_bytes, a->charged) + bytes;
+  a->charged = bytes;
 }
 
 void SQVM::Collect() {
   collect_pending = false;
+  // The mark stack holds each object other than a string at most once: made large enough before marking (each
+  // such object is charged for its place), so marking allocates nothing.
+  if (gray.capacity() < containers) {
+    std::vector<Object*>().swap(gray);
+    gray.reserve(containers);
+  }
   auto mark = [this](const Value& v) {
     if (IsHeap(v.tag) && !v.o->marked) {
       v.o->marked = true;
-      gray.push_back(v.o);
+      if (v.tag != Tag::kString) gray.push_back(v.o);
     }
   };
   for (uint32_t i = 0; i < top; ++i) mark(stack[i]);
@@ -420,18 +451,30 @@ void SQVM::Collect() {
   // Slots above the top hold nothing live: cleared, every slot of the stack always holds a valid value.
   std::fill(stack.begin() + top, stack.end(), Value());
   // The intern set is made again from the strings that live on. It keeps its size up to 64 Ki slots, so a script
-  // that makes many short-lived strings does not grow it again, rehashing, after every collection.
+  // that makes many short-lived strings does not grow it again, rehashing, after every collection; a smaller
+  // set gives its memory back first.
   size_t strings = 0;
   for (Object* o = objects; o != nullptr; o = o->next) strings += o->marked && o->tag == Tag::kString;
   const size_t kept = std::min(interned.size(), size_t{1} << 16);
-  InternReset(interned, std::max(strings, kept / 2 > 0 ? kept / 2 - 1 : 0));
+  const size_t size = InternSize(std::max(strings, kept / 2 > 0 ? kept / 2 - 1 : 0));
+  if (size != interned.size()) {
+    std::vector<InternSlot>().swap(interned);
+    interned.resize(size);
+  } else {
+    std::fill(interned.begin(), interned.end(), InternSlot{});
+  }
   interned_count = strings;
   Object** link = &objects;
-  size_t live = 0;
+  size_t live = InternBytes(interned);
+  containers = 0;
   while (Object* o = *link) {
     if (o->marked) {
       o->marked = false;
-      if (o->tag == Tag::kString) InternInsert(interned, static_cast<String*>(o));
+      if (o->tag == Tag::kString) {
+        InternInsert(interned, static_cast<String*>(o));
+      } else {
+        ++containers;
+      }
       live += o->bytes + StorageBytes(o);
       link = &o->next;
     } else {
@@ -439,6 +482,8 @@ void SQVM::Collect() {
       Destroy(o);
     }
   }
+  // The mark stack keeps its memory while it is at most twice what the living objects were charged for.
+  if (gray.capacity() > 2 * containers + 64) std::vector<Object*>().swap(gray);
   heap_bytes = live;
   const size_t room = heap_limit > live ? heap_limit - live : 0;
   next_collect = live + std::max<size_t>(std::min(live, room / 2), 256u << 10);
@@ -452,4 +497,5 @@ void SQVM::FreeAll() {
   interned.clear();
   interned_count = 0;
   heap_bytes = 0;
+  containers = 0;
 }

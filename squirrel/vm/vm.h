@@ -9,6 +9,7 @@
 #include "squirrel/squirrel.h"
 #include "squirrel/vm/object.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,6 +64,16 @@ enum class Fused : uint8_t {
       kEnd
 };
 static_assert(static_cast<unsigned>(Fused::kEnd) <= 256, "an op is one byte");
+// What the C allocator takes for a block of n bytes, as the memory cap counts it: a size word and 16-byte
+// granules (at least 32 bytes), whole pages for a large block, which it maps on its own.
+inline size_t AllocationSize(size_t n) {
+  if (n == 0) return 0;
+  if (n >= (128u << 10)) return (n + 16 + 4095) & ~size_t{4095};
+  return n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t{15};
+}
+// What an object that can hold others is charged for its place on the collector's mark stack (see Collect).
+inline constexpr size_t kMarkStackBytes = 2 * sizeof(void*);
+
 // The code the machine runs for `code`: the same words with fused ops written over sequence starts.
 std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code);
 // Integer and float arithmetic that cannot fail (+ - * / % of two integers with a positive divisor for / and
@@ -120,8 +131,15 @@ struct SQVM {
   SQVM& operator=(const SQVM&) = delete;
 
   // ---- Heap ----
+  // The memory cap counts every block the heap takes from the C allocator at its AllocationSize: objects,
+  // table entries and index, array items (the whole capacity), closures' free values, the intern set and the
+  // collector's mark stack; a block that replaces another (growth) is charged before the old one is given
+  // back, as both exist for a moment. Not counted: the value stack and frames, which have fixed limits of their
+  // own, and the compiler's work while it runs.
+  //
   // Charges `bytes` to the heap; past the cap (when enforced, i.e. inside a run) a script error.
   void Charge(size_t bytes);
+  void Uncharge(size_t bytes) { heap_bytes -= std::min(heap_bytes, bytes); }
   // A string of `bytes` followed by `more`.
   VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes, std::string_view more = {});
   VaduZiriZOV4er::Squirrel::Table* NewTable();
@@ -223,7 +241,8 @@ struct SQVM {
   size_t heap_limit = VaduZiriZOV4er::Squirrel::kDefaultMemoryLimit;
   size_t next_collect = 1u << 20;
   bool collect_pending = false;
-  std::vector<Object*> gray;
+  std::vector<Object*> gray;  // the mark stack
+  size_t containers = 0;      // objects other than strings, which go on the mark stack
   std::vector<VaduZiriZOV4er::Squirrel::InternSlot> interned;  // open addressing by hash, null when empty
   size_t interned_count = 0;
 
