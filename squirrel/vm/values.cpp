@@ -31,6 +31,9 @@ const char* TypeText(Tag t) {
 
 bool IsNumber(const Value& v) { return v.tag == Tag::kInteger || v.tag == Tag::kFloat; }
 double AsDouble(const Value& v) { return v.tag == Tag::kInteger ? v.i : static_cast<double>(v.f); }
+// An integer meeting a float becomes the nearest float, in arithmetic and comparison alike, so `a == b` exactly
+// when `a - b` is 0 (16777217 == 16777216.0).
+float AsFloat(const Value& v) { return v.tag == Tag::kInteger ? static_cast<float>(v.i) : v.f; }
 
 const char* OpText(Op op) {
   switch (op) {
@@ -57,7 +60,7 @@ const char* TypeNameOf(Tag t) { return TypeText(t); }
 
 bool Equals(const Value& a, const Value& b) {
   if (a.tag != b.tag) {
-    if (IsNumber(a) && IsNumber(b)) return AsDouble(a) == AsDouble(b);
+    if (IsNumber(a) && IsNumber(b)) return AsFloat(a) == AsFloat(b);
     return false;
   }
   switch (a.tag) {
@@ -140,8 +143,7 @@ SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
   } else if (op == Op::kAdd && (a.tag == Tag::kString || b.tag == Tag::kString)) {
     return Concat(a, b);
   } else if (IsNumber(a) && IsNumber(b)) {
-    const float x = a.tag == Tag::kInteger ? static_cast<float>(a.i) : a.f;
-    const float y = b.tag == Tag::kInteger ? static_cast<float>(b.i) : b.f;
+    const float x = AsFloat(a), y = AsFloat(b);
     switch (op) {
       case Op::kAdd: return Value::Float(x + y);
       case Op::kSub: return Value::Float(x - y);
@@ -157,7 +159,7 @@ SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
 int SQVM::Compare(const Value& a, const Value& b) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
   if (IsNumber(a) && IsNumber(b)) {
-    const double x = AsDouble(a), y = AsDouble(b);
+    const float x = AsFloat(a), y = AsFloat(b);
     if (x < y) return -1;
     if (x > y) return 1;
     if (x == y) return 0;
