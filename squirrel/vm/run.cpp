@@ -240,7 +240,6 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
     cl = static_cast<Closure*>(f->function);         \
     p = cl->proto;                                   \
     code = p->code;                                  \
-    orig = p->function->code.data();                 \
     k = p->constants.data();                         \
     b = stack.data() + f->base;                      \
     sp = stack.data() + top;                         \
@@ -248,34 +247,78 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
   } while (0)
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
-// Threaded dispatch: every op ends with its own jump to the next op's label; a pending collection is taken at
-// the top of any op. The code holds only ops the compiler and FuseCode write, so every byte has a label.
+// Threaded dispatch: every op ends with its own jump to the next op's label. The code holds only ops the
+// compiler and FuseCode write, so every byte has a label. An op that may have allocated (made an object or
+// called a native) ends with SQ_NEXT_ALLOC, which takes a pending collection first, with its result on the stack.
 #define SQ_NEXT()                                    \
   do {                                               \
-    if (collect_pending) goto collect;               \
     w = code[pc++];                                  \
     goto* kLabels[w & 0xFF];                         \
+  } while (0)
+#define SQ_NEXT_ALLOC()                              \
+  do {                                               \
+    if (collect_pending) goto collect;               \
+    SQ_NEXT();                                       \
   } while (0)
 // A fused op whose fast path does not apply runs its first word as the compiler wrote it.
 #define SQ_UNFUSED()                                 \
   do {                                               \
-    w = orig[pc - 1];                                \
+    w = p->function->code[pc - 1];                   \
     goto* kLabels[w & 0xFF];                         \
   } while (0)
+
+namespace {
+
+// A fused binary op's operand: a local, the integer (made in `integer`) or constant of its word, or a value on
+// the stack.
+template <Source kSource>
+inline const Value& FusedOperand(uint32_t word, const Value* b, const Value* k, const Value* stack_value,
+                                 Value& integer) {
+  if constexpr (kSource == Source::kLocal) return b[AOf(word)];
+  if constexpr (kSource == Source::kConst) return k[BxOf(word)];
+  if constexpr (kSource == Source::kInt) return integer = Value::Integer(SBxOf(word));
+  return *stack_value;
+}
+
+// The element of an array at an integer index in range, or the slot of a table; null where the general path
+// decides (another type, an index out of range or a float index, a missing slot).
+inline Value* FastIndex(const Value& container, const Value& key) {
+  if (container.tag == Tag::kArray) {
+    std::vector<Value>& items = container.a->items;
+    if (key.tag == Tag::kInteger && static_cast<uint32_t>(key.i) < items.size()) {
+      return &items[static_cast<uint32_t>(key.i)];
+    }
+    return nullptr;
+  }
+  return container.tag == Tag::kTable ? container.t->Find(key) : nullptr;
+}
+
+// A table's slot named by a string constant; null where the general path decides.
+inline Value* FastField(const Value& container, const Value& name) {
+  return container.tag == Tag::kTable ? container.t->FindString(name.s) : nullptr;
+}
+
+}  // namespace
 
 RunResult SQVM::Run() {
 #define SQ_LABEL_ADDRESS(name, form, effect) &&L_##name,
 #define SQ_FUSED_LABEL_ADDRESS(name) &&F_##name,
-  static void* const kLabels[] = {SQ_OPCODES(SQ_LABEL_ADDRESS) SQ_FUSED_OPCODES(SQ_FUSED_LABEL_ADDRESS)};
+#define SQ_BINARY_LABEL_ADDRESS_Push(name, x, y) &&F_##name##Push,
+#define SQ_BINARY_LABEL_ADDRESS_Store(name, x, y) &&F_##name##Store,
+#define SQ_BINARY_LABEL_ADDRESS_Test(name, x, y) &&F_##name##Test,
+  static void* const kLabels[] = {SQ_OPCODES(SQ_LABEL_ADDRESS) SQ_FUSED_OPCODES(SQ_FUSED_LABEL_ADDRESS)
+                                      SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_ADDRESS_)};
 #undef SQ_LABEL_ADDRESS
 #undef SQ_FUSED_LABEL_ADDRESS
+#undef SQ_BINARY_LABEL_ADDRESS_Push
+#undef SQ_BINARY_LABEL_ADDRESS_Store
+#undef SQ_BINARY_LABEL_ADDRESS_Test
   static_assert(std::size(kLabels) == static_cast<size_t>(Fused::kEnd), "one label per op");
   size_t fi = 0;
   Frame* f;
   Closure* cl;
   Proto* p;
   const uint32_t* code;
-  const uint32_t* orig;  // the compiler's words: the ops that fused words stand for
   const Value* k;
   Value* b;
   Value* sp;
@@ -320,20 +363,29 @@ RunResult SQVM::Run() {
     SQ_NEXT();
   }
   L_Get:
-    if (sp[-2].tag == Tag::kArray && sp[-1].tag == Tag::kInteger &&
-        static_cast<uint32_t>(sp[-1].i) < sp[-2].a->items.size()) {
-      sp[-2] = sp[-2].a->items[static_cast<uint32_t>(sp[-1].i)];
+    if (const Value* item = FastIndex(sp[-2], sp[-1])) {
+      sp[-2] = *item;
     } else {
       sp[-2] = GetOrFail(sp[-2], sp[-1]);
     }
     --sp;
     SQ_NEXT();
   L_Set:
-    SetOrFail(sp[-3], sp[-2], sp[-1]);
+    if (Value* item = FastIndex(sp[-3], sp[-2])) {
+      *item = sp[-1];
+    } else {
+      SetOrFail(sp[-3], sp[-2], sp[-1]);
+    }
     sp[-3] = sp[-1];
     sp -= 2;
     SQ_NEXT();
-  L_GetField: sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]); SQ_NEXT();
+  L_GetField:
+    if (const Value* slot = FastField(sp[-1], k[BxOf(w)])) {
+      sp[-1] = *slot;
+    } else {
+      sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]);
+    }
+    SQ_NEXT();
   L_SetField:
     SetOrFail(sp[-2], k[BxOf(w)], sp[-1]);
     sp[-2] = sp[-1];
@@ -344,13 +396,13 @@ RunResult SQVM::Run() {
     NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
     sp[-3] = sp[-1];
     sp -= 2;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_NewSlotField:
     SQ_SYNC();
     NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
     sp[-2] = sp[-1];
     --sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_Delete: {
     if (sp[-2].tag != Tag::kTable) Fail(std::string("cannot delete from a '") + TypeNameOf(sp[-2].tag) + "'");
     Value removed;
@@ -400,42 +452,26 @@ RunResult SQVM::Run() {
   L_Mul:
   L_Div:
   L_Mod:
-    if (!FastArith(OpOf(w), sp[-2], sp[-1], &sp[-2])) {
-      SQ_SYNC();  // + may join strings, which allocates
-      sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
-    }
-    --sp;
-    SQ_NEXT();
   L_BitAnd:
   L_BitOr:
   L_BitXor:
   L_Shl:
   L_Shr:
   L_UShr:
-    sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
-    --sp;
-    SQ_NEXT();
-  L_Eq: sp[-2] = Value::Bool(Equals(sp[-2], sp[-1])); --sp; SQ_NEXT();
-  L_Ne: sp[-2] = Value::Bool(!Equals(sp[-2], sp[-1])); --sp; SQ_NEXT();
+  L_Eq:
+  L_Ne:
   L_Lt:
   L_Le:
   L_Gt:
   L_Ge:
-  {
-    const int c = sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger
-                      ? (sp[-2].i < sp[-1].i ? -1 : sp[-2].i > sp[-1].i ? 1 : 0)
-                      : Compare(sp[-2], sp[-1]);
-    bool r = false;
-    switch (OpOf(w)) {
-      case Op::kLt: r = c == -1; break;
-      case Op::kLe: r = c == -1 || c == 0; break;
-      case Op::kGt: r = c == 1; break;
-      default: r = c == 1 || c == 0; break;
+    if (FastBinary(OpOf(w), sp[-2], sp[-1], &sp[-2])) {
+      --sp;
+      SQ_NEXT();
     }
-    sp[-2] = Value::Bool(r);
+    SQ_SYNC();  // + may join strings, which allocates
+    sp[-2] = Binary(OpOf(w), sp[-2], sp[-1]);
     --sp;
-    SQ_NEXT();
-  }
+    SQ_NEXT_ALLOC();
   L_In: sp[-2] = Value::Bool(In(sp[-2], sp[-1])); --sp; SQ_NEXT();
   L_Neg:
     if (sp[-1].tag == Tag::kInteger) {
@@ -521,7 +557,7 @@ RunResult SQVM::Run() {
       Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
     }
     SQ_RELOAD();
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   }
   L_Closure: {
     Proto* child = p->children[BxOf(w)];
@@ -530,35 +566,35 @@ RunResult SQVM::Run() {
     c->free.assign(sp - child->free_count, sp);
     sp -= child->free_count;
     *sp++ = Value::Obj(c);
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   }
   L_NewTable:
     SQ_SYNC();
     *sp = Value::Obj(NewTable());
     ++sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_NewArray:
     SQ_SYNC();
     *sp = Value::Obj(NewArray(BxOf(w)));
     ++sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_TableSlot:
     SQ_SYNC();
     NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
     sp -= 2;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_TableSlotField:
     SQ_SYNC();
     NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
     --sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_Append: {
     Array* a = sp[-2].a;
     SQ_SYNC();
     ArrayReserve(a, a->items.size() + 1);
     a->items.push_back(sp[-1]);
     --sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   }
   L_ForEach:
     if (ForEachStep(b + AOf(w))) ++pc;
@@ -582,65 +618,99 @@ RunResult SQVM::Run() {
   // ---- Fused sequences: the fast path, or the first word as the compiler wrote it ----
   F_GetLocal2:
     sp[0] = b[AOf(w)];
-    sp[1] = b[AOf(orig[pc])];
+    sp[1] = b[AOf(code[pc])];
     sp += 2;
     ++pc;
-    SQ_NEXT();
-  F_LocalLocalCompareJump:
-  F_LocalIntCompareJump: {
-    const Value& x = b[AOf(w)];
-    const Value y = static_cast<Fused>(w & 0xFF) == Fused::kLocalLocalCompareJump ? b[AOf(orig[pc])]
-                                                                                   : Value::Integer(SBxOf(orig[pc]));
-    if (x.tag != Tag::kInteger || y.tag != Tag::kInteger) SQ_UNFUSED();
-    bool r;
-    switch (OpOf(orig[pc + 1])) {
-      case Op::kLt: r = x.i < y.i; break;
-      case Op::kLe: r = x.i <= y.i; break;
-      case Op::kGt: r = x.i > y.i; break;
-      default: r = x.i >= y.i; break;
-    }
-    const uint32_t jump = orig[pc + 2];
-    pc += 3;
-    if (!r) pc += SBxOf(jump);
-    SQ_NEXT();
-  }
-  F_LocalIntArith:
-  F_LocalConstArith:
-  F_LocalLocalArith: {
-    const Fused kind = static_cast<Fused>(w & 0xFF);
-    const uint32_t second = orig[pc];
-    const Value y = kind == Fused::kLocalIntArith    ? Value::Integer(SBxOf(second))
-                    : kind == Fused::kLocalConstArith ? k[BxOf(second)]
-                                                      : b[AOf(second)];
-    if (!FastArith(OpOf(orig[pc + 1]), b[AOf(w)], y, sp)) SQ_UNFUSED();
-    ++sp;
-    pc += 2;
-    SQ_NEXT();
-  }
-  F_ConstLocalArith:
-    if (!FastArith(OpOf(orig[pc + 1]), k[BxOf(w)], b[AOf(orig[pc])], sp)) SQ_UNFUSED();
-    ++sp;
-    pc += 2;
     SQ_NEXT();
   F_SetLocalPop:
     b[AOf(w)] = *--sp;
     ++pc;
     SQ_NEXT();
-  F_IncLocalPop: {
+  F_IncLocalPop:
+  F_IncLocalPopJump: {
     Value& x = b[AOf(w)];
     if (x.tag != Tag::kInteger) SQ_UNFUSED();
     x.i = static_cast<int32_t>(static_cast<uint32_t>(x.i) + ((BOf(w) & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
     ++pc;
+    if (static_cast<Fused>(w & 0xFF) == Fused::kIncLocalPopJump) {
+      const int32_t jump = SBxOf(code[pc++]);
+      if (jump < 0) Spend();
+      pc += jump;
+    }
     SQ_NEXT();
   }
-  F_ArithSetLocalPop: {
-    Value r;
-    if (!FastArith(OpOf(orig[pc - 1]), sp[-2], sp[-1], &r)) SQ_UNFUSED();
-    sp -= 2;
-    b[AOf(orig[pc])] = r;
-    pc += 2;
-    SQ_NEXT();
+  F_LocalLocalGet:
+    if (const Value* item = FastIndex(b[AOf(w)], b[AOf(code[pc])])) {
+      *sp++ = *item;
+      pc += 2;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+  F_LocalGetField:
+    if (const Value* slot = FastField(b[AOf(w)], k[BxOf(code[pc])])) {
+      *sp++ = *slot;
+      ++pc;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+  F_SetPop:
+    if (Value* item = FastIndex(sp[-3], sp[-2])) {
+      *item = sp[-1];
+      sp -= 3;
+      ++pc;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+  F_SetFieldPop:
+    if (Value* slot = FastField(sp[-2], k[BxOf(w)])) {
+      *slot = sp[-1];
+      sp -= 2;
+      ++pc;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+
+  // A binary op after the words of its operands that are not on the stack (nx + ny of them, the first being
+  // this op's word), its result pushed, stored or tested.
+#define SQ_BINARY_OPERANDS(X, Y)                                                                           \
+  constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                       \
+  constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                     \
+  const Op op = OpOf(code[pc - 1 + nx + ny]);                                                              \
+  Value integer;                                                                                           \
+  const Value& x = FusedOperand<Source::X>(w, b, k, pops == 2 ? sp - 2 : sp - 1, integer);                \
+  const Value& y = FusedOperand<Source::Y>(nx != 0 ? code[pc] : w, b, k, sp - 1, integer)
+#define SQ_BINARY_LABEL_Push(name, X, Y)                                                                   \
+  F_##name##Push: {                                                                                        \
+    SQ_BINARY_OPERANDS(X, Y);                                                                              \
+    if (!FastBinary(op, x, y, sp - pops)) SQ_UNFUSED();                                                    \
+    sp += 1 - pops;                                                                                        \
+    pc += nx + ny;                                                                                         \
+    SQ_NEXT();                                                                                             \
   }
+#define SQ_BINARY_LABEL_Store(name, X, Y)                                                                  \
+  F_##name##Store: {                                                                                       \
+    SQ_BINARY_OPERANDS(X, Y);                                                                              \
+    if (!FastBinary(op, x, y, &b[AOf(code[pc + nx + ny])])) SQ_UNFUSED();                                  \
+    sp -= pops;                                                                                            \
+    pc += nx + ny + 2;                                                                                     \
+    SQ_NEXT();                                                                                             \
+  }
+#define SQ_BINARY_LABEL_Test(name, X, Y)                                                                   \
+  F_##name##Test: {                                                                                        \
+    SQ_BINARY_OPERANDS(X, Y);                                                                              \
+    bool r;                                                                                                \
+    if (!FastCondition(op, x, y, &r)) SQ_UNFUSED();                                                        \
+    const uint32_t jump = code[pc + nx + ny];                                                              \
+    sp -= pops;                                                                                            \
+    pc += nx + ny + 1;                                                                                     \
+    if (!r) pc += SBxOf(jump);                                                                             \
+    SQ_NEXT();                                                                                             \
+  }
+  SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_)
+#undef SQ_BINARY_OPERANDS
+#undef SQ_BINARY_LABEL_Push
+#undef SQ_BINARY_LABEL_Store
+#undef SQ_BINARY_LABEL_Test
   } catch (...) {
     // The frame that was running when the error left the loop reports the line of the failing op.
     if (fi < frames.size() && !frames[fi].native) frames[fi].pc = pc;

@@ -156,6 +156,24 @@ SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
   Fail(std::string("cannot apply '") + OpText(op) + "' to '" + TypeText(a.tag) + "' and '" + TypeText(b.tag) + "'");
 }
 
+SQVM::Value SQVM::Binary(Op op, const Value& a, const Value& b) {
+  switch (op) {
+    case Op::kEq: return Value::Bool(Equals(a, b));
+    case Op::kNe: return Value::Bool(!Equals(a, b));
+    case Op::kLt: return Value::Bool(Compare(a, b) == -1);
+    case Op::kLe: {
+      const int c = Compare(a, b);
+      return Value::Bool(c == -1 || c == 0);
+    }
+    case Op::kGt: return Value::Bool(Compare(a, b) == 1);
+    case Op::kGe: {
+      const int c = Compare(a, b);
+      return Value::Bool(c == 1 || c == 0);
+    }
+    default: return Arith(op, a, b);
+  }
+}
+
 int SQVM::Compare(const Value& a, const Value& b) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
   if (IsNumber(a) && IsNumber(b)) {

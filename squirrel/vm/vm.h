@@ -41,44 +41,62 @@ struct Frame {
 enum class RunResult { kReturned, kSuspended };
 
 // Ops the machine writes over the first word of a common sequence when it loads a function (FuseCode). The
-// words after it stay as they were, so a jump into the sequence, or a fused op that meets values its fast path
-// does not handle (it then runs the first word as it was), behaves exactly like the compiler's code.
-//   GetLocal2              GetLocal a; GetLocal b
-//   LocalLocalCompareJump  GetLocal a; GetLocal b; Lt|Le|Gt|Ge; JumpIfFalse
-//   LocalIntCompareJump    GetLocal a; PushInt n; Lt|Le|Gt|Ge; JumpIfFalse
-//   LocalIntArith          GetLocal a; PushInt n; Add|Sub|Mul|Div|Mod
-//   LocalConstArith        GetLocal a; PushConst k; Add|Sub|Mul|Div|Mod
-//   LocalLocalArith        GetLocal a; GetLocal b; Add|Sub|Mul|Div|Mod
-//   ConstLocalArith        PushConst k; GetLocal a; Add|Sub|Mul|Div|Mod
-//   SetLocalPop            SetLocal a; Pop 1
-//   IncLocalPop            IncLocal a; Pop 1
-//   ArithSetLocalPop       Add|Sub|Mul|Div|Mod; SetLocal a; Pop 1
-#define SQ_FUSED_OPCODES(X)                                                                            \
-  X(GetLocal2) X(LocalLocalCompareJump) X(LocalIntCompareJump) X(LocalIntArith) X(LocalConstArith)   \
-  X(LocalLocalArith) X(ConstLocalArith) X(SetLocalPop) X(IncLocalPop) X(ArithSetLocalPop)
+// words after it stay as they were (a fused op reads its operands there), so a jump into the sequence, or a
+// fused op that meets values its fast path does not handle (it then runs the first word as it was), behaves
+// exactly like the compiler's code.
+//
+// Binary ops (arithmetic, bitwise, comparison) fuse with where their operands come from and where the result
+// goes. An operand is a local (GetLocal a), an integer (PushInt n), a constant (PushConst k) or already on the
+// stack; the result is pushed, stored in a local (SetLocal c; Pop 1) or tested (JumpIfFalse). The name says
+// both operands, then the destination:
+//   LocalLocal*   GetLocal a; GetLocal b; OP ...      StackLocal*   GetLocal b; OP ...
+//   LocalInt*     GetLocal a; PushInt n; OP ...       StackInt*     PushInt n; OP ...
+//   LocalConst*   GetLocal a; PushConst k; OP ...     StackConst*   PushConst k; OP ...
+//   ConstLocal*   PushConst k; GetLocal a; OP ...     StackStack*   OP ...
+//   *Push: nothing more    *Store: SetLocal c; Pop 1    *Test: JumpIfFalse
+// Others:
+//   GetLocal2          GetLocal a; GetLocal b
+//   SetLocalPop        SetLocal a; Pop 1
+//   IncLocalPop        IncLocal a; Pop 1
+//   IncLocalPopJump    IncLocal a; Pop 1; Jump          (a loop's step)
+//   LocalLocalGet      GetLocal a; GetLocal b; Get      (an array element, a table slot)
+//   LocalGetField      GetLocal a; GetField k
+//   SetPop             Set; Pop 1
+//   SetFieldPop        SetField k; Pop 1
+#define SQ_FUSED_BINARY(X)                                                                                 \
+  X(LocalLocal, kLocal, kLocal) X(LocalInt, kLocal, kInt) X(LocalConst, kLocal, kConst)                    \
+  X(ConstLocal, kConst, kLocal) X(StackLocal, kStack, kLocal) X(StackInt, kStack, kInt)                    \
+  X(StackConst, kStack, kConst)
+#define SQ_FUSED_BINARY_OPCODES(X)                                                                         \
+  SQ_FUSED_BINARY(X##Push) SQ_FUSED_BINARY(X##Store) SQ_FUSED_BINARY(X##Test) X##Store(StackStack, kStack, kStack) \
+  X##Test(StackStack, kStack, kStack)
+#define SQ_FUSED_OPCODES(X)                                                                                \
+  X(GetLocal2) X(SetLocalPop) X(IncLocalPop) X(IncLocalPopJump) X(LocalLocalGet) X(LocalGetField) X(SetPop)  \
+  X(SetFieldPop)
+// Where a fused binary op takes an operand from.
+enum class Source : uint8_t { kLocal, kInt, kConst, kStack };
 enum class Fused : uint8_t {
   kBeforeFirst = static_cast<uint8_t>(Op::kCount) - 1,
 #define SQ_FUSED_ENUM(name) k##name,
-  SQ_FUSED_OPCODES(SQ_FUSED_ENUM)
+#define SQ_FUSED_BINARY_ENUM_Push(name, x, y) k##name##Push,
+#define SQ_FUSED_BINARY_ENUM_Store(name, x, y) k##name##Store,
+#define SQ_FUSED_BINARY_ENUM_Test(name, x, y) k##name##Test,
+  SQ_FUSED_OPCODES(SQ_FUSED_ENUM) SQ_FUSED_BINARY_OPCODES(SQ_FUSED_BINARY_ENUM_)
 #undef SQ_FUSED_ENUM
+#undef SQ_FUSED_BINARY_ENUM_Push
+#undef SQ_FUSED_BINARY_ENUM_Store
+#undef SQ_FUSED_BINARY_ENUM_Test
       kEnd
 };
 static_assert(static_cast<unsigned>(Fused::kEnd) <= 256, "an op is one byte");
-// What the C allocator takes for a block of n bytes, as the memory cap counts it: a size word and 16-byte
-// granules (at least 32 bytes), whole pages for a large block, which it maps on its own.
-inline size_t AllocationSize(size_t n) {
-  if (n == 0) return 0;
-  if (n >= (128u << 10)) return (n + 16 + 4095) & ~size_t{4095};
-  return n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t{15};
-}
-// What an object that can hold others is charged for its place on the collector's mark stack (see Collect).
-inline constexpr size_t kMarkStackBytes = 2 * sizeof(void*);
-
 // The code the machine runs for `code`: the same words with fused ops written over sequence starts.
 std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code);
-// Integer and float arithmetic that cannot fail (+ - * / % of two integers with a positive divisor for / and
-// %, + - * / of numbers with a float among them); false when the operands need the general path.
-inline bool FastArith(Op op, const Value& a, const Value& b, Value* out) {
+inline bool IsBinary(Op op) { return op >= Op::kAdd && op <= Op::kGe; }
+
+// The binary ops that cannot fail, on integers (+ - * & | ^ << >> >>>, / and % by a positive divisor, the
+// comparisons) and on numbers with a float among them (+ - * /, the comparisons; the integer becomes the nearest
+// float); false when the operands need the general path.
+[[gnu::always_inline]] inline bool FastBinary(Op op, const Value& a, const Value& b, Value* out) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
     const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
     switch (op) {
@@ -87,6 +105,18 @@ inline bool FastArith(Op op, const Value& a, const Value& b, Value* out) {
       case Op::kMul: *out = Value::Integer(static_cast<int32_t>(x * y)); return true;
       case Op::kDiv: if (b.i <= 0) return false; *out = Value::Integer(a.i / b.i); return true;
       case Op::kMod: if (b.i <= 0) return false; *out = Value::Integer(a.i % b.i); return true;
+      case Op::kBitAnd: *out = Value::Integer(static_cast<int32_t>(x & y)); return true;
+      case Op::kBitOr: *out = Value::Integer(static_cast<int32_t>(x | y)); return true;
+      case Op::kBitXor: *out = Value::Integer(static_cast<int32_t>(x ^ y)); return true;
+      case Op::kShl: *out = Value::Integer(static_cast<int32_t>(x << (y & 31))); return true;
+      case Op::kShr: *out = Value::Integer(a.i >> (y & 31)); return true;
+      case Op::kUShr: *out = Value::Integer(static_cast<int32_t>(x >> (y & 31))); return true;
+      case Op::kEq: *out = Value::Bool(a.i == b.i); return true;
+      case Op::kNe: *out = Value::Bool(a.i != b.i); return true;
+      case Op::kLt: *out = Value::Bool(a.i < b.i); return true;
+      case Op::kLe: *out = Value::Bool(a.i <= b.i); return true;
+      case Op::kGt: *out = Value::Bool(a.i > b.i); return true;
+      case Op::kGe: *out = Value::Bool(a.i >= b.i); return true;
       default: return false;
     }
   }
@@ -100,9 +130,25 @@ inline bool FastArith(Op op, const Value& a, const Value& b, Value* out) {
     case Op::kSub: *out = Value::Float(x - y); return true;
     case Op::kMul: *out = Value::Float(x * y); return true;
     case Op::kDiv: *out = Value::Float(x / y); return true;
+    case Op::kEq: *out = Value::Bool(x == y); return true;
+    case Op::kNe: *out = Value::Bool(x != y); return true;
+    case Op::kLt: *out = Value::Bool(x < y); return true;
+    case Op::kLe: *out = Value::Bool(x <= y); return true;
+    case Op::kGt: *out = Value::Bool(x > y); return true;
+    case Op::kGe: *out = Value::Bool(x >= y); return true;
     default: return false;
   }
 }
+
+// What the C allocator takes for a block of n bytes, as the memory cap counts it: a size word and 16-byte
+// granules (at least 32 bytes), whole pages for a large block, which it maps on its own.
+inline size_t AllocationSize(size_t n) {
+  if (n == 0) return 0;
+  if (n >= (128u << 10)) return (n + 16 + 4095) & ~size_t{4095};
+  return n + 8 <= 32 ? 32 : (n + 8 + 15) & ~size_t{15};
+}
+// What an object that can hold others is charged for its place on the collector's mark stack (see Collect).
+inline constexpr size_t kMarkStackBytes = 2 * sizeof(void*);
 
 const char* TypeNameOf(Tag t);
 inline bool Truthy(const Value& v) {
@@ -113,6 +159,24 @@ inline bool Truthy(const Value& v) {
     case Tag::kFloat: return v.f != 0.0f;
     default: return true;
   }
+}
+// Whether the binary op's result is true, where FastBinary has it; the integer comparisons without a value.
+[[gnu::always_inline]] inline bool FastCondition(Op op, const Value& a, const Value& b, bool* out) {
+  if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
+    switch (op) {
+      case Op::kEq: *out = a.i == b.i; return true;
+      case Op::kNe: *out = a.i != b.i; return true;
+      case Op::kLt: *out = a.i < b.i; return true;
+      case Op::kLe: *out = a.i <= b.i; return true;
+      case Op::kGt: *out = a.i > b.i; return true;
+      case Op::kGe: *out = a.i >= b.i; return true;
+      default: break;
+    }
+  }
+  Value r;
+  if (!FastBinary(op, a, b, &r)) return false;
+  *out = Truthy(r);
+  return true;
 }
 bool Equals(const Value& a, const Value& b);  // == of the language: never fails
 // Integer / and % with the language's rules: a zero divisor is a script error, INT_MIN / -1 wraps.
@@ -209,6 +273,8 @@ struct SQVM {
   // A callable for obj.key(...): a table slot, else the type's built-in method.
   Value MethodOrFail(const Value& obj, const Value& key);
   Value Arith(VaduZiriZOV4er::Squirrel::Op op, const Value& a, const Value& b);
+  // A binary op (arithmetic, bitwise, comparison) on any values: its result or a script error.
+  Value Binary(VaduZiriZOV4er::Squirrel::Op op, const Value& a, const Value& b);
   int Compare(const Value& a, const Value& b);
   Value Increment(const Value& v, uint8_t flags, Value* result);
   bool In(const Value& key, const Value& container);
