@@ -41,7 +41,8 @@ uint32_t HashBytes(std::string_view first, std::string_view second) {
   feed(second);
   if (filled != 0) mix(word);
   h *= kMul;
-  return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
+  const uint32_t folded = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
+  return folded != 0 ? folded : 1;
 }
 
 uint32_t HashValue(const Value& v) {
@@ -54,7 +55,7 @@ uint32_t HashValue(const Value& v) {
     case Tag::kInteger: return mix(static_cast<uint32_t>(v.i));
     case Tag::kFloat: return mix(std::bit_cast<uint32_t>(v.f) ^ 0x5bd1e995u);
     case Tag::kBool: return v.b ? 1u : 2u;
-    case Tag::kString: return v.s->hash;
+    case Tag::kString: return v.s->Hash();
     default: return mix(reinterpret_cast<uintptr_t>(v.p));
   }
 }
@@ -65,6 +66,15 @@ int64_t Table::CellOf(const Value& key) const {
     const uint32_t cell = index[i];
     if (cell == 0) return -1;
     if (KeyEquals(entries[cell - 1].key, key)) return i;
+  }
+}
+
+Value* Table::FindLongString(const String* s) const {
+  for (uint32_t i = s->Hash() & index_mask;; i = (i + 1) & index_mask) {
+    const uint32_t cell = index[i];
+    if (cell == 0) return nullptr;
+    Slot& slot = entries[cell - 1];
+    if (slot.key.tag == Tag::kString && StringEquals(slot.key.s, s)) return &slot.value;
   }
 }
 
@@ -246,6 +256,7 @@ void SQVM::Charge(size_t bytes) {
 String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   const size_t length = bytes.size() + more.size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
+  if (length > kShortString) return MakeString(bytes, more, 0);
   const uint32_t hash = HashBytes(bytes, more);
   if (!interned.empty()) {
     const size_t mask = interned.size() - 1;
@@ -275,6 +286,14 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
     interned.swap(grown);
     Uncharge(old_bytes);
   }
+  String* s = MakeString(bytes, more, hash);
+  InternInsert(interned, s);
+  ++interned_count;
+  return s;
+}
+
+String* SQVM::MakeString(std::string_view bytes, std::string_view more, uint32_t hash) {
+  const size_t length = bytes.size() + more.size();
   const size_t size = sizeof(String) + length;
   const size_t charged = AllocationSize(size);
   Charge(charged);
@@ -285,8 +304,6 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   if (!more.empty()) std::memcpy(s->data + bytes.size(), more.data(), more.size());
   s->data[length] = '\0';
   s->hash = hash;
-  InternInsert(interned, s);
-  ++interned_count;
   return Link(this, s, Tag::kString, charged);
 }
 
@@ -454,7 +471,9 @@ void SQVM::Collect() {
   // that makes many short-lived strings does not grow it again, rehashing, after every collection; a smaller
   // set gives its memory back first.
   size_t strings = 0;
-  for (Object* o = objects; o != nullptr; o = o->next) strings += o->marked && o->tag == Tag::kString;
+  for (Object* o = objects; o != nullptr; o = o->next) {
+    strings += o->marked && o->tag == Tag::kString && static_cast<String*>(o)->Interned();
+  }
   const size_t kept = std::min(interned.size(), size_t{1} << 16);
   const size_t size = InternSize(std::max(strings, kept / 2 > 0 ? kept / 2 - 1 : 0));
   if (size != interned.size()) {
@@ -471,7 +490,7 @@ void SQVM::Collect() {
     if (o->marked) {
       o->marked = false;
       if (o->tag == Tag::kString) {
-        InternInsert(interned, static_cast<String*>(o));
+        if (static_cast<String*>(o)->Interned()) InternInsert(interned, static_cast<String*>(o));
       } else {
         ++containers;
       }

@@ -73,16 +73,31 @@ struct Value {
   bool IsNull() const { return tag == Tag::kNull; }
 };
 
-// Strings are interned: the machine holds one object per byte sequence, so comparing keys is comparing pointers.
+// The hash of the bytes of `first` followed by `second`; never 0.
+uint32_t HashBytes(std::string_view first, std::string_view second = {});
+
+// Short strings are interned: the machine holds one object per byte sequence of at most kShortString bytes, so
+// comparing such keys is comparing pointers. Longer strings (built text, mostly) are made without a lookup and
+// hashed only when first used as a key or compared.
+inline constexpr uint32_t kShortString = 40;
 struct String : Object {
-  uint32_t hash;
+  mutable uint32_t hash;  // 0 until a long string is first hashed
   uint32_t size;
   char data[1];  // size bytes, then a zero
   std::string_view View() const { return {data, size}; }
+  bool Interned() const { return size <= kShortString; }
+  uint32_t Hash() const {
+    if (hash == 0) hash = HashBytes(View());
+    return hash;
+  }
 };
 
-// The hash of the bytes of `first` followed by `second`.
-uint32_t HashBytes(std::string_view first, std::string_view second = {});
+// Equal bytes: one object for short strings, else the same size, hash and bytes.
+inline bool StringEquals(const String* a, const String* b) {
+  if (a == b) return true;
+  if (a->size != b->size || a->Interned()) return false;
+  return a->Hash() == b->Hash() && std::memcmp(a->data, b->data, a->size) == 0;
+}
 
 // A string of the machine's intern set with its hash beside it.
 struct InternSlot {
@@ -137,6 +152,7 @@ struct Table : Object {
   // The common key: an interned string is found by its pointer, with its stored hash.
   Value* FindString(const String* s) const {
     if (index == nullptr) return nullptr;
+    if (!s->Interned()) return FindLongString(s);
     for (uint32_t i = s->hash & index_mask;; i = (i + 1) & index_mask) {
       const uint32_t cell = index[i];
       if (cell == 0) return nullptr;
@@ -144,6 +160,7 @@ struct Table : Object {
       if (slot.key.tag == Tag::kString && slot.key.s == s) return &slot.value;
     }
   }
+  Value* FindLongString(const String* s) const;
   // Removes the key's slot; false when it is missing.
   bool Remove(const Value& key, Value* removed);
   // Adds a slot for a key that is missing; the entries must have room (used < entry_capacity).
@@ -196,7 +213,8 @@ inline bool KeyEquals(const Value& a, const Value& b) {
     case Tag::kFloat: return std::memcmp(&a.f, &b.f, sizeof(float)) == 0;
     case Tag::kBool: return a.b == b.b;
     case Tag::kUserPointer: return a.p == b.p;
-    default: return a.o == b.o;  // strings are interned: equal bytes, one object
+    case Tag::kString: return StringEquals(a.s, b.s);
+    default: return a.o == b.o;
   }
 }
 

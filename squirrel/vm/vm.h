@@ -204,8 +204,10 @@ struct SQVM {
   // Charges `bytes` to the heap; past the cap (when enforced, i.e. inside a run) a script error.
   void Charge(size_t bytes);
   void Uncharge(size_t bytes) { heap_bytes -= std::min(heap_bytes, bytes); }
-  // A string of `bytes` followed by `more`.
+  // A string of `bytes` followed by `more`: the interned one for a short string.
   VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes, std::string_view more = {});
+  // A new string object with the hash given (0 for a long string), not interned.
+  VaduZiriZOV4er::Squirrel::String* MakeString(std::string_view bytes, std::string_view more, uint32_t hash);
   VaduZiriZOV4er::Squirrel::Table* NewTable();
   VaduZiriZOV4er::Squirrel::Array* NewArray(size_t reserve = 0);
   VaduZiriZOV4er::Squirrel::Closure* NewClosure(VaduZiriZOV4er::Squirrel::Proto* proto);
