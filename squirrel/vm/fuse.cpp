@@ -63,6 +63,8 @@ std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code) {
         f = Fused::kLocalLocalGet, length = 3;
       } else if (a == Op::kGetLocal && b == Op::kGetLocal) {
         f = Fused::kGetLocal2, length = 2;
+      } else if (a == Op::kGetName && b == Op::kGetLocal) {
+        f = Fused::kNameLocal, length = 2;
       } else if (a == Op::kGetLocal && b == Op::kGetField) {
         f = Fused::kLocalGetField, length = 2;
       } else if (a == Op::kSetLocal && pops_one(i + 1)) {

@@ -6,7 +6,9 @@
 
 using namespace VaduZiriZOV4er::Squirrel;
 
-SQVM::SQVM() { frames.reserve(64); }
+// The frames never move: room for the most a run may have (the error handler's margin included), so the loop
+// keeps a pointer to the running one.
+SQVM::SQVM() { frames.reserve(kMaxFrames + 16); }
 
 SQVM::~SQVM() { FreeAll(); }
 
@@ -121,7 +123,7 @@ RunResult SQVM::CallAt(uint32_t fslot, uint32_t nargs) {
     }
     if (frames.size() >= frame_limit) Fail("call stack overflow");
     EnsureStack(size_t{fslot} + 1 + p->max_stack);
-    frames.push_back(Frame{fn.o, fslot + 1, 0, 0, false, true});
+    frames.push_back(Frame{fn.o, fslot + 1, 0, 0, false, true, p->code, p->constants.data()});
     top = fslot + 1 + nargs;
     return Run();
   }
@@ -230,21 +232,20 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
   return SQ_ERROR;
 }
 
-// The running script frame in locals: its index (fi), the frame, closure, prototype, code, constants, slot base
-// and the stack top (sp). The frame's own pc is written back only when something else may read it: before a
-// call (the callee returns to it, a native may ask for the call stack) and when an error leaves the loop.
+// The running script frame in locals: the frame (f), its code, constants, slot base and the stack top (sp); its
+// closure and prototype are read from the frame when an op needs them. The frame's own pc is written back only
+// when something else may read it: before a call (the callee returns to it, a native may ask for the call
+// stack) and when an error leaves the loop.
 #define SQ_RELOAD()                                  \
   do {                                               \
-    fi = frames.size() - 1;                          \
     f = &frames.back();                              \
-    cl = static_cast<Closure*>(f->function);         \
-    p = cl->proto;                                   \
-    code = p->code;                                  \
-    k = p->constants.data();                         \
+    code = f->code;                                  \
+    k = f->constants;                                \
     b = stack.data() + f->base;                      \
     sp = stack.data() + top;                         \
     pc = f->pc;                                      \
   } while (0)
+#define SQ_CLOSURE() static_cast<Closure*>(f->function)
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
 // Threaded dispatch: every op ends with its own jump to the next op's label. The code holds only ops the
@@ -263,7 +264,7 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
 // A fused op whose fast path does not apply runs its first word as the compiler wrote it.
 #define SQ_UNFUSED()                                 \
   do {                                               \
-    w = p->function->code[pc - 1];                   \
+    w = SQ_CLOSURE()->proto->function->code[pc - 1]; \
     goto* kLabels[w & 0xFF];                         \
   } while (0)
 
@@ -314,10 +315,7 @@ RunResult SQVM::Run() {
 #undef SQ_BINARY_LABEL_ADDRESS_Store
 #undef SQ_BINARY_LABEL_ADDRESS_Test
   static_assert(std::size(kLabels) == static_cast<size_t>(Fused::kEnd), "one label per op");
-  size_t fi = 0;
-  Frame* f;
-  Closure* cl;
-  Proto* p;
+  Frame* f = nullptr;
   const uint32_t* code;
   const Value* k;
   Value* b;
@@ -341,8 +339,8 @@ RunResult SQVM::Run() {
   L_PushRoot: *sp++ = Value::Obj(root); SQ_NEXT();
   L_GetLocal: *sp++ = b[AOf(w)]; SQ_NEXT();
   L_SetLocal: b[AOf(w)] = sp[-1]; SQ_NEXT();
-  L_GetFree: *sp++ = cl->free[AOf(w)]; SQ_NEXT();
-  L_SetFree: cl->free[AOf(w)] = sp[-1]; SQ_NEXT();
+  L_GetFree: *sp++ = SQ_CLOSURE()->free[AOf(w)]; SQ_NEXT();
+  L_SetFree: SQ_CLOSURE()->free[AOf(w)] = sp[-1]; SQ_NEXT();
   L_GetName:
   L_SetName:
   L_IncName: {
@@ -427,7 +425,8 @@ RunResult SQVM::Run() {
   }
   L_IncFree: {
     Value result;
-    cl->free[AOf(w)] = Increment(cl->free[AOf(w)], static_cast<uint8_t>(BOf(w)), &result);
+    Value& x = SQ_CLOSURE()->free[AOf(w)];
+    x = Increment(x, static_cast<uint8_t>(BOf(w)), &result);
     *sp++ = result;
     SQ_NEXT();
   }
@@ -537,7 +536,6 @@ RunResult SQVM::Run() {
   L_Call: {
     const uint32_t nargs = AOf(w);
     Value* fv = sp - nargs - 1;
-    const uint32_t fslot = static_cast<uint32_t>(fv - stack.data());
     SQ_SYNC();
     f->pc = pc;
     Spend();
@@ -549,18 +547,28 @@ RunResult SQVM::Run() {
              std::to_string(nargs - 1) + ")");
       }
       if (frames.size() >= frame_limit) Fail("call stack overflow");
-      if (size_t{fslot} + 1 + callee->max_stack > stack.size()) EnsureStack(size_t{fslot} + 1 + callee->max_stack);
-      frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
-    } else if (fv->tag == Tag::kNative) {
-      if (CallNative(fv->n, fslot, nargs) == RunResult::kSuspended) return RunResult::kSuspended;
-    } else {
-      Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
+      const uint32_t base = static_cast<uint32_t>(fv + 1 - stack.data());
+      if (size_t{base} + callee->max_stack > stack.size()) EnsureStack(size_t{base} + callee->max_stack);
+      frames.push_back(Frame{callee_object, base, 0, 0, false, false, callee->code, callee->constants.data()});
+      f = &frames.back();
+      code = callee->code;
+      k = callee->constants.data();
+      b = stack.data() + base;
+      sp = stack.data() + top;
+      pc = 0;
+      SQ_NEXT();
     }
-    SQ_RELOAD();
-    SQ_NEXT_ALLOC();
+    if (fv->tag == Tag::kNative) {
+      if (CallNative(fv->n, static_cast<uint32_t>(fv - stack.data()), nargs) == RunResult::kSuspended) {
+        return RunResult::kSuspended;
+      }
+      SQ_RELOAD();
+      SQ_NEXT_ALLOC();
+    }
+    Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
   }
   L_Closure: {
-    Proto* child = p->children[BxOf(w)];
+    Proto* child = SQ_CLOSURE()->proto->children[BxOf(w)];
     SQ_SYNC();
     Closure* c = NewClosure(child);
     c->free.assign(sp - child->free_count, sp);
@@ -601,16 +609,16 @@ RunResult SQVM::Run() {
     SQ_NEXT();
   L_Return:
   L_ReturnNull: {
+    // The result takes the callee's place, just below the frame's base.
     const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
-    const uint32_t fslot = f->base - 1;
-    const bool entry = f->entry;
-    frames.pop_back();
-    top = fslot + 1;
-    if (entry) {
+    top = f->base;
+    if (f->entry) {
+      frames.pop_back();
       ret = result;
       return RunResult::kReturned;
     }
-    stack[fslot] = result;
+    b[-1] = result;
+    frames.pop_back();
     SQ_RELOAD();
     SQ_NEXT();
   }
@@ -622,6 +630,18 @@ RunResult SQVM::Run() {
     sp += 2;
     ++pc;
     SQ_NEXT();
+  F_NameLocal: {
+    // The name's slot in `this` when it is a table with that slot, else in the root (GetName).
+    const String* name = k[BxOf(w)].s;
+    Value* slot = b[0].tag == Tag::kTable ? b[0].t->FindString(name) : nullptr;
+    if (slot == nullptr) slot = root->FindString(name);
+    if (slot == nullptr) SQ_UNFUSED();
+    sp[0] = *slot;
+    sp[1] = b[AOf(code[pc])];
+    sp += 2;
+    ++pc;
+    SQ_NEXT();
+  }
   F_SetLocalPop:
     b[AOf(w)] = *--sp;
     ++pc;
@@ -713,7 +733,7 @@ RunResult SQVM::Run() {
 #undef SQ_BINARY_LABEL_Test
   } catch (...) {
     // The frame that was running when the error left the loop reports the line of the failing op.
-    if (fi < frames.size() && !frames[fi].native) frames[fi].pc = pc;
+    if (f != nullptr && !f->native) f->pc = pc;
     throw;
   }
 }

@@ -36,6 +36,9 @@ struct Frame {
   uint32_t saved_api_base = 0;  // native frames: the API window to restore
   bool native = false;
   bool entry = false;  // the first frame of a run: its return ends the run
+  // Script frames: the code the machine runs and the constants, from the closure's prototype.
+  const uint32_t* code = nullptr;
+  const Value* constants = nullptr;
 };
 
 enum class RunResult { kReturned, kSuspended };
@@ -56,6 +59,7 @@ enum class RunResult { kReturned, kSuspended };
 //   *Push: nothing more    *Store: SetLocal c; Pop 1    *Test: JumpIfFalse
 // Others:
 //   GetLocal2          GetLocal a; GetLocal b
+//   NameLocal          GetName k; GetLocal a            (a function called by its name, and `this`)
 //   SetLocalPop        SetLocal a; Pop 1
 //   IncLocalPop        IncLocal a; Pop 1
 //   IncLocalPopJump    IncLocal a; Pop 1; Jump          (a loop's step)
@@ -71,7 +75,7 @@ enum class RunResult { kReturned, kSuspended };
   SQ_FUSED_BINARY(X##Push) SQ_FUSED_BINARY(X##Store) SQ_FUSED_BINARY(X##Test) X##Store(StackStack, kStack, kStack) \
   X##Test(StackStack, kStack, kStack)
 #define SQ_FUSED_OPCODES(X)                                                                                \
-  X(GetLocal2) X(SetLocalPop) X(IncLocalPop) X(IncLocalPopJump) X(LocalLocalGet) X(LocalGetField) X(SetPop)  \
+  X(GetLocal2) X(NameLocal) X(SetLocalPop) X(IncLocalPop) X(IncLocalPopJump) X(LocalLocalGet) X(LocalGetField) X(SetPop)  \
   X(SetFieldPop)
 // Where a fused binary op takes an operand from.
 enum class Source : uint8_t { kLocal, kInt, kConst, kStack };
