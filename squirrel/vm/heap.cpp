@@ -5,44 +5,55 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace VaduZiriZOV4er::Squirrel {
 
-uint32_t HashBytes(std::string_view first, std::string_view second) {
-  // Eight bytes at a time (little-endian words), with a word cut by the end of `first` completed from `second`,
-  // so the result depends only on the concatenated bytes.
+namespace {
+
+constexpr uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
+
+// Bytes in a row, eight at a time (little-endian words), the last word filled with zeros.
+uint32_t HashRow(const char* p, size_t n) {
   static_assert(std::endian::native == std::endian::little, "words are read little-endian");
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = (first.size() + second.size() + 1) * kMul;
-  uint64_t word = 0;
-  unsigned filled = 0;  // bytes of `word` taken so far
+  uint64_t h = (n + 1) * kHashMul;
   auto mix = [&h](uint64_t w) {
-    h = (h ^ w) * kMul;
+    h = (h ^ w) * kHashMul;
     h ^= h >> 29;
   };
-  auto feed = [&](std::string_view s) {
-    size_t i = 0;
-    for (; i < s.size() && filled != 0; ++i) {
-      word |= uint64_t{static_cast<uint8_t>(s[i])} << (8 * filled);
-      if (++filled == 8) {
-        mix(word);
-        word = 0;
-        filled = 0;
-      }
-    }
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      mix(w);
-    }
-    for (; i < s.size(); ++i, ++filled) word |= uint64_t{static_cast<uint8_t>(s[i])} << (8 * filled);
-  };
-  feed(first);
-  feed(second);
-  if (filled != 0) mix(word);
-  h *= kMul;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    mix(w);
+  }
+  if (i < n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + i, n - i);
+    mix(w);
+  }
+  h *= kHashMul;
   const uint32_t folded = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
   return folded != 0 ? folded : 1;
+}
+
+}  // namespace
+
+uint32_t HashBytes(std::string_view first, std::string_view second) {
+  if (second.empty()) return HashRow(first.data(), first.size());
+  if (first.empty()) return HashRow(second.data(), second.size());
+  // The two parts in a row: on the stack when short, else in a copy.
+  const size_t n = first.size() + second.size();
+  char buffer[256];
+  std::string copy;
+  char* row = buffer;
+  if (n > sizeof(buffer)) {
+    copy.resize(n);
+    row = copy.data();
+  }
+  std::memcpy(row, first.data(), first.size());
+  std::memcpy(row + first.size(), second.data(), second.size());
+  return HashRow(row, n);
 }
 
 uint32_t HashValue(const Value& v) {
@@ -253,6 +264,23 @@ void SQVM::Charge(size_t bytes) {
   if (heap_bytes >= next_collect) collect_pending = true;
 }
 
+void SQVM::InternErase(const String* s) {
+  const size_t mask = interned.size() - 1;
+  size_t hole = s->hash & mask;
+  while (interned[hole].string != s) hole = (hole + 1) & mask;
+  // Backward shift: later slots of the probe run move into the hole when their home lies at or before it.
+  for (size_t j = (hole + 1) & mask; interned[j].string != nullptr; j = (j + 1) & mask) {
+    const size_t home = interned[j].hash & mask;
+    const bool home_in_gap = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (!home_in_gap) {
+      interned[hole] = interned[j];
+      hole = j;
+    }
+  }
+  interned[hole] = InternSlot{};
+  --interned_count;
+}
+
 String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   const size_t length = bytes.size() + more.size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
@@ -293,18 +321,41 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
 }
 
 String* SQVM::MakeString(std::string_view bytes, std::string_view more, uint32_t hash) {
-  const size_t length = bytes.size() + more.size();
+  String* s = AllocString(bytes.size() + more.size());
+  if (!bytes.empty()) std::memcpy(s->data, bytes.data(), bytes.size());
+  if (!more.empty()) std::memcpy(s->data + bytes.size(), more.data(), more.size());
+  s->hash = hash;
+  return s;
+}
+
+String* SQVM::AllocString(size_t length) {
   const size_t size = sizeof(String) + length;
   const size_t charged = AllocationSize(size);
   Charge(charged);
   void* memory = ::operator new(size);
   auto* s = new (memory) String();
   s->size = static_cast<uint32_t>(length);
-  if (!bytes.empty()) std::memcpy(s->data, bytes.data(), bytes.size());
-  if (!more.empty()) std::memcpy(s->data + bytes.size(), more.data(), more.size());
+  s->hash = 0;
   s->data[length] = '\0';
-  s->hash = hash;
   return Link(this, s, Tag::kString, charged);
+}
+
+String* SQVM::JoinStrings(const std::string_view* pieces, size_t count) {
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) length += pieces[i].size();
+  if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
+  char buffer[kShortString];
+  char* out = buffer;
+  String* s = nullptr;
+  if (length > kShortString) {
+    s = AllocString(length);
+    out = s->data;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!pieces[i].empty()) std::memcpy(out, pieces[i].data(), pieces[i].size());
+    out += pieces[i].size();
+  }
+  return s != nullptr ? s : NewString(std::string_view(buffer, length));
 }
 
 Table* SQVM::NewTable() {
@@ -467,40 +518,31 @@ void SQVM::Collect() {
   }
   // Slots above the top hold nothing live: cleared, every slot of the stack always holds a valid value.
   std::fill(stack.begin() + top, stack.end(), Value());
-  // The intern set is made again from the strings that live on. It keeps its size up to 64 Ki slots, so a script
-  // that makes many short-lived strings does not grow it again, rehashing, after every collection; a smaller
-  // set gives its memory back first.
-  size_t strings = 0;
-  for (Object* o = objects; o != nullptr; o = o->next) {
-    strings += o->marked && o->tag == Tag::kString && static_cast<String*>(o)->Interned();
-  }
-  const size_t kept = std::min(interned.size(), size_t{1} << 16);
-  const size_t size = InternSize(std::max(strings, kept / 2 > 0 ? kept / 2 - 1 : 0));
-  if (size != interned.size()) {
-    std::vector<InternSlot>().swap(interned);
-    interned.resize(size);
-  } else {
-    std::fill(interned.begin(), interned.end(), InternSlot{});
-  }
-  interned_count = strings;
+  // Dead strings leave the intern set as they are freed; a set left at most an eighth full is made again
+  // smaller (from the old one, which is given back after).
   Object** link = &objects;
-  size_t live = InternBytes(interned);
+  size_t live = 0;
   containers = 0;
   while (Object* o = *link) {
     if (o->marked) {
       o->marked = false;
-      if (o->tag == Tag::kString) {
-        if (static_cast<String*>(o)->Interned()) InternInsert(interned, static_cast<String*>(o));
-      } else {
-        ++containers;
-      }
+      containers += o->tag != Tag::kString;
       live += o->bytes + StorageBytes(o);
       link = &o->next;
     } else {
+      if (o->tag == Tag::kString && static_cast<String*>(o)->Interned()) InternErase(static_cast<String*>(o));
       *link = o->next;
       Destroy(o);
     }
   }
+  if (interned.size() > 64 && interned_count * 8 < interned.size()) {
+    std::vector<InternSlot> smaller(InternSize(interned_count * 2));
+    for (const InternSlot& slot : interned) {
+      if (slot.string != nullptr) InternInsert(smaller, slot.string);
+    }
+    interned.swap(smaller);
+  }
+  live += InternBytes(interned);
   // The mark stack keeps its memory while it is at most twice what the living objects were charged for.
   if (gray.capacity() > 2 * containers + 64) std::vector<Object*>().swap(gray);
   heap_bytes = live;

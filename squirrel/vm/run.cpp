@@ -468,7 +468,11 @@ RunResult SQVM::Run() {
       SQ_NEXT();
     }
     SQ_SYNC();  // + may join strings, which allocates
-    sp[-2] = Binary(OpOf(w), sp[-2], sp[-1]);
+    if (OpOf(w) == Op::kAdd && (sp[-2].tag == Tag::kString || sp[-1].tag == Tag::kString)) {
+      sp[-2] = ConcatRun(sp[-2], sp[-1], SQ_CLOSURE()->proto->function->code, &pc, b, k);
+    } else {
+      sp[-2] = Binary(OpOf(w), sp[-2], sp[-1]);
+    }
     --sp;
     SQ_NEXT_ALLOC();
   L_In: sp[-2] = Value::Bool(In(sp[-2], sp[-1])); --sp; SQ_NEXT();

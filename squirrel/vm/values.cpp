@@ -123,6 +123,33 @@ SQVM::Value SQVM::Concat(const Value& a, const Value& b) {
   return Value::Obj(NewString(TextView(a, left), TextView(b, right)));
 }
 
+SQVM::Value SQVM::ConcatRun(const Value& a, const Value& b, const std::vector<uint32_t>& code, uint32_t* pc,
+                            const Value* locals, const Value* constants) {
+  constexpr size_t kMaxPieces = 8;
+  char buffers[kMaxPieces][64];
+  std::string_view pieces[kMaxPieces];
+  size_t n = 0;
+  pieces[n] = TextView(a, buffers[n]);
+  ++n;
+  pieces[n] = TextView(b, buffers[n]);
+  ++n;
+  // Strings the pieces point into stay alive: they are held by locals and constants.
+  while (n < kMaxPieces && *pc + 1 < code.size() && OpOf(code[*pc + 1]) == Op::kAdd) {
+    const uint32_t word = code[*pc];
+    Value v;
+    switch (OpOf(word)) {
+      case Op::kGetLocal: v = locals[AOf(word)]; break;
+      case Op::kPushInt: v = Value::Integer(SBxOf(word)); break;
+      case Op::kPushConst: v = constants[BxOf(word)]; break;
+      default: return Value::Obj(JoinStrings(pieces, n));
+    }
+    pieces[n] = TextView(v, buffers[n]);
+    ++n;
+    *pc += 2;
+  }
+  return Value::Obj(JoinStrings(pieces, n));
+}
+
 SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
     const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);

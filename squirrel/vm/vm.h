@@ -210,8 +210,14 @@ struct SQVM {
   void Uncharge(size_t bytes) { heap_bytes -= std::min(heap_bytes, bytes); }
   // A string of `bytes` followed by `more`: the interned one for a short string.
   VaduZiriZOV4er::Squirrel::String* NewString(std::string_view bytes, std::string_view more = {});
+  // Takes a string that is being freed out of the intern set.
+  void InternErase(const VaduZiriZOV4er::Squirrel::String* s);
   // A new string object with the hash given (0 for a long string), not interned.
   VaduZiriZOV4er::Squirrel::String* MakeString(std::string_view bytes, std::string_view more, uint32_t hash);
+  // A new string object of `length` bytes for the caller to fill (a long one, which is never interned).
+  VaduZiriZOV4er::Squirrel::String* AllocString(size_t length);
+  // The string of the pieces one after another.
+  VaduZiriZOV4er::Squirrel::String* JoinStrings(const std::string_view* pieces, size_t count);
   VaduZiriZOV4er::Squirrel::Table* NewTable();
   VaduZiriZOV4er::Squirrel::Array* NewArray(size_t reserve = 0);
   VaduZiriZOV4er::Squirrel::Closure* NewClosure(VaduZiriZOV4er::Squirrel::Proto* proto);
@@ -286,6 +292,11 @@ struct SQVM {
   bool In(const Value& key, const Value& container);
   bool ForEachStep(Value* slots);
   Value Concat(const Value& a, const Value& b);
+  // a + b where one of them is a string, joined as one string with the operands of the `+` ops that follow in
+  // `code` (the compiler's words) when each is a local, an integer or a constant: `"x" + i + ": " + j` makes
+  // one string, not three. `*pc` is the word after the first `+` and moves past the ops taken.
+  Value ConcatRun(const Value& a, const Value& b, const std::vector<uint32_t>& code, uint32_t* pc,
+                  const Value* locals, const Value* constants);
 
   // ---- State ----
   std::vector<Value> stack;
