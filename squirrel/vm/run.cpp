@@ -14,6 +14,8 @@ SQVM::~SQVM() { FreeAll(); }
 
 void SQVM::Fail(std::string message) { throw ScriptError{std::move(message)}; }
 
+void SQVM::OutOfOperations() { Fail("operation limit exceeded"); }
+
 void SQVM::GrowStack(size_t size) {
   if (size > stack.size()) stack.resize(std::max(size, stack.size() * 2));
 }
@@ -232,20 +234,31 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
   return SQ_ERROR;
 }
 
-// The running script frame in locals: the frame (f), its code, constants, slot base and the stack top (sp); its
-// closure and prototype are read from the frame when an op needs them. The frame's own pc is written back only
-// when something else may read it: before a call (the callee returns to it, a native may ask for the call
-// stack) and when an error leaves the loop.
+// The running script frame (always the last one) in locals: the next word (ip), the slot base and the stack top
+// (sp); its code, constants and closure are read from the frame when an op needs them. The frame's own pc
+// is written back only when something else may read it: before a call (the callee returns to it, a native may
+// ask for the call stack) and when an error leaves the loop.
 #define SQ_RELOAD()                                  \
   do {                                               \
-    f = &frames.back();                              \
-    code = f->code;                                  \
-    k = f->constants;                                \
-    b = stack.data() + f->base;                      \
+    const Frame& running = frames.back();            \
+    b = stack.data() + running.base;                 \
     sp = stack.data() + top;                         \
-    pc = f->pc;                                      \
+    ip = running.code + running.pc;                  \
   } while (0)
-#define SQ_CLOSURE() static_cast<Closure*>(f->function)
+#define SQ_FRAME() frames.back()
+#define SQ_CLOSURE() static_cast<Closure*>(SQ_FRAME().function)
+#define SQ_PC() static_cast<uint32_t>(ip - SQ_FRAME().code)
+// Before anything that may fail, the frame's pc, so the error's report has the failing op's line. (A handler
+// around the loop could do it for all, but it would cost the loop a register.)
+#define SQ_SAVE() (SQ_FRAME().pc = SQ_PC())
+// One loop turn of the operation budget.
+#define SQ_SPEND()                                   \
+  do {                                               \
+    if (--operations_left == 0) [[unlikely]] {       \
+      SQ_SAVE();                                     \
+      OutOfOperations();                             \
+    }                                                \
+  } while (0)
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
 // Threaded dispatch: every op ends with its own jump to the next op's label. The code holds only ops the
@@ -253,7 +266,7 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
 // called a native) ends with SQ_NEXT_ALLOC, which takes a pending collection first, with its result on the stack.
 #define SQ_NEXT()                                    \
   do {                                               \
-    w = code[pc++];                                  \
+    w = *ip++;                                       \
     goto* kLabels[w & 0xFF];                         \
   } while (0)
 #define SQ_NEXT_ALLOC()                              \
@@ -264,11 +277,20 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
 // A fused op whose fast path does not apply runs its first word as the compiler wrote it.
 #define SQ_UNFUSED()                                 \
   do {                                               \
-    w = SQ_CLOSURE()->proto->function->code[pc - 1]; \
+    w = SQ_CLOSURE()->proto->function->code[SQ_PC() - 1]; \
     goto* kLabels[w & 0xFF];                         \
   } while (0)
 
 namespace {
+
+// The errors of the loop, out of its way.
+[[noreturn, gnu::cold, gnu::noinline]] void FailWithText(SQVM* vm, const char* text) { vm->Fail(text); }
+[[noreturn, gnu::cold, gnu::noinline]] void FailWithType(SQVM* vm, const char* before, Tag t, const char* after) {
+  vm->Fail(std::string(before) + TypeNameOf(t) + after);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailParameters(SQVM* vm, uint32_t expected, uint32_t got) {
+  vm->Fail("wrong number of parameters (expected " + std::to_string(expected) + ", got " + std::to_string(got) + ")");
+}
 
 // A fused binary op's operand: a local, the integer (made in `integer`) or constant of its word, or a value on
 // the stack.
@@ -315,27 +337,25 @@ RunResult SQVM::Run() {
 #undef SQ_BINARY_LABEL_ADDRESS_Store
 #undef SQ_BINARY_LABEL_ADDRESS_Test
   static_assert(std::size(kLabels) == static_cast<size_t>(Fused::kEnd), "one label per op");
-  Frame* f = nullptr;
-  const uint32_t* code;
-  const Value* k;
   Value* b;
   Value* sp;
-  uint32_t pc = 0;
+  const uint32_t* ip = nullptr;
   uint32_t w = 0;
-  try {
+  {
     SQ_RELOAD();
     SQ_NEXT();
   collect:
     SQ_SYNC();
+    SQ_SAVE();
     Collect();
-    w = code[pc++];
+    w = *ip++;
     goto* kLabels[w & 0xFF];
 
   L_PushNull: *sp++ = Value(); SQ_NEXT();
   L_PushTrue: *sp++ = Value::Bool(true); SQ_NEXT();
   L_PushFalse: *sp++ = Value::Bool(false); SQ_NEXT();
   L_PushInt: *sp++ = Value::Integer(SBxOf(w)); SQ_NEXT();
-  L_PushConst: *sp++ = k[BxOf(w)]; SQ_NEXT();
+  L_PushConst: *sp++ = SQ_FRAME().constants[BxOf(w)]; SQ_NEXT();
   L_PushRoot: *sp++ = Value::Obj(root); SQ_NEXT();
   L_GetLocal: *sp++ = b[AOf(w)]; SQ_NEXT();
   L_SetLocal: b[AOf(w)] = sp[-1]; SQ_NEXT();
@@ -345,15 +365,19 @@ RunResult SQVM::Run() {
   L_SetName:
   L_IncName: {
     const Op op = OpOf(w);
-    const Value& key = k[op == Op::kIncName ? BOf(w) : BxOf(w)];
+    const Value& key = SQ_FRAME().constants[op == Op::kIncName ? BOf(w) : BxOf(w)];
     Value* slot = b[0].tag == Tag::kTable ? b[0].t->Find(key) : nullptr;
     if (slot == nullptr) slot = root->Find(key);
-    if (slot == nullptr) GetOrFail(Value::Obj(root), key);  // the missing slot's error
+    if (slot == nullptr) {
+      SQ_SAVE();
+      GetOrFail(Value::Obj(root), key);  // the missing slot's error
+    }
     if (op == Op::kGetName) {
       *sp++ = *slot;
     } else if (op == Op::kSetName) {
       *slot = sp[-1];
     } else {
+      SQ_SAVE();
       Value result;
       *slot = Increment(*slot, static_cast<uint8_t>(AOf(w)), &result);
       *sp++ = result;
@@ -364,6 +388,7 @@ RunResult SQVM::Run() {
     if (const Value* item = FastIndex(sp[-2], sp[-1])) {
       sp[-2] = *item;
     } else {
+      SQ_SAVE();
       sp[-2] = GetOrFail(sp[-2], sp[-1]);
     }
     --sp;
@@ -372,37 +397,47 @@ RunResult SQVM::Run() {
     if (Value* item = FastIndex(sp[-3], sp[-2])) {
       *item = sp[-1];
     } else {
+      SQ_SAVE();
       SetOrFail(sp[-3], sp[-2], sp[-1]);
     }
     sp[-3] = sp[-1];
     sp -= 2;
     SQ_NEXT();
   L_GetField:
-    if (const Value* slot = FastField(sp[-1], k[BxOf(w)])) {
+    if (const Value* slot = FastField(sp[-1], SQ_FRAME().constants[BxOf(w)])) {
       sp[-1] = *slot;
     } else {
-      sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]);
+      SQ_SAVE();
+      sp[-1] = GetOrFail(sp[-1], SQ_FRAME().constants[BxOf(w)]);
     }
     SQ_NEXT();
   L_SetField:
-    SetOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    if (Value* slot = FastField(sp[-2], SQ_FRAME().constants[BxOf(w)])) {
+      *slot = sp[-1];
+    } else {
+      SQ_SAVE();
+      SetOrFail(sp[-2], SQ_FRAME().constants[BxOf(w)], sp[-1]);
+    }
     sp[-2] = sp[-1];
     --sp;
     SQ_NEXT();
   L_NewSlot:
     SQ_SYNC();
+    SQ_SAVE();
     NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
     sp[-3] = sp[-1];
     sp -= 2;
     SQ_NEXT_ALLOC();
   L_NewSlotField:
     SQ_SYNC();
-    NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    SQ_SAVE();
+    NewSlotOrFail(sp[-2], SQ_FRAME().constants[BxOf(w)], sp[-1]);
     sp[-2] = sp[-1];
     --sp;
     SQ_NEXT_ALLOC();
   L_Delete: {
-    if (sp[-2].tag != Tag::kTable) Fail(std::string("cannot delete from a '") + TypeNameOf(sp[-2].tag) + "'");
+    SQ_SAVE();
+    if (sp[-2].tag != Tag::kTable) FailWithType(this, "cannot delete from a '", sp[-2].tag, "'");
     Value removed;
     if (!sp[-2].t->Remove(sp[-1], &removed)) GetOrFail(sp[-2], sp[-1]);
     sp[-2] = removed;
@@ -418,12 +453,14 @@ RunResult SQVM::Run() {
       *sp++ = Value::Integer((flags & kIncPostfix) != 0 ? old : x.i);
       SQ_NEXT();
     }
+    SQ_SAVE();
     Value result;
     x = Increment(x, static_cast<uint8_t>(flags), &result);
     *sp++ = result;
     SQ_NEXT();
   }
   L_IncFree: {
+    SQ_SAVE();
     Value result;
     Value& x = SQ_CLOSURE()->free[AOf(w)];
     x = Increment(x, static_cast<uint8_t>(BOf(w)), &result);
@@ -431,7 +468,8 @@ RunResult SQVM::Run() {
     SQ_NEXT();
   }
   L_IncField: {
-    const Value& key = k[BOf(w)];
+    SQ_SAVE();
+    const Value& key = SQ_FRAME().constants[BOf(w)];
     Value result;
     const Value next = Increment(GetOrFail(sp[-1], key), static_cast<uint8_t>(AOf(w)), &result);
     SetOrFail(sp[-1], key, next);
@@ -439,6 +477,7 @@ RunResult SQVM::Run() {
     SQ_NEXT();
   }
   L_IncIndex: {
+    SQ_SAVE();
     Value result;
     const Value next = Increment(GetOrFail(sp[-2], sp[-1]), static_cast<uint8_t>(AOf(w)), &result);
     SetOrFail(sp[-2], sp[-1], next);
@@ -468,8 +507,11 @@ RunResult SQVM::Run() {
       SQ_NEXT();
     }
     SQ_SYNC();  // + may join strings, which allocates
+    SQ_SAVE();
     if (OpOf(w) == Op::kAdd && (sp[-2].tag == Tag::kString || sp[-1].tag == Tag::kString)) {
-      sp[-2] = ConcatRun(sp[-2], sp[-1], SQ_CLOSURE()->proto->function->code, &pc, b, k);
+      uint32_t pc = SQ_PC();
+      sp[-2] = ConcatRun(sp[-2], sp[-1], SQ_CLOSURE()->proto->function->code, &pc, b, SQ_FRAME().constants);
+      ip = SQ_FRAME().code + pc;
     } else {
       sp[-2] = Binary(OpOf(w), sp[-2], sp[-1]);
     }
@@ -482,38 +524,42 @@ RunResult SQVM::Run() {
     } else if (sp[-1].tag == Tag::kFloat) {
       sp[-1].f = -sp[-1].f;
     } else {
-      Fail(std::string("cannot apply '-' to '") + TypeNameOf(sp[-1].tag) + "'");
+      SQ_SAVE();
+      FailWithType(this, "cannot apply '-' to '", sp[-1].tag, "'");
     }
     SQ_NEXT();
   L_Not: sp[-1] = Value::Bool(!Truthy(sp[-1])); SQ_NEXT();
   L_BitNot:
-    if (sp[-1].tag != Tag::kInteger) Fail(std::string("cannot apply '~' to '") + TypeNameOf(sp[-1].tag) + "'");
+    if (sp[-1].tag != Tag::kInteger) {
+      SQ_SAVE();
+      FailWithType(this, "cannot apply '~' to '", sp[-1].tag, "'");
+    }
     sp[-1].i = ~sp[-1].i;
     SQ_NEXT();
   L_TypeOf: sp[-1] = TypeName(sp[-1]); SQ_NEXT();
   L_Jump:
-    if (SBxOf(w) < 0) Spend();
-    pc += SBxOf(w);
+    if (SBxOf(w) < 0) SQ_SPEND();
+    ip += SBxOf(w);
     SQ_NEXT();
   L_JumpIfFalse:
-    if (!Truthy(*--sp)) pc += SBxOf(w);
+    if (!Truthy(*--sp)) ip += SBxOf(w);
     SQ_NEXT();
   L_JumpIfTrue:
     if (Truthy(*--sp)) {
-      if (SBxOf(w) < 0) Spend();
-      pc += SBxOf(w);
+      if (SBxOf(w) < 0) SQ_SPEND();
+      ip += SBxOf(w);
     }
     SQ_NEXT();
   L_AndJump:
     if (!Truthy(sp[-1])) {
-      pc += SBxOf(w);
+      ip += SBxOf(w);
     } else {
       --sp;
     }
     SQ_NEXT();
   L_OrJump:
     if (Truthy(sp[-1])) {
-      pc += SBxOf(w);
+      ip += SBxOf(w);
     } else {
       --sp;
     }
@@ -526,12 +572,14 @@ RunResult SQVM::Run() {
     sp += 2;
     SQ_NEXT();
   L_PrepCall: {
+    SQ_SAVE();
     const Value obj = sp[-1];
-    sp[-1] = MethodOrFail(obj, k[BxOf(w)]);
+    sp[-1] = MethodOrFail(obj, SQ_FRAME().constants[BxOf(w)]);
     *sp++ = obj;
     SQ_NEXT();
   }
   L_PrepCallIndex: {
+    SQ_SAVE();
     const Value obj = sp[-2];
     sp[-2] = MethodOrFail(obj, sp[-1]);
     sp[-1] = obj;
@@ -541,25 +589,21 @@ RunResult SQVM::Run() {
     const uint32_t nargs = AOf(w);
     Value* fv = sp - nargs - 1;
     SQ_SYNC();
-    f->pc = pc;
+    SQ_SAVE();
     Spend();
     if (fv->tag == Tag::kClosure) {
       Object* const callee_object = fv->o;
       const Proto* callee = fv->c->proto;
       if (nargs - 1 != callee->parameters) {
-        Fail("wrong number of parameters (expected " + std::to_string(callee->parameters) + ", got " +
-             std::to_string(nargs - 1) + ")");
+        FailParameters(this, callee->parameters, nargs - 1);
       }
-      if (frames.size() >= frame_limit) Fail("call stack overflow");
+      if (frames.size() >= frame_limit) FailWithText(this, "call stack overflow");
       const uint32_t base = static_cast<uint32_t>(fv + 1 - stack.data());
       if (size_t{base} + callee->max_stack > stack.size()) EnsureStack(size_t{base} + callee->max_stack);
       frames.push_back(Frame{callee_object, base, 0, 0, false, false, callee->code, callee->constants.data()});
-      f = &frames.back();
-      code = callee->code;
-      k = callee->constants.data();
       b = stack.data() + base;
       sp = stack.data() + top;
-      pc = 0;
+      ip = callee->code;
       SQ_NEXT();
     }
     if (fv->tag == Tag::kNative) {
@@ -569,9 +613,10 @@ RunResult SQVM::Run() {
       SQ_RELOAD();
       SQ_NEXT_ALLOC();
     }
-    Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
+    FailWithType(this, "attempt to call a '", fv->tag, "'");
   }
   L_Closure: {
+    SQ_SAVE();
     Proto* child = SQ_CLOSURE()->proto->children[BxOf(w)];
     SQ_SYNC();
     Closure* c = NewClosure(child);
@@ -582,25 +627,30 @@ RunResult SQVM::Run() {
   }
   L_NewTable:
     SQ_SYNC();
+    SQ_SAVE();
     *sp = Value::Obj(NewTable());
     ++sp;
     SQ_NEXT_ALLOC();
   L_NewArray:
     SQ_SYNC();
+    SQ_SAVE();
     *sp = Value::Obj(NewArray(BxOf(w)));
     ++sp;
     SQ_NEXT_ALLOC();
   L_TableSlot:
     SQ_SYNC();
+    SQ_SAVE();
     NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
     sp -= 2;
     SQ_NEXT_ALLOC();
   L_TableSlotField:
     SQ_SYNC();
-    NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    SQ_SAVE();
+    NewSlotOrFail(sp[-2], SQ_FRAME().constants[BxOf(w)], sp[-1]);
     --sp;
     SQ_NEXT_ALLOC();
   L_Append: {
+    SQ_SAVE();
     Array* a = sp[-2].a;
     SQ_SYNC();
     ArrayReserve(a, a->items.size() + 1);
@@ -609,14 +659,15 @@ RunResult SQVM::Run() {
     SQ_NEXT_ALLOC();
   }
   L_ForEach:
-    if (ForEachStep(b + AOf(w))) ++pc;
+    SQ_SAVE();
+    if (ForEachStep(b + AOf(w))) ++ip;
     SQ_NEXT();
   L_Return:
   L_ReturnNull: {
     // The result takes the callee's place, just below the frame's base.
     const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
-    top = f->base;
-    if (f->entry) {
+    top = SQ_FRAME().base;
+    if (SQ_FRAME().entry) {
       frames.pop_back();
       ret = result;
       return RunResult::kReturned;
@@ -630,50 +681,50 @@ RunResult SQVM::Run() {
   // ---- Fused sequences: the fast path, or the first word as the compiler wrote it ----
   F_GetLocal2:
     sp[0] = b[AOf(w)];
-    sp[1] = b[AOf(code[pc])];
+    sp[1] = b[AOf(ip[0])];
     sp += 2;
-    ++pc;
+    ++ip;
     SQ_NEXT();
   F_NameLocal: {
     // The name's slot in `this` when it is a table with that slot, else in the root (GetName).
-    const String* name = k[BxOf(w)].s;
+    const String* name = SQ_FRAME().constants[BxOf(w)].s;
     Value* slot = b[0].tag == Tag::kTable ? b[0].t->FindString(name) : nullptr;
     if (slot == nullptr) slot = root->FindString(name);
     if (slot == nullptr) SQ_UNFUSED();
     sp[0] = *slot;
-    sp[1] = b[AOf(code[pc])];
+    sp[1] = b[AOf(ip[0])];
     sp += 2;
-    ++pc;
+    ++ip;
     SQ_NEXT();
   }
   F_SetLocalPop:
     b[AOf(w)] = *--sp;
-    ++pc;
+    ++ip;
     SQ_NEXT();
   F_IncLocalPop:
   F_IncLocalPopJump: {
     Value& x = b[AOf(w)];
     if (x.tag != Tag::kInteger) SQ_UNFUSED();
     x.i = static_cast<int32_t>(static_cast<uint32_t>(x.i) + ((BOf(w) & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
-    ++pc;
+    ++ip;
     if (static_cast<Fused>(w & 0xFF) == Fused::kIncLocalPopJump) {
-      const int32_t jump = SBxOf(code[pc++]);
-      if (jump < 0) Spend();
-      pc += jump;
+      const int32_t jump = SBxOf(*ip++);
+      if (jump < 0) SQ_SPEND();
+      ip += jump;
     }
     SQ_NEXT();
   }
   F_LocalLocalGet:
-    if (const Value* item = FastIndex(b[AOf(w)], b[AOf(code[pc])])) {
+    if (const Value* item = FastIndex(b[AOf(w)], b[AOf(ip[0])])) {
       *sp++ = *item;
-      pc += 2;
+      ip += 2;
       SQ_NEXT();
     }
     SQ_UNFUSED();
   F_LocalGetField:
-    if (const Value* slot = FastField(b[AOf(w)], k[BxOf(code[pc])])) {
+    if (const Value* slot = FastField(b[AOf(w)], SQ_FRAME().constants[BxOf(ip[0])])) {
       *sp++ = *slot;
-      ++pc;
+      ++ip;
       SQ_NEXT();
     }
     SQ_UNFUSED();
@@ -681,15 +732,15 @@ RunResult SQVM::Run() {
     if (Value* item = FastIndex(sp[-3], sp[-2])) {
       *item = sp[-1];
       sp -= 3;
-      ++pc;
+      ++ip;
       SQ_NEXT();
     }
     SQ_UNFUSED();
   F_SetFieldPop:
-    if (Value* slot = FastField(sp[-2], k[BxOf(w)])) {
+    if (Value* slot = FastField(sp[-2], SQ_FRAME().constants[BxOf(w)])) {
       *slot = sp[-1];
       sp -= 2;
-      ++pc;
+      ++ip;
       SQ_NEXT();
     }
     SQ_UNFUSED();
@@ -699,24 +750,24 @@ RunResult SQVM::Run() {
 #define SQ_BINARY_OPERANDS(X, Y)                                                                           \
   constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                       \
   constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                     \
-  const Op op = OpOf(code[pc - 1 + nx + ny]);                                                              \
+  const Op op = OpOf(ip[-1 + nx + ny]);                                                              \
   Value integer;                                                                                           \
-  const Value& x = FusedOperand<Source::X>(w, b, k, pops == 2 ? sp - 2 : sp - 1, integer);                \
-  const Value& y = FusedOperand<Source::Y>(nx != 0 ? code[pc] : w, b, k, sp - 1, integer)
+  const Value& x = FusedOperand<Source::X>(w, b, SQ_FRAME().constants, pops == 2 ? sp - 2 : sp - 1, integer);                \
+  const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, SQ_FRAME().constants, sp - 1, integer)
 #define SQ_BINARY_LABEL_Push(name, X, Y)                                                                   \
   F_##name##Push: {                                                                                        \
     SQ_BINARY_OPERANDS(X, Y);                                                                              \
     if (!FastBinary(op, x, y, sp - pops)) SQ_UNFUSED();                                                    \
     sp += 1 - pops;                                                                                        \
-    pc += nx + ny;                                                                                         \
+    ip += nx + ny;                                                                                         \
     SQ_NEXT();                                                                                             \
   }
 #define SQ_BINARY_LABEL_Store(name, X, Y)                                                                  \
   F_##name##Store: {                                                                                       \
     SQ_BINARY_OPERANDS(X, Y);                                                                              \
-    if (!FastBinary(op, x, y, &b[AOf(code[pc + nx + ny])])) SQ_UNFUSED();                                  \
+    if (!FastBinary(op, x, y, &b[AOf(ip[nx + ny])])) SQ_UNFUSED();                                  \
     sp -= pops;                                                                                            \
-    pc += nx + ny + 2;                                                                                     \
+    ip += nx + ny + 2;                                                                                     \
     SQ_NEXT();                                                                                             \
   }
 #define SQ_BINARY_LABEL_Test(name, X, Y)                                                                   \
@@ -724,10 +775,10 @@ RunResult SQVM::Run() {
     SQ_BINARY_OPERANDS(X, Y);                                                                              \
     bool r;                                                                                                \
     if (!FastCondition(op, x, y, &r)) SQ_UNFUSED();                                                        \
-    const uint32_t jump = code[pc + nx + ny];                                                              \
+    const uint32_t jump = ip[nx + ny];                                                              \
     sp -= pops;                                                                                            \
-    pc += nx + ny + 1;                                                                                     \
-    if (!r) pc += SBxOf(jump);                                                                             \
+    ip += nx + ny + 1;                                                                                     \
+    if (!r) ip += SBxOf(jump);                                                                             \
     SQ_NEXT();                                                                                             \
   }
   SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_)
@@ -735,9 +786,5 @@ RunResult SQVM::Run() {
 #undef SQ_BINARY_LABEL_Push
 #undef SQ_BINARY_LABEL_Store
 #undef SQ_BINARY_LABEL_Test
-  } catch (...) {
-    // The frame that was running when the error left the loop reports the line of the failing op.
-    if (f != nullptr && !f->native) f->pc = pc;
-    throw;
   }
 }

@@ -250,8 +250,9 @@ struct SQVM {
   [[noreturn]] void Fail(std::string message);
   // One loop turn or call of the host's operation budget.
   void Spend() {
-    if (--operations_left == 0) Fail("operation limit exceeded");
+    if (--operations_left == 0) [[unlikely]] OutOfOperations();
   }
+  [[noreturn, gnu::cold, gnu::noinline]] void OutOfOperations();
   // Calls the value at stack[fslot] with the `nargs` values above it (`this` first); leaves the result in ret.
   // Script closures run to their end (or suspension) in a loop of their own.
   VaduZiriZOV4er::Squirrel::RunResult CallAt(uint32_t fslot, uint32_t nargs);
