@@ -88,7 +88,7 @@ RunResult SQVM::CallNative(Native* n, uint32_t fslot, uint32_t nargs) {
   CheckParams(n, base, nargs);
   EnsureStack(size_t{top} + n->free.size() + 1);
   for (const Value& v : n->free) stack[top++] = v;
-  frames.push_back(Frame{n, base, 0, api_base, true, false});
+  frames.push_back(Frame{n, base, api_base, true, false});
   api_base = base;
   suspend_requested = false;
   error_thrown = false;
@@ -125,7 +125,7 @@ RunResult SQVM::CallAt(uint32_t fslot, uint32_t nargs) {
     }
     if (frames.size() >= frame_limit) Fail("call stack overflow");
     EnsureStack(size_t{fslot} + 1 + p->max_stack);
-    frames.push_back(Frame{fn.o, fslot + 1, 0, 0, false, true, p->code, p->constants.data()});
+    frames.push_back(Frame{fn.o, fslot + 1, 0, false, true, p->code, p->constants.data(), p->code});
     top = fslot + 1 + nargs;
     return Run();
   }
@@ -243,14 +243,14 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
     const Frame& running = frames.back();            \
     b = stack.data() + running.base;                 \
     sp = stack.data() + top;                         \
-    ip = running.code + running.pc;                  \
+    ip = running.ip;                                 \
   } while (0)
 #define SQ_FRAME() frames.back()
 #define SQ_CLOSURE() static_cast<Closure*>(SQ_FRAME().function)
 #define SQ_PC() static_cast<uint32_t>(ip - SQ_FRAME().code)
 // Before anything that may fail, the frame's pc, so the error's report has the failing op's line. (A handler
 // around the loop could do it for all, but it would cost the loop a register.)
-#define SQ_SAVE() (SQ_FRAME().pc = SQ_PC())
+#define SQ_SAVE() (SQ_FRAME().ip = ip)
 // One loop turn of the operation budget.
 #define SQ_SPEND()                                   \
   do {                                               \
@@ -341,6 +341,7 @@ RunResult SQVM::Run() {
   Value* sp;
   const uint32_t* ip = nullptr;
   uint32_t w = 0;
+  Value result;  // a returning function's
   {
     SQ_RELOAD();
     SQ_NEXT();
@@ -599,10 +600,12 @@ RunResult SQVM::Run() {
       }
       if (frames.size() >= frame_limit) FailWithText(this, "call stack overflow");
       const uint32_t base = static_cast<uint32_t>(fv + 1 - stack.data());
-      if (size_t{base} + callee->max_stack > stack.size()) EnsureStack(size_t{base} + callee->max_stack);
-      frames.push_back(Frame{callee_object, base, 0, 0, false, false, callee->code, callee->constants.data()});
+      if (size_t{base} + callee->max_stack > stack.size()) {
+        EnsureStack(size_t{base} + callee->max_stack);
+        sp = stack.data() + top;
+      }
+      frames.push_back(Frame{callee_object, base, 0, false, false, callee->code, callee->constants.data(), nullptr});
       b = stack.data() + base;
-      sp = stack.data() + top;
       ip = callee->code;
       SQ_NEXT();
     }
@@ -662,21 +665,25 @@ RunResult SQVM::Run() {
     SQ_SAVE();
     if (ForEachStep(b + AOf(w))) ++ip;
     SQ_NEXT();
+  L_ReturnNull:
+    result = Value();
+    goto returning;
   L_Return:
-  L_ReturnNull: {
-    // The result takes the callee's place, just below the frame's base.
-    const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
-    top = SQ_FRAME().base;
+    result = sp[-1];
+  returning:
+    // The result takes the callee's place, just below the frame's base, and the caller's top is after it.
     if (SQ_FRAME().entry) {
+      top = SQ_FRAME().base;
       frames.pop_back();
       ret = result;
       return RunResult::kReturned;
     }
     b[-1] = result;
+    sp = b;
     frames.pop_back();
-    SQ_RELOAD();
+    b = stack.data() + frames.back().base;
+    ip = frames.back().ip;
     SQ_NEXT();
-  }
 
   // ---- Fused sequences: the fast path, or the first word as the compiler wrote it ----
   F_GetLocal2:

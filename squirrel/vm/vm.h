@@ -32,13 +32,15 @@ struct ScriptError {
 struct Frame {
   Object* function = nullptr;  // Closure or Native
   uint32_t base = 0;           // stack index of `this`; the callee lies just below
-  uint32_t pc = 0;             // script frames: the next instruction (the one before it is running)
   uint32_t saved_api_base = 0;  // native frames: the API window to restore
   bool native = false;
   bool entry = false;  // the first frame of a run: its return ends the run
-  // Script frames: the code the machine runs and the constants, from the closure's prototype.
+  // Script frames: the code the machine runs and the constants, from the closure's prototype, and the next
+  // instruction (the one before it is running).
   const uint32_t* code = nullptr;
   const Value* constants = nullptr;
+  const uint32_t* ip = nullptr;
+  uint32_t Pc() const { return static_cast<uint32_t>(ip - code); }
 };
 
 enum class RunResult { kReturned, kSuspended };
