@@ -153,15 +153,17 @@ void Table::Rebuild(uint32_t capacity) {
     while (index[i] != 0) i = (i + 1) & index_mask;
     index[i] = e + 1;
   }
-  // Order numbers run out only after four thousand million slots made in one table: they start again from the
-  // entries' places (a walk open across that may end early).
-  if (next_order == UINT32_MAX) {
-    for (uint32_t e = 0; e < used; ++e) entries[e].key.aux = e;
-    next_order = used;
-  }
+}
+
+void Table::Renumber() {
+  Rebuild(entry_capacity);
+  for (uint32_t e = 0; e < used; ++e) entries[e].key.aux = e;
+  next_order = used;
 }
 
 bool Table::Next(Walk* walk, Value* key, Value* value) const {
+  // A limit past the next order number: the numbers started again since the walk began, which then ends.
+  if (walk->limit > next_order) return false;
   // Entries are in order: the hint is right when the entry before it is earlier than `from` and the entry at it
   // is not; after a packing the place is searched for.
   uint32_t e = walk->hint;
@@ -435,6 +437,7 @@ void SQVM::TableSet(Table* t, const Value& key, const Value& value) {
     t->Rebuild(capacity);
     if (!pack) Uncharge(old_bytes);
   }
+  if (t->next_order == UINT32_MAX) t->Renumber();
   t->Append(key, value);
 }
 

@@ -167,6 +167,9 @@ struct Table : Object {
   void Append(const Value& key, const Value& value);
   // Entries and index for `capacity` entries (a power of two, at least count), packed, in order.
   void Rebuild(uint32_t capacity);
+  // Packs the entries and numbers them again from 0: order numbers run out only after four thousand million
+  // slots made in one table. A walk open across that ends there (Next), without repeating a slot.
+  void Renumber();
   // The walk's next slot; false when it has visited every slot it can.
   bool Next(Walk* walk, Value* key, Value* value) const;
 };
