@@ -5,8 +5,22 @@ namespace VaduZiriZOV4er::Squirrel {
 
 namespace {
 
-// A fused binary op's kind from its operands' sources and its destination (0 push, 1 store, 2 test).
-Fused BinaryKind(Source x, Source y, int destination) {
+// A fused binary op's kind from its operands' sources, its destination (0 push, 1 store, 2 test) and the op: one
+// of its own where the op has one, else the one that reads the op from its word.
+Fused BinaryKind(Source x, Source y, int destination, Op op) {
+  struct Special {
+    Source x, y;
+    int destination;
+    Op op;
+    Fused kind;
+  };
+  constexpr int Push = 0, Store = 1, Test = 2;
+#define SQ_SPECIAL_ROW(name, x, y, d, op) {Source::x, Source::y, d, Op::k##op, Fused::k##name##d##op},
+  static constexpr Special kSpecial[] = {SQ_FUSED_SPECIAL(SQ_SPECIAL_ROW)};
+#undef SQ_SPECIAL_ROW
+  for (const Special& r : kSpecial) {
+    if (r.x == x && r.y == y && r.destination == destination && r.op == op) return r.kind;
+  }
   struct Row {
     Source x, y;
     Fused kinds[3];
@@ -54,7 +68,7 @@ std::vector<uint32_t> FuseCode(const std::vector<uint32_t>& code) {
       const int destination = op(at + 1) == Op::kSetLocal && pops_one(at + 2) ? 1
                               : op(at + 1) == Op::kJumpIfFalse               ? 2
                                                                              : 0;
-      f = BinaryKind(x, y, destination);
+      f = BinaryKind(x, y, destination, op(at));
       length = static_cast<size_t>(operands) + 1 + (destination == 1 ? 2 : destination == 2 ? 1 : 0);
     }
     if (f == Fused::kEnd) {

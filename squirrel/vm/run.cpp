@@ -329,8 +329,11 @@ RunResult SQVM::Run() {
 #define SQ_BINARY_LABEL_ADDRESS_Push(name, x, y) &&F_##name##Push,
 #define SQ_BINARY_LABEL_ADDRESS_Store(name, x, y) &&F_##name##Store,
 #define SQ_BINARY_LABEL_ADDRESS_Test(name, x, y) &&F_##name##Test,
+#define SQ_SPECIAL_LABEL_ADDRESS(name, x, y, d, op) &&F_##name##d##op,
   static void* const kLabels[] = {SQ_OPCODES(SQ_LABEL_ADDRESS) SQ_FUSED_OPCODES(SQ_FUSED_LABEL_ADDRESS)
-                                      SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_ADDRESS_)};
+                                      SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_ADDRESS_)
+                                          SQ_FUSED_SPECIAL(SQ_SPECIAL_LABEL_ADDRESS)};
+#undef SQ_SPECIAL_LABEL_ADDRESS
 #undef SQ_LABEL_ADDRESS
 #undef SQ_FUSED_LABEL_ADDRESS
 #undef SQ_BINARY_LABEL_ADDRESS_Push
@@ -486,28 +489,22 @@ RunResult SQVM::Run() {
     --sp;
     SQ_NEXT();
   }
-  L_Add:
-  L_Sub:
-  L_Mul:
-  L_Div:
-  L_Mod:
-  L_BitAnd:
-  L_BitOr:
-  L_BitXor:
-  L_Shl:
-  L_Shr:
-  L_UShr:
-  L_Eq:
-  L_Ne:
-  L_Lt:
-  L_Le:
-  L_Gt:
-  L_Ge:
-    if (FastBinary(OpOf(w), sp[-2], sp[-1], &sp[-2])) {
-      --sp;
-      SQ_NEXT();
-    }
-    SQ_SYNC();  // + may join strings, which allocates
+  // The binary ops, each with its own label: the fast path, else the general one (which may join strings, and
+  // allocate).
+#define SQ_PLAIN_BINARY(name)                                                                              \
+  L_##name:                                                                                                \
+    if (FastBinary(Op::k##name, sp[-2], sp[-1], &sp[-2])) {                                                \
+      --sp;                                                                                                \
+      SQ_NEXT();                                                                                           \
+    }                                                                                                      \
+    goto binary_slow;
+  SQ_PLAIN_BINARY(Add) SQ_PLAIN_BINARY(Sub) SQ_PLAIN_BINARY(Mul) SQ_PLAIN_BINARY(Div) SQ_PLAIN_BINARY(Mod)
+  SQ_PLAIN_BINARY(BitAnd) SQ_PLAIN_BINARY(BitOr) SQ_PLAIN_BINARY(BitXor) SQ_PLAIN_BINARY(Shl)
+  SQ_PLAIN_BINARY(Shr) SQ_PLAIN_BINARY(UShr) SQ_PLAIN_BINARY(Eq) SQ_PLAIN_BINARY(Ne) SQ_PLAIN_BINARY(Lt)
+  SQ_PLAIN_BINARY(Le) SQ_PLAIN_BINARY(Gt) SQ_PLAIN_BINARY(Ge)
+#undef SQ_PLAIN_BINARY
+  binary_slow:
+    SQ_SYNC();
     SQ_SAVE();
     if (OpOf(w) == Op::kAdd && (sp[-2].tag == Tag::kString || sp[-1].tag == Tag::kString)) {
       uint32_t pc = SQ_PC();
@@ -753,45 +750,55 @@ RunResult SQVM::Run() {
     SQ_UNFUSED();
 
   // A binary op after the words of its operands that are not on the stack (nx + ny of them, the first being
-  // this op's word), its result pushed, stored or tested.
-#define SQ_BINARY_OPERANDS(X, Y)                                                                           \
+  // this op's word), its result pushed, stored or tested; OP is the op, or read from the op's word.
+#define SQ_BINARY_OPERANDS(X, Y, OP)                                                                       \
   constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                       \
   constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                     \
-  const Op op = OpOf(ip[-1 + nx + ny]);                                                              \
+  const Op op = OP;                                                                                        \
   Value integer;                                                                                           \
-  const Value& x = FusedOperand<Source::X>(w, b, SQ_FRAME().constants, pops == 2 ? sp - 2 : sp - 1, integer);                \
-  const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, SQ_FRAME().constants, sp - 1, integer)
-#define SQ_BINARY_LABEL_Push(name, X, Y)                                                                   \
-  F_##name##Push: {                                                                                        \
-    SQ_BINARY_OPERANDS(X, Y);                                                                              \
+  const Value* constants = SQ_FRAME().constants;                                                           \
+  const Value& x = FusedOperand<Source::X>(w, b, constants, pops == 2 ? sp - 2 : sp - 1, integer);        \
+  const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, constants, sp - 1, integer)
+#define SQ_BINARY_Push(X, Y, OP)                                                                           \
+  {                                                                                                        \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
     if (!FastBinary(op, x, y, sp - pops)) SQ_UNFUSED();                                                    \
     sp += 1 - pops;                                                                                        \
     ip += nx + ny;                                                                                         \
     SQ_NEXT();                                                                                             \
   }
-#define SQ_BINARY_LABEL_Store(name, X, Y)                                                                  \
-  F_##name##Store: {                                                                                       \
-    SQ_BINARY_OPERANDS(X, Y);                                                                              \
-    if (!FastBinary(op, x, y, &b[AOf(ip[nx + ny])])) SQ_UNFUSED();                                  \
+#define SQ_BINARY_Store(X, Y, OP)                                                                          \
+  {                                                                                                        \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
+    if (!FastBinary(op, x, y, &b[AOf(ip[nx + ny])])) SQ_UNFUSED();                                         \
     sp -= pops;                                                                                            \
     ip += nx + ny + 2;                                                                                     \
     SQ_NEXT();                                                                                             \
   }
-#define SQ_BINARY_LABEL_Test(name, X, Y)                                                                   \
-  F_##name##Test: {                                                                                        \
-    SQ_BINARY_OPERANDS(X, Y);                                                                              \
+#define SQ_BINARY_Test(X, Y, OP)                                                                           \
+  {                                                                                                        \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
     bool r;                                                                                                \
     if (!FastCondition(op, x, y, &r)) SQ_UNFUSED();                                                        \
-    const uint32_t jump = ip[nx + ny];                                                              \
+    const uint32_t jump = ip[nx + ny];                                                                     \
     sp -= pops;                                                                                            \
     ip += nx + ny + 1;                                                                                     \
     if (!r) ip += SBxOf(jump);                                                                             \
     SQ_NEXT();                                                                                             \
   }
+#define SQ_BINARY_LABEL_Push(name, X, Y) F_##name##Push: SQ_BINARY_Push(X, Y, OpOf(ip[-1 + nx + ny]))
+#define SQ_BINARY_LABEL_Store(name, X, Y) F_##name##Store: SQ_BINARY_Store(X, Y, OpOf(ip[-1 + nx + ny]))
+#define SQ_BINARY_LABEL_Test(name, X, Y) F_##name##Test: SQ_BINARY_Test(X, Y, OpOf(ip[-1 + nx + ny]))
+#define SQ_SPECIAL_LABEL(name, X, Y, D, OP) F_##name##D##OP: SQ_BINARY_##D(X, Y, Op::k##OP)
   SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_)
+  SQ_FUSED_SPECIAL(SQ_SPECIAL_LABEL)
 #undef SQ_BINARY_OPERANDS
+#undef SQ_BINARY_Push
+#undef SQ_BINARY_Store
+#undef SQ_BINARY_Test
 #undef SQ_BINARY_LABEL_Push
 #undef SQ_BINARY_LABEL_Store
 #undef SQ_BINARY_LABEL_Test
+#undef SQ_SPECIAL_LABEL
   }
 }

@@ -59,6 +59,8 @@ enum class RunResult { kReturned, kSuspended };
 //   LocalConst*   GetLocal a; PushConst k; OP ...     StackConst*   PushConst k; OP ...
 //   ConstLocal*   PushConst k; GetLocal a; OP ...     StackStack*   OP ...
 //   *Push: nothing more    *Store: SetLocal c; Pop 1    *Test: JumpIfFalse
+// The op itself is read from its word, except in the fused ops of the common ops (SQ_FUSED_SPECIAL), which
+// add it to the name (LocalIntPushAdd).
 // Others:
 //   GetLocal2          GetLocal a; GetLocal b
 //   NameLocal          GetName k; GetLocal a            (a function called by its name, and `this`)
@@ -76,6 +78,21 @@ enum class RunResult { kReturned, kSuspended };
 #define SQ_FUSED_BINARY_OPCODES(X)                                                                         \
   SQ_FUSED_BINARY(X##Push) SQ_FUSED_BINARY(X##Store) SQ_FUSED_BINARY(X##Test) X##Store(StackStack, kStack, kStack) \
   X##Test(StackStack, kStack, kStack)
+// The common binary ops also have fused ops of their own for the common operand sources (so the op is known
+// without a second look-up): X(name, x source, y source, destination, op).
+#define SQ_FUSED_SPECIAL_SOURCES(X, D, OP)                                                                 \
+  X(LocalLocal, kLocal, kLocal, D, OP) X(LocalInt, kLocal, kInt, D, OP) X(StackLocal, kStack, kLocal, D, OP) \
+  X(StackInt, kStack, kInt, D, OP)
+#define SQ_FUSED_SPECIAL_ARITH(X, OP)                                                                      \
+  SQ_FUSED_SPECIAL_SOURCES(X, Push, OP) SQ_FUSED_SPECIAL_SOURCES(X, Store, OP) X(StackStack, kStack, kStack, Store, OP)
+#define SQ_FUSED_SPECIAL_TEST(X, OP) SQ_FUSED_SPECIAL_SOURCES(X, Test, OP) X(StackStack, kStack, kStack, Test, OP)
+#define SQ_FUSED_SPECIAL(X)                                                                                \
+  SQ_FUSED_SPECIAL_ARITH(X, Add) SQ_FUSED_SPECIAL_ARITH(X, Sub) SQ_FUSED_SPECIAL_ARITH(X, Mul)             \
+  SQ_FUSED_SPECIAL_ARITH(X, Mod) SQ_FUSED_SPECIAL_ARITH(X, BitAnd) SQ_FUSED_SPECIAL_ARITH(X, BitOr)        \
+  SQ_FUSED_SPECIAL_ARITH(X, BitXor) SQ_FUSED_SPECIAL_ARITH(X, Shl) SQ_FUSED_SPECIAL_ARITH(X, Shr)          \
+  SQ_FUSED_SPECIAL_TEST(X, Eq) SQ_FUSED_SPECIAL_TEST(X, Ne) SQ_FUSED_SPECIAL_TEST(X, Lt)                   \
+  SQ_FUSED_SPECIAL_TEST(X, Le) SQ_FUSED_SPECIAL_TEST(X, Gt) SQ_FUSED_SPECIAL_TEST(X, Ge)                   \
+  SQ_FUSED_SPECIAL_TEST(X, BitAnd)
 #define SQ_FUSED_OPCODES(X)                                                                                \
   X(GetLocal2) X(NameLocal) X(SetLocalPop) X(IncLocalPop) X(IncLocalPopJump) X(LocalLocalGet) X(LocalGetField) X(SetPop)  \
   X(SetFieldPop)
@@ -87,11 +104,13 @@ enum class Fused : uint8_t {
 #define SQ_FUSED_BINARY_ENUM_Push(name, x, y) k##name##Push,
 #define SQ_FUSED_BINARY_ENUM_Store(name, x, y) k##name##Store,
 #define SQ_FUSED_BINARY_ENUM_Test(name, x, y) k##name##Test,
-  SQ_FUSED_OPCODES(SQ_FUSED_ENUM) SQ_FUSED_BINARY_OPCODES(SQ_FUSED_BINARY_ENUM_)
+#define SQ_FUSED_SPECIAL_ENUM(name, x, y, d, op) k##name##d##op,
+  SQ_FUSED_OPCODES(SQ_FUSED_ENUM) SQ_FUSED_BINARY_OPCODES(SQ_FUSED_BINARY_ENUM_) SQ_FUSED_SPECIAL(SQ_FUSED_SPECIAL_ENUM)
 #undef SQ_FUSED_ENUM
 #undef SQ_FUSED_BINARY_ENUM_Push
 #undef SQ_FUSED_BINARY_ENUM_Store
 #undef SQ_FUSED_BINARY_ENUM_Test
+#undef SQ_FUSED_SPECIAL_ENUM
       kEnd
 };
 static_assert(static_cast<unsigned>(Fused::kEnd) <= 256, "an op is one byte");
