@@ -9,7 +9,8 @@
 //
 // With --pairs it runs instead the program pairs of bench/script_language/ (NAME.nut beside NAME.lua, each
 // defining a function `run()` that returns the same integer in both languages): five runs of each language,
-// alternated, and a table of the medians and their ratio. The goal there is at most 1.0x Lua on every pair.
+// alternated, and a table of the medians and their ratio. Each run is timed in the CPU time of the thread
+// that runs it, so other work on the machine does not count. The goal there is at most 1.0x Lua on every pair.
 //
 //   taskset -c 7 build-rel/bench/bench_script_language --pairs [NAME...]
 #include <benchmark/benchmark.h>
@@ -19,10 +20,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -324,18 +325,25 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The CPU time of the calling thread in milliseconds.
+double ThreadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // One call of run() in each language, with its time in milliseconds; false when it fails.
 bool RunSquirrel(SquirrelMachine& m, SQInteger* result, double* ms) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadMilliseconds();
   const bool ok = m.Start(-1, result) == SQ_VMSTATE_IDLE;
-  *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  *ms = ThreadMilliseconds() - start;
   return ok;
 }
 
 bool RunLua(LuaState& lua, long long* result, double* ms) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadMilliseconds();
   const bool ok = lua.Run(0, result);
-  *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  *ms = ThreadMilliseconds() - start;
   return ok;
 }
 
