@@ -344,7 +344,11 @@ RunResult SQVM::Run() {
   Value* sp;
   const uint32_t* ip = nullptr;
   uint32_t w = 0;
-  Value result;  // a returning function's
+  // Scratch values of the ops, here once (the loop's frame holds every op's locals): a returning function's
+  // result, an increment's, a fused op's integer operand; a fused test's answer.
+  Value result;
+  Value immediate;
+  bool condition = false;
   {
     SQ_RELOAD();
     SQ_NEXT();
@@ -382,7 +386,6 @@ RunResult SQVM::Run() {
       *slot = sp[-1];
     } else {
       SQ_SAVE();
-      Value result;
       *slot = Increment(*slot, static_cast<uint8_t>(AOf(w)), &result);
       *sp++ = result;
     }
@@ -442,9 +445,8 @@ RunResult SQVM::Run() {
   L_Delete: {
     SQ_SAVE();
     if (sp[-2].tag != Tag::kTable) FailWithType(this, "cannot delete from a '", sp[-2].tag, "'");
-    Value removed;
-    if (!sp[-2].t->Remove(sp[-1], &removed)) GetOrFail(sp[-2], sp[-1]);
-    sp[-2] = removed;
+    if (!sp[-2].t->Remove(sp[-1], &result)) GetOrFail(sp[-2], sp[-1]);
+    sp[-2] = result;
     --sp;
     SQ_NEXT();
   }
@@ -458,14 +460,12 @@ RunResult SQVM::Run() {
       SQ_NEXT();
     }
     SQ_SAVE();
-    Value result;
     x = Increment(x, static_cast<uint8_t>(flags), &result);
     *sp++ = result;
     SQ_NEXT();
   }
   L_IncFree: {
     SQ_SAVE();
-    Value result;
     Value& x = SQ_CLOSURE()->free[AOf(w)];
     x = Increment(x, static_cast<uint8_t>(BOf(w)), &result);
     *sp++ = result;
@@ -474,7 +474,6 @@ RunResult SQVM::Run() {
   L_IncField: {
     SQ_SAVE();
     const Value& key = SQ_FRAME().constants[BOf(w)];
-    Value result;
     const Value next = Increment(GetOrFail(sp[-1], key), static_cast<uint8_t>(AOf(w)), &result);
     SetOrFail(sp[-1], key, next);
     sp[-1] = result;
@@ -482,7 +481,6 @@ RunResult SQVM::Run() {
   }
   L_IncIndex: {
     SQ_SAVE();
-    Value result;
     const Value next = Increment(GetOrFail(sp[-2], sp[-1]), static_cast<uint8_t>(AOf(w)), &result);
     SetOrFail(sp[-2], sp[-1], next);
     sp[-2] = result;
@@ -755,10 +753,9 @@ RunResult SQVM::Run() {
   constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                       \
   constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                     \
   const Op op = OP;                                                                                        \
-  Value integer;                                                                                           \
   const Value* constants = SQ_FRAME().constants;                                                           \
-  const Value& x = FusedOperand<Source::X>(w, b, constants, pops == 2 ? sp - 2 : sp - 1, integer);        \
-  const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, constants, sp - 1, integer)
+  const Value& x = FusedOperand<Source::X>(w, b, constants, pops == 2 ? sp - 2 : sp - 1, immediate);      \
+  const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, constants, sp - 1, immediate)
 #define SQ_BINARY_Push(X, Y, OP)                                                                           \
   {                                                                                                        \
     SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
@@ -778,12 +775,11 @@ RunResult SQVM::Run() {
 #define SQ_BINARY_Test(X, Y, OP)                                                                           \
   {                                                                                                        \
     SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
-    bool r;                                                                                                \
-    if (!FastCondition(op, x, y, &r)) SQ_UNFUSED();                                                        \
+    if (!FastCondition(op, x, y, &condition)) SQ_UNFUSED();                                                \
     const uint32_t jump = ip[nx + ny];                                                                     \
     sp -= pops;                                                                                            \
     ip += nx + ny + 1;                                                                                     \
-    if (!r) ip += SBxOf(jump);                                                                             \
+    if (!condition) ip += SBxOf(jump);                                                                     \
     SQ_NEXT();                                                                                             \
   }
 #define SQ_BINARY_LABEL_Push(name, X, Y) F_##name##Push: SQ_BINARY_Push(X, Y, OpOf(ip[-1 + nx + ny]))

@@ -185,23 +185,49 @@ inline bool Truthy(const Value& v) {
     default: return true;
   }
 }
-// Whether the binary op's result is true, where FastBinary has it; the integer comparisons without a value.
+// Whether the binary op's result is true, where FastBinary has it (without making the value).
 [[gnu::always_inline]] inline bool FastCondition(Op op, const Value& a, const Value& b, bool* out) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
+    const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
     switch (op) {
+      case Op::kAdd: *out = x + y != 0; return true;
+      case Op::kSub: *out = x != y; return true;
+      case Op::kMul: *out = x * y != 0; return true;
+      case Op::kDiv: if (b.i <= 0) return false; *out = a.i / b.i != 0; return true;
+      case Op::kMod: if (b.i <= 0) return false; *out = a.i % b.i != 0; return true;
+      case Op::kBitAnd: *out = (x & y) != 0; return true;
+      case Op::kBitOr: *out = (x | y) != 0; return true;
+      case Op::kBitXor: *out = x != y; return true;
+      case Op::kShl: *out = x << (y & 31) != 0; return true;
+      case Op::kShr: *out = a.i >> (y & 31) != 0; return true;
+      case Op::kUShr: *out = x >> (y & 31) != 0; return true;
       case Op::kEq: *out = a.i == b.i; return true;
       case Op::kNe: *out = a.i != b.i; return true;
       case Op::kLt: *out = a.i < b.i; return true;
       case Op::kLe: *out = a.i <= b.i; return true;
       case Op::kGt: *out = a.i > b.i; return true;
       case Op::kGe: *out = a.i >= b.i; return true;
-      default: break;
+      default: return false;
     }
   }
-  Value r;
-  if (!FastBinary(op, a, b, &r)) return false;
-  *out = Truthy(r);
-  return true;
+  if ((a.tag != Tag::kFloat && a.tag != Tag::kInteger) || (b.tag != Tag::kFloat && b.tag != Tag::kInteger)) {
+    return false;
+  }
+  const float x = a.tag == Tag::kInteger ? static_cast<float>(a.i) : a.f;
+  const float y = b.tag == Tag::kInteger ? static_cast<float>(b.i) : b.f;
+  switch (op) {
+    case Op::kAdd: *out = x + y != 0.0f; return true;
+    case Op::kSub: *out = x - y != 0.0f; return true;
+    case Op::kMul: *out = x * y != 0.0f; return true;
+    case Op::kDiv: *out = x / y != 0.0f; return true;
+    case Op::kEq: *out = x == y; return true;
+    case Op::kNe: *out = x != y; return true;
+    case Op::kLt: *out = x < y; return true;
+    case Op::kLe: *out = x <= y; return true;
+    case Op::kGt: *out = x > y; return true;
+    case Op::kGe: *out = x >= y; return true;
+    default: return false;
+  }
 }
 bool Equals(const Value& a, const Value& b);  // == of the language: never fails
 // Integer / and % with the language's rules: a zero divisor is a script error, INT_MIN / -1 wraps.
