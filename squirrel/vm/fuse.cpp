@@ -25,7 +25,8 @@ Fused BinaryKind(Source x, Source y, int destination, Op op) {
     Source x, y;
     Fused kinds[3];
   };
-#define SQ_FUSED_ROW(name, x, y) {Source::x, Source::y, {Fused::k##name##Push, Fused::k##name##Store, Fused::k##name##Test}},
+#define SQ_FUSED_ROW(name, x, y) \
+  {Source::x, Source::y, {Fused::k##name##Push, Fused::k##name##Store, Fused::k##name##Test}},
   static constexpr Row kRows[] = {SQ_FUSED_BINARY(SQ_FUSED_ROW)};
 #undef SQ_FUSED_ROW
   for (const Row& r : kRows) {

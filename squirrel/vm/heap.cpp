@@ -230,7 +230,8 @@ void Destroy(Object* o) {
 // A table's entries and index for `capacity` entries.
 size_t TableStorage(uint32_t capacity) {
   if (capacity == 0) return 0;
-  return AllocationSize(size_t{capacity} * sizeof(Table::Slot)) + AllocationSize(size_t{capacity} * 2 * sizeof(uint32_t));
+  return AllocationSize(size_t{capacity} * sizeof(Table::Slot)) +
+         AllocationSize(size_t{capacity} * 2 * sizeof(uint32_t));
 }
 
 // The bytes an object holds besides what it was charged when it was made: table entries and index, array items.

@@ -238,12 +238,12 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
 // (sp); its code, constants and closure are read from the frame when an op needs them. The frame's own pc
 // is written back only when something else may read it: before a call (the callee returns to it, a native may
 // ask for the call stack) and when an error leaves the loop.
-#define SQ_RELOAD()                                  \
-  do {                                               \
-    const Frame& running = frames.back();            \
-    b = stack.data() + running.base;                 \
-    sp = stack.data() + top;                         \
-    ip = running.ip;                                 \
+#define SQ_RELOAD()                                                                                                    \
+  do {                                                                                                                 \
+    const Frame& running = frames.back();                                                                              \
+    b = stack.data() + running.base;                                                                                   \
+    sp = stack.data() + top;                                                                                           \
+    ip = running.ip;                                                                                                   \
   } while (0)
 #define SQ_FRAME() frames.back()
 #define SQ_CLOSURE() static_cast<Closure*>(SQ_FRAME().function)
@@ -252,33 +252,33 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
 // around the loop could do it for all, but it would cost the loop a register.)
 #define SQ_SAVE() (SQ_FRAME().ip = ip)
 // One loop turn of the operation budget.
-#define SQ_SPEND()                                   \
-  do {                                               \
-    if (--operations_left == 0) [[unlikely]] {       \
-      SQ_SAVE();                                     \
-      OutOfOperations();                             \
-    }                                                \
+#define SQ_SPEND()                                                                                                     \
+  do {                                                                                                                 \
+    if (--operations_left == 0) [[unlikely]] {                                                                         \
+      SQ_SAVE();                                                                                                       \
+      OutOfOperations();                                                                                               \
+    }                                                                                                                  \
   } while (0)
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
 // Threaded dispatch: every op ends with its own jump to the next op's label. The code holds only ops the
 // compiler and FuseCode write, so every byte has a label. An op that may have allocated (made an object or
 // called a native) ends with SQ_NEXT_ALLOC, which takes a pending collection first, with its result on the stack.
-#define SQ_NEXT()                                    \
-  do {                                               \
-    w = *ip++;                                       \
-    goto* kLabels[w & 0xFF];                         \
+#define SQ_NEXT()                                                                                                      \
+  do {                                                                                                                 \
+    w = *ip++;                                                                                                         \
+    goto* kLabels[w & 0xFF];                                                                                           \
   } while (0)
-#define SQ_NEXT_ALLOC()                              \
-  do {                                               \
-    if (collect_pending) goto collect;               \
-    SQ_NEXT();                                       \
+#define SQ_NEXT_ALLOC()                                                                                                \
+  do {                                                                                                                 \
+    if (collect_pending) goto collect;                                                                                 \
+    SQ_NEXT();                                                                                                         \
   } while (0)
 // A fused op whose fast path does not apply runs its first word as the compiler wrote it.
-#define SQ_UNFUSED()                                 \
-  do {                                               \
-    w = SQ_CLOSURE()->proto->function->code[SQ_PC() - 1]; \
-    goto* kLabels[w & 0xFF];                         \
+#define SQ_UNFUSED()                                                                                                   \
+  do {                                                                                                                 \
+    w = SQ_CLOSURE()->proto->function->code[SQ_PC() - 1];                                                              \
+    goto* kLabels[w & 0xFF];                                                                                           \
   } while (0)
 
 namespace {
@@ -489,12 +489,12 @@ RunResult SQVM::Run() {
   }
   // The binary ops, each with its own label: the fast path, else the general one (which may join strings, and
   // allocate).
-#define SQ_PLAIN_BINARY(name)                                                                              \
-  L_##name:                                                                                                \
-    if (FastBinary(Op::k##name, sp[-2], sp[-1], &sp[-2])) {                                                \
-      --sp;                                                                                                \
-      SQ_NEXT();                                                                                           \
-    }                                                                                                      \
+#define SQ_PLAIN_BINARY(name)                                                                                          \
+  L_##name:                                                                                                            \
+    if (FastBinary(Op::k##name, sp[-2], sp[-1], &sp[-2])) {                                                            \
+      --sp;                                                                                                            \
+      SQ_NEXT();                                                                                                       \
+    }                                                                                                                  \
     goto binary_slow;
   SQ_PLAIN_BINARY(Add) SQ_PLAIN_BINARY(Sub) SQ_PLAIN_BINARY(Mul) SQ_PLAIN_BINARY(Div) SQ_PLAIN_BINARY(Mod)
   SQ_PLAIN_BINARY(BitAnd) SQ_PLAIN_BINARY(BitOr) SQ_PLAIN_BINARY(BitXor) SQ_PLAIN_BINARY(Shl)
@@ -749,38 +749,38 @@ RunResult SQVM::Run() {
 
   // A binary op after the words of its operands that are not on the stack (nx + ny of them, the first being
   // this op's word), its result pushed, stored or tested; OP is the op, or read from the op's word.
-#define SQ_BINARY_OPERANDS(X, Y, OP)                                                                       \
-  constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                       \
-  constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                     \
-  const Op op = OP;                                                                                        \
-  const Value* constants = SQ_FRAME().constants;                                                           \
-  const Value& x = FusedOperand<Source::X>(w, b, constants, pops == 2 ? sp - 2 : sp - 1, immediate);      \
+#define SQ_BINARY_OPERANDS(X, Y, OP)                                                                                   \
+  constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                                    \
+  constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                                  \
+  const Op op = OP;                                                                                                    \
+  const Value* constants = SQ_FRAME().constants;                                                                       \
+  const Value& x = FusedOperand<Source::X>(w, b, constants, pops == 2 ? sp - 2 : sp - 1, immediate);                   \
   const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, constants, sp - 1, immediate)
-#define SQ_BINARY_Push(X, Y, OP)                                                                           \
-  {                                                                                                        \
-    SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
-    if (!FastBinary(op, x, y, sp - pops)) SQ_UNFUSED();                                                    \
-    sp += 1 - pops;                                                                                        \
-    ip += nx + ny;                                                                                         \
-    SQ_NEXT();                                                                                             \
+#define SQ_BINARY_Push(X, Y, OP)                                                                                       \
+  {                                                                                                                    \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                                      \
+    if (!FastBinary(op, x, y, sp - pops)) SQ_UNFUSED();                                                                \
+    sp += 1 - pops;                                                                                                    \
+    ip += nx + ny;                                                                                                     \
+    SQ_NEXT();                                                                                                         \
   }
-#define SQ_BINARY_Store(X, Y, OP)                                                                          \
-  {                                                                                                        \
-    SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
-    if (!FastBinary(op, x, y, &b[AOf(ip[nx + ny])])) SQ_UNFUSED();                                         \
-    sp -= pops;                                                                                            \
-    ip += nx + ny + 2;                                                                                     \
-    SQ_NEXT();                                                                                             \
+#define SQ_BINARY_Store(X, Y, OP)                                                                                      \
+  {                                                                                                                    \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                                      \
+    if (!FastBinary(op, x, y, &b[AOf(ip[nx + ny])])) SQ_UNFUSED();                                                     \
+    sp -= pops;                                                                                                        \
+    ip += nx + ny + 2;                                                                                                 \
+    SQ_NEXT();                                                                                                         \
   }
-#define SQ_BINARY_Test(X, Y, OP)                                                                           \
-  {                                                                                                        \
-    SQ_BINARY_OPERANDS(X, Y, OP);                                                                          \
-    if (!FastCondition(op, x, y, &condition)) SQ_UNFUSED();                                                \
-    const uint32_t jump = ip[nx + ny];                                                                     \
-    sp -= pops;                                                                                            \
-    ip += nx + ny + 1;                                                                                     \
-    if (!condition) ip += SBxOf(jump);                                                                     \
-    SQ_NEXT();                                                                                             \
+#define SQ_BINARY_Test(X, Y, OP)                                                                                       \
+  {                                                                                                                    \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                                      \
+    if (!FastCondition(op, x, y, &condition)) SQ_UNFUSED();                                                            \
+    const uint32_t jump = ip[nx + ny];                                                                                 \
+    sp -= pops;                                                                                                        \
+    ip += nx + ny + 1;                                                                                                 \
+    if (!condition) ip += SBxOf(jump);                                                                                 \
+    SQ_NEXT();                                                                                                         \
   }
 #define SQ_BINARY_LABEL_Push(name, X, Y) F_##name##Push: SQ_BINARY_Push(X, Y, OpOf(ip[-1 + nx + ny]))
 #define SQ_BINARY_LABEL_Store(name, X, Y) F_##name##Store: SQ_BINARY_Store(X, Y, OpOf(ip[-1 + nx + ny]))

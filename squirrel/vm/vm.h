@@ -94,8 +94,8 @@ enum class RunResult { kReturned, kSuspended };
   SQ_FUSED_SPECIAL_TEST(X, Le) SQ_FUSED_SPECIAL_TEST(X, Gt) SQ_FUSED_SPECIAL_TEST(X, Ge)                   \
   SQ_FUSED_SPECIAL_TEST(X, BitAnd)
 #define SQ_FUSED_OPCODES(X)                                                                                \
-  X(GetLocal2) X(NameLocal) X(SetLocalPop) X(IncLocalPop) X(IncLocalPopJump) X(LocalLocalGet) X(LocalGetField) X(SetPop)  \
-  X(SetFieldPop)
+  X(GetLocal2) X(NameLocal) X(SetLocalPop) X(IncLocalPop) X(IncLocalPopJump) X(LocalLocalGet) X(LocalGetField)    \
+  X(SetPop) X(SetFieldPop)
 // Where a fused binary op takes an operand from.
 enum class Source : uint8_t { kLocal, kInt, kConst, kStack };
 enum class Fused : uint8_t {

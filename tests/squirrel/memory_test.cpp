@@ -138,7 +138,9 @@ TEST(ScriptMemory, RunawayProgramsStayWithinTheCapPlusASmallConstant) {
     const char* script;
   } const cases[] = {
       {"short strings", "local a = []\nfor (local i = 0; ; i++) { a.append(\"s\" + i); Sample() }"},
-      {"long strings", "local a = []\nfor (local i = 0; ; i++) { a.append(\"a long string of text that is not interned \" + i); Sample() }"},
+      {"long strings",
+       "local a = []\n"
+       "for (local i = 0; ; i++) { a.append(\"a string longer than forty bytes, not interned \" + i); Sample() }"},
       {"closures", "local a = []\nfor (local i = 0; ; i++) { a.append(function() : (i) { return i }); Sample() }"},
       {"small arrays", "local a = []\nfor (local i = 0; ; i++) { a.append([i, i]); Sample() }"},
       {"small tables", "local a = []\nfor (local i = 0; ; i++) { a.append({x = i}); Sample() }"},
