@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct SQVM;
@@ -120,28 +121,30 @@ inline bool IsBinary(Op op) { return op >= Op::kAdd && op <= Op::kGe; }
 
 // The binary ops that cannot fail, on integers (+ - * & | ^ << >> >>>, / and % by a positive divisor, the
 // comparisons) and on numbers with a float among them (+ - * /, the comparisons; the integer becomes the nearest
-// float); false when the operands need the general path.
-[[gnu::always_inline]] inline bool FastBinary(Op op, const Value& a, const Value& b, Value* out) {
+// float): gives the result (an int32_t, a float or a bool) to `sink`; false when the operands need the general
+// path.
+template <typename Sink>
+[[gnu::always_inline]] inline bool FastBinaryTo(Op op, const Value& a, const Value& b, Sink&& sink) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
     const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
     switch (op) {
-      case Op::kAdd: *out = Value::Integer(static_cast<int32_t>(x + y)); return true;
-      case Op::kSub: *out = Value::Integer(static_cast<int32_t>(x - y)); return true;
-      case Op::kMul: *out = Value::Integer(static_cast<int32_t>(x * y)); return true;
-      case Op::kDiv: if (b.i <= 0) return false; *out = Value::Integer(a.i / b.i); return true;
-      case Op::kMod: if (b.i <= 0) return false; *out = Value::Integer(a.i % b.i); return true;
-      case Op::kBitAnd: *out = Value::Integer(static_cast<int32_t>(x & y)); return true;
-      case Op::kBitOr: *out = Value::Integer(static_cast<int32_t>(x | y)); return true;
-      case Op::kBitXor: *out = Value::Integer(static_cast<int32_t>(x ^ y)); return true;
-      case Op::kShl: *out = Value::Integer(static_cast<int32_t>(x << (y & 31))); return true;
-      case Op::kShr: *out = Value::Integer(a.i >> (y & 31)); return true;
-      case Op::kUShr: *out = Value::Integer(static_cast<int32_t>(x >> (y & 31))); return true;
-      case Op::kEq: *out = Value::Bool(a.i == b.i); return true;
-      case Op::kNe: *out = Value::Bool(a.i != b.i); return true;
-      case Op::kLt: *out = Value::Bool(a.i < b.i); return true;
-      case Op::kLe: *out = Value::Bool(a.i <= b.i); return true;
-      case Op::kGt: *out = Value::Bool(a.i > b.i); return true;
-      case Op::kGe: *out = Value::Bool(a.i >= b.i); return true;
+      case Op::kAdd: sink(static_cast<int32_t>(x + y)); return true;
+      case Op::kSub: sink(static_cast<int32_t>(x - y)); return true;
+      case Op::kMul: sink(static_cast<int32_t>(x * y)); return true;
+      case Op::kDiv: if (b.i <= 0) return false; sink(a.i / b.i); return true;
+      case Op::kMod: if (b.i <= 0) return false; sink(a.i % b.i); return true;
+      case Op::kBitAnd: sink(static_cast<int32_t>(x & y)); return true;
+      case Op::kBitOr: sink(static_cast<int32_t>(x | y)); return true;
+      case Op::kBitXor: sink(static_cast<int32_t>(x ^ y)); return true;
+      case Op::kShl: sink(static_cast<int32_t>(x << (y & 31))); return true;
+      case Op::kShr: sink(a.i >> (y & 31)); return true;
+      case Op::kUShr: sink(static_cast<int32_t>(x >> (y & 31))); return true;
+      case Op::kEq: sink(a.i == b.i); return true;
+      case Op::kNe: sink(a.i != b.i); return true;
+      case Op::kLt: sink(a.i < b.i); return true;
+      case Op::kLe: sink(a.i <= b.i); return true;
+      case Op::kGt: sink(a.i > b.i); return true;
+      case Op::kGe: sink(a.i >= b.i); return true;
       default: return false;
     }
   }
@@ -151,18 +154,34 @@ inline bool IsBinary(Op op) { return op >= Op::kAdd && op <= Op::kGe; }
   const float x = a.tag == Tag::kInteger ? static_cast<float>(a.i) : a.f;
   const float y = b.tag == Tag::kInteger ? static_cast<float>(b.i) : b.f;
   switch (op) {
-    case Op::kAdd: *out = Value::Float(x + y); return true;
-    case Op::kSub: *out = Value::Float(x - y); return true;
-    case Op::kMul: *out = Value::Float(x * y); return true;
-    case Op::kDiv: *out = Value::Float(x / y); return true;
-    case Op::kEq: *out = Value::Bool(x == y); return true;
-    case Op::kNe: *out = Value::Bool(x != y); return true;
-    case Op::kLt: *out = Value::Bool(x < y); return true;
-    case Op::kLe: *out = Value::Bool(x <= y); return true;
-    case Op::kGt: *out = Value::Bool(x > y); return true;
-    case Op::kGe: *out = Value::Bool(x >= y); return true;
+    case Op::kAdd: sink(x + y); return true;
+    case Op::kSub: sink(x - y); return true;
+    case Op::kMul: sink(x * y); return true;
+    case Op::kDiv: sink(x / y); return true;
+    case Op::kEq: sink(x == y); return true;
+    case Op::kNe: sink(x != y); return true;
+    case Op::kLt: sink(x < y); return true;
+    case Op::kLe: sink(x <= y); return true;
+    case Op::kGt: sink(x > y); return true;
+    case Op::kGe: sink(x >= y); return true;
     default: return false;
   }
+}
+// FastBinaryTo's result as a value.
+[[gnu::always_inline]] inline bool FastBinary(Op op, const Value& a, const Value& b, Value* out) {
+  return FastBinaryTo(op, a, b, [out](auto r) {
+    if constexpr (std::is_same_v<decltype(r), bool>) {
+      *out = Value::Bool(r);
+    } else if constexpr (std::is_same_v<decltype(r), float>) {
+      *out = Value::Float(r);
+    } else {
+      *out = Value::Integer(r);
+    }
+  });
+}
+// Whether FastBinaryTo's result is true (without making the value).
+[[gnu::always_inline]] inline bool FastCondition(Op op, const Value& a, const Value& b, bool* out) {
+  return FastBinaryTo(op, a, b, [out](auto r) { *out = r != decltype(r){}; });
 }
 
 // What the C allocator takes for a block of n bytes, as the memory cap counts it: a size word and 16-byte
@@ -183,50 +202,6 @@ inline bool Truthy(const Value& v) {
     case Tag::kInteger: return v.i != 0;
     case Tag::kFloat: return v.f != 0.0f;
     default: return true;
-  }
-}
-// Whether the binary op's result is true, where FastBinary has it (without making the value).
-[[gnu::always_inline]] inline bool FastCondition(Op op, const Value& a, const Value& b, bool* out) {
-  if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) {
-    const uint32_t x = static_cast<uint32_t>(a.i), y = static_cast<uint32_t>(b.i);
-    switch (op) {
-      case Op::kAdd: *out = x + y != 0; return true;
-      case Op::kSub: *out = x != y; return true;
-      case Op::kMul: *out = x * y != 0; return true;
-      case Op::kDiv: if (b.i <= 0) return false; *out = a.i / b.i != 0; return true;
-      case Op::kMod: if (b.i <= 0) return false; *out = a.i % b.i != 0; return true;
-      case Op::kBitAnd: *out = (x & y) != 0; return true;
-      case Op::kBitOr: *out = (x | y) != 0; return true;
-      case Op::kBitXor: *out = x != y; return true;
-      case Op::kShl: *out = x << (y & 31) != 0; return true;
-      case Op::kShr: *out = a.i >> (y & 31) != 0; return true;
-      case Op::kUShr: *out = x >> (y & 31) != 0; return true;
-      case Op::kEq: *out = a.i == b.i; return true;
-      case Op::kNe: *out = a.i != b.i; return true;
-      case Op::kLt: *out = a.i < b.i; return true;
-      case Op::kLe: *out = a.i <= b.i; return true;
-      case Op::kGt: *out = a.i > b.i; return true;
-      case Op::kGe: *out = a.i >= b.i; return true;
-      default: return false;
-    }
-  }
-  if ((a.tag != Tag::kFloat && a.tag != Tag::kInteger) || (b.tag != Tag::kFloat && b.tag != Tag::kInteger)) {
-    return false;
-  }
-  const float x = a.tag == Tag::kInteger ? static_cast<float>(a.i) : a.f;
-  const float y = b.tag == Tag::kInteger ? static_cast<float>(b.i) : b.f;
-  switch (op) {
-    case Op::kAdd: *out = x + y != 0.0f; return true;
-    case Op::kSub: *out = x - y != 0.0f; return true;
-    case Op::kMul: *out = x * y != 0.0f; return true;
-    case Op::kDiv: *out = x / y != 0.0f; return true;
-    case Op::kEq: *out = x == y; return true;
-    case Op::kNe: *out = x != y; return true;
-    case Op::kLt: *out = x < y; return true;
-    case Op::kLe: *out = x <= y; return true;
-    case Op::kGt: *out = x > y; return true;
-    case Op::kGe: *out = x >= y; return true;
-    default: return false;
   }
 }
 bool Equals(const Value& a, const Value& b);  // == of the language: never fails
