@@ -283,7 +283,7 @@ SQInteger Sort(SQVM* v) {
   work->items = self.a->items;
   spare->items.resize(n);
   auto before = [&](const Value& a, const Value& b) {  // a must come before b
-    if (cmp.IsNull()) return v->Compare(a, b) == 1;
+    if (cmp.IsNull()) return a.tag == Tag::kInteger && b.tag == Tag::kInteger ? a.i > b.i : v->Compare(a, b) == 1;
     const Value args[2] = {a, b};
     const Value r = v->CallFromNative(cmp, Value::Obj(v->root), args, 2);
     if (r.tag != Tag::kInteger) v->Fail("the comparison function must return an integer");
