@@ -80,7 +80,7 @@ int64_t Table::CellOf(const Value& key) const {
   }
 }
 
-Value* Table::FindLongString(const String* s) const {
+Value* Table::FindByBytes(const String* s) const {
   for (uint32_t i = s->Hash() & index_mask;; i = (i + 1) & index_mask) {
     const uint32_t cell = index[i];
     if (cell == 0) return nullptr;
@@ -303,13 +303,13 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
   }
   // The set grows when it is half full; near the cap (a string the host makes, such as an error message, is
   // never refused) it fills up to seven eighths first.
-  const size_t grown = AllocationSize(InternSize(interned_count + 1) * sizeof(InternSlot));
+  const size_t grown_bytes = AllocationSize(InternSize(interned_count + 1) * sizeof(InternSlot));
   if ((interned_count + 1) * 2 > interned.size() &&
-      (heap_bytes + grown <= heap_limit || (interned_count + 1) * 8 > interned.size() * 7)) {
+      (heap_bytes + grown_bytes <= heap_limit || (interned_count + 1) * 8 > interned.size() * 7)) {
     // The grown set is charged while the old one still exists; the old one is given back after the move.
     const size_t old_bytes = InternBytes(interned);
     const size_t size = InternSize(interned_count + 1);
-    Charge(grown);
+    Charge(grown_bytes);
     std::vector<InternSlot> grown(size);
     for (const InternSlot& slot : interned) {
       if (slot.string != nullptr) InternInsert(grown, slot.string);
@@ -318,6 +318,7 @@ String* SQVM::NewString(std::string_view bytes, std::string_view more) {
     Uncharge(old_bytes);
   }
   String* s = MakeString(bytes, more, hash);
+  s->interned = true;
   InternInsert(interned, s);
   ++interned_count;
   return s;
@@ -339,6 +340,7 @@ String* SQVM::AllocString(size_t length) {
   auto* s = new (memory) String();
   s->size = static_cast<uint32_t>(length);
   s->hash = 0;
+  s->interned = false;
   s->data[length] = '\0';
   return Link(this, s, Tag::kString, charged);
 }
@@ -347,18 +349,13 @@ String* SQVM::JoinStrings(const std::string_view* pieces, size_t count) {
   size_t length = 0;
   for (size_t i = 0; i < count; ++i) length += pieces[i].size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
-  char buffer[kShortString];
-  char* out = buffer;
-  String* s = nullptr;
-  if (length > kShortString) {
-    s = AllocString(length);
-    out = s->data;
-  }
+  String* s = AllocString(length);
+  char* out = s->data;
   for (size_t i = 0; i < count; ++i) {
     if (!pieces[i].empty()) std::memcpy(out, pieces[i].data(), pieces[i].size());
     out += pieces[i].size();
   }
-  return s != nullptr ? s : NewString(std::string_view(buffer, length));
+  return s;
 }
 
 Table* SQVM::NewTable() {
@@ -422,11 +419,14 @@ Proto* SQVM::MakeProto(std::unique_ptr<FunctionProto> function) {
   return p;
 }
 
-void SQVM::TableSet(Table* t, const Value& key, const Value& value) {
-  if (Value* slot = t->Find(key)) {
+void SQVM::TableSet(Table* t, const Value& key_in, const Value& value) {
+  if (Value* slot = t->Find(key_in)) {
     *slot = value;
     return;
   }
+  // A short string key is kept as its interned twin, so looking up an interned one compares pointers.
+  const bool twin = key_in.tag == Tag::kString && !key_in.s->Interned() && key_in.s->size <= kShortString;
+  const Value key = twin ? Value::Obj(NewString(key_in.s->View())) : key_in;
   if (t->used == t->entry_capacity) {
     // Full: packed in place when at least half the entries are holes, else moved to twice the room (charged
     // while the old arrays still exist).

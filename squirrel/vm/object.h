@@ -76,26 +76,29 @@ struct Value {
 // The hash of the bytes of `first` followed by `second`; never 0.
 uint32_t HashBytes(std::string_view first, std::string_view second = {});
 
-// Short strings are interned: the machine holds one object per byte sequence of at most kShortString bytes, so
-// comparing such keys is comparing pointers. Longer strings (built text, mostly) are made without a lookup and
-// hashed only when first used as a key or compared.
+// Strings of at most kShortString bytes that the machine makes from names, literals, the host and the built-in
+// methods are interned: it holds one such object per byte sequence, and a table holds only those as its short
+// keys, so finding an interned key is comparing pointers. Text built by `+`, and every longer string, is made
+// without a look-up and hashed only when first used as a key or compared; a short one becomes a table key as its
+// interned twin.
 inline constexpr uint32_t kShortString = 40;
 struct String : Object {
-  mutable uint32_t hash;  // 0 until a long string is first hashed
+  mutable uint32_t hash;  // 0 until a string that is not interned is first hashed
   uint32_t size;
+  bool interned;
   char data[1];  // size bytes, then a zero
   std::string_view View() const { return {data, size}; }
-  bool Interned() const { return size <= kShortString; }
+  bool Interned() const { return interned; }
   uint32_t Hash() const {
     if (hash == 0) hash = HashBytes(View());
     return hash;
   }
 };
 
-// Equal bytes: one object for short strings, else the same size, hash and bytes.
+// Equal bytes: for two interned strings the same object, else the same size, hash and bytes.
 inline bool StringEquals(const String* a, const String* b) {
   if (a == b) return true;
-  if (a->size != b->size || a->Interned()) return false;
+  if (a->size != b->size || (a->interned && b->interned)) return false;
   return a->Hash() == b->Hash() && std::memcmp(a->data, b->data, a->size) == 0;
 }
 
@@ -152,7 +155,7 @@ struct Table : Object {
   // The common key: an interned string is found by its pointer, with its stored hash.
   Value* FindString(const String* s) const {
     if (index == nullptr) return nullptr;
-    if (!s->Interned()) return FindLongString(s);
+    if (!s->Interned()) return FindByBytes(s);
     for (uint32_t i = s->hash & index_mask;; i = (i + 1) & index_mask) {
       const uint32_t cell = index[i];
       if (cell == 0) return nullptr;
@@ -160,7 +163,8 @@ struct Table : Object {
       if (slot.key.tag == Tag::kString && slot.key.s == s) return &slot.value;
     }
   }
-  Value* FindLongString(const String* s) const;
+  // A string key that is not interned: found by its hash and bytes.
+  Value* FindByBytes(const String* s) const;
   // Removes the key's slot; false when it is missing.
   bool Remove(const Value& key, Value* removed);
   // Adds a slot for a key that is missing; the entries must have room (used < entry_capacity).

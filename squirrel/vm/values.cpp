@@ -120,7 +120,8 @@ SQVM::Value SQVM::TypeName(const Value& v) const { return type_names[static_cast
 
 SQVM::Value SQVM::Concat(const Value& a, const Value& b) {
   char left[64], right[64];
-  return Value::Obj(NewString(TextView(a, left), TextView(b, right)));
+  const std::string_view pieces[2] = {TextView(a, left), TextView(b, right)};
+  return Value::Obj(JoinStrings(pieces, 2));
 }
 
 SQVM::Value SQVM::ConcatRun(const Value& a, const Value& b, const std::vector<uint32_t>& code, uint32_t* pc,

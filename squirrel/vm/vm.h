@@ -236,9 +236,9 @@ struct SQVM {
   void InternErase(const VaduZiriZOV4er::Squirrel::String* s);
   // A new string object with the hash given (0 for a long string), not interned.
   VaduZiriZOV4er::Squirrel::String* MakeString(std::string_view bytes, std::string_view more, uint32_t hash);
-  // A new string object of `length` bytes for the caller to fill (a long one, which is never interned).
+  // A new string object of `length` bytes for the caller to fill, not interned.
   VaduZiriZOV4er::Squirrel::String* AllocString(size_t length);
-  // The string of the pieces one after another.
+  // The string of the pieces one after another (built text: not interned).
   VaduZiriZOV4er::Squirrel::String* JoinStrings(const std::string_view* pieces, size_t count);
   VaduZiriZOV4er::Squirrel::Table* NewTable();
   VaduZiriZOV4er::Squirrel::Array* NewArray(size_t reserve = 0);

@@ -1,5 +1,5 @@
-// Strings longer than 40 bytes are made without a look-up in the set of strings, yet behave like all others:
-// equal bytes make equal strings, one table key, one switch case; around the 40-byte boundary too.
+// Built text and strings longer than 40 bytes are made without a look-up in the set of strings, yet behave like
+// all others: equal bytes make equal strings, one table key, one switch case; around the 40-byte boundary too.
 function build(n) {
   local s = ""
   for (local i = 0; i < n; i++) s += i % 10

@@ -16,3 +16,10 @@ print(1 + 2 + "=" + 1 + 2 + " " + (i + i + "" + i + i) + "\n")
 local parts = ""
 for (local k = 0; k < 5; k++) parts = parts + k + "," + k * 2 + ";"
 print(parts + "\n")
+// Text built by + and the same text written out are one key and equal.
+local keys = {}
+keys["ab1"] <- "written"
+print(keys["a" + "b" + 1] + " " + (("a" + "b1") in keys) + " " + ("ab" + 1 == "ab1") + " " + ("ab" + 1 != "ab2") + "\n")
+keys["c" + 2] <- "built"
+keys["c" + 2] += "!"
+print(keys.c2 + " " + keys["c2"] + " " + keys.len() + " " + delete keys["a" + "b1"] + " " + keys.len() + "\n")
