@@ -6,15 +6,28 @@
 // target is every case within 2x of Lua's time.
 //
 //   build-rel/bench/bench_script_language --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// With --pairs it runs instead the program pairs of bench/script_language/ (NAME.nut beside NAME.lua, each
+// defining a function `run()` that returns the same integer in both languages): five runs of each language,
+// alternated, and a table of the medians and their ratio. Each run is timed in the CPU time of the thread
+// that runs it, so other work on the machine does not count. The goal there is at most 1.0x Lua on every pair.
+//
+//   taskset -c 7 build-rel/bench/bench_script_language --pairs [NAME...]
 #include <benchmark/benchmark.h>
 
 #include "squirrel/squirrel.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,15 +121,16 @@ class SquirrelMachine {
   bool ok() const { return ok_; }
   HSQUIRRELVM vm() const { return v_; }
 
-  // Pushes run and calls it with n; the machine's state afterwards (idle, or suspended for the round trips).
+  // Pushes run and calls it with n (with nothing when n < 0); the machine's state afterwards (idle, or
+  // suspended for the round trips).
   SQInteger Start(int n, SQInteger* result) {
     sq_settop(v_, 0);
     sq_pushroottable(v_);
     sq_pushstring(v_, "run", -1);
     if (SQ_FAILED(sq_get(v_, -2))) return -1;
     sq_pushroottable(v_);
-    sq_pushinteger(v_, n);
-    if (SQ_FAILED(sq_call(v_, 2, SQTrue, SQFalse))) return -1;
+    if (n >= 0) sq_pushinteger(v_, n);
+    if (SQ_FAILED(sq_call(v_, n >= 0 ? 2 : 1, SQTrue, SQFalse))) return -1;
     if (sq_getvmstate(v_) == SQ_VMSTATE_IDLE && result != nullptr) sq_getinteger(v_, -1, result);
     return sq_getvmstate(v_);
   }
@@ -300,6 +314,85 @@ void BM_Compile1MiB_Lua(benchmark::State& state) {
 }
 BENCHMARK(BM_Compile1MiB_Lua)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- The program pairs, alternated ----
+
+#ifndef ORVANE_SCRIPT_PAIRS
+#define ORVANE_SCRIPT_PAIRS "bench/script_language"
+#endif
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The CPU time of the calling thread in milliseconds.
+double ThreadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// One call of run() in each language, with its time in milliseconds; false when it fails.
+bool RunSquirrel(SquirrelMachine& m, SQInteger* result, double* ms) {
+  const double start = ThreadMilliseconds();
+  const bool ok = m.Start(-1, result) == SQ_VMSTATE_IDLE;
+  *ms = ThreadMilliseconds() - start;
+  return ok;
+}
+
+bool RunLua(LuaState& lua, long long* result, double* ms) {
+  const double start = ThreadMilliseconds();
+  const bool ok = lua.Run(0, result);
+  *ms = ThreadMilliseconds() - start;
+  return ok;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int RunPairs(const std::vector<std::string>& names) {
+  constexpr int kRounds = 5;
+  std::printf("%-10s %12s %12s %8s\n", "pair", "script ms", "Lua ms", "ratio");
+  int failed = 0;
+  for (const std::string& name : names) {
+    const std::string base = std::string(ORVANE_SCRIPT_PAIRS) + "/" + name;
+    const std::string nut = ReadText(base + ".nut"), lua_text = ReadText(base + ".lua");
+    SquirrelMachine m(nut.c_str());
+    LuaState lua(lua_text.c_str());
+    std::vector<double> script_ms, lua_ms;
+    SQInteger result = 0;
+    long long expected = 0;
+    bool ok = !nut.empty() && !lua_text.empty() && m.ok() && lua.ok();
+    for (int round = 0; ok && round < kRounds; ++round) {
+      double a = 0, b = 0;
+      ok = RunSquirrel(m, &result, &a) && RunLua(lua, &expected, &b) && result == expected;
+      script_ms.push_back(a);
+      lua_ms.push_back(b);
+    }
+    if (!ok) {
+      std::printf("%-10s failed (script %lld, Lua %lld)\n", name.c_str(), static_cast<long long>(result), expected);
+      ++failed;
+      continue;
+    }
+    const double s = Median(script_ms), l = Median(lua_ms);
+    std::printf("%-10s %12.1f %12.1f %7.2fx\n", name.c_str(), s, l, s / l);
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--pairs") == 0) {
+    std::vector<std::string> names(argv + 2, argv + argc);
+    if (names.empty()) names = {"fib", "loops", "tables", "strings", "sort"};
+    return RunPairs(names);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

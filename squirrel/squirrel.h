@@ -85,8 +85,9 @@ void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
 // Pops a closure that is called with the error value (`this` is the root table) on every runtime error raised
 // by a call made with raiseerror; null removes it.
 void sq_seterrorhandler(HSQUIRRELVM v);
-// Caps the bytes of script objects (strings, tables, arrays, closures); past it a script gets the runtime
-// error "out of memory (limit N bytes)". 0 is the default cap.
+// Caps the memory of script objects (strings, tables, arrays, closures, with every block they take from the
+// allocator counted whole, the allocator's own share included); past it a script gets the runtime error "out of
+// memory (limit N bytes)". 0 is the default cap (256 MiB).
 void sq_setmemorylimit(HSQUIRRELVM v, SQUnsignedInteger bytes);
 // Caps the loop turns and calls of one host call (sq_call, sq_wakeupvm, with every nested call), so a script
 // that never ends gets the runtime error "operation limit exceeded". 0, the default, sets no cap.

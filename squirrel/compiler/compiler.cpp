@@ -577,10 +577,11 @@ class Compiler {
           }
           Advance();
           uint32_t count = 1;
-          while (tok_.type != Tok::kPRParen) {
+          // The arguments; like every list of the grammar but the constructors', they end without a comma.
+          for (bool first = true; first ? tok_.type != Tok::kPRParen : Accept(Tok::kPComma); first = false) {
+            if (!first && tok_.type == Tok::kPRParen) Fail("expected a name");
             ValueOf(Assignment());
             ++count;
-            if (!Accept(Tok::kPComma)) break;
           }
           Expect(Tok::kPRParen);
           Emit(EncodeAB(Op::kCall, count, 0), -static_cast<int>(count), line);
@@ -720,11 +721,10 @@ class Compiler {
       names.push_back(n);
     };
     Expect(Tok::kPLParen);
-    while (tok_.type != Tok::kPRParen) {
+    for (bool first = true; first ? tok_.type != Tok::kPRParen : Accept(Tok::kPComma); first = false) {
       const int32_t l = tok_.line, c = tok_.column;
       add_name(ExpectName(), l, c);
       if (tok_.type == Tok::kPAssign) Fail("default parameters are not supported");
-      if (!Accept(Tok::kPComma)) break;
     }
     Expect(Tok::kPRParen);
     const size_t param_count = names.size();

@@ -102,7 +102,8 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
   const FunctionProto& fp = *static_cast<const Closure*>(f.function)->proto->function;
   si->funcname = fp.name.empty() ? "unnamed" : fp.name.c_str();
   si->source = fp.source.c_str();
-  si->line = f.pc > 0 && f.pc <= fp.lines.size() ? fp.lines[f.pc - 1] : fp.line;
+  const uint32_t pc = f.Pc();
+  si->line = pc > 0 && pc <= fp.lines.size() ? fp.lines[pc - 1] : fp.line;
   const std::string* mapped = nullptr;
   int32_t line = 0, column = 0;
   if (fp.line_map && fp.line_map->Map(si->line, 1, &mapped, &line, &column)) {

@@ -23,6 +23,19 @@ SQInteger Return(SQVM* v, const Value& result) {
   return 1;
 }
 
+// A working copy a built-in makes of script data (a string's text), charged to the heap while it lives.
+class ChargedCopy {
+ public:
+  ChargedCopy(SQVM* v, size_t bytes) : v_(v), bytes_(AllocationSize(bytes + 1)) { v_->Charge(bytes_); }
+  ~ChargedCopy() { v_->Uncharge(bytes_); }
+  ChargedCopy(const ChargedCopy&) = delete;
+  ChargedCopy& operator=(const ChargedCopy&) = delete;
+
+ private:
+  SQVM* v_;
+  size_t bytes_;
+};
+
 [[noreturn]] void OutOfRange(SQVM* v, int64_t index, size_t size) {
   v->Fail("index " + std::to_string(index) + " out of range (size " + std::to_string(size) + ")");
 }
@@ -30,15 +43,18 @@ SQInteger Return(SQVM* v, const Value& result) {
 // ---- Root functions ----
 
 SQInteger Print(SQVM* v) {
-  const std::string text = v->ToText(Arg(v, 1));
   if (v->print == nullptr) return 0;
-  // The text goes whole, zero bytes too: each run between them as "%s", each zero as "%c".
-  size_t start = 0;
-  for (;;) {
-    const size_t zero = text.find('\0', start);
-    const std::string run = text.substr(start, zero == std::string::npos ? std::string::npos : zero - start);
-    if (!run.empty()) v->print(v, "%s", run.c_str());
-    if (zero == std::string::npos) break;
+  // The text goes whole, zero bytes too: each run between them as "%s", each zero as "%c". A string's bytes
+  // are followed by a zero, so every run of them already ends in one; other values' short text is copied.
+  const Value& x = Arg(v, 1);
+  char buffer[64];
+  const std::string_view view = v->TextView(x, buffer);
+  const std::string copy(x.tag == Tag::kString ? std::string_view() : view);
+  const char* text = x.tag == Tag::kString ? x.s->data : copy.c_str();
+  for (size_t start = 0;;) {
+    const size_t zero = view.find('\0', start);
+    if (zero != start && start < view.size()) v->print(v, "%s", text + start);
+    if (zero == std::string_view::npos) break;
     v->print(v, "%c", 0);
     start = zero + 1;
   }
@@ -89,7 +105,7 @@ int32_t Saturate(double d) {
 }
 
 // The longest number at the start of `s` after white space: sign, digits, optional .digits and exponent.
-bool ParseNumber(std::string_view s, bool integer, Value* out) {
+bool ParseNumber(SQVM* v, std::string_view s, bool integer, Value* out) {
   size_t i = 0;
   auto digit = [&](size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; };
   while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
@@ -112,6 +128,7 @@ bool ParseNumber(std::string_view s, bool integer, Value* out) {
       is_float = true;
     }
   }
+  const ChargedCopy charge(v, i - start);
   const std::string text(s.substr(start, i - start));
   errno = 0;
   if (integer && !is_float) {
@@ -141,7 +158,7 @@ SQInteger ToNumber(SQVM* v) {
     case Tag::kFloat: out = kInteger ? Value::Integer(Saturate(self.f)) : self; break;
     case Tag::kBool: out = kInteger ? Value::Integer(self.b ? 1 : 0) : Value::Float(self.b ? 1.0f : 0.0f); break;
     default:
-      if (!ParseNumber(self.s->View(), kInteger, &out)) v->Fail("cannot convert the string");
+      if (!ParseNumber(v, self.s->View(), kInteger, &out)) v->Fail("cannot convert the string");
       break;
   }
   return Return(v, out);
@@ -186,6 +203,7 @@ SQInteger Find(SQVM* v) {
 
 template <bool kUpper>
 SQInteger ChangeCase(SQVM* v) {
+  const ChargedCopy charge(v, Arg(v, 0).s->size);
   std::string text(Arg(v, 0).s->View());
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<uint8_t>(text[i]);
@@ -265,7 +283,7 @@ SQInteger Sort(SQVM* v) {
   work->items = self.a->items;
   spare->items.resize(n);
   auto before = [&](const Value& a, const Value& b) {  // a must come before b
-    if (cmp.IsNull()) return v->Compare(a, b) == 1;
+    if (cmp.IsNull()) return a.tag == Tag::kInteger && b.tag == Tag::kInteger ? a.i > b.i : v->Compare(a, b) == 1;
     const Value args[2] = {a, b};
     const Value r = v->CallFromNative(cmp, Value::Obj(v->root), args, 2);
     if (r.tag != Tag::kInteger) v->Fail("the comparison function must return an integer");

@@ -47,6 +47,9 @@ struct Proto;
 
 struct Value {
   Tag tag = Tag::kNull;
+  // Beside the payload, in what would be padding: a table entry's key keeps its order number here and a table
+  // walk's state its place (Table). Every other value leaves it 0, and nothing else reads it.
+  uint32_t aux = 0;
   union {
     int32_t i;
     float f;
@@ -59,6 +62,7 @@ struct Value {
     Closure* c;
     Native* n;
     Proto* proto;
+    uint64_t bits;
   };
   Value() : i(0) {}
   static Value Integer(int32_t v) { Value r; r.tag = Tag::kInteger; r.i = v; return r; }
@@ -69,16 +73,34 @@ struct Value {
   bool IsNull() const { return tag == Tag::kNull; }
 };
 
-// Strings are interned: the machine holds one object per byte sequence, so comparing keys is comparing pointers.
+// The hash of the bytes of `first` followed by `second`; never 0.
+uint32_t HashBytes(std::string_view first, std::string_view second = {});
+
+// Strings of at most kShortString bytes that the machine makes from names, literals, the host and the built-in
+// methods are interned: it holds one such object per byte sequence, and a table holds only those as its short
+// keys, so finding an interned key is comparing pointers. Text built by `+`, and every longer string, is made
+// without a look-up and hashed only when first used as a key or compared; a short one becomes a table key as its
+// interned twin.
+inline constexpr uint32_t kShortString = 40;
 struct String : Object {
-  uint32_t hash;
+  mutable uint32_t hash;  // 0 until a string that is not interned is first hashed
   uint32_t size;
+  bool interned;
   char data[1];  // size bytes, then a zero
   std::string_view View() const { return {data, size}; }
+  bool Interned() const { return interned; }
+  uint32_t Hash() const {
+    if (hash == 0) hash = HashBytes(View());
+    return hash;
+  }
 };
 
-// The hash of the bytes of `first` followed by `second`.
-uint32_t HashBytes(std::string_view first, std::string_view second = {});
+// Equal bytes: for two interned strings the same object, else the same size, hash and bytes.
+inline bool StringEquals(const String* a, const String* b) {
+  if (a == b) return true;
+  if (a->size != b->size || (a->interned && b->interned)) return false;
+  return a->Hash() == b->Hash() && std::memcmp(a->data, b->data, a->size) == 0;
+}
 
 // A string of the machine's intern set with its hash beside it.
 struct InternSlot {
@@ -86,36 +108,74 @@ struct InternSlot {
   uint32_t hash = 0;
 };
 
-// Open addressing with linear probing over a power-of-two slot array; an empty slot has a null key.
+// A table keeps its slots in the order they were made: an array of entries, each key carrying its order number
+// (aux), where a removed slot leaves a hole (a null key that keeps its number) until the array is packed, which
+// keeps the order. An index of open addressing (linear probing over a power-of-two cell array, at most half
+// full) holds entry numbers + 1 (0: empty) and finds a key's entry.
+//
+// So a walk (foreach) goes through the entries in order and is never disturbed by changes: removing a slot
+// moves no other, a slot made during the walk lies beyond the walk's limit (the next order number when it
+// began), and after a packing the walk finds its place again by order number. Every slot present throughout a
+// walk is visited once, no slot made during it is, and each step moves forward, so no walk can last forever.
 struct Table : Object {
   struct Slot {
-    Value key;
+    Value key;  // null for a hole; aux: the order number
     Value value;
   };
-  std::unique_ptr<Slot[]> slots;
-  uint32_t capacity = 0;
-  uint32_t count = 0;
+  // A walk's state, kept in the iteration state value: the order number to go on from, the walk's limit and
+  // where the entry with that number was last seen.
+  struct Walk {
+    uint32_t from = 0;
+    uint32_t limit = 0;
+    uint32_t hint = 0;
+  };
+  Slot* entries = nullptr;   // entry_capacity entries, [0, used) written
+  uint32_t* index = nullptr;  // index_mask + 1 cells
+  uint32_t entry_capacity = 0;
+  uint32_t index_mask = 0;
+  uint32_t used = 0;
+  uint32_t count = 0;        // slots, holes not counted
+  uint32_t next_order = 0;
 
-  int64_t IndexOf(const Value& key) const;  // -1 when missing
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  ~Table() {
+    delete[] entries;
+    delete[] index;
+  }
+
+  // The index cell holding the key's entry, or -1 when the key is missing.
+  int64_t CellOf(const Value& key) const;
   Value* Find(const Value& key) const {
     if (key.tag == Tag::kString) return FindString(key.s);
-    const int64_t i = IndexOf(key);
-    return i < 0 ? nullptr : &slots[i].value;
+    const int64_t cell = CellOf(key);
+    return cell < 0 ? nullptr : &entries[index[cell] - 1].value;
   }
   // The common key: an interned string is found by its pointer, with its stored hash.
   Value* FindString(const String* s) const {
-    if (capacity == 0) return nullptr;
-    const uint32_t mask = capacity - 1;
-    for (uint32_t i = s->hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots[i];
+    if (index == nullptr) return nullptr;
+    if (!s->Interned()) return FindByBytes(s);
+    for (uint32_t i = s->hash & index_mask;; i = (i + 1) & index_mask) {
+      const uint32_t cell = index[i];
+      if (cell == 0) return nullptr;
+      Slot& slot = entries[cell - 1];
       if (slot.key.tag == Tag::kString && slot.key.s == s) return &slot.value;
-      if (slot.key.IsNull()) return nullptr;
     }
   }
+  // A string key that is not interned: found by its hash and bytes.
+  Value* FindByBytes(const String* s) const;
   // Removes the key's slot; false when it is missing.
   bool Remove(const Value& key, Value* removed);
-  // The first used slot at or after `*position`, advancing it past that slot.
-  bool Next(uint32_t* position, Value* key, Value* value) const;
+  // Adds a slot for a key that is missing; the entries must have room (used < entry_capacity).
+  void Append(const Value& key, const Value& value);
+  // Entries and index for `capacity` entries (a power of two, at least count), packed, in order.
+  void Rebuild(uint32_t capacity);
+  // Packs the entries and numbers them again from 0: order numbers run out only after four thousand million
+  // slots made in one table. A walk open across that ends there (Next), without repeating a slot.
+  void Renumber();
+  // The walk's next slot; false when it has visited every slot it can.
+  bool Next(Walk* walk, Value* key, Value* value) const;
 };
 
 struct Array : Object {
@@ -160,7 +220,8 @@ inline bool KeyEquals(const Value& a, const Value& b) {
     case Tag::kFloat: return std::memcmp(&a.f, &b.f, sizeof(float)) == 0;
     case Tag::kBool: return a.b == b.b;
     case Tag::kUserPointer: return a.p == b.p;
-    default: return a.o == b.o;  // strings are interned: equal bytes, one object
+    case Tag::kString: return StringEquals(a.s, b.s);
+    default: return a.o == b.o;
   }
 }
 

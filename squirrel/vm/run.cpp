@@ -6,11 +6,15 @@
 
 using namespace VaduZiriZOV4er::Squirrel;
 
-SQVM::SQVM() { frames.reserve(64); }
+// The frames never move: room for the most a run may have (the error handler's margin included), so the loop
+// keeps a pointer to the running one.
+SQVM::SQVM() { frames.reserve(kMaxFrames + 16); }
 
 SQVM::~SQVM() { FreeAll(); }
 
 void SQVM::Fail(std::string message) { throw ScriptError{std::move(message)}; }
+
+void SQVM::OutOfOperations() { Fail("operation limit exceeded"); }
 
 void SQVM::GrowStack(size_t size) {
   if (size > stack.size()) stack.resize(std::max(size, stack.size() * 2));
@@ -84,7 +88,7 @@ RunResult SQVM::CallNative(Native* n, uint32_t fslot, uint32_t nargs) {
   CheckParams(n, base, nargs);
   EnsureStack(size_t{top} + n->free.size() + 1);
   for (const Value& v : n->free) stack[top++] = v;
-  frames.push_back(Frame{n, base, 0, api_base, true, false});
+  frames.push_back(Frame{n, base, api_base, true, false});
   api_base = base;
   suspend_requested = false;
   error_thrown = false;
@@ -121,7 +125,7 @@ RunResult SQVM::CallAt(uint32_t fslot, uint32_t nargs) {
     }
     if (frames.size() >= frame_limit) Fail("call stack overflow");
     EnsureStack(size_t{fslot} + 1 + p->max_stack);
-    frames.push_back(Frame{fn.o, fslot + 1, 0, 0, false, true});
+    frames.push_back(Frame{fn.o, fslot + 1, 0, false, true, p->code, p->constants.data(), p->code});
     top = fslot + 1 + nargs;
     return Run();
   }
@@ -230,132 +234,219 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
   return SQ_ERROR;
 }
 
-// The running script frame in locals: its index (fi), the frame, closure, prototype, code, constants, slot base
-// and the stack top (sp). The frame's own pc is written back only when something else may read it: before a
-// call (the callee returns to it, a native may ask for the call stack) and when an error leaves the loop.
-#define SQ_RELOAD()                                  \
-  do {                                               \
-    fi = frames.size() - 1;                          \
-    f = &frames.back();                              \
-    cl = static_cast<Closure*>(f->function);         \
-    p = cl->proto;                                   \
-    code = p->code;                                  \
-    orig = p->function->code.data();                 \
-    k = p->constants.data();                         \
-    b = stack.data() + f->base;                      \
-    sp = stack.data() + top;                         \
-    pc = f->pc;                                      \
+// The running script frame (always the last one) in locals: the next word (ip), the slot base and the stack top
+// (sp); its code, constants and closure are read from the frame when an op needs them. The frame's own pc
+// is written back only when something else may read it: before a call (the callee returns to it, a native may
+// ask for the call stack) and when an error leaves the loop.
+#define SQ_RELOAD()                                                                                                    \
+  do {                                                                                                                 \
+    const Frame& running = frames.back();                                                                              \
+    b = stack.data() + running.base;                                                                                   \
+    sp = stack.data() + top;                                                                                           \
+    ip = running.ip;                                                                                                   \
+  } while (0)
+#define SQ_FRAME() frames.back()
+#define SQ_CLOSURE() static_cast<Closure*>(SQ_FRAME().function)
+#define SQ_PC() static_cast<uint32_t>(ip - SQ_FRAME().code)
+// Before anything that may fail, the frame's pc, so the error's report has the failing op's line. (A handler
+// around the loop could do it for all, but it would cost the loop a register.)
+#define SQ_SAVE() (SQ_FRAME().ip = ip)
+// One loop turn of the operation budget.
+#define SQ_SPEND()                                                                                                     \
+  do {                                                                                                                 \
+    if (--operations_left == 0) [[unlikely]] {                                                                         \
+      SQ_SAVE();                                                                                                       \
+      OutOfOperations();                                                                                               \
+    }                                                                                                                  \
   } while (0)
 #define SQ_SYNC() (top = static_cast<uint32_t>(sp - stack.data()))
 
-// Threaded dispatch: every op ends with its own jump to the next op's label; a pending collection is taken at
-// the top of any op. The code holds only ops the compiler and FuseCode write, so every byte has a label.
-#define SQ_NEXT()                                    \
-  do {                                               \
-    if (collect_pending) goto collect;               \
-    w = code[pc++];                                  \
-    goto* kLabels[w & 0xFF];                         \
+// Threaded dispatch: every op ends with its own jump to the next op's label. The code holds only ops the
+// compiler and FuseCode write, so every byte has a label. An op that may have allocated (made an object or
+// called a native) ends with SQ_NEXT_ALLOC, which takes a pending collection first, with its result on the stack.
+#define SQ_NEXT()                                                                                                      \
+  do {                                                                                                                 \
+    w = *ip++;                                                                                                         \
+    goto* kLabels[w & 0xFF];                                                                                           \
+  } while (0)
+#define SQ_NEXT_ALLOC()                                                                                                \
+  do {                                                                                                                 \
+    if (collect_pending) goto collect;                                                                                 \
+    SQ_NEXT();                                                                                                         \
   } while (0)
 // A fused op whose fast path does not apply runs its first word as the compiler wrote it.
-#define SQ_UNFUSED()                                 \
-  do {                                               \
-    w = orig[pc - 1];                                \
-    goto* kLabels[w & 0xFF];                         \
+#define SQ_UNFUSED()                                                                                                   \
+  do {                                                                                                                 \
+    w = SQ_CLOSURE()->proto->function->code[SQ_PC() - 1];                                                              \
+    goto* kLabels[w & 0xFF];                                                                                           \
   } while (0)
+
+namespace {
+
+// The errors of the loop, out of its way.
+[[noreturn, gnu::cold, gnu::noinline]] void FailWithText(SQVM* vm, const char* text) { vm->Fail(text); }
+[[noreturn, gnu::cold, gnu::noinline]] void FailWithType(SQVM* vm, const char* before, Tag t, const char* after) {
+  vm->Fail(std::string(before) + TypeNameOf(t) + after);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailParameters(SQVM* vm, uint32_t expected, uint32_t got) {
+  vm->Fail("wrong number of parameters (expected " + std::to_string(expected) + ", got " + std::to_string(got) + ")");
+}
+
+// A fused binary op's operand: a local, the integer (made in `integer`) or constant of its word, or a value on
+// the stack.
+template <Source kSource>
+inline const Value& FusedOperand(uint32_t word, const Value* b, const Value* k, const Value* stack_value,
+                                 Value& integer) {
+  if constexpr (kSource == Source::kLocal) return b[AOf(word)];
+  if constexpr (kSource == Source::kConst) return k[BxOf(word)];
+  if constexpr (kSource == Source::kInt) return integer = Value::Integer(SBxOf(word));
+  return *stack_value;
+}
+
+// The element of an array at an integer index in range, or the slot of a table; null where the general path
+// decides (another type, an index out of range or a float index, a missing slot).
+inline Value* FastIndex(const Value& container, const Value& key) {
+  if (container.tag == Tag::kArray) {
+    std::vector<Value>& items = container.a->items;
+    if (key.tag == Tag::kInteger && static_cast<uint32_t>(key.i) < items.size()) {
+      return &items[static_cast<uint32_t>(key.i)];
+    }
+    return nullptr;
+  }
+  return container.tag == Tag::kTable ? container.t->Find(key) : nullptr;
+}
+
+// A table's slot named by a string constant; null where the general path decides.
+inline Value* FastField(const Value& container, const Value& name) {
+  return container.tag == Tag::kTable ? container.t->FindString(name.s) : nullptr;
+}
+
+}  // namespace
 
 RunResult SQVM::Run() {
 #define SQ_LABEL_ADDRESS(name, form, effect) &&L_##name,
 #define SQ_FUSED_LABEL_ADDRESS(name) &&F_##name,
-  static void* const kLabels[] = {SQ_OPCODES(SQ_LABEL_ADDRESS) SQ_FUSED_OPCODES(SQ_FUSED_LABEL_ADDRESS)};
+#define SQ_BINARY_LABEL_ADDRESS_Push(name, x, y) &&F_##name##Push,
+#define SQ_BINARY_LABEL_ADDRESS_Store(name, x, y) &&F_##name##Store,
+#define SQ_BINARY_LABEL_ADDRESS_Test(name, x, y) &&F_##name##Test,
+#define SQ_SPECIAL_LABEL_ADDRESS(name, x, y, d, op) &&F_##name##d##op,
+  static void* const kLabels[] = {SQ_OPCODES(SQ_LABEL_ADDRESS) SQ_FUSED_OPCODES(SQ_FUSED_LABEL_ADDRESS)
+                                      SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_ADDRESS_)
+                                          SQ_FUSED_SPECIAL(SQ_SPECIAL_LABEL_ADDRESS)};
+#undef SQ_SPECIAL_LABEL_ADDRESS
 #undef SQ_LABEL_ADDRESS
 #undef SQ_FUSED_LABEL_ADDRESS
+#undef SQ_BINARY_LABEL_ADDRESS_Push
+#undef SQ_BINARY_LABEL_ADDRESS_Store
+#undef SQ_BINARY_LABEL_ADDRESS_Test
   static_assert(std::size(kLabels) == static_cast<size_t>(Fused::kEnd), "one label per op");
-  size_t fi = 0;
-  Frame* f;
-  Closure* cl;
-  Proto* p;
-  const uint32_t* code;
-  const uint32_t* orig;  // the compiler's words: the ops that fused words stand for
-  const Value* k;
   Value* b;
   Value* sp;
-  uint32_t pc = 0;
+  const uint32_t* ip = nullptr;
   uint32_t w = 0;
-  try {
+  // Scratch values of the ops, here once (the loop's frame holds every op's locals): a returning function's
+  // result, an increment's, a fused op's integer operand; a fused test's answer.
+  Value result;
+  Value immediate;
+  bool condition = false;
+  {
     SQ_RELOAD();
     SQ_NEXT();
   collect:
     SQ_SYNC();
+    SQ_SAVE();
     Collect();
-    w = code[pc++];
+    w = *ip++;
     goto* kLabels[w & 0xFF];
 
   L_PushNull: *sp++ = Value(); SQ_NEXT();
   L_PushTrue: *sp++ = Value::Bool(true); SQ_NEXT();
   L_PushFalse: *sp++ = Value::Bool(false); SQ_NEXT();
   L_PushInt: *sp++ = Value::Integer(SBxOf(w)); SQ_NEXT();
-  L_PushConst: *sp++ = k[BxOf(w)]; SQ_NEXT();
+  L_PushConst: *sp++ = SQ_FRAME().constants[BxOf(w)]; SQ_NEXT();
   L_PushRoot: *sp++ = Value::Obj(root); SQ_NEXT();
   L_GetLocal: *sp++ = b[AOf(w)]; SQ_NEXT();
   L_SetLocal: b[AOf(w)] = sp[-1]; SQ_NEXT();
-  L_GetFree: *sp++ = cl->free[AOf(w)]; SQ_NEXT();
-  L_SetFree: cl->free[AOf(w)] = sp[-1]; SQ_NEXT();
+  L_GetFree: *sp++ = SQ_CLOSURE()->free[AOf(w)]; SQ_NEXT();
+  L_SetFree: SQ_CLOSURE()->free[AOf(w)] = sp[-1]; SQ_NEXT();
   L_GetName:
   L_SetName:
   L_IncName: {
     const Op op = OpOf(w);
-    const Value& key = k[op == Op::kIncName ? BOf(w) : BxOf(w)];
+    const Value& key = SQ_FRAME().constants[op == Op::kIncName ? BOf(w) : BxOf(w)];
     Value* slot = b[0].tag == Tag::kTable ? b[0].t->Find(key) : nullptr;
     if (slot == nullptr) slot = root->Find(key);
-    if (slot == nullptr) GetOrFail(Value::Obj(root), key);  // the missing slot's error
+    if (slot == nullptr) {
+      SQ_SAVE();
+      GetOrFail(Value::Obj(root), key);  // the missing slot's error
+    }
     if (op == Op::kGetName) {
       *sp++ = *slot;
     } else if (op == Op::kSetName) {
       *slot = sp[-1];
     } else {
-      Value result;
+      SQ_SAVE();
       *slot = Increment(*slot, static_cast<uint8_t>(AOf(w)), &result);
       *sp++ = result;
     }
     SQ_NEXT();
   }
   L_Get:
-    if (sp[-2].tag == Tag::kArray && sp[-1].tag == Tag::kInteger &&
-        static_cast<uint32_t>(sp[-1].i) < sp[-2].a->items.size()) {
-      sp[-2] = sp[-2].a->items[static_cast<uint32_t>(sp[-1].i)];
+    if (const Value* item = FastIndex(sp[-2], sp[-1])) {
+      sp[-2] = *item;
     } else {
+      SQ_SAVE();
       sp[-2] = GetOrFail(sp[-2], sp[-1]);
     }
     --sp;
     SQ_NEXT();
   L_Set:
-    SetOrFail(sp[-3], sp[-2], sp[-1]);
+    if (Value* item = FastIndex(sp[-3], sp[-2])) {
+      *item = sp[-1];
+    } else {
+      SQ_SAVE();
+      SetOrFail(sp[-3], sp[-2], sp[-1]);
+    }
     sp[-3] = sp[-1];
     sp -= 2;
     SQ_NEXT();
-  L_GetField: sp[-1] = GetOrFail(sp[-1], k[BxOf(w)]); SQ_NEXT();
+  L_GetField:
+    if (const Value* slot = FastField(sp[-1], SQ_FRAME().constants[BxOf(w)])) {
+      sp[-1] = *slot;
+    } else {
+      SQ_SAVE();
+      sp[-1] = GetOrFail(sp[-1], SQ_FRAME().constants[BxOf(w)]);
+    }
+    SQ_NEXT();
   L_SetField:
-    SetOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    if (Value* slot = FastField(sp[-2], SQ_FRAME().constants[BxOf(w)])) {
+      *slot = sp[-1];
+    } else {
+      SQ_SAVE();
+      SetOrFail(sp[-2], SQ_FRAME().constants[BxOf(w)], sp[-1]);
+    }
     sp[-2] = sp[-1];
     --sp;
     SQ_NEXT();
   L_NewSlot:
     SQ_SYNC();
+    SQ_SAVE();
     NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
     sp[-3] = sp[-1];
     sp -= 2;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_NewSlotField:
     SQ_SYNC();
-    NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    SQ_SAVE();
+    NewSlotOrFail(sp[-2], SQ_FRAME().constants[BxOf(w)], sp[-1]);
     sp[-2] = sp[-1];
     --sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_Delete: {
-    if (sp[-2].tag != Tag::kTable) Fail(std::string("cannot delete from a '") + TypeNameOf(sp[-2].tag) + "'");
-    Value removed;
-    if (!sp[-2].t->Remove(sp[-1], &removed)) GetOrFail(sp[-2], sp[-1]);
-    sp[-2] = removed;
+    SQ_SAVE();
+    if (sp[-2].tag != Tag::kTable) FailWithType(this, "cannot delete from a '", sp[-2].tag, "'");
+    if (!sp[-2].t->Remove(sp[-1], &result)) GetOrFail(sp[-2], sp[-1]);
+    sp[-2] = result;
     --sp;
     SQ_NEXT();
   }
@@ -368,74 +459,60 @@ RunResult SQVM::Run() {
       *sp++ = Value::Integer((flags & kIncPostfix) != 0 ? old : x.i);
       SQ_NEXT();
     }
-    Value result;
+    SQ_SAVE();
     x = Increment(x, static_cast<uint8_t>(flags), &result);
     *sp++ = result;
     SQ_NEXT();
   }
   L_IncFree: {
-    Value result;
-    cl->free[AOf(w)] = Increment(cl->free[AOf(w)], static_cast<uint8_t>(BOf(w)), &result);
+    SQ_SAVE();
+    Value& x = SQ_CLOSURE()->free[AOf(w)];
+    x = Increment(x, static_cast<uint8_t>(BOf(w)), &result);
     *sp++ = result;
     SQ_NEXT();
   }
   L_IncField: {
-    const Value& key = k[BOf(w)];
-    Value result;
+    SQ_SAVE();
+    const Value& key = SQ_FRAME().constants[BOf(w)];
     const Value next = Increment(GetOrFail(sp[-1], key), static_cast<uint8_t>(AOf(w)), &result);
     SetOrFail(sp[-1], key, next);
     sp[-1] = result;
     SQ_NEXT();
   }
   L_IncIndex: {
-    Value result;
+    SQ_SAVE();
     const Value next = Increment(GetOrFail(sp[-2], sp[-1]), static_cast<uint8_t>(AOf(w)), &result);
     SetOrFail(sp[-2], sp[-1], next);
     sp[-2] = result;
     --sp;
     SQ_NEXT();
   }
-  L_Add:
-  L_Sub:
-  L_Mul:
-  L_Div:
-  L_Mod:
-    if (!FastArith(OpOf(w), sp[-2], sp[-1], &sp[-2])) {
-      SQ_SYNC();  // + may join strings, which allocates
-      sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
+  // The binary ops, each with its own label: the fast path, else the general one (which may join strings, and
+  // allocate).
+#define SQ_PLAIN_BINARY(name)                                                                                          \
+  L_##name:                                                                                                            \
+    if (FastBinary(Op::k##name, sp[-2], sp[-1], &sp[-2])) {                                                            \
+      --sp;                                                                                                            \
+      SQ_NEXT();                                                                                                       \
+    }                                                                                                                  \
+    goto binary_slow;
+  SQ_PLAIN_BINARY(Add) SQ_PLAIN_BINARY(Sub) SQ_PLAIN_BINARY(Mul) SQ_PLAIN_BINARY(Div) SQ_PLAIN_BINARY(Mod)
+  SQ_PLAIN_BINARY(BitAnd) SQ_PLAIN_BINARY(BitOr) SQ_PLAIN_BINARY(BitXor) SQ_PLAIN_BINARY(Shl)
+  SQ_PLAIN_BINARY(Shr) SQ_PLAIN_BINARY(UShr) SQ_PLAIN_BINARY(Eq) SQ_PLAIN_BINARY(Ne) SQ_PLAIN_BINARY(Lt)
+  SQ_PLAIN_BINARY(Le) SQ_PLAIN_BINARY(Gt) SQ_PLAIN_BINARY(Ge)
+#undef SQ_PLAIN_BINARY
+  binary_slow:
+    SQ_SYNC();
+    SQ_SAVE();
+    if (OpOf(w) == Op::kAdd && (sp[-2].tag == Tag::kString || sp[-1].tag == Tag::kString)) {
+      uint32_t pc = SQ_PC();
+      sp[-2] = ConcatRun(sp[-2], sp[-1], SQ_CLOSURE()->proto->function->code, &pc, b, SQ_FRAME().constants);
+      ip = SQ_FRAME().code + pc;
+    } else {
+      sp[-2] = Binary(OpOf(w), sp[-2], sp[-1]);
     }
     --sp;
-    SQ_NEXT();
-  L_BitAnd:
-  L_BitOr:
-  L_BitXor:
-  L_Shl:
-  L_Shr:
-  L_UShr:
-    sp[-2] = Arith(OpOf(w), sp[-2], sp[-1]);
-    --sp;
-    SQ_NEXT();
-  L_Eq: sp[-2] = Value::Bool(Equals(sp[-2], sp[-1])); --sp; SQ_NEXT();
-  L_Ne: sp[-2] = Value::Bool(!Equals(sp[-2], sp[-1])); --sp; SQ_NEXT();
-  L_Lt:
-  L_Le:
-  L_Gt:
-  L_Ge:
-  {
-    const int c = sp[-2].tag == Tag::kInteger && sp[-1].tag == Tag::kInteger
-                      ? (sp[-2].i < sp[-1].i ? -1 : sp[-2].i > sp[-1].i ? 1 : 0)
-                      : Compare(sp[-2], sp[-1]);
-    bool r = false;
-    switch (OpOf(w)) {
-      case Op::kLt: r = c == -1; break;
-      case Op::kLe: r = c == -1 || c == 0; break;
-      case Op::kGt: r = c == 1; break;
-      default: r = c == 1 || c == 0; break;
-    }
-    sp[-2] = Value::Bool(r);
-    --sp;
-    SQ_NEXT();
-  }
+    SQ_NEXT_ALLOC();
   L_In: sp[-2] = Value::Bool(In(sp[-2], sp[-1])); --sp; SQ_NEXT();
   L_Neg:
     if (sp[-1].tag == Tag::kInteger) {
@@ -443,38 +520,42 @@ RunResult SQVM::Run() {
     } else if (sp[-1].tag == Tag::kFloat) {
       sp[-1].f = -sp[-1].f;
     } else {
-      Fail(std::string("cannot apply '-' to '") + TypeNameOf(sp[-1].tag) + "'");
+      SQ_SAVE();
+      FailWithType(this, "cannot apply '-' to '", sp[-1].tag, "'");
     }
     SQ_NEXT();
   L_Not: sp[-1] = Value::Bool(!Truthy(sp[-1])); SQ_NEXT();
   L_BitNot:
-    if (sp[-1].tag != Tag::kInteger) Fail(std::string("cannot apply '~' to '") + TypeNameOf(sp[-1].tag) + "'");
+    if (sp[-1].tag != Tag::kInteger) {
+      SQ_SAVE();
+      FailWithType(this, "cannot apply '~' to '", sp[-1].tag, "'");
+    }
     sp[-1].i = ~sp[-1].i;
     SQ_NEXT();
   L_TypeOf: sp[-1] = TypeName(sp[-1]); SQ_NEXT();
   L_Jump:
-    if (SBxOf(w) < 0) Spend();
-    pc += SBxOf(w);
+    if (SBxOf(w) < 0) SQ_SPEND();
+    ip += SBxOf(w);
     SQ_NEXT();
   L_JumpIfFalse:
-    if (!Truthy(*--sp)) pc += SBxOf(w);
+    if (!Truthy(*--sp)) ip += SBxOf(w);
     SQ_NEXT();
   L_JumpIfTrue:
     if (Truthy(*--sp)) {
-      if (SBxOf(w) < 0) Spend();
-      pc += SBxOf(w);
+      if (SBxOf(w) < 0) SQ_SPEND();
+      ip += SBxOf(w);
     }
     SQ_NEXT();
   L_AndJump:
     if (!Truthy(sp[-1])) {
-      pc += SBxOf(w);
+      ip += SBxOf(w);
     } else {
       --sp;
     }
     SQ_NEXT();
   L_OrJump:
     if (Truthy(sp[-1])) {
-      pc += SBxOf(w);
+      ip += SBxOf(w);
     } else {
       --sp;
     }
@@ -487,12 +568,14 @@ RunResult SQVM::Run() {
     sp += 2;
     SQ_NEXT();
   L_PrepCall: {
+    SQ_SAVE();
     const Value obj = sp[-1];
-    sp[-1] = MethodOrFail(obj, k[BxOf(w)]);
+    sp[-1] = MethodOrFail(obj, SQ_FRAME().constants[BxOf(w)]);
     *sp++ = obj;
     SQ_NEXT();
   }
   L_PrepCallIndex: {
+    SQ_SAVE();
     const Value obj = sp[-2];
     sp[-2] = MethodOrFail(obj, sp[-1]);
     sp[-1] = obj;
@@ -501,149 +584,217 @@ RunResult SQVM::Run() {
   L_Call: {
     const uint32_t nargs = AOf(w);
     Value* fv = sp - nargs - 1;
-    const uint32_t fslot = static_cast<uint32_t>(fv - stack.data());
     SQ_SYNC();
-    f->pc = pc;
+    SQ_SAVE();
     Spend();
     if (fv->tag == Tag::kClosure) {
       Object* const callee_object = fv->o;
       const Proto* callee = fv->c->proto;
       if (nargs - 1 != callee->parameters) {
-        Fail("wrong number of parameters (expected " + std::to_string(callee->parameters) + ", got " +
-             std::to_string(nargs - 1) + ")");
+        FailParameters(this, callee->parameters, nargs - 1);
       }
-      if (frames.size() >= frame_limit) Fail("call stack overflow");
-      if (size_t{fslot} + 1 + callee->max_stack > stack.size()) EnsureStack(size_t{fslot} + 1 + callee->max_stack);
-      frames.push_back(Frame{callee_object, fslot + 1, 0, 0, false, false});
-    } else if (fv->tag == Tag::kNative) {
-      if (CallNative(fv->n, fslot, nargs) == RunResult::kSuspended) return RunResult::kSuspended;
-    } else {
-      Fail(std::string("attempt to call a '") + TypeNameOf(fv->tag) + "'");
+      if (frames.size() >= frame_limit) FailWithText(this, "call stack overflow");
+      const uint32_t base = static_cast<uint32_t>(fv + 1 - stack.data());
+      if (size_t{base} + callee->max_stack > stack.size()) {
+        EnsureStack(size_t{base} + callee->max_stack);
+        sp = stack.data() + top;
+      }
+      frames.push_back(Frame{callee_object, base, 0, false, false, callee->code, callee->constants.data(), nullptr});
+      b = stack.data() + base;
+      ip = callee->code;
+      SQ_NEXT();
     }
-    SQ_RELOAD();
-    SQ_NEXT();
+    if (fv->tag == Tag::kNative) {
+      if (CallNative(fv->n, static_cast<uint32_t>(fv - stack.data()), nargs) == RunResult::kSuspended) {
+        return RunResult::kSuspended;
+      }
+      SQ_RELOAD();
+      SQ_NEXT_ALLOC();
+    }
+    FailWithType(this, "attempt to call a '", fv->tag, "'");
   }
   L_Closure: {
-    Proto* child = p->children[BxOf(w)];
+    SQ_SAVE();
+    Proto* child = SQ_CLOSURE()->proto->children[BxOf(w)];
     SQ_SYNC();
     Closure* c = NewClosure(child);
     c->free.assign(sp - child->free_count, sp);
     sp -= child->free_count;
     *sp++ = Value::Obj(c);
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   }
   L_NewTable:
     SQ_SYNC();
+    SQ_SAVE();
     *sp = Value::Obj(NewTable());
     ++sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_NewArray:
     SQ_SYNC();
+    SQ_SAVE();
     *sp = Value::Obj(NewArray(BxOf(w)));
     ++sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_TableSlot:
     SQ_SYNC();
+    SQ_SAVE();
     NewSlotOrFail(sp[-3], sp[-2], sp[-1]);
     sp -= 2;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_TableSlotField:
     SQ_SYNC();
-    NewSlotOrFail(sp[-2], k[BxOf(w)], sp[-1]);
+    SQ_SAVE();
+    NewSlotOrFail(sp[-2], SQ_FRAME().constants[BxOf(w)], sp[-1]);
     --sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   L_Append: {
+    SQ_SAVE();
     Array* a = sp[-2].a;
     SQ_SYNC();
     ArrayReserve(a, a->items.size() + 1);
     a->items.push_back(sp[-1]);
     --sp;
-    SQ_NEXT();
+    SQ_NEXT_ALLOC();
   }
   L_ForEach:
-    if (ForEachStep(b + AOf(w))) ++pc;
+    SQ_SAVE();
+    if (ForEachStep(b + AOf(w))) ++ip;
     SQ_NEXT();
+  L_ReturnNull:
+    result = Value();
+    goto returning;
   L_Return:
-  L_ReturnNull: {
-    const Value result = OpOf(w) == Op::kReturn ? sp[-1] : Value();
-    const uint32_t fslot = f->base - 1;
-    const bool entry = f->entry;
-    frames.pop_back();
-    top = fslot + 1;
-    if (entry) {
+    result = sp[-1];
+  returning:
+    // The result takes the callee's place, just below the frame's base, and the caller's top is after it.
+    if (SQ_FRAME().entry) {
+      top = SQ_FRAME().base;
+      frames.pop_back();
       ret = result;
       return RunResult::kReturned;
     }
-    stack[fslot] = result;
-    SQ_RELOAD();
+    b[-1] = result;
+    sp = b;
+    frames.pop_back();
+    b = stack.data() + frames.back().base;
+    ip = frames.back().ip;
     SQ_NEXT();
-  }
 
   // ---- Fused sequences: the fast path, or the first word as the compiler wrote it ----
   F_GetLocal2:
     sp[0] = b[AOf(w)];
-    sp[1] = b[AOf(orig[pc])];
+    sp[1] = b[AOf(ip[0])];
     sp += 2;
-    ++pc;
+    ++ip;
     SQ_NEXT();
-  F_LocalLocalCompareJump:
-  F_LocalIntCompareJump: {
-    const Value& x = b[AOf(w)];
-    const Value y = static_cast<Fused>(w & 0xFF) == Fused::kLocalLocalCompareJump ? b[AOf(orig[pc])]
-                                                                                   : Value::Integer(SBxOf(orig[pc]));
-    if (x.tag != Tag::kInteger || y.tag != Tag::kInteger) SQ_UNFUSED();
-    bool r;
-    switch (OpOf(orig[pc + 1])) {
-      case Op::kLt: r = x.i < y.i; break;
-      case Op::kLe: r = x.i <= y.i; break;
-      case Op::kGt: r = x.i > y.i; break;
-      default: r = x.i >= y.i; break;
-    }
-    const uint32_t jump = orig[pc + 2];
-    pc += 3;
-    if (!r) pc += SBxOf(jump);
+  F_NameLocal: {
+    // The name's slot in `this` when it is a table with that slot, else in the root (GetName).
+    const String* name = SQ_FRAME().constants[BxOf(w)].s;
+    Value* slot = b[0].tag == Tag::kTable ? b[0].t->FindString(name) : nullptr;
+    if (slot == nullptr) slot = root->FindString(name);
+    if (slot == nullptr) SQ_UNFUSED();
+    sp[0] = *slot;
+    sp[1] = b[AOf(ip[0])];
+    sp += 2;
+    ++ip;
     SQ_NEXT();
   }
-  F_LocalIntArith:
-  F_LocalConstArith:
-  F_LocalLocalArith: {
-    const Fused kind = static_cast<Fused>(w & 0xFF);
-    const uint32_t second = orig[pc];
-    const Value y = kind == Fused::kLocalIntArith    ? Value::Integer(SBxOf(second))
-                    : kind == Fused::kLocalConstArith ? k[BxOf(second)]
-                                                      : b[AOf(second)];
-    if (!FastArith(OpOf(orig[pc + 1]), b[AOf(w)], y, sp)) SQ_UNFUSED();
-    ++sp;
-    pc += 2;
-    SQ_NEXT();
-  }
-  F_ConstLocalArith:
-    if (!FastArith(OpOf(orig[pc + 1]), k[BxOf(w)], b[AOf(orig[pc])], sp)) SQ_UNFUSED();
-    ++sp;
-    pc += 2;
-    SQ_NEXT();
   F_SetLocalPop:
     b[AOf(w)] = *--sp;
-    ++pc;
+    ++ip;
     SQ_NEXT();
-  F_IncLocalPop: {
+  F_IncLocalPop:
+  F_IncLocalPopJump: {
     Value& x = b[AOf(w)];
     if (x.tag != Tag::kInteger) SQ_UNFUSED();
     x.i = static_cast<int32_t>(static_cast<uint32_t>(x.i) + ((BOf(w) & kIncDecrement) != 0 ? 0xFFFFFFFFu : 1u));
-    ++pc;
+    ++ip;
+    if (static_cast<Fused>(w & 0xFF) == Fused::kIncLocalPopJump) {
+      const int32_t jump = SBxOf(*ip++);
+      if (jump < 0) SQ_SPEND();
+      ip += jump;
+    }
     SQ_NEXT();
   }
-  F_ArithSetLocalPop: {
-    Value r;
-    if (!FastArith(OpOf(orig[pc - 1]), sp[-2], sp[-1], &r)) SQ_UNFUSED();
-    sp -= 2;
-    b[AOf(orig[pc])] = r;
-    pc += 2;
-    SQ_NEXT();
+  F_LocalLocalGet:
+    if (const Value* item = FastIndex(b[AOf(w)], b[AOf(ip[0])])) {
+      *sp++ = *item;
+      ip += 2;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+  F_LocalGetField:
+    if (const Value* slot = FastField(b[AOf(w)], SQ_FRAME().constants[BxOf(ip[0])])) {
+      *sp++ = *slot;
+      ++ip;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+  F_SetPop:
+    if (Value* item = FastIndex(sp[-3], sp[-2])) {
+      *item = sp[-1];
+      sp -= 3;
+      ++ip;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+  F_SetFieldPop:
+    if (Value* slot = FastField(sp[-2], SQ_FRAME().constants[BxOf(w)])) {
+      *slot = sp[-1];
+      sp -= 2;
+      ++ip;
+      SQ_NEXT();
+    }
+    SQ_UNFUSED();
+
+  // A binary op after the words of its operands that are not on the stack (nx + ny of them, the first being
+  // this op's word), its result pushed, stored or tested; OP is the op, or read from the op's word.
+#define SQ_BINARY_OPERANDS(X, Y, OP)                                                                                   \
+  constexpr int nx = Source::X != Source::kStack, ny = Source::Y != Source::kStack;                                    \
+  constexpr int pops = (Source::X == Source::kStack) + (Source::Y == Source::kStack);                                  \
+  const Op op = OP;                                                                                                    \
+  const Value* constants = SQ_FRAME().constants;                                                                       \
+  const Value& x = FusedOperand<Source::X>(w, b, constants, pops == 2 ? sp - 2 : sp - 1, immediate);                   \
+  const Value& y = FusedOperand<Source::Y>(nx != 0 ? ip[0] : w, b, constants, sp - 1, immediate)
+#define SQ_BINARY_Push(X, Y, OP)                                                                                       \
+  {                                                                                                                    \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                                      \
+    if (!FastBinary(op, x, y, sp - pops)) SQ_UNFUSED();                                                                \
+    sp += 1 - pops;                                                                                                    \
+    ip += nx + ny;                                                                                                     \
+    SQ_NEXT();                                                                                                         \
   }
-  } catch (...) {
-    // The frame that was running when the error left the loop reports the line of the failing op.
-    if (fi < frames.size() && !frames[fi].native) frames[fi].pc = pc;
-    throw;
+#define SQ_BINARY_Store(X, Y, OP)                                                                                      \
+  {                                                                                                                    \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                                      \
+    if (!FastBinary(op, x, y, &b[AOf(ip[nx + ny])])) SQ_UNFUSED();                                                     \
+    sp -= pops;                                                                                                        \
+    ip += nx + ny + 2;                                                                                                 \
+    SQ_NEXT();                                                                                                         \
+  }
+#define SQ_BINARY_Test(X, Y, OP)                                                                                       \
+  {                                                                                                                    \
+    SQ_BINARY_OPERANDS(X, Y, OP);                                                                                      \
+    if (!FastCondition(op, x, y, &condition)) SQ_UNFUSED();                                                            \
+    const uint32_t jump = ip[nx + ny];                                                                                 \
+    sp -= pops;                                                                                                        \
+    ip += nx + ny + 1;                                                                                                 \
+    if (!condition) ip += SBxOf(jump);                                                                                 \
+    SQ_NEXT();                                                                                                         \
+  }
+#define SQ_BINARY_LABEL_Push(name, X, Y) F_##name##Push: SQ_BINARY_Push(X, Y, OpOf(ip[-1 + nx + ny]))
+#define SQ_BINARY_LABEL_Store(name, X, Y) F_##name##Store: SQ_BINARY_Store(X, Y, OpOf(ip[-1 + nx + ny]))
+#define SQ_BINARY_LABEL_Test(name, X, Y) F_##name##Test: SQ_BINARY_Test(X, Y, OpOf(ip[-1 + nx + ny]))
+#define SQ_SPECIAL_LABEL(name, X, Y, D, OP) F_##name##D##OP: SQ_BINARY_##D(X, Y, Op::k##OP)
+  SQ_FUSED_BINARY_OPCODES(SQ_BINARY_LABEL_)
+  SQ_FUSED_SPECIAL(SQ_SPECIAL_LABEL)
+#undef SQ_BINARY_OPERANDS
+#undef SQ_BINARY_Push
+#undef SQ_BINARY_Store
+#undef SQ_BINARY_Test
+#undef SQ_BINARY_LABEL_Push
+#undef SQ_BINARY_LABEL_Store
+#undef SQ_BINARY_LABEL_Test
+#undef SQ_SPECIAL_LABEL
   }
 }

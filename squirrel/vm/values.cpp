@@ -31,6 +31,9 @@ const char* TypeText(Tag t) {
 
 bool IsNumber(const Value& v) { return v.tag == Tag::kInteger || v.tag == Tag::kFloat; }
 double AsDouble(const Value& v) { return v.tag == Tag::kInteger ? v.i : static_cast<double>(v.f); }
+// An integer meeting a float becomes the nearest float, in arithmetic and comparison alike, so `a == b` exactly
+// when `a - b` is 0 (16777217 == 16777216.0).
+float AsFloat(const Value& v) { return v.tag == Tag::kInteger ? static_cast<float>(v.i) : v.f; }
 
 const char* OpText(Op op) {
   switch (op) {
@@ -57,7 +60,7 @@ const char* TypeNameOf(Tag t) { return TypeText(t); }
 
 bool Equals(const Value& a, const Value& b) {
   if (a.tag != b.tag) {
-    if (IsNumber(a) && IsNumber(b)) return AsDouble(a) == AsDouble(b);
+    if (IsNumber(a) && IsNumber(b)) return AsFloat(a) == AsFloat(b);
     return false;
   }
   switch (a.tag) {
@@ -117,7 +120,35 @@ SQVM::Value SQVM::TypeName(const Value& v) const { return type_names[static_cast
 
 SQVM::Value SQVM::Concat(const Value& a, const Value& b) {
   char left[64], right[64];
-  return Value::Obj(NewString(TextView(a, left), TextView(b, right)));
+  const std::string_view pieces[2] = {TextView(a, left), TextView(b, right)};
+  return Value::Obj(JoinStrings(pieces, 2));
+}
+
+SQVM::Value SQVM::ConcatRun(const Value& a, const Value& b, const std::vector<uint32_t>& code, uint32_t* pc,
+                            const Value* locals, const Value* constants) {
+  constexpr size_t kMaxPieces = 8;
+  char buffers[kMaxPieces][64];
+  std::string_view pieces[kMaxPieces];
+  size_t n = 0;
+  pieces[n] = TextView(a, buffers[n]);
+  ++n;
+  pieces[n] = TextView(b, buffers[n]);
+  ++n;
+  // Strings the pieces point into stay alive: they are held by locals and constants.
+  while (n < kMaxPieces && *pc + 1 < code.size() && OpOf(code[*pc + 1]) == Op::kAdd) {
+    const uint32_t word = code[*pc];
+    Value v;
+    switch (OpOf(word)) {
+      case Op::kGetLocal: v = locals[AOf(word)]; break;
+      case Op::kPushInt: v = Value::Integer(SBxOf(word)); break;
+      case Op::kPushConst: v = constants[BxOf(word)]; break;
+      default: return Value::Obj(JoinStrings(pieces, n));
+    }
+    pieces[n] = TextView(v, buffers[n]);
+    ++n;
+    *pc += 2;
+  }
+  return Value::Obj(JoinStrings(pieces, n));
 }
 
 SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
@@ -140,8 +171,7 @@ SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
   } else if (op == Op::kAdd && (a.tag == Tag::kString || b.tag == Tag::kString)) {
     return Concat(a, b);
   } else if (IsNumber(a) && IsNumber(b)) {
-    const float x = a.tag == Tag::kInteger ? static_cast<float>(a.i) : a.f;
-    const float y = b.tag == Tag::kInteger ? static_cast<float>(b.i) : b.f;
+    const float x = AsFloat(a), y = AsFloat(b);
     switch (op) {
       case Op::kAdd: return Value::Float(x + y);
       case Op::kSub: return Value::Float(x - y);
@@ -154,10 +184,28 @@ SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
   Fail(std::string("cannot apply '") + OpText(op) + "' to '" + TypeText(a.tag) + "' and '" + TypeText(b.tag) + "'");
 }
 
+SQVM::Value SQVM::Binary(Op op, const Value& a, const Value& b) {
+  switch (op) {
+    case Op::kEq: return Value::Bool(Equals(a, b));
+    case Op::kNe: return Value::Bool(!Equals(a, b));
+    case Op::kLt: return Value::Bool(Compare(a, b) == -1);
+    case Op::kLe: {
+      const int c = Compare(a, b);
+      return Value::Bool(c == -1 || c == 0);
+    }
+    case Op::kGt: return Value::Bool(Compare(a, b) == 1);
+    case Op::kGe: {
+      const int c = Compare(a, b);
+      return Value::Bool(c == 1 || c == 0);
+    }
+    default: return Arith(op, a, b);
+  }
+}
+
 int SQVM::Compare(const Value& a, const Value& b) {
   if (a.tag == Tag::kInteger && b.tag == Tag::kInteger) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
   if (IsNumber(a) && IsNumber(b)) {
-    const double x = AsDouble(a), y = AsDouble(b);
+    const float x = AsFloat(a), y = AsFloat(b);
     if (x < y) return -1;
     if (x > y) return 1;
     if (x == y) return 0;
@@ -288,25 +336,37 @@ bool SQVM::In(const Value& key, const Value& container) {
 
 bool SQVM::ForEachStep(Value* slots) {
   const Value& c = slots[0];
-  uint32_t position = slots[1].tag == Tag::kInteger ? static_cast<uint32_t>(slots[1].i) : 0;
+  Value& state = slots[1];
+  if (c.tag == Tag::kTable) {
+    // The state: from and limit in the payload, the hint beside it; null before the first step.
+    Table::Walk walk;
+    if (state.IsNull()) {
+      walk.limit = c.t->next_order;
+    } else {
+      walk.from = static_cast<uint32_t>(state.bits);
+      walk.limit = static_cast<uint32_t>(state.bits >> 32);
+      walk.hint = state.aux;
+    }
+    const bool more = c.t->Next(&walk, &slots[2], &slots[3]);
+    state.tag = Tag::kInteger;
+    state.bits = uint64_t{walk.limit} << 32 | walk.from;
+    state.aux = walk.hint;
+    return more;
+  }
+  uint32_t position = state.tag == Tag::kInteger ? static_cast<uint32_t>(state.i) : 0;
   switch (c.tag) {
     case Tag::kArray:
       if (position >= c.a->items.size()) return false;
       slots[2] = Value::Integer(static_cast<int32_t>(position));
       slots[3] = c.a->items[position];
-      ++position;
       break;
     case Tag::kString:
       if (position >= c.s->size) return false;
       slots[2] = Value::Integer(static_cast<int32_t>(position));
       slots[3] = Value::Integer(static_cast<uint8_t>(c.s->data[position]));
-      ++position;
-      break;
-    case Tag::kTable:
-      if (!c.t->Next(&position, &slots[2], &slots[3])) return false;
       break;
     default: Fail(std::string("cannot iterate over a '") + TypeText(c.tag) + "'");
   }
-  slots[1] = Value::Integer(static_cast<int32_t>(position));
+  state = Value::Integer(static_cast<int32_t>(position + 1));
   return true;
 }

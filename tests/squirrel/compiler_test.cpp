@@ -344,6 +344,13 @@ TEST(SquirrelCompiler, ErrorPositions) {
       {"function f(a, a) {}", "duplicate parameter 'a'", 1, 15},
       {"function f(a = 1) {}", "default parameters are not supported", 1, 14},
       {"local g = function() : (z) {}", "'z' is not a local variable", 1, 25},
+      // No list of the grammar ends in a comma: free variables, parameters and arguments alike.
+      {"local z; local g = function() : (z,) {}", "expected a name", 1, 36},
+      {"local g = function(a, b,) {}", "expected a name", 1, 25},
+      {"function f(a,) {}", "expected a name", 1, 14},
+      {"f(1, 2,)", "expected a name", 1, 8},
+      {"o.m(1,)", "expected a name", 1, 7},
+      {"f(,)", "unexpected ','", 1, 3},
       {"switch (a) { default: x = 1\n case 1: y = 2 }", "'default' must be the last label", 2, 2},
       {"a = (1", "expected ')'", 1, 7},
       {"a = ", "unexpected end of input", 1, 5},
