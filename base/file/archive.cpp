@@ -5,6 +5,7 @@
 #include "base/memory/allocator.h"
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
+#include "platform/win32/kernel.h"
 
 #include <bit>
 #include <cstring>
@@ -138,20 +139,30 @@ bool CArchive::Load(const std::string& path) {
   Clear();
   CNormalFile file;
   bool ok = false;
+  m_LoadFailure = LoadFailure::kUnreadable;
   if (file.Load(GetFullPath(path)) == 1) {
     const std::uint32_t size = file.GetSize();
+    if (size == 0) m_LoadFailure = LoadFailure::kDamaged;
     if (size != 0xFFFFFFFFu && size != 0) {
       auto* blob = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
       if (blob != nullptr) {
         CZip zip;
-        if (file.Read(blob, 1, size) == size && zip.SetCompressed(blob, size) && zip.Uncompress()) {
-          m_Buffer.assign(zip.GetUncompressed(), zip.GetUncompressed() + zip.GetUncompressedSize());
-          ok = true;
+        if (file.Read(blob, 1, size) == size) {
+          if (zip.SetCompressed(blob, size) && zip.Uncompress()) {
+            m_Buffer.assign(zip.GetUncompressed(), zip.GetUncompressed() + zip.GetUncompressedSize());
+            ok = true;
+          } else {
+            m_LoadFailure = LoadFailure::kDamaged;
+          }
         }
         CAllocatorManager::Free(blob);
       }
     }
+  } else {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) m_LoadFailure = LoadFailure::kMissing;
   }
+  if (ok) m_LoadFailure = LoadFailure::kNone;
   if (!ok) m_Buffer.clear();
   SetStoring(storing);
   return ok;

@@ -85,8 +85,13 @@ class CArchive : public IArchive {
 
   IArchive& Clear() override;
   // Reads a plain disk file (paks are not consulted) holding one blob. False, with the archive empty and
-  // its direction as before, when the file cannot be opened, read or decoded.
+  // its direction as before, when the file cannot be opened, read or decoded; GetLoadFailure tells which.
   bool Load(const std::string& path) override;
+  // Why the last Load failed: kNone when it loaded (or none ran); kMissing when there is no such file;
+  // kUnreadable when a file is there but could not be opened or read (no access, a folder, an input error):
+  // nothing is known of its content; kDamaged when it was read whole and holds no blob (empty, undecodable).
+  enum class LoadFailure { kNone, kMissing, kUnreadable, kDamaged };
+  LoadFailure GetLoadFailure() const { return m_LoadFailure; }
   // Compresses first, writes a temporary file in the same folder, flushes it and renames it over the old
   // file. False on any failure, with the old file untouched. Missing folders are created.
   bool Save(const std::string& path) override;
@@ -141,6 +146,7 @@ class CArchive : public IArchive {
   std::uint32_t m_Position = 0;
   bool m_bUnderrun = false;
   bool m_bDamaged = false;
+  LoadFailure m_LoadFailure = LoadFailure::kNone;
 };
 
 }  // namespace VaduZiriZOV4er::Base::File

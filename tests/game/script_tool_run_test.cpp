@@ -5,6 +5,7 @@
 // the block) and the program still ends; the switch in other letters starts the ordinary game.
 #include "program_harness.h"
 #include "story_test_files.h"
+#include "support/log_text.h"
 #include "support/snapshot.h"
 #include "talk/script/script_tool.h"
 
@@ -94,8 +95,7 @@ class ScriptToolRun : public ::testing::Test {
     return line;
   }
   std::string Log() {
-    std::ifstream in(root_ / "data" / "Dunmel" / "log.txt", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return orvane_test::ReadLogText(root_ / "data" / "Dunmel" / "log.txt");
   }
 
   fs::path root_;
