@@ -781,6 +781,8 @@ void CApp::_DrawFrame(bool overlay) {
   if (m_pScenario) m_pScenario->Draw();
   if (m_pMovie) _DrawMovie();
   if (overlay && m_pDebugLayer) m_pDebugLayer->Draw();
+  if (auto* window = dynamic_cast<VaduZiriZOV4er::Base::AppFrame::CGameWindow*>(m_pOwner->GetWindow()))
+    m_FullScreenStrip.Draw(*window, m_hWnd);
   m_DrawFrame.EndScene();
   // Only a presented frame counts towards the overlay's frame rate.
   if (m_DrawFrame.Present() && overlay && m_pDebugLayer) m_pDebugLayer->Measure();

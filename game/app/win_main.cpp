@@ -170,8 +170,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     // A game without its window would run unseen: the player is told why, and the start counts as failed.
     std::string why = platform::sdl::LastVideoFailure();
     if (why.empty()) why = "the window could not be made";
-    std::fprintf(stderr, "orvane: no game window (%s); the game needs a display (DISPLAY) or SDL_VIDEODRIVER\n",
-                 why.c_str());
+    std::fprintf(stderr, "orvane: no game window: %s\n", why.c_str());
     noWindow = true;
   }
   // The manager is gone only when another thread has called exit() (a fatal error of a library's own

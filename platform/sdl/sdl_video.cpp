@@ -529,6 +529,23 @@ bool AcquireVideo(std::string* failure) {
     if (failure != nullptr) *failure = why;
     return false;
   }
+  // Without a display SDL falls back to a driver that shows nothing (offscreen): a window there would run
+  // unseen. Such a driver serves only when it was asked for by name (SDL_VIDEODRIVER, as runs without a person
+  // do).
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if ((asked == nullptr || asked[0] == '\0') && chosen != nullptr &&
+      (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* display = std::getenv("DISPLAY");
+    const std::string why = std::string("SDL video: no display (") +
+                            (display != nullptr && display[0] != '\0' ? "DISPLAY " + std::string(display) + " cannot be opened"
+                                                                        : std::string("DISPLAY is not set")) +
+                            "; SDL found only its " + chosen + " driver, which shows nothing)";
+    NoteVideoFailure(why);
+    if (failure != nullptr) *failure = why;
+    return false;
+  }
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
     EndProcessOnDisplayLoss();
     NoteDestroyedWindows();

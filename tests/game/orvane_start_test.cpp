@@ -245,7 +245,7 @@ TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsTheProgram) {
         });
         RunProgram(IDOK, 0, nullptr);
       },
-      ::testing::ExitedWithCode(1), "orvane: no game window \\(the window could not be made\\)");
+      ::testing::ExitedWithCode(1), "orvane: no game window: the window could not be made");
   const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_NE(log.find("\r\nCAppBase::ThreadProc() ウィンドウ作成に失敗しました\r\n"), std::string::npos) << log;
 }

@@ -137,10 +137,16 @@ TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
       {{"--scenario", source}, 1, {"is a scenario source", "orvane-scenario compile " + source}},
       {{"--sound", "bgm/no-such-sound.ogg"}, 1, {"cannot play the sound", "no-such-sound.ogg"}},
       {{"--movie", "movie/no-such-movie.wmv"}, 1, {"cannot play the movie", "no-such-movie.wmv"}},
-      // No display: no window can be made, and the game does not run on unseen.
+      // No display: no window can be made, and the game does not run on unseen (SDL's fallback to a driver that
+      // shows nothing is refused when no driver was asked for), nor when the driver asked for cannot start.
       {{"--scenario", (run.Root() / "test.txt").string()},
        1,
-       {"no game window", "SDL video", "DISPLAY"},
+       {"no game window: SDL video: no display (DISPLAY is not set"},
+       false,
+       {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}},
+      {{"--scenario", (run.Root() / "test.txt").string()},
+       1,
+       {"no game window: SDL video: "},
        false,
        {"SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY="}},
   };
