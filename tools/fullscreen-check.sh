@@ -18,18 +18,26 @@
 #     for): the window must be 800 x 600 again and wholly on the screen, and the screen mode the game keeps (what
 #     the settings screen shows, saved when it ends) must be WINDOW (0). The screenshot shows the window then.
 #     Needs xvfb, x11-utils, openbox and wmctrl.
+#   tools/fullscreen-check.sh --strip-window [screenshot.png]
+#     The same check for the game's own way out: the pointer at the top edge drops the caption strip down, and a
+#     click on its WINDOW button must give back the window in the same way (the screenshot shows the strip).
+#     Needs xdotool too.
 #
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 set -euo pipefail
 game=0
 restore=0
-if [ "${1:-}" = "--desktop-restore" ]; then
-  restore=1
-  game=1
-  type=12
-  out=$(realpath -m "${2:-fullscreen-desktop-restore.png}")
-  set --
-fi
+leave=""
+case "${1:-}" in
+  --desktop-restore | --strip-window)
+    restore=1
+    game=1
+    type=12
+    leave=${1#--}
+    out=$(realpath -m "${2:-fullscreen-$leave.png}")
+    set --
+    ;;
+esac
 cd "$(dirname "$0")/.."
 build=${ORVANE_BUILD:-build}
 for tool in Xvfb xwd python3; do
@@ -74,9 +82,9 @@ if [ "$restore" = 1 ]; then
   # The client window's size and place on the screen: "width height x y".
   geometry() {
     local id
-    id=$(DISPLAY="$display" xwininfo -root -tree | awk '/"orvane"/ { print $1; exit }')
+    id=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | awk '/"orvane"/ { print $1; exit }')
     [ -n "$id" ] || return 1
-    DISPLAY="$display" xwininfo -id "$id" |
+    DISPLAY="$display" xwininfo -id "$id" 2>/dev/null |
       awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
            /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print w, h, x, y }'
   }
@@ -90,8 +98,22 @@ if [ "$restore" = 1 ]; then
   echo "full screen: window $full"
   [ "${full%% *}" = 1920 ] || { echo "FAILED: the game did not start in full screen" >&2; exit 1; }
   sleep 1
-  # The desktop takes full screen back.
-  DISPLAY="$display" wmctrl -r orvane -b remove,fullscreen
+  if [ "$leave" = desktop-restore ]; then
+    # The desktop takes full screen back.
+    DISPLAY="$display" wmctrl -r orvane -b remove,fullscreen
+  else
+    # The strip drops down at the top edge; its WINDOW button is the middle one of the three at its right end
+    # (each four strip heights wide): 800 x 600 shown as 1440 x 1080 from x 240, so about x 1360.
+    command -v xdotool >/dev/null || { echo "missing xdotool" >&2; exit 1; }
+    DISPLAY="$display" xdotool mousemove 960 300
+    sleep 0.5
+    DISPLAY="$display" xdotool mousemove 960 0
+    sleep 0.5
+    DISPLAY="$display" xdotool mousemove 1360 20
+    sleep 2
+    DISPLAY="$display" xwd -root -silent > "$out.xwd"
+    DISPLAY="$display" xdotool click 1
+  fi
   after=""
   for _ in $(seq 50); do
     sleep 0.2
@@ -100,14 +122,14 @@ if [ "$restore" = 1 ]; then
   done
   sleep 1
   after=$(geometry || true)
-  DISPLAY="$display" xwd -root -silent > "$out.xwd"
+  [ "$leave" = desktop-restore ] && DISPLAY="$display" xwd -root -silent > "$out.xwd"
   kill -TERM "$check"   # SIGTERM ends the game without asking; it saves its settings record
   wait "$check" || true
   check=""
   mode=$("$build/tools/orvane-settings" | sed -n 's/.*screen mode \([0-9]*\).*/\1/p')
   tools/xwd-to-png.py "$out.xwd" "$out"
   rm -f "$out.xwd"
-  echo "after the desktop's remove-full-screen: window $after, screen mode kept $mode; screenshot: $out"
+  echo "after $leave: window $after, screen mode kept $mode; screenshot: $out"
   read -r w h x y <<<"$after"
   if [ "$w" != 800 ] || [ "$h" != 600 ] || [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1920 ] ||
      [ $((y + h)) -gt 1080 ] || [ "$mode" != 0 ]; then
