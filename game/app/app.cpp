@@ -583,7 +583,7 @@ void CApp::_Prepare() {
     if (toolMode || sceneScriptGiven) {
       JumpScene(SCENE_BEGIN_SCRIPT, 0, 0);
     } else if (openScene >= 0) {
-      VaduZiriZOV4er::DebugPrintAlways("CApp: the start opens %s", SceneName(openScene));
+      VaduZiriZOV4er::DebugPrintLog("CApp: the start opens %s", SceneName(openScene));
       JumpScene(static_cast<SceneId>(openScene), 0, 0);
     } else if (m_Config.GetGlobal(GI_STARTED_BEFORE) == 0) {
       JumpScene(SCENE_START_UP, 1, 0);
