@@ -37,8 +37,7 @@ start_wm() {
   command -v openbox >/dev/null || { echo "missing openbox (tools/install-deps.sh installs it)" >&2; return 1; }
   DISPLAY="$display" openbox --sm-disable >"$1/openbox.log" 2>&1 &
   wm=$!
-  local n
-  for n in $(seq 100); do
+  for _ in $(seq 100); do
     DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     kill -0 "$wm" 2>/dev/null || break
     sleep 0.1

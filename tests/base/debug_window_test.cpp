@@ -207,11 +207,17 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   DebugPrintAlways("%s", "100% sure");
   DebugPrintAlways("%s", "");
   DebugPrintAlways("%s", std::string(2000, 'x').c_str());
+  // Progress traces are always in the log, but reach the debugger output (the terminal) only with debug output
+  // on, so that without it the terminal holds the warnings and errors alone.
+  DebugPrintLog("%s", "trace while off");
+  SetDebugPrintEnabled(true);
+  DebugPrintLog("%s", "trace while on");
+  SetDebugPrintEnabled(false);
   window.DetachSink();
   DebugPrintAlways("%s", "not for the window");
 
   const std::vector<std::string> expected = {"shown 1", "two line feeds\n", "100% sure", "",
-                                             std::string(1024, 'x')};
+                                             std::string(1024, 'x'), "trace while on"};
   std::vector<std::string> logged = capture.Lines();
   ASSERT_GE(logged.size(), expected.size());
   logged.resize(expected.size());
@@ -222,29 +228,7 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   EXPECT_EQ(text.find("not for the window"), std::string::npos);
   EXPECT_NE(text.find("\n100% sure\n\n" + std::string(1024, 'x') + "\n"), std::string::npos);
   EXPECT_NE(text.find("two line feeds\n\n100% sure"), std::string::npos);
-}
-
-// Progress traces are always in the log, but reach the debugger output (the terminal) only with debug output
-// on, so that without it the terminal holds the warnings and errors alone.
-TEST_F(DebugWindowTest, ProgressTracesGoToTheLogAndToTheTerminalOnlyInDebugMode) {
-  orvane_test::DebugCapture capture;
-  CDebugWindow window(folder_.SystemPath());
-  window.AttachSink();
-  window.SetLogging(true);
-  window.OpenLog();
-  capture.Clear();
-  DebugPrintLog("%s", "trace while off");
-  DebugPrintAlways("%s", "error while off");
-  SetDebugPrintEnabled(true);
-  DebugPrintLog("%s", "trace while on");
-  SetDebugPrintEnabled(false);
-  window.DetachSink();
-  window.CloseLog();
-  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"error while off", "trace while on"}));
-  const std::vector<std::string> lines = SplitLf(ReadFile(folder_.Path() / "log.txt"));
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 4),
-            (std::vector<std::string>{"trace while off", "error while off", "trace while on"}));
+  EXPECT_NE(text.find("\ntrace while off\ntrace while on\n"), std::string::npos);
 }
 
 TEST_F(DebugWindowTest, FailedReopenIsRetriedAtTheNextLine) {
