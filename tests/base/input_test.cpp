@@ -233,10 +233,10 @@ TEST_F(InputTest, KeyboardFramesFromSdlKeyEvents) {
 }
 
 // A key or button pressed and let go between two frames (a tap shorter than a frame) is pushed down in the next
-// frame, up in the one after, and quiet then; the keyboard's codes and the mouse's buttons alike.
+// frame, up in the one after, and quiet then: the keyboard's codes and the buttons it reads alike (the mouse's
+// own clicks between two frames are in MouseFramesFromMessages).
 TEST_F(InputTest, ATapBetweenTwoFramesCountsAsOnePush) {
   ASSERT_TRUE(keyboard_.Create(&window_));
-  ASSERT_TRUE(mouse_.Create());
   auto keyTap = [&](SDL_Scancode sc) {
     ASSERT_TRUE(platform::testing::PushKey(hwnd_, sc, true));
     ASSERT_TRUE(platform::testing::PushKey(hwnd_, sc, false));
@@ -261,7 +261,6 @@ TEST_F(InputTest, ATapBetweenTwoFramesCountsAsOnePush) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     keyboard_.Update();
-    mouse_.Update();
     c.tap();
     EXPECT_TRUE(keyboard_.Update());
     EXPECT_EQ(keyboard_.GetState(c.code), 1);
@@ -271,12 +270,13 @@ TEST_F(InputTest, ATapBetweenTwoFramesCountsAsOnePush) {
     EXPECT_TRUE(keyboard_.Update());
     EXPECT_EQ(keyboard_.GetState(c.code), 0);
   }
-  // The mouse's own buttons, from the window's messages.
-  buttonTap(SDL_BUTTON_LEFT);
-  EXPECT_TRUE(mouse_.Update());
-  EXPECT_TRUE(mouse_.IsLeftPushDown());
-  EXPECT_TRUE(mouse_.Update());
-  EXPECT_TRUE(mouse_.IsLeftPushUp());
+  // A tap while the window is inactive is not kept for its return.
+  SendMessageA(hwnd_, WM_ACTIVATE, WA_INACTIVE, 0);
+  keyTap(SDL_SCANCODE_ESCAPE);
+  keyboard_.Update();
+  SendMessageA(hwnd_, WM_ACTIVATE, WA_ACTIVE, 0);
+  keyboard_.Update();
+  EXPECT_EQ(keyboard_.GetState(VK_ESCAPE), 0);
 }
 
 TEST_F(InputTest, KeyboardMouseButtonsFollowTheSwap) {
