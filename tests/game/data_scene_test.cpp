@@ -10,6 +10,7 @@
 #include "game/app/app.h"
 #include "game/story/story_slots.h"
 #include "platform/testing.h"
+#include "platform/win32/input.h"
 #include "platform/win32/path.h"
 #include "support/debug_capture.h"
 #include "talk/record/setting_index.h"
