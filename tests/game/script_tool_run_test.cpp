@@ -136,13 +136,15 @@ TEST_F(ScriptToolRun, WithoutNamesPlaysTheOneInTheBlockAndPassesOverOneThatCanno
   EXPECT_NE(Log().find("CExecuteScriptToolScene"), std::string::npos);
 }
 
-TEST_F(ScriptToolRun, TheSwitchInOtherLettersStartsTheOrdinaryGame) {
+// The switch is taken only as written: in other letters it is an argument the game does not take, so the start
+// is refused (exit code 2, with the usage) and tool mode never comes on.
+TEST_F(ScriptToolRun, TheSwitchInOtherLettersIsRefusedWithoutToolMode) {
   WriteName(Scenario("b"));
-  ASSERT_EQ(Run({"script_tool_execute", Scenario("a")}, {"ORVANE_FRAME_REPORT=1:" + (root_ / "report.txt").string()}), 0);
+  ASSERT_EQ(Run({"script_tool_execute", Scenario("a")}, {"ORVANE_FRAME_REPORT=1:" + (root_ / "report.txt").string()}), 2);
   const std::vector<std::uint8_t> block = Block();
   EXPECT_EQ(block[CScriptToolInterface::kToolStartedOffset], 0);
   EXPECT_EQ(block[CScriptToolInterface::kExitOffset], 0);
-  EXPECT_EQ(block[CScriptToolInterface::kAttachedOffset], 0) << "cleared at the exit";
+  EXPECT_EQ(block[CScriptToolInterface::kAttachedOffset], 0);
   EXPECT_EQ(Line(block), 0);
   EXPECT_EQ(Name(block), Scenario("b"));
 }
