@@ -182,7 +182,7 @@ TEST(StartFailure, HelpPrintsTheUsageAndEndsWithZero) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("usage: orvane", 0), 0u) << lines[0];
     const char* names[] = {"--scene ", "--scenario ", "--sound ", "--movie ", "--scene-script ",
-                           "SCRIPT_TOOL_EXECUTE ", "--help", "DISPLAY ", "XDG_DATA_HOME ", "XDG_RUNTIME_DIR ",
+                           "SCRIPT_TOOL_EXECUTE ", "-h, --help ", "DISPLAY ", "XDG_DATA_HOME ", "XDG_RUNTIME_DIR ",
                            "SDL_VIDEODRIVER ", "SDL_AUDIODRIVER ", "SDL_RENDER_DRIVER ", "ORVANE_MESSAGEBOX_ANSWER ",
                            "ORVANE_INPUT ", "ORVANE_SNAPSHOT ", "ORVANE_FIXED_CLOCK ", "ORVANE_SKIP_START_SCENES ",
                            "ORVANE_FRAME_REPORT ", "ORVANE_RENDER_THREADS ", "ORVANE_SCRIPT_TOOL_BLOCK "};
