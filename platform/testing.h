@@ -41,6 +41,11 @@ int TimerPeriodCount();
 // the call fail. Pass nullptr to remove it.
 void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t requested)> hook);
 
+// Refuses CreateFileA of the native paths the hook names with ERROR_ACCESS_DENIED, as the system refuses a file
+// the user may not read or write (tests run as root, whom permission bits do not stop); renames and deletes
+// still work, as they do for such a file. Pass nullptr to remove it.
+void SetOpenDenied(std::function<bool(const std::string& nativePath)> hook);
+
 // Replaces the free-space query of GetDiskFreeSpaceExA: gets the path as given, stores the bytes free and
 // returns true, or false to make the query fail. Pass nullptr to restore the real query.
 void SetDiskFreeSpace(std::function<bool(const std::string& path, std::uint64_t* freeBytes)> hook);

@@ -11,16 +11,41 @@
 #     On the 4:3 types the game's 1280 x 720 layout fills the upper three quarters of its picture (the band below
 #     is a lower-band picture's): type 12 shows the sample scenario's 1440 x 810 at the top of a centred 1440 x 1080
 #     picture, black below and between black bars at the sides.
+#   tools/fullscreen-check.sh --desktop-restore [screenshot.png]
+#     A check that passes or fails (exit code 0 or 1): with a window manager (openbox) on the virtual screen, the
+#     game started full screen in window type 12 (800 x 600) goes back to a window when the desktop takes its
+#     full-screen state away (the window manager's "remove full screen", as wmctrl -b remove,fullscreen asks
+#     for): the window must be 800 x 600 again and wholly on the screen, and the screen mode the game keeps (what
+#     the settings screen shows, saved when it ends) must be WINDOW (0). The screenshot shows the window then.
+#     Needs xvfb, x11-utils, openbox and wmctrl.
+#   tools/fullscreen-check.sh --strip-window [screenshot.png]
+#     The same check for the game's own way out: the pointer at the top edge drops the caption strip down, and a
+#     click on its WINDOW button must give back the window in the same way (the screenshot shows the strip).
+#     Needs xdotool too.
 #
 # ORVANE_BUILD names the build folder (default build); ORVANE_NO_BUILD=1 uses it as it is, without building.
 set -euo pipefail
+game=0
+restore=0
+leave=""
+case "${1:-}" in
+  --desktop-restore | --strip-window)
+    restore=1
+    game=1
+    type=12
+    leave=${1#--}
+    out=$(realpath -m "${2:-fullscreen-$leave.png}")
+    set --
+    ;;
+esac
 cd "$(dirname "$0")/.."
 build=${ORVANE_BUILD:-build}
 for tool in Xvfb xwd python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb x11-utils python3)" >&2; exit 1; }
 done
-game=0
-if [ "${1:-}" = "--game" ]; then
+if [ "$restore" = 1 ]; then
+  :
+elif [ "${1:-}" = "--game" ]; then
   game=1
   type=${2:?window type}
   out=$(realpath -m "${3:-fullscreen-type${type}.png}")
@@ -41,10 +66,79 @@ fi
 . tools/xvfb-lib.sh
 work=$(mktemp -d)
 xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+wm=""
+check=""
+trap '[ -n "$check" ] && kill -TERM "$check" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null;
+      [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb 1920x1080x24 "$work"
 # Every run in a user data folder of this check's own.
 private_user_data "$work"
+if [ "$restore" = 1 ]; then
+  command -v wmctrl >/dev/null || { echo "missing wmctrl (tools/install-deps.sh installs it)" >&2; exit 1; }
+  start_wm "$work"
+  "$build/tools/orvane-settings" screen-mode=32 window-type="$type" global4=1 >/dev/null
+  (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" ./orvane --scenario scr/sample.txt) 2>"$work/stderr" &
+  check=$!
+  # The client window's size and place on the screen: "width height x y".
+  geometry() {
+    local id
+    id=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | awk '/"orvane"/ { print $1; exit }')
+    [ -n "$id" ] || return 1
+    DISPLAY="$display" xwininfo -id "$id" 2>/dev/null |
+      awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+           /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print w, h, x, y }'
+  }
+  full=""
+  for _ in $(seq 300); do
+    full=$(geometry || true)
+    [ "${full%% *}" = 1920 ] && break
+    kill -0 "$check" 2>/dev/null || { echo "FAILED: the game ended before its window showed" >&2; cat "$work/stderr" >&2; exit 1; }
+    sleep 0.2
+  done
+  echo "full screen: window $full"
+  [ "${full%% *}" = 1920 ] || { echo "FAILED: the game did not start in full screen" >&2; exit 1; }
+  sleep 1
+  if [ "$leave" = desktop-restore ]; then
+    # The desktop takes full screen back.
+    DISPLAY="$display" wmctrl -r orvane -b remove,fullscreen
+  else
+    # The strip drops down at the top edge; its WINDOW button is the middle one of the three at its right end
+    # (each four strip heights wide): 800 x 600 shown as 1440 x 1080 from x 240, so about x 1360.
+    command -v xdotool >/dev/null || { echo "missing xdotool" >&2; exit 1; }
+    DISPLAY="$display" xdotool mousemove 960 300
+    sleep 0.5
+    DISPLAY="$display" xdotool mousemove 960 0
+    sleep 0.5
+    DISPLAY="$display" xdotool mousemove 1360 20
+    sleep 2
+    DISPLAY="$display" xwd -root -silent > "$out.xwd"
+    DISPLAY="$display" xdotool click 1
+  fi
+  after=""
+  for _ in $(seq 50); do
+    sleep 0.2
+    after=$(geometry || true)
+    [ "${after%% *}" = 800 ] && break
+  done
+  sleep 1
+  after=$(geometry || true)
+  [ "$leave" = desktop-restore ] && DISPLAY="$display" xwd -root -silent > "$out.xwd"
+  kill -TERM "$check"   # SIGTERM ends the game without asking; it saves its settings record
+  wait "$check" || true
+  check=""
+  mode=$("$build/tools/orvane-settings" | sed -n 's/.*screen mode \([0-9]*\).*/\1/p')
+  tools/xwd-to-png.py "$out.xwd" "$out"
+  rm -f "$out.xwd"
+  echo "after $leave: window $after, screen mode kept $mode; screenshot: $out"
+  read -r w h x y <<<"$after"
+  if [ "$w" != 800 ] || [ "$h" != 600 ] || [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt 1920 ] ||
+     [ $((y + h)) -gt 1080 ] || [ "$mode" != 0 ]; then
+    echo "FAILED: the game must be an 800 x 600 window on the screen, in the screen mode WINDOW (0)" >&2
+    exit 1
+  fi
+  echo "passed"
+  exit 0
+fi
 if [ "$game" = 1 ]; then
   # The settings record the game reads at start (started before: the stored type, not the safe display).
   "$build/tools/orvane-settings" screen-mode=32 window-type="$type" global4=1
@@ -55,12 +149,14 @@ if [ "$game" = 1 ]; then
   DISPLAY="$display" xwd -root -silent > "$out.xwd"
   kill -TERM "$check"   # SIGTERM ends the game without asking
   wait "$check" || true
+  check=""
 else
   env -u SDL_VIDEODRIVER DISPLAY="$display" "$build/tools/orvane-present-check" "$width" "$height" 4 &
   check=$!
   sleep 2.5
   DISPLAY="$display" xwd -root -silent > "$out.xwd"
   wait "$check" || true
+  check=""
 fi
 tools/xwd-to-png.py "$out.xwd" "$out"
 rm -f "$out.xwd"

@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   clang
   liblua5.4-dev
-  xvfb x11-apps x11-utils xdotool
+  xvfb x11-apps x11-utils xdotool openbox wmctrl
   stress-ng
 )
 

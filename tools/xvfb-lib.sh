@@ -28,3 +28,20 @@ private_user_data() {
   mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
 }
+
+# start_wm WORKDIR: starts a window manager (openbox, from tools/install-deps.sh) on `display` and sets `wm` (its
+# process id) once it has taken the screen (its _NET_SUPPORTING_WM_CHECK window is on the root), so that windows
+# get frames and the desktop's states (full screen, minimised) as on a desktop. Fails when it does not within
+# ten seconds.
+start_wm() {
+  command -v openbox >/dev/null || { echo "missing openbox (tools/install-deps.sh installs it)" >&2; return 1; }
+  DISPLAY="$display" openbox --sm-disable >"$1/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the window manager did not start" >&2
+  return 1
+}

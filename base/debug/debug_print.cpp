@@ -12,7 +12,8 @@ namespace VaduZiriZOV4er {
 namespace Base::Auxiliary {
 namespace {
 
-void DefaultSink(const char* text) {
+void DefaultSink(const char* text, bool toDebugger) {
+  if (!toDebugger) return;
   std::string line = text;
   line += "\r\n";
   OutputDebugStringA(line.c_str());
@@ -21,11 +22,11 @@ void DefaultSink(const char* text) {
 std::atomic<DebugSink> g_sink{&DefaultSink};
 std::atomic<bool> g_enabled{false};
 
-void Emit(const char* format, va_list args) {
+void Emit(const char* format, va_list args, bool toDebugger = true) {
   char buffer[kDebugBufferSize];
   FormatDebugText(buffer, format, args);
   DebugSink sink = g_sink.load();
-  if (sink != nullptr) sink(buffer);
+  if (sink != nullptr) sink(buffer, toDebugger);
   platform::scripted::NoteLogLine(buffer);
 }
 
@@ -44,7 +45,7 @@ void SetDebugSink(DebugSink sink) { g_sink.store(sink != nullptr ? sink : &Defau
 
 void PrintDebugText(const char* text) {
   DebugSink sink = g_sink.load();
-  if (sink != nullptr) sink(text != nullptr ? text : "");
+  if (sink != nullptr) sink(text != nullptr ? text : "", true);
   platform::scripted::NoteLogLine(text != nullptr ? text : "");
 }
 
@@ -75,6 +76,13 @@ void DebugPrintAlways(const char* format, ...) {
   va_list args;
   va_start(args, format);
   Base::Auxiliary::Emit(format, args);
+  va_end(args);
+}
+
+void DebugPrintLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Base::Auxiliary::Emit(format, args, Base::Auxiliary::IsDebugPrintEnabled());
   va_end(args);
 }
 

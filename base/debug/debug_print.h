@@ -1,8 +1,11 @@
-// The two printf-style diagnostic calls of the whole system.
+// The printf-style diagnostic calls of the whole system.
 //
-// Both format into a 2,052-byte buffer with a formatter that writes at most 1,024 characters, drop one
-// trailing line feed and hand the text to the debug sink. DebugPrint does so only while debug output is
-// enabled; DebugPrintAlways always does (errors of every subsystem use it).
+// Each formats into a 2,052-byte buffer with a formatter that writes at most 1,024 characters, drops one
+// trailing line feed and hands the text to the debug sink. DebugPrint does so only while debug output is
+// enabled; DebugPrintAlways always does (errors and warnings of every subsystem use it). DebugPrintLog is for
+// the game's progress traces (story positions, flag changes, endings): always in the log, but on the debugger
+// output (the terminal) only while debug output is enabled, so that without "DebugMode" the terminal holds
+// warnings and errors only.
 #pragma once
 
 #include <cstdarg>
@@ -11,6 +14,7 @@ namespace VaduZiriZOV4er {
 
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugPrintLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace Base::Auxiliary {
 
@@ -19,9 +23,10 @@ namespace Base::Auxiliary {
 constexpr int kDebugBufferSize = 2052;
 void FormatDebugText(char* out, const char* format, va_list args);
 
-// Where formatted lines go. Until the debug window takes over, lines go to the debugger output followed by
-// CR LF. The enabled flag gates DebugPrint.
-using DebugSink = void (*)(const char* text);
+// Where formatted lines go, with whether the line is for the debugger output too (false for a progress trace
+// while debug output is disabled). Until the debug window takes over, lines go to the debugger output
+// followed by CR LF. The enabled flag gates DebugPrint.
+using DebugSink = void (*)(const char* text, bool toDebugger);
 void SetDebugSink(DebugSink sink);
 void SetDebugPrintEnabled(bool enabled);
 // Hands one finished line to the sink as it is (no formatting and none of the formatter's length cap).

@@ -2,10 +2,10 @@
 
 #include "base/app/initializer.h"
 #include "base/debug/debug_print.h"
-#include "base/file/script_reader.h"
 #include "base/templates/callback.h"
 #include "base/templates/singleton.h"
 #include "base/util/utility.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/file.h"
 
 #include <cstdio>
@@ -18,8 +18,8 @@ constexpr int kKeptRuns = 10;
 
 std::atomic<CDebugWindow*> g_pSinkTarget{nullptr};
 
-void DebugWindowSink(const char* text) {
-  if (CDebugWindow* target = g_pSinkTarget.load()) target->Print(text);
+void DebugWindowSink(const char* text, bool toDebugger) {
+  if (CDebugWindow* target = g_pSinkTarget.load()) target->Print(text, toDebugger);
 }
 
 struct LocalTime {
@@ -39,10 +39,42 @@ std::string EndOfProcessLine() {
                       t.hour, t.minute, t.second);
 }
 
-bool WriteText(File::CFile& file, const std::string& text) {
-  std::string line = text;
-  line += "\r\n";
-  return file.Write(line.data(), 1, static_cast<std::uint32_t>(line.size())) == line.size();
+// The log is for people: a line of the system's text goes to the file in UTF-8 with LF (see TextForPeople).
+bool WriteBytes(File::CFile& file, const std::string& bytes) {
+  return file.Write(bytes.data(), 1, static_cast<std::uint32_t>(bytes.size())) == bytes.size();
+}
+bool WriteText(File::CFile& file, const std::string& text) { return WriteBytes(file, platform::TextForPeople(text) + "\n"); }
+
+// The lines of the log file as they are on disk (UTF-8, or the system's code page in a log of an older version),
+// split at LF only with CR dropped: no byte of a line is taken for the first half of a two-byte character,
+// which in UTF-8 text would swallow the line end after it. False when the file cannot be read.
+bool ReadLogLines(const std::string& path, std::vector<std::string>* lines) {
+  File::CFile file;
+  if (!file.Load(path.c_str())) return false;
+  const std::uint32_t size = file.GetSize();
+  if (size == 0xFFFFFFFFu) return false;
+  std::string text(size, '\0');
+  if (size != 0 && file.Read(text.data(), 1, size) != size) return false;
+  lines->clear();
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines->push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines->push_back(line);
+  return true;
+}
+
+// A run header line: its first field (after leading blanks, up to a blank, tab or comma) is "###".
+bool CountsAsHeader(const std::string& line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  const std::size_t end = line.find_first_of(" \t,", start);
+  return line.compare(start, end == std::string::npos ? std::string::npos : end - start, "###") == 0;
 }
 
 }  // namespace
@@ -111,7 +143,7 @@ void CDebugWindow::Enable() {
   _EnsureWindow();
 }
 
-void CDebugWindow::Print(const char* text) {
+void CDebugWindow::Print(const char* text, bool toDebugger) {
   if (text == nullptr) text = "";
   const bool enabled = IsEnabled();
   if (enabled) _EnsureWindow();
@@ -123,12 +155,12 @@ void CDebugWindow::Print(const char* text) {
   if (!m_bLogging.load()) return;
   std::string line = text;
   if (m_bInLog) {
-    OutputDebugStringA((line + "\r\n").c_str());
+    if (toDebugger) OutputDebugStringA((line + "\r\n").c_str());
     return;
   }
   m_bInLog = true;
   OpenLog();
-  OutputDebugStringA((line + "\r\n").c_str());
+  if (toDebugger) OutputDebugStringA((line + "\r\n").c_str());
   _WriteLog(line);
   m_bInLog = false;
 }
@@ -192,18 +224,15 @@ void CDebugWindow::OpenLog() {
   const bool wasInLog = m_bInLog;
   m_bInLog = true;
 
-  File::CScriptReader reader;
+  std::vector<std::string> lines;
   bool opened;
-  if (!reader.Load(m_LogPath.c_str())) {
+  if (!ReadLogLines(m_LogPath, &lines)) {
     CreateDirectories(m_LogFolder);
     opened = m_LogFile.Create(m_LogPath.c_str(), true);
   } else {
     int headers = 0;
-    std::string field;
-    while (reader.ReadLine(&field, 1)) {
-      if (field == "###") ++headers;
-    }
-    if (headers > kKeptRuns) _TrimLog(reader, headers);
+    for (const std::string& line : lines) headers += CountsAsHeader(line) ? 1 : 0;
+    if (headers > kKeptRuns) _TrimLog(lines, headers);
     opened = m_LogFile.Create(m_LogPath.c_str(), false);
   }
   m_bInLog = wasInLog;
@@ -213,21 +242,16 @@ void CDebugWindow::OpenLog() {
   _WriteLog(RunHeaderLine());
 }
 
-void CDebugWindow::_TrimLog(File::CScriptReader& reader, int headers) {
+void CDebugWindow::_TrimLog(const std::vector<std::string>& lines, int headers) {
   std::string backupPath = RemoveDoubleBackslash(m_LogFolder + "\\" + "backup_log.txt");
   File::CFile backup;
   if (!backup.Create(backupPath.c_str(), true)) return;
-  if (!reader.Load(m_LogPath.c_str())) return;
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader.ReadRawLine(line)) lines.push_back(line);
-  // A text that ends with a line feed yields one more, empty, line that is not part of the log.
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
   int c = headers + 1;
   bool ok = true;
+  // The kept lines are copied byte for byte (they are in the file's form already).
   for (const std::string& l : lines) {
     if (l.size() > 5 && l.compare(0, 4, "### ") == 0) --c;
-    if (c <= kKeptRuns) ok = WriteText(backup, l) && ok;
+    if (c <= kKeptRuns) ok = WriteBytes(backup, l + "\n") && ok;
   }
   backup.Close();
   // One rename replaces the log, so the history is never missing in between; a failed copy keeps the old log.

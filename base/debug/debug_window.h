@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-namespace VaduZiriZOV4er::Base::File {
-class CScriptReader;
-}
-
 namespace VaduZiriZOV4er::Base::Auxiliary {
 
 class CDebugWindow : public AppFrame::CAppBase {
@@ -28,9 +24,9 @@ class CDebugWindow : public AppFrame::CAppBase {
   explicit CDebugWindow(const std::string& logFolder);
   ~CDebugWindow() override;
 
-  // Shows the text in the list (when enabled) and writes it to the debugger output and the log (when
-  // logging). The text is taken as it is.
-  void Print(const char* text);
+  // Shows the text in the list (when enabled) and writes it to the log and, unless toDebugger is false, to the
+  // debugger output (when logging). The text is taken as it is.
+  void Print(const char* text, bool toDebugger = true);
   void Enable();
   bool IsEnabled() const;
   void SetLogging(bool logging) { m_bLogging = logging; }
@@ -59,7 +55,7 @@ class CDebugWindow : public AppFrame::CAppBase {
  private:
   void _WriteLog(const std::string& line);
   bool _ReopenLog();
-  void _TrimLog(File::CScriptReader& reader, int headers);
+  void _TrimLog(const std::vector<std::string>& lines, int headers);
   // Runs the window the first time it is needed; never while the print lock is held, so a thread that
   // prints never waits for the window's thread with that lock.
   void _EnsureWindow();

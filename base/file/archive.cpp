@@ -5,6 +5,7 @@
 #include "base/memory/allocator.h"
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
+#include "platform/win32/kernel.h"
 
 #include <bit>
 #include <cstring>
@@ -155,6 +156,9 @@ bool CArchive::Load(const std::string& path) {
       }
       if (blob != nullptr) CAllocatorManager::Free(blob);
     }
+  } else {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) m_LoadResult = LoadResult::kUnopenable;
   }
   if (!ok) m_Buffer.clear();
   SetStoring(storing);

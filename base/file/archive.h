@@ -87,8 +87,24 @@ class CArchive : public IArchive {
   // Reads a plain disk file (paks are not consulted) holding one blob. False, with the archive empty and
   // its direction as before, when the file cannot be opened, read or decoded; GetLoadResult tells which.
   bool Load(const std::string& path) override;
-  enum class LoadResult { kLoaded, kMissing, kEmpty, kUnreadable, kUndecodable };
+  // kMissing: no such file; kUnopenable: a file is there but could not be opened (no access, a folder);
+  // kEmpty: it holds no bytes; kUnreadable: reading it failed; kUndecodable: read whole but holds no blob.
+  enum class LoadResult { kLoaded, kMissing, kUnopenable, kEmpty, kUnreadable, kUndecodable };
   LoadResult GetLoadResult() const { return m_LoadResult; }
+  // The same coarser: kNone when it loaded (or none ran); kMissing; kUnreadable when nothing is known of the
+  // content (it could not be opened or read); kDamaged when it was read whole and holds no blob.
+  enum class LoadFailure { kNone, kMissing, kUnreadable, kDamaged };
+  LoadFailure GetLoadFailure() const {
+    switch (m_LoadResult) {
+      case LoadResult::kLoaded: return LoadFailure::kNone;
+      case LoadResult::kMissing: return LoadFailure::kMissing;
+      case LoadResult::kUnopenable:
+      case LoadResult::kUnreadable: return LoadFailure::kUnreadable;
+      case LoadResult::kEmpty:
+      case LoadResult::kUndecodable: return LoadFailure::kDamaged;
+    }
+    return LoadFailure::kNone;
+  }
   // Compresses first, writes a temporary file in the same folder, flushes it and renames it over the old
   // file. False on any failure, with the old file untouched. Missing folders are created.
   bool Save(const std::string& path) override;

@@ -33,6 +33,10 @@ bool CKeyboardWin32API::Update() {
   m_Lock.Expire(m_Lock.mode == CInputLock::kTime ? m_Timer.GetTime() : 0);
   if (m_pWindow && !m_pWindow->IsActive()) {
     ClearSnapshots();
+    // Presses kept for the next look (taps between two frames) are dropped: none of them waits for the
+    // window's return.
+    BYTE drained[256];
+    GetKeyboardState(drained);
     return true;
   }
   m_Index ^= 1;

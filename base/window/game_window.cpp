@@ -166,6 +166,20 @@ LRESULT CGameWindow::HandleGameMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_SYSCOMMAND:
       return HandleSysCommand(wParam & 0xFFF0);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      // Over the shown strip a click is the strip's, not the game's: a left click on a button sends its command.
+      const auto y = static_cast<std::int16_t>(HIWORD(static_cast<DWORD_PTR>(lParam)));
+      if (!IsFullScreen() || !m_bMenuBarShown || y >= m_MenuBarHeight) return 0;
+      const int button = MenuBarButtonAt(static_cast<std::int16_t>(LOWORD(static_cast<DWORD_PTR>(lParam))), y);
+      static constexpr WPARAM kCommands[kMenuBarButtons] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+      if (msg == WM_LBUTTONUP && button >= 0) PostMessageA(m_hWnd, WM_SYSCOMMAND, kCommands[button], 0);
+      return 1;
+    }
     case WM_MOUSEMOVE:
       if (IsFullScreen()) {
         auto y = static_cast<std::int32_t>(HIWORD(static_cast<DWORD_PTR>(lParam)));
@@ -181,8 +195,23 @@ LRESULT CGameWindow::HandleGameMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
   }
 }
 
-// The strip is a window of its own without a picture on this platform: its state follows the pointer as on
-// the desktop the game was made for, and its messages reach the game window.
+RECT CGameWindow::MenuBarButtonRect(std::int32_t stripWidth, std::int32_t stripHeight, int button) {
+  const LONG width = 4 * stripHeight;
+  const LONG left = stripWidth - (kMenuBarButtons - button) * width;
+  return RECT{left, 0, left + width, stripHeight};
+}
+
+int CGameWindow::MenuBarButtonAt(std::int32_t x, std::int32_t y) const {
+  if (!m_bMenuBarShown) return -1;
+  for (int button = 0; button < kMenuBarButtons; ++button) {
+    const RECT r = MenuBarButtonRect(m_MenuBarWidth, m_MenuBarHeight, button);
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return button;
+  }
+  return -1;
+}
+
+// The strip is a window of its own without a picture on this platform (the game draws it): its state follows
+// the pointer as on the desktop the game was made for, and its messages reach the game window.
 void CGameWindow::ShowMenuBar() {
   std::uint32_t style = (m_Info.style & ~WS_VISIBLE) | WS_MAXIMIZE;
   RECT rect{0, 0, 0, 0};

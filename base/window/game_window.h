@@ -22,6 +22,17 @@ class CGameWindow : public CWindow {
   bool IsMenuBarShown() const { return m_bMenuBarShown; }
   HWND GetMenuBarHwnd() const { return m_hMenuBar; }
   std::int32_t GetMenuBarHeight() const { return m_MenuBarHeight; }
+  std::int32_t GetMenuBarWidth() const { return m_MenuBarWidth; }
+
+  // The strip's buttons at its right end, left to right: minimise, back to a window, close. The desktop does not
+  // draw the strip on this platform: the game draws them over its picture, and a click on one (the game
+  // window's client pixels under the strip) sends its command to the game window, as the strip's own buttons
+  // do on the desktop the game was made for.
+  static constexpr int kMenuBarButtons = 3;
+  // A button's rectangle in a strip of that size (each four strip heights wide).
+  static RECT MenuBarButtonRect(std::int32_t stripWidth, std::int32_t stripHeight, int button);
+  // The button under client point (x, y) of the shown strip; -1 for none.
+  int MenuBarButtonAt(std::int32_t x, std::int32_t y) const;
 
  private:
   // The game's own answers to the game window's messages (0: not answered).

@@ -583,7 +583,7 @@ void CApp::_Prepare() {
     if (toolMode || sceneScriptGiven) {
       JumpScene(SCENE_BEGIN_SCRIPT, 0, 0);
     } else if (openScene >= 0) {
-      VaduZiriZOV4er::DebugPrintAlways("CApp: the start opens %s", SceneName(openScene));
+      VaduZiriZOV4er::DebugPrintLog("CApp: the start opens %s", SceneName(openScene));
       JumpScene(static_cast<SceneId>(openScene), 0, 0);
     } else if (m_Config.GetGlobal(GI_STARTED_BEFORE) == 0) {
       JumpScene(SCENE_START_UP, 1, 0);
@@ -781,6 +781,8 @@ void CApp::_DrawFrame(bool overlay) {
   if (m_pScenario) m_pScenario->Draw();
   if (m_pMovie) _DrawMovie();
   if (overlay && m_pDebugLayer) m_pDebugLayer->Draw();
+  if (auto* window = dynamic_cast<VaduZiriZOV4er::Base::AppFrame::CGameWindow*>(m_pOwner->GetWindow()))
+    m_FullScreenStrip.Draw(*window, m_hWnd);
   m_DrawFrame.EndScene();
   // Only a presented frame counts towards the overlay's frame rate.
   if (m_DrawFrame.Present() && overlay && m_pDebugLayer) m_pDebugLayer->Measure();

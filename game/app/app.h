@@ -26,6 +26,7 @@
 #include "base/timer/fps_timer.h"
 #include "base/window/win_msg_hook.h"
 #include "game/scene/scene_id.h"
+#include "game/widget/full_screen_strip.h"
 #include "gamebase/text/edit_text_texture.h"
 #include "gamebase/texture/texture_pool.h"
 #include "graphics3d/device/draw_frame.h"
@@ -288,6 +289,8 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // The window refused the size of its type: the frame loop does not try again until the type changes.
   int m_RefusedWindowType = -1;
   std::unique_ptr<VaduZiriZOV4er::Base::Auxiliary::CDebugStringLayer3D> m_pDebugLayer;
+  // Full screen's caption strip, drawn over the frame while the window shows it.
+  CFullScreenStrip m_FullScreenStrip;
   std::unique_ptr<CSceneFactory> m_pSceneFactory;
   std::unique_ptr<VaduZiriZOV4er::Base::Graphics::Graphics3D::ITrans3DFactory> m_pTransFactory;
   std::unique_ptr<VaduZiriZOV4er::GameBase::CSceneTaskControl> m_pSceneControlOwned;

@@ -99,7 +99,7 @@ void CScenarioPlayer::_FollowButtons(GameLibrary::CTalkManager& talk) {
 
 void CScenarioPlayer::_Finish() {
   m_Finished = true;
-  DebugPrintAlways("CScenarioPlayer::Update() シナリオの再生が終わりました : %s", m_File.c_str());
+  DebugPrintLog("CScenarioPlayer::Update() シナリオの再生が終わりました : %s", m_File.c_str());
 }
 
 void CScenarioPlayer::Draw() {

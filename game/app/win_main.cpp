@@ -13,6 +13,7 @@
 #include "game/scene/logo_scene.h"
 #include "game/scene/scene_id.h"
 #include "talk/script/script_tool.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/dialog.h"
 #include "sound/directsound/direct_sound.h"
@@ -173,17 +174,23 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 
   auto* app = new CMyAppBase();
   SetRunningApp(app);
+  bool noWindow = false;
   if (!app->Run()) {
     // Without a game thread or window nothing would end the other threads (the debug window's, the
     // interval timers'): stop them so that the wait below returns.
     DebugPrintAlways("WinMain() ゲームの起動に失敗しました");
     if (auto* threads = Thread::CThreadManager::GetInstance()) threads->StopAll();
+    // A game without its window would run unseen: the player is told why, and the start counts as failed.
+    std::string why = platform::sdl::LastVideoFailure();
+    if (why.empty()) why = "the window could not be made";
+    std::fprintf(stderr, "orvane: no game window: %s\n", why.c_str());
+    noWindow = true;
   }
   // The manager is gone only when another thread has called exit() (a fatal error of a library's own
   // handler): the process is ending then, so nothing is left to wait for.
   if (auto* threads = Thread::CThreadManager::GetInstance()) threads->WaitAll();
   SetRunningApp(nullptr);
-  const int result = app->IsStartFailed() ? 1 : 0;
+  const int result = noWindow || app->IsStartFailed() ? 1 : 0;
   delete app;
 
   appMutex.Close();
@@ -221,12 +228,55 @@ int SceneIdOf(const std::string& text) {
   return -1;
 }
 
-// Takes the authors' switches of the command line; false (with one line on stderr) for a switch without its
-// file or an option the program does not know. Other arguments (the script tool's switch) are left to the
-// start-up object.
-bool TakeSwitches(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
+// Every switch and environment variable the program takes, one line each.
+const char kUsage[] =
+    "usage: orvane [--scene <id>] [--scenario <file> | --sound <file> | --movie <file> |\n"
+    "              --scene-script <file> [<function>]]\n"
+    "       orvane SCRIPT_TOOL_EXECUTE [<compiled scenario>...]\n"
+    "       orvane --help\n"
+    "Without arguments the game starts. Files are relative to the program folder (\\ or /) or absolute.\n"
+    "  --scene <id>              open that scene at once (a number or a name such as SCENE_CG_VIEW)\n"
+    "  --scenario <file>         play one compiled scenario in the game window (an authors' tool)\n"
+    "  --sound <file>            play one sound file, looping, in the game window\n"
+    "  --movie <file>            play one movie in the game window\n"
+    "  --scene-script <file> [<function>]  start the scripted frame on a scene script (\"main\" by default)\n"
+    "  SCRIPT_TOOL_EXECUTE [...]  script-tool mode: play the scenarios named (or the tool's) and end\n"
+    "  -h, --help                print this and end\n"
+    "Environment:\n"
+    "  DISPLAY                   the X display the window opens on\n"
+    "  XDG_DATA_HOME             the user data folder's parent (else ~/.local/share): saves, settings, log.txt\n"
+    "  XDG_RUNTIME_DIR           the folder of the single-instance locks (else /tmp/orvane-<uid>)\n"
+    "  SDL_VIDEODRIVER           SDL's video driver (dummy: no window, for runs without a person)\n"
+    "  SDL_AUDIODRIVER           SDL's audio driver (dummy: silent; disk: to SDL_DISKAUDIOFILE)\n"
+    "  SDL_RENDER_DRIVER         the SDL renderer that presents the pictures\n"
+    "  ORVANE_MESSAGEBOX_ANSWER  the answer of message boxes without a display (yes, no, ok, cancel)\n"
+    "  ORVANE_INPUT              scripted input of a run without a person (clicks, keys, text, waits)\n"
+    "  ORVANE_SNAPSHOT           <frame>:<file.bmp>[;...]: write presented frames as pictures\n"
+    "  ORVANE_FIXED_CLOCK        1: the clock moves one frame time per presented frame\n"
+    "  ORVANE_SKIP_START_SCENES  1: the start-up chooser and the logo go on at once\n"
+    "  ORVANE_FRAME_REPORT       <seconds>[:<file>]: report the frame rate after that time and end\n"
+    "  ORVANE_RENDER_THREADS     how many threads draw (1: all on the game thread)\n"
+    "  ORVANE_SCRIPT_TOOL_BLOCK  the name of the script tool's shared memory block\n";
+
+// Refuses the command line: one line saying why, then the usage, on stderr.
+bool Refuse(const std::string& why) {
+  std::fprintf(stderr, "orvane: %s\n%s", why.c_str(), kUsage);
+  return false;
+}
+
+// Takes the switches of the command line; false (with one line on stderr and the usage) for a switch without its
+// file, an option the program does not know or an argument it does not take. The script tool's switch, first,
+// makes the arguments after it the scenarios it plays (the start-up object reads them); *help is set for
+// --help (or -h), which prints the usage on stdout.
+bool TakeSwitches(int argc, char** argv, bool* help) {
+  const bool toolMode = argc > 1 && std::strcmp(argv[1], "SCRIPT_TOOL_EXECUTE") == 0;
+  for (int i = toolMode ? 2 : 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      *help = true;
+      return true;
+    }
     if (arg == "--scene") {
       // The scene's argument, unless the next argument is another switch. A refused one is logged once and the
       // start goes on as usual.
@@ -245,9 +295,8 @@ bool TakeSwitches(int argc, char** argv) {
     }
     if (found != nullptr) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        std::fprintf(stderr, "orvane: %s needs a file (for example %s %s)\n", found->name, found->name,
-                     found->set != nullptr ? "scr/sample.txt" : "scene/main.txt");
-        return false;
+        return Refuse(std::string(found->name) + " needs a file (for example " + found->name + " " +
+                      (found->set != nullptr ? "scr/sample.txt" : "scene/main.txt") + ")");
       }
       const std::string file = platform::Utf8ToCp932(argv[++i]);
       if (found->set != nullptr) {
@@ -259,11 +308,11 @@ bool TakeSwitches(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') function = argv[++i];
       found->setWithFunction(file, function);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr,
-                   "orvane: unknown option %s (the program takes --scenario, --sound or --movie, each with a file, "
-                   "--scene with a scene id, or --scene-script with a file and a function)\n",
-                   arg.c_str());
-      return false;
+      return Refuse("unknown option " + arg + " (the program takes --scenario, --sound or --movie, each with a file, "
+                    "--scene with a scene id, or --scene-script with a file and a function)");
+    } else if (!toolMode) {
+      // Only the script tool's mode names files without a switch.
+      return Refuse("unknown argument " + arg + " (a scenario is played with --scenario " + arg + ")");
     }
   }
   return true;
@@ -287,8 +336,11 @@ void UseFixedClock() {
 int OrvaneMain(int argc, char** argv) {
   // "--sound <file>", "--movie <file>", "--scenario <file>": play one sound file, one movie or one compiled
   // scenario in the game window; "--scene-script <file> [<function>]" starts the scripted frame on that scene
-  // script (authors' tools). A bad command line ends the program before anything starts.
-  if (!TakeSwitches(argc, argv)) return 2;
+  // script (authors' tools); "--help" prints the usage. A bad command line ends the program before anything
+  // starts.
+  bool help = false;
+  if (!TakeSwitches(argc, argv, &help)) return 2;
+  if (help) return 0;
   if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
     UseFixedClock();
   // The program tests' hook: the start-up chooser and the logo go on at once (see CLogoScene).

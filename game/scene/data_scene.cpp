@@ -339,6 +339,8 @@ void CDataScene::_StartEditing(int i) {
   edit.SetText(m_SlotRecords[static_cast<std::size_t>(i)]->m_Comment);
   edit.SetPos(LayoutPixels(kCommentX + kColumnStep * c, s), LayoutPixels(kCommentY + kRowStep * r, s));
   edit.BeginInput();
+  // A comment edited again goes on at its end: Backspace takes its last character, typing adds after it.
+  edit.MoveCaretToEnd();
   m_CommentButtons[i].PushDown();
   m_HoveredComment = i;
 }

@@ -109,7 +109,7 @@ void CGameMainScene::EndPlayViewRun() {
   }
   IntB(IB_SKIP_AHEAD) = 0;
   const int elapsed = static_cast<int>(timeGetTime() - static_cast<DWORD>(IntB(IB_SKIP_AHEAD_START)));
-  DebugPrintAlways("★選択肢＿経過時間：%d秒★", elapsed / 1000);
+  DebugPrintLog("★選択肢＿経過時間：%d秒★", elapsed / 1000);
   if (main != nullptr) main->GetCgImageManager()->EndShake(true);
 }
 

@@ -296,7 +296,7 @@ void CGameMainScene::_Launch(const char* format, const std::string& file) {
   CApp* app = GetMediator();
   if (app == nullptr) return;
   const int kind = m_PlayView ? GAME_MAIN_TALK_PLAY_VIEW : GAME_MAIN_TALK;
-  if (!m_PlayView) DebugPrintAlways(format, GetStep(), GetSub(), GetSub2());
+  if (!m_PlayView) DebugPrintLog(format, GetStep(), GetSub(), GetSub2());
   GameLibrary::CTalkManager* talk = m_PlayView                  ? app->m_pReplayTalkManager
                                     : IntB(IB_SKIP_AHEAD) == 0 ? app->m_pTalkManager
                                                                : m_SkipAheadTalk;

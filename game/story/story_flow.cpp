@@ -10,6 +10,7 @@
 
 using VaduZiriZOV4er::DebugPrint;
 using VaduZiriZOV4er::DebugPrintAlways;
+using VaduZiriZOV4er::DebugPrintLog;
 using namespace Story;
 using namespace StepTable;
 
@@ -26,6 +27,13 @@ const char* const kNoResult = "選択結果がありません";
 const char* const kOther = "OTHER";
 
 std::string File(const std::string& stem) { return "scr\\" + stem + ".txt"; }
+
+// An ending's line: "【", the ending's name, "ＥＮＤ】".
+bool IsEndingLine(const std::string& line) {
+  const std::string open = "【", end = "ＥＮＤ】";
+  return line.size() >= open.size() + end.size() && line.compare(0, open.size(), open) == 0 &&
+         line.compare(line.size() - end.size(), end.size(), end) == 0;
+}
 
 }  // namespace
 
@@ -170,7 +178,13 @@ CStoryFlow::Flow CStoryFlow::_RunRow(const Table& table, const Row& row, const D
             if (sub2) SetSub2(0);
             else SetSub(0);
             return Flow::kFinished;
-          case ActionOp::kDebug: DebugPrint("%s", table.files[a.file]); break;
+          case ActionOp::kDebug:
+            // An ending's line ("【...ＥＮＤ】") is the player's record of the ending reached: it is always logged.
+            if (IsEndingLine(table.files[a.file]))
+              DebugPrintLog("%s", table.files[a.file]);
+            else
+              DebugPrint("%s", table.files[a.file]);
+            break;
           case ActionOp::kSetGlobal: Config().SetGlobal(a.a, a.b); break;
           case ActionOp::kSetDay: SetDay(a.a); break;
           case ActionOp::kRouteChecks: UpdateRouteChecks(); break;

@@ -97,6 +97,12 @@ bool CEditTextTexture::BeginInput() {
   return true;
 }
 
+void CEditTextTexture::MoveCaretToEnd() {
+  _SetCaret(CharCount(m_Text));
+  _UpdateCaret();
+  _PlaceComposition();
+}
+
 void CEditTextTexture::EndInput() {
   m_IsInput = false;
   m_IsComposing = m_CompositionActive = false;

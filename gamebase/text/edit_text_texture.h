@@ -40,6 +40,8 @@ class CEditTextTexture : public Base::AppFrame::IWinMsgHook, public ITask {
 
   bool BeginInput();
   void EndInput();
+  // Puts the caret after the text's last character (a field opened over a text kept before goes on at its end).
+  void MoveCaretToEnd();
   std::string GetText() { return m_Text; }
   // No length limit and no caret change.
   void SetText(const std::string& text);

@@ -8,7 +8,9 @@
 #include "graphics2d/ddraw/direct_draw.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/system_report.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/hardware.h"
+#include "platform/win32/sysinfo.h"
 
 #include <cstdarg>
 
@@ -77,6 +79,7 @@ void CD3DDeviceCaps::_WriteSystemInfo() {
   SystemReportFacts facts;
   facts.programPath = GetModuleFilePath();
   facts.osVersionCode = GetOSVersionCode(&facts.servicePack);
+  facts.systemName = platform::SystemName();
   if (CCPUID* cpu = CCPUID::GetInstance()) {
     facts.cpuName = cpu->GetBrand();
     facts.cpuVendor = cpu->GetVendor();
@@ -189,7 +192,9 @@ std::string FormatSystemReport(const SystemReportFacts& f) {
   r.Line("%s", f.programPath.c_str());
   r.Line("%s", "");
   r.Line("----------System----------");
-  if (const char* os = OsText(f.osVersionCode)) {
+  if (!f.systemName.empty()) {
+    r.Line("%40s : %s", "OS名", f.systemName.c_str());
+  } else if (const char* os = OsText(f.osVersionCode)) {
     r.Append(FormatString("%40s : ", "OS名"));
     // The texts without a service pack carry no %d; the extra argument is then ignored.
     char buffer[256];
@@ -272,7 +277,7 @@ std::string FormatSystemReport(const SystemReportFacts& f) {
 }
 
 bool WriteSystemReport(const std::string& path, const SystemReportFacts& facts) {
-  const std::string text = FormatSystemReport(facts);
+  const std::string text = platform::TextForPeople(FormatSystemReport(facts));
   File::CFile file;
   if (!file.Create(path, true)) return false;
   const bool written =

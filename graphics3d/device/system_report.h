@@ -1,5 +1,6 @@
 // The system report "info.txt": operating system, processor, memory, display adapter and mode, every
-// capability of the device and the list of display modes, in CP932 with CR LF line ends.
+// capability of the device and the list of display modes. The text is the system's (CP932 with CR LF line
+// ends); the file is for people, in UTF-8 with LF line ends.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
@@ -15,6 +16,7 @@ struct SystemReportFacts {
   std::string programPath;
   int osVersionCode = 0;
   int servicePack = 0;
+  std::string systemName;  // the running system as people name it; when set, it stands in the OS line
   std::string cpuName;
   std::string cpuVendor;
   std::uint32_t cpuMHz = 0;
@@ -32,7 +34,8 @@ struct SystemReportFacts {
 
 // The report's text (CR LF line ends).
 std::string FormatSystemReport(const SystemReportFacts& facts);
-// Writes the text into a new (truncated) file at path; false when the file cannot be created or written.
+// Writes the text into a new (truncated) file at path, in UTF-8 with LF line ends; false when the file cannot
+// be created or written.
 bool WriteSystemReport(const std::string& path, const SystemReportFacts& facts);
 
 }  // namespace VaduZiriZOV4er::Base::Graphics::Graphics3D

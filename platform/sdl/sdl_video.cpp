@@ -40,6 +40,22 @@ std::mutex& VideoLock() {
 }
 
 std::atomic<DWORD> g_videoThread{0};
+
+// Why SDL video last failed to start ("" while it never did).
+std::mutex& VideoFailureLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::string& VideoFailureText() {
+  static auto* text = new std::string;
+  return *text;
+}
+// Kept for LastVideoFailure and written to the debug output.
+void NoteVideoFailure(const std::string& why) {
+  OutputDebugStringA((why + "\n").c_str());
+  std::lock_guard<std::mutex> guard(VideoFailureLock());
+  VideoFailureText() = why;
+}
 std::atomic<int> g_overrideWidth{0};
 std::atomic<int> g_overrideHeight{0};
 DesktopInfo g_cachedDesktop{1920, 1080, 32, 60};
@@ -176,6 +192,28 @@ void FollowDesktopSize(HWND hwnd, SDL_Window* window, int width, int height) {
     detail::Post(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   } else if (width != clientW || height != clientH) {
     SDL_SetWindowSize(window, std::max(1, clientW), std::max(1, clientH));
+  }
+}
+
+// The window manager keeps a window's states in a list (_NET_WM_STATE); its "remove full screen" (a desktop's
+// command, wmctrl -b remove,fullscreen) takes the full-screen state out of that list, and the window keeps
+// whatever size the manager restores, often the whole desktop's: the size alone does not tell. A window in
+// full screen whose list held the state and lost it returns to a window, as the desktop's restore command does.
+void FollowDesktopFullScreenState(const SDL_SysWMmsg* message) {
+  unsigned long id = 0;
+  bool listed = false;
+  if (!ReadFullScreenStateChange(message, &id, &listed)) return;
+  for (HWND hwnd : detail::SdlWindows()) {
+    bool restore = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+      detail::WindowRecord* r = detail::FindLocked(hwnd);
+      if (!r || !r->sdl || X11WindowOf(r->sdl) != id) continue;
+      const bool fullScreen = (SDL_GetWindowFlags(r->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+      restore = fullScreen && r->desktopFullScreen && !listed;
+      r->desktopFullScreen = fullScreen && listed;
+    }
+    if (restore) detail::Post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
   }
 }
 
@@ -403,6 +441,7 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_SYSWMEVENT:
       NoteDestroyEvent(e.syswm.msg);
+      FollowDesktopFullScreenState(e.syswm.msg);
       break;
     case SDL_MOUSEMOTION: {
       HWND hwnd = TargetOf(e.motion.windowID);
@@ -475,7 +514,8 @@ DesktopInfo Desktop() {
   return WithOverride(g_cachedDesktop);
 }
 
-bool AcquireVideo() {
+bool AcquireVideo(std::string* failure) {
+  if (failure != nullptr) failure->clear();
   std::lock_guard<std::mutex> guard(VideoLock());
   DWORD me = GetCurrentThreadId();
   DWORD owner = g_videoThread.load();
@@ -484,8 +524,26 @@ bool AcquireVideo() {
   SetHints();
   KeepWindowErrorsQuiet();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::string line = std::string("SDL video: ") + SDL_GetError() + "\n";
-    OutputDebugStringA(line.c_str());
+    const std::string why = std::string("SDL video: ") + SDL_GetError();
+    NoteVideoFailure(why);
+    if (failure != nullptr) *failure = why;
+    return false;
+  }
+  // Without a display SDL falls back to a driver that shows nothing (offscreen): a window there would run
+  // unseen. Such a driver serves only when it was asked for by name (SDL_VIDEODRIVER, as runs without a person
+  // do).
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const char* chosen = SDL_GetCurrentVideoDriver();
+  if ((asked == nullptr || asked[0] == '\0') && chosen != nullptr &&
+      (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* display = std::getenv("DISPLAY");
+    const std::string why = std::string("SDL video: no display (") +
+                            (display != nullptr && display[0] != '\0' ? "DISPLAY " + std::string(display) + " cannot be opened"
+                                                                        : std::string("DISPLAY is not set")) +
+                            "; SDL found only its " + chosen + " driver, which shows nothing)";
+    NoteVideoFailure(why);
+    if (failure != nullptr) *failure = why;
     return false;
   }
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0) {
@@ -500,6 +558,11 @@ bool AcquireVideo() {
 }
 
 bool IsVideoThread() { return g_videoThread.load() == GetCurrentThreadId(); }
+
+std::string LastVideoFailure() {
+  std::lock_guard<std::mutex> guard(VideoFailureLock());
+  return VideoFailureText();
+}
 
 void CleanupThread() {
   if (t_sdlUse.touched) SDL_TLSCleanup();
@@ -535,8 +598,7 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
   }
   SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
   if (!window) {
-    std::string line = std::string("SDL window: ") + SDL_GetError() + "\n";
-    OutputDebugStringA(line.c_str());
+    NoteVideoFailure(std::string("SDL window: ") + SDL_GetError());
     return nullptr;
   }
   {
@@ -593,7 +655,11 @@ void SyncSdlWindow(HWND hwnd) {
       SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
   } else {
-    if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window, 0);
+    if (flags & SDL_WINDOW_FULLSCREEN) {
+      SDL_SetWindowFullscreen(window, 0);
+      std::lock_guard<std::recursive_mutex> lock(detail::TableLock());
+      if (detail::WindowRecord* r = detail::FindLocked(hwnd)) r->desktopFullScreen = false;
+    }
     int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(window, &w, &h);
     if (w != std::max(1, copy.width) || h != std::max(1, copy.height)) {

@@ -39,9 +39,13 @@ struct DesktopInfo {
 DesktopInfo Desktop();
 
 // Makes the calling thread the video thread (starting SDL video) unless another thread is; false then, or
-// when no video driver can start.
-bool AcquireVideo();
+// when no video driver can start (failure then says why: "SDL video: " and SDL's reason; it is left empty when
+// another thread has video).
+bool AcquireVideo(std::string* failure = nullptr);
 bool IsVideoThread();
+// Why SDL video last failed to start, or SDL last failed to make a window, in this process ("SDL video: " or
+// "SDL window: " and SDL's reason); "" when neither ever failed.
+std::string LastVideoFailure();
 // Stops SDL video when the calling thread is the video thread and no SDL window is left.
 void ReleaseVideoIfUnused();
 // Frees what SDL keeps for the calling thread (call when a thread that used SDL ends).

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -85,6 +86,33 @@ void NoteDestroyEvent(const SDL_SysWMmsg* message) {
   if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
   const XEvent& event = message->msg.x11.event;
   if (event.type == DestroyNotify) NoteGone(event.xdestroywindow.window);
+}
+
+bool ReadFullScreenStateChange(const SDL_SysWMmsg* message, unsigned long* window, bool* fullScreen) {
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = message->msg.x11.event;
+  if (event.type != PropertyNotify) return false;
+  Display* display = event.xproperty.display;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", True);
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+  if (state == 0 || full == 0 || event.xproperty.atom != state) return false;
+  // The list as it is now (a later change has its own event): a deleted property is an empty list.
+  bool holds = false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (event.xproperty.state == PropertyNewValue &&
+      XGetWindowProperty(display, event.xproperty.window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr && type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    holds = std::find(atoms, atoms + count, full) != atoms + count;
+  }
+  if (data != nullptr) XFree(data);
+  *window = event.xproperty.window;
+  *fullScreen = holds;
+  return true;
 }
 
 std::vector<unsigned long> TakeGoneWindows() {

@@ -27,6 +27,10 @@ void KeepWindowErrorsQuiet();
 void NoteDestroyedWindows();
 void NoteDestroyEvent(const SDL_SysWMmsg* message);
 std::vector<unsigned long> TakeGoneWindows();
+// A change of an X window's desktop state list (its _NET_WM_STATE property, which the window manager keeps):
+// true with the window's X id and whether the list now holds the full-screen state; false for any other event.
+// Called on the event pump's thread (it reads the property through the event's display connection).
+bool ReadFullScreenStateChange(const SDL_SysWMmsg* message, unsigned long* window, bool* fullScreen);
 unsigned long X11WindowOf(SDL_Window* window);
 
 }  // namespace platform::sdl

@@ -59,6 +59,17 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   return Convert(c, cp932, "\xEF\xBF\xBD", 1);
 }
 
+std::string TextForPeople(std::string_view cp932) {
+  std::string text = Cp932ToUtf8(cp932);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+  return text;
+}
+
 std::string Utf8ToCp932(std::string_view utf8) {
   static Converter& c = *new Converter("CP932", "UTF-8");
   return Convert(c, utf8, "?", 0);

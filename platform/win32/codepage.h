@@ -11,5 +11,8 @@ namespace platform {
 std::string Cp932ToUtf8(std::string_view cp932);
 // Converts UTF-8 to CP932. Characters CP932 cannot hold come out as '?'.
 std::string Utf8ToCp932(std::string_view utf8);
+// Text for people (files they read with the system's tools, such as the log and the system report, and the
+// debug output on the terminal): the system's CP932 text as UTF-8, every CR LF line end as LF.
+std::string TextForPeople(std::string_view cp932);
 
 }  // namespace platform

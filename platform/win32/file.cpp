@@ -88,6 +88,18 @@ std::int64_t AllowedTransfer(bool write, DWORD requested) {
   return allowed < requested ? allowed : requested;
 }
 
+// Test hook for opens refused as a file without access is (see platform/testing.h).
+std::function<bool(const std::string&)> g_openDenied;
+
+bool OpenDenied(const std::string& native) {
+  std::function<bool(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_transferLock);
+    hook = g_openDenied;
+  }
+  return hook && hook(native);
+}
+
 // Case-insensitive ASCII wildcard match of CP932 names ("*" any run, "?" one character).
 bool WildcardMatch(const char* pattern, const char* name) {
   auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
@@ -191,6 +203,10 @@ std::string CurrentDirectory() {
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD attributes, HANDLE) {
   std::string native;
   if (!Native(path, &native)) return INVALID_HANDLE_VALUE;
+  if (OpenDenied(native)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   int flags = O_CLOEXEC;
   // Write-through: each write returns once its data is on the disk.
   if (attributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
@@ -637,6 +653,11 @@ namespace platform::testing {
 void SetFileTransferHook(std::function<std::int64_t(bool write, std::uint32_t requested)> hook) {
   std::lock_guard<std::mutex> lock(g_transferLock);
   g_transferHook = std::move(hook);
+}
+
+void SetOpenDenied(std::function<bool(const std::string& nativePath)> hook) {
+  std::lock_guard<std::mutex> lock(g_transferLock);
+  g_openDenied = std::move(hook);
 }
 
 void SetModuleFile(const std::string& nativePath) {

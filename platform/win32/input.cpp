@@ -19,6 +19,9 @@ namespace {
 struct InputState {
   std::mutex lock;
   std::array<BYTE, 256> keys{};
+  // Keys (and buttons) that went down since the last GetKeyboardState: a press released before the game's
+  // next look still shows there once.
+  std::array<bool, 256> pressedSince{};
   POINT cursor{0, 0};
 };
 
@@ -36,13 +39,19 @@ void SetKeyDown(int vk, bool down) {
   std::lock_guard<std::mutex> guard(S().lock);
   auto& keys = S().keys;
   BYTE& k = keys[static_cast<std::size_t>(vk)];
-  if (down && !(k & 0x80)) k ^= 0x01;  // the toggle flips on each press
+  if (down && !(k & 0x80)) {
+    k ^= 0x01;  // the toggle flips on each press
+    S().pressedSince[static_cast<std::size_t>(vk)] = true;
+  }
   k = static_cast<BYTE>(down ? (k | 0x80) : (k & 0x7F));
   // The side-neutral codes follow their left and right keys.
   auto merge = [&keys](int neutral, int left, int right) {
     bool any = (keys[static_cast<std::size_t>(left)] | keys[static_cast<std::size_t>(right)]) & 0x80;
     BYTE& n = keys[static_cast<std::size_t>(neutral)];
-    if (any && !(n & 0x80)) n ^= 0x01;
+    if (any && !(n & 0x80)) {
+      n ^= 0x01;
+      S().pressedSince[static_cast<std::size_t>(neutral)] = true;
+    }
     n = static_cast<BYTE>(any ? (n | 0x80) : (n & 0x7F));
   };
   merge(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
@@ -66,6 +75,7 @@ void SetSwapMouseButtons(bool swapped) { detail::g_swapButtons.store(swapped); }
 void ResetInputState() {
   std::lock_guard<std::mutex> guard(detail::S().lock);
   detail::S().keys.fill(0);
+  detail::S().pressedSince.fill(false);
   detail::S().cursor = POINT{0, 0};
 }
 }  // namespace platform::testing
@@ -74,6 +84,11 @@ BOOL GetKeyboardState(BYTE* state) {
   if (!state) return FALSE;
   std::lock_guard<std::mutex> guard(detail::S().lock);
   std::memcpy(state, detail::S().keys.data(), 256);
+  // The game reads the keyboard once a frame: a key pressed and let go in between reads as down this once.
+  for (std::size_t i = 0; i < 256; ++i) {
+    if (detail::S().pressedSince[i]) state[i] |= 0x80;
+  }
+  detail::S().pressedSince.fill(false);
   return TRUE;
 }
 

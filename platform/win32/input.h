@@ -78,7 +78,9 @@ constexpr int VK_OEM_102 = 0xE2;
 constexpr int VK_OEM_FINISH = 0xF1;  // the Katakana key of Japanese keyboards
 constexpr int VK_OEM_COPY = 0xF2;    // the Hiragana key of Japanese keyboards
 
-// Fills 256 bytes: bit 7 set while a key is down, bit 0 the toggle state.
+// Fills 256 bytes: bit 7 set while a key is down, bit 0 the toggle state. A key (or mouse button) pressed since
+// the last call reads as down even when it was let go meanwhile, once: the game takes its snapshot once a
+// frame, and a tap shorter than a frame still counts as one press.
 BOOL GetKeyboardState(BYTE* state);
 // Bit 15 set while the key is down.
 short GetAsyncKeyState(int vk);

@@ -561,7 +561,7 @@ void OutputDebugStringA(LPCSTR text) {
     capture(text);
     return;
   }
-  std::string utf8 = platform::Cp932ToUtf8(text);
+  const std::string utf8 = platform::TextForPeople(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
 }
 

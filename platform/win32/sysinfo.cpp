@@ -1,8 +1,10 @@
 #include "platform/win32/sysinfo.h"
 
 #include "platform/testing.h"
+#include "platform/win32/codepage.h"
 
 #include <dirent.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <climits>
@@ -149,6 +151,39 @@ std::int32_t Percent(std::uint64_t part, std::uint64_t whole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of PRETTY_NAME in an os-release file: the text after "=", its quotes taken off and the escapes of
+// the format undone; "" when the file or the line is missing.
+std::string PrettyName(const char* file) {
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+    std::string value = line.substr(12);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    std::string plain;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '\\' && i + 1 < value.size()) ++i;
+      plain += value[i];
+    }
+    return plain;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string SystemName() {
+  std::string name;
+  utsname kernel{};
+  if (uname(&kernel) == 0) name = std::string(kernel.sysname) + " " + kernel.release + " " + kernel.machine;
+  std::string distribution = PrettyName("/etc/os-release");
+  if (distribution.empty()) distribution = PrettyName("/usr/lib/os-release");
+  if (!distribution.empty()) name += (name.empty() ? "" : " / ") + distribution;
+  return Utf8ToCp932(name);
+}
 
 bool ReadProcessCounters(ProcessCounters* out) {
   *out = ProcessCounters{};

@@ -4,6 +4,7 @@
 #include "platform/win32/types.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
@@ -66,5 +67,10 @@ struct ProcessCounters {
 };
 // False when /proc cannot be read (the counters it could not read stay 0).
 bool ReadProcessCounters(ProcessCounters* out);
+
+// The running system as people name it, in CP932: the kernel's name, release and machine (uname) and the
+// distribution's name (PRETTY_NAME of /etc/os-release, else of /usr/lib/os-release), such as
+// "Linux 6.1.0-18-amd64 x86_64 / Debian GNU/Linux 12 (bookworm)"; the parts that cannot be read are left out.
+std::string SystemName();
 
 }  // namespace platform

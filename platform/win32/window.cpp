@@ -395,13 +395,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     wantSdl = !record->systemClass && !parent && !(style & WS_CHILD);
     detail::T().windows[hwnd] = std::move(record);
   }
-  if (wantSdl && platform::sdl::AcquireVideo()) {
-    SDL_Window* sdl = platform::sdl::CreateSdlWindow(hwnd);
-    if (!sdl) {
+  if (wantSdl) {
+    // A window of another thread while one thread has video stays without a picture; but when video cannot
+    // start at all (no display), no window can be shown and none is made.
+    std::string failure;
+    const bool video = platform::sdl::AcquireVideo(&failure);
+    if (video ? platform::sdl::CreateSdlWindow(hwnd) == nullptr : !failure.empty()) {
       std::lock_guard<std::recursive_mutex> lock(TableLock());
       platform::imm::DestroyContext(FindLocked(hwnd)->ownImc);
       detail::T().windows.erase(hwnd);
-      platform::sdl::ReleaseVideoIfUnused();
+      if (video) platform::sdl::ReleaseVideoIfUnused();
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }

@@ -39,6 +39,9 @@ struct WindowRecord {
   bool topmost = false;
   bool everShown = false;
   bool sizeMinimized = false;  // the last WM_SIZE the desktop's state changes sent said SIZE_MINIMIZED
+  // In full screen: the window manager's state list has held the full-screen state since the window entered it
+  // (so the list losing it is the desktop taking full screen back, not a list not yet updated).
+  bool desktopFullScreen = false;
   bool syncPending = false;  // changed from another thread: SDL follows at the owner's next retrieval
   bool needsErase = false;
   bool needsPaint = false;

@@ -20,7 +20,7 @@ const char* FlagLabel(int /*index*/) { return ""; }
 }  // namespace
 
 void LogFlagChange(int index, int value) {
-  DebugPrintAlways("▼フラグ%d＿%s...%d", index, FlagLabel(index), value);
+  DebugPrintLog("▼フラグ%d＿%s...%d", index, FlagLabel(index), value);
 }
 
 void ScriptCallEntry::Serialize(IArchive& a) {

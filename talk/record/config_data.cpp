@@ -8,6 +8,7 @@
 #include "base/file/script_reader.h"
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
+#include "platform/win32/kernel.h"
 
 namespace VaduZiriZOV4er::GameLibrary {
 namespace {
@@ -113,32 +114,57 @@ std::string CConfigData::GetReadPath() {
 
 namespace {
 
-// One line naming the file and the reason, then the file moves to "<name>.bad" (replacing an older one).
-void SetDamagedFileAside(const std::string& path, const char* reason) {
+// How many copies of one record can stand aside: "<name>.bad", then "<name>.bad.2" ... ".bad.100".
+constexpr int kAsideCopies = 100;
+
+// Moves a record that was read and found damaged to the first free name of "<name>.bad", "<name>.bad.2" ...
+// (an older copy is never replaced), with one line naming the file, the reason and where it went. False when
+// it could not be moved (it is then left as it is, and nothing may be saved over it).
+bool SetDamagedFileAside(const std::string& path, const char* reason) {
   const std::string full = Base::GetFullPath(path);
-  const std::string aside = full + ".bad";
-  const bool moved = MoveFileExA(full.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
-  DebugPrintAlways("%s を読めません(%s)。%s", path.c_str(), reason,
-                   moved ? "\".bad\" を付けて残しました" : "名前を変えられませんでした");
+  std::string aside;
+  for (int n = 1; n <= kAsideCopies && aside.empty(); ++n) {
+    const std::string name = full + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (MoveFileExA(full.c_str(), name.c_str(), 0)) {
+      aside = name;
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  if (aside.empty()) {
+    DebugPrintAlways("%s を読めません(%s)。名前を変えられないため、そのまま残して上書きしません", path.c_str(), reason);
+    return false;
+  }
+  DebugPrintAlways("%s を読めません(%s)。%s として残しました", path.c_str(), reason, aside.c_str());
+  return true;
 }
 
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(Base::GetFullPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+// A record that is there but cannot be opened or read (no access): nothing is known of its content, so it is
+// no damage. It is left as it is and never saved over; the game goes on with the defaults.
+void NoteUnreadableFile(const std::string& path) {
+  DebugPrintAlways("%s を開けません(アクセスできません)。そのまま残し、既定の設定で続けて上書きしません", path.c_str());
 }
 
 }  // namespace
 
 bool CConfigData::Load(bool setDamagedAside) {
   const std::string readPath = GetReadPath();
-  bool readDamaged = false;
-  if (!m_ReadChecker.Load(readPath, &readDamaged) && FileExists(readPath)) readDamaged = true;
-  if (readDamaged && setDamagedAside) SetDamagedFileAside(readPath, "既読データが壊れています");
+  bool readDamaged = false, readUnreadable = false;
+  m_ReadChecker.Load(readPath, &readDamaged, &readUnreadable);
+  if (readUnreadable && setDamagedAside) NoteUnreadableFile(readPath);
+  m_bKeepReadFile = readUnreadable ||
+                    (readDamaged && !(setDamagedAside && SetDamagedFileAside(readPath, "既読データが壊れています")));
 
   const std::string cfgPath = GetConfigPath();
   Base::File::CArchive archive(false);
   const char* damage = nullptr;
+  m_bKeepConfigFile = false;
   if (!archive.Load(cfgPath)) {
-    if (FileExists(cfgPath)) damage = "展開できません";
+    if (archive.GetLoadFailure() == Base::File::CArchive::LoadFailure::kDamaged) damage = "展開できません";
+    if (archive.GetLoadFailure() == Base::File::CArchive::LoadFailure::kUnreadable) {
+      if (setDamagedAside) NoteUnreadableFile(cfgPath);
+      m_bKeepConfigFile = true;
+    }
   } else {
     Serialize(archive);
     // The stream's length is fixed by its strings: a short or long one is some other file.
@@ -152,7 +178,7 @@ bool CConfigData::Load(bool setDamagedAside) {
       return true;
     }
   }
-  if (damage != nullptr && setDamagedAside) SetDamagedFileAside(cfgPath, damage);
+  if (damage != nullptr) m_bKeepConfigFile = !(setDamagedAside && SetDamagedFileAside(cfgPath, damage));
   Reset();
   return false;
 }
@@ -219,8 +245,9 @@ bool CConfigData::Save() {
   Base::CreateDirectories(Base::AppFrame::GetUserDataDirectory() + "\\save");
   Base::File::CArchive archive(true);
   Serialize(archive);
-  m_ReadChecker.Save(GetReadPath());
-  return archive.Save(GetConfigPath());
+  // A record left as it was at load (see Load) is not written over.
+  if (!m_bKeepReadFile) m_ReadChecker.Save(GetReadPath());
+  return !m_bKeepConfigFile && archive.Save(GetConfigPath());
 }
 
 void CConfigData::Serialize(Base::File::IArchive& archive) {

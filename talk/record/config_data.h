@@ -82,16 +82,19 @@ class CConfigData : public Base::File::ISerialize {
   void Reset();
   // Reads "cfg.sav" and "read.sav", each on its own. A missing or unreadable "cfg.sav" resets the record and
   // returns false; an unreadable "read.sav" leaves the read-text record with what it could read. A file that
-  // exists but cannot be read (undecodable, empty, or a stream of the wrong length) is renamed aside to
-  // "<name>.bad" with one logged line, so that no later save goes over it; with setDamagedAside false it is
-  // left as it is. Loaded settings are kept inside their ranges (KeepSettingsInRange); the content packs are looked
+  // was read and found damaged (undecodable, empty, or a stream of the wrong length) is renamed aside to
+  // "<name>.bad" (or, when that exists, the first free "<name>.bad.2", ".bad.3" ...) with one logged line, so
+  // that no later save goes over it. A file that is there but cannot be opened or read (no access) is no
+  // damage: it is left as it is with one logged line. With setDamagedAside false (a look at the stored record)
+  // every file is left as it is and only damage is logged. A file left in place is never written over by Save. Loaded settings are kept inside their ranges (KeepSettingsInRange); the content packs are looked
   // for again and the costume list of pack 1 is read again.
   bool Load(bool setDamagedAside = true);
   // Puts every settings entry that has a range back inside it: sliders are clamped to their ends, switches
   // become 0 or 1, and a screen mode, window type or choice outside its list takes its default. Returns the
   // number of entries changed.
   int KeepSettingsInRange();
-  // Writes "read.sav" and "cfg.sav"; the result is that of "cfg.sav".
+  // Writes "read.sav" and "cfg.sav" (each unless Load left it in place); the result is that of "cfg.sav",
+  // false when it was left in place.
   bool Save();
   // The six saved blocks: settings, globals, global strings, seen marks, second globals, heard marks.
   void Serialize(Base::File::IArchive& archive) override;
@@ -204,6 +207,10 @@ class CConfigData : public Base::File::ISerialize {
   std::int32_t m_SoundHeard[kSoundHeardCount] = {};
   std::vector<INotifyUpdateConfig*> m_NotifyList;
   CScriptReadChecker m_ReadChecker;
+  // The record files that Load left where they were (unopenable, or damaged and not moved aside): Save does
+  // not write over them.
+  bool m_bKeepConfigFile = false;
+  bool m_bKeepReadFile = false;
   std::vector<CgViewEntry> m_CgViewTable;
   std::vector<std::pair<std::int32_t, std::int32_t>> m_ExtraTable;  // nothing fills it
   std::vector<SoundViewEntry> m_SoundViewTable;

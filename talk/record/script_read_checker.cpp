@@ -104,11 +104,16 @@ bool CScriptReadChecker::IsAllRead(const std::string& file) const { return IsRea
 
 void CScriptReadChecker::Clear() { m_Entries.clear(); }
 
-bool CScriptReadChecker::Load(const std::string& path, bool* damaged) {
+bool CScriptReadChecker::Load(const std::string& path, bool* damaged, bool* unreadable) {
   Clear();
   if (damaged != nullptr) *damaged = false;
+  if (unreadable != nullptr) *unreadable = false;
   CArchive archive(false);
-  if (!archive.Load(path)) return false;
+  if (!archive.Load(path)) {
+    if (damaged != nullptr) *damaged = archive.GetLoadFailure() == CArchive::LoadFailure::kDamaged;
+    if (unreadable != nullptr) *unreadable = archive.GetLoadFailure() == CArchive::LoadFailure::kUnreadable;
+    return false;
+  }
   // Counts come from the file: every step first checks that its bytes exist, so a false count ends the load
   // at the end of the data instead of looping on zero-filled values or reserving memory.
   std::uint32_t files = 0;

@@ -42,8 +42,9 @@ class CScriptReadChecker {
   void Clear();
   // Clears, then reads the record from the file. False (record empty) when the file cannot be read. A file
   // that ends early keeps what was read before its end, with one logged line; so does one with bytes after
-  // its last entry. Either sets *damaged when given.
-  bool Load(const std::string& path, bool* damaged = nullptr);
+  // its last entry. Either sets *damaged when given, and so does a file read whole that holds no record
+  // (empty, undecodable); a file that is there but could not be opened or read sets *unreadable instead.
+  bool Load(const std::string& path, bool* damaged = nullptr, bool* unreadable = nullptr);
   // Written atomically: on failure the old file stays as it was.
   bool Save(const std::string& path) const;
 

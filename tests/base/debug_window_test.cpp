@@ -3,6 +3,7 @@
 #include "base/debug/debug_window.h"
 
 #include "base/debug/debug_print.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/path.h"
 #include "platform/win32/window.h"
 #include "support/debug_capture.h"
@@ -23,6 +24,7 @@ namespace {
 
 using VaduZiriZOV4er::DebugPrint;
 using VaduZiriZOV4er::DebugPrintAlways;
+using VaduZiriZOV4er::DebugPrintLog;
 using VaduZiriZOV4er::Base::Auxiliary::CDebugWindow;
 using VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled;
 namespace fs = std::filesystem;
@@ -60,10 +62,11 @@ void WriteFile(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-std::vector<std::string> SplitCrLf(const std::string& text) {
+// The log is for people: UTF-8 with LF line ends.
+std::vector<std::string> SplitLf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
+  for (std::size_t pos; (pos = text.find('\n', start)) != std::string::npos; start = pos + 1) {
     lines.push_back(text.substr(start, pos - start));
   }
   if (start < text.size()) lines.push_back(text.substr(start));
@@ -77,14 +80,15 @@ bool IsRunHeader(const std::string& line) {
          line[28] == ' ' && line[31] == ':' && line[34] == ':';
 }
 
-std::string Run(int n) {
-  return "### --------------2026/01/" + std::string(n < 10 ? "0" : "") + std::to_string(n) +
-         " 10:00:00-------------- ###\r\nline of run " + std::to_string(n) + "\r\n ---------end of process\r\n\r\n";
+// A run as the log holds it, with LF line ends or (a log of an older version) CR LF.
+std::string Run(int n, const char* end = "\n") {
+  return "### --------------2026/01/" + std::string(n < 10 ? "0" : "") + std::to_string(n) + " 10:00:00-------------- ###" +
+         end + "line of run " + std::to_string(n) + end + " ---------end of process" + end + end;
 }
 
-std::string Runs(int first, int last) {
+std::string Runs(int first, int last, const char* end = "\n") {
   std::string text;
-  for (int n = first; n <= last; ++n) text += Run(n);
+  for (int n = first; n <= last; ++n) text += Run(n, end);
   return text;
 }
 
@@ -101,15 +105,18 @@ TEST_F(DebugWindowTest, OpeningTheLogKeepsTheLastTenRuns) {
     std::string before;
     std::string kept;
   };
-  const std::string bareHeaderRun = "### --------------2026/01/10 10:00:00-------------- ###\r\nline\r\n###\r\n";
+  const std::string bareHeaderRun = "### --------------2026/01/10 10:00:00-------------- ###\nline\n###\n";
+  // A UTF-8 line whose last byte could start a two-byte CP932 character ("た" is E3 81 9F): its line end stays.
+  const std::string utf8Run = "### --------------2026/01/12 10:00:00-------------- ###\n\xE3\x81\x97\xE3\x81\x9F\n###x\n";
   const std::vector<Case> cases = {
       {"eleven runs lose the oldest", Runs(1, 11), Runs(2, 11)},
       {"ten runs are kept whole", Runs(1, 10), Runs(1, 10)},
       {"no run is kept whole", "", ""},
       {"text before the first header goes with the oldest run", "stray text\r\n" + Runs(1, 11), Runs(2, 11)},
       {"a bare ### counts for the decision", Runs(1, 9) + bareHeaderRun, Runs(2, 9) + bareHeaderRun},
-      {"a last line without line feed is copied", Runs(1, 11) + "tail", Runs(2, 11) + "tail\r\n"},
-      {"LF-only lines come back with CR LF", "### run one\nx\n" + Runs(2, 11), Runs(2, 11)},
+      {"a last line without line feed is copied", Runs(1, 11) + "tail", Runs(2, 11) + "tail\n"},
+      {"CR LF lines of an older log come back with LF", Runs(1, 11, "\r\n"), Runs(2, 11)},
+      {"UTF-8 lines are split at their line feeds", Runs(1, 10) + utf8Run, Runs(2, 10) + utf8Run},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +133,7 @@ TEST_F(DebugWindowTest, OpeningTheLogKeepsTheLastTenRuns) {
     const std::string after = ReadFile(folder_.Path() / "log" / "log.txt");
     ASSERT_GE(after.size(), c.kept.size());
     EXPECT_EQ(after.substr(0, c.kept.size()), c.kept);
-    const std::vector<std::string> added = SplitCrLf(after.substr(c.kept.size()));
+    const std::vector<std::string> added = SplitLf(after.substr(c.kept.size()));
     ASSERT_EQ(added.size(), 4u);
     EXPECT_TRUE(IsRunHeader(added[0])) << added[0];
     EXPECT_EQ(added[1], "after opening");
@@ -146,12 +153,12 @@ TEST_F(DebugWindowTest, MissingLogFolderIsCreatedAndLoggingNeedsTheFlag) {
     window.OpenLog();
     EXPECT_TRUE(fs::exists(log));
   }
-  const std::vector<std::string> lines = SplitCrLf(ReadFile(log));
+  const std::vector<std::string> lines = SplitLf(ReadFile(log));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(IsRunHeader(lines[0]));
 }
 
-TEST_F(DebugWindowTest, ProcessLogEndsWithEndOfProcessLineInCp932) {
+TEST_F(DebugWindowTest, ProcessLogEndsWithEndOfProcessLineInUtf8) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child runs this test again from its start: it takes the parent's folder from the environment.
   const char* inherited = std::getenv("ORVANE_TEST_CHILD_DATA");
@@ -173,14 +180,17 @@ TEST_F(DebugWindowTest, ProcessLogEndsWithEndOfProcessLineInCp932) {
   if (previousHome != nullptr) setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
   const std::string text = ReadFile(data / "Dunmel" / "log.txt");
-  const std::vector<std::string> lines = SplitCrLf(text);
+  const std::vector<std::string> lines = SplitLf(text);
   ASSERT_EQ(lines.size(), 4u) << text;
   EXPECT_TRUE(IsRunHeader(lines[0]));
-  EXPECT_EQ(lines[1], "子プロセスの行");  // CP932 bytes: the literal is compiled to CP932 too
+  // The literal is compiled to CP932, as the program's texts are; the file holds it in UTF-8.
+  EXPECT_EQ(lines[1], "\xE5\xAD\x90\xE3\x83\x97\xE3\x83\xAD\xE3\x82\xBB\xE3\x82\xB9\xE3\x81\xAE\xE8\xA1\x8C");
+  EXPECT_EQ(platform::Utf8ToCp932(lines[1]), "子プロセスの行");
   EXPECT_EQ(lines[2].substr(0, 25), " ---------end of process ");
   EXPECT_EQ(lines[2].back(), ' ');
   EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+  EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
 TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
@@ -197,11 +207,17 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   DebugPrintAlways("%s", "100% sure");
   DebugPrintAlways("%s", "");
   DebugPrintAlways("%s", std::string(2000, 'x').c_str());
+  // Progress traces are always in the log, but reach the debugger output (the terminal) only with debug output
+  // on, so that without it the terminal holds the warnings and errors alone.
+  DebugPrintLog("%s", "trace while off");
+  SetDebugPrintEnabled(true);
+  DebugPrintLog("%s", "trace while on");
+  SetDebugPrintEnabled(false);
   window.DetachSink();
   DebugPrintAlways("%s", "not for the window");
 
   const std::vector<std::string> expected = {"shown 1", "two line feeds\n", "100% sure", "",
-                                             std::string(1024, 'x')};
+                                             std::string(1024, 'x'), "trace while on"};
   std::vector<std::string> logged = capture.Lines();
   ASSERT_GE(logged.size(), expected.size());
   logged.resize(expected.size());
@@ -210,8 +226,9 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   const std::string text = ReadFile(folder_.Path() / "log.txt");
   EXPECT_EQ(text.find("hidden"), std::string::npos);
   EXPECT_EQ(text.find("not for the window"), std::string::npos);
-  EXPECT_NE(text.find("\r\n100% sure\r\n\r\n" + std::string(1024, 'x') + "\r\n"), std::string::npos);
-  EXPECT_NE(text.find("two line feeds\n\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\n100% sure\n\n" + std::string(1024, 'x') + "\n"), std::string::npos);
+  EXPECT_NE(text.find("two line feeds\n\n100% sure"), std::string::npos);
+  EXPECT_NE(text.find("\ntrace while off\ntrace while on\n"), std::string::npos);
 }
 
 TEST_F(DebugWindowTest, FailedReopenIsRetriedAtTheNextLine) {
@@ -229,7 +246,7 @@ TEST_F(DebugWindowTest, FailedReopenIsRetriedAtTheNextLine) {
   window.Print("fourth");
   window.Print("fifth");
   window.CloseLog();
-  const std::vector<std::string> lines = SplitCrLf(ReadFile(logFolder / "log.txt"));
+  const std::vector<std::string> lines = SplitLf(ReadFile(logFolder / "log.txt"));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "fourth");
   EXPECT_EQ(lines[1], "fifth");
@@ -306,7 +323,7 @@ TEST_F(DebugWindowTest, LinesFromFourThreadsKeepOneOrderInListAndLog) {
   window.DetachSink();
   window.CloseLog();
 
-  std::vector<std::string> logged = SplitCrLf(ReadFile(folder_.Path() / "log.txt"));
+  std::vector<std::string> logged = SplitLf(ReadFile(folder_.Path() / "log.txt"));
   ASSERT_EQ(logged.size(), 1u + kThreads * kLines + 2u);
   logged.erase(logged.begin());
   logged.resize(kThreads * kLines);
@@ -341,7 +358,7 @@ TEST_F(DebugWindowTest, TheWindowsOwnThreadMayPrintWhileItStarts) {
   window.Shutdown();
   window.DetachSink();
   window.CloseLog();
-  EXPECT_NE(ReadFile(folder_.Path() / "log.txt").find("\r\nprinted while the window is made\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(folder_.Path() / "log.txt").find("\nprinted while the window is made\n"), std::string::npos);
 }
 
 // A hook on the list window that prints from the window's own thread and then holds that thread.

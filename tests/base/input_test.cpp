@@ -232,6 +232,53 @@ TEST_F(InputTest, KeyboardFramesFromSdlKeyEvents) {
   key(SDL_SCANCODE_SPACE, false);
 }
 
+// A key or button pressed and let go between two frames (a tap shorter than a frame) is pushed down in the next
+// frame, up in the one after, and quiet then: the keyboard's codes and the buttons it reads alike (the mouse's
+// own clicks between two frames are in MouseFramesFromMessages).
+TEST_F(InputTest, ATapBetweenTwoFramesCountsAsOnePush) {
+  ASSERT_TRUE(keyboard_.Create(&window_));
+  auto keyTap = [&](SDL_Scancode sc) {
+    ASSERT_TRUE(platform::testing::PushKey(hwnd_, sc, true));
+    ASSERT_TRUE(platform::testing::PushKey(hwnd_, sc, false));
+    Pump();
+  };
+  auto buttonTap = [&](int button) {
+    ASSERT_TRUE(platform::testing::PushMouseButton(hwnd_, button, true, 10, 10));
+    ASSERT_TRUE(platform::testing::PushMouseButton(hwnd_, button, false, 10, 10));
+    Pump();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> tap;
+    int code;  // the keyboard's code
+  } cases[] = {
+      {"escape", [&] { keyTap(SDL_SCANCODE_ESCAPE); }, VK_ESCAPE},
+      {"space", [&] { keyTap(SDL_SCANCODE_SPACE); }, VK_SPACE},
+      {"left shift by the shared code", [&] { keyTap(SDL_SCANCODE_LSHIFT); }, VK_SHIFT},
+      {"left button", [&] { buttonTap(SDL_BUTTON_LEFT); }, VK_LBUTTON},
+      {"right button", [&] { buttonTap(SDL_BUTTON_RIGHT); }, VK_RBUTTON},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    keyboard_.Update();
+    c.tap();
+    EXPECT_TRUE(keyboard_.Update());
+    EXPECT_EQ(keyboard_.GetState(c.code), 1);
+    EXPECT_TRUE(keyboard_.IsPushDown(c.code));
+    EXPECT_TRUE(keyboard_.Update());
+    EXPECT_EQ(keyboard_.GetState(c.code), 3);
+    EXPECT_TRUE(keyboard_.Update());
+    EXPECT_EQ(keyboard_.GetState(c.code), 0);
+  }
+  // A tap while the window is inactive is not kept for its return.
+  SendMessageA(hwnd_, WM_ACTIVATE, WA_INACTIVE, 0);
+  keyTap(SDL_SCANCODE_ESCAPE);
+  keyboard_.Update();
+  SendMessageA(hwnd_, WM_ACTIVATE, WA_ACTIVE, 0);
+  keyboard_.Update();
+  EXPECT_EQ(keyboard_.GetState(VK_ESCAPE), 0);
+}
+
 TEST_F(InputTest, KeyboardMouseButtonsFollowTheSwap) {
   ASSERT_TRUE(keyboard_.Create(&window_));
   platform::testing::PushMouseButton(hwnd_, SDL_BUTTON_RIGHT, true, 5, 5);

@@ -366,6 +366,53 @@ TEST_F(GameWindowTest, TopEdgeShowsTheStripAndMovingBelowItHidesIt) {
   EXPECT_EQ(GetActiveWindow(), hwnd_);  // the game window is active again
 }
 
+// The strip's buttons (drawn by the game over its picture) are a way out of full screen: a click on one sends
+// its command, and a click on the strip never reaches the game's own hooks.
+TEST_F(GameWindowTest, TheStripsButtonsMinimiseReturnToAWindowAndClose) {
+  struct ClickCounter : IWinMsgHook {
+    int clicks = 0, closes = 0;
+    LRESULT WinMsgProc(HWND, UINT m, WPARAM, LPARAM) override {
+      clicks += m == WM_LBUTTONDOWN || m == WM_LBUTTONUP ? 1 : 0;
+      if (m == WM_CLOSE) {
+        ++closes;
+        return 1;  // the game asks first; here the window stays
+      }
+      return 0;
+    }
+  } counter;
+  window_.AddHook(&counter);
+  struct Case {
+    const char* what;
+    int button;
+    bool fullScreen, iconic;
+    int closes;
+  } cases[] = {{"minimise", 0, false, true, 0}, {"back to a window", 1, false, false, 0}, {"close", 2, true, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+    ASSERT_TRUE(window_.SetFullScreen(32));
+    counter.clicks = counter.closes = 0;
+    SendMessageA(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(10, 0));
+    ASSERT_TRUE(window_.IsMenuBarShown());
+    const RECT r = CGameWindow::MenuBarButtonRect(window_.GetMenuBarWidth(), window_.GetMenuBarHeight(), c.button);
+    EXPECT_EQ(r.bottom, window_.GetMenuBarHeight());
+    EXPECT_EQ(window_.MenuBarButtonAt(r.left, r.top), c.button);
+    EXPECT_EQ(window_.MenuBarButtonAt(r.left - 1, r.top), c.button - 1);
+    const LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2), static_cast<WORD>(r.bottom - 1));
+    SendMessageA(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(hwnd_, WM_LBUTTONUP, 0, at);
+    Pump();
+    EXPECT_EQ(counter.clicks, 0);
+    EXPECT_EQ(window_.IsFullScreen(), c.fullScreen);
+    EXPECT_EQ(IsIconic(hwnd_) != FALSE, c.iconic);
+    EXPECT_EQ(counter.closes, c.closes);
+  }
+  // Below the strip, clicks are the game's.
+  SendMessageA(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 100));
+  EXPECT_EQ(counter.clicks, 1);
+  window_.RemoveHook(&counter);
+}
+
 TEST_F(GameWindowTest, LosingTheFocusInFullScreenReturnsToAWindow) {
   ASSERT_TRUE(window_.SetFullScreen(32));
   Pump();

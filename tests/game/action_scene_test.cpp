@@ -3,6 +3,7 @@
 // event grid's scroll, the info panel, the pick with its history and step-table run, the route guide, the end of
 // a skip-ahead run, and the map drawn at 1280 x 720 and 1280 x 960 (and with a button sheet missing).
 #include "program_harness.h"
+#include "support/log_text.h"
 #include "story_steps.h"
 
 #include "game/scene/target_select.h"
@@ -130,8 +131,7 @@ class ActionMap : public ProgramTest {
     });
   }
   std::string Log() const {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return orvane_test::ReadLogText(LogPath());
   }
 };
 

@@ -10,6 +10,7 @@
 #include "game/app/app.h"
 #include "game/story/story_slots.h"
 #include "platform/testing.h"
+#include "platform/win32/input.h"
 #include "platform/win32/path.h"
 #include "support/debug_capture.h"
 #include "talk/record/setting_index.h"
@@ -255,6 +256,16 @@ TEST_F(DataScreen, CommentsAreCutWholeKeptOverAnOverwriteAndSavedWithoutANewDate
   CGameData reread;
   ASSERT_TRUE(reread.Load(CDataScene::RecordFile(3)));
   EXPECT_EQ(reread.m_Comment, std::string(28, 'a') + ell);
+  // Edited again, the comment goes on at its end: the caret stands after its last character, Backspace takes
+  // that character and typing adds after it.
+  Frame();
+  Click(scene->GetCommentButton(2));
+  ASSERT_TRUE(story.edit.IsInput());
+  EXPECT_EQ(story.edit.GetText(), std::string(28, 'a') + ell);
+  EXPECT_EQ(story.edit.GetCaretIndex(), 29);
+  EXPECT_EQ(story.edit.WinMsgProc(nullptr, WM_KEYDOWN, VK_BACK, 0), 1);
+  EXPECT_EQ(story.edit.GetText(), std::string(28, 'a'));
+  EXPECT_EQ(story.edit.GetCaretIndex(), 28);
 }
 
 // Confirmations off: an empty slot saves at once, a saved one a frame later, a load at once.

@@ -24,6 +24,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/window.h"
 #include "sound/directsound/direct_sound.h"
+#include "support/log_text.h"
 #include "support/snapshot.h"
 #include "program_harness.h"
 #include "talk/record/config_data.h"
@@ -113,7 +114,7 @@ TEST_F(ProgramTest, RunsPacedFramesAndEndsWhenTheCloseIsConfirmed) {
             });
       },
       ::testing::ExitedWithCode(0), "");
-  const std::string log = ReadFile(LogPath());
+  const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_EQ(log.rfind("### --------------", 0), 0u) << log;
   ASSERT_GE(log.size(), 4u);
   EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos);
@@ -141,7 +142,7 @@ TEST_F(ProgramTest, RunsWithSoundOnTheDummyAudioDriverAndSilentWithoutAnyDriver)
           });
         },
         ::testing::ExitedWithCode(0), "");
-    const std::string log = ReadFile(LogPath());
+    const std::string log = orvane_test::ReadLogText(LogPath());
     EXPECT_EQ(log.find("CDirectSound::_Initialize() Initializeに失敗しました") != std::string::npos, !c.sound) << log;
     EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos) << log;
   }
@@ -245,7 +246,7 @@ TEST_F(ProgramTest, ALostDeviceIsRestoredAndPresentsAgain) {
                            kill(getpid(), SIGTERM);
                          }),
               ::testing::ExitedWithCode(0), "");
-  const std::string log = ReadFile(LogPath());
+  const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_EQ(CountLines(log, "CDirect3DDrawFrame::IsLost() デバイスが失われました"), 1) << log;
   EXPECT_EQ(CountLines(log, "CDirect3DDrawFrame::Restore() デバイスを復元しました"), 1) << log;
 }
@@ -302,8 +303,8 @@ TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsTheProgram) {
         });
         RunProgram(IDOK, 0, nullptr);
       },
-      ::testing::ExitedWithCode(0), "");
-  const std::string log = ReadFile(LogPath());
+      ::testing::ExitedWithCode(1), "orvane: no game window: the window could not be made");
+  const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_NE(log.find("\r\nCAppBase::ThreadProc() ウィンドウ作成に失敗しました\r\n"), std::string::npos) << log;
 }
 

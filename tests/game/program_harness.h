@@ -14,6 +14,7 @@
 #include "platform/win32/window.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
+#include "support/log_text.h"
 #include "support/snapshot.h"
 #include "tools/gamefolder/game_folder.h"
 
@@ -84,10 +85,10 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(root_, ec);
   }
   fs::path LogPath() const { return root_ / "data" / "Dunmel" / "log.txt"; }
-  // The lines of the run's log without their line ends (CP932, as the program writes them).
+  // The lines of the run's log without their line ends, in the program's own text (CP932).
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    std::ifstream in(LogPath(), std::ios::binary);
+    std::istringstream in(orvane_test::ReadLogText(LogPath()));
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       lines.push_back(line);

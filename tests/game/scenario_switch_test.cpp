@@ -7,6 +7,7 @@
 // as a centred 1440 x 1080 picture between black bars.
 #include "program_harness.h"
 
+#include "support/log_text.h"
 #include "support/settings_record.h"
 #include "support/snapshot.h"
 #include "support/xvfb.h"
@@ -839,8 +840,7 @@ TEST(ScenarioSwitch, LayersThatCannotBeBuiltAreLoggedAndTheScriptGoesOn) {
   orvane_test::SnapshotPicture picture;
   ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
   ExpectProbes(picture, {{20, 20, 0x3a6e4a}, {640, 360, 0x3a6e4a}, {1260, 700, 0x3a6e4a}});
-  std::ifstream in(root / "data" / "Dunmel" / "log.txt", std::ios::binary);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string log = orvane_test::ReadLogText(root / "data" / "Dunmel" / "log.txt");
   for (const char* name : {"none_aura.bmp", "none_spark.bmp", "none_sprite.bmp", "none_band.bmp", "none.wmv", "none_eyes.txt"})
     EXPECT_NE(log.find(name), std::string::npos) << name;
   fs::remove_all(root);

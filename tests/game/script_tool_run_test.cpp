@@ -5,6 +5,7 @@
 // the block) and the program still ends; the switch in other letters starts the ordinary game.
 #include "program_harness.h"
 #include "story_test_files.h"
+#include "support/log_text.h"
 #include "support/snapshot.h"
 #include "talk/script/script_tool.h"
 
@@ -89,8 +90,7 @@ class ScriptToolRun : public ::testing::Test {
     return line;
   }
   std::string Log() {
-    std::ifstream in(root_ / "data" / "Dunmel" / "log.txt", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return orvane_test::ReadLogText(root_ / "data" / "Dunmel" / "log.txt");
   }
 
   fs::path root_;
@@ -130,13 +130,15 @@ TEST_F(ScriptToolRun, WithoutNamesPlaysTheOneInTheBlockAndPassesOverOneThatCanno
   EXPECT_NE(Log().find("CExecuteScriptToolScene"), std::string::npos);
 }
 
-TEST_F(ScriptToolRun, TheSwitchInOtherLettersStartsTheOrdinaryGame) {
+// The switch is taken only as written: in other letters it is an argument the game does not take, so the start
+// is refused (exit code 2, with the usage) and tool mode never comes on.
+TEST_F(ScriptToolRun, TheSwitchInOtherLettersIsRefusedWithoutToolMode) {
   WriteName(Scenario("b"));
-  ASSERT_EQ(Run({"script_tool_execute", Scenario("a")}, {"ORVANE_FRAME_REPORT=1:" + (root_ / "report.txt").string()}), 0);
+  ASSERT_EQ(Run({"script_tool_execute", Scenario("a")}, {"ORVANE_FRAME_REPORT=1:" + (root_ / "report.txt").string()}), 2);
   const std::vector<std::uint8_t> block = Block();
   EXPECT_EQ(block[CScriptToolInterface::kToolStartedOffset], 0);
   EXPECT_EQ(block[CScriptToolInterface::kExitOffset], 0);
-  EXPECT_EQ(block[CScriptToolInterface::kAttachedOffset], 0) << "cleared at the exit";
+  EXPECT_EQ(block[CScriptToolInterface::kAttachedOffset], 0);
   EXPECT_EQ(Line(block), 0);
   EXPECT_EQ(Name(block), Scenario("b"));
 }

@@ -4,6 +4,7 @@
 // the labels, the route guide, the hidden message window, the message window's buttons, and the choice drawn at
 // 1280 x 720 and 800 x 600 (with a label missing).
 #include "choice_pick.h"
+#include "support/log_text.h"
 #include "program_harness.h"
 #include "scene_steps.h"
 #include "story_steps.h"
@@ -138,8 +139,7 @@ class SelectionScene : public ProgramTest {
     g_start = root_ / "start";
   }
   std::string Log() const {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return orvane_test::ReadLogText(LogPath());
   }
 };
 

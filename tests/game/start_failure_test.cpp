@@ -1,7 +1,9 @@
 // The built program's answers to a start it cannot make, and to its window being destroyed by another X client:
-// a switch without its file, an unknown option, a missing scenario and a scenario source given instead of its
-// compiled form each give one line on stderr saying why and a non-zero exit code; a second copy says that one
-// is running; a window destroyed from outside ends the game as a confirmed close does (records saved, exit 0).
+// a switch without its file, an unknown option or argument, a missing scenario, a scenario source given instead
+// of its compiled form and a start without a display each give one line on stderr saying why and a non-zero exit
+// code; --help prints the usage; a second copy says that one is running; a window destroyed from outside ends
+// the game as a confirmed close does (records saved, exit 0).
+#include "support/run_program.h"
 #include "support/snapshot.h"
 #include "support/xvfb.h"
 #include "tools/scenario/scenario_source.h"
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -122,18 +125,34 @@ TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
     std::vector<std::string> args;
     int code;
     std::vector<std::string> said;
+    bool usage = false;                // the usage follows the line
+    std::vector<std::string> env = {};  // added to the run's environment
   } cases[] = {
-      {{"--scenario"}, 2, {"--scenario needs a file"}},
-      {{"--movie", ""}, 2, {"--movie needs a file"}},
-      {{"--fullscreen"}, 2, {"unknown option --fullscreen"}},
+      {{"--scenario"}, 2, {"--scenario needs a file"}, true},
+      {{"--movie", ""}, 2, {"--movie needs a file"}, true},
+      {{"--fullscreen"}, 2, {"unknown option --fullscreen"}, true},
+      {{"foo.txt"}, 2, {"unknown argument foo.txt"}, true},
+      {{"--scene", "16", "foo.txt"}, 2, {"unknown argument foo.txt"}, true},
       {{"--scenario", "scr/no-such-scenario.txt"}, 1, {"cannot open the scenario", "no-such-scenario.txt"}},
       {{"--scenario", source}, 1, {"is a scenario source", "orvane-scenario compile " + source}},
       {{"--sound", "bgm/no-such-sound.ogg"}, 1, {"cannot play the sound", "no-such-sound.ogg"}},
       {{"--movie", "movie/no-such-movie.wmv"}, 1, {"cannot play the movie", "no-such-movie.wmv"}},
+      // No display: no window can be made, and the game does not run on unseen (SDL's fallback to a driver that
+      // shows nothing is refused when no driver was asked for), nor when the driver asked for cannot start.
+      {{"--scenario", (run.Root() / "test.txt").string()},
+       1,
+       {"no game window: SDL video: no display (DISPLAY is not set"},
+       false,
+       {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}},
+      {{"--scenario", (run.Root() / "test.txt").string()},
+       1,
+       {"no game window: SDL video: "},
+       false,
+       {"SDL_VIDEODRIVER=x11", "DISPLAY=", "WAYLAND_DISPLAY="}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    const pid_t pid = run.Start(c.args);
+    SCOPED_TRACE(c.args.back() + (c.env.empty() ? "" : " " + c.env.front()));
+    const pid_t pid = run.Start(c.args, c.env);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(Wait(pid, 60), c.code);
     const std::string text = run.ErrorText();
@@ -144,7 +163,37 @@ TEST(StartFailure, EachRefusedStartSaysWhyOnOneLineAndEndsNonZero) {
     }
     EXPECT_EQ(CountLines(ours), 1) << text;
     for (const std::string& words : c.said) EXPECT_NE(ours.find(words), std::string::npos) << words << "\n" << text;
+    EXPECT_EQ(text.find("\nusage: orvane") != std::string::npos, c.usage) << text;
   }
+}
+
+// --help (or -h) prints the usage on stdout, every switch and environment variable the program takes on a line of
+// its own, and ends with 0; the script tool's mode still takes the scenarios named after its switch.
+TEST(StartFailure, HelpPrintsTheUsageAndEndsWithZero) {
+  GameRun run;
+  ASSERT_TRUE(run.Ready());
+  const std::string out = (run.Root() / "usage.txt").string(), err = (run.Root() / "usage-errors.txt").string();
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    EXPECT_EQ(orvane_test::RunProgram({ORVANE_GAME_PROGRAM, help}, err, out), 0);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("usage: orvane", 0), 0u) << lines[0];
+    const char* names[] = {"--scene ", "--scenario ", "--sound ", "--movie ", "--scene-script ",
+                           "SCRIPT_TOOL_EXECUTE ", "-h, --help ", "DISPLAY ", "XDG_DATA_HOME ", "XDG_RUNTIME_DIR ",
+                           "SDL_VIDEODRIVER ", "SDL_AUDIODRIVER ", "SDL_RENDER_DRIVER ", "ORVANE_MESSAGEBOX_ANSWER ",
+                           "ORVANE_INPUT ", "ORVANE_SNAPSHOT ", "ORVANE_FIXED_CLOCK ", "ORVANE_SKIP_START_SCENES ",
+                           "ORVANE_FRAME_REPORT ", "ORVANE_RENDER_THREADS ", "ORVANE_SCRIPT_TOOL_BLOCK "};
+    for (const char* name : names) {
+      const auto line = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(std::string("  ") + name, 0) == 0; });
+      EXPECT_NE(line, lines.end()) << name;
+    }
+  }
+  std::ifstream errors(err);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
 }
 
 TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {

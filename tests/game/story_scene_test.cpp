@@ -18,6 +18,7 @@
 #include "gamebase/task/scene_task_control.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/device/draw_frame.h"
+#include "support/log_text.h"
 #include "support/snapshot.h"
 #include "talk/data/game_data.h"
 #include "talk/image/cg_image_manager.h"
@@ -87,10 +88,7 @@ void CheckChoiceRecords(CApp& app) {
 }
 
 // A compiled scenario of one short wait at "scr\<name>" under the folder.
-std::string ReadLog(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadLog(const fs::path& path) { return orvane_test::ReadLogText(path); }
 
 class StoryScene : public ProgramTest {};
 

@@ -16,6 +16,7 @@
 #include "gamebase/button/button.h"
 #include "gamebase/task/scene_task_control.h"
 #include "platform/win32/window_size.h"
+#include "support/log_text.h"
 #include "support/snapshot.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
@@ -573,10 +574,7 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
       },
   };
   EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
-  const std::string log = [this] {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }();
+  const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_NE(log.find("CGameTalkScene::StartSkipAhead()"), std::string::npos);
 }
 
@@ -628,10 +626,7 @@ TEST_F(TalkScene, TheProgramPlaysTheFirstTwoFilesInTurn) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers()), 0);
   posix_spawn_file_actions_destroy(&actions);
-  auto readLog = [this] {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
+  auto readLog = [this] { return orvane_test::ReadLogText(LogPath()); };
   // Once the story has gone past the second file (the next step's launch is logged) and the last frame is
   // written, the program is closed.
   int status = 0;

@@ -4,6 +4,7 @@
 // the game cannot open, or no number, is logged once and the start goes on to the logo and the title; "--scene 6"
 // opens the title at once.
 #include "program_harness.h"
+#include "support/log_text.h"
 
 #include "game/story/story_slots.h"
 
@@ -29,8 +30,7 @@ class TrialProgram : public ProgramTest {
     fs::create_directories(root_ / "run");
   }
   std::string Log() const {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return orvane_test::ReadLogText(LogPath());
   }
   int LinesWith(const std::string& text) const {
     std::istringstream lines(Log());

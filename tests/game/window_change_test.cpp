@@ -4,6 +4,7 @@
 // leave the records as they were; and the built program on the sample data changes its size while a day-1 message
 // is shown.
 #include "program_harness.h"
+#include "support/log_text.h"
 #include "story_steps.h"
 
 #include "base/file/archive.h"
@@ -320,8 +321,7 @@ class WindowChange : public ProgramTest {
     g_start = root_ / "start";
   }
   std::string Log() const {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return orvane_test::ReadLogText(LogPath());
   }
   int LogCount(const std::string& text) const {
     const std::string log = Log();

@@ -4,8 +4,10 @@
 #include "base/app/initializer.h"
 #include "graphics3d/device/device_caps.h"
 #include "graphics3d/device/system_report.h"
+#include "platform/win32/codepage.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include <fstream>
 #include <iterator>
@@ -143,7 +145,15 @@ TEST_F(DeviceCapsTest, TheReportIsWrittenToTheUserDataFolder) {
   ASSERT_EQ(path.rfind("Z:\\", 0), 0u) << path;
   std::string linuxPath = path.substr(2);
   std::replace(linuxPath.begin(), linuxPath.end(), '\\', '/');
-  const std::vector<std::string> lines = SplitCrLf(ReadBytes(linuxPath));
+  // The file is for people: UTF-8 with LF line ends (compared here as the system's text).
+  const std::string file = ReadBytes(linuxPath);
+  EXPECT_EQ(file.find('\r'), std::string::npos);
+  std::string text;
+  for (char c : platform::Utf8ToCp932(file)) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  const std::vector<std::string> lines = SplitCrLf(text);
   ASSERT_GT(lines.size(), 30u) << linuxPath;
   EXPECT_EQ(lines[0], "■■■■■システム情報■■■■■");
   const std::string pad(40, ' ');
@@ -151,7 +161,16 @@ TEST_F(DeviceCapsTest, TheReportIsWrittenToTheUserDataFolder) {
   EXPECT_TRUE(has(pad.substr(10) + "最大VRAM量 :    128 MB"));
   EXPECT_TRUE(has(pad.substr(10) + "空きVRAM量 :    100 MB"));
   EXPECT_TRUE(has(pad.substr(10) + "DeviceType : HAL"));
-  EXPECT_TRUE(has(pad.substr(4) + "OS名 : WindowsVista Later ServicePack 0"));
+  // The OS line names the real system: the kernel as uname gives it, and the distribution.
+  utsname kernel{};
+  ASSERT_EQ(uname(&kernel), 0);
+  const std::string osLine = pad.substr(4) + "OS名 : " + kernel.sysname + " " + kernel.release;
+  const auto os = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(osLine, 0) == 0; });
+  ASSERT_NE(os, lines.end()) << osLine;
+  std::ifstream release("/etc/os-release");
+  for (std::string line; std::getline(release, line);) {
+    if (line.rfind("PRETTY_NAME=\"", 0) == 0) EXPECT_NE(os->find(line.substr(13, line.size() - 14)), std::string::npos) << *os;
+  }
   EXPECT_EQ(G3D::CD3DDeviceReference::GetDeviceCaps()->totalTextureMemory, 32u);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/file/archive.h"
+#include "platform/testing.h"
 #include "platform/win32/file.h"
 #include "support/debug_capture.h"
 #include "support/config_folders.h"
@@ -452,6 +453,79 @@ TEST(ConfigData, AnUnreadableRecordIsSetAsideAndTheOtherKept) {
   }
   EXPECT_FALSE(config->Load(false));
   EXPECT_EQ(folders.SaveFile("cfg.sav"), "bad");
+}
+
+// A new damaged copy never replaces an older one: the copies are numbered ".bad", ".bad.2", ".bad.3".
+TEST(ConfigData, DamagedCopiesAreNumberedAndNeverReplaced) {
+  ConfigFolders folders;
+  auto config = std::make_unique<CConfigData>();
+  config->SetDefaults();
+  ASSERT_TRUE(config->Save());
+  for (const char* bytes : {"first", "second", "third"}) {
+    std::ofstream(folders.SaveNative("cfg.sav"), std::ios::binary | std::ios::trunc) << bytes;
+    orvane_test::DebugCapture log;
+    EXPECT_FALSE(config->Load());
+    EXPECT_EQ(Naming(log, "cfg.sav"), 1);
+  }
+  EXPECT_EQ(folders.SaveFile("cfg.sav.bad"), "first");
+  EXPECT_EQ(folders.SaveFile("cfg.sav.bad.2"), "second");
+  EXPECT_EQ(folders.SaveFile("cfg.sav.bad.3"), "third");
+  EXPECT_TRUE(config->Save());
+}
+
+// A record that is there but cannot be opened (no access: tests run as root, whom permission bits do not stop,
+// so the platform's open is refused by its test hook as it refuses such a file; or the record's name is taken
+// by a folder) is no damage: it is not moved aside, one line says so, the game goes on with the defaults, and
+// nothing is saved over it; the other record loads and saves as usual.
+TEST(ConfigData, ARecordThatCannotBeOpenedIsLeftAsItIsAndNotSavedOver) {
+  ConfigFolders folders;
+  auto writer = std::make_unique<CConfigData>();
+  writer->SetDefaults();
+  writer->SetSetting(Setting::kTextSpeed, 77);
+  writer->GetReadChecker().SetRead("scr\\a.txt", 3);
+  ASSERT_TRUE(writer->Save());
+  const std::string cfg = folders.SaveFile("cfg.sav");
+  const std::string read = folders.SaveFile("read.sav");
+  auto exists = [&](const std::string& name) { return std::filesystem::exists(folders.SaveNative(name)); };
+  struct Case {
+    const char* name;
+    const char* file;     // the record that cannot be opened
+    bool settingsLoad;    // the settings are those saved
+  } cases[] = {{"settings without access", "cfg.sav", false}, {"read marks without access", "read.sav", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string denied = folders.SaveNative(c.file);
+    platform::testing::SetOpenDenied([denied](const std::string& path) { return path == denied; });
+    orvane_test::DebugCapture log;
+    auto config = std::make_unique<CConfigData>();
+    EXPECT_EQ(config->Load(), c.settingsLoad);
+    EXPECT_EQ(Naming(log, c.file), 1);
+    EXPECT_EQ(config->GetSetting(Setting::kTextSpeed), c.settingsLoad ? 77 : 50);
+    EXPECT_EQ(config->GetReadChecker().IsRead("scr/a.txt", 3), !c.settingsLoad);
+    config->SetSetting(Setting::kTextSpeed, 10);
+    config->GetReadChecker().SetRead("scr\\b.txt", 1);
+    EXPECT_EQ(config->Save(), c.settingsLoad);
+    platform::testing::SetOpenDenied(nullptr);
+    EXPECT_EQ(folders.SaveFile(c.file), std::string(c.file) == "cfg.sav" ? cfg : read);
+    EXPECT_FALSE(exists(std::string(c.file) + ".bad"));
+    // The other record was saved as usual.
+    auto again = std::make_unique<CConfigData>();
+    EXPECT_TRUE(again->Load());
+    EXPECT_EQ(again->GetSetting(Setting::kTextSpeed), c.settingsLoad ? 10 : 77);
+    EXPECT_EQ(again->GetReadChecker().IsRead("scr/b.txt", 1), !c.settingsLoad);
+    ASSERT_TRUE(writer->Save());
+  }
+  // A folder in the record's place cannot be opened either: it stays, and no copy is made.
+  std::filesystem::remove(folders.SaveNative("cfg.sav"));
+  std::filesystem::create_directory(folders.SaveNative("cfg.sav"));
+  std::ofstream(folders.SaveNative("cfg.sav") + "/kept", std::ios::binary) << "kept";
+  orvane_test::DebugCapture log;
+  auto config = std::make_unique<CConfigData>();
+  EXPECT_FALSE(config->Load());
+  EXPECT_EQ(Naming(log, "cfg.sav"), 1);
+  EXPECT_FALSE(config->Save());
+  EXPECT_EQ(folders.SaveFile("cfg.sav/kept"), "kept");
+  EXPECT_FALSE(exists("cfg.sav.bad"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "talk/data/game_data.h"
 
+#include "base/debug/debug_print.h"
 #include "base/util/utility.h"
 #include "platform/testing.h"
 #include "support/debug_capture.h"
@@ -71,9 +72,13 @@ TEST(GameData, FlagsCarryTheirOrderAcrossASaveAndLoad) {
   auto g = std::make_unique<CGameData>();
   g->m_IntA[4001] = 10;
   {
+    // The flag lines are progress traces: on the debugger output only with debug output on (the log always
+    // has them).
     DebugCapture log;
+    VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
     g->SetFlag(5, 1);
     g->SetFlag(7, 2);
+    VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(false);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"▼フラグ5＿...1", "▼フラグ7＿...2"}));
   }
   EXPECT_EQ(g->m_Flag[5].order, 10);

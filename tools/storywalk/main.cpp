@@ -56,7 +56,7 @@ const char* KindName(WalkEvent::Kind kind) {
 
 int main(int argc, char** argv) {
   // The story's own lines (flag changes, launches) stay out of the report.
-  VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char*) {});
+  VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char*, bool) {});
   const StepTable::Table& table = StepTable::StoryTable();
   std::string policyText;
   std::int32_t from = 0;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       }
       // The story's lines are read here: each list must write its ending's line.
       static std::string lines;
-      VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char* line) { lines.append(line).append("\n"); });
+      VaduZiriZOV4er::Base::Auxiliary::SetDebugSink([](const char* line, bool) { lines.append(line).append("\n"); });
       VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
       int failed = 0;
       const TableReport report = CheckTable(table);
