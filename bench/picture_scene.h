@@ -106,6 +106,15 @@ class PictureScene {
 
   bool Ready() const { return device_ && picture_ && second_ && noise_ && noisePs_ && fadePs_ && gaussPs_; }
 
+  // Runs `draw` as one scene. The device keeps runs of draws and draws them at the latest by the scene's end, so a
+  // timed loop of scenes times the drawing and not only the keeping of the draws.
+  template <class Draw>
+  void Scene(Draw&& draw) {
+    device_->BeginScene();
+    draw();
+    device_->EndScene();
+  }
+
   // Stage 0 as every texture quad of the system sets it.
   void Stage0(DWORD filter = D3DTEXF_POINT) {
     device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);

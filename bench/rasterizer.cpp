@@ -121,7 +121,8 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-// range(0): 1 draws on the calling thread only, 0 lets large draws use every row worker.
+// range(0): 1 draws on the calling thread only, 0 lets large draws use every row worker. Each iteration is a scene
+// of its own, so what the device keeps is drawn within it.
 void RunCase(benchmark::State& state, const Case& c) {
   PictureScene scene;
   if (!scene.Ready()) {
@@ -130,7 +131,7 @@ void RunCase(benchmark::State& state, const Case& c) {
   }
   if (c.prepare) c.prepare(scene);
   platform::d3d8::testing::SetDrawBands(static_cast<int>(state.range(0)));
-  for (auto _ : state) c.draw(scene);
+  for (auto _ : state) scene.Scene([&] { c.draw(scene); });
   platform::d3d8::testing::SetDrawBands(0);
   SetPixels(state);
 }
@@ -140,7 +141,7 @@ void BM_GenericPointSrcAlpha(benchmark::State& state) {
   PictureScene scene;
   platform::d3d8::testing::SetForceGenericPath(true);
   platform::d3d8::testing::SetDrawBands(1);
-  for (auto _ : state) scene.DrawPicture();
+  for (auto _ : state) scene.Scene([&] { scene.DrawPicture(); });
   platform::d3d8::testing::SetDrawBands(0);
   platform::d3d8::testing::SetForceGenericPath(false);
   SetPixels(state);

@@ -118,7 +118,7 @@ void BM_DeviceShader14Quad(benchmark::State& state) {
     return;
   }
   scene.device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  for (auto _ : state) scene.DrawDistortion();
+  for (auto _ : state) scene.Scene([&] { scene.DrawDistortion(); });
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -129,7 +129,7 @@ void BM_DevicePointQuad(benchmark::State& state) {
     return;
   }
   // The rasteriser benchmark's quad: the picture 1:1, point-sampled, modulated and alpha-blended.
-  for (auto _ : state) scene.DrawPicture();
+  for (auto _ : state) scene.Scene([&] { scene.DrawPicture(); });
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 

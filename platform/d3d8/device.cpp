@@ -908,6 +908,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (group_.KeepsOther(im)) DrawKept();
     ImageChangingUnderKeptDraws(im);
     eachRect([&](const RECT& r) { group_.AddClear(&im, r, colour); });
+    if (group_.full()) DrawKept();
     return D3D_OK;
   }
   // Kept draws into the target come before the clear (a recorded frame it starts must not have them drawn over it).
@@ -1270,7 +1271,10 @@ HRESULT Device::DrawVertices(D3DPRIMITIVETYPE type, UINT primitiveCount, const s
     if (group_.KeepsOther(*s.target)) DrawKept();
     if (record_.Reads(*s.target)) record_.DrawPending();
     s.target->version = NextImageVersion();
-    if (group_.Add(s, interpreter, verts.data(), verts.size(), tris.data(), tris.size())) return D3D_OK;
+    if (group_.Add(s, interpreter, verts.data(), verts.size(), tris.data(), tris.size())) {
+      if (group_.full()) DrawKept();  // as the scene's end would
+      return D3D_OK;
+    }
   }
   DrawKept();
   // Draws into the back buffer without a pixel shader join a recorded frame.
@@ -1522,6 +1526,12 @@ std::uint32_t RowsDrawnAtLastPresent(IDirect3DDevice8* device) {
   if (!device) return 0;
   std::lock_guard h(static_cast<Device*>(device)->core().lock);
   return static_cast<Device*>(device)->RecordedRowsDrawn();
+}
+
+std::uint64_t KeptDrawBytes(IDirect3DDevice8* device) {
+  if (!device) return 0;
+  std::lock_guard h(static_cast<Device*>(device)->core().lock);
+  return static_cast<Device*>(device)->KeptDrawBytes();
 }
 
 void SetDrawBands(int bands) {

@@ -100,6 +100,8 @@ class Device : public IDirect3DDevice8 {
   DeviceCore& core() { return *core_; }
   // Rows drawn by the last present's frame record (tests).
   std::uint32_t RecordedRowsDrawn() const { return recordedRowsDrawn_; }
+  // Bytes held by the kept draws (tests).
+  std::size_t KeptDrawBytes() const { return group_.keptBytes(); }
   Surface* backBuffer() const { return backBuffer_; }
   // Draws into one render texture kept from here on and drawn together at EndDrawGroup (draw_group.h).
   void BeginDrawGroup();

@@ -65,6 +65,8 @@ bool DrawGroup::Add(const RasterState& s, std::shared_ptr<const ShaderInterprete
   clipped.clip.right = std::min<LONG>(s.clip.right, static_cast<LONG>(s.target->width));
   clipped.clip.bottom = std::min<LONG>(s.clip.bottom, static_cast<LONG>(s.target->height));
   k.reach = ReachOf(clipped, vertices, vertexCount, triangles, triangleCount);
+  bytes_ += sizeof(Kept) + vertexCount * sizeof(RasterVertex) + triangleCount * sizeof(RasterTriangle) +
+            k.shader.size() * sizeof(DWORD);
   return true;
 }
 
@@ -79,6 +81,7 @@ void DrawGroup::AddClear(Image* target, const RECT& rect, std::uint32_t colour) 
   // A pixel cleared costs half a copied one.
   k.reach = DrawReach{rect.top, rect.bottom,
                       0.5 * static_cast<double>(rect.right - rect.left) * static_cast<double>(rect.bottom - rect.top)};
+  bytes_ += sizeof(Kept);
 }
 
 bool DrawGroup::Touches(const Image& image) const {

@@ -18,6 +18,9 @@
 // program is decoded when the draw is kept, on the drawing thread. A band passes over the kept draws whose rows it
 // does not meet.
 //
+// Bound: kept draws hold copies of their states and vertices. Past kMaxKeptBytes of them (a program that draws
+// on without ending its scene) the device draws the kept ones, as the scene's end would, and keeps on from none.
+//
 // Threads: used under its device's lock only; Run holds that lock while the row workers draw (row_pool.h).
 #pragma once
 
@@ -33,6 +36,10 @@ namespace platform::d3d8 {
 
 class DrawGroup {
  public:
+  // The bytes of kept draws past which they are to be drawn (far beyond a frame's: a frame of several thousand
+  // sprites stays within it).
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{16} << 20;
+
   bool open() const { return open_; }
   void Open() { open_ = true; }
   // Ends the group: kept draws must have been run (or dropped) before.
@@ -54,12 +61,15 @@ class DrawGroup {
   void AddClear(Image* target, const RECT& rect, std::uint32_t colour);
 
   bool pending() const { return count_ > 0; }
+  // The bytes the kept draws and clears hold (their slots and copies), and whether they reach kMaxKeptBytes.
+  std::size_t keptBytes() const { return bytes_; }
+  bool full() const { return bytes_ >= kMaxKeptBytes; }
   // Whether a kept draw writes or reads the image.
   bool Touches(const Image& image) const;
   // Draws the kept draws and forgets them; false when a pixel program refused to run.
   bool Run();
   // Forgets the kept draws without drawing them (the device or its target goes).
-  void Drop() { count_ = 0, target_ = nullptr; }
+  void Drop() { count_ = 0, bytes_ = 0, target_ = nullptr; }
 
  private:
   struct Kept {
@@ -86,6 +96,7 @@ class DrawGroup {
   Image* target_ = nullptr;
   std::vector<Kept> kept_;  // reused from group to group (their vectors keep their capacity)
   std::size_t count_ = 0;
+  std::size_t bytes_ = 0;  // keptBytes()
 };
 
 }  // namespace platform::d3d8

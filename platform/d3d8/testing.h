@@ -51,6 +51,9 @@ void SetFrameRecording(bool on);
 // Rows the device's last present drew from its recorded frame (0: nothing changed, or not recorded).
 std::uint32_t RowsDrawnAtLastPresent(IDirect3DDevice8* device);
 
+// Bytes held by the device's kept draws and clears (draw groups), not yet drawn.
+std::uint64_t KeptDrawBytes(IDirect3DDevice8* device);
+
 // Splits every draw into this many bands of rows on the row workers, whatever its size; 0 restores the
 // automatic choice (large draws only).
 void SetDrawBands(int bands);

@@ -5,12 +5,15 @@
 // comes between them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "d3d8_test_support.h"
 #include "d3dx_shader_support.h"
+#include "platform/d3d8/draw_group.h"
 #include "platform/d3d8/draw_group_calls.h"
+#include "platform/d3d8/row_pool.h"
 #include "platform/d3dx8/d3dx8.h"
 
 namespace {
@@ -256,6 +259,52 @@ TEST_F(D3d8DrawGroup, KeptFixedFunctionDrawsGiveThePixelsOfDrawsOneByOne) {
   const std::vector<DWORD> kept = draw();
   ExpectSameShots(kept, oneByOne, "fixed function");
   backBuffer->Release();
+}
+
+// A program that draws on without ending its scene: past the bound of kept bytes the kept draws are drawn, as the
+// scene's end would draw them, so what the device holds stays within the bound, and the pixels are those of the
+// draws one by one.
+TEST_F(D3d8DrawGroup, KeptDrawsPastTheBoundAreDrawnWithinTheScene) {
+  if (platform::d3d8::RowWorkers() <= 1) GTEST_SKIP() << "draws are kept only with row workers";
+  Create(kW, kH, D3DFMT_X8R8G8B8);
+  hooks::SetFrameRecording(false);
+  std::mt19937 random(13);
+  std::vector<DWORD> texels(16 * 16);
+  for (DWORD& t : texels) t = Noise(random);
+  IDirect3DTexture8* grain =
+      MakeTexture(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [&](UINT x, UINT y) { return texels[y * 16 + x]; });
+  // Far more draws than the bound holds (each keeps its states and vertices, a few kilobytes).
+  const int draws = static_cast<int>(2 * platform::d3d8::DrawGroup::kMaxKeptBytes / 2048);
+  auto draw = [&](std::uint64_t* most) {
+    std::mt19937 place(3);
+    device_->SetTexture(0, grain);
+    TextureStage(D3DTEXF_POINT);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->BeginScene();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 0, 0);
+    for (int i = 0; i < draws; ++i) {
+      const float x = static_cast<float>(place() % kW) - 4.0f, y = static_cast<float>(place() % kH) - 4.0f;
+      EXPECT_EQ(DrawQuad(d3d8_test::Quad(x, y, x + 8.0f, y + 8.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                         0xFF000000u | (place() & 0xFFFFFFu))),
+                D3D_OK);
+      *most = std::max(*most, hooks::KeptDrawBytes(device_));
+    }
+    device_->EndScene();
+    return Target();
+  };
+  std::uint64_t mostKept = 0, mostOneByOne = 0;
+  hooks::SetDrawGroups(false);
+  const std::vector<DWORD> oneByOne = draw(&mostOneByOne);
+  hooks::SetDrawGroups(true);
+  const std::vector<DWORD> kept = draw(&mostKept);
+  EXPECT_EQ(mostOneByOne, 0u);
+  EXPECT_GT(mostKept, 0u);  // draws were kept
+  EXPECT_LT(mostKept, platform::d3d8::DrawGroup::kMaxKeptBytes);
+  EXPECT_EQ(hooks::KeptDrawBytes(device_), 0u);  // the scene's end drew the rest
+  ExpectSameShots(kept, oneByOne, "past the bound");
+  device_->SetTexture(0, nullptr);
+  grain->Release();
 }
 
 }  // namespace
