@@ -30,6 +30,7 @@
 #include "gamebase/task/task_control.h"
 #include "gamebase/texture/texture_pool.h"
 #include "scriptframe/script/script_particle_task.h"
+#include "scriptframe/script/script_reference.h"
 #include "scriptframe/script/script_sprite_task.h"
 
 namespace VaduZiriZOV4er::GameLibrary {
@@ -173,6 +174,8 @@ class CGameScript : public GameBase::ITask {
   // Binds the 127 natives of a scene script on the open machine (nothing when none is open). A later binding
   // of a name replaces an earlier one.
   void RegisterFunctions();
+  // What each native takes, gives and does, in binding order (the reference in docs/scene-scripts.md).
+  static std::vector<ScriptFunctionDoc> DescribeNatives();
   // The one generator behind "GetRandom" for the whole program, seeded from the millisecond clock when first
   // used; a test may seed it.
   static Base::Math::CRandom& GetRandomGenerator();
@@ -193,6 +196,10 @@ class CGameScript : public GameBase::ITask {
   // A native made from an action: its arguments read by position, its result pushed (none for void).
   template <auto Action>
   int _Native(GameBase::CSquirrel* squirrel);
+  using Binding = ScriptBinding<CGameScript>;
+  template <auto Action>
+  static consteval Binding _Bind(const char* name, const char* argumentNames, const char* meaning);
+  static const Binding (&_Bindings())[kNativeCount];
   int _SuspendNative(GameBase::CSquirrel* squirrel);
   int _MessageBoxNative(GameBase::CSquirrel* squirrel);
   // Whether argument i of the current call has the type; when not, one log line per native and script line.
