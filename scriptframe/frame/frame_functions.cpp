@@ -7,6 +7,7 @@
 
 #include "scriptframe/frame/game_frame_with_script.h"
 #include "scriptframe/script/native_call.h"
+#include "scriptframe/script/script_reference.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
 
@@ -167,45 +168,72 @@ int CGameFrameWithScript::_Function(GameBase::CSquirrel* squirrel) {
   return CallNative<Action>(*this, squirrel, [](int, SQObjectType, const char*) { return true; });
 }
 
-void CGameFrameWithScript::RegisterFunctions(GameBase::CSquirrel* host) {
-  using Function = int (F::*)(GameBase::CSquirrel*);
-  struct Binding {
-    const char* name;
-    Function function;
-  };
+template <auto Action>
+consteval CGameFrameWithScript::Binding CGameFrameWithScript::_Bind(const char* name, const char* argumentNames,
+                                                                    const char* meaning) {
+  return MakeScriptBinding<typename ActionTraits<decltype(Action)>::Signature>(name, &F::_Function<Action>,
+                                                                               argumentNames, meaning);
+}
+
+// The frame functions in binding order, each with its argument names and meaning (the reference is generated from
+// them). trans is a transition's name ("Trans_Fade" ...; any other text is none) and frames its length.
+const CGameFrameWithScript::Binding (&CGameFrameWithScript::_Bindings())[CGameFrameWithScript::kFunctionCount] {
   using std::string;
   // clang-format off
-  static const Binding kBindings[] = {
-      {"JumpScene", &F::_Function<&SceneByName<&F::JumpKindScene, &F::JumpScriptScene>>},
-      {"JumpUserScene", &F::_Function<&UserScene<&F::JumpUserScene>>},
-      {"CallScene", &F::_Function<&SceneByName<&F::CallKindScene, &F::CallScriptScene>>},
-      {"CallUserScene", &F::_Function<&UserScene<&F::CallUserScene>>},
-      {"CallTalkScene", &F::_Function<&TalkScene<&F::CallTalkScene>>},
-      {"CallFastScene", &F::_Function<&SceneByName<&F::CallFastKindScene, &F::CallFastScriptScene>>},
-      {"CallFastUserScene", &F::_Function<&UserScene<&F::CallFastUserScene>>},
-      {"CallFastTalkScene", &F::_Function<&TalkScene<&F::CallFastTalkScene>>},
-      {"ReturnScene", &F::_Function<&ReturnByName>},
-      {"IsTransition", &F::_Function<&AskTransition>},
-      {"SetGlobalData", &F::_Function<&ConfigSet<&CConfigData::SetGlobal, I>>},
-      {"GetGlobalData", &F::_Function<&ConfigGet<&CConfigData::GetGlobal>>},
-      {"SetGlobalString", &F::_Function<&ConfigSet<&CConfigData::SetGlobalString, string>>},
-      {"GetGlobalString", &F::_Function<&ConfigGet<&CConfigData::GetGlobalString>>},
-      {"SetConfigData", &F::_Function<&ConfigSet<&CConfigData::SetSetting, I>>},
-      {"GetConfigData", &F::_Function<&ConfigGet<&CConfigData::GetSetting>>},
-      {"SetLocalSystemData", &F::_Function<&LocalSet<&CGameData::m_IntB, I>>},
-      {"GetLocalSystemData", &F::_Function<&LocalGet<&CGameData::m_IntB>>},
-      {"SetLocalSenarioData", &F::_Function<&LocalSet<&CGameData::m_IntA, I>>},
-      {"GetLocalSenarioData", &F::_Function<&LocalGet<&CGameData::m_IntA>>},
-      {"SetLocalSystemString", &F::_Function<&LocalSet<&CGameData::m_StringEx, string>>},
-      {"GetLocalSystemString", &F::_Function<&LocalGet<&CGameData::m_StringEx>>},
-      {"SetLocalSenarioString", &F::_Function<&LocalSet<&CGameData::m_String, string>>},
-      {"GetLocalSenarioString", &F::_Function<&LocalGet<&CGameData::m_String>>},
+  static constexpr Binding kBindings[] = {
+      _Bind<&SceneByName<&F::JumpKindScene, &F::JumpScriptScene>>("JumpScene", "scene, trans, frames",
+          "goes to a scene: a kind name (Config, CgView, Save ...) or a script file started at its function scene, "
+          "with transition trans over frames frames"),
+      _Bind<&UserScene<&F::JumpUserScene>>("JumpUserScene", "k, trans, frames",
+          "goes to the game's own scene k (22-30; 23 ends the game)"),
+      _Bind<&SceneByName<&F::CallKindScene, &F::CallScriptScene>>("CallScene", "scene, trans, frames",
+          "as JumpScene, the caller kept on the call stack for ReturnScene (and made again then)"),
+      _Bind<&UserScene<&F::CallUserScene>>("CallUserScene", "k, trans, frames",
+          "as JumpUserScene, keeping the caller for ReturnScene"),
+      _Bind<&TalkScene<&F::CallTalkScene>>("CallTalkScene", "script, playView, trans, frames",
+          "plays the compiled scenario script in the talk scene (playView: as a replay), then returns"),
+      _Bind<&SceneByName<&F::CallFastKindScene, &F::CallFastScriptScene>>("CallFastScene", "scene, trans, frames",
+          "as CallScene, the caller kept alive (suspended) until the return"),
+      _Bind<&UserScene<&F::CallFastUserScene>>("CallFastUserScene", "k, trans, frames",
+          "as CallUserScene, the caller kept alive until the return"),
+      _Bind<&TalkScene<&F::CallFastTalkScene>>("CallFastTalkScene", "script, playView, trans, frames",
+          "as CallTalkScene, the caller kept alive until the return"),
+      _Bind<&ReturnByName>("ReturnScene", "trans, frames", "returns to the scene that called this one"),
+      _Bind<&AskTransition>("IsTransition", "", "whether a scene transition is running"),
+      _Bind<&ConfigSet<&CConfigData::SetGlobal, I>>("SetGlobalData", "i, value",
+          "global integer i (0-9999) of the settings record"),
+      _Bind<&ConfigGet<&CConfigData::GetGlobal>>("GetGlobalData", "i",
+          "global integer i of the settings record (0 outside the table)"),
+      _Bind<&ConfigSet<&CConfigData::SetGlobalString, string>>("SetGlobalString", "i, value",
+          "global string i (0-999) of the settings record"),
+      _Bind<&ConfigGet<&CConfigData::GetGlobalString>>("GetGlobalString", "i",
+          "global string i of the settings record (\"\" outside the table)"),
+      _Bind<&ConfigSet<&CConfigData::SetSetting, I>>("SetConfigData", "i, value",
+          "setting i (0-999) of the settings record, without telling the screens"),
+      _Bind<&ConfigGet<&CConfigData::GetSetting>>("GetConfigData", "i", "setting i of the settings record"),
+      _Bind<&LocalSet<&CGameData::m_IntB, I>>("SetLocalSystemData", "i, value",
+          "system integer i (0-9999) of the game record (saved with a game)"),
+      _Bind<&LocalGet<&CGameData::m_IntB>>("GetLocalSystemData", "i", "system integer i of the game record"),
+      _Bind<&LocalSet<&CGameData::m_IntA, I>>("SetLocalSenarioData", "i, value",
+          "scenario integer i (0-9999) of the game record (saved with a game)"),
+      _Bind<&LocalGet<&CGameData::m_IntA>>("GetLocalSenarioData", "i", "scenario integer i of the game record"),
+      _Bind<&LocalSet<&CGameData::m_StringEx, string>>("SetLocalSystemString", "i, value",
+          "system string i (0-9999) of the game record"),
+      _Bind<&LocalGet<&CGameData::m_StringEx>>("GetLocalSystemString", "i", "system string i of the game record"),
+      _Bind<&LocalSet<&CGameData::m_String, string>>("SetLocalSenarioString", "i, value",
+          "scenario string i (0-999) of the game record"),
+      _Bind<&LocalGet<&CGameData::m_String>>("GetLocalSenarioString", "i", "scenario string i of the game record"),
   };
   // clang-format on
-  static_assert(std::size(kBindings) == 24);
-  for (const Binding& binding : kBindings) {
+  return kBindings;
+}
+
+void CGameFrameWithScript::RegisterFunctions(GameBase::CSquirrel* host) {
+  for (const Binding& binding : _Bindings()) {
     GameBase::RegisterSqMemberFunc<F>(binding.name, binding.function, this, host);
   }
 }
+
+std::vector<ScriptFunctionDoc> CGameFrameWithScript::DescribeFunctions() { return DescribeBindings(_Bindings()); }
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

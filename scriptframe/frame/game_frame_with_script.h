@@ -24,6 +24,7 @@
 #include "gamebase/task/task.h"
 #include "gamebase/texture/texture_pool.h"
 #include "graphics2d/surface/dib.h"
+#include "scriptframe/script/script_reference.h"
 #include "sound/soundex/sound_ex.h"
 #include "talk/data/game_data.h"
 #include "talk/record/config_data.h"
@@ -224,7 +225,10 @@ class CGameFrameWithScript : public GameBase::ITask {
   bool SaveGame(const std::string& path, Base::File::CPendingFiles& pending);
 
   // Binds the 24 frame functions on the host's machine.
+  static constexpr int kFunctionCount = 24;
   void RegisterFunctions(GameBase::CSquirrel* host);
+  // What each frame function takes, gives and does, in binding order (the reference in docs/scene-scripts.md).
+  static std::vector<ScriptFunctionDoc> DescribeFunctions();
 
  private:
   void _ReadSettings();
@@ -237,6 +241,10 @@ class CGameFrameWithScript : public GameBase::ITask {
   // A frame function made from an action on the frame.
   template <auto Action>
   int _Function(GameBase::CSquirrel* squirrel);
+  using Binding = ScriptBinding<CGameFrameWithScript>;
+  template <auto Action>
+  static consteval Binding _Bind(const char* name, const char* argumentNames, const char* meaning);
+  static const Binding (&_Bindings())[kFunctionCount];
 
   std::string m_StartScript = kDefaultStartScript;
   std::string m_StartFunction = kDefaultStartFunction;

@@ -35,6 +35,7 @@
 #include "gamebase/task/task_control.h"
 #include "gamebase/texture/texture_pool.h"
 #include "scriptframe/script/script_particle_task.h"
+#include "scriptframe/script/script_reference.h"
 #include "scriptframe/script/script_sprite_task.h"
 
 namespace VaduZiriZOV4er::GameLibrary {
@@ -187,6 +188,8 @@ class CGameScript : public GameBase::ITask {
   // After a call into the script: when it ran over the budget, everything the script made is released; true then.
   bool EndCall();
   bool HasRunOver() const { return m_bRanOver; }
+  // What each native takes, gives and does, in binding order (the reference in docs/scene-scripts.md).
+  static std::vector<ScriptFunctionDoc> DescribeNatives();
   // The one generator behind "GetRandom" for the whole program, seeded from the millisecond clock when first
   // used; a test may seed it.
   static Base::Math::CRandom& GetRandomGenerator();
@@ -207,6 +210,10 @@ class CGameScript : public GameBase::ITask {
   // A native made from an action: its arguments read by position, its result pushed (none for void).
   template <auto Action>
   int _Native(GameBase::CSquirrel* squirrel);
+  using Binding = ScriptBinding<CGameScript>;
+  template <auto Action>
+  static consteval Binding _Bind(const char* name, const char* argumentNames, const char* meaning);
+  static const Binding (&_Bindings())[kNativeCount];
   int _SuspendNative(GameBase::CSquirrel* squirrel);
   // The runtime-error reporter of WatchOperations (its free variable is the host).
   static SQInteger _ReportError(HSQUIRRELVM v);

@@ -47,6 +47,7 @@ template <typename Host, typename R, typename... A>
 struct ActionTraits<R (*)(Host&, A...)> {
   using Result = R;
   using Arguments = std::tuple<std::decay_t<A>...>;
+  using Signature = R(std::decay_t<A>...);  // as a script sees it: the host left out
 };
 
 inline void PushResult(GameBase::CSquirrel* sq, bool value) { sq->PushBool(value); }
