@@ -61,7 +61,10 @@ function(orvane_test_folder folder)
     # The game program's tests each run the built game (or the test program as the game) in a child process for
     # many seconds, mostly waiting on frames: one CTest test each, so that they run side by side. Each run has
     # folders of its own (user data, runtime folder with the single-instance locks), so runs do not meet.
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    # The whole game played from the first start to an ending takes several minutes on a loaded machine.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-WholeGameProgram.*" PROPERTIES TIMEOUT 300
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "WholeGameProgram.*" PROPERTIES TIMEOUT 1200
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     return()
   endif()

@@ -110,6 +110,12 @@ Presenter* PresenterFor(SDL_Window* window) {
   return &p;
 }
 
+}  // namespace
+
+bool PrepareSdlPresenter(SDL_Window* window) { return PresenterFor(window) != nullptr; }
+
+namespace {
+
 // Copies rows into a rectangle of the streaming texture, locked once.
 void WriteTexture(Presenter& p, const SDL_Rect& at, const std::uint8_t* from, int pitch) {
   void* pixels = nullptr;

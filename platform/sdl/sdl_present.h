@@ -60,6 +60,11 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
 // like every other picture the window shows; false when no renderer could be made for it.
 bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level);
 
+// Makes the window's renderer while the window is still hidden: a renderer on a GL (or a window surface
+// backed by one) makes SDL recreate the window under a new X id, which, were the window shown by then, the
+// desktop would see as one window going and another coming. False when none could be made.
+bool PrepareSdlPresenter(SDL_Window* window);
+
 // Forgets the renderer and texture of a window that is being destroyed.
 void ForgetSdlPresenter(SDL_Window* window);
 

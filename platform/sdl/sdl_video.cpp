@@ -608,6 +608,7 @@ SDL_Window* CreateSdlWindow(HWND hwnd) {
     r->sdlId = SDL_GetWindowID(window);
   }
   RegisterSdlWindow(hwnd, window);
+  PrepareSdlPresenter(window);
   UpdateTextInput();
   return window;
 }

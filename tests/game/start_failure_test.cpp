@@ -227,6 +227,10 @@ TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
   EXPECT_NE(text.find("orvane: another copy of the game is running"), std::string::npos) << text;
 }
 
+// A window listed by XQueryTree may be gone by the time its property is read (SDL makes and destroys windows of
+// its own while it starts): such errors are expected here, and Xlib's default handler would end the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // The top-level window of the process, as its _NET_WM_PID says; 0 when there is none yet.
 Window WindowOfProcess(Display* display, pid_t pid) {
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -262,12 +266,14 @@ TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved
   const int number = orvane_test::StartXvfb(&xvfb, "1280x800x24");
   if (number < 0) GTEST_SKIP() << "Xvfb did not start";
   const std::string name = ":" + std::to_string(number);
+  const XErrorHandler previousHandler = XSetErrorHandler(&IgnoreXError);
   Display* display = nullptr;
   for (int i = 0; i < 100 && display == nullptr; ++i) {
     display = XOpenDisplay(name.c_str());
     if (display == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (display == nullptr) {
+    XSetErrorHandler(previousHandler);
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
     GTEST_SKIP() << "the virtual screen took no client";
@@ -297,6 +303,7 @@ TEST(OutsideClose, AWindowDestroyedByAnotherClientEndsTheGameWithItsRecordsSaved
   }
   const int code = ended ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : Wait(game, 60);
   XCloseDisplay(display);
+  XSetErrorHandler(previousHandler);
   kill(xvfb, SIGKILL);
   waitpid(xvfb, nullptr, 0);
   if (ended && run.ErrorText().find("x11 not available") != std::string::npos)
