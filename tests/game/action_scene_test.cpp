@@ -285,7 +285,7 @@ TEST_F(ActionMap, PreviewFadeTurnsAndKeepsTheLast) {
         STORY_CHECK(map->GetCurrentCandidate() == 8 && !map->HasStandingPicture());
         const Frame f = Render(app, map);
         STORY_CHECK(f.At(320, 365) == 0xb0b040 && f.At(490, 460) == 0xb0b040);  // a thumbnail at (315, 358)
-        STORY_CHECK(f.At(500, 300) != 0x405878 && f.At(700, 300) != 0x405878);  // no tiles
+        STORY_CHECK(f.At(487, 330) != 0x405878 && f.At(676, 330) != 0x405878);  // no tiles (their rims)
         STORY_CHECK(f.At(900, 575) == 0xe0a040 && f.At(1000, 400) == 0x28406a);  // plate, no figure
       }),
   };
@@ -398,9 +398,9 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
                        STORY_CHECK((standing >> 16) > (standing & 0xFF) + 0x20);
                        STORY_CHECK(f.At(900, 575) == 0xe0a040);  // its name plate
                        STORY_CHECK(f.At(320, 320) == 0xb04040);  // the seen first event's thumbnail
-                       STORY_CHECK(f.At(500, 300) == 0x405878);  // an unseen event's tile
+                       STORY_CHECK(f.At(487, 330) == 0x405878);  // an unseen event's tile (its rim)
                        STORY_CHECK(f.At(600, 515) != 0x405878);  // the grid's clip below its second row
-                       STORY_CHECK(f.At(200, 580) == 0xc08030 && f.At(40, 560) == 0x3a7a5a);  // the panel
+                       STORY_CHECK(f.At(200, 580) == 0xc08030 && f.At(40, 556) == 0x30385c);  // the panel
                        if (c.type == 10) STORY_CHECK(f.At(600, 800) == 0x7a2a5a);  // the lower band
                      })}),
                 ::testing::ExitedWithCode(0), "");

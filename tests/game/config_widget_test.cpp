@@ -210,10 +210,10 @@ TEST_F(WindowSizePreviewTest, TheMiniatureKeepsTheDesktopsShapeWithin180By150) {
     EXPECT_NEAR(w.width, c.windowW, 1e-3);
     EXPECT_NEAR(w.height, c.windowH, 1e-3);
     EXPECT_EQ(preview.IsTooLarge(), c.tooLarge);
-    // Centred in the 196 x 300 frame (25 x p lower), the window centred on the screen.
+    // Centred in the 196 x 240 frame (25 x p lower), the window centred on the screen.
     const float p = c.p == 0.0f ? 1.0f : c.p;
     EXPECT_FLOAT_EQ(s.x, 850.0f + (196.0f * p - s.width) / 2.0f);
-    EXPECT_FLOAT_EQ(s.y, 150.0f + (300.0f * p - s.height) / 2.0f + 25.0f * p);
+    EXPECT_FLOAT_EQ(s.y, 150.0f + (240.0f * p - s.height) / 2.0f + 25.0f * p);
     EXPECT_FLOAT_EQ(w.x + w.width / 2.0f, s.x + s.width / 2.0f);
     EXPECT_FLOAT_EQ(s.scaleX, s.width / 192.0f);
   }

@@ -184,7 +184,7 @@ TEST_F(ProgramTest, SigtermEndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits)
         });
       },
       ::testing::ExitedWithCode(0), "");
-  const std::string log = ReadFile(LogPath());
+  const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_NE(log.find("\r\n ---------end of process "), std::string::npos) << log;
   VaduZiriZOV4er::GameLibrary::CConfigData after;
   EXPECT_TRUE(after.Load(false)) << "the settings record was saved";

@@ -415,16 +415,17 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
       kill(game, SIGKILL);
       waitpid(game, nullptr, 0);
     }
-    if (spawned != 0 || ended) break;
+    // A game whose SDL could not open the screen ends at once, saying so: tried once more.
+    if (spawned != 0 || (ended && !noX11)) break;
   }
   kill(xvfb, SIGKILL);
   waitpid(xvfb, nullptr, 0);
   ASSERT_EQ(spawned, 0);
-  ASSERT_FALSE(ended) << "the game ended first, status " << status;
   if (noX11) {
     fs::remove_all(root);
     GTEST_SKIP() << "the game's SDL could not open the virtual screen twice";
   }
+  ASSERT_FALSE(ended) << "the game ended first, status " << status;
   ASSERT_TRUE(shown) << "the background never covered the middle of the screen";
 
   int barInk = 0;

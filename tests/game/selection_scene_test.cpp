@@ -466,8 +466,8 @@ TEST_F(SelectionScene, DrawnAtBothSizesWithALabelMissing) {
                             // The background (3a6e4a) under the overlay of alpha 220.
                             const std::uint32_t dark = f.At(100 * s, 100 * s);
                             SCENE_CHECK(Brightest(dark) > 0 && Brightest(dark) < 0x20);
-                            // The frame's panel (141c30), blue the strongest.
-                            const std::uint32_t panel = f.At((361 + 300) * s, (185 + 40) * s);
+                            // The frame's panel (141c30) right of the question, blue the strongest.
+                            const std::uint32_t panel = f.At((361 + 580) * s, (185 + 40) * s);
                             SCENE_CHECK((panel & 0xFF) > (panel >> 16 & 0xFF) && (panel & 0xFF) > 0x20);
                             // Below each option's label text: the label (2c4c70) on options 0 and 2; the second,
                             // without its label, is no button and leaves the frame's panel.
@@ -480,7 +480,7 @@ TEST_F(SelectionScene, DrawnAtBothSizesWithALabelMissing) {
                             const Frame hidden = Render(app, choice);
                             app.m_pTalkManager->SetMessageLayerVisible(true);
                             SCENE_CHECK(Brightest(hidden.At(100 * s, 100 * s) ^ 0x3a6e4a) < 0x10);
-                            SCENE_CHECK(hidden.At((361 + 300) * s, (185 + 40) * s) == hidden.At(100 * s, 100 * s));
+                            SCENE_CHECK(hidden.At((361 + 580) * s, (185 + 40) * s) == hidden.At(100 * s, 100 * s));
                           })}),
                 ::testing::ExitedWithCode(0), "");
   }

@@ -3,6 +3,7 @@
 #include "game/story/story_progress.h"
 #include "game/story/story_slots.h"
 
+#include "base/debug/debug_print.h"
 #include "support/debug_capture.h"
 #include "talk/data/game_data.h"
 #include "talk/record/config_data.h"
@@ -26,12 +27,17 @@ class StoryProgressTest : public ::testing::Test {
     data->Clear();
     config = std::make_unique<GameLibrary::CConfigData>();
     progress = std::make_unique<CStoryProgress>(data.get(), config.get());
+    // The flag changes are progress traces: on the captured debugger output only with debug output on.
+    wasEnabled = VaduZiriZOV4er::Base::Auxiliary::IsDebugPrintEnabled();
+    VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
   }
+  void TearDown() override { VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(wasEnabled); }
   int EverSet(int i) const { return config->GetGlobal(GI_FLAG_EVER_SET_BASE + i); }
 
   std::unique_ptr<GameLibrary::CGameData> data;
   std::unique_ptr<GameLibrary::CConfigData> config;
   std::unique_ptr<CStoryProgress> progress;
+  bool wasEnabled = false;
 };
 
 TEST_F(StoryProgressTest, StampedWritesTakeOrdersFromZeroAndMarkEvenWhenCleared) {

@@ -369,6 +369,9 @@ TEST_F(StoryScene, SaveThumbnailTakesTheUpperWidePartAtTheSettingsSize) {
                 talk->SetLayerPos(11, 0, 400);
                 talk->ShowLayerNow(10);
                 talk->ShowLayerNow(11);
+                // Shown layers join the screen at the next transition, as the thumbnail draws what the screen shows.
+                talk->BeginTransition(0, 0);
+                talk->Update();
                 scene.StartInnerScene(GAME_MAIN_TALK, 0, 0);
                 scene.GetSceneControl()->Update();
                 G3D::CD3DDevice* device = app.m_DrawFrame.GetDevice();

@@ -603,7 +603,7 @@ TEST_P(WidgetPixelTest, TheOpeningWindowUnrollsDownwardsFromItsTopEdge) {
   const int dim = 128 * (255 - 220 * p / 100) / 255;
   const std::uint32_t ground = static_cast<std::uint32_t>(dim) * 0x010101u;
   EXPECT_TRUE(Near(At(screen, 5, 5), ground, 2)) << std::hex << At(screen, 5, 5);
-  const int bottom = 185 + 210 * p / 100;  // the frame's lower edge in layout units
+  const int bottom = 185 + 260 * p / 100;  // the frame's lower edge in layout units (it is 260 high)
   EXPECT_FALSE(Near(AtPlace(screen, 361, 185, 8, 8), ground, 4));
   EXPECT_FALSE(Near(AtPlace(screen, 361, bottom, 8, -4), ground, 4));
   EXPECT_TRUE(Near(AtPlace(screen, 361, bottom, 8, 4), ground, 2));

@@ -196,7 +196,7 @@ TEST_F(SetupProgramTest, EveryRefusalEndsWithItsBoxAndExitZero) {
     EXPECT_EQ(Wait(run), 0) << c.what;
     game.Close();
     const std::string out = Output(run);
-    const bool confirmationShown = out.find("\"確認\" " + appName + "-m1\r\nm2") != std::string::npos;
+    const bool confirmationShown = out.find("\"確認\" " + appName + "-m1\nm2") != std::string::npos;
     EXPECT_EQ(confirmationShown, !c.holdLock) << c.what << "\n" << out;
     if (c.box) {
       EXPECT_NE(out.find(std::string("\"エラー\" ") + (c.holdLock ? "" : appName) + c.box), std::string::npos)

@@ -1,6 +1,7 @@
 // The story's step table (days 1 to 12) walked by the real story flow over the recording host: the table's
 // checks and counts, whole walks by answer policy, rows worked one call at a time from prepared flags, the
 // day sub-machines, and the side effects of a choice's pick.
+#include "base/debug/debug_print.h"
 #include "support/debug_capture.h"
 #include "tools/storywalk/story_walk.h"
 
@@ -756,6 +757,9 @@ TEST(StoryChoices, ApplyChoiceResultByOptionIds) {
       {{45, 46}, 12, 1, -1, -1, 61, 2},  {{45, 46}, 12, 0, 1, -1, 61, 3},
       {{47, 48}, 12, 0, 3, -1, 62, 3},    {{47, 48}, 12, 1, 0, -1, 62, 2},
   };
+  // The flag write is a progress trace: on the captured debugger output only with debug output on.
+  const bool wasEnabled = VaduZiriZOV4er::Base::Auxiliary::IsDebugPrintEnabled();
+  VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(true);
   for (const Case& c : cases) {
     orvane_test::DebugCapture capture;
     CWalkHost host;
@@ -775,6 +779,7 @@ TEST(StoryChoices, ApplyChoiceResultByOptionIds) {
     EXPECT_EQ(capture.Lines().empty(), c.flag < 0) << at;
     for (int g : {60, 61, 62}) EXPECT_EQ(host.config.GetGlobal(g), g == c.global ? c.globalValue : 0) << at;
   }
+  VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled(wasEnabled);
   // A pick other than the one the route guide marks drops the target; the marked one and a mark of 4 keep it.
   for (const auto& [mark, k, kept] : {std::tuple{1, 0, false}, std::tuple{0, 0, true}, std::tuple{4, 1, true}, std::tuple{-1, 1, true}}) {
     CWalkHost host;
