@@ -405,12 +405,13 @@ void CGameFrameWithScript::CaptureSaveImage() {
 
 // ---- saved games ------------------------------------------------------------------------------------------------
 
-bool CGameFrameWithScript::LoadGame(const std::string& path) {
+bool CGameFrameWithScript::LoadGame(const std::string& path, const std::function<void()>& beforeApply) {
   auto loaded = std::make_unique<GameLibrary::CGameData>();
   if (!loaded->Load(path)) {
     DebugPrintAlways("CGameFrameWithScript::LoadGame() セーブデータを読み込めません : %s", path.c_str());
     return false;
   }
+  if (beforeApply) beforeApply();
   m_GameData.Copy(*loaded);
   if (m_pTalkManager) m_pTalkManager->SetData(*m_GameData.m_pTalkData);
   std::list<ScriptCallEntry>& stack = m_GameData.m_CallStack;

@@ -223,7 +223,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   // Reads a saved game into a record of its own; only a good read replaces the game data and rebuilds the scene
   // stack from its call stack (the save or load screen that was open when it was saved left out). A bad one is
   // logged and gives false with the running game untouched.
-  bool LoadGame(const std::string& path);
+  // beforeApply runs once the record has been read, before it is applied (the load screen's return).
+  bool LoadGame(const std::string& path, const std::function<void()>& beforeApply = nullptr);
   // The main talk's state into the record, then the record written (with its date stamp).
   bool SaveGame(const std::string& path);
   // As SaveGame, but written under the set's temporary name for path; the file takes its place at the set's
