@@ -62,7 +62,7 @@ function(orvane_test_folder folder)
     # many seconds, mostly waiting on frames: one CTest test each, so that they run side by side. Each run has
     # folders of its own (user data, runtime folder with the single-instance locks), so runs do not meet.
     # The whole game played from the first start to an ending takes several minutes on a loaded machine.
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-WholeGameProgram.*" PROPERTIES TIMEOUT 300
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-WholeGameProgram.*" PROPERTIES TIMEOUT 600
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "WholeGameProgram.*" PROPERTIES TIMEOUT 1200
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -73,7 +73,7 @@ function(orvane_test_folder folder)
   add_custom_command(TARGET ${target} POST_BUILD
                      COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}>
                              -D RUNNER=${CMAKE_SOURCE_DIR}/tests/support/test-env.sh -D OUT=${suites_file}
-                             -D PREFIX=${folder}. -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=300
+                             -D PREFIX=${folder}. -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D TIMEOUT=600
                              -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
                      BYPRODUCTS ${suites_file} VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)

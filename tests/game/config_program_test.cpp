@@ -15,6 +15,7 @@
 
 #include "sound/soundex/sound_ex.h"
 
+#include "support/file_bytes.h"
 #include <cmath>
 #include <fstream>
 
@@ -153,8 +154,7 @@ TEST_F(ConfigProgram, TextSpeedPacesTheFirstMessage) {
 // The strengths of a frequency (peak amplitude of a sine) in consecutive tenths of a second of the left channel
 // of a raw 44.1 kHz 16-bit stereo file.
 std::vector<double> ToneWindows(const fs::path& raw, double frequency) {
-  std::ifstream in(raw, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = orvane_test::ReadFileBytes(raw);
   constexpr std::size_t kWindow = 4410;
   const double w = 2.0 * M_PI * frequency / 44100.0, c = 2.0 * std::cos(w);
   // A Hann window keeps the music's neighbouring notes out of the measure.

@@ -12,6 +12,7 @@
 #include "platform/testing.h"
 #include "platform/win32/input.h"
 #include "platform/win32/path.h"
+#include "support/file_bytes.h"
 #include "support/debug_capture.h"
 #include "talk/record/setting_index.h"
 
@@ -144,8 +145,7 @@ class DataScreen : public WidgetScreen {
     return out;
   }
   std::string Bytes(const fs::path& file) const {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return orvane_test::ReadFileBytes(file);
   }
   // Saves slot index of page without questions.
   void SaveAt(int page, int index) {

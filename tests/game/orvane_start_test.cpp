@@ -444,7 +444,8 @@ TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas
   namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
   StoreRecord([](VaduZiriZOV4er::GameLibrary::CConfigData& r) { r.SetSetting(Setting::kKeepRunningInactive, 0); });
   WriteTone(root_ / "tone.wav", 6);
-  EXPECT_EXIT(RunObserved([tone = SystemPath(root_ / "tone.wav")](CApp& app, bool running) {
+  // On the fixed clock: a loaded machine that falls behind would leave out draws to catch up.
+  EXPECT_EXIT((UseFixedClock(), RunObserved([tone = SystemPath(root_ / "tone.wav")](CApp& app, bool running) {
                 static int frame = 0, phase = 0, paused = 0, resumed = 0, updates = 0, draws = 0;
                 static double kept = 0;
                 ++frame;
@@ -505,7 +506,7 @@ TEST_F(ProgramTest, AnInactiveWindowPausesTheGameAndTheMusicAndResumesWhereItWas
                     if (resumed == 3) app.RequestExit();
                     return;
                 }
-              }),
+              })),
               ::testing::ExitedWithCode(0), "");
 }
 

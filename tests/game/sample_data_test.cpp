@@ -4,6 +4,7 @@
 #include "graphics2d/image/image_file.h"
 #include "talk/script/script_command.h"
 
+#include "support/file_bytes.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,10 +124,10 @@ std::vector<std::string> StoryWalk(const std::string& arguments) {
 
 // The records of a compiled scenario beside the game; empty when it does not load.
 std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> Records(const std::string& name, std::string* error) {
-  std::ifstream in(InGame(name), std::ios::binary);
-  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = orvane_test::ReadFileBytes(InGame(name));
+  const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
   std::vector<VaduZiriZOV4er::GameLibrary::SCRIPT_COMMAND> records;
-  if (!in.is_open() || image.empty()) {
+  if (image.empty()) {
     *error = "cannot be read";
     return records;
   }
@@ -250,8 +251,7 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
     const SIZE size = PictureSize(help.sheet);
     std::string name = help.sheet;
     name.replace(name.size() - 3, 3, "alp");
-    std::ifstream in(InGame(name), std::ios::binary);
-    const std::vector<char> alpha((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string alpha = orvane_test::ReadFileBytes(InGame(name));
     ASSERT_EQ(alpha.size(), static_cast<std::size_t>(size.cx * size.cy)) << help.sheet << " has no clear part";
     const int cw = static_cast<int>(size.cx) / static_cast<int>(help.ys.size());
     int highest = 720, inked = 0;

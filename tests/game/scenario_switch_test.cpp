@@ -7,6 +7,7 @@
 // as a centred 1440 x 1080 picture between black bars.
 #include "program_harness.h"
 
+#include "support/file_bytes.h"
 #include "support/log_text.h"
 #include "support/settings_record.h"
 #include "support/snapshot.h"
@@ -116,7 +117,8 @@ TEST(ScenarioSwitch, PlaysTheScriptToItsEndAndMarksItReadThenSkipsItWithCtrl) {
   std::string shots;
   for (int frame : frames)
     shots += (shots.empty() ? "" : ";") + std::to_string(frame) + ":" + (root / "shots" / (std::to_string(frame) + ".bmp")).string();
-  ASSERT_EQ(RunScenario(root, script, "click/45", shots), 0);
+  // On the fixed clock a loaded machine that falls behind does not run several updates before a presented frame.
+  ASSERT_EQ(RunScenario(root, script, "click/45", shots, {"ORVANE_FIXED_CLOCK=1"}), 0);
 
   orvane_test::SnapshotPicture before, shown;
   ASSERT_TRUE(orvane_test::ReadSnapshot(root / "shots" / "5.bmp", &before));
@@ -625,8 +627,7 @@ TEST(ScenarioSwitch, MovieScenarioPlaysTheMoviesSound) {
   ASSERT_EQ(RunScenario(root, script, "click/400", "",
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()}),
             0);
-  std::ifstream in(raw, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = orvane_test::ReadFileBytes(raw);
   int loudest = 0;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     loudest = std::max(loudest, std::abs(int(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8))));

@@ -3,6 +3,8 @@
 // with their CR LF ends, so the file is turned back into that form here.
 #pragma once
 
+#include "support/file_bytes.h"
+
 #include "platform/win32/codepage.h"
 
 #include <filesystem>
@@ -13,8 +15,7 @@
 namespace orvane_test {
 
 inline std::string ReadLogText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string file = ReadFileBytes(path);
   std::string text;
   for (char c : platform::Utf8ToCp932(file)) {
     if (c == '\n') text += '\r';

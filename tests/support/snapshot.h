@@ -2,6 +2,8 @@
 // it writes through ORVANE_SNAPSHOT (24-bit bottom-up BMP files).
 #pragma once
 
+#include "support/file_bytes.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,8 +76,8 @@ struct SnapshotPicture {
 
 // False for a file that is not a whole 24-bit BMP.
 inline bool ReadSnapshot(const std::filesystem::path& path, SnapshotPicture* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string whole = ReadFileBytes(path);
+  const std::vector<std::uint8_t> file(whole.begin(), whole.end());
   if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24) return false;
   std::int32_t w, h;
   std::uint32_t offset;

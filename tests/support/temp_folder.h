@@ -2,6 +2,8 @@
 // the system's form ("Z:\tmp\...") and natively.
 #pragma once
 
+#include "support/file_bytes.h"
+
 #include "platform/win32/path.h"
 
 #include <ftw.h>
@@ -36,8 +38,7 @@ class TempFolder {
     std::ofstream(Native(name), std::ios::binary) << bytes;
   }
   std::string ReadNative(const std::string& name) const {
-    std::ifstream in(Native(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadFileBytes(Native(name));
   }
 
  private:

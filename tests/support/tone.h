@@ -2,6 +2,8 @@
 // sample that is not silence, and the strength of one frequency in a stretch of samples.
 #pragma once
 
+#include "support/file_bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -31,8 +33,7 @@ inline double Amplitude(const std::vector<std::int16_t>& s, double frequency) {
 
 // The left channel of a raw 44.1 kHz 16-bit stereo file.
 inline std::vector<std::int16_t> LeftChannel(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadFileBytes(path);
   std::vector<std::int16_t> left;
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     left.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |

@@ -2,6 +2,8 @@
 // number it finds itself, ended by the test.
 #pragma once
 
+#include "support/file_bytes.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -116,9 +118,7 @@ inline bool DumpScreen(int display, const std::string& file, ScreenDump* out) {
   if (posix_spawnp(&pid, "xwd", nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  std::ifstream in(file, std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseXwd(data, out);
+  return ParseXwd(ReadFileBytes(file), out);
 }
 
 }  // namespace orvane_test
