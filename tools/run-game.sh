@@ -8,9 +8,8 @@ build=${ORVANE_BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/game/orvane" ]; then
-  # The settings file "cfg\init.ini" is read from the folder current at start: start beside the sample data.
-  cd "$build/game"
-  exec ./orvane "$@"
+  # The game reads its settings and data beside itself, wherever it is started from.
+  exec "$build/game/orvane" "$@"
 fi
 echo "The game program is not built yet: only the foundation libraries exist so far." >&2
 exit 1

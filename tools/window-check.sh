@@ -125,17 +125,19 @@ if [ -n "${ORVANE_CHECK_SETTINGS:-}" ]; then
   # shellcheck disable=SC2086
   (cd "$build/game" && ../tools/orvane-settings $ORVANE_CHECK_SETTINGS >/dev/null)
 fi
-# The settings file "cfg\init.ini" is read from the folder current at start: the game's own, or a copy with the
-# debug mode on.
+# The game reads the settings file cfg/init.ini beside it, or the one ORVANE_SETTINGS_FILE names: here a copy
+# with the debug mode on.
 start="$build/game"
 program=./orvane
+settings=
 if [ "$debug" = 1 ]; then
   start="$work/start"
   mkdir -p "$start/cfg"
   sed 's/^DebugMode[[:space:]].*/DebugMode\t1/' "$build/game/cfg/init.ini" > "$start/cfg/init.ini"
+  settings="$start/cfg/init.ini"
   program="$(realpath "$build/game/orvane")"
 fi
-(cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" "$program" "$@") &
+(cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" ${settings:+ORVANE_SETTINGS_FILE="$settings"} "$program" "$@") &
 game=$!
 # Up to three minutes for the window (ORVANE_WINDOW_WAIT seconds: a loaded machine starts a sanitizer build
 # slowly; one minute was too little for a test run on two processors), then a second (or the time asked for) for

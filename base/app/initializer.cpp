@@ -18,6 +18,8 @@ namespace {
 
 const char* const kDefaultUserDataFolder = "Dunmel";
 
+constexpr const char* kSettingsFile = "cfg\\init.ini";
+
 std::atomic<StartupStep> g_BuildBlendTables{nullptr};
 std::atomic<StartupStep> g_ClearDebugList{nullptr};
 
@@ -126,6 +128,15 @@ std::size_t CInitializerCallbacks::GetFinalizeCount() {
 void SetBlendTableBuilder(StartupStep step) { g_BuildBlendTables = step; }
 void SetDebugListClearer(StartupStep step) { g_ClearDebugList = step; }
 
+namespace {
+std::string& GivenSettingsFile() {
+  static std::string file;
+  return file;
+}
+}  // namespace
+
+void SetSettingsFile(const std::string& path) { GivenSettingsFile() = path; }
+
 // ---- the start-up object ----
 
 CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
@@ -134,14 +145,19 @@ CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE previousInstance,
       m_hPrevInstance(previousInstance),
       m_CommandLine(commandLine),
       m_ShowCommand(showCommand),
-      m_Script("cfg\\init.ini") {
+      m_Script(nullptr) {
+  // The program's folder first: every relative data path, the settings file among them, is the program's.
+  const std::string folder = GetModuleDirectory();
+  SetCurrentDirectoryA(folder.c_str());
+  const std::string file = GivenSettingsFile().empty() ? RemoveDoubleBackslash(folder + "\\" + kSettingsFile)
+                                                       : GivenSettingsFile();
+  if (!m_Script._Load(file)) m_UnreadSettingsFile = file;
   _ParseCommandLine();
   g_pAppInitializer = this;
   InitCommonControls();
   if (CInitializerCallbacks* callbacks = GetInitializerCallbacks()) callbacks->RunInitialize();
   RunStep(g_BuildBlendTables);
   RunStep(g_ClearDebugList);
-  SetCurrentDirectoryA(GetModuleDirectory().c_str());
 }
 
 CAppInitializer::~CAppInitializer() {

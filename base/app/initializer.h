@@ -1,7 +1,8 @@
-// The start-up object: the first object the program builds and the last it destroys. Its construction reads
-// the settings of "cfg\init.ini" (from the folder current at start), splits the command line, runs the
-// initialise callbacks, builds the blend tables, clears the debug list and makes the program's folder the
-// working folder. Its destruction stops every thread and runs the finalise callbacks.
+// The start-up object: the first object the program builds and the last it destroys. Its construction makes the
+// program's folder the working folder, reads the settings of "cfg\init.ini" there (so the data beside the
+// program are found wherever it was started from), splits the command line, runs the initialise callbacks,
+// builds the blend tables and clears the debug list. Its destruction stops every thread and runs the finalise
+// callbacks.
 #pragma once
 
 #include "base/templates/callback.h"
@@ -86,6 +87,11 @@ using StartupStep = void (*)();
 void SetBlendTableBuilder(StartupStep step);
 void SetDebugListClearer(StartupStep step);
 
+// A settings file to read in place of "cfg\init.ini" beside the program (a full path; tests and check scripts
+// hand a program settings of their own this way); empty, the default, reads the program's own. Set before the
+// start-up object is built.
+void SetSettingsFile(const std::string& path);
+
 class CAppInitializer {
  public:
   CAppInitializer(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
@@ -103,6 +109,9 @@ class CAppInitializer {
   HINSTANCE GetPrevInstance() const { return m_hPrevInstance; }
   LPSTR GetCmdLine() const { return m_CommandLine; }
   int GetShowCommand() const { return m_ShowCommand; }
+  // The settings file that could not be read (its full path; every setting then reads as "" or 0); empty when
+  // the settings were read. The program reports it once its log is open.
+  const std::string& GetUnreadSettingsFile() const { return m_UnreadSettingsFile; }
 
   // Splits a Windows-style command line: an unquoted argument runs to the next blank (two blanks give an
   // empty argument); a quoted one ends at a quote followed by a blank or the end, other quotes are kept;
@@ -119,6 +128,7 @@ class CAppInitializer {
   CInitializerScript m_Script;
   CPerformanceCounter m_PerformanceCounter;
   std::vector<std::string> m_Args;
+  std::string m_UnreadSettingsFile;
 };
 
 // The one live start-up object; null before its construction has read the settings and after its

@@ -539,6 +539,10 @@ void CApp::_Prepare() {
   if (m_Config.GetSetting(Setting::kWindowType) < 0) {
     m_Config.SetSetting(Setting::kWindowType, 0);
     m_Config.UpdateScreenSize();
+    // The main talk was laid out when the application was built, for the 0 x 0 screen of the type not chosen
+    // then: it is built again for the screen the game starts on (a start that skips the safe display's window
+    // change would keep it collapsed).
+    if (game) CreateTalkManager();
   }
   const bool toolMode = GameLibrary::CScriptToolHelper::GetInstance()->IsToolMode();
   std::string sceneScript, sceneFunction;

@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/dialog.h"
+#include "platform/win32/path.h"
 #include "sound/directsound/direct_sound.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <ctime>
 #include <string>
@@ -167,6 +169,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   debugWindow->SetLogging(true);
   debugWindow->OpenLog();
   if (AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0) debugWindow->Enable();
+  // On stderr and in the log: the game goes on with every setting at its default (no window title, no message
+  // layout).
+  if (const std::string& unread = initializer->GetUnreadSettingsFile(); !unread.empty())
+    DebugPrintAlways("WinMain() the settings file %s cannot be read; every setting takes its default", unread.c_str());
 
   // A save that a kill cut short is finished (or, cut before its renames, dropped) before anything reads a slot;
   // this copy holds the single-instance lock, so no other one is saving.
@@ -252,6 +258,7 @@ const char kUsage[] =
     "  ORVANE_MESSAGEBOX_ANSWER  the answer of message boxes without a display (yes, no, ok, cancel)\n"
     "  ORVANE_INPUT              scripted input of a run without a person (clicks, keys, text, waits)\n"
     "  ORVANE_SNAPSHOT           <frame>:<file.bmp>[;...]: write presented frames as pictures\n"
+    "  ORVANE_SETTINGS_FILE      a settings file read in place of cfg/init.ini beside the program\n"
     "  ORVANE_FIXED_CLOCK        1: the clock moves one frame time per presented frame\n"
     "  ORVANE_SKIP_START_SCENES  1: the start-up chooser and the logo go on at once\n"
     "  ORVANE_FRAME_REPORT       <seconds>[:<file>]: report the frame rate after that time and end\n"
@@ -341,6 +348,10 @@ int OrvaneMain(int argc, char** argv) {
   bool help = false;
   if (!TakeSwitches(argc, argv, &help)) return 2;
   if (help) return 0;
+  // ORVANE_SETTINGS_FILE: a settings file read in place of cfg/init.ini beside the program (tests and check
+  // scripts give a run settings of its own), relative to the folder current at start.
+  if (const char* settings = std::getenv("ORVANE_SETTINGS_FILE"); settings != nullptr && settings[0] != '\0')
+    AppFrame::SetSettingsFile(platform::FromNativePath(std::filesystem::absolute(settings).string()));
   if (const char* fixed = std::getenv("ORVANE_FIXED_CLOCK"); fixed != nullptr && std::strcmp(fixed, "1") == 0)
     UseFixedClock();
   // The program tests' hook: the start-up chooser and the logo go on at once (see CLogoScene).

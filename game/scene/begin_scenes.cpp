@@ -15,6 +15,7 @@ constexpr int kScriptToolKind = VaduZiriZOV4er::GameFrameWithScript::kSceneScrip
 
 CBeginSceneBase::CBeginSceneBase() : m_pFrame(std::make_unique<CGameFrameWithScript>()) {
   m_pFrame->SetOuterFactory(&m_HostFactory);
+  m_pFrame->SetHostScenes([](int id) { return CJumpScene::FindSpec(id) != nullptr; });
 }
 
 VaduZiriZOV4er::GameBase::ITask* CBeginSceneBase::HostJumpFactory::Create(int id) {

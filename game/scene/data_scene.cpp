@@ -646,7 +646,7 @@ void CDataScene::Draw() {
   m_SlotManager.DrawTransformed(scaledShift, kOpaqueWhite);
   for (int i = 0; i < kSlots; ++i) _DrawSlot(i, s, shift);
   // 6, 7.
-  m_MenuBar.DrawTransformed(identity);
+  m_MenuBar.DrawTransformed(scale);
   m_pConfirmation->Draw();
   if (_Widgets()->GetSetting(Setting::kAltMessageLayout) != 0) _DrawPicture(m_Panel, s, 0, 720, kOpaqueWhite, identity);
   SetDeviceTextureFilter(kPointFilter, kPointFilter);

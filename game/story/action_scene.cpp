@@ -676,7 +676,10 @@ void CGameSelectionScene_Action::DrawActionMap() {
     if (m_RoutePlate.IsCreated()) canvas.Picture(&m_RoutePlate, 0, 133);
     m_RouteManager.DrawTransformed(identity, kOpaqueWhite);
   }
-  m_MenuBar.DrawTransformed(identity);
+  // The bar takes the screen's scale from its caller, as a screen's button managers do.
+  Math::Matrix4x4 scale;
+  Math::MatrixScaling(scale, s, s, 1.0f);
+  m_MenuBar.DrawTransformed(scale);
   if (m_Corner.IsCreated()) {
     const SIZE size = m_Corner.GetSize();
     canvas.Picture(&m_Corner, 1280.0f - static_cast<float>(size.cx), 720.0f - static_cast<float>(size.cy));

@@ -98,7 +98,14 @@ void CGameMainScene::EndPlayViewRun() {
   } else {
     if (IntA(IA_DAY) < kEnvironmentScriptDay || IntB(IB_INNER_SCENE_KIND) == GAME_MAIN_SELECTION)
       PlayEnvironmentScript();
-    if (main != nullptr) main->SetData(m_SkipAheadTalk->GetData());
+    if (main != nullptr) {
+      // The run's skip and auto modes end with it, and its last message is dropped from the state handed over:
+      // restored, it would be shown again at the main talk's next Update.
+      GameLibrary::TalkManagerData data = m_SkipAheadTalk->GetData();
+      data.MessageData.m_Current.Clear();
+      data.MessageData.m_TextShown = false;
+      main->SetDataResetModes(data);
+    }
     delete m_SkipAheadTalk;
     m_SkipAheadTalk = nullptr;
   }

@@ -177,25 +177,21 @@ void CMenuBar::SelectItem(int i) {
 }
 
 void CMenuBar::Draw() {
-  Math::Matrix4x4 identity;
-  DrawTransformed(Math::MatrixIdentity(identity));
+  Math::Matrix4x4 scale;
+  DrawTransformed(Math::MatrixScaling(scale, GetLayoutScale(), GetLayoutScale(), 1.0f));
 }
 
-// The pictures keep the 1280-wide layout's proportions at every width: each is scaled by s about its own
-// top-left corner, which lies at its layout point times s, as the hit rectangles do.
+// m places the 1280-wide pictures as every button manager of a screen is handed its matrix: the screen's scale
+// matrix scales each picture about its own top-left corner, which lies at its layout point times s (as the hit
+// rectangles do). The bar does not scale on its own, so the screen's matrix is applied once.
 void CMenuBar::DrawTransformed(const Math::Matrix4x4& m) {
   m_Manager.SetHost(GetHost());
-  const float s = GetLayoutScale();
-  Math::Matrix4x4 scale, scaled;
-  Math::MatrixScaling(scale, s, s, 1.0f);
-  Math::MatrixMultiply(scaled, scale, m);
   VaduZiriZOV4er::GameBase::SetDeviceTextureFilter(kLinearFilter, kLinearFilter);
-  m_Manager.DrawTransformed(scaled, kOpaqueWhite);
+  m_Manager.DrawTransformed(m, kOpaqueWhite);
   if (!m_Bar.IsCreated()) return;
-  Math::Matrix4x4 place, placed, full;
-  Math::MatrixTranslation(place, static_cast<float>(LayoutPixels(kBarX, s)), 0.0f, 0.0f);
-  Math::MatrixMultiply(placed, scale, place);
-  Math::MatrixMultiply(full, placed, m);
+  Math::Matrix4x4 place, full;
+  Math::MatrixTranslation(place, static_cast<float>(LayoutPixels(kBarX, GetLayoutScale())), 0.0f, 0.0f);
+  Math::MatrixMultiply(full, m, place);
   m_Bar.DrawMatrixAt(full, 0.0f, 0.0f, kOpaqueWhite);
 }
 

@@ -41,8 +41,10 @@ class CMenuBar : public VaduZiriZOV4er::GameBase::CTaskBase, public CWidgetHostU
   void Initialize() override;
   void Load();
   void Update() override;
-  // The items and captions, then the bar picture over them.
+  // The items and captions, then the bar picture over them, at the screen's scale.
   void Draw() override;
+  // The same through the caller's matrix, which carries the screen's scale (the matrix a screen hands its button
+  // managers): the bar applies no scale of its own.
   void DrawTransformed(const VaduZiriZOV4er::Base::Math::Matrix4x4& m);
   // Shows item i as the current one.
   void SelectItem(int i);

@@ -187,7 +187,9 @@ void CExecuteCgViewInnerScene::LoadPicture() {
   const std::string* files[] = {&image.file, &image.altFile};
   for (std::size_t i = 0; i < m_Images.size(); ++i) {
     m_Images[i]->Release();
-    if (!files[i]->empty()) m_Images[i]->Load(*files[i], true);  // a picture that does not load draws nothing
+    // Without the colour key (pool flag off): a picture's key-coloured pixels are its own. One that does not load
+    // draws nothing.
+    if (!files[i]->empty()) m_Images[i]->Load(*files[i], false);
   }
 }
 

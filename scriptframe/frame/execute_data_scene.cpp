@@ -232,7 +232,13 @@ bool CExecuteDataScene::SaveSlot(int s) {
   return false;
 }
 
-bool CExecuteDataScene::LoadSlot(int s) { return GetMediator()->LoadGame(RecordFile(s + 1)); }
+bool CExecuteDataScene::LoadSlot(int s) {
+  // The screen returns (its entry leaves the call stack) only once the record has been read.
+  CGameFrameWithScript* frame = GetMediator();
+  return frame->LoadGame(RecordFile(s + 1), [frame] {
+    if (!frame->GetSceneControl()->m_History.empty()) frame->ReturnScene(0, 0);
+  });
+}
 
 void CExecuteDataScene::RunPendingSave() {
   if (!m_SavePending) return;
@@ -252,13 +258,11 @@ void CExecuteDataScene::_UpdateLoad() {
   m_LoadFade.Next();
   if (!m_LoadFade.IsEnd()) return;
   CGameFrameWithScript* frame = GetMediator();
-  frame->ReturnScene(0, 0);
   if (LoadSlot(m_Selected)) {
     m_LoadPhase = kLoadDone;
     return;
   }
-  // The record could not be read: the return is taken back, and the screen stands again with the page read anew.
-  frame->GetSceneControl()->ClearCommands();
+  // The record could not be read: the screen stands again with the page read anew.
   frame->PlaySystemSound(CMenuScreen::kCancelSound);
   m_Loading = false;
   m_LoadPhase = kLoadIdle;

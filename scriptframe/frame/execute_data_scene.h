@@ -82,7 +82,8 @@ class CExecuteDataScene : public IExecuteScene, public GameLibrary::INotifyUpdat
   // Slot s (0-based over all pages) saved: record and thumbnail, together or not at all; false (logged, cancel
   // sound) when any write failed.
   bool SaveSlot(int s);
-  // Slot s loaded through the frame; false (logged) when it cannot be read.
+  // Slot s loaded through the frame, the screen returning once the record has been read; false (logged, the
+  // screen and the call stack as they were) when it cannot be read.
   bool LoadSlot(int s);
   void RunPendingSave();
   void StartExitFade() { m_Menu.StartExitFade(); }

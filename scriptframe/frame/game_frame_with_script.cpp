@@ -233,7 +233,14 @@ void CGameFrameWithScript::JumpScriptScene(const std::string& script, const std:
   m_pSceneControl->SetTransition(trans, frames);
 }
 
+bool CGameFrameWithScript::_HostMakes(const char* command, int kind) const {
+  if (kind >= 0 || !m_HostScenes || m_HostScenes(-kind)) return true;
+  DebugPrintAlways("CGameFrameWithScript::%s() no scene has the id %d; the scene goes on", command, -kind);
+  return false;
+}
+
 void CGameFrameWithScript::JumpKindScene(int kind, int trans, int frames) {
+  if (!_HostMakes("JumpScene", kind)) return;
   _CaptureBefore(kind);
   m_GameData.SetCallStackTop(ScriptCallEntry(kind, "", ""));
   m_pSceneControl->JumpScene(kind);
@@ -243,6 +250,7 @@ void CGameFrameWithScript::JumpKindScene(int kind, int trans, int frames) {
 void CGameFrameWithScript::JumpUserScene(int k, int trans, int frames) { JumpKindScene(-k, trans, frames); }
 
 void CGameFrameWithScript::_Call(int target, bool fast, const ScriptCallEntry& entry, int trans, int frames) {
+  if (!_HostMakes(fast ? "CallFastScene" : "CallScene", target)) return;
   _CaptureBefore(target);
   m_GameData.PushCallStack(entry);
   if (fast) {
@@ -290,6 +298,16 @@ void CGameFrameWithScript::CallFastTalkScene(const std::string& script, bool pla
 }
 
 void CGameFrameWithScript::ReturnScene(int trans, int frames) {
+  const GameBase::CSceneTaskControl& control = *m_pSceneControl;
+  const bool callQueued = std::any_of(control.m_Commands.begin(), control.m_Commands.end(), [](const auto& c) {
+    return c.op == GameBase::SceneTaskCommand::kCall || c.op == GameBase::SceneTaskCommand::kCallFast;
+  });
+  if (control.m_History.empty() && !callQueued) {
+    DebugPrintAlways("CGameFrameWithScript::ReturnScene() scene %d is the bottom scene, there is none to return to; "
+                     "the scene goes on",
+                     control.m_HasCurrent ? control.m_CurrentId : -1);
+    return;
+  }
   m_GameData.PopCallStack();
   if (const ScriptCallEntry* top = m_GameData.GetCallStackTop()) {
     m_CurrentScript = top->file;
@@ -387,12 +405,13 @@ void CGameFrameWithScript::CaptureSaveImage() {
 
 // ---- saved games ------------------------------------------------------------------------------------------------
 
-bool CGameFrameWithScript::LoadGame(const std::string& path) {
+bool CGameFrameWithScript::LoadGame(const std::string& path, const std::function<void()>& beforeApply) {
   auto loaded = std::make_unique<GameLibrary::CGameData>();
   if (!loaded->Load(path)) {
     DebugPrintAlways("CGameFrameWithScript::LoadGame() セーブデータを読み込めません : %s", path.c_str());
     return false;
   }
+  if (beforeApply) beforeApply();
   m_GameData.Copy(*loaded);
   if (m_pTalkManager) m_pTalkManager->SetData(*m_GameData.m_pTalkData);
   std::list<ScriptCallEntry>& stack = m_GameData.m_CallStack;

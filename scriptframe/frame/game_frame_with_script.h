@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -142,6 +143,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   void SetMouse(Base::Input::IMouse* mouse);
   void SetVirtualKey(Base::Input::CVirtualKey* keys);
   void SetOuterFactory(GameBase::ITaskFactory* factory) { m_pOuterFactory = factory; }
+  // Which host scene ids the outer factory makes (unset: every id is tried); a jump or call to another is refused.
+  void SetHostScenes(std::function<bool(int)> makes) { m_HostScenes = std::move(makes); }
   // Where the talk managers read their message layouts (null: the start-up object's); before the input is lent.
   void SetTalkSettings(const Base::AppFrame::CInitializerScript* settings) { m_pTalkSettings = settings; }
   void SetStartScript(const std::string& script, const std::string& function) {
@@ -187,6 +190,9 @@ class CGameFrameWithScript : public GameBase::ITask {
   void ApplyConfig();
 
   // Scene commands; each applies at the scene control's next Update. trans is a transition id, frames its length.
+  // A jump or call to a host scene the host does not make, and a return with no scene below the current one (none
+  // in the history and no call queued), are refused with one logged line naming the scene: the call stack and
+  // the running scene stay as they were.
   void JumpScriptScene(const std::string& script, const std::string& function, int trans, int frames);
   void JumpKindScene(int kind, int trans, int frames);
   void JumpUserScene(int k, int trans, int frames);
@@ -217,7 +223,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   // Reads a saved game into a record of its own; only a good read replaces the game data and rebuilds the scene
   // stack from its call stack (the save or load screen that was open when it was saved left out). A bad one is
   // logged and gives false with the running game untouched.
-  bool LoadGame(const std::string& path);
+  // beforeApply runs once the record has been read, before it is applied (the load screen's return).
+  bool LoadGame(const std::string& path, const std::function<void()>& beforeApply = nullptr);
   // The main talk's state into the record, then the record written (with its date stamp).
   bool SaveGame(const std::string& path);
   // As SaveGame, but written under the set's temporary name for path; the file takes its place at the set's
@@ -238,6 +245,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   void _Call(int target, bool fast, const GameLibrary::ScriptCallEntry& entry, int trans, int frames);
   void _CallScript(const std::string& script, const std::string& function, bool fast, int trans, int frames);
   void _CallTalk(const std::string& script, bool playView, bool fast, int trans, int frames);
+  // False, with one logged line naming the command and the id, for a host scene (kind < 0) the host does not make.
+  bool _HostMakes(const char* command, int kind) const;
   // A frame function made from an action on the frame.
   template <auto Action>
   int _Function(GameBase::CSquirrel* squirrel);
@@ -250,6 +259,7 @@ class CGameFrameWithScript : public GameBase::ITask {
   std::string m_StartFunction = kDefaultStartFunction;
   std::unique_ptr<CGameFrameWithScript_InnerTaskFactory> m_pInnerFactory;
   GameBase::ITaskFactory* m_pOuterFactory = nullptr;
+  std::function<bool(int)> m_HostScenes;
   std::string m_CurrentScript;
   std::string m_CurrentFunction;
   std::string m_EntryPointScript;

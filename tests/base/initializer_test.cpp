@@ -2,6 +2,7 @@
 
 #include "base/thread/thread_local.h"
 #include "base/util/utility.h"
+#include "platform/module_file.h"
 #include "platform/testing.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/file.h"
@@ -176,13 +177,16 @@ void InFreshProcess(std::string (*body)()) {
 
 std::string Check(bool ok, const std::string& what) { return ok ? "" : what + "\n"; }
 
-TEST(AppInitializerTest, StartsFromAnotherFolder) {
+TEST(AppInitializerTest, StartsFromAnotherFolderWithTheProgramsSettings) {
   InFreshProcess([]() -> std::string {
     std::string problems;
     std::vector<std::string> events;
     g_Events = &events;
-    TempFolder start;
-    start.Write("cfg/init.ini", "UserDataDirectory MyData\nAppName OrvaneTest\nDebugMode 1\n");
+    // The program lives in one folder and is started from another that holds settings of its own.
+    TempFolder program, start;
+    program.Write("cfg/init.ini", "UserDataDirectory MyData\nAppName OrvaneTest\nDebugMode 1\n");
+    start.Write("cfg/init.ini", "UserDataDirectory Elsewhere\nAppName NotThisOne\n");
+    platform::testing::SetModuleFile(program.Native() + "/orvane");
     if (chdir(start.Native().c_str()) != 0) return "chdir failed";
     platform::testing::SetCommandLine("\"Z:\\opt\\my game\\orvane\" -x  y");
 
@@ -198,7 +202,8 @@ TEST(AppInitializerTest, StartsFromAnotherFolder) {
       char text[] = "-x  y";
       CAppInitializer initializer(nullptr, nullptr, text, 1);
       problems += Check(AppFrame::g_pAppInitializer == &initializer, "global pointer");
-      problems += Check(AppFrame::GetInitializerScript()->GetString("AppName") == "OrvaneTest", "settings read");
+      problems += Check(AppFrame::GetInitializerScript()->GetString("AppName") == "OrvaneTest", "the program's settings");
+      problems += Check(initializer.GetUnreadSettingsFile().empty(), "settings read");
       problems += Check(AppFrame::GetInitializerScript()->GetInt("DebugMode") == 1, "integer setting");
       const std::string user = AppFrame::GetUserDataDirectory();
       problems += Check(user == RemoveDoubleBackslash(GetApplicationDataFolder() + "\\MyData"), "user data " + user);
@@ -213,7 +218,8 @@ TEST(AppInitializerTest, StartsFromAnotherFolder) {
       problems += Check(initializer.GetPerformanceCounter()->GetSlot(0) == -1 &&
                             initializer.GetPerformanceCounter()->GetSlot(9) == -1,
                         "performance counters");
-      const std::vector<std::string> order = {"init 1", "init 2", "blend", "clear in " + start.Native()};
+      // The program's folder is current from the start: every step after it works there.
+      const std::vector<std::string> order = {"init 1", "init 2", "blend", "clear in " + program.Native()};
       problems += Check(events == order, "start-up order");
       problems += Check(local.IsDetached(), "thread-locals detached by the initialise callback");
 
@@ -233,16 +239,41 @@ TEST(AppInitializerTest, StartsFromAnotherFolder) {
   });
 }
 
-TEST(AppInitializerTest, MissingSettingsFileIsSilent) {
+// A settings file that is missing or cannot be read leaves every setting empty and is named by the start-up
+// object (the program reports it); a file given in its place is read instead of the program's.
+TEST(AppInitializerTest, AnUnreadSettingsFileIsNamedAndAGivenOneReadInstead) {
   InFreshProcess([]() -> std::string {
-    TempFolder start;
+    TempFolder program, start;
+    platform::testing::SetModuleFile(program.Native() + "/orvane");
     if (chdir(start.Native().c_str()) != 0) return "chdir failed";
     platform::testing::SetCommandLine("orvane");
-    CAppInitializer initializer(nullptr, nullptr, nullptr, 0);
     std::string problems;
-    problems += Check(initializer.GetScript()->GetCount() == 0, "no settings");
-    problems += Check(AppFrame::GetUserDataDirectory().ends_with("\\Dunmel"), "default user data folder");
-    problems += Check(initializer.GetCommandLineArg(0) == "orvane", "program argument");
+    const std::string own = platform::FromNativePath(program.Native() + "/cfg/init.ini");
+    {
+      CAppInitializer initializer(nullptr, nullptr, nullptr, 0);
+      problems += Check(initializer.GetScript()->GetCount() == 0, "no settings");
+      problems += Check(initializer.GetUnreadSettingsFile() == own, "named " + initializer.GetUnreadSettingsFile());
+      problems += Check(AppFrame::GetUserDataDirectory().ends_with("\\Dunmel"), "default user data folder");
+      problems += Check(initializer.GetCommandLineArg(0) == "orvane", "program argument");
+    }
+    // A folder where the file should be: it cannot be read either.
+    const std::string cfg = program.Native() + "/cfg", folder = cfg + "/init.ini";
+    mkdir(cfg.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    {
+      CAppInitializer initializer(nullptr, nullptr, nullptr, 0);
+      problems += Check(initializer.GetUnreadSettingsFile() == own, "a folder in its place is named");
+    }
+    rmdir(folder.c_str());
+    rmdir(cfg.c_str());
+    const std::string given = start.Write("given.ini", "AppName Given\n");
+    AppFrame::SetSettingsFile(given);
+    {
+      CAppInitializer initializer(nullptr, nullptr, nullptr, 0);
+      problems += Check(AppFrame::GetInitializerScript()->GetString("AppName") == "Given", "the given file read");
+      problems += Check(initializer.GetUnreadSettingsFile().empty(), "nothing unread");
+    }
+    AppFrame::SetSettingsFile("");
     return problems;
   });
 }

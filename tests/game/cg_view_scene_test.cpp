@@ -456,4 +456,19 @@ TEST_F(ViewerFourThree, TheBarSitsBelowThePictureAndCannotBeHidden) {
   EXPECT_EQ(scene->GetBarState(), CInnerCgViewScene::kBarShown);
 }
 
+// At 800 x 600 (s = 0.625) the side menu bar's pictures lie where their clicks land.
+class GalleryEightHundred : public GalleryScreen {
+ protected:
+  void SetUp() override { SetUpScreen(800, 600); }
+};
+
+TEST_F(GalleryEightHundred, TheMenuBarIsDrawnWhereItTakesItsClicks) {
+  SampleTable();
+  ExpectMenuBarWhereItClicks(data, 800, 600, [&] {
+    Make();
+    for (int i = 0; i < 60; ++i) Frame();
+    return ShootMenuBar(scene->GetMenuBar(), Drawn([&] { scene->Draw(); }));
+  });
+}
+
 }  // namespace

@@ -927,4 +927,22 @@ TEST_F(ConfigSound, VoiceButtonsWriteTheirSwitches) {
   EXPECT_EQ(Get(Setting::kVoiceSwitch + 1), 1);
 }
 
+// At 800 x 600 (s = 0.625) the side menu bar's pictures lie where their clicks land.
+class ConfigEightHundred : public ConfigScreen {
+ protected:
+  void SetUp() override {
+    SetUpScreen(800, 600);
+    FreshRecord();
+    widgets.width = 800;
+  }
+};
+
+TEST_F(ConfigEightHundred, TheMenuBarIsDrawnWhereItTakesItsClicks) {
+  ExpectMenuBarWhereItClicks(data, 800, 600, [&] {
+    Make();
+    for (int i = 0; i < 60; ++i) Frame();
+    return ShootMenuBar(scene->GetMenuBar(), Drawn([&] { scene->Draw(); }));
+  });
+}
+
 }  // namespace

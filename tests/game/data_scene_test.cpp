@@ -96,8 +96,9 @@ class StubStory : public IDataHost {
 
 class DataScreen : public WidgetScreen {
  protected:
-  void SetUp() override {
-    SetUpScreen(1280, 720);
+  void SetUp() override { SetUpData(1280, 720); }
+  void SetUpData(int width, int height) {
+    SetUpScreen(width, height);
     ASSERT_TRUE(platform::ToNativePath(CApp::SaveFolder(), &saveFolder));
     host.settings[Setting::kConfirm] = 0;
     menu.globals[0] = -1;
@@ -495,6 +496,23 @@ TEST_F(DataScreen, SavingWithoutAStoryWritesNothing) {
   int lines = 0;
   for (const std::string& line : log.Lines()) lines += line.find("CDataScene::SaveSlot()") != std::string::npos;
   EXPECT_EQ(lines, 1);
+}
+
+// At 800 x 600 (s = 0.625) the side menu bar's pictures lie where their clicks land, on both screens.
+class DataEightHundred : public DataScreen {
+ protected:
+  void SetUp() override { SetUpData(800, 600); }
+};
+
+TEST_F(DataEightHundred, TheMenuBarIsDrawnWhereItTakesItsClicks) {
+  for (bool load : {false, true}) {
+    SCOPED_TRACE(load ? "load" : "save");
+    ExpectMenuBarWhereItClicks(data, 800, 600, [&] {
+      Make(load);
+      for (int i = 0; i < 60; ++i) Frame();
+      return ShootMenuBar(scene->GetMenuBar(), Drawn([&] { scene->Draw(); }));
+    });
+  }
 }
 
 }  // namespace

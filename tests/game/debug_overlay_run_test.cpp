@@ -81,6 +81,8 @@ TEST(DebugOverlayRunTest, F8ShowsTheOverlayInAPresentedFrame) {
   const char* home = std::getenv("XDG_DATA_HOME");
   const std::string previousHome = home ? home : "";
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  // The program reads the start folder's settings, not those beside it (the test binary's folder).
+  setenv("ORVANE_SETTINGS_FILE", (root / "start" / "cfg" / "init.ini").c_str(), 1);
   const fs::path snapshot = root / "frame.bmp";
 
   EXPECT_EXIT(RunWithOverlay(snapshot), ::testing::ExitedWithCode(0), "");
@@ -94,6 +96,7 @@ TEST(DebugOverlayRunTest, F8ShowsTheOverlayInAPresentedFrame) {
 
   fs::current_path(previous);
   unsetenv("ORVANE_OVERLAY_CHILD_ROOT");
+  unsetenv("ORVANE_SETTINGS_FILE");
   if (home) setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
   std::error_code ec;

@@ -6,11 +6,14 @@
 #pragma once
 
 #include "game/scene/menu_host.h"
+#include "game/widget/menu_bar.h"
 #include "widget_fixture.h"
 
 #include "base/util/utility.h"
 #include "tools/placeholder/placeholder.h"
 
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -130,6 +133,79 @@ inline void WritePictures(const fs::path& folder, const std::vector<std::string>
         !VaduZiriZOV4er::Tools::WritePlaceholder(picture, folder.string(), &error))
       ADD_FAILURE() << error;
   }
+}
+
+// What a screen shows of its side menu bar: the screen as drawn, and each item's click rectangle and cell size.
+struct MenuBarShot {
+  std::vector<std::uint32_t> screen;
+  std::vector<RECT> clicks;
+  std::vector<SIZE> cells;
+};
+
+inline MenuBarShot ShootMenuBar(CMenuBar& bar, std::vector<std::uint32_t> screen) {
+  MenuBarShot shot{std::move(screen), {}, {}};
+  for (int i = 0; i < CMenuBar::kItemCount; ++i) {
+    shot.clicks.push_back(bar.GetItem(i).GetIntersectRect());
+    shot.cells.push_back(bar.GetItem(i).GetSize());
+  }
+  return shot;
+}
+
+// The box (right and bottom exclusive) of the pixels of the rectangle where two screens of the width differ by
+// more than tolerance in a channel; empty (left > right) where they do not.
+inline RECT DifferingBox(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width,
+                         RECT within, int tolerance) {
+  RECT box{within.right, within.bottom, within.left, within.top};
+  for (int y = within.top; y < within.bottom; ++y) {
+    for (int x = within.left; x < within.right; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      bool differs = false;
+      for (int shift : {16, 8, 0})
+        differs = differs || std::abs(static_cast<int>((a[at] >> shift) & 0xFF) - static_cast<int>((b[at] >> shift) & 0xFF)) > tolerance;
+      if (!differs) continue;
+      box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                 std::max<LONG>(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+// A screen draws its side menu bar where the bar takes its clicks, at width x height. shoot builds the screen
+// anew over the data folder, lets it settle and draws it. An item's picture is where the screen differs from one
+// drawn without the item strip ("obj\e001_001.bmp"): it starts at its click rectangle's top-left corner, reaches
+// the rectangle's bottom and is its cell's width times the scale wide (the rectangle runs on to the right edge).
+// The bar picture ("obj\e001_002.bmp") spans from 1154 x s at the top to the right edge and 720 x s down.
+inline void ExpectMenuBarWhereItClicks(const fs::path& data, int width, int height,
+                                       const std::function<MenuBarShot()>& shoot) {
+  const float s = static_cast<float>(width) / 1280.0f;
+  const auto without = [&](const char* picture) {
+    const fs::path file = data / "obj" / picture, aside = data / "obj" / (std::string(picture) + ".aside");
+    fs::rename(file, aside);
+    MenuBarShot shot = shoot();
+    fs::rename(aside, file);
+    return shot;
+  };
+  const MenuBarShot full = shoot(), noItems = without("e001_001.bmp"), noBar = without("e001_002.bmp");
+  ASSERT_EQ(full.screen.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int i = 0; i < CMenuBar::kItemCount; ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    const RECT click = full.clicks[static_cast<std::size_t>(i)];
+    EXPECT_EQ(click.right, width) << "the click rectangle reaches the right edge";
+    // The item's own rows (the next item starts a few pixels below) and everything right of its left edge.
+    const RECT band{std::max<LONG>(0, click.left - 40), std::max<LONG>(0, click.top - 3), width,
+                    std::min<LONG>(height, click.bottom + 3)};
+    const RECT drawn = DifferingBox(full.screen, noItems.screen, width, band, 16);
+    const int cellWidth = LayoutPixels(full.cells[static_cast<std::size_t>(i)].cx, s);
+    EXPECT_NEAR(drawn.left, click.left, 1);
+    EXPECT_NEAR(drawn.top, click.top, 1);
+    EXPECT_NEAR(drawn.bottom, click.bottom, 1);
+    EXPECT_NEAR(drawn.right - drawn.left, cellWidth, 1);
+  }
+  const RECT bar = DifferingBox(full.screen, noBar.screen, width, RECT{0, 0, width, height}, 1);
+  EXPECT_NEAR(bar.left, LayoutPixels(CMenuBar::kBarX, s), 1) << "the bar picture's left edge";
+  EXPECT_NEAR(bar.top, 0, 1);  // the screen's header may cover its first row
+  EXPECT_GE(bar.right, width - 1);
+  EXPECT_NEAR(bar.bottom, LayoutPixels(720, s), 1);
 }
 
 }  // namespace orvane_test::menus

@@ -71,7 +71,8 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
   // The environment of the test, with the drivers and folders of this run in place of its own.
   orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                      "XDG_DATA_HOME=" + (root / "data").string(),
-                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_SNAPSHOT=" + snapshots});
+                                     "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_SNAPSHOT=" + snapshots,
+                                     orvane_test::StartFolderSettings(root / "start")});
   std::string program = ORVANE_GAME_PROGRAM;
   std::string flag = "--movie";
   std::string file = clip.string();
@@ -79,7 +80,6 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The settings file "cfg\init.ini" is read from the folder current at start.
   posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Pointers()), 0);

@@ -13,6 +13,7 @@
 #include "gamebase/task/scene_task_control.h"
 #include "sound/wavesound/wave_sound.h"
 #include "talk/manager/talk_manager.h"
+#include "talk/message/message_manager.h"
 
 #include "base/app/app_manager.h"
 #include "base/app/single_app.h"
@@ -292,6 +293,27 @@ TEST_F(ProgramTest, AFrameWhoseSceneFailedIsNotPresented) {
                            kill(getpid(), SIGTERM);
                          }),
               ::testing::ExitedWithCode(0), "");
+}
+
+// In the child: the game started as "orvane --scene 16"; the first running frame checks the main talk's layout.
+[[noreturn]] void RunIntoTheStory() {
+  BlockExitSignals();
+  CApp::SetFrameObserver([](CApp& app, bool running) {
+    if (!running) return;
+    const float scale = app.m_pTalkManager != nullptr ? app.m_pTalkManager->GetMessageManager()->GetScale() : -1.0f;
+    std::_Exit(app.m_Config.GetScreenWidth() == 1280 && scale == 1.0f ? 0 : 3);
+  });
+  char name[] = "orvane";
+  char scene[] = "--scene";
+  char id[] = "16";
+  char* argv[] = {name, scene, id, nullptr};
+  std::exit(OrvaneMain(3, argv) == 0 ? 4 : 5);
+}
+
+// A first start (no settings record) straight into the story with "--scene 16": the main talk is laid out for the
+// 1280 x 720 screen of window type 0 the game starts on, not for the 0 x 0 screen of the type not chosen yet.
+TEST_F(ProgramTest, AFirstStartIntoASceneLaysTheMainTalkOutForItsScreen) {
+  EXPECT_EXIT(RunIntoTheStory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProgramTest, AWindowThatCannotBeMadeEndsTheProgram) {

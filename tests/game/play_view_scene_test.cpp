@@ -235,8 +235,9 @@ constexpr std::uint32_t kFrameColour = 0xc8a040, kLockedColour = 0x3a3a46;
 
 class ReplayScreen : public WidgetScreen {
  protected:
-  void SetUp() override {
-    WidgetScreen::SetUpScreen(1280, 720);
+  void SetUp() override { SetUpReplay(1280, 720); }
+  void SetUpReplay(int width, int height) {
+    WidgetScreen::SetUpScreen(width, height);
     for (const auto& entry : fs::recursive_directory_iterator(ReplayPictures())) {
       if (!entry.is_regular_file()) continue;
       const fs::path to = data / fs::relative(entry.path(), ReplayPictures());
@@ -453,6 +454,20 @@ TEST_F(ReplayScreen, AReturnStateThatCannotBeWrittenStartsNoReplay) {
   menu.sounds.lines.clear();
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(menu.sounds.Count("bgm\\bgm11.ogg", "load"), 1);
+}
+
+// At 800 x 600 (s = 0.625) the side menu bar's pictures lie where their clicks land.
+class ReplayEightHundred : public ReplayScreen {
+ protected:
+  void SetUp() override { SetUpReplay(800, 600); }
+};
+
+TEST_F(ReplayEightHundred, TheMenuBarIsDrawnWhereItTakesItsClicks) {
+  ExpectMenuBarWhereItClicks(data, 800, 600, [&] {
+    Make();
+    for (int i = 0; i < 60; ++i) Frame();
+    return ShootMenuBar(scene->GetMenuBar(), Drawn([&] { scene->Draw(); }));
+  });
 }
 
 }  // namespace

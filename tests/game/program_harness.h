@@ -72,6 +72,8 @@ class ProgramTest : public ::testing::Test {
     hadHome_ = home != nullptr;
     previousHome_ = hadHome_ ? home : "";
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    // The program reads the start folder's settings, not those beside it (the test binary's folder).
+    setenv("ORVANE_SETTINGS_FILE", (root_ / "start" / "cfg" / "init.ini").c_str(), 1);
   }
   void TearDown() override {
     // Later tests of the same process start as the program does.
@@ -80,6 +82,7 @@ class ProgramTest : public ::testing::Test {
     fs::current_path(previousFolder_);
     if (hadHome_) setenv("XDG_DATA_HOME", previousHome_.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+    unsetenv("ORVANE_SETTINGS_FILE");
     unsetenv("ORVANE_TEST_CHILD_ROOT");
     std::error_code ec;
     fs::remove_all(root_, ec);
@@ -175,8 +178,8 @@ inline std::string SystemPath(const fs::path& path) {
 }
 
 #ifdef ORVANE_GAME_PROGRAM
-// Runs the built program in a process of its own, started in root/start, headless (SDL's dummy drivers) with
-// the user data folder root/data and the runtime folder root/run (on to the story scene, "--scene 16", unless
+// Runs the built program in a process of its own, started in root/start with the settings of root/start/cfg,
+// headless (SDL's dummy drivers) with the user data folder root/data and the runtime folder root/run (on to the story scene, "--scene 16", unless
 // the arguments choose a scene or an authors' switch), the start-up chooser and the logo going on at once
 // (ORVANE_SKIP_START_SCENES=1; a setting "ORVANE_SKIP_START_SCENES=0" shows them), the settings ("NAME=value", later ones win)
 // added to the test's environment. Its exit code; -1 when it could not start, did not exit normally or did not
@@ -186,7 +189,8 @@ inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> argu
                              const fs::path& stopAfter = {}) {
   std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                   "XDG_DATA_HOME=" + (root / "data").string(),
-                                  "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_SKIP_START_SCENES=1"};
+                                  "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_SKIP_START_SCENES=1",
+                                  orvane_test::StartFolderSettings(root / "start")};
   all.insert(all.end(), settings.begin(), settings.end());
   orvane_test::ChildEnvironment env(all);
   // The start goes on to the story unless the caller chose a scene or an authors' switch.
@@ -201,7 +205,6 @@ inline int LaunchGameProgram(const fs::path& root, std::vector<std::string> argu
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The settings file "cfg\init.ini" is read from the folder current at start.
   posix_spawn_file_actions_addchdir_np(&actions, (root / "start").c_str());
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.Pointers());

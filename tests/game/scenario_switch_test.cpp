@@ -377,7 +377,7 @@ TEST(ScenarioSwitch, FullScreenShowsAFourToThreeTypeCentredBetweenBlackBars) {
                                      "DISPLAY=:" + std::to_string(display),
                                      "XDG_DATA_HOME=" + (root / "data").string(),
                                      "XDG_RUNTIME_DIR=" + (root / "run").string(), "ORVANE_INPUT=",
-                                     "ORVANE_SNAPSHOT="});
+                                     "ORVANE_SNAPSHOT=", orvane_test::StartFolderSettings(root / "start")});
   std::string program = ORVANE_GAME_PROGRAM;
   std::string flag = "--scenario";
   std::string file = (root / "test.txt").string();

@@ -81,8 +81,9 @@ class FakeRoom : public ISoundRoomHost {
 
 class SoundRoom : public WidgetScreen {
  protected:
-  void SetUp() override {
-    WidgetScreen::SetUp();
+  void SetUp() override { SetUpRoom(1280, 720); }
+  void SetUpRoom(int width, int height) {
+    SetUpScreen(width, height);
     for (const auto& entry : fs::directory_iterator(RoomPictures() / "obj"))
       fs::copy_file(entry.path(), data / "obj" / entry.path().filename(), fs::copy_options::overwrite_existing);
     platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
@@ -408,6 +409,20 @@ TEST_F(SoundRoom, TwentyTracksScrollTheirTitlesPastTheTableAndTheTitleIsClippedA
   EXPECT_FLOAT_EQ(r->GetRingAngle(), 0.0f);
   shown = screen();
   EXPECT_EQ(At(shown, cx, top - 6), kBackground);
+}
+
+// At 800 x 600 (s = 0.625) the side menu bar's pictures lie where their clicks land.
+class SoundRoomEightHundred : public SoundRoom {
+ protected:
+  void SetUp() override { SetUpRoom(800, 600); }
+};
+
+TEST_F(SoundRoomEightHundred, TheMenuBarIsDrawnWhereItTakesItsClicks) {
+  ExpectMenuBarWhereItClicks(data, 800, 600, [&] {
+    Make({0, 1});
+    for (int i = 0; i < 60; ++i) Frame();
+    return ShootMenuBar(scene->GetMenuBar(), Drawn([&] { scene->Draw(); }));
+  });
 }
 
 }  // namespace

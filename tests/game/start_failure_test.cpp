@@ -3,6 +3,7 @@
 // of its compiled form and a start without a display each give one line on stderr saying why and a non-zero exit
 // code; --help prints the usage; a second copy says that one is running; a window destroyed from outside ends
 // the game as a confirmed close does (records saved, exit 0).
+#include "support/log_text.h"
 #include "support/run_program.h"
 #include "support/snapshot.h"
 #include "support/xvfb.h"
@@ -66,15 +67,18 @@ class GameRun {
   bool Ready() const { return !root_.empty() && compiled_; }
   const fs::path& Root() const { return root_; }
 
-  // Starts the program with these arguments and environment additions; its stderr goes to errors.txt.
-  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  // Starts the program (the built one unless told) with these arguments and environment additions; its stderr
+  // goes to errors.txt.
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+              const std::string& program = ORVANE_GAME_PROGRAM) {
     std::vector<std::string> settings{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                       "XDG_DATA_HOME=" + (root_ / "data").string(),
                                       "XDG_RUNTIME_DIR=" + (root_ / "run").string(), "ORVANE_INPUT=",
-                                      "ORVANE_SNAPSHOT=", "ORVANE_MESSAGEBOX_ANSWER="};
+                                      "ORVANE_SNAPSHOT=", "ORVANE_MESSAGEBOX_ANSWER=",
+                                      orvane_test::StartFolderSettings(root_ / "start")};
     settings.insert(settings.end(), extraEnv.begin(), extraEnv.end());
     orvane_test::ChildEnvironment env(settings);
-    std::vector<std::string> all{ORVANE_GAME_PROGRAM};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -184,7 +188,8 @@ TEST(StartFailure, HelpPrintsTheUsageAndEndsWithZero) {
     const char* names[] = {"--scene ", "--scenario ", "--sound ", "--movie ", "--scene-script ",
                            "SCRIPT_TOOL_EXECUTE ", "-h, --help ", "DISPLAY ", "XDG_DATA_HOME ", "XDG_RUNTIME_DIR ",
                            "SDL_VIDEODRIVER ", "SDL_AUDIODRIVER ", "SDL_RENDER_DRIVER ", "ORVANE_MESSAGEBOX_ANSWER ",
-                           "ORVANE_INPUT ", "ORVANE_SNAPSHOT ", "ORVANE_FIXED_CLOCK ", "ORVANE_SKIP_START_SCENES ",
+                           "ORVANE_INPUT ", "ORVANE_SNAPSHOT ", "ORVANE_SETTINGS_FILE ", "ORVANE_FIXED_CLOCK ",
+                           "ORVANE_SKIP_START_SCENES ",
                            "ORVANE_FRAME_REPORT ", "ORVANE_RENDER_THREADS ", "ORVANE_SCRIPT_TOOL_BLOCK "};
     for (const char* name : names) {
       const auto line = std::find_if(lines.begin(), lines.end(),
@@ -194,6 +199,43 @@ TEST(StartFailure, HelpPrintsTheUsageAndEndsWithZero) {
   }
   std::ifstream errors(err);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
+}
+
+// Started from a folder of its own (here one with settings of its own that are not the program's), the game
+// reads the settings beside it: its log goes to the user data folder they name. A settings file beside the
+// program that cannot be read is named on one line of stderr and of the log, and every setting takes its
+// default.
+TEST(StartFailure, TheSettingsBesideTheProgramAreReadWhereverItStarts) {
+  GameRun run;
+  ASSERT_TRUE(run.Ready());
+  const fs::path folder = run.Root() / "program";
+  fs::create_directories(folder / "cfg");
+  std::error_code linked;
+  fs::create_hard_link(ORVANE_GAME_PROGRAM, folder / "orvane", linked);
+  if (linked) fs::copy_file(ORVANE_GAME_PROGRAM, folder / "orvane");
+  const std::string program = (folder / "orvane").string();
+  const std::vector<std::string> args = {"--sound", "bgm/no-such-sound.ogg"};
+  const std::vector<std::string> ownSettings = {"ORVANE_SETTINGS_FILE="};
+  std::ofstream(folder / "cfg" / "init.ini", std::ios::binary)
+      << "AppName orvane-beside-" << run.Root().filename().string() << "\r\nUserDataDirectory Beside\r\n";
+  EXPECT_EQ(Wait(run.Start(args, ownSettings, program), 60), 1);
+  EXPECT_TRUE(fs::exists(run.Root() / "data" / "Beside" / "log.txt"));
+  EXPECT_FALSE(fs::exists(run.Root() / "data" / "Dunmel"));
+  EXPECT_EQ(run.ErrorText().find("settings file"), std::string::npos) << run.ErrorText();
+
+  // A folder in the settings file's place: it cannot be read.
+  fs::remove(folder / "cfg" / "init.ini");
+  fs::create_directories(folder / "cfg" / "init.ini");
+  EXPECT_EQ(Wait(run.Start(args, ownSettings, program), 60), 1);
+  const std::string text = run.ErrorText();
+  std::string named = "the settings file Z:" + (folder / "cfg" / "init.ini").string();
+  std::replace(named.begin(), named.end(), '/', '\\');
+  int said = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) said += line.find(named) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(said, 1) << text;
+  const std::string log = orvane_test::ReadLogText(run.Root() / "data" / "Dunmel" / "log.txt");
+  EXPECT_NE(log.find(named), std::string::npos) << log;
 }
 
 TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
@@ -208,7 +250,8 @@ TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {
   {
     orvane_test::ChildEnvironment env({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                        "XDG_DATA_HOME=" + (run.Root() / "data").string(),
-                                       "XDG_RUNTIME_DIR=" + (run.Root() / "run").string()});
+                                       "XDG_RUNTIME_DIR=" + (run.Root() / "run").string(),
+                                       orvane_test::StartFolderSettings(run.Root() / "start")});
     std::string program = ORVANE_GAME_PROGRAM;
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;

@@ -619,6 +619,15 @@ TEST_F(StoryScene, EnvironmentScriptsAndTheEndOfASkipAheadRun) {
                   scene.m_SkipAheadTalk = run;
                   run->PlayScript("scr\\run_talk.txt");
                   run->GetCgImageManager()->BeginShakePower(1, 8);
+                  // The run ends on a message it shows, skipping in auto mode.
+                  GameLibrary::TalkMessageManagerData showing = run->GetMessageManager()->GetData();
+                  showing.m_Current.name = "runner";
+                  showing.m_Current.text = "the run's last message";
+                  showing.m_WindowOpen = true;
+                  showing.m_TextShown = true;
+                  run->GetMessageManager()->SetData(showing);
+                  run->SetSkipMode(true);
+                  run->SetAutoMode(true);
                   const GameLibrary::TalkManagerData before = run->GetData();
                   main->PlayScript("scr\\run_talk.txt");
                   GameLibrary::MSG_INFO shown;
@@ -643,6 +652,14 @@ TEST_F(StoryScene, EnvironmentScriptsAndTheEndOfASkipAheadRun) {
                   STORY_CHECK(message.name.empty() && message.text.empty() && message.voice.empty());
                   STORY_CHECK(!main->GetMessageManager()->GetMsgTask().GetText().IsVisible());
                   STORY_CHECK(!after.CgData.m_Shaking);
+                  STORY_CHECK(!main->IsSkipMode() && !main->IsAutoMode());
+                  // Nor does the message come back in the frames after: no request to show it is left.
+                  for (int frame = 0; frame < 3; ++frame) main->Update();
+                  STORY_CHECK(!main->GetMessageManager()->IsMessageVisible());
+                  STORY_CHECK(!main->GetMessageManager()->GetMsgTask().GetText().IsVisible());
+                  STORY_CHECK(!main->GetMessageManager()->GetWaitMarkTask().IsActive());
+                  STORY_CHECK(main->GetMessageManager()->GetData().m_Current.text.empty());
+                  STORY_CHECK(main->GetMessageManager()->GetData().m_WindowOpen);
                 }
                 // A record in a run without the run's manager: the run ends all the same, with one line.
                 main->PlayScript("scr\\run_talk.txt");

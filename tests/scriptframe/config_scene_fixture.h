@@ -157,7 +157,11 @@ class ConfigSceneBench : public orvane_test::gamebase::DeviceBench {
     frame->CallFastKindScene(kind, 0, 0);
     Frame();
     frame->GetSceneControl()->ClearCommands();
+    // The screen was called from a scene below it (a host scene this frame makes nothing for), so its return is
+    // taken.
+    frame->GetSceneControl()->m_History.push_back({-kCallerHostScene, false});
   }
+  static constexpr int kCallerHostScene = 99;
   // The frame's records as a test wants them before the scene starts.
   virtual void Prepare() {}
   GF::CExecuteConfigScene* Scene() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <algorithm>
 #include <iterator>
 
@@ -362,6 +363,9 @@ TEST_F(DataSceneTest, LoadThatCannotBeReadLeavesTheGameAndTheScreenStanding) {
   Start(1, GF::kSceneLoad);
   DataScene* scene = Data(GF::kSceneLoad);
   frame->GetGameData().m_IntA[9] = 3;
+  // The screen's caller below it on the call stack.
+  frame->GetGameData().m_CallStack.push_front(GL::ScriptCallEntry(0, "scene\\caller.txt", "scene"));
+  const std::list<GL::ScriptCallEntry> stack = frame->GetGameData().m_CallStack;
   ClickFrame(0);
   ASSERT_TRUE(scene->IsLoading());
   std::ofstream(File("save001.sav"), std::ios::binary | std::ios::trunc) << "gone bad";
@@ -371,6 +375,10 @@ TEST_F(DataSceneTest, LoadThatCannotBeReadLeavesTheGameAndTheScreenStanding) {
   EXPECT_TRUE(Commands().empty()) << "the screen stays";
   EXPECT_FALSE(scene->IsLoading());
   EXPECT_TRUE(scene->Grid().Upper(0)->IsDisable()) << "the page read again";
+  // The call stack as it was: the screen's entry on top, so that cancel returns to its caller.
+  ASSERT_EQ(frame->GetGameData().m_CallStack.size(), stack.size());
+  EXPECT_EQ(frame->GetGameData().m_CallStack.back().tag, GF::kSceneLoad);
+  EXPECT_EQ(frame->GetGameData().m_CallStack.front().file, "scene\\caller.txt");
   int lines = 0;
   for (const std::string& line : log.Lines()) lines += line.find("save001.sav") != std::string::npos ? 1 : 0;
   EXPECT_EQ(lines, 1);

@@ -255,6 +255,18 @@ TEST_F(GalleryTest, TheViewerKeepsWithinTheTableAndNeverSearchesWithoutEnd) {
   EXPECT_EQ(Commands(), (std::vector<std::string>{"3:-", "t1,20"}));
 }
 
+// The viewer's pictures are loaded without the colour key: a picture's pure green (the key colour) shows.
+TEST_F(GalleryTest, TheViewerShowsAPicturesKeyColouredPixels) {
+  WriteBmp("a.bmp", 16, 16, [](int x, int) { return x < 8 ? 0x00FF00u : kPictureColours[0]; });
+  GF::g_CgViewReturn = GF::CgViewReturn{0, 0, 0, false};
+  Start(1, GF::kSceneCgViewInner);
+  ASSERT_NE(Viewer(), nullptr);
+  ASSERT_TRUE(Viewer()->HasPicture());
+  const auto screen = Screen();
+  EXPECT_EQ(At(screen, 12, 4), kPictureColours[0]);
+  EXPECT_EQ(At(screen, 4, 4), 0x00FF00u);
+}
+
 TEST_F(GalleryTest, TheSlideshowStepsEvery301stFrameWhileItsButtonIsDown) {
   Start(1, GF::kSceneCgViewInner);
   Set(Setting::kHelpCaptions, 1);

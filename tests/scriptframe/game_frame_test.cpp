@@ -361,6 +361,51 @@ TEST_F(GameFrameTest, AScriptMovesItsSpriteAndAScriptWithoutSuspendStaysDrawn) {
   EXPECT_EQ(Extent(screen, kRed), (RECT{100, 100, 140, 130}));
 }
 
+// A jump or call to a host scene the host does not make, and a return from the bottom scene, are refused with one
+// logged line naming the scene: nothing is queued, the call stack stays and the running script goes on.
+TEST_F(GameFrameTest, AnUnknownHostSceneAndAReturnFromTheBottomAreRefusedAndTheSceneGoesOn) {
+  Settings("");
+  Write("scene/loop.txt", "function main() {\n while (true) { SetGlobalData(11, GetGlobalData(11) + 1); Suspend() }\n}\n");
+  HostFactory host;
+  Build();
+  frame->SetOuterFactory(&host);
+  frame->SetHostScenes([](int id) { return id == 22; });
+  frame->JumpScriptScene("scene\\loop.txt", "main", 0, 0);
+  Frames(2);
+  GF::CExecuteScriptScene* running = ScriptScene();
+  ASSERT_NE(running, nullptr);
+  const std::vector<std::string> stack = Stack();
+  const struct {
+    std::function<void()> command;
+    std::string named;
+  } refused[] = {
+      {[&] { frame->JumpUserScene(99, 0, 0); }, "id 99"},
+      {[&] { frame->CallUserScene(98, 0, 0); }, "id 98"},
+      {[&] { frame->CallFastUserScene(97, 0, 0); }, "id 97"},
+      {[&] { frame->ReturnScene(0, 0); }, "scene 0 is the bottom scene"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.named);
+    log.Clear();
+    c.command();
+    EXPECT_EQ(Logged("the scene goes on"), 1);
+    EXPECT_EQ(Logged(c.named), 1);
+    EXPECT_TRUE(Control().m_Commands.empty());
+    EXPECT_EQ(Stack(), stack);
+    const int counted = frame->GetConfig().GetGlobal(11);
+    Frames(2);
+    EXPECT_EQ(ScriptScene(), running);
+    EXPECT_TRUE(Control().m_HasCurrent);
+    EXPECT_EQ(Control().m_CurrentId, GF::kSceneNormal);
+    EXPECT_EQ(frame->GetConfig().GetGlobal(11), counted + 2);
+  }
+  // A host scene the host makes is entered.
+  frame->JumpUserScene(22, 0, 0);
+  Frames(2);
+  EXPECT_EQ(Control().m_CurrentId, -22);
+  frame.reset();  // its host scene goes back to the host's factory
+}
+
 TEST_F(GameFrameTest, AFastCallKeepsTheScriptAndItsVolumesACallRestartsIt) {
   orvane_test::scriptframe::TestAudio audio(window.GetHwnd());
   Settings("");

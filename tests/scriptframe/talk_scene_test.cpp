@@ -134,6 +134,8 @@ class TalkSceneTest : public orvane_test::gamebase::DeviceBench {
     frame->GetConfig().SetSetting(Setting::kEffects, 0);
     for (int i = 0; i < CGameFrameWithScript::kSystemSoundCount; ++i) frame->GetSystemSound(i).Load(audio->Tone());
     frame->CallFastTalkScene(script, playView, 0, 0);
+    // Called from a scene below it (a host scene this frame makes nothing for), so its return is taken.
+    frame->GetSceneControl()->m_History.push_back({-99, false});
     for (int i = 0; wait && i < 120 && !Standing(); ++i) Frame();
   }
   bool Standing() {

@@ -17,6 +17,12 @@
 
 namespace orvane_test {
 
+// The environment entry that hands a run of the game the settings file "cfg/init.ini" of a start folder of the
+// test's own in place of the one beside the program.
+inline std::string StartFolderSettings(const std::filesystem::path& start) {
+  return "ORVANE_SETTINGS_FILE=" + (start / "cfg" / "init.ini").string();
+}
+
 // The test's own environment with each "NAME=value" of settings in place of any entry of that name (a later
 // setting of a name wins over an earlier one: the child's getenv would find only the first); the strings live as
 // long as the result (Pointers gives the null-ended array for posix_spawn).
