@@ -111,8 +111,9 @@ TEST_F(BandAllocations, KeptDrawsAllocateNothingOnTheRowWorkers) {
     device_->EndScene();
   };
   // The first frames grow each thread's own scratch lists; after that a frame allocates nothing off the drawing
-  // thread. A worker first given a band late may still grow its lists once, hence the small allowance a thread
-  // (before, every band of every draw allocated: hundreds a frame on every worker).
+  // thread. A worker first given bands late (a loaded machine may leave one asleep through every earlier frame)
+  // still grows its lists then, each by doubling, hence an allowance a thread of a few dozen growths; allocating
+  // per band of each draw, as before, makes hundreds a frame on every worker, thousands over the eight frames.
   for (int i = 0; i < 4; ++i) frame();
   g_counting = true;
   for (int i = 0; i < 8; ++i) frame();
@@ -122,7 +123,7 @@ TEST_F(BandAllocations, KeptDrawsAllocateNothingOnTheRowWorkers) {
   EXPECT_LT(threads, platform::d3d8::RowWorkers()) << "threads other than the pool's workers allocated";
   EXPECT_EQ(g_unslottedAllocations.load(), 0);
   for (int t = 0; t < std::min(threads, kThreadSlots); ++t)
-    EXPECT_LE(g_threadAllocations[t].load(), 8L) << "allocations of worker thread " << t << " off the drawing thread";
+    EXPECT_LE(g_threadAllocations[t].load(), 64L) << "allocations of worker thread " << t << " off the drawing thread";
   picture->Release();
   glyphs->Release();
 }
