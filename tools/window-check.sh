@@ -51,7 +51,8 @@ wm=""
 game=""
 # The game is ended and waited for before its folders go: it saves its records there as it ends.
 trap '[ -n "$game" ] && { kill -TERM "$game" 2>/dev/null; wait "$game" 2>/dev/null; }; [ -n "$wm" ] && kill "$wm" 2>/dev/null;
-      [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+      [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; [ -s "$work/game-errors" ] && cat "$work/game-errors" >&2;
+      rm -rf "$work"' EXIT
 if [ "$mode" = no-display ]; then
   private_user_data "$work"
   status=0
@@ -137,18 +138,37 @@ if [ "$debug" = 1 ]; then
   settings="$start/cfg/init.ini"
   program="$(realpath "$build/game/orvane")"
 fi
-(cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" ${settings:+ORVANE_SETTINGS_FILE="$settings"} "$program" "$@") &
-game=$!
+# The game's error output goes to a file of the check's own and is shown as the check ends.
+start_game() {
+  (cd "$start" && env -u SDL_VIDEODRIVER DISPLAY="$display" ${settings:+ORVANE_SETTINGS_FILE="$settings"} "$program" "$@") \
+    2>>"$work/game-errors" &
+  game=$!
+}
+start_game "$@"
 # Up to three minutes for the window (ORVANE_WINDOW_WAIT seconds: a loaded machine starts a sanitizer build
 # slowly; one minute was too little for a test run on two processors), then a second (or the time asked for) for
-# its first frames. A game that ends before its window shows fails the check at once, with its exit status.
+# its first frames. A game that ends before its window shows fails the check at once, with its exit status; but a
+# heavily loaded machine has been seen to refuse the game's first connection to a fresh virtual screen that
+# other clients reach, and the game then ends saying so: it is started again, twice at most.
 shown=0
+starts=1
 deadline=$((SECONDS + ${ORVANE_WINDOW_WAIT:-180}))
 while [ "$SECONDS" -lt "$deadline" ]; do
   DISPLAY="$display" xwininfo -root -tree | grep -i orvane >/dev/null && { shown=1; break; }
   if ! kill -0 "$game" 2>/dev/null; then
     status=0
     wait "$game" || status=$?
+    game=""
+    if [ "$starts" -lt 3 ] && grep -q 'no game window: SDL video' "$work/game-errors" 2>/dev/null &&
+       DISPLAY="$display" xwininfo -root >/dev/null 2>&1; then
+      echo "the game could not open $display (status $status); started again" >&2
+      cat "$work/game-errors" >&2
+      : > "$work/game-errors"
+      starts=$((starts + 1))
+      sleep 1
+      start_game "$@"
+      continue
+    fi
     echo "the game ended (status $status) before its window showed" >&2
     exit 1
   fi
