@@ -52,6 +52,7 @@ function(orvane_test_folder folder)
     target_compile_options(${target} PRIVATE -O0)
   endif()
   target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   # Fixture files are found from the source tree, whatever path the compiler was given.
   target_compile_definitions(${target} PRIVATE ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # Every run, the discovery included, goes through the test environment script (SDL's dummy drivers and the

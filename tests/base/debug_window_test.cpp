@@ -29,14 +29,14 @@ using VaduZiriZOV4er::Base::Auxiliary::CDebugWindow;
 using VaduZiriZOV4er::Base::Auxiliary::SetDebugPrintEnabled;
 namespace fs = std::filesystem;
 
-class TempFolder {
+class DebugWindowFolder {
  public:
-  TempFolder() {
+  DebugWindowFolder() {
     std::string pattern = (fs::temp_directory_path() / "orvane-debugwindow-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     path_ = made != nullptr ? made : pattern;
   }
-  ~TempFolder() {
+  ~DebugWindowFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
@@ -96,7 +96,7 @@ std::string Runs(int first, int last, const char* end = "\n") {
 class DebugWindowTest : public ::testing::Test {
  protected:
   void TearDown() override { SetDebugPrintEnabled(false); }
-  TempFolder folder_;
+  DebugWindowFolder folder_;
 };
 
 TEST_F(DebugWindowTest, OpeningTheLogKeepsTheLastTenRuns) {

@@ -23,7 +23,7 @@
 namespace {
 
 using namespace Story;
-const fs::path kGameFolder = fs::path(ORVANE_GAME_PROGRAM).parent_path();
+const fs::path kSampleGameFolder = fs::path(ORVANE_GAME_PROGRAM).parent_path();
 
 // The start folder is the sample game's: its data folders linked in, its cfg files copied with init.ini's
 // "AppName" made the test's own (one instance lock per test) and "DebugMode" 1.
@@ -256,7 +256,7 @@ TEST_F(SampleGame, WithoutScenariosTheStoryWalksToTheChoiceAndTheScreensShowThei
     probes >> columns >> column >> r.left >> r.top >> r.right >> r.bottom;
     orvane_test::SnapshotPicture screen, sheet;
     ASSERT_TRUE(orvane_test::ReadSnapshot(root_ / (shot + ".bmp"), &screen)) << shot;
-    ASSERT_TRUE(orvane_test::ReadSnapshot(kGameFolder / picture, &sheet)) << picture;
+    ASSERT_TRUE(orvane_test::ReadSnapshot(kSampleGameFolder / picture, &sheet)) << picture;
     EXPECT_LT(LabelMismatch(screen, sheet, columns, column, r), 0.05) << shot << ": " << picture << " column " << column;
     ++probed[shot];
   }

@@ -26,7 +26,7 @@ using namespace orvane_test::menus;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using Scene = CTrialSelectionScene;
 
-constexpr std::uint32_t kFrameColour = 0xc8a040, kTopColour = 0x34508c, kPanelColour = 0x7a2a5a;
+constexpr std::uint32_t kFrameColour = 0xc8a040, kTopColour = 0x34508c, kTrialPanelColour = 0x7a2a5a;
 
 // The screen's own pictures of the sample list (the digits and the panel come with the widgets' pictures); every
 // one of them must be listed.
@@ -394,8 +394,8 @@ TEST_P(TrialScreenSizes, ThumbnailsNumbersAndButtonsAtTheirScaledPlaces) {
   }
   if (fourThree) {
     const int panelTop = LayoutPixels(720, s);
-    EXPECT_EQ(At(screen, 5, panelTop + 3), kPanelColour);
-    EXPECT_NE(At(screen, 5, panelTop - 3), kPanelColour);
+    EXPECT_EQ(At(screen, 5, panelTop + 3), kTrialPanelColour);
+    EXPECT_NE(At(screen, 5, panelTop - 3), kTrialPanelColour);
   }
   // A window change to 1024 x 768 with item 2 shown: the screen loads again with no item shown and the hit
   // rectangles of the new scale.

@@ -227,7 +227,7 @@ TEST_F(ButtonManagerTest, CaptionsFollowThePointerOnceAFrameAndAreDrawnOnlyWithH
 // The widget pictures of the sample data's placeholder list, drawn once into a folder of the test program.
 
 // The window driven by its owner's frames: pointer (with a click or not), then the update.
-void Frame(CConfirmationWindow& window, bool click = false, int x = kAway, int y = kAway) {
+void RunFrame(CConfirmationWindow& window, bool click = false, int x = kAway, int y = kAway) {
   window.SetPointer(click, x, y);
   window.Update();
 }
@@ -247,12 +247,12 @@ TEST_F(ConfirmationWindowTest, OpensAndClosesOverTenFramesWithTheBackdropFollowi
   EXPECT_EQ(window.m_State, CConfirmationWindow::kOpening);
   EXPECT_EQ(window.GetDimAlpha(), 0);
   for (int update = 1; update <= 10; ++update) {
-    Frame(window);
+    RunFrame(window);
     EXPECT_EQ(window.m_State, CConfirmationWindow::kOpening) << update;
     EXPECT_EQ(window.GetDimAlpha(), 220 * window.GetProgress() / 100) << update;
   }
   EXPECT_EQ(window.GetProgress(), 100);
-  Frame(window);  // the 11th
+  RunFrame(window);  // the 11th
   EXPECT_EQ(window.m_State, CConfirmationWindow::kOpen);
   EXPECT_EQ(window.GetDimAlpha(), 220);
   EXPECT_EQ(window.m_Kind, 5);
@@ -261,10 +261,10 @@ TEST_F(ConfirmationWindowTest, OpensAndClosesOverTenFramesWithTheBackdropFollowi
   EXPECT_EQ(window.m_Kind, 5);
   window.Close();
   for (int update = 1; update <= 10; ++update) {
-    Frame(window);
+    RunFrame(window);
     EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing) << update;
   }
-  Frame(window);
+  RunFrame(window);
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
   // Closed: its buttons are gone and nothing is drawn.
   EXPECT_FALSE(window.GetButton(0).IsCreate());
@@ -274,16 +274,16 @@ TEST_F(ConfirmationWindowTest, OpensAndClosesOverTenFramesWithTheBackdropFollowi
   window.Close();
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
   window.Open(6);
-  Frame(window);
+  RunFrame(window);
   window.Open(3);  // while opening: the first kind stays
-  Frame(window);
+  RunFrame(window);
   EXPECT_EQ(window.m_Kind, 6);
   window.Close();
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
   EXPECT_EQ(window.GetProgress(), 100);
-  for (int update = 1; update <= 10; ++update) Frame(window);
+  for (int update = 1; update <= 10; ++update) RunFrame(window);
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
-  Frame(window);
+  RunFrame(window);
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosed);
 }
 
@@ -292,27 +292,27 @@ TEST_F(ConfirmationWindowTest, TheFirstPushAnswersAndLaterOnesChangeNothing) {
   window.SetHost(&host);
   window.Open(4);
   // While opening a click on yes does nothing.
-  Frame(window);
+  RunFrame(window);
   const POINT yes = ButtonCentre(window, 0), no = ButtonCentre(window, 1);
-  Frame(window, true, yes.x, yes.y);
+  RunFrame(window, true, yes.x, yes.y);
   EXPECT_EQ(window.m_Answer, CConfirmationWindow::kNoAnswer);
-  while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+  while (window.m_State != CConfirmationWindow::kOpen) RunFrame(window);
   host.sounds.clear();
-  Frame(window, false, no.x, no.y);
+  RunFrame(window, false, no.x, no.y);
   EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCursorSound});
-  Frame(window, true, yes.x, yes.y);
+  RunFrame(window, true, yes.x, yes.y);
   EXPECT_EQ(window.m_Answer, CConfirmationWindow::kYes);
   EXPECT_EQ(host.sounds.back(), IWidgetHost::kDecideSound);
-  Frame(window, true, no.x, no.y);
-  Frame(window);
+  RunFrame(window, true, no.x, no.y);
+  RunFrame(window);
   EXPECT_EQ(window.m_Answer, CConfirmationWindow::kYes);
   EXPECT_FALSE(window.GetButton(1).IsPush());
   // The next Open asks again.
   window.Close();
-  while (window.m_State != CConfirmationWindow::kClosed) Frame(window);
+  while (window.m_State != CConfirmationWindow::kClosed) RunFrame(window);
   window.Open(4);
-  while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
-  Frame(window, true, no.x, no.y);
+  while (window.m_State != CConfirmationWindow::kOpen) RunFrame(window);
+  RunFrame(window, true, no.x, no.y);
   EXPECT_EQ(window.m_Answer, CConfirmationWindow::kNo);
 }
 
@@ -324,7 +324,7 @@ TEST_F(ConfirmationWindowTest, WithConfirmationsOffOpenAnswersYesAtOnceAndNothin
   EXPECT_EQ(window.m_State, CConfirmationWindow::kOpen);
   EXPECT_EQ(window.m_Answer, CConfirmationWindow::kYes);
   EXPECT_FALSE(window.GetButton(0).IsCreate());  // nothing loaded
-  Frame(window, true, 400, 300);
+  RunFrame(window, true, 400, 300);
   const auto screen = Drawn([&] { window.Draw(); });
   EXPECT_EQ(At(screen, 640, 300), 0x808080u);
   window.Close();
@@ -347,7 +347,7 @@ class MenuBarTest : public WidgetScreen {
     }
   }
   // One owner frame: the window first, then the bar.
-  void Frame(bool click = false, int x = kAway, int y = kAway, std::vector<int> keys = {}) {
+  void RunFrame(bool click = false, int x = kAway, int y = kAway, std::vector<int> keys = {}) {
     host.Input(click, x, y, std::move(keys));
     window.SetPointer(host.click, x, y);
     window.Update();
@@ -359,7 +359,7 @@ class MenuBarTest : public WidgetScreen {
   }
   void Choose(int i) {
     const POINT p = ItemCentre(i);
-    Frame(true, p.x, p.y);
+    RunFrame(true, p.x, p.y);
   }
 
   CConfirmationWindow window;
@@ -396,7 +396,7 @@ TEST_F(MenuBarTest, EachItemInEachModePostsItsCommand) {
     window.m_Answer = CConfirmationWindow::kNoAnswer;
     window.m_Kind = -1;
     Load(c.mode);
-    Frame();
+    RunFrame();
     Choose(c.item);
     EXPECT_EQ(host.Commands(), c.commands);
     EXPECT_EQ(window.m_State != CConfirmationWindow::kClosed ? window.m_Kind : -1, c.question);
@@ -420,17 +420,17 @@ TEST_F(MenuBarTest, TitleAndExitGoThroughTheWindowAndJumpOnce) {
     host.settings[Setting::kWindowChangeMark] = 3;
     window.m_State = CConfirmationWindow::kClosed;
     Load(CMenuBar::kJumpMode);
-    Frame();
+    RunFrame();
     Choose(c.item);
     ASSERT_EQ(window.m_State, CConfirmationWindow::kOpening);
     // Nothing of the bar reacts while the window is up.
     const POINT save = ItemCentre(1);
-    for (int i = 0; i < 12; ++i) Frame(true, save.x, save.y);
+    for (int i = 0; i < 12; ++i) RunFrame(true, save.x, save.y);
     EXPECT_TRUE(host.Commands().empty());
     ASSERT_EQ(window.m_State, CConfirmationWindow::kOpen);
     const POINT yes = ButtonCentre(window, 0);
-    Frame(true, yes.x, yes.y);
-    for (int i = 0; i < 5; ++i) Frame();  // the window stays open on yes while the scene changes
+    RunFrame(true, yes.x, yes.y);
+    for (int i = 0; i < 5; ++i) RunFrame();  // the window stays open on yes while the scene changes
     EXPECT_EQ(host.Commands(), std::vector<std::string>{c.jump});
     EXPECT_TRUE(bar.m_Jumped);
     EXPECT_EQ(host.settings[Setting::kWindowChangeMark], c.clearsMark ? 0 : 3);
@@ -441,13 +441,13 @@ TEST_F(MenuBarTest, TitleAndExitGoThroughTheWindowAndJumpOnce) {
   host.changing = false;
   window.m_State = CConfirmationWindow::kClosed;
   Load(CMenuBar::kJumpMode);
-  Frame();
+  RunFrame();
   Choose(7);
   EXPECT_TRUE(bar.GetItem(7).IsPush());
-  while (window.m_State != CConfirmationWindow::kOpen) Frame();
+  while (window.m_State != CConfirmationWindow::kOpen) RunFrame();
   const POINT no = ButtonCentre(window, 1);
-  Frame(true, no.x, no.y);
-  Frame();
+  RunFrame(true, no.x, no.y);
+  RunFrame();
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
   EXPECT_FALSE(bar.GetItem(7).IsPush());
   EXPECT_TRUE(host.Commands().empty());
@@ -457,15 +457,15 @@ TEST_F(MenuBarTest, CallModeMarksTheMenuCallAndACancelledQuestionUnmarksIt) {
   host.settings[Setting::kMenuCallState] = 0;
   Load(CMenuBar::kCallMode);
   EXPECT_TRUE(bar.GetItem(8).IsDisable());
-  Frame();
+  RunFrame();
   Choose(6);
   EXPECT_EQ(host.settings[Setting::kMenuCallState], 5);
   // Written before the window opened.
   ASSERT_FALSE(host.log.empty());
   EXPECT_EQ(host.log.front(), "set 40=5");
-  while (window.m_State != CConfirmationWindow::kOpen) Frame();
+  while (window.m_State != CConfirmationWindow::kOpen) RunFrame();
   host.sounds.clear();
-  Frame(false, kAway, kAway, {1});
+  RunFrame(false, kAway, kAway, {1});
   EXPECT_EQ(host.settings[Setting::kMenuCallState], 3);
   EXPECT_EQ(window.m_State, CConfirmationWindow::kClosing);
   EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCancelSound});
@@ -504,7 +504,7 @@ TEST_F(MenuBarTest, ItemsAreDisabledByTheStoryStateAndTheSaveItemStaysSo) {
   host.replayTalkWanted = false;
   host.changing = false;
   Load(CMenuBar::kJumpMode);
-  Frame();
+  RunFrame();
   Choose(0);
   EXPECT_TRUE(host.Commands().empty());
   Choose(2);
@@ -519,17 +519,17 @@ TEST_F(MenuBarTest, ItemsAreDisabledByTheStoryStateAndTheSaveItemStaysSo) {
 TEST_F(MenuBarTest, TheDecideKeyChoosesTheItemUnderThePointer) {
   Load(CMenuBar::kJumpMode);
   const POINT p = ItemCentre(5);
-  Frame(false, p.x, p.y);
+  RunFrame(false, p.x, p.y);
   EXPECT_TRUE(host.Commands().empty());
   EXPECT_EQ(host.sounds, std::vector<IWidgetHost::Sound>{IWidgetHost::kCursorSound});
-  Frame(false, p.x, p.y, {0});
+  RunFrame(false, p.x, p.y, {0});
   EXPECT_EQ(host.Commands(), std::vector<std::string>{"jump 13 1 30"});
   // The item reaches the right edge of the screen; a point left of the items chooses nothing.
   EXPECT_EQ(bar.GetItem(5).GetIntersectRect().right, 1280);
   host.log.clear();
   host.changing = false;
   bar.m_InputDisabled = true;
-  Frame(true, p.x, p.y);
+  RunFrame(true, p.x, p.y);
   EXPECT_TRUE(host.Commands().empty());
 }
 
@@ -561,7 +561,7 @@ class WidgetPixelTest : public WidgetScreen, public ::testing::WithParamInterfac
     CConfirmationWindow window;
     window.SetHost(&host);
     window.Open(5);
-    while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+    while (window.m_State != CConfirmationWindow::kOpen) RunFrame(window);
     auto screen = Drawn([&] { window.Draw(); });
     Keep(screen, Name(name));
     return screen;
@@ -594,7 +594,7 @@ TEST_P(WidgetPixelTest, TheOpeningWindowUnrollsDownwardsFromItsTopEdge) {
   CConfirmationWindow window;
   window.SetHost(&host);
   window.Open(5);
-  for (int i = 0; i < 8; ++i) Frame(window);
+  for (int i = 0; i < 8; ++i) RunFrame(window);
   const int p = window.GetProgress();
   ASSERT_GT(p, 20);
   ASSERT_LT(p, 80);

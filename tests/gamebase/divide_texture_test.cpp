@@ -14,7 +14,7 @@ using VaduZiriZOV4er::GameBase::CopyCellToTexture;
 using VaduZiriZOV4er::GameBase::CSpriteTexture;
 namespace Math = VaduZiriZOV4er::Base::Math;
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kDivideWhite = 0xFFFFFFFFu;
 
 // Cell (c, r) of a 3 x 2 sheet of 300 x 100 in one colour each.
 std::uint32_t CellColour(int c, int r) { return 0xFF000000u | std::uint32_t(0x40 * (c + 1)) << 16 | std::uint32_t(0x50 * (r + 1)); }
@@ -25,7 +25,7 @@ TEST_F(DivideTextureTest, CellsOfAThreeByTwoSheetWithClampedIndices) {
   auto sheet = Sheet(300, 100, [](int x, int y) { return CellColour(x / 100, y / 50); });
   CDivideTexture cells;
   EXPECT_EQ(cells.GetCellSize().cx, 0);
-  EXPECT_FALSE(cells.Draw(0, 0, 0, 0, kWhite));
+  EXPECT_FALSE(cells.Draw(0, 0, 0, 0, kDivideWhite));
   EXPECT_EQ(cells.GetCellPixel(0, 0, 0, 0), 0u);
   cells.m_pTexture = sheet.get();
   cells.m_Cols = 3;
@@ -38,7 +38,7 @@ TEST_F(DivideTextureTest, CellsOfAThreeByTwoSheetWithClampedIndices) {
   };
   for (const Case& c : {Case{5, -1, 2, 0}, Case{-3, 7, 0, 1}, Case{1, 1, 1, 1}}) {
     SCOPED_TRACE(testing::Message() << c.col << ", " << c.row);
-    const auto screen = Drawn([&] { EXPECT_TRUE(cells.Draw(c.col, c.row, 10.0f, 20.0f, kWhite)); });
+    const auto screen = Drawn([&] { EXPECT_TRUE(cells.Draw(c.col, c.row, 10.0f, 20.0f, kDivideWhite)); });
     const RECT extent = Extent(screen);
     EXPECT_EQ(extent.left, 10);
     EXPECT_EQ(extent.top, 20);
@@ -52,21 +52,21 @@ TEST_F(DivideTextureTest, CellsOfAThreeByTwoSheetWithClampedIndices) {
   // there.
   Math::Matrix4x4 m;
   Math::MatrixTranslation(m, 50.0f, 60.0f, 0.0f);
-  const auto moved = Drawn([&] { EXPECT_TRUE(cells.DrawMatrix(m, 0.0f, 0.0f, kWhite, 1, 0)); });
+  const auto moved = Drawn([&] { EXPECT_TRUE(cells.DrawMatrix(m, 0.0f, 0.0f, kDivideWhite, 1, 0)); });
   const RECT extent = Extent(moved);
   EXPECT_EQ(extent.left, 50);
   EXPECT_EQ(extent.top, 60);
   EXPECT_EQ(extent.right, 150);
   EXPECT_EQ(extent.bottom, 110);
   const auto added = Drawn([&] {
-    cells.DrawMatrix(m, 0.0f, 0.0f, kWhite, 0, 0);
-    cells.DrawMatrixAdd(m, 0.0f, 0.0f, kWhite, 0, 0);
+    cells.DrawMatrix(m, 0.0f, 0.0f, kDivideWhite, 0, 0);
+    cells.DrawMatrixAdd(m, 0.0f, 0.0f, kDivideWhite, 0, 0);
   });
   // The additive and subtractive groups weight the source by its own colour: 0x40 adds 0x10, 0x50 adds 0x19.
   EXPECT_EQ(At(added, 100, 80), 0x500069u);
   const auto subtracted = Drawn([&] {
-    cells.DrawMatrix(m, 0.0f, 0.0f, kWhite, 1, 1);
-    cells.DrawMatrixSub(m, 0.0f, 0.0f, kWhite, 0, 0);
+    cells.DrawMatrix(m, 0.0f, 0.0f, kDivideWhite, 1, 1);
+    cells.DrawMatrixSub(m, 0.0f, 0.0f, kDivideWhite, 0, 0);
   });
   EXPECT_EQ(At(subtracted, 100, 80), 0x700087u);
 }
@@ -77,7 +77,7 @@ TEST_F(DivideTextureTest, AGridFinerThanThePictureIsRefused) {
   auto sheet = Sheet(300, 100, [](int x, int y) { return CellColour(x / 100, y / 50); });
   CDivideTexture cells;
   cells.m_pTexture = sheet.get();
-  auto offscreen = Sheet(8, 8, [](int, int) { return kWhite; });
+  auto offscreen = Sheet(8, 8, [](int, int) { return kDivideWhite; });
   for (const auto& [cols, rows] : {std::pair{100000000, 2}, std::pair{3, 101}, std::pair{301, 1}}) {
     SCOPED_TRACE(testing::Message() << cols << " x " << rows);
     cells.m_Cols = cols;
@@ -85,7 +85,7 @@ TEST_F(DivideTextureTest, AGridFinerThanThePictureIsRefused) {
     EXPECT_EQ(cells.GetCellSize().cx, 0);
     EXPECT_EQ(cells.GetCellOrigin(cols - 1, rows - 1).x, 0);
     EXPECT_EQ(cells.GetCellPixel(cols - 1, rows - 1, 0, 0), 0u);
-    EXPECT_FALSE(cells.Draw(cols - 1, 0, 0, 0, kWhite));
+    EXPECT_FALSE(cells.Draw(cols - 1, 0, 0, 0, kDivideWhite));
     EXPECT_FALSE(CopyCellToTexture(offscreen.get(), cells, cols - 1, 0));
   }
   cells.m_Cols = 300;
@@ -104,11 +104,11 @@ TEST_F(DivideTextureTest, DrawingUsesFloatEdgesWhileCopiesUseWholeCells) {
   EXPECT_EQ(cells.GetCellSize().cx, 100);
 
   // Cell 2 spans 200.67 to 301: its first pixel samples texel 201, its last texel 300.
-  const auto screen = Drawn([&] { cells.Draw(2, 0, 0.0f, 0.0f, kWhite); });
+  const auto screen = Drawn([&] { cells.Draw(2, 0, 0.0f, 0.0f, kDivideWhite); });
   EXPECT_EQ(At(screen, 0, 5), 201u);
   EXPECT_EQ(At(screen, 99, 5), 300u);
   EXPECT_EQ(Extent(screen).right, 100);
-  const auto middle = Drawn([&] { cells.Draw(1, 0, 0.0f, 0.0f, kWhite); });
+  const auto middle = Drawn([&] { cells.Draw(1, 0, 0.0f, 0.0f, kDivideWhite); });
   EXPECT_EQ(At(middle, 0, 5), 100u);
   EXPECT_EQ(At(middle, 99, 5), 199u);
 

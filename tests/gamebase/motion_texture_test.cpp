@@ -173,13 +173,13 @@ TEST(MotionTextureStateTest, ClampedAlphaAndTagsThatComeBackUnchanged) {
 
 // ---- drawing ----
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kMotionWhite = 0xFFFFFFFFu;
 
 class MotionDrawTest : public DeviceBench {
  protected:
   void SetUp() override {
     DeviceBench::SetUp();
-    picture = Sheet(128, 64, [](int, int) { return kWhite; });
+    picture = Sheet(128, 64, [](int, int) { return kMotionWhite; });
   }
 
   // The screen after one Draw (or DrawMatrix with the matrix) of the object.
@@ -284,7 +284,7 @@ TEST_F(MotionDrawTest, MovesFollowTheirSinePaths) {
       {36, 4, 0, 100, -50},  // Move6 starts k above
       {35, 4, 4, 100, 0},    // MoveFade5 ends in place
   };
-  auto tall = Sheet(128, 128, [](int, int) { return kWhite; });
+  auto tall = Sheet(128, 128, [](int, int) { return kMotionWhite; });
   for (const auto& c : cases) {
     std::unique_ptr<CMotionTextureBase> m(factory.Create(c.kind));
     m->SetTexture(tall.get());
@@ -300,7 +300,7 @@ TEST_F(MotionDrawTest, MovesFollowTheirSinePaths) {
 }
 
 TEST_F(MotionDrawTest, RotateFade2TurnsWithoutScaling) {
-  auto square = Sheet(64, 64, [](int, int) { return kWhite; });
+  auto square = Sheet(64, 64, [](int, int) { return kMotionWhite; });
   constexpr int kFrames = 8;
   CRotateFade2MotionTexture m;
   m.SetTexture(square.get());

@@ -59,14 +59,14 @@ struct Rig {
   }
 };
 
-struct EdgeCase {
+struct TransEdgeCase {
   const char* name;
   std::function<void(Rig&, std::ostream&)> run;
   const char* expected;
 };
 
 TEST(TaskControlWithTransTest, EdgeCasesWithARecordingDriver) {
-  const EdgeCase cases[] = {
+  const TransEdgeCase cases[] = {
       {"update and draw run the ascending ids, so the larger id lies on top; capture likewise",
        [](Rig& r, std::ostream& out) {
          r.Fill({20, 30, 10});
@@ -255,7 +255,7 @@ TEST(TaskControlWithTransTest, EdgeCasesWithARecordingDriver) {
        },
        "suspend1 suspend2 / T+1 T- final1 final2 delete1 delete2 0 0"},
   };
-  for (const EdgeCase& c : cases) {
+  for (const TransEdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream out;
     {
@@ -331,7 +331,7 @@ TEST(TaskControlWithTransTest, SharedIdsPendingAddsAndChangesDuringAPassKeepThei
     auto* task = dynamic_cast<RecordingTask*>(r.control.GetTaskById(id));
     return task ? task->Label() : 0;
   };
-  const EdgeCase cases[] = {
+  const TransEdgeCase cases[] = {
       {"a re-key after the transition onto an id held, or promised to another task, is refused; a task added "
        "under the new id meanwhile keeps it and the re-keyed task keeps its own",
        [&label](Rig& r, std::ostream& out) {
@@ -390,7 +390,7 @@ TEST(TaskControlWithTransTest, SharedIdsPendingAddsAndChangesDuringAPassKeepThei
        "update1 update2 init0 update3 final2 delete2 final3 delete3 | draw0 draw1 / 0 / update0 update1 | draw0 draw1 "
        "/ T+1 update0 update1 T- final1 delete1 | draw0 / 0"},
   };
-  for (const EdgeCase& c : cases) {
+  for (const TransEdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Rig r;
     std::ostringstream out;

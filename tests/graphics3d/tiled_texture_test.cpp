@@ -28,9 +28,9 @@ std::uint32_t Pattern(int x, int y) {
 }
 
 // A 24-bit picture in memory (rows bottom first, as image files hold them).
-class MemoryImage : public G2D::IImageFile {
+class TiledMemoryImage : public G2D::IImageFile {
  public:
-  MemoryImage(int w, int h) : w_(w), h_(h), pitch_((w * 3 + 3) & ~3), bits_(static_cast<std::size_t>(pitch_) * h) {
+  TiledMemoryImage(int w, int h) : w_(w), h_(h), pitch_((w * 3 + 3) & ~3), bits_(static_cast<std::size_t>(pitch_) * h) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const std::uint32_t c = Pattern(x, y);
@@ -111,7 +111,7 @@ class TiledTextureTest : public DeviceFixture {
     file[26] = 1;
     file[28] = 24;
     put32(34, pixels);
-    MemoryImage image(w, h);
+    TiledMemoryImage image(w, h);
     std::copy(image.GetBits(), image.GetBits() + pixels, file.begin() + 54);
     const std::filesystem::path path = dataHome_ / "picture.bmp";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
@@ -388,7 +388,7 @@ TEST_F(TiledTextureTest, CopiesAreSplitAtTileBorders) {
 }
 
 TEST_F(TiledTextureTest, ALoadedPictureRepeatsItsLastRowOnce) {
-  MemoryImage image(300, 600);
+  TiledMemoryImage image(300, 600);
   CTextureMulti multi;
   ASSERT_TRUE(multi.CreateFromImage(&image, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
   ASSERT_EQ(multi.GetTileCount().cy, 2);
@@ -404,7 +404,7 @@ TEST_F(TiledTextureTest, ALoadedPictureRepeatsItsLastRowOnce) {
 // A device that refuses A8R8G8B8 textures: the picture comes back in A4R4G4B4 with nothing reported but the
 // refusal itself, and holds what an A4R4G4B4 picture asked for directly holds.
 TEST_F(TiledTextureTest, ARefusedFormatFallsBackWithoutAFailure) {
-  MemoryImage image(800, 600);
+  TiledMemoryImage image(800, 600);
   CTextureMulti direct;
   ASSERT_TRUE(direct.CreateFromImage(&image, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, false));
   platform::d3d8::testing::SetFormatRefusal([](D3DFORMAT format, DWORD) { return format == D3DFMT_A8R8G8B8; });

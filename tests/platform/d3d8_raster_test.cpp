@@ -18,7 +18,7 @@ using d3d8_test::TexturedVertex;
 namespace hooks = platform::d3d8::testing;
 namespace d3d8 = platform::d3d8;
 
-DWORD Pattern(UINT x, UINT y) { return 0xFF000000u | (((x * 7 + y * 13) & 0xFF) << 16) | ((x & 0xFF) << 8) | (y & 0xFF); }
+DWORD RasterPattern(UINT x, UINT y) { return 0xFF000000u | (((x * 7 + y * 13) & 0xFF) << 16) | ((x & 0xFF) << 8) | (y & 0xFF); }
 
 class D3d8Raster : public D3d8Device {
  protected:
@@ -33,7 +33,7 @@ class D3d8Raster : public D3d8Device {
 // A 300×200 picture in a 512×256 allocation, drawn with −0.5 offsets at (10, 20), lands texel for pixel.
 TEST_F(D3d8Raster, PreTransformedQuadMapsTexelsOneToOne) {
   Create(340, 240, D3DFMT_X8R8G8B8);
-  IDirect3DTexture8* t = MakeTexture(512, 256, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+  IDirect3DTexture8* t = MakeTexture(512, 256, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, RasterPattern);
   for (bool generic : {false, true})
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
       hooks::SetForceGenericPath(generic);
@@ -46,7 +46,7 @@ TEST_F(D3d8Raster, PreTransformedQuadMapsTexelsOneToOne) {
       for (UINT y = 0; y < 240; ++y)
         for (UINT x = 0; x < 340; ++x) {
           const bool inside = x >= 10 && x < 310 && y >= 20 && y < 220;
-          const DWORD expected = inside ? Pattern(x - 10, y - 20) : 0xFF010203u;
+          const DWORD expected = inside ? RasterPattern(x - 10, y - 20) : 0xFF010203u;
           if (At(px, x, y) != expected && ++wrong < 5)
             ADD_FAILURE() << "pixel " << x << "," << y << " generic " << generic << " filter " << filter;
         }
@@ -319,7 +319,7 @@ TEST_F(D3d8Raster, LinearSamplingAndAddressModes) {
 // XYZ vertices through world, view and projection, the divide by w and the viewport: a clip-space quad
 // shifted by −1/W in x and +1/H in y maps texels 1:1 onto the viewport.
 TEST_F(D3d8Raster, TransformedQuadThroughProjection) {
-  IDirect3DTexture8* t = MakeTexture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+  IDirect3DTexture8* t = MakeTexture(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, RasterPattern);
   struct XyzVertex {
     float x, y, z, u, v;
   };
@@ -347,7 +347,7 @@ TEST_F(D3d8Raster, TransformedQuadThroughProjection) {
   for (UINT y = 0; y < 64; ++y)
     for (UINT x = 0; x < 64; ++x) {
       const bool inside = x >= 8 && x < 40 && y >= 4 && y < 36;
-      const DWORD expected = inside ? Pattern(x - 8, y - 4) : 0xFF000000u;
+      const DWORD expected = inside ? RasterPattern(x - 8, y - 4) : 0xFF000000u;
       if (At(px, x, y) != expected && ++wrong < 5) ADD_FAILURE() << x << "," << y;
     }
   EXPECT_EQ(wrong, 0);
@@ -358,7 +358,7 @@ TEST_F(D3d8Raster, TransformedQuadThroughProjection) {
 // Every vertex format the system uses: pre-transformed with colour and one or two coordinate sets, and
 // clip-space XYZ with one or two sets. Each draws the texture texel for pixel (the second set on stage 1).
 TEST_F(D3d8Raster, VertexFormats) {
-  IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+  IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, RasterPattern);
   const struct {
     DWORD fvf;
     UINT stride;
@@ -401,7 +401,7 @@ TEST_F(D3d8Raster, VertexFormats) {
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, data.data(), f.stride), D3D_OK) << f.fvf;
     const auto px = Target();
     for (const auto& at : {std::pair<UINT, UINT>{0, 0}, {63, 63}, {17, 42}}) {
-      const DWORD texel = Pattern(at.first, at.second);
+      const DWORD texel = RasterPattern(at.first, at.second);
       DWORD expected = sets ? texel : 0xFF336699u;
       if (sets == 2) {
         expected = 0xFF000000u;
@@ -498,9 +498,9 @@ TEST_F(D3d8Raster, FastPathsMatchTheGenericPath) {
                           : (x * 37 + y * 11) % 5 == 0      ? 0
                           : (x + y) % 7 == 0                ? 255
                                                             : (x * 9 + y * 5) & 0xFF;
-      return (alpha << 24) | (Pattern(x, y) & 0xFFFFFF);
+      return (alpha << 24) | (RasterPattern(x, y) & 0xFFFFFF);
     });
-    IDirect3DTexture8* x8 = MakeTexture(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, Pattern);
+    IDirect3DTexture8* x8 = MakeTexture(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, RasterPattern);
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
         for (const auto& blend : {std::pair<DWORD, DWORD>{0, 0}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
@@ -604,7 +604,7 @@ TEST_F(D3d8Raster, ShaderHook) {
   ASSERT_EQ(device_->SetPixelShader(0), D3D_OK);
   ASSERT_EQ(device_->CreateVertexShader(declaration, vertexCode, &vs, 0), D3D_OK);
   ASSERT_EQ(device_->SetVertexShader(vs), D3D_OK);
-  IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, Pattern);
+  IDirect3DTexture8* t = MakeTexture(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, RasterPattern);
   TextureStage();
   device_->SetTexture(0, t);
   struct V {
@@ -614,8 +614,8 @@ TEST_F(D3d8Raster, ShaderHook) {
   const V quad[4] = {{-1 - d, 1 + d, 0, 0, 0}, {1 - d, 1 + d, 0, 1, 0}, {-1 - d, -1 + d, 0, 0, 1}, {1 - d, -1 + d, 0, 1, 1}};
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
   px = Target();
-  EXPECT_EQ(At(px, 0, 0), Pattern(0, 0));
-  EXPECT_EQ(At(px, 37, 21), Pattern(37, 21));
+  EXPECT_EQ(At(px, 0, 0), RasterPattern(0, 0));
+  EXPECT_EQ(At(px, 37, 21), RasterPattern(37, 21));
   device_->SetTexture(0, nullptr);
   t->Release();
   EXPECT_EQ(device_->DeleteVertexShader(vs), D3D_OK);

@@ -14,7 +14,7 @@ namespace {
 using d3d8_test::D3d8Device;
 using d3d8_test::Quad;
 
-std::vector<DWORD> Assemble(const char* text) {
+std::vector<DWORD> AssembleTokens(const char* text) {
   ID3DXBuffer* code = nullptr;
   EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), 0, nullptr, &code, nullptr), D3D_OK);
   if (!code) return {};
@@ -35,7 +35,7 @@ TEST_F(D3d8Device, AssembledShadersDrawLikeTheFixedStages) {
   const auto fixed = Target();
 
   // The same picture through a pixel shader that copies the texture.
-  const std::vector<DWORD> pixel = Assemble("ps.1.1\ntex t0\nmov r0, t0\n");
+  const std::vector<DWORD> pixel = AssembleTokens("ps.1.1\ntex t0\nmov r0, t0\n");
   DWORD ps = 0;
   ASSERT_EQ(device_->CreatePixelShader(pixel.data(), &ps), D3D_OK);
   ASSERT_EQ(device_->SetPixelShader(ps), D3D_OK);
@@ -46,7 +46,7 @@ TEST_F(D3d8Device, AssembledShadersDrawLikeTheFixedStages) {
   // And through the vertex program of the noise motion textures: position and coordinates passed on.
   const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT2),
                                D3DVSD_END()};
-  const std::vector<DWORD> vertex = Assemble("vs.1.0\nmov oPos, v0\nmov oT0, v1\n");
+  const std::vector<DWORD> vertex = AssembleTokens("vs.1.0\nmov oPos, v0\nmov oT0, v1\n");
   DWORD vs = 0;
   ASSERT_EQ(device_->CreateVertexShader(declaration, vertex.data(), &vs, 0), D3D_OK);
   ASSERT_EQ(device_->SetVertexShader(vs), D3D_OK);

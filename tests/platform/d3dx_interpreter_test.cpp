@@ -28,11 +28,11 @@ using platform::d3dx::VertexShaderOutput;
 using platform::d3dx::kPixelSpan;
 
 // A span whose pixel i has texture coordinates of its own for each set.
-struct Span {
+struct PixelSpan {
   std::vector<float> coords[8][2];
   PixelSpanInput input;
 
-  explicit Span(int count) { input.count = count; }
+  explicit PixelSpan(int count) { input.count = count; }
   void SetCoords(int set, const std::vector<float>& u, const std::vector<float>& v) {
     coords[set][0] = u;
     coords[set][1] = v;
@@ -42,7 +42,7 @@ struct Span {
 };
 
 std::vector<std::uint32_t> RunPixels(const platform::d3dx::ShaderProgram& program, const float (*constants)[4],
-                                     Span& span, PointSampler& sampler) {
+                                     PixelSpan& span, PointSampler& sampler) {
   PixelShaderRunner runner(program, constants);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(span.input.count));
   runner.Run(span.input, sampler, out.data());
@@ -67,7 +67,7 @@ TEST(D3dxInterpreter, NoiseSmearMovesClampsAndReadsDependently) {
   for (std::uint32_t r : red) noise.argb.push_back(0x80008080u | r << 16);
   sampler.stages[1] = noise;
 
-  Span span(8);
+  PixelSpan span(8);
   std::vector<float> u(8), v(8, 0.5f);
   for (int x = 0; x < 8; ++x) u[static_cast<std::size_t>(x)] = (static_cast<float>(x) + 0.5f) / 8.0f;
   span.SetCoords(0, u, v);
@@ -107,7 +107,7 @@ TEST(D3dxInterpreter, GaussianPairBlursAnImpulse) {
   EXPECT_FLOAT_EQ(right.texcoord[3][0], 1.0f);  // 9.5 texels clamped to c5
 
   // Pixel x's tap s reads texel x + s - 1 (the interpolated oTs at the pixel centre).
-  Span span(8);
+  PixelSpan span(8);
   for (int set = 0; set < 4; ++set) {
     std::vector<float> u(8), v(8, 0.5f);
     for (int x = 0; x < 8; ++x) u[static_cast<std::size_t>(x)] = (static_cast<float>(x + set - 1) + 0.5f) * texel;
@@ -151,7 +151,7 @@ TEST(D3dxInterpreter, BitmapFadeAlphaFollowsProgressAndRule) {
   sampler.stages[0] = Texture{1, 1, false, {0x00123456u}};
   for (const Case& c : cases) {
     sampler.stages[1] = Texture{1, 1, false, {static_cast<std::uint32_t>(c.rule) << 24}};
-    Span span(1);
+    PixelSpan span(1);
     span.SetCoords(0, {0.5f}, {0.5f});
     span.SetCoords(1, {0.5f}, {0.5f});
     const float constants[8][4] = {{c.progress, c.progress, c.progress, c.progress}};
@@ -199,7 +199,7 @@ TEST(D3dxInterpreter, ArithmeticModifiersAndRegisterRanges) {
     std::memcpy(constants[0], c.c0, sizeof c.c0);
     std::memcpy(constants[1], c.c1, sizeof c.c1);
     PixelShaderRunner runner(*program, constants);
-    Span span(1);
+    PixelSpan span(1);
     float out[4][1];
     float* const rgba[4] = {out[0], out[1], out[2], out[3]};
     runner.RunFloat(span.input, sampler, rgba);
@@ -212,7 +212,7 @@ TEST(D3dxInterpreter, CoIssuedPairReadsBeforeEitherWrites) {
   ASSERT_NE(program, nullptr);
   const float constants[8][4] = {{0.25f, 0.25f, 0.25f, 0.25f}, {0.75f, 0.75f, 0.75f, 0.75f}};
   PointSampler sampler;
-  Span span(1);
+  PixelSpan span(1);
   float out[4][1];
   float* const rgba[4] = {out[0], out[1], out[2], out[3]};
   PixelShaderRunner(*program, constants).RunFloat(span.input, sampler, rgba);
@@ -225,13 +225,13 @@ TEST(D3dxInterpreter, ColourInputsAndOutputRounding) {
   const auto program = Assemble("ps.1.1\nadd r0, v0, v1\n");
   ASSERT_NE(program, nullptr);
   PointSampler sampler;
-  Span plain(1);
+  PixelSpan plain(1);
   std::uint32_t argb = 0;
   PixelShaderRunner runner(*program, nullptr);
   runner.Run(plain.input, sampler, &argb);
   EXPECT_EQ(argb, 0xFFFFFFFFu);
   const float r[2] = {0.5f, 127.4f / 255.0f}, g[2] = {-0.5f, 0}, b[2] = {1.5f, 0}, a[2] = {0.2f, 0};
-  Span colours(2);
+  PixelSpan colours(2);
   colours.input.color[0][0] = r;
   colours.input.color[0][1] = g;
   colours.input.color[0][2] = b;
@@ -260,13 +260,13 @@ TEST(D3dxInterpreter, FullSpanMatchesPixelByPixel) {
     u0[k] = coordinate(random), v0[k] = coordinate(random), u1[k] = coordinate(random), v1[k] = coordinate(random);
   }
   const float constants[8][4] = {{0.3f, 0.3f, 0.3f, 0.3f}, {0.8f, 0.9f, 0, 0}, {0, 0, 0, 0}, {1 / 16.f, 1 / 16.f, 0, 0}};
-  Span span(kPixelSpan);
+  PixelSpan span(kPixelSpan);
   span.SetCoords(0, u0, v0);
   span.SetCoords(1, u1, v1);
   const std::vector<std::uint32_t> all = RunPixels(*program, constants, span, sampler);
   for (int i = 0; i < kPixelSpan; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    Span one(1);
+    PixelSpan one(1);
     one.SetCoords(0, {u0[k]}, {v0[k]});
     one.SetCoords(1, {u1[k]}, {v1[k]});
     EXPECT_EQ(RunPixels(*program, constants, one, sampler)[0], all[k]) << "pixel " << i;
@@ -314,7 +314,7 @@ TEST(D3dxInterpreter, RandomProgramsMatchPixelByPixel) {
     float constants[8][4];
     for (auto& row : constants)
       for (float& c : row) c = wide(random);
-    Span span(kPixelSpan);
+    PixelSpan span(kPixelSpan);
     span.SetCoords(0, in[0], in[1]);
     span.SetCoords(1, in[2], in[3]);
     for (int c = 0; c < 4; ++c) span.input.color[0][c] = in[4 + c].data();
@@ -324,7 +324,7 @@ TEST(D3dxInterpreter, RandomProgramsMatchPixelByPixel) {
     runner.RunFloat(span.input, sampler, rgba);
     for (int i = 0; i < kPixelSpan; i += 1 + pick(3)) {
       const std::size_t k = static_cast<std::size_t>(i);
-      Span one(1);
+      PixelSpan one(1);
       one.SetCoords(0, {in[0][k]}, {in[1][k]});
       one.SetCoords(1, {in[2][k]}, {in[3][k]});
       for (int c = 0; c < 4; ++c) one.input.color[0][c] = &in[4 + c][k];

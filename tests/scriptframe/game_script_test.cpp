@@ -28,7 +28,7 @@ using VaduZiriZOV4er::GameFrameWithScript::CGameScript_ButtonSpriteTask;
 using VaduZiriZOV4er::GameFrameWithScript::CGameScript_SoundTask;
 using VaduZiriZOV4er::GameFrameWithScript::CGameScript_SpriteTask;
 
-constexpr std::uint32_t kRed = 0xC80000u;
+constexpr std::uint32_t kScriptRed = 0xC80000u;
 constexpr std::uint32_t kLooks[5] = {0x101010u, 0x202020u, 0x303030u, 0x404040u, 0x505050u};
 constexpr int kCells[12] = {5, 1, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
 
@@ -36,7 +36,7 @@ class GameScriptTest : public orvane_test::gamebase::DeviceBench {
  protected:
   void SetUp() override {
     DeviceBench::SetUp();
-    red = WriteBmp("red.bmp", 40, 30, [](int, int) { return kRed; });
+    red = WriteBmp("red.bmp", 40, 30, [](int, int) { return kScriptRed; });
     looks = WriteBmp("looks.bmp", 100, 20, [](int x, int) { return kLooks[x / 20]; });
     dot = WriteBmp("dot.bmp", 8, 8, [](int, int) { return 0x404040u; });
     keys.Bind(0, &mouse, 1);
@@ -73,7 +73,7 @@ TEST_F(GameScriptTest, ReleasedTasksVanishAtOnceAndAreDeletedAtTheEndOfTheFrame)
   ASSERT_TRUE(script->LoadParticleSprite(3, dots, 0, 0, 100));
   ASSERT_EQ(CGameScript::FindTask(script->GetParticlePool(), 3)->GetParticles().empty(), false);
   auto screen = Frame();
-  EXPECT_EQ(At(screen, 5, 5), kRed);
+  EXPECT_EQ(At(screen, 5, 5), kScriptRed);
   EXPECT_EQ(At(screen, 105, 5), kLooks[0]);
   EXPECT_EQ(pool.GetEntryCount(), 3);
 
@@ -177,11 +177,11 @@ TEST_F(GameScriptTest, TheScriptWakesAfterThePointerPassAndUntilItsEntryReturns)
 
 TEST_F(GameScriptTest, SuspendUnloadsAndResumeReloadsThePooledPictures) {
   ASSERT_TRUE(script->LoadSprite(1, red, false));
-  EXPECT_EQ(At(Frame(), 5, 5), kRed);
+  EXPECT_EQ(At(Frame(), 5, 5), kScriptRed);
   script->Suspend();
   EXPECT_EQ(At(Drawn([&] { script->Draw(); }), 5, 5), 0u);
   script->Resume();
-  EXPECT_EQ(At(Frame(), 5, 5), kRed);
+  EXPECT_EQ(At(Frame(), 5, 5), kScriptRed);
 }
 
 TEST_F(GameScriptTest, ACounterAddedUnderAnIdInUseReplacesTheOldOne) {

@@ -22,7 +22,7 @@ using VaduZiriZOV4er::GameFrameWithScript::CGameScript_SpriteTask;
 
 constexpr std::uint32_t kLeft = 0xC80000u;   // the left half of the test picture
 constexpr std::uint32_t kRight = 0x0000C8u;  // its right half
-constexpr std::uint32_t kLooks[5] = {0x101010u, 0x202020u, 0x303030u, 0x404040u, 0x505050u};
+constexpr std::uint32_t kSpriteLooks[5] = {0x101010u, 0x202020u, 0x303030u, 0x404040u, 0x505050u};
 
 bool Near(std::uint32_t a, std::uint32_t b) {
   constexpr int tolerance = 2;
@@ -43,7 +43,7 @@ class ScriptSpriteTest : public orvane_test::gamebase::DeviceBench {
   void SetUp() override {
     DeviceBench::SetUp();
     picture = WriteBmp("sprite.bmp", 64, 32, [](int x, int) { return x < 32 ? kLeft : kRight; });
-    looks = WriteBmp("looks.bmp", 100, 20, [](int x, int) { return kLooks[x / 20]; });
+    looks = WriteBmp("looks.bmp", 100, 20, [](int x, int) { return kSpriteLooks[x / 20]; });
   }
   // The filters of stage 0 set to a value no task sets, so that a task's own setting shows.
   void MarkFilters() { device->SetTextureFilter(0, D3DTEXF_ANISOTROPIC, D3DTEXF_ANISOTROPIC); }
@@ -173,7 +173,7 @@ TEST_F(ScriptSpriteTest, AButtonDrawsThroughTheParentTransformWithTheAlphaFactor
   EXPECT_PRED2(NearRect, Extent(screen), (RECT{110, 70, 130, 90}));
   EXPECT_PRED2(Near, At(screen, 120, 80), 0x080808u);
   // Its own draw stays at its position, opaque.
-  EXPECT_EQ(At(Drawn([&] { button.Draw(); }), 15, 25), kLooks[0]);
+  EXPECT_EQ(At(Drawn([&] { button.Draw(); }), 15, 25), kSpriteLooks[0]);
 }
 
 // ---- button kinds ---------------------------------------------------------------------------------------------

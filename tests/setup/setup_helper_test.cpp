@@ -129,7 +129,7 @@ TEST_F(SetupHelperTest, LookupsInCraftedFiles) {
 }
 
 // A recorded message box.
-struct Box {
+struct HelperBox {
   std::string text, caption;
   UINT type;
 };
@@ -149,7 +149,7 @@ class CopyWorkerTest : public SetupHelperTest {
       return true;
     });
     platform::testing::SetMessageBoxResponder([this](const std::string& text, const std::string& caption, UINT type) {
-      std::function<int(const Box&)> answer;
+      std::function<int(const HelperBox&)> answer;
       {
         std::lock_guard<std::mutex> guard(lock);
         boxes.push_back({text, caption, type});
@@ -179,8 +179,8 @@ class CopyWorkerTest : public SetupHelperTest {
   }
 
   std::mutex lock;
-  std::vector<Box> boxes;
-  std::function<int(const Box&)> answerBox;
+  std::vector<HelperBox> boxes;
+  std::function<int(const HelperBox&)> answerBox;
   std::uint64_t freeBytes = 1ull << 40;
   std::string freeAskedFor;
   std::string dst = "dst";
@@ -271,7 +271,7 @@ TEST_F(CopyWorkerTest, WriteFailureRetryCopiesAgainFromTheStartAndCancelLeavesNo
       progressAtWrites.push_back(current->GetProgress().copied);
       return requested;
     });
-    answerBox = [&](const Box& box) {
+    answerBox = [&](const HelperBox& box) {
       // The worker holds no lock while it asks: another thread reads the progress at once.
       auto reader = std::async(std::launch::async, [&] { return current->GetProgress().copied; });
       EXPECT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -312,7 +312,7 @@ TEST_F(CopyWorkerTest, WriteFailureRetryCopiesAgainFromTheStartAndCancelLeavesNo
 
 TEST_F(CopyWorkerTest, OpenFailureBoxesNameTheFileThatFailed) {
   // A missing source: retried after the file appears.
-  answerBox = [&](const Box&) {
+  answerBox = [&](const HelperBox&) {
     tmp.WriteNative("src/late.bin", "late");
     return IDRETRY;
   };

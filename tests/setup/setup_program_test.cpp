@@ -28,7 +28,7 @@ namespace {
 
 using VaduZiriZOV4er::Base::Thread::CMutex;
 
-bool Exists(const std::string& native) {
+bool ProgramFileExists(const std::string& native) {
   struct stat st {};
   return stat(native.c_str(), &st) == 0;
 }
@@ -202,8 +202,8 @@ TEST_F(SetupProgramTest, EveryRefusalEndsWithItsBoxAndExitZero) {
       EXPECT_NE(out.find(std::string("\"エラー\" ") + (c.holdLock ? "" : appName) + c.box), std::string::npos)
           << c.what << "\n" << out;
     }
-    EXPECT_EQ(Exists(InfoNative()), c.infoFileAfter) << c.what;
-    EXPECT_FALSE(Exists(tmp.Native("args"))) << c.what;
+    EXPECT_EQ(ProgramFileExists(InfoNative()), c.infoFileAfter) << c.what;
+    EXPECT_FALSE(ProgramFileExists(tmp.Native("args"))) << c.what;
   }
   // Yes with no file made the hidden folder and the empty file.
   unlink(InfoNative().c_str());
@@ -221,8 +221,8 @@ TEST_F(SetupProgramTest, InstallerGetsItsNineArgumentsWhileSetupHoldsTheLock) {
   MakeProgramFolder("other");
 
   SetupRun run = Start("prog", "yes");
-  for (int i = 0; i < 20000 && !Exists(tmp.Native("args")); ++i) usleep(1000);
-  ASSERT_TRUE(Exists(tmp.Native("args"))) << Output(run);
+  for (int i = 0; i < 20000 && !ProgramFileExists(tmp.Native("args")); ++i) usleep(1000);
+  ASSERT_TRUE(ProgramFileExists(tmp.Native("args"))) << Output(run);
   // The first item is the program started (a script sees the file's native path in its place).
   EXPECT_EQ(InstallerArgs(), (std::vector<std::string>{tmp.Native("prog/installer.sh"), "f", appName, "D:\\disk\\",
                                                        installFolder, "game.exe", "uninst.exe", "f", "f"}));
@@ -272,8 +272,8 @@ TEST_F(SetupProgramTest, GameAndSetupKeepEachOtherOut) {
   MakeProgramFolder("game", ORVANE_GAME_PROGRAM, "orvane");
 
   SetupRun setup = Start("prog", "yes");
-  for (int i = 0; i < 20000 && !Exists(tmp.Native("args")); ++i) usleep(1000);
-  ASSERT_TRUE(Exists(tmp.Native("args"))) << Output(setup);
+  for (int i = 0; i < 20000 && !ProgramFileExists(tmp.Native("args")); ++i) usleep(1000);
+  ASSERT_TRUE(ProgramFileExists(tmp.Native("args"))) << Output(setup);
   SetupRun refused = Start("game", "no", "orvane");
   EXPECT_EQ(Wait(refused), 0);  // -1 would mean the game went on running
   tmp.WriteNative("release", "");
@@ -303,8 +303,8 @@ TEST_F(SetupProgramTest, TwoUsersRunGameAndSetupWithoutSeeingEachOther) {
   // The other user's setup is not refused: its installer starts.
   runtimeDir = tmp.Native("user-b");
   SetupRun setupB = Start("prog", "yes");
-  for (int i = 0; i < 20000 && !Exists(tmp.Native("args")); ++i) usleep(1000);
-  EXPECT_TRUE(Exists(tmp.Native("args"))) << Output(setupB);
+  for (int i = 0; i < 20000 && !ProgramFileExists(tmp.Native("args")); ++i) usleep(1000);
+  EXPECT_TRUE(ProgramFileExists(tmp.Native("args"))) << Output(setupB);
   tmp.WriteNative("release", "");
   EXPECT_EQ(Wait(setupB), 0);
   EXPECT_EQ(Output(setupB).find(kGameRunning), std::string::npos) << Output(setupB);

@@ -20,7 +20,7 @@ std::string& Output() {
   return text;
 }
 
-void Capture(HSQUIRRELVM, const SQChar* format, ...) {
+void MachineCapture(HSQUIRRELVM, const SQChar* format, ...) {
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -80,7 +80,7 @@ class Machine : public ::testing::Test {
   void SetUp() override {
     Output().clear();
     v_ = sq_open(1024);
-    sq_setprintfunc(v_, Capture);
+    sq_setprintfunc(v_, MachineCapture);
     sqstd_seterrorhandlers(v_);
     Bind("Suspend", Suspend);
     Bind("CallBack", CallBack);
@@ -214,14 +214,14 @@ TEST_F(Machine, SecondBindingReplacesTheFirstAndAMissingNameLeavesTheStack) {
   EXPECT_EQ(sq_gettop(v_), top + 1);
 }
 
-struct ErrorCase {
+struct MachineErrorCase {
   const char* script;
   const char* first_lines;  // the message and the innermost frames
   const char* last_line;
 };
 
 TEST_F(Machine, RuntimeErrorsReportMessageAndCallStackAndLeaveTheMachineIdle) {
-  const ErrorCase cases[] = {
+  const MachineErrorCase cases[] = {
       {"function f() {\n  local g = null\n  g()\n}\nf()",
        "runtime error: attempt to call a 'null'\n  at f (t.nut:3)\n  at main (t.nut:5)\n", "  at main (t.nut:5)\n"},
       {"function f() { nosuch = 1 }\nf()", "runtime error: the slot 'nosuch' does not exist\n  at f (t.nut:1)\n",
@@ -256,7 +256,7 @@ TEST_F(Machine, RuntimeErrorsReportMessageAndCallStackAndLeaveTheMachineIdle) {
       {"[3, \"a\"].sort()", "runtime error: cannot compare 'integer' with 'string'\n  at sort (native)\n",
        "  at main (t.nut:1)\n"},
   };
-  for (const ErrorCase& c : cases) {
+  for (const MachineErrorCase& c : cases) {
     SCOPED_TRACE(c.script);
     Output().clear();
     sq_setmemorylimit(v_, 1 << 20);

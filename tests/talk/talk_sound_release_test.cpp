@@ -27,9 +27,9 @@ using VaduZiriZOV4er::Base::Sound::CDirectSoundManager;
 using VaduZiriZOV4er::GameLibrary::CConfigData;
 using VaduZiriZOV4er::GameLibrary::CTalkSoundManager;
 
-constexpr std::uintptr_t kWindow = 0x4670;
+constexpr std::uintptr_t kReleaseWindow = 0x4670;
 
-using TestApp = orvane_test::TimerTestApp;
+using ReleaseTestApp = orvane_test::TimerTestApp;
 
 TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
   orvane_test::TempFolder tmp;
@@ -44,9 +44,9 @@ TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
   CConfigData config;
   config.Reset();
   platform::testing::SetAudioOutput(platform::testing::AudioOutput::Manual);
-  TestApp app{kWindow};
+  ReleaseTestApp app{kReleaseWindow};
   AppFrame::CAppManager::GetInstance()->RegisterApp(&app);
-  ASSERT_TRUE(CDirectSoundManager::GetInstance()->Initialize(reinterpret_cast<HWND>(kWindow)));
+  ASSERT_TRUE(CDirectSoundManager::GetInstance()->Initialize(reinterpret_cast<HWND>(kReleaseWindow)));
 
   using Drop = std::function<void(std::unique_ptr<CTalkSoundManager>&)>;
   const std::vector<std::pair<const char*, Drop>> drops = {
@@ -69,7 +69,7 @@ TEST(TalkSoundRelease, DroppingFadingMusicWaitsForAStepAlreadyCalled) {
     EXPECT_TRUE(app.Timer().HeldStepStarted());
   }
 
-  CDirectSoundManager::GetInstance()->Release(reinterpret_cast<HWND>(kWindow));
+  CDirectSoundManager::GetInstance()->Release(reinterpret_cast<HWND>(kReleaseWindow));
   AppFrame::CAppManager::GetInstance()->UnregisterApp(&app);
   platform::testing::SetAudioOutput(platform::testing::AudioOutput::Sdl);
   platform::testing::TakeAudioOutput();

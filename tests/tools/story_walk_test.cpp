@@ -28,9 +28,9 @@ using namespace Story;
 const StepTable::Table& Story() { return StepTable::StoryTable(); }
 
 // The story's own lines (a flag change each) left out while it lives: a whole walk writes many.
-struct Quiet {
-  Quiet() { platform::testing::SetDebugOutputCapture([](const std::string&) {}); }
-  ~Quiet() { platform::testing::SetDebugOutputCapture(nullptr); }
+struct WalkQuiet {
+  WalkQuiet() { platform::testing::SetDebugOutputCapture([](const std::string&) {}); }
+  ~WalkQuiet() { platform::testing::SetDebugOutputCapture(nullptr); }
 };
 
 std::vector<std::string> Launches(const std::vector<WalkEvent>& events) {
@@ -41,7 +41,7 @@ std::vector<std::string> Launches(const std::vector<WalkEvent>& events) {
   return files;
 }
 
-std::vector<std::string> Files(std::initializer_list<const char*> stems) {
+std::vector<std::string> WalkFiles(std::initializer_list<const char*> stems) {
   std::vector<std::string> files;
   for (const char* s : stems) files.push_back(std::string("scr\\") + s + ".txt");
   return files;
@@ -102,7 +102,7 @@ TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
                                           "row 11130: unreachable from the entry steps",
                                           "row 12075: unreachable from the entry steps"};
   EXPECT_EQ(report.findings, known);
-  Quiet quiet;
+  WalkQuiet quiet;
   const MachineCoverage coverage = ExploreMachines(Story());
   EXPECT_TRUE(coverage.complete);
   EXPECT_GT(coverage.states.size(), 300u);
@@ -125,7 +125,7 @@ TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
 }
 
 TEST(StoryTable, WalksByPolicy) {
-  Quiet quiet;
+  WalkQuiet quiet;
   for (const char* text : {"first", "last", "random:1", "random:77"}) {
     AnswerPolicy policy;
     ASSERT_TRUE(AnswerPolicy::Parse(text, &policy));
@@ -141,7 +141,7 @@ TEST(StoryTable, WalksByPolicy) {
   EXPECT_EQ(walk.flags[571].value, 2);
   EXPECT_EQ(walk.flags[571].order, 0);
   for (int flag : {200, 403, 409}) EXPECT_EQ(walk.flags[flag].value, 3) << flag;
-  const std::vector<std::string> day3 = Files(
+  const std::vector<std::string> day3 = WalkFiles(
       {"SCENE03_01", "SCENE03_02", "SCENE03_03", "kesj_H01", "SCENE03_04", "SCENE03_04_03", "qov_ev01", "SCENE03_05",
        "SCENE03_06", "SCENE03_07", "SCENE03_07_03", "ex_ev01", "exs01_01_02", "exs01_02_01", "tekz_H01a",
        "exs01_02_11", "SCENE03_08", "SCENE03_11"});
@@ -182,7 +182,7 @@ TEST(StoryTable, WorkedRows) {
   for (const Case& c : row4057) {
     orvane_test::DebugCapture capture;
     auto host = Call(4057, c.flags);
-    ASSERT_EQ(Launches(host->events), Files({c.file})) << c.file;
+    ASSERT_EQ(Launches(host->events), WalkFiles({c.file})) << c.file;
     EXPECT_EQ(host->GetStep(), c.next);
     EXPECT_EQ(capture.Contains("CGameMainScene::ExecuteStep() 条件に合う分岐がありません step:4057__sub:0__sub2:0"),
               c.next == 5001);
@@ -191,7 +191,7 @@ TEST(StoryTable, WorkedRows) {
   {
     orvane_test::DebugCapture capture;
     auto host = Call(5070, {{206, 4}, {202, 4}});
-    EXPECT_EQ(Launches(host->events), Files({"SCENE05_10"}));
+    EXPECT_EQ(Launches(host->events), WalkFiles({"SCENE05_10"}));
     EXPECT_EQ(host->GetStep(), 5081);
     EXPECT_TRUE(capture.Contains("CGameMainScene::ExecuteStep() 条件に合う分岐がありません step:5070__sub:0__sub2:0"));
   }
@@ -200,11 +200,11 @@ TEST(StoryTable, WorkedRows) {
   const char* after[] = {"SCENE04_08_15", "SCENE04_08_16", "SCENE04_08_17", "SCENE04_08_18"};
   for (int i = 0; i < 4; ++i) {
     auto host = Call(4100 + 10 * i, {}, -1, 4);
-    EXPECT_EQ(Launches(host->events), Files({"luvo_H01"}));
+    EXPECT_EQ(Launches(host->events), WalkFiles({"luvo_H01"}));
     EXPECT_EQ(host->GetFlag(81), 4);
     EXPECT_EQ(host->GetFlag(72), 4);
     host->ExecuteStep(Story());
-    EXPECT_EQ(Launches(host->events).back(), Files({after[i]}).front());
+    EXPECT_EQ(Launches(host->events).back(), WalkFiles({after[i]}).front());
     EXPECT_EQ(host->GetStep(), 5000);
   }
 
@@ -216,7 +216,7 @@ TEST(StoryTable, WorkedRows) {
   };
   for (const Case& c : row8015) {
     auto host = Call(8015, c.flags);
-    EXPECT_EQ(Launches(host->events), Files({c.file})) << c.file;
+    EXPECT_EQ(Launches(host->events), WalkFiles({c.file})) << c.file;
     EXPECT_EQ(host->GetStep(), c.next);
   }
 
@@ -227,25 +227,25 @@ TEST(StoryTable, WorkedRows) {
   EXPECT_EQ(lowered->GetStep(), 8060);
   auto below = Call(8085, {{234, 0}});
   EXPECT_EQ(below->GetFlag(234), -1);
-  EXPECT_EQ(Launches(below->events), Files({"SCENE08_15_07"}));
+  EXPECT_EQ(Launches(below->events), WalkFiles({"SCENE08_15_07"}));
 
   // The answers of 9114.
   auto first = Call(9114, {{82, 9}, {83, 3}}, 0);
   EXPECT_EQ(first->GetFlag(82), 0);
   EXPECT_EQ(first->GetFlag(83), 0);
-  EXPECT_EQ(Launches(first->events), Files({"luvo_H05a"}));
+  EXPECT_EQ(Launches(first->events), WalkFiles({"luvo_H05a"}));
   auto second = Call(9114, {{82, 9}, {83, 3}}, 1);
   EXPECT_EQ(second->GetFlag(82), 9);
   EXPECT_EQ(second->GetFlag(83), 2);
-  EXPECT_EQ(Launches(second->events), Files({"luvo_H05b"}));
+  EXPECT_EQ(Launches(second->events), WalkFiles({"luvo_H05b"}));
 
   // 9385 sets F[236] on its way to 9386 when F[211] = 9.
   auto qov = Call(9385, {{211, 9}}, -1, 9);
   EXPECT_EQ(qov->GetFlag(236), 9);
-  EXPECT_EQ(Launches(qov->events), Files({"qov_ev07"}));
+  EXPECT_EQ(Launches(qov->events), WalkFiles({"qov_ev07"}));
   // Otherwise the call goes on at once with the start of day 10.
   auto day10 = Call(9385, {{211, 8}});
-  EXPECT_EQ(Launches(day10->events), Files({"SCENE10_01"}));
+  EXPECT_EQ(Launches(day10->events), WalkFiles({"SCENE10_01"}));
   EXPECT_EQ(day10->GetStep(), 10001);
 
   // 9010-9050: slot 0 in all five, slot 8 ("OTHER") only in 9030 and 9050.
@@ -256,8 +256,8 @@ TEST(StoryTable, WorkedRows) {
     EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION_ACTION);
   }
   // 3172 is keyed by the slots 5 and 6; an index the selection did not offer stalls with one line.
-  EXPECT_EQ(Launches(Call(3172, {}, 5)->events), Files({"exs01_02_01"}));
-  EXPECT_EQ(Launches(Call(3172, {}, 6)->events), Files({"exs01_02_02"}));
+  EXPECT_EQ(Launches(Call(3172, {}, 5)->events), WalkFiles({"exs01_02_01"}));
+  EXPECT_EQ(Launches(Call(3172, {}, 6)->events), WalkFiles({"exs01_02_02"}));
   orvane_test::DebugCapture capture;
   auto stray = Call(3172, {}, 0);
   EXPECT_TRUE(stray->events.empty());
@@ -268,15 +268,15 @@ TEST(StoryTable, WorkedRows) {
 TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   // 10303 and 10304 move STEP on first and play only when their test holds; else the call goes on.
   auto late = Call(10303, {{61, 10}}, -1, 10);
-  ASSERT_EQ(Launches(late->events), Files({"luvo_ev09"}));
+  ASSERT_EQ(Launches(late->events), WalkFiles({"luvo_ev09"}));
   EXPECT_EQ(late->events[0].step, 10304);
   EXPECT_EQ(late->GetFlag(62), 10);
   auto qov = Call(10304, {{217, 10}}, -1, 10);
-  ASSERT_EQ(Launches(qov->events), Files({"qov_ev13"}));
+  ASSERT_EQ(Launches(qov->events), WalkFiles({"qov_ev13"}));
   EXPECT_EQ(qov->events[0].step, 10305);
   EXPECT_EQ(qov->GetStep(), 10305);
   auto on = Call(10303, {{61, 9}, {217, 9}});
-  EXPECT_EQ(Launches(on->events), Files({"SCENE11_01"}));
+  EXPECT_EQ(Launches(on->events), WalkFiles({"SCENE11_01"}));
   EXPECT_EQ(on->GetStep(), 11001);
 
   // Where a row goes: 10061 tests F[114] = 9 before every other arm; 11300 sends F[63] = 0 to 11340 where
@@ -290,24 +290,24 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   };
   const Case cases[] = {
       {10061, {{114, 9}, {115, 9}, {78, 9}, {104, 10}, {112, 9}}, 29000, {}},
-      {10061, {{115, 9}, {78, 9}}, 10120, Files({"fenk_ev08"})},
-      {10061, {{104, 10}, {112, 9}}, 10091, Files({"SCENE10_03_01"})},
-      {10061, {{114, 10}}, 10120, Files({"SCENE10_03_02"})},
-      {11300, {{63, 0}, {573, 1}, {78, 0}}, 11341, Files({"SCENE11_04_03"})},
-      {11300, {{63, 10}, {573, 1}, {78, 0}}, 11311, Files({"SCENE11_04_01"})},
-      {12180, {{63, 0}, {573, 1}, {78, 0}}, 12196, Files({"SCENE12_04_01"})},
-      {12291, {{63, 0}, {573, 1}, {78, 0}}, 12296, Files({"SCENE12_04_09"})},
-      {12291, {{63, 0}, {573, 1}, {78, 11}}, 12315, Files({"SCENE12_04_21"})},
+      {10061, {{115, 9}, {78, 9}}, 10120, WalkFiles({"fenk_ev08"})},
+      {10061, {{104, 10}, {112, 9}}, 10091, WalkFiles({"SCENE10_03_01"})},
+      {10061, {{114, 10}}, 10120, WalkFiles({"SCENE10_03_02"})},
+      {11300, {{63, 0}, {573, 1}, {78, 0}}, 11341, WalkFiles({"SCENE11_04_03"})},
+      {11300, {{63, 10}, {573, 1}, {78, 0}}, 11311, WalkFiles({"SCENE11_04_01"})},
+      {12180, {{63, 0}, {573, 1}, {78, 0}}, 12196, WalkFiles({"SCENE12_04_01"})},
+      {12291, {{63, 0}, {573, 1}, {78, 0}}, 12296, WalkFiles({"SCENE12_04_09"})},
+      {12291, {{63, 0}, {573, 1}, {78, 11}}, 12315, WalkFiles({"SCENE12_04_21"})},
       {11410, {{0, 9}}, 11412, {}},
       {11410, {{0, 10}}, 11412, {}},
-      {11410, {{0, 10}, {6, 11}}, 11451, Files({"SCENE11_04_08"})},
-      {11410, {{0, 11}}, 11451, Files({"SCENE11_04_08"})},
-      {11124, {}, 28000, Files({"luvo_ev15a"})},
+      {11410, {{0, 10}, {6, 11}}, 11451, WalkFiles({"SCENE11_04_08"})},
+      {11410, {{0, 11}}, 11451, WalkFiles({"SCENE11_04_08"})},
+      {11124, {}, 28000, WalkFiles({"luvo_ev15a"})},
       {11140, {{114, 10}, {115, 10}}, 29000, {}},
       {11270, {{160, 10}, {161, 10}}, 30000, {}},
-      {12069, {}, 28000, Files({"luvo_ev15a"})},
+      {12069, {}, 28000, WalkFiles({"luvo_ev15a"})},
       {12080, {{114, 11}}, 29000, {}},
-      {12155, {}, 27000, Files({"drex_H12"})},
+      {12155, {}, 27000, WalkFiles({"drex_H12"})},
       {12165, {{160, 11}}, 30000, {}},
       {12005, {{236, 9}}, 31000, {}},
   };
@@ -317,7 +317,7 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
     const bool route = c.next >= 27000 && c.next < 32000 && c.files.empty();
     static const char* const kFirst[] = {"drex_r01", "luvo_r01", "fenk_r01", "vyx_r01", "qov_r01"};
     EXPECT_EQ(host->GetStep(), c.next) << c.step;
-    EXPECT_EQ(Launches(host->events), route ? Files({kFirst[(c.next - 27000) / 1000]}) : c.files) << c.step;
+    EXPECT_EQ(Launches(host->events), route ? WalkFiles({kFirst[(c.next - 27000) / 1000]}) : c.files) << c.step;
     if (route) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 2 + (c.next - 27000) / 1000) << c.step;
     if (c.next == 11412) {
       EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
@@ -328,17 +328,17 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   // 12005 sets F[237] on its way to 12035 when F[236] = 0 (and not when it leaves for 31000).
   auto stay = Call(12005, {}, -1, 12);
   EXPECT_EQ(stay->GetFlag(237), 12);
-  EXPECT_EQ(Launches(stay->events), Files({"SCENE12_03"}));
+  EXPECT_EQ(Launches(stay->events), WalkFiles({"SCENE12_03"}));
   EXPECT_EQ(Call(12005, {{236, 9}}, -1, 12)->GetFlag(237), 0);
 
   // The answers 10228 and 12274 set F[164] with index 1 only.
   for (std::int32_t step : {10228, 12274}) {
     auto second = Call(step, {}, 1, 11);
     EXPECT_EQ(second->GetFlag(164), 11) << step;
-    EXPECT_EQ(Launches(second->events), Files({"qwib_H07"})) << step;
+    EXPECT_EQ(Launches(second->events), WalkFiles({"qwib_H07"})) << step;
     auto first = Call(step, {}, 0, 11);
     EXPECT_EQ(first->GetFlag(164), 0) << step;
-    EXPECT_EQ(Launches(first->events), Files({"qwib_H06"})) << step;
+    EXPECT_EQ(Launches(first->events), WalkFiles({"qwib_H06"})) << step;
   }
 
   // 10056 writes F[234] with the day; 8016 and 9150, with the same file, write 3. F[234] may go below 0.
@@ -353,7 +353,7 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
   auto ending = Call(12405, all, -1, 12);
   // The final endings' machine starts in the same call.
   EXPECT_EQ(ending->GetStep(), 32000);
-  EXPECT_EQ(Launches(ending->events), Files({"tres_route01"}));
+  EXPECT_EQ(Launches(ending->events), WalkFiles({"tres_route01"}));
   for (int f : {567, 566, 565}) EXPECT_EQ(ending->GetFlag(f), 12) << f;
   EXPECT_LT(ending->GetFlagOrder(567), ending->GetFlagOrder(566));
   EXPECT_LT(ending->GetFlagOrder(566), ending->GetFlagOrder(565));
@@ -394,7 +394,7 @@ WalkResult SeededWalk(std::int32_t from, std::int32_t until, std::uint32_t seed)
 }
 
 TEST(StoryTable, WalksReachDayThirteenOrARoute) {
-  Quiet quiet;
+  WalkQuiet quiet;
   // Every policy from the new game, and seeded random walks from day 10: day 13 or a route's first step, and
   // the same files from run to run.
   // The route a walk took (its first event on a route row), or 0.
@@ -441,7 +441,7 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   auto ex02 = AtSub(0, {{57, 5}, {209, 5}});
   EXPECT_FALSE(ex02->ExecuteEventEx02());
   EXPECT_FALSE(ex02->ExecuteEventEx02());
-  EXPECT_EQ(Launches(ex02->events), Files({"ex_ev02", "ex_ev02_01_01"}));
+  EXPECT_EQ(Launches(ex02->events), WalkFiles({"ex_ev02", "ex_ev02_01_01"}));
   EXPECT_EQ(ex02->GetSub(), 3);
 
   // Ex03 with 405 and 454 clear offers tekz_H01b and zomp_H01b; "NONE" plays ex_ev03_01 and ends.
@@ -454,7 +454,7 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   EXPECT_EQ(ex03->GetSub(), 3);
   ex03->data.m_IntB[IB_CHOICE] = 8;
   EXPECT_TRUE(ex03->ExecuteEventEx03());
-  EXPECT_EQ(Launches(ex03->events), Files({"ex_ev03_01"}));
+  EXPECT_EQ(Launches(ex03->events), WalkFiles({"ex_ev03_01"}));
   EXPECT_EQ(ex03->GetSub(), 0);
 
   // S08_02 with no candidate is true at once; with one, false after the closing file and true next call.
@@ -469,10 +469,10 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
     int flag;
   };
   const Chain chains[] = {
-      {{{57, 8}}, 1, Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_01", "luvo_H02sp", "SCENE08_15_18"}), 77},
-      {{{52, 4}}, 1, Files({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_02", "luvo_H02", "SCENE08_15_28"}), 73},
-      {{{106, 6}}, 2, Files({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_01", "fenk_H03", "SCENE08_15_19"}), 112},
-      {{{102, 5}}, 2, Files({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_02", "fenk_H02", "SCENE08_15_29"}), 111},
+      {{{57, 8}}, 1, WalkFiles({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_01", "luvo_H02sp", "SCENE08_15_18"}), 77},
+      {{{52, 4}}, 1, WalkFiles({"SCENE08_15_08", "ex_luvo01", "ex_luvo01_02", "luvo_H02", "SCENE08_15_28"}), 73},
+      {{{106, 6}}, 2, WalkFiles({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_01", "fenk_H03", "SCENE08_15_19"}), 112},
+      {{{102, 5}}, 2, WalkFiles({"SCENE08_15_09", "ex_fenk01", "ex_fenk01_02", "fenk_H02", "SCENE08_15_29"}), 111},
   };
   for (const Chain& c : chains) {
     auto host = AtSub(0, c.flags);
@@ -494,7 +494,7 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
   auto ex04 = AtSub(80, {{452, 3}});
   EXPECT_FALSE(ex04->ExecuteEventEx04());
   EXPECT_FALSE(ex04->ExecuteEventEx04());
-  EXPECT_EQ(Launches(ex04->events), Files({"ex_ev04_02_08", "zomp_H02"}));
+  EXPECT_EQ(Launches(ex04->events), WalkFiles({"ex_ev04_02_08", "zomp_H02"}));
 
   // Sp01 state 101 plays at the step level; with 506 clear and 504 and 507 set it takes the gafx_ev02 chain.
   struct Gafx {
@@ -512,7 +512,7 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
     EXPECT_FALSE(sp01->ExecuteSpecialEventSp01());
     ASSERT_EQ(sp01->events.size(), 1u);
     EXPECT_EQ(sp01->events[0].kind, WalkEvent::kPlayStep);
-    EXPECT_EQ(sp01->events[0].text, Files({g.file}).front());
+    EXPECT_EQ(sp01->events[0].text, WalkFiles({g.file}).front());
     EXPECT_EQ(sp01->GetSub(), g.next);
   }
 
@@ -553,7 +553,7 @@ TEST(StoryMachines, EventsOfDaysSixToNine) {
     EXPECT_FALSE((flow.*q.run)());
     EXPECT_TRUE((flow.*q.run)());
     const std::string stem = q.stem;
-    EXPECT_EQ(Launches(host->events), Files({stem.c_str(), (stem + "b").c_str(), (stem + "c").c_str()}));
+    EXPECT_EQ(Launches(host->events), WalkFiles({stem.c_str(), (stem + "b").c_str(), (stem + "c").c_str()}));
     for (const WalkEvent& e : host->events) {
       if (e.kind != WalkEvent::kChoice && e.kind != WalkEvent::kSelection) {
         EXPECT_EQ(e.kind, WalkEvent::kPlaySub2);
@@ -587,7 +587,7 @@ std::vector<std::string> Selections(const std::vector<WalkEvent>& events) {
 }
 
 TEST(StoryMachines, EventsOfDaysTenToEighteen) {
-  Quiet quiet;
+  WalkQuiet quiet;
   struct Run {
     bool (CStoryFlow::*run)();
     std::vector<std::pair<int, int>> flags;
@@ -599,35 +599,35 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
   const Run runs[] = {
       // The first morning branch with F[57] = 9 offers luvo_H04 in slot 1 and plays the evAA chain.
       {&CStoryFlow::ExecuteDay10Branch1, {{57, 9}}, {1},
-       Files({"asa_bunki_10_01", "asab10_01_01_09", "luvo_evAA", "luvo_H03", "luvo_H04", "luvo_evAAa"}),
+       WalkFiles({"asa_bunki_10_01", "asab10_01_01_09", "luvo_evAA", "luvo_H03", "luvo_H04", "luvo_evAAa"}),
        {",scr\\luvo_H04.txt,,,,,,,OTHER"}},
       // Flag 62 alone: luvo_H05 and its choice; with F[223] = 9 the qov_ scene is offered too.
       {&CStoryFlow::ExecuteDay10Branch1, {{62, 8}, {223, 9}}, {1, 0},
-       Files({"asa_bunki_10_01", "asab10_01_01_08", "luvo_ev10", "luvo_H05", "luvo_H05a"}),
+       WalkFiles({"asa_bunki_10_01", "asab10_01_01_08", "luvo_ev10", "luvo_H05", "luvo_H05a"}),
        {",scr\\luvo_H05.txt,,,scr\\qov_H02.txt,,,,OTHER"}},
       // Neither: "NONE"; with F[156] and F[152] = 9 qwib_H04.
       {&CStoryFlow::ExecuteDay10Branch1, {{156, 9}, {152, 9}}, {3},
-       Files({"asa_bunki_10_01", "asab10_01_02_11", "qwib_ev04", "qwib_H04"}), {",NONE,,scr\\qwib_H04.txt,,,,,OTHER"}},
+       WalkFiles({"asa_bunki_10_01", "asab10_01_02_11", "qwib_ev04", "qwib_H04"}), {",NONE,,scr\\qwib_H04.txt,,,,,OTHER"}},
       // "OTHER": the morning sub-branch, whose selection (nothing set: its fourth entry) is answered with tekz.
       {&CStoryFlow::ExecuteDay10Branch1, {}, {8, 5},
-       Files({"asa_bunki_10_01", "asab10_01_et07", "asa_sub10", "asa_sub_sen10_vq11", "asa_sub_bun10_07_20", "tekz_H01b"}),
+       WalkFiles({"asa_bunki_10_01", "asab10_01_et07", "asa_sub10", "asa_sub_sen10_vq11", "asa_sub_bun10_07_20", "tekz_H01b"}),
        {",NONE" + other.substr(1), ",,,,,scr\\tekz_H01b.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
       {&CStoryFlow::ExecuteDay10Branch2, {{57, 3}}, {0},
-       Files({"asa_bunki_10_02", "asab10_02_hk04", "drex_ev01", "drex_H07"}),
+       WalkFiles({"asa_bunki_10_02", "asab10_02_hk04", "drex_ev01", "drex_H07"}),
        {"scr\\drex_H07.txt,scr\\luvo_H03.txt,,,,,,,OTHER"}},
       // Special event 2 with nothing set goes to ex_ev05; its second answer with no gafx_ flag ends at once.
-      {&CStoryFlow::ExecuteSpecialEventSp02, {}, {1}, Files({"ex_sp02", "ex_ev05", "b_ex_ev05_02_10"}), {}},
+      {&CStoryFlow::ExecuteSpecialEventSp02, {}, {1}, WalkFiles({"ex_sp02", "ex_ev05", "b_ex_ev05_02_10"}), {}},
       {&CStoryFlow::ExecuteSpecialEventSp02, {{107, 9}, {57, 8}}, {2, 1},
-       Files({"ex_sp02", "s_ex_sp02_03_xw06", "fenk_ev07", "fenk_H04", "fenk_H05"}),
+       WalkFiles({"ex_sp02", "s_ex_sp02_03_xw06", "fenk_ev07", "fenk_H04", "fenk_H05"}),
        {",scr\\luvo_H02sp.txt,scr\\fenk_H04.txt,,,,,,OTHER"}},
       {&CStoryFlow::ExecuteSpecialEventSp03Step, {{105, 9}}, {2},
-       Files({"ex_sp03", "ex_sp03_03_xw07", "fenk_H03", "ex_sp03_03_xw07a"}), {",,scr\\fenk_H03.txt,,,,,,OTHER"}},
+       WalkFiles({"ex_sp03", "ex_sp03_03_xw07", "fenk_H03", "ex_sp03_03_xw07a"}), {",,scr\\fenk_H03.txt,,,,,,OTHER"}},
       // The free-time selection offers each heroine's scene by her route check (fresh record: 579, 581, 582 = 1).
       {&CStoryFlow::ExecuteFreeTimeSelection, {}, {6},
-       Files({"sen_zomp_01", "sen_zomp_02", "zomp_H01b", "sen_zomp_12"}),
+       WalkFiles({"sen_zomp_01", "sen_zomp_02", "zomp_H01b", "sen_zomp_12"}),
        {",,,,,scr\\tekz_H01b.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
       {&CStoryFlow::ExecuteFreeTimeSelection, {{62, 9}, {151, 9}, {405, 9}}, {1, 1},
-       Files({"luvo_ev10", "luvo_H05", "luvo_H05b"}),
+       WalkFiles({"luvo_ev10", "luvo_H05", "luvo_H05b"}),
        {",scr\\luvo_H05.txt,,scr\\qwib_H04.txt,,scr\\tekz_H03.txt,scr\\zomp_H01b.txt,scr\\gafx_H01a.txt,"}},
   };
   for (const Run& r : runs) {
@@ -669,7 +669,7 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
     auto host = AtSub(100, flags);
     EXPECT_FALSE(host->ExecuteSpecialEventSp03Step());
     const bool ends = host->ExecuteSpecialEventSp03Step();
-    EXPECT_EQ(Launches(host->events), Files({"ex_ev06_01_02", file})) << file;
+    EXPECT_EQ(Launches(host->events), WalkFiles({"ex_ev06_01_02", file})) << file;
     EXPECT_EQ(ends, std::string(file) == "ex_ev06_01_12") << file;
   }
 
@@ -697,7 +697,7 @@ TEST(StoryMachines, EventsOfDaysTenToEighteen) {
       host->pendingInner = 0;
       host->ExecuteStep(Story());
     }
-    EXPECT_EQ(Launches(host->events), Files({"ex_sp03", "ex_ev06", "ex_ev06_01_01", "kesj_ev01", "kesj_H04"})) << row.step;
+    EXPECT_EQ(Launches(host->events), WalkFiles({"ex_sp03", "ex_ev06", "ex_ev06_01_01", "kesj_ev01", "kesj_H04"})) << row.step;
     EXPECT_EQ(host->GetStep(), row.next) << row.step;
     EXPECT_EQ(host->GetSub(), 0) << row.step;
   }
@@ -802,10 +802,10 @@ class DayHost : public CWalkHost {
 };
 
 TEST(StoryTable, LateDaysWorkedRows) {
-  Quiet quiet;
+  WalkQuiet quiet;
   // 14000 plays its one file; 18000 plays before it sets the day, 15000 after.
   auto fourteen = Call(14000, {}, -1, 13);
-  EXPECT_EQ(Launches(fourteen->events), Files({"SCENE14"}));
+  EXPECT_EQ(Launches(fourteen->events), WalkFiles({"SCENE14"}));
   EXPECT_EQ(fourteen->GetStep(), 15000);
   EXPECT_EQ(fourteen->data.m_IntA[IA_DAY], 14);
   for (const auto& [step, before] : {std::pair{18000, 17}, std::pair{15000, 15}}) {
@@ -826,21 +826,21 @@ TEST(StoryTable, LateDaysWorkedRows) {
   };
   const Case cases[] = {
       // 15008 and 18008 go on without setting F[237]; with F[236] they leave for the qov_ route.
-      {15008, {}, -1, 15040, Files({"SCENE15_03"})},
-      {18008, {}, -1, 18040, Files({"SCENE18_03"})},
-      {15008, {{236, 12}}, -1, 31000, Files({"qov_r01"})},
+      {15008, {}, -1, 15040, WalkFiles({"SCENE15_03"})},
+      {18008, {}, -1, 18040, WalkFiles({"SCENE18_03"})},
+      {15008, {{236, 12}}, -1, 31000, WalkFiles({"qov_r01"})},
       // 18065 plays day 11's file, 15065 its own.
-      {18065, {}, -1, 18066, Files({"SCENE11_03_14"})},
-      {15065, {}, -1, 15066, Files({"SCENE15_03_14"})},
+      {18065, {}, -1, 18066, WalkFiles({"SCENE11_03_14"})},
+      {15065, {}, -1, 15066, WalkFiles({"SCENE15_03_14"})},
       // 15248 names drex_h09 with a small h, 18203 drex_H09.
       {15248, {}, -1, 15249, {"scr\\drex_h09.txt"}},
-      {18203, {}, -1, 18204, Files({"drex_H09"})},
+      {18203, {}, -1, 18204, WalkFiles({"drex_H09"})},
       // Day 23's machine plays its first file.
-      {23001, {}, -1, 23001, Files({"SCENE23_01"})},
-      {20001, {}, -1, 21001, Files({"SCENE21_01"})},
+      {23001, {}, -1, 23001, WalkFiles({"SCENE23_01"})},
+      {20001, {}, -1, 21001, WalkFiles({"SCENE21_01"})},
       // The final endings row after day 18.
-      {18405, {{567, 18}}, -1, 32000, Files({"tres_route01"})},
-      {15406, {}, -1, 16001, Files({"SCENE16_01"})},
+      {18405, {{567, 18}}, -1, 32000, WalkFiles({"tres_route01"})},
+      {15406, {}, -1, 16001, WalkFiles({"SCENE16_01"})},
   };
   for (const Case& c : cases) {
     auto host = Call(c.step, c.flags, c.pick, c.step / 1000);
@@ -857,7 +857,7 @@ TEST(StoryTable, LateDaysWorkedRows) {
                                                                {31000, "qov_r01", 6},  {32000, "tres_route01", 0}};
   for (const auto& [step, file, marker] : routes) {
     auto host = Call(step, {{567, 1}});
-    EXPECT_EQ(Launches(host->events), Files({file})) << step;
+    EXPECT_EQ(Launches(host->events), WalkFiles({file})) << step;
     EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], marker) << step;
     EXPECT_EQ(host->GetStep(), step) << step;
   }
@@ -898,11 +898,11 @@ TEST(StoryTable, LateDaysWorkedRows) {
   }
   ASSERT_EQ(catalogue.size(), 114u);
   EXPECT_EQ(*(std::find(catalogue.begin(), catalogue.end(), 57170) + 1), 57190);
-  EXPECT_EQ(Launches(Call(51090, {})->events), Files({"drex_H11"}));
+  EXPECT_EQ(Launches(Call(51090, {})->events), WalkFiles({"drex_H11"}));
 }
 
 TEST(StoryTable, WalksFromDayThirteenReachTheGameEnd) {
-  Quiet quiet;
+  WalkQuiet quiet;
   // Seeded walks from day 13 through the whole-day machines of days 16 to 26 reach 33000, with the same
   // files from run to run; every policy from the new game reaches an end of the story.
   std::set<std::int32_t> days;
@@ -948,7 +948,7 @@ const std::vector<std::pair<int, int>> kNoRouteChecks = {{403, 9}, {405, 9}, {40
                                                          {454, 9}, {455, 9}, {504, 9}, {506, 9}};
 
 TEST(WholeDayMachines, DaySixteen) {
-  Quiet quiet;
+  WalkQuiet quiet;
   // From the day start with every route check 0: the free time plays day 11's file and no selection.
   const WalkResult plain = Walk(Story(), 16000, 17000, AnswerPolicy{}, [](CWalkHost& h) {
     for (const auto& [f, v] : kNoRouteChecks) h.SetFlagValue(f, v);
@@ -956,7 +956,7 @@ TEST(WholeDayMachines, DaySixteen) {
   const std::vector<std::string> files = Launches(plain.events);
   ASSERT_GE(files.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + 5),
-            Files({"SCENE16_01", "SCENE16_01_01", "SCENE16_02", "SCENE11_02_01", "SCENE16_03"}));
+            WalkFiles({"SCENE16_01", "SCENE16_01_01", "SCENE16_02", "SCENE11_02_01", "SCENE16_03"}));
   EXPECT_TRUE(Selections(plain.events).empty());
   EXPECT_TRUE(plain.reachedUntil);
 
@@ -967,7 +967,7 @@ TEST(WholeDayMachines, DaySixteen) {
   for (const auto& [flags, file] : mornings) {
     auto host = InDay(16, 1, flags);
     EXPECT_EQ(host->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
-    EXPECT_EQ(Launches(host->events), Files({file})) << file;
+    EXPECT_EQ(Launches(host->events), WalkFiles({file})) << file;
   }
 
   // Position 13: with F[236] the day is left for the qov_ route; without, F[237] and the afternoon at once.
@@ -979,14 +979,14 @@ TEST(WholeDayMachines, DaySixteen) {
   auto stay = InDay(16, 13, {});
   EXPECT_EQ(stay->ExecuteDay16(), CStoryFlow::WHOLE_DAY_WAIT);
   EXPECT_EQ(stay->GetFlag(237), 16);
-  EXPECT_EQ(Launches(stay->events), Files({"SCENE16_03"}));
+  EXPECT_EQ(Launches(stay->events), WalkFiles({"SCENE16_03"}));
   // Through the table: the three qov_ files, then the route in the same call as the last position.
   const WalkResult qov = Walk(Story(), 16000, 33000, AnswerPolicy{}, [](CWalkHost& h) {
     h.data.m_IntA[IA_DAY] = 15;
     h.SetFlagValue(221, 15);
     h.SetFlagValue(236, 9);
   });
-  EXPECT_EQ(Launches(qov.events), Files({"SCENE16_01", "qov_ev17", "qov_H07", "qov_H08", "qov_r01", "qov_H09", "qov_r02",
+  EXPECT_EQ(Launches(qov.events), WalkFiles({"SCENE16_01", "qov_ev17", "qov_H07", "qov_H08", "qov_r01", "qov_H09", "qov_r02",
                                          "qov_H10", "qov_r03", "qov_H11", "staff", "qov_end", "qov_H12"}));
   EXPECT_TRUE(qov.reachedUntil);
 
@@ -994,7 +994,7 @@ TEST(WholeDayMachines, DaySixteen) {
   auto drex = InDay(16, 441, {{234, 2}}, 0);
   for (int call = 0; call < 4; ++call) drex->ExecuteDay16();
   EXPECT_EQ(drex->GetFlag(234), 1);
-  EXPECT_EQ(Launches(drex->events), Files({"SCENE16_04_25", "drex_ev04", "SCENE16_05", "drex_ev05"}));
+  EXPECT_EQ(Launches(drex->events), WalkFiles({"SCENE16_04_25", "drex_ev04", "SCENE16_05", "drex_ev05"}));
   EXPECT_EQ(drex->GetFlag(4), 16);
 
   // Position 521 passes only with F[63] of an earlier day, F[573] = 1 and F[78] = 0.
@@ -1004,7 +1004,7 @@ TEST(WholeDayMachines, DaySixteen) {
   for (const auto& [flags, passes] : luvo) {
     auto host = InDay(16, 521, flags);
     host->ExecuteDay16();
-    EXPECT_EQ(Launches(host->events), Files({passes ? "SCENE16_04_09" : "SCENE16_04_21"})) << flags[0].second;
+    EXPECT_EQ(Launches(host->events), WalkFiles({passes ? "SCENE16_04_09" : "SCENE16_04_21"})) << flags[0].second;
   }
 
   // Position 502 lowers F[234] only with F[233] set, and starts no scene of its own.
@@ -1012,7 +1012,7 @@ TEST(WholeDayMachines, DaySixteen) {
     auto host = InDay(16, 502, {{233, f233}, {234, 3}});
     host->ExecuteDay16();
     EXPECT_EQ(host->GetFlag(234), f233 != 0 ? 2 : 3);
-    EXPECT_EQ(Launches(host->events), Files({"qwib_H05"}));
+    EXPECT_EQ(Launches(host->events), WalkFiles({"qwib_H05"}));
   }
 
   // The sub-machine positions hold SUB until their machine has finished, then move on with SUB2 = 0.
@@ -1060,22 +1060,22 @@ TEST(WholeDayMachines, DaySixteen) {
 }
 
 TEST(WholeDayMachines, DaysSeventeenNineteenTwentyTwo) {
-  Quiet quiet;
+  WalkQuiet quiet;
   // Day 17: the afternoon's second answer plays its file at 261 and goes on at 262.
   auto afternoon = InDay(17, 242, {}, 1);
   afternoon->ExecuteDay17();
-  EXPECT_EQ(Launches(afternoon->events), Files({"SCENE17_03_03"}));
+  EXPECT_EQ(Launches(afternoon->events), WalkFiles({"SCENE17_03_03"}));
   EXPECT_EQ(afternoon->GetSub(), 262);
   // Days 17 and 19: the drex_ choice's first answer always takes the drex_ sequence.
   for (const int day : {17, 19}) {
     auto host = InDay(day, 441, {}, 0);
     RunDay(*host);
-    EXPECT_EQ(Launches(host->events), Files({day == 17 ? "SCENE17_04_15" : "SCENE19_04_15"}));
+    EXPECT_EQ(Launches(host->events), WalkFiles({day == 17 ? "SCENE17_04_15" : "SCENE19_04_15"}));
   }
   // Day 19: 430 goes to 461 with F[6] set (on to 500), else to the choice at 440; the night file at 570 to 571.
   auto set = InDay(19, 430, {{6, 3}});
   set->ExecuteDay19();
-  EXPECT_EQ(Launches(set->events), Files({"SCENE19_04_08"}));
+  EXPECT_EQ(Launches(set->events), WalkFiles({"SCENE19_04_08"}));
   EXPECT_EQ(set->GetSub(), 501);
   auto clear = InDay(19, 430, {});
   clear->ExecuteDay19();
@@ -1083,14 +1083,14 @@ TEST(WholeDayMachines, DaysSeventeenNineteenTwentyTwo) {
   EXPECT_EQ(clear->GetSub(), 441);
   auto night = InDay(19, 570, {});
   night->ExecuteDay19();
-  EXPECT_EQ(Launches(night->events), Files({"SCENE19_05"}));
+  EXPECT_EQ(Launches(night->events), WalkFiles({"SCENE19_05"}));
   EXPECT_EQ(night->GetSub(), 571);
 
   // Day 22: a flag of day 21 is no previous day's; one of day 19 is.
   for (const auto& [value, file] : {std::pair{21, "SCENE22_01_01"}, std::pair{19, "qov_ev17"}}) {
     auto host = InDay(22, 1, {{221, value}});
     host->ExecuteDay22();
-    EXPECT_EQ(Launches(host->events), Files({file})) << value;
+    EXPECT_EQ(Launches(host->events), WalkFiles({file})) << value;
   }
   // Day 22 has no drex_ choice: after the step-level file of 410 the evening goes on with the qwib_ test.
   auto evening = InDay(22, 410, {});
@@ -1105,7 +1105,7 @@ TEST(WholeDayMachines, DaysSeventeenNineteenTwentyTwo) {
   for (const auto& [day, last, next, file] : {std::tuple{19, 620, 20000, "SCENE20_01"}, std::tuple{17, 650, 18000, "SCENE18_01"}}) {
     auto host = InDay(day, last, {});
     host->ExecuteStep(Story());
-    EXPECT_EQ(Launches(host->events), Files({file})) << day;
+    EXPECT_EQ(Launches(host->events), WalkFiles({file})) << day;
     EXPECT_EQ(host->GetStep(), next + 1) << day;
   }
   auto last = InDay(22, 580, {});

@@ -19,7 +19,7 @@ namespace {
 using namespace orvane_test::trans;
 namespace d3dtest = platform::d3d8::testing;
 
-constexpr int kW = 640, kH = 480;
+constexpr int kDistW = 640, kDistH = 480;
 
 // Every pixel names its place: red the low byte of x, blue the low byte of y, green the high bits of both. The
 // new picture is the same with the colour inverted.
@@ -57,9 +57,9 @@ class DistortionTest : public SceneFixture {
     return Screen();
   }
   static std::vector<std::uint32_t> Whole(std::uint32_t (*pixel)(int, int)) {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(kW) * kH);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) out[static_cast<std::size_t>(y) * kW + x] = pixel(x, y);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(kDistW) * kDistH);
+    for (int y = 0; y < kDistH; ++y)
+      for (int x = 0; x < kDistW; ++x) out[static_cast<std::size_t>(y) * kDistW + x] = pixel(x, y);
     return out;
   }
   D3DCAPS8& Caps() { return device->GetDeviceCaps()->caps; }
@@ -117,7 +117,7 @@ TEST_F(DistortionTest, DisplacedSamplesStayInLineAndHoldAtTheEdges) {
     G3D::CTrans3DZyamiZyami1::NoiseRandom().SetSeed(7);
     G3D::CTrans3DZyamiZyami2::NoiseRandom().SetSeed(7);
     const std::vector<std::uint32_t> screen = Frame(*c.transition, c.progress);
-    const int side = c.rows ? kW : kH;
+    const int side = c.rows ? kDistW : kDistH;
     // A step k moves the sample by 100 / side x (2k + 1) / 255 texture units, so by that many pixels times the
     // allocated side over the picture's.
     const SIZE allocated = oldPicture->GetTextureSize();
@@ -125,9 +125,9 @@ TEST_F(DistortionTest, DisplacedSamplesStayInLineAndHoldAtTheEdges) {
                                  : G3D::CTrans3DZyamiZyami2::NoiseAmplitude(c.progress);
     const int reach = static_cast<int>(100.0 * (c.rows ? allocated.cx : allocated.cy) / side * (2 * amplitude + 1) / 255) + 2;
     int moved = 0, first = 0, last = 0, pastEdge = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const std::uint32_t shown = screen[static_cast<std::size_t>(y) * kW + x];
+    for (int y = 0; y < kDistH; ++y)
+      for (int x = 0; x < kDistW; ++x) {
+        const std::uint32_t shown = screen[static_cast<std::size_t>(y) * kDistW + x];
         // A coordinate that lands exactly on the far edge passes the program's clamp and takes the first texel
         // past the picture (the allocation's transparent black, which the new picture never shows); rare, and
         // counted below.
@@ -146,7 +146,7 @@ TEST_F(DistortionTest, DisplacedSamplesStayInLineAndHoldAtTheEdges) {
         last += fromAlong == side - 1 && along < side - 2;
       }
     SCOPED_TRACE(c.progress);
-    EXPECT_GT(moved, kW * kH / 2);
+    EXPECT_GT(moved, kDistW * kDistH / 2);
     EXPECT_GT(first, 1000);
     EXPECT_GT(last, 1000);
     EXPECT_LT(pastEdge, 64);
@@ -158,8 +158,8 @@ TEST_F(DistortionTest, DisplacedSamplesStayInLineAndHoldAtTheEdges) {
 TEST_F(DistortionTest, LowerCapabilitiesOrTilesTakeTheSoftwareSmear) {
   auto tiled = std::make_unique<G3D::CTextureMulti>();
   tiled->SetManaged(false);
-  ASSERT_TRUE(tiled->Create(kW, 500, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
-  ASSERT_TRUE(tiled->CopyFromTexture(oldPicture.get(), 0, 0, 0, 0, kW, kH));
+  ASSERT_TRUE(tiled->Create(kDistW, 500, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+  ASSERT_TRUE(tiled->CopyFromTexture(oldPicture.get(), 0, 0, 0, 0, kDistW, kDistH));
   ASSERT_EQ(tiled->GetTileCount().cx, 2);
   const auto smeared = [&](G3D::Trans3DDissolveFn smear, G2D::DissolveRandomEffect effect, G3D::ITexture* picture) {
     G2D::GetDissolveRandom(effect, G2D::Fmt::A8R8G8B8, G2D::Fmt::A8R8G8B8)->SetSeed(11);

@@ -34,7 +34,7 @@ class FadeZoomTest : public SceneFixture {
 
 // ---- the table of draws ----
 
-struct Expected {
+struct FadeZoomExpected {
   const char* kind;
   std::uint32_t argb;
   float scale;
@@ -44,44 +44,44 @@ struct DrawCase {
   G3D::Trans3DId id;
   int progress;
   bool result;
-  std::vector<Expected> oldDraws, newDraws;
+  std::vector<FadeZoomExpected> oldDraws, newDraws;
 };
 
 constexpr DWORD kPoint = D3DTEXF_POINT, kLinear = D3DTEXF_LINEAR;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kFadeZoomWhite = 0xFFFFFFFFu;
 float S(int i) { return static_cast<float>(SinTable::Entry(i)) / 65536.0f; }
 
 TEST_F(FadeZoomTest, EachTransitionDrawsItsPicturesAsListed) {
   const DrawCase cases[] = {
       // The cross-fade: alpha 255 - p / 4 between the ends.
-      {G3D::Trans_Fade, -5, true, {{"Draw", kWhite, 1, kPoint}}, {}},
-      {G3D::Trans_Fade, 0, true, {{"Draw", kWhite, 1, kPoint}}, {}},
+      {G3D::Trans_Fade, -5, true, {{"Draw", kFadeZoomWhite, 1, kPoint}}, {}},
+      {G3D::Trans_Fade, 0, true, {{"Draw", kFadeZoomWhite, 1, kPoint}}, {}},
       {G3D::Trans_Fade, 4, true, {{"Draw", 0xFEFFFFFFu, 1, kPoint}}, {}},
       {G3D::Trans_Fade, 1022, true, {{"Draw", 0x00FFFFFFu, 1, kPoint}}, {}},
       {G3D::Trans_Fade, 1023, true, {}, {}},
       {G3D::Trans_Fade, 1024, true, {}, {}},
       // The new picture growing: S(p / 8), so p 512 gives T[64] / 65536, about 0.7071.
       {G3D::Trans_Zoom1, 0, true, {}, {}},
-      {G3D::Trans_Zoom1, 1, true, {}, {{"DrawMatrixAt", kWhite, 0.0f, kPoint}}},
-      {G3D::Trans_Zoom1, 512, true, {}, {{"DrawMatrixAt", kWhite, 46340.0f / 65536.0f, kPoint}}},
-      {G3D::Trans_Zoom1, 1023, true, {}, {{"Draw", kWhite, 1, kPoint}}},
+      {G3D::Trans_Zoom1, 1, true, {}, {{"DrawMatrixAt", kFadeZoomWhite, 0.0f, kPoint}}},
+      {G3D::Trans_Zoom1, 512, true, {}, {{"DrawMatrixAt", kFadeZoomWhite, 46340.0f / 65536.0f, kPoint}}},
+      {G3D::Trans_Zoom1, 1023, true, {}, {{"Draw", kFadeZoomWhite, 1, kPoint}}},
       {G3D::Trans_ZoomFade1, 1000, true, {}, {{"DrawMatrixAt", 0xFAFFFFFFu, S(125), kPoint}}},
       {G3D::Trans_ZoomFade1, 8, true, {}, {{"DrawMatrixAt", 0x02FFFFFFu, S(1), kPoint}}},
       // The old picture shrinking: S((1024 - p) / 8).
-      {G3D::Trans_Zoom2, 0, true, {{"Draw", kWhite, 1, kPoint}}, {}},
-      {G3D::Trans_Zoom2, 1, true, {{"DrawMatrixAt", kWhite, S(127), kPoint}}, {}},
-      {G3D::Trans_Zoom2, 512, true, {{"DrawMatrixAt", kWhite, S(64), kPoint}}, {}},
+      {G3D::Trans_Zoom2, 0, true, {{"Draw", kFadeZoomWhite, 1, kPoint}}, {}},
+      {G3D::Trans_Zoom2, 1, true, {{"DrawMatrixAt", kFadeZoomWhite, S(127), kPoint}}, {}},
+      {G3D::Trans_Zoom2, 512, true, {{"DrawMatrixAt", kFadeZoomWhite, S(64), kPoint}}, {}},
       {G3D::Trans_Zoom2, 1023, true, {}, {}},
       {G3D::Trans_ZoomFade2, 1000, true, {{"DrawMatrixAt", 0x05FFFFFFu, S(3), kPoint}}, {}},
       // Both: the old picture grows 1 -> 1.5 in white, the new one settles 1.5 -> 1 fading in, filtered linearly.
-      {G3D::Trans_Zoom3, 0, true, {{"Draw", kWhite, 1, kPoint}}, {}},
+      {G3D::Trans_Zoom3, 0, true, {{"Draw", kFadeZoomWhite, 1, kPoint}}, {}},
       {G3D::Trans_Zoom3, 1, true,
-       {{"DrawMatrixAt", kWhite, 1.0f, kLinear}},
+       {{"DrawMatrixAt", kFadeZoomWhite, 1.0f, kLinear}},
        {{"DrawMatrixAt", 0x00FFFFFFu, 1.5f - 0.5f * 804.0f / 65536.0f, kLinear}}},
       {G3D::Trans_Zoom3, 512, true,
-       {{"DrawMatrixAt", kWhite, 1.0f + 0.5f * S(64), kLinear}},
+       {{"DrawMatrixAt", kFadeZoomWhite, 1.0f + 0.5f * S(64), kLinear}},
        {{"DrawMatrixAt", 0x80FFFFFFu, 1.5f - 0.5f * S(192), kLinear}}},
-      {G3D::Trans_Zoom3, 1023, true, {}, {{"Draw", kWhite, 1, kPoint}}},
+      {G3D::Trans_Zoom3, 1023, true, {}, {{"Draw", kFadeZoomWhite, 1, kPoint}}},
   };
   for (const DrawCase& c : cases) {
     SCOPED_TRACE("id " + std::to_string(c.id) + " p " + std::to_string(c.progress));
@@ -114,7 +114,7 @@ TEST_F(FadeZoomTest, EachTransitionDrawsItsPicturesAsListed) {
          {std::pair{&c.oldDraws, &oldView.calls}, std::pair{&c.newDraws, &newView.calls}}) {
       ASSERT_EQ(recorded->size(), expected->size());
       for (std::size_t i = 0; i < expected->size(); ++i) {
-        const Expected& e = (*expected)[i];
+        const FadeZoomExpected& e = (*expected)[i];
         const RecordingPicture::Call& r = (*recorded)[i];
         EXPECT_EQ(r.kind, e.kind);
         EXPECT_EQ(r.argb, e.argb);

@@ -22,7 +22,7 @@ using G3D::CTransiter3DInner1;
 using G3D::CTransiter3DInner2;
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kIterWhite = 0xFFFFFFFFu;
 
 // What the five driver calls and the draw returned in one frame.
 struct FrameResults {
@@ -53,11 +53,11 @@ class DriverTest : public TransitionFixture {
     device->ClearTarget(kBlack);
     r.beginOld = driver.BeginOldScene();
     device->ClearTarget(kBlack);
-    oldPicture->Draw(0.0f, 0.0f, kWhite);
+    oldPicture->Draw(0.0f, 0.0f, kIterWhite);
     r.endOld = driver.EndOldScene();
     r.beginNew = driver.BeginNewScene();
     device->ClearTarget(kBlack);
-    newPicture->Draw(0.0f, 0.0f, kWhite);
+    newPicture->Draw(0.0f, 0.0f, kIterWhite);
     r.endNew = driver.EndNewScene();
     r.draw = driver.Draw(progress);
     EXPECT_TRUE(device->EndScene());
@@ -69,7 +69,7 @@ class DriverTest : public TransitionFixture {
   std::vector<std::uint32_t> Plain(G3D::ITexture* picture) {
     EXPECT_TRUE(device->BeginScene());
     device->ClearTarget(kBlack);
-    picture->Draw(0.0f, 0.0f, kWhite);
+    picture->Draw(0.0f, 0.0f, kIterWhite);
     EXPECT_TRUE(device->EndScene());
     return Screen();
   }
@@ -274,7 +274,7 @@ TEST_P(DriverEdgeTest, TypeZeroTransitionsMakeNoTextureAndDrawOverTheNewPicture)
     const std::vector<std::uint32_t> frame = Frame(*driver, id == G3D::Trans_FlushFade ? 0 : 512, &r);
     EXPECT_TRUE(r.beginOld && r.endOld && r.beginNew && r.endNew && r.draw) << id;
     if (id == G3D::Trans_Flush)
-      EXPECT_EQ(frame, std::vector<std::uint32_t>(frame.size(), kWhite));
+      EXPECT_EQ(frame, std::vector<std::uint32_t>(frame.size(), kIterWhite));
     else
       EXPECT_EQ(frame, newOnly) << id;  // the flush fade at progress 0 is transparent
   }

@@ -20,7 +20,7 @@ using File::CFilePool;
 using orvane_test::TempFolder;
 
 // Waits (at most two seconds) until done() holds.
-bool WaitFor(const std::function<bool()>& done) {
+bool WaitForPool(const std::function<bool()>& done) {
   for (int i = 0; i < 400; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -42,12 +42,12 @@ TEST(FilePool, RequestsCollapseAndMissingFilesAreNotRetried) {
   EXPECT_TRUE(pool.Request(tmp.Path("A.TXT")));  // another spelling is another entry
   EXPECT_TRUE(pool.Request(tmp.Path("missing.txt")));
   EXPECT_EQ(pool.GetEntryCount(), 3u);
-  ASSERT_TRUE(WaitFor([&] { return pool.GetLoadedCount() == 3; }));
+  ASSERT_TRUE(WaitForPool([&] { return pool.GetLoadedCount() == 3; }));
   EXPECT_EQ(pool.GetOpenAttempts(), 3u);
 
   // A later request is served; the missing file's entry is not opened again.
   EXPECT_TRUE(pool.Request(tmp.Path("b.txt")));
-  ASSERT_TRUE(WaitFor([&] { return pool.GetLoadedCount() == 4; }));
+  ASSERT_TRUE(WaitForPool([&] { return pool.GetLoadedCount() == 4; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(pool.GetOpenAttempts(), 4u);
 
@@ -57,7 +57,7 @@ TEST(FilePool, RequestsCollapseAndMissingFilesAreNotRetried) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(pool.GetOpenAttempts(), 4u);
   EXPECT_TRUE(pool.Request(tmp.Path("a.txt")));  // requested anew after the purge: opened again
-  ASSERT_TRUE(WaitFor([&] { return pool.GetOpenAttempts() == 5; }));
+  ASSERT_TRUE(WaitForPool([&] { return pool.GetOpenAttempts() == 5; }));
 }
 
 // A directory pak "<folder>.pak" holding one entry.
@@ -101,7 +101,7 @@ TEST(FilePool, RequestAndPurgeDoNotWaitForAnOpenUnderWay) {
     return n;
   });
   EXPECT_TRUE(pool.Request(tmp.Path("d\\big.bin")));
-  const bool reading = WaitFor([&] { return inside.load(); });
+  const bool reading = WaitForPool([&] { return inside.load(); });
   EXPECT_TRUE(reading);
   std::atomic<bool> done{false};
   std::thread game([&] {
@@ -109,14 +109,14 @@ TEST(FilePool, RequestAndPurgeDoNotWaitForAnOpenUnderWay) {
     pool.Purge();
     done = true;
   });
-  EXPECT_TRUE(WaitFor([&] { return done.load(); })) << "the game thread waited for the open";
+  EXPECT_TRUE(WaitForPool([&] { return done.load(); })) << "the game thread waited for the open";
   release = true;
   game.join();
   platform::testing::SetFileTransferHook(nullptr);
   // The open finished after the purge is dropped; a new request opens the entry again.
   EXPECT_EQ(pool.GetEntryCount(), 0u);
   EXPECT_TRUE(pool.Request(tmp.Path("d\\big.bin")));
-  EXPECT_TRUE(WaitFor([&] { return pool.GetLoadedCount() == 1; }));
+  EXPECT_TRUE(WaitForPool([&] { return pool.GetLoadedCount() == 1; }));
   EXPECT_EQ(pool.GetEntryCount(), 1u);
 }
 
@@ -128,7 +128,7 @@ TEST(FilePool, StopsWhenAskedAsAtShutDown) {
     EXPECT_EQ(manager->GetCount(), before + 1);
     // The shut-down asks every thread to stop; the pool's thread wakes from its wait and ends.
     pool.RequestStop();
-    EXPECT_TRUE(WaitFor([&] { return manager->GetCount() == before; }));
+    EXPECT_TRUE(WaitForPool([&] { return manager->GetCount() == before; }));
     EXPECT_FALSE(pool.IsRunning());
   }
   EXPECT_EQ(manager->GetCount(), before);
