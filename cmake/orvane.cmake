@@ -4,6 +4,7 @@
 # "NAME/sub/file.h". Each library gets an include root of its own in the build tree holding only a link to its
 # own folder; it sees the include roots of the libraries it links, and nothing else, so a lower layer cannot
 # include a higher one.
+set(ORVANE_FILE_BY_FILE_LIBRARIES talk scriptframe transitions)
 function(orvane_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -18,6 +19,14 @@ function(orvane_library name)
   # spend their time on.
   if(ORVANE_SANITIZE AND NOT name STREQUAL "platform")
     target_compile_options(${name} PRIVATE -O1)
+  endif()
+  # The sanitizer build also compiles eight files at a time as one (a unity build): the headers they share are
+  # read and their inline code instrumented once, not eight times. A name that two files of such a library keep
+  # to themselves must therefore differ between them; talk, scriptframe and transitions still repeat many such
+  # names (file-local constants and helpers) and build file by file. Other builds compile file by file, as
+  # shipped.
+  if(ORVANE_SANITIZE AND NOT name IN_LIST ORVANE_FILE_BY_FILE_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
@@ -52,6 +61,9 @@ function(orvane_test_folder folder)
     target_compile_options(${target} PRIVATE -O0)
   endif()
   target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
+  # Six test files compile as one (a unity build), sharing the parse and the instrumented inline code of the
+  # fixtures and headers they have in common: about half the build time of the tests. A helper or constant that
+  # two test files of a program keep to themselves must therefore be named differently in each.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   # Fixture files are found from the source tree, whatever path the compiler was given.
   target_compile_definitions(${target} PRIVATE ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -227,15 +227,15 @@ bool StretchBlitByFormat(int dstFormat, int srcFormat, std::uint8_t* dstBits, co
 }
 
 namespace {
-bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool HasNoArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 }  // namespace
 
 bool StretchBlit(ISurface* dst, ISurface* src, const RECT& dstRect, const RECT& srcRect, const RECT& clipRect) {
   if (dst == nullptr) return false;
   CSurfaceLocker dstLock(dst);
   CSurfaceLocker srcLock(src);
-  if (src == nullptr || !dst->IsCreated() || !src->IsCreated() || IsEmptyRect(dstRect) || IsEmptyRect(srcRect) ||
-      IsEmptyRect(clipRect) || !dstLock.locked || !srcLock.locked)
+  if (src == nullptr || !dst->IsCreated() || !src->IsCreated() || HasNoArea(dstRect) || HasNoArea(srcRect) ||
+      HasNoArea(clipRect) || !dstLock.locked || !srcLock.locked)
     return false;
   SIZE dstSize{}, srcSize{};
   dst->GetSize(&dstSize);
@@ -267,8 +267,8 @@ RECT* GetStretchBlitDestRect(ISurface* dst, RECT* out, ISurface* src, const RECT
   if (dst == nullptr) return out;
   CSurfaceLocker dstLock(dst);
   CSurfaceLocker srcLock(src);
-  if (src == nullptr || !dst->IsCreated() || !src->IsCreated() || IsEmptyRect(dstRect) || IsEmptyRect(srcRect) ||
-      IsEmptyRect(clipRect) || !dstLock.locked || !srcLock.locked)
+  if (src == nullptr || !dst->IsCreated() || !src->IsCreated() || HasNoArea(dstRect) || HasNoArea(srcRect) ||
+      HasNoArea(clipRect) || !dstLock.locked || !srcLock.locked)
     return out;
   SIZE dstSize{}, srcSize{};
   dst->GetSize(&dstSize);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d8/tap_sum.h"
+#include "platform/d3dx8/pixel_math.h"
 #include "platform/d3dx8/shader_tokens.h"
 
 namespace platform::d3dx {
@@ -24,16 +25,6 @@ constexpr int kSpan = kPixelSpan;
 #else
 #define ORVANE_PROGRAM_CLONES
 #endif
-
-// The interpreter's clamp: NaN goes to lo.
-inline float Clamp(float x, float lo, float hi) {
-  const float y = x > lo ? x : lo;
-  return y < hi ? y : hi;
-}
-
-struct Post {
-  float scale, lo, hi;
-};
 
 // A source modifier as x·mul + add (see pixel_program.h).
 struct Affine {

@@ -1,22 +1,12 @@
 // The span interpreter of pixel programs.
 #include <cstring>
 
+#include "platform/d3dx8/pixel_math.h"
 #include "platform/d3dx8/shader_program.h"
 #include "platform/d3dx8/shader_tokens.h"
 
 namespace platform::d3dx {
 namespace {
-
-// Clamps with NaN going to lo, so no later conversion sees a NaN. (Two plain selects: they become max/min.)
-inline float Clamp(float x, float lo, float hi) {
-  const float y = x > lo ? x : lo;
-  return y < hi ? y : hi;
-}
-
-// Result scale (the _x2, _x4, _x8, _d2, _d4, _d8 shifts) and clamp (_sat, or the version's register range).
-struct Post {
-  float scale, lo, hi;
-};
 
 // The span loops are built twice, for AVX2 and for the baseline, and the processor picks one at load time:
 // they use no fused multiply-add, so every lane width gives the same floats. Not under ThreadSanitizer: the

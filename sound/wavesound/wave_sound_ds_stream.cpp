@@ -12,7 +12,7 @@
 namespace VaduZiriZOV4er::Base::Sound {
 namespace {
 
-constexpr DWORD kPlayingBits = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING;
+constexpr DWORD kStreamPlayingBits = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING;
 
 std::atomic<CWaveSoundDSStream::WaitHook> g_waitHook{nullptr};
 
@@ -105,7 +105,7 @@ bool CWaveSoundDSStream::_IsPlay(Thread::CCriticalLock& lock, bool mayRestore) {
     if (!mayRestore || m_bRestoring || !_Restore(lock) || !_IsLoaded()) return false;
     result = m_pRing->GetStatus(&status);
   }
-  return result == 1 && ((status & kPlayingBits) != 0 || m_bStarted);
+  return result == 1 && ((status & kStreamPlayingBits) != 0 || m_bStarted);
 }
 
 // ---- loading ----
