@@ -10,7 +10,7 @@
 #     of its own; the game plays the sample scenario unless arguments are given (default fullscreen-typeTYPE.png).
 #     On the 4:3 types the game's 1280 x 720 layout fills the upper three quarters of its picture (the band below
 #     is a lower-band picture's): type 12 shows the sample scenario's 1440 x 810 at the top of a centred 1440 x 1080
-#     picture, black below and between black bars at the sides.
+#     picture, the lower-band panel below and black bars at the sides.
 #   tools/fullscreen-check.sh --desktop-restore [screenshot.png]
 #     A check that passes or fails (exit code 0 or 1): with a window manager (openbox) on the virtual screen, the
 #     game started full screen in window type 12 (800 x 600) goes back to a window when the desktop takes its
@@ -38,6 +38,8 @@ case "${1:-}" in
     set --
     ;;
 esac
+# A screenshot path is taken from the folder the script was started in, as in the other checks.
+caller=$PWD
 cd "$(dirname "$0")/.."
 build=${ORVANE_BUILD:-build}
 for tool in Xvfb xwd python3; do
@@ -48,12 +50,12 @@ if [ "$restore" = 1 ]; then
 elif [ "${1:-}" = "--game" ]; then
   game=1
   type=${2:?window type}
-  out=$(realpath -m "${3:-fullscreen-type${type}.png}")
+  out=$(cd "$caller" && realpath -m "${3:-fullscreen-type${type}.png}")
   shift $(( $# < 3 ? $# : 3 ))
 else
   width=${1:?width}
   height=${2:?height}
-  out=$(realpath -m "${3:-fullscreen-${width}x${height}.png}")
+  out=$(cd "$caller" && realpath -m "${3:-fullscreen-${width}x${height}.png}")
 fi
 if [ "${ORVANE_NO_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null

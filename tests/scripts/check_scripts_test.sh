@@ -43,4 +43,13 @@ if command -v xdotool >/dev/null; then
     fail "setup-dialog-check.sh succeeded without a window"
   fi
 fi
+# A relative screenshot path names a file in the folder the check was started in, not in the source tree.
+mkdir -p "$work/here"
+if (cd "$work/here" && ORVANE_BUILD="$build" ORVANE_NO_BUILD=1 "$src/tools/fullscreen-check.sh" 320 240 rel.png) \
+     >"$work/fullscreen.log" 2>&1; then
+  [ -s "$work/here/rel.png" ] || fail "fullscreen-check.sh did not save rel.png in the folder it was started in"
+else
+  fail "fullscreen-check.sh: $(cat "$work/fullscreen.log")"
+fi
+rm -f "$src/rel.png"
 exit "$failed"
