@@ -103,17 +103,37 @@ PY
 # Runs the game once with the arguments and the input $input, turning each point of $points into a PNG of the
 # size's folder; then the next run starts with no points and no input. A line about a missing file in the run's
 # part of the log ends the tour.
+# A heavily loaded machine has been seen to refuse the game's first connection to the virtual screen that other
+# clients reach (the game then ends saying "no game window: SDL video" before its first point): such a run is
+# started again, twice at most.
 run_points() {
-  (cd "$build/game" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ORVANE_FIXED_CLOCK=1 \
-    ORVANE_INPUT="${input#;}" ./orvane "$@") &
-  game=$!
+  local starts=1 first=1
+  start_run() {
+    : > "$work/game-errors"
+    (cd "$build/game" && exec env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" \
+      ORVANE_FIXED_CLOCK=1 ORVANE_INPUT="${input#;}" ./orvane "$@" 2> >(tee -a "$work/game-errors" >&2)) &
+    game=$!
+  }
+  start_run "$@"
   # Each point: once the game has written its frame, the frame becomes a PNG.
   for name in $points; do
     for _ in $(seq "${wait_steps:-1200}"); do
       [ -s "$work/$name.bmp" ] && break
-      kill -0 "$game" 2>/dev/null || { wait "$game" || true; echo "$size: the game ended before $name" >&2; exit 1; }
+      if ! kill -0 "$game" 2>/dev/null; then
+        wait "$game" || true
+        if [ "$first" = 1 ] && [ "$starts" -lt 3 ] && grep -q 'no game window: SDL video' "$work/game-errors"; then
+          echo "$size: the game could not open $display; started again" >&2
+          starts=$((starts + 1))
+          sleep 1
+          start_run "$@"
+          continue
+        fi
+        echo "$size: the game ended before $name" >&2
+        exit 1
+      fi
       sleep 0.05
     done
+    first=0
     [ -s "$work/$name.bmp" ] || { echo "$size: the game did not reach $name" >&2; exit 1; }
     sleep 0.2
     mv "$work/$name.bmp" "$work/$size/$name.bmp"

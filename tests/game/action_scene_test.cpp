@@ -374,7 +374,7 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
     int type;
     bool missingSheet;
   };
-  for (const Case c : {Case{0, false}, Case{10, false}, Case{0, true}}) {
+  for (const Case c : {Case{0, false}, Case{10, false}, Case{12, false}, Case{0, true}}) {
     SCOPED_TRACE(c.type);
     Prepare([c](GameLibrary::CConfigData& r) {
       r.SetSetting(Setting::kWindowType, c.type);
@@ -384,6 +384,16 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
     EXPECT_EXIT(Run({StartMap(kStrings), PointAt(0), Frames(2), FadeEnded(),
                      Check([c](CApp& app) {
                        const Frame f = Render(app, Current(app));
+                       if (c.type == 12) {
+                         // At 800 x 600 the places' pictures are scaled with their places: candidate 0 (120
+                         // wide at 497) ends at 617 x 0.625 (drawn unscaled, it reached 1.6 times as far and
+                         // each place covered the name of the one before).
+                         STORY_CHECK(f.width == 800 && f.height == 600);
+                         STORY_CHECK(f.At(497 * 5 / 8 + 3, 30 * 5 / 8) == 0x9467da);
+                         STORY_CHECK(f.At(617 * 5 / 8 - 3, 30 * 5 / 8) == 0x9467da);
+                         STORY_CHECK(f.At(617 * 5 / 8 + 3, 30 * 5 / 8) != 0x9467da);
+                         return;
+                       }
                        STORY_CHECK(f.width == 1280 && f.height == (c.type == 10 ? 960 : 720));
                        constexpr std::uint32_t kBackground = 0x28406a;
                        STORY_CHECK(f.At(60, 30) == kBackground);

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -216,6 +217,13 @@ Box Placed(const std::string& file, int x, int y, int cols = 1, int rows = 1) {
   return {x, y, x + static_cast<int>(size.cx) / cols, y + static_cast<int>(size.cy) / rows};
 }
 
+// Whether the pixel (x, y from the top) of a loaded picture is the placeholder's ink (f0f0f0).
+bool InkAt(G2D::CImageFile& image, SIZE size, int x, int y) {
+  const int step = image.GetBitCount() / 8;
+  const std::uint8_t* p = image.GetBits() + static_cast<std::ptrdiff_t>(size.cy - 1 - y) * image.GetPitch() + x * step;
+  return step >= 3 && p[0] == 0xF0 && p[1] == 0xF0 && p[2] == 0xF0;
+}
+
 // The sample's pictures in the places the screens draw them (1280-wide layout): what a player reads or clicks
 // is not covered and each button stays inside its window.
 TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
@@ -232,6 +240,41 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
   EXPECT_FALSE(Placed("obj\\m005_000.bmp", 18, 651).Overlaps(lastItem));
   const SIZE corner = PictureSize("obj\\e004_000.bmp");
   EXPECT_FALSE((Box{1280 - static_cast<int>(corner.cx), 720 - static_cast<int>(corner.cy), 1280, 720}.Overlaps(lastItem)));
+  // The map's question, written on its panel (at 141, 64), ends left of every place's standing picture and its
+  // shadow (at 692, -41 and 672, -61) in the rows it is written on.
+  {
+    const auto alphaOf = [](const std::string& picture) {
+      std::string name = picture;
+      name.replace(name.size() - 3, 3, "alp");
+      return orvane_test::ReadFileBytes(InGame(name));
+    };
+    const SIZE panelSize = PictureSize("obj\\m000_002.bmp");
+    G2D::CImageFile panel;
+    ASSERT_TRUE(panel.Load(InGame("obj\\m000_002.bmp").c_str()));
+    int questionRight = 0;
+    for (int y = 16; y < 30; ++y)
+      for (int x = 0; x < panelSize.cx; ++x)
+        if (InkAt(panel, panelSize, x, y)) questionRight = std::max(questionRight, 141 + x);
+    ASSERT_GT(questionRight, 0) << "no question on the map's panel";
+    for (const char* sprite : {"000_001", "002_000", "001_000", "003_000", "004_000", "006_000", "008_000", "009_000"}) {
+      const std::string name = std::string("sc_") + sprite + "_000_000_000";
+      int checked = 0;
+      for (const auto& [file, px, py] : {std::tuple{"sc\\" + name + ".bmp", 692, -41},
+                                         std::tuple{"obj\\" + name + "_kage02.bmp", 672, -61}}) {
+        const SIZE size = PictureSize(file);
+        const std::string alpha = alphaOf(file);
+        if (size.cx == 0 || alpha.size() != static_cast<std::size_t>(size.cx * size.cy)) continue;
+        ++checked;
+        for (int y = 64 + 16 - py; y < 64 + 30 - py && y < size.cy; ++y)
+          for (int x = 0; x < size.cx; ++x)
+            if (alpha[static_cast<std::size_t>(y * size.cx + x)] != 0) {
+              EXPECT_LT(questionRight, px + x) << file;
+              break;
+            }
+      }
+      EXPECT_GT(checked, 0) << name;
+    }
+  }
   // The sound page's panel holds its lowest row of voice buttons; the display page's size preview ends above the
   // opacity slider's read-out.
   const Box panel = Placed("obj\\j005_000.bmp", 156, 126);

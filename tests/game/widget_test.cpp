@@ -590,6 +590,62 @@ TEST_P(WidgetPixelTest, TheOpenWindowPlacesEachPartAtItsLayoutPoint) {
   EXPECT_TRUE(Near(AtPlace(screen, 400, 211, 0, 1), kFrameInside));
 }
 
+// The YES and NO labels scroll through their lit plates as a ticker: over a whole cycle (the first wait, the
+// label leaving to the left, entering from the right, the pause) each button shows its word whole within the
+// plate, except in the few frames after it wraps while the word comes in from the right edge (the label enters
+// from beyond the plate: 3 pixels a frame over its margin and width, under 15 frames).
+TEST_P(WidgetPixelTest, TheLitButtonsShowTheirWordsWholeThroughTheirScrollCycle) {
+  CConfirmationWindow window;
+  window.SetHost(&host);
+  window.Open(5);
+  while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+  const float s = Scale();
+  const int left = static_cast<int>((374.0f + 2.0f) * s) + 1, right = static_cast<int>((374.0f + 598.0f) * s) - 1;
+  const int wordWidth = static_cast<int>(34.0f * s);  // "YES" and "NO" are at most 3 glyphs at twice the font
+  constexpr int kStep = 5, kCycle = 520, kEntering = 15;
+  int blank[2] = {0, 0}, longestBlank[2] = {0, 0}, shown[2] = {0, 0};
+  for (int frame = 0; frame < kCycle; frame += kStep) {
+    const auto screen = Drawn([&] { window.Draw(); });
+    for (int b = 0; b < 2; ++b) {
+      const int top = static_cast<int>((276.0f + 53.0f * static_cast<float>(b)) * s);
+      // The columns holding the label's ink (light grey, brighter than the plate, face and rims) grouped
+      // into words; a word clear of both ends of the plate and as wide as the label stands whole.
+      std::vector<bool> ink(static_cast<std::size_t>(right - left), false);
+      for (int x = left; x < right; ++x)
+        for (int y = top + static_cast<int>(8.0f * s); y < top + static_cast<int>(32.0f * s); ++y) {
+          const std::uint32_t p = At(screen, x, y);
+          if (Channel(p, 0) > 0xB0 && Channel(p, 8) > 0xB0 && Channel(p, 16) > 0xB0) ink[static_cast<std::size_t>(x - left)] = true;
+        }
+      bool whole = false;
+      for (int x = 0; x < right - left;) {
+        if (!ink[static_cast<std::size_t>(x)]) {
+          ++x;
+          continue;
+        }
+        int end = x, gap = 0;
+        for (int k = x; k < right - left && gap <= 8; ++k) {
+          if (ink[static_cast<std::size_t>(k)]) end = k, gap = 0;
+          else ++gap;
+        }
+        if (x > 0 && end < right - left - 1 && end - x + 1 >= (b == 0 ? wordWidth : wordWidth * 2 / 3) - 2) whole = true;
+        x = end + 1;
+      }
+      if (whole) {
+        ++shown[b];
+        blank[b] = 0;
+      } else {
+        blank[b] += kStep;
+        longestBlank[b] = std::max(longestBlank[b], blank[b]);
+      }
+    }
+    for (int i = 0; i < kStep; ++i) Frame(window);
+  }
+  for (int b = 0; b < 2; ++b) {
+    EXPECT_LE(longestBlank[b], kEntering) << (b == 0 ? "YES" : "NO");
+    EXPECT_GE(shown[b], kCycle / kStep - 2 * ((kEntering + kStep - 1) / kStep)) << (b == 0 ? "YES" : "NO");
+  }
+}
+
 TEST_P(WidgetPixelTest, TheOpeningWindowUnrollsDownwardsFromItsTopEdge) {
   CConfirmationWindow window;
   window.SetHost(&host);

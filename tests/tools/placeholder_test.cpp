@@ -42,6 +42,12 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp sheet cols=1 rows=1 cw=40 ch=20 colour=000000 labels=\"OPEN", "a quoted value has no closing quote: labels=OPEN"},
       {"obj\\a.bmp fill w=4 h=4 colour=000000 texts=NOWHERE", "texts= items must be x,y:text or x,y,scale:text: NOWHERE"},
       {"obj\\a.bmp fill w=4 h=4 colour=000000 texts=1,1:A ink=red", "ink= must be six hexadecimal digits"},
+      // Words that would lose letters ("PLAY" read as "LAY"): a label wider than its cell even at the font's
+      // size, lines taller than the cell, a text running off the picture.
+      {"obj\\a.bmp sheet cols=2 rows=1 cw=22 ch=20 colour=000000 labels=OK|PLAY", "\"PLAY\" is not drawn whole: it does not fit its cell or runs off the picture"},
+      {"obj\\a.bmp sheet cols=1 rows=1 cw=40 ch=12 colour=000000 labels=\"ON\\nOFF\"", "\"ON\\nOFF\" is not drawn whole: it does not fit its cell or runs off the picture"},
+      {"obj\\a.bmp fill w=60 h=20 colour=000000 texts=\"2,2:GO|20,4:PLAY\"", "\"PLAY\" is not drawn whole: it does not fit its cell or runs off the picture"},
+      {"obj\\a.bmp fill w=60 h=20 colour=000000 texts=-1,2:A", "\"A\" is not drawn whole: it does not fit its cell or runs off the picture"},
   };
   for (const auto& [line, message] : cases) {
     PlaceholderPicture picture;

@@ -28,6 +28,8 @@ constexpr int kRepeatMargin = 6;
 
 struct Canvas {
   PlaceholderPicture* picture;
+  std::string cut;  // the first words that would not be drawn whole (a label too wide for its cell, a text
+                    // running off the picture)
   void Put(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= picture->width || y >= picture->height) return;
     picture->argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width) + static_cast<std::size_t>(x)] =
@@ -46,6 +48,8 @@ struct Canvas {
   }
   // Text with its top-left corner at (x, y), each font pixel drawn as a square of `scale`.
   void Text(int x, int y, const std::string& text, int scale, std::uint32_t argb) {
+    const int w = (static_cast<int>(text.size()) * Font::kGlyphAdvance - 1) * scale;
+    if (x < 0 || y < 0 || x + w > picture->width || y + Font::kGlyphHeight * scale > picture->height) Cut(text);
     Font::Image glyphs(static_cast<int>(text.size()) * Font::kGlyphAdvance, Font::kGlyphHeight, 0);
     Font::DrawText(&glyphs, 0, 0, text, 0xFFFFFFFFu);
     for (int gy = 0; gy < glyphs.height; ++gy)
@@ -63,6 +67,7 @@ struct Canvas {
     const auto height = [&](int scale) { return count * (Font::kGlyphHeight + 2) * scale - 2 * scale; };
     const int scale =
         widest * kLabelScale <= x1 - x0 - 2 && height(kLabelScale) <= y1 - y0 ? kLabelScale : 1;
+    if (widest > x1 - x0 || height(1) > y1 - y0) Cut(text);
     const int lineHeight = (Font::kGlyphHeight + 2) * scale;
     const int h = height(scale);
     int top = y0 + (y1 - y0 - h) / 2;
@@ -71,6 +76,9 @@ struct Canvas {
       Text(x0 + (x1 - x0 - w) / 2, top, line, scale, argb);
       top += lineHeight;
     }
+  }
+  void Cut(const std::string& text) {
+    if (cut.empty()) cut = text;
   }
   static std::vector<std::string> LabelLines(const std::string& text) {
     std::vector<std::string> lines(1);
@@ -393,7 +401,7 @@ bool DrawSoft(const std::string& kind, Fields& fields, PlaceholderPicture* pictu
   int w = 0, h = 0;
   if (!fields.Int("w", 1, kMaxSide, &w, error) || !fields.Int("h", 1, kMaxSide, &h, error)) return false;
   Start(picture, w, h);
-  Canvas canvas{picture};
+  Canvas canvas{picture, {}};
   if (kind == "noise") {
     const int opaque = 255, noSeed = 1;
     int alpha = 0, seed = 0;
@@ -451,8 +459,8 @@ bool PlaceholderPicture::HasAlpha() const {
 namespace {
 
 // The picture of one kind (every kind but the soft ones, which DrawSoft draws).
-bool DrawKind(const std::string& kind, Fields& fields, PlaceholderPicture* picture, std::string* error) {
-  Canvas canvas{picture};
+bool DrawKind(const std::string& kind, Fields& fields, Canvas& canvas, std::string* error) {
+  PlaceholderPicture* picture = canvas.picture;
   const int opaque = 255;
   int w = 0, h = 0, alpha = 0;
   std::uint32_t colour = 0;
@@ -678,7 +686,7 @@ bool DrawKind(const std::string& kind, Fields& fields, PlaceholderPicture* pictu
 // The words written over any kind: texts="x,y:text|x,y,scale:text" (top-left corners), in the ink colour (f0f0f0),
 // at textscale times the font's size (2) or the item's own scale, each on a box of the textbox colour when one is
 // given.
-bool DrawTexts(Fields& fields, PlaceholderPicture* picture, std::string* error) {
+bool DrawTexts(Fields& fields, Canvas& canvas, std::string* error) {
   const std::string texts = fields.Text("texts");
   if (texts.empty()) return true;
   const int defaultScale = kLabelScale;
@@ -689,7 +697,6 @@ bool DrawTexts(Fields& fields, PlaceholderPicture* picture, std::string* error) 
       (!fields.Text("ink").empty() && !fields.Colour("ink", &ink, error)) ||
       (boxed && !fields.Colour("textbox", &box, error)))
     return false;
-  Canvas canvas{picture};
   for (const std::string& item : SplitLabels(texts)) {
     int x = 0, y = 0, used = 0, scale = textScale;
     if (std::sscanf(item.c_str(), "%d,%d,%d:%n", &x, &y, &scale, &used) != 3 || used == 0) {
@@ -719,7 +726,15 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
     return false;
   }
   Fields fields;
-  return fields.Parse(in, error) && DrawKind(kind, fields, picture, error) && DrawTexts(fields, picture, error);
+  Canvas canvas{picture, {}};
+  if (!fields.Parse(in, error) || !DrawKind(kind, fields, canvas, error) || !DrawTexts(fields, canvas, error))
+    return false;
+  // A word cut off would read as another one ("PLAY" as "LAY"): the line is refused instead.
+  if (!canvas.cut.empty()) {
+    *error = "\"" + canvas.cut + "\" is not drawn whole: it does not fit its cell or runs off the picture";
+    return false;
+  }
+  return true;
 }
 
 bool WritePlaceholder(const PlaceholderPicture& picture, const std::string& folder, std::string* error) {
