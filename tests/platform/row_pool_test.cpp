@@ -146,7 +146,9 @@ TEST(RowPool, ModerateWorkTakesFewerWorkers) {
     const int bands = RowBands(c.work, 720);
     EXPECT_GT(bands, 1);
     EXPECT_LE(bands, c.mostWorkers * 4);
-    if (c.mostWorkers == workers) EXPECT_EQ(bands, workers * 4);
+    if (c.mostWorkers == workers) {
+      EXPECT_EQ(bands, workers * 4);
+    }
   }
 }
 
