@@ -97,6 +97,32 @@ class RecordedFrames : public D3d8Device {
     hooks::SetFrameRecording(true);
     return pixels;
   }
+  // A 64 x 64 window and the device made again to present into it; `sdlWindow` stays null (and no window is left)
+  // when there is no video driver.
+  void OpenWindowDevice(const char* title, HWND* window, SDL_Window** sdlWindow) {
+    *window = d3d8_test::PlainWindow(title, 64, 64);
+    ASSERT_NE(*window, nullptr);
+    *sdlWindow = platform::sdl::GetSdlWindow(*window);
+    if (!*sdlWindow) {
+      DestroyWindow(*window);
+      return;
+    }
+    D3DPRESENT_PARAMETERS pp{};
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    device_->Release();
+    device_ = nullptr;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, *window, 0x44, &pp, &device_), D3D_OK);
+  }
+  // What the 64 x 64 window shows, opaque.
+  static std::vector<DWORD> Shown(SDL_Window* sdlWindow) {
+    std::vector<DWORD> pixels(64 * 64);
+    SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+    EXPECT_TRUE(renderer && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 64 * 4) == 0);
+    for (DWORD& p : pixels) p |= 0xFF000000u;
+    return pixels;
+  }
   std::uint32_t PresentRows() {
     EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     return hooks::RowsDrawnAtLastPresent(device_);
@@ -221,27 +247,11 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
 // What the window shows equals the back buffer after every present: moving mark, still stretches, and a present of
 // part of the back buffer between them.
 TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
-  HWND window = d3d8_test::PlainWindow("record", 64, 64);
-  ASSERT_NE(window, nullptr);
-  SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
-  if (!sdlWindow) {
-    DestroyWindow(window);
-    GTEST_SKIP() << "no video driver";
-  }
-  D3DPRESENT_PARAMETERS pp{};
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  device_->Release();
-  device_ = nullptr;
-  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device_), D3D_OK);
-  auto shown = [&] {
-    std::vector<DWORD> pixels(64 * 64);
-    SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
-    EXPECT_TRUE(renderer && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 64 * 4) == 0);
-    for (DWORD& p : pixels) p |= 0xFF000000u;
-    return pixels;
-  };
+  HWND window = nullptr;
+  SDL_Window* sdlWindow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowDevice("record", &window, &sdlWindow));
+  if (!sdlWindow) GTEST_SKIP() << "no video driver";
+  auto shown = [&] { return Shown(sdlWindow); };
   Scene s;
   Make(s);
   const float marks[] = {20, 20, 23, 23, 23, 23, 30, 30, 31, 31};
@@ -274,27 +284,11 @@ TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
 // present of part of the back buffer; a frame that changes nothing copies nothing and wakes the video thread for
 // nothing, and an uncovered window is shown again whole.
 TEST_F(RecordedFrames, FramesPresentedFromAnotherThreadShowAtThePump) {
-  HWND window = d3d8_test::PlainWindow("record elsewhere", 64, 64);
-  ASSERT_NE(window, nullptr);
-  SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
-  if (!sdlWindow) {
-    DestroyWindow(window);
-    GTEST_SKIP() << "no video driver";
-  }
-  D3DPRESENT_PARAMETERS pp{};
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  device_->Release();
-  device_ = nullptr;
-  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device_), D3D_OK);
-  auto shown = [&] {
-    std::vector<DWORD> pixels(64 * 64);
-    SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
-    EXPECT_TRUE(renderer && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 64 * 4) == 0);
-    for (DWORD& p : pixels) p |= 0xFF000000u;
-    return pixels;
-  };
+  HWND window = nullptr;
+  SDL_Window* sdlWindow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowDevice("record elsewhere", &window, &sdlWindow));
+  if (!sdlWindow) GTEST_SKIP() << "no video driver";
+  auto shown = [&] { return Shown(sdlWindow); };
   auto presentElsewhere = [&](const RECT* part) {
     std::thread([&] { EXPECT_EQ(device_->Present(part, part, nullptr, nullptr), D3D_OK); }).join();
   };
