@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -31,12 +33,37 @@ std::uint32_t DecodePixel(D3DFORMAT format, const std::uint8_t* p);
 // formats store their unused bits as ones.
 void EncodePixel(D3DFORMAT format, std::uint8_t* p, std::uint32_t argb);
 
+// Memory that reads as zeros without being written with them: large blocks are fresh pages from the system, filled
+// with zeros only where they are first touched (so an image drawn over whole is written once, and the parts of a
+// power-of-two texture beyond its picture never), small ones come from calloc. Allocation failure throws
+// std::bad_alloc, as the standard allocator does.
+void* AllocateZeroed(std::size_t bytes);
+void FreeZeroed(void* block, std::size_t bytes);
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}  // NOLINT: converts as std::allocator does
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateZeroed(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeZeroed(p, n * sizeof(T)); }
+  // Elements made without a value are left as the memory holds them: zeros.
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+using PixelBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 // A block of pixels: the storage of a surface, a texture level or the back buffer.
 struct Image {
   D3DFORMAT format = D3DFMT_UNKNOWN;
   std::uint32_t width = 0, height = 0;
   std::int32_t pitch = 0;
-  std::vector<std::uint8_t> bits;
+  PixelBytes bits;  // zeros when allocated
   // Changes with every change of the pixels that the device sees (a lock, a draw or clear into it, a copy into
   // it): no two contents of any images share a value.
   std::uint64_t version = 0;

@@ -1,8 +1,12 @@
 // Pixel formats and the device's resources: surfaces, textures and vertex buffers.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <limits>
 #include <mutex>
+
+#include <sys/mman.h>
 
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/internal.h"
@@ -174,13 +178,43 @@ std::uint64_t NextImageVersion() {
   return ++next;
 }
 
+// Blocks from this size on are pages of their own (under a sanitizer, calloc keeps every block checked).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr std::size_t kPagesFrom = 256 * 1024;
+#else
+constexpr std::size_t kPagesFrom = ~std::size_t{0};
+#endif
+
+void* AllocateZeroed(std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (bytes >= kPagesFrom) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+  }
+  void* block = std::calloc(bytes, 1);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void FreeZeroed(void* block, std::size_t bytes) {
+  if (!block) return;
+  if (bytes >= kPagesFrom) {
+    munmap(block, bytes);
+    return;
+  }
+  std::free(block);
+}
+
 bool Image::Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h) {
   const int bpp = BytesPerPixel(fmt);
   // Sizes beyond the largest surface the device reports (and far beyond it for safety) are refused.
   if (bpp == 0 || w == 0 || h == 0 || w > 16384 || h > 16384) return false;
   const std::size_t rowBytes = (static_cast<std::size_t>(w) * bpp + 3) & ~static_cast<std::size_t>(3);
   LiveResourceBytes() -= bits.size();
-  bits.assign(rowBytes * h, 0);
+  PixelBytes fresh;
+  fresh.resize(rowBytes * h);  // zeros, not written
+  bits.swap(fresh);
   LiveResourceBytes() += bits.size();
   // The unused byte of X8R8G8B8 pixels holds ones, as every write into such an image keeps it.
   if (fmt == D3DFMT_X8R8G8B8) {

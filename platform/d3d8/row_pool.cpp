@@ -18,9 +18,20 @@
 namespace platform::d3d8 {
 namespace {
 
+// The processors this process may run on (its affinity mask: a game started under taskset, or in a container
+// limited to some processors, gets no more), or the hardware threads when that is unknown.
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int WorkersFromEnvironment() {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  int workers = static_cast<int>(std::min<unsigned>(hardware, kMaxRowWorkers));
+  int workers = std::min(UsableProcessors(), kMaxRowWorkers);
   if (const char* value = std::getenv("ORVANE_RENDER_THREADS")) {
     char* end = nullptr;
     const long asked = std::strtol(value, &end, 10);
@@ -167,10 +178,11 @@ int RowWorkers() {
 int RowBands(double work, int rows) {
   // Work below this (pixels times the cost of a pixel) stays on the calling thread: waking the workers costs
   // more processor time than it saves real time (a still screen draws again only the few rows that change,
-  // across the whole width).
-  constexpr double kMinBandedWork = 1 << 18;
+  // across the whole width). Past it, one worker joins for each kWorkPerWorker of work, so a draw of moderate size
+  // wakes only a few and keeps the others asleep.
+  constexpr double kMinBandedWork = 1 << 18, kWorkPerWorker = 1 << 17;
   constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
-  const int workers = RowWorkers();
+  const int workers = std::min(RowWorkers(), std::max(1, static_cast<int>(work / kWorkPerWorker)));
   if (workers <= 1 || !(work >= kMinBandedWork)) return 1;
   const int bands = std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
   if (bands <= workers) return bands;

@@ -4,8 +4,8 @@
 // limited to its rows. Rows do not depend on each other (blending reads only the pixel it writes), so the
 // picture is the same whatever the split: the split only decides which thread writes which rows.
 //
-// Workers: as many threads as the processor has hardware threads, at most kMaxRowWorkers, counting the
-// drawing thread itself (it takes bands too). ORVANE_RENDER_THREADS=<n> (read once) limits them; 1 draws
+// Workers: as many threads as the processors the process may run on (its affinity mask), at most kMaxRowWorkers,
+// counting the drawing thread itself (it takes bands too). ORVANE_RENDER_THREADS=<n> (read once) limits them; 1 draws
 // everything on the calling thread.
 //
 // After a job a worker waits awake for the next for up to a millisecond (yielding the processor after the first
@@ -54,8 +54,9 @@ int RowWorkers();
 
 // How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 262,144 units
 // of work, where waking the workers would cost more than it saves, else bands of at least 16 rows, up to four
-// a worker (a worker the system leaves waiting on a busy machine then holds back only a small share); past one
-// band a worker, a whole number of bands a worker (down to 8 rows a band for that).
+// a worker (a worker the system leaves waiting on a busy machine then holds back only a small share) for one
+// worker per 131,072 units of work; past one band a worker, a whole number of bands a worker (down to 8 rows a
+// band for that).
 int RowBands(double work, int rows);
 
 // Runs band(0) .. band(count − 1), each once, on the pool's workers and the calling thread; returns when all

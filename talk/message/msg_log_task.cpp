@@ -118,16 +118,6 @@ void CTalkMsgLogTask::_Scroll() { m_Scroll.Set(m_Scroll.GetValue(), m_Position *
 // ---- ITask -------------------------------------------------------------------------------------------------
 
 void CTalkMsgLogTask::Initialize() {
-  const struct {
-    CTextureMulti* picture;
-    const char* file;
-  } pictures[] = {{&m_Backdrop, "sys\\black.bmp"},      {&m_ButtonSheet, "obj\\h000_001.bmp"},
-                  {&m_Separator, "obj\\p000_000.bmp"},  {&m_TrackPicture, "obj\\p000_001.bmp"},
-                  {&m_ThumbPicture, "obj\\p000_002.bmp"}, {&m_ArrowSheet, "obj\\p001_000.bmp"}};
-  for (const auto& p : pictures) {
-    p.picture->Release();
-    p.picture->LoadFromFile(p.file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
-  }
   const CConfigData* config = m_pMediator != nullptr ? m_pMediator->GetConfigData() : nullptr;
   const int effectLevel = config != nullptr ? static_cast<int>(config->GetVolumeFactor(1) * 1000.0f) : 1000;
   m_OverSound.Load("sys\\button01.ogg");
@@ -138,6 +128,24 @@ void CTalkMsgLogTask::Initialize() {
   const float s = _Scale();
   m_ThumbTravelBottom = kThumbTravelBottom * s;
   m_ThumbTravelTop = kThumbTravelTop * s;
+  m_PicturesLoaded = false;  // loaded again when the page next opens
+  m_Scroll.Set(0, 0, 1);
+  m_Scroll.SetStep(1);
+}
+
+void CTalkMsgLogTask::_LoadPictures() {
+  if (m_PicturesLoaded) return;
+  m_PicturesLoaded = true;
+  const struct {
+    CTextureMulti* picture;
+    const char* file;
+  } pictures[] = {{&m_Backdrop, "sys\\black.bmp"},      {&m_ButtonSheet, "obj\\h000_001.bmp"},
+                  {&m_Separator, "obj\\p000_000.bmp"},  {&m_TrackPicture, "obj\\p000_001.bmp"},
+                  {&m_ThumbPicture, "obj\\p000_002.bmp"}, {&m_ArrowSheet, "obj\\p001_000.bmp"}};
+  for (const auto& p : pictures) {
+    p.picture->Release();
+    p.picture->LoadFromFile(p.file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+  }
   for (int c = 0; c < kArrowCount; ++c) {
     GameBase::CButton& arrow = m_Arrows[static_cast<std::size_t>(c)];
     CreateColumn(arrow, m_ArrowSheet, kArrowSheetCols, kArrowSheetRows, c);
@@ -152,8 +160,6 @@ void CTalkMsgLogTask::Initialize() {
   m_Return.SetEnablePushUp(false);
   _Place(m_Return, kReturnX, kReturnY);
   m_Return.PushUp();
-  m_Scroll.Set(0, 0, 1);
-  m_Scroll.SetStep(1);
 }
 
 // ---- the page ----------------------------------------------------------------------------------------------
@@ -167,6 +173,7 @@ void CTalkMsgLogTask::Open() {
     Close();
     return;
   }
+  _LoadPictures();
   Close();  // a page that is open is built again from the list as it is now
   m_Position = 0;
   m_Open = true;

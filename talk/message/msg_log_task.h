@@ -112,6 +112,9 @@ class CTalkMsgLogTask : public ITalkMsgTaskBase, public Base::Template::mediator
   float GetThumbLength() const { return m_ThumbLength; }
   float GetThumbStep() const { return m_ThumbStep; }
   bool IsDragging() const { return m_Dragging; }
+  // Whether the page's pictures (and the buttons made from them) are loaded: not before the page first opens, as
+  // most talks never open it.
+  bool ArePicturesLoaded() const { return m_PicturesLoaded; }
 
   // ITask.
   void Initialize() override;
@@ -134,6 +137,8 @@ class CTalkMsgLogTask : public ITalkMsgTaskBase, public Base::Template::mediator
   void _PlaceAt(GameBase::CButton& button, int x, int y);
   bool _HasEntry(int index) const { return index >= 0 && index < GetEntryCount(); }
   void _UpdateThumb();
+  // Loads the page's pictures and makes the arrow and return buttons from them (once after Initialize).
+  void _LoadPictures();
 
   std::list<MSG_INFO> m_Log;  // newest first
   int m_Capacity = kDefaultCapacity;
@@ -141,6 +146,7 @@ class CTalkMsgLogTask : public ITalkMsgTaskBase, public Base::Template::mediator
   TalkTextSetup m_TextSetup;
 
   bool m_Open = false;
+  bool m_PicturesLoaded = false;
   int m_Position = 0;
   Base::Math::CQuadraticCounter m_Scroll;
   std::vector<std::unique_ptr<PageEntry>> m_Entries;

@@ -1,6 +1,7 @@
 // The software Direct3D device: object, creation, resources, pools, copies, loss, reset and presenting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <thread>
 
 #include <SDL.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -198,6 +201,48 @@ TEST_F(D3d8Device, TexturesInEveryPoolAndFormat) {
   EXPECT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t), D3DERR_OUTOFVIDEOMEMORY);
   EXPECT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
   t->Release();
+}
+
+// A new texture or surface reads as zeros, but making one does not write its pixels: a picture that is then drawn
+// or loaded over whole is written once, not cleared first (memory the allocation has not touched is not resident
+// yet). Its content read before anything is written is still all zeros.
+TEST_F(D3d8Device, NewImagesReadAsZerosWithoutBeingCleared) {
+  const long page = sysconf(_SC_PAGESIZE);
+  auto residentShare = [&](const void* start, std::size_t bytes) {
+    const auto first = reinterpret_cast<std::uintptr_t>(start) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(start) + bytes;
+    std::vector<unsigned char> resident((end - first + page - 1) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(first), end - first, resident.data()), 0);
+    return static_cast<double>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) /
+           static_cast<double>(resident.size());
+  };
+  const struct {
+    const char* name;
+    bool texture;
+    D3DFORMAT format;
+  } cases[] = {{"texture A8R8G8B8", true, D3DFMT_A8R8G8B8},
+               {"texture R5G6B5", true, D3DFMT_R5G6B5},
+               {"image surface A8R8G8B8", false, D3DFMT_A8R8G8B8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture8* t = nullptr;
+    IDirect3DSurface8* s = nullptr;
+    if (c.texture) {
+      ASSERT_EQ(device_->CreateTexture(1024, 1024, 1, 0, c.format, D3DPOOL_MANAGED, &t), D3D_OK);
+      ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+    } else {
+      ASSERT_EQ(device_->CreateImageSurface(1024, 1024, c.format, &s), D3D_OK);
+    }
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const std::size_t bytes = static_cast<std::size_t>(lr.Pitch) * 1024;
+    EXPECT_LT(residentShare(lr.pBits, bytes), 0.5);
+    const auto* p = static_cast<const unsigned char*>(lr.pBits);
+    EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<std::ptrdiff_t>(bytes));
+    EXPECT_EQ(s->UnlockRect(), D3D_OK);
+    s->Release();
+    if (t) t->Release();
+  }
 }
 
 TEST_F(D3d8Device, ReferenceCountsOfSurfacesAndTargets) {

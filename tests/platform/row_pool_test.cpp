@@ -1,14 +1,24 @@
 // The row workers run every band of a job once, whether the job comes while they still wait awake for one (a
-// frame's draws in quick succession) or after they went to sleep, and when two callers use the pool at once.
+// frame's draws in quick succession) or after they went to sleep, and when two callers use the pool at once; there
+// are as many as the processors the process may run on.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/d3d8/row_pool.h"
 
@@ -66,6 +76,80 @@ TEST(RowPool, TwoCallersAtOnceEachRunEveryBandOnce) {
     });
   for (auto& t : callers) t.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+// The workers follow the processors the process may run on (its affinity mask), not every processor of the
+// machine: this program started again on two processors reports two workers.
+TEST(RowPool, WorkersFollowTheProcessorsTheProcessMayUse) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  if (CPU_COUNT(&mine) < 3) GTEST_SKIP() << "fewer than three processors";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &mine)) CPU_SET(cpu, &two), ++taken;
+  char out[] = "/tmp/orvane-row-workers-XXXXXX";
+  const int fd = mkstemp(out);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  // The child's environment: this one without a limit of its own on the workers, and where to write.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ORVANE_RENDER_THREADS=", 22) != 0) environment.emplace_back(*e);
+  environment.push_back(std::string("ORVANE_ROW_WORKERS_OUT=") + out);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char exe[] = "/proc/self/exe", filter[] = "--gtest_filter=RowPool.ReportsItsWorkers";
+  char* argv[] = {exe, filter, nullptr};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (sched_setaffinity(0, sizeof two, &two) == 0) execve(exe, argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  int workers = 0;
+  std::ifstream(out) >> workers;
+  std::remove(out);
+  EXPECT_EQ(workers, 2);
+}
+
+// The child of the test above: writes its number of workers where it is told (skipped when run on its own).
+TEST(RowPool, ReportsItsWorkers) {
+  const char* out = std::getenv("ORVANE_ROW_WORKERS_OUT");
+  if (!out) GTEST_SKIP() << "run by WorkersFollowTheProcessorsTheProcessMayUse";
+  std::ofstream(out) << platform::d3d8::RowWorkers() << "\n";
+}
+
+}  // namespace
+
+namespace {
+
+// A draw of moderate work is split for fewer workers than the pool has, the rest staying asleep; a large one for
+// every worker; one below the banding threshold stays whole on the calling thread.
+TEST(RowPool, ModerateWorkTakesFewerWorkers) {
+  using platform::d3d8::RowBands;
+  const int workers = platform::d3d8::RowWorkers();
+  if (workers < 4) GTEST_SKIP() << "fewer than four row workers";
+  constexpr double kUnit = 1 << 17;
+  EXPECT_EQ(RowBands(kUnit, 720), 1);
+  const struct {
+    double work;
+    int mostWorkers;
+  } cases[] = {{2 * kUnit, 2}, {3 * kUnit, 3}, {1e9, workers}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.work);
+    const int bands = RowBands(c.work, 720);
+    EXPECT_GT(bands, 1);
+    EXPECT_LE(bands, c.mostWorkers * 4);
+    if (c.mostWorkers == workers) {
+      EXPECT_EQ(bands, workers * 4);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "message_window_fixture.h"
+#include "platform/d3d8/testing.h"
 
 namespace {
 
@@ -70,6 +71,25 @@ class MsgLogTaskTest : public orvane_test::talk::MessageWindowBench {
 
   std::unique_ptr<CTalkMsgLogTask> log;
 };
+
+// The page's pictures are loaded when it first opens, not with the talk (most talks never open it), and again after
+// the next Initialize: a backlog made and initialised holds no texture until then.
+TEST_F(MsgLogTaskTest, PicturesAreLoadedWhenThePageFirstOpens) {
+  log.reset();
+  const std::uint64_t before = platform::d3d8::testing::LiveResourceBytes();
+  Make();
+  EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), before);
+  EXPECT_FALSE(log->ArePicturesLoaded());
+  Push(3);
+  log->Open();
+  EXPECT_TRUE(log->ArePicturesLoaded());
+  EXPECT_GT(platform::d3d8::testing::LiveResourceBytes(), before);
+  log->Close();
+  log->Initialize();
+  EXPECT_FALSE(log->ArePicturesLoaded());
+  log->Open();
+  EXPECT_TRUE(log->ArePicturesLoaded());
+}
 
 TEST_F(MsgLogTaskTest, ListKeepsTheNewestUpToItsCapacity) {
   for (int i = 0; i < 61; ++i) log->PushLog(Message(i));
