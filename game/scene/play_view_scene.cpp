@@ -1,13 +1,9 @@
 #include "game/scene/play_view_scene.h"
 
 #include "base/debug/debug_print.h"
-#include "base/math/matrix.h"
-#include "base/math/random.h"
 #include "game/scene/cg_view_scene.h"
-#include "game/scene/gallery_grid.h"
 #include "game/scene/menu_layout.h"
 #include "game/widget/widget_picture.h"
-#include "platform/win32/kernel.h"
 #include "talk/data/game_data.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
@@ -16,11 +12,9 @@
 #include <string>
 
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
-namespace Math = VaduZiriZOV4er::Base::Math;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using VaduZiriZOV4er::DebugPrintAlways;
 using VaduZiriZOV4er::GameBase::CButton;
-using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 
 using namespace WidgetLook;
 
@@ -30,7 +24,6 @@ constexpr const char* kMusicFile = "bgm\\bgm11.ogg";
 constexpr int kMusicLevel = 500, kMusicFadeMs = 500;
 constexpr int kCallFrames = 30;
 constexpr int kNoPick = -1, kPickRaised = 100;
-constexpr int kFigureOut = 800, kCategoryDistance = 720, kPageDistance = 1280;
 constexpr int kLabelCell = 3;
 
 static_assert(CPlayViewScene::kCategoryCount == GalleryGrid::kPageCount, "a figure for each category");
@@ -44,9 +37,6 @@ constexpr const char* kPageNames[CPlayViewScene::kPageCount] = {
 constexpr const char* kEntryNames[CPlayViewScene::kSlotCount] = {
     "PLAY_ENTRY0", "PLAY_ENTRY1", "PLAY_ENTRY2", "PLAY_ENTRY3", "PLAY_ENTRY4",
     "PLAY_ENTRY5", "PLAY_ENTRY6", "PLAY_ENTRY7", "PLAY_ENTRY8"};
-
-int SlotX(int k) { return CPlayViewScene::kFrameX + CPlayViewScene::kSlotPitchX * (k % 3); }
-int SlotY(int k) { return CPlayViewScene::kFrameY + CPlayViewScene::kSlotPitchY * (k / 3); }
 }  // namespace
 
 // ---- the application's side of a replay ---------------------------------------------------------------------
@@ -85,7 +75,10 @@ bool CAppReplayHost::IsScriptRead(const std::string& file) {
 
 // ---- the scene --------------------------------------------------------------------------------------------
 
-CPlayViewScene::CPlayViewScene(CApp* app) : IGameTask(app), m_Widgets(app), m_Menu(app), m_Replay(app) {}
+CPlayViewScene::CPlayViewScene(CApp* app)
+    : CGalleryGridScene(app, Look{kOwner, CMenuBar::kPlayView, kLabelCell, kSlideSteps, kSlotDelay, kLockedColour,
+                                  kTabNames, kPageNames, kEntryNames}),
+      m_Menu(app), m_Replay(app) {}
 
 CPlayViewScene::~CPlayViewScene() {
   if (m_Initialized) {
@@ -94,8 +87,6 @@ CPlayViewScene::~CPlayViewScene() {
     replay->SetReplayWanted(false);
     _Menu()->SetGlobal(kReplayRunGlobal, 0);
   }
-  m_pConfirm.reset();
-  _ReleaseSlideArrays();
 }
 
 void CPlayViewScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu, IReplayHost* replay) {
@@ -104,120 +95,42 @@ void CPlayViewScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu, IReplayHost
   m_Replay.Set(replay);
 }
 
-float CPlayViewScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
-
-void CPlayViewScene::_HitRect(CButton& button) { MenuLayout::SetHitRect(button, _Scale()); }
-
-void CPlayViewScene::_HitRects() {
-  for (CButton& b : m_Tabs) _HitRect(b);
-  for (CButton& b : m_Pages) _HitRect(b);
-  for (CButton& b : m_Entries) _HitRect(b);
-}
-
 void CPlayViewScene::Initialize() {
-  IWidgetHost* widgets = _Widgets();
   IMenuHost* menu = _Menu();
   // 1.
-  const float s = _Scale();
   m_MusicOnEntry = menu->Music().IsPlay();
-  // 2. The yes/no window and the menu bar with the replay item pushed.
-  SetUpMenuBar(m_MenuBar, m_pConfirm, GetMediator(), widgets);
-  m_MenuBar.GetItem(CMenuBar::kPlayView).PushDown();
+  // 2.
+  _BuildMenuBar();
   // 3.
   _Replay()->CreateReplayTalk();
   m_Initialized = true;
-  m_Category = 0;
-  m_Page = 0;
+  m_Tab = 0;
+  m_Number = 0;
   // 4.
   m_Catalogue.Read(CPlayViewCatalogue::kFile, menu->GetGlobal(kPackGlobal));
-  // 5.
-  LoadWidgetPicture(m_Background, "obj\\f000_000.bmp", kOwner);
-  LoadWidgetPicture(m_Overlay, "obj\\f000_001.bmp", kOwner);
-  LoadWidgetStrip(m_LabelSheet, m_LabelCells, "obj\\e000_002.bmp", 6, 1, kOwner);
-  m_LowerBand.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) == 1) LoadWidgetPicture(m_LowerBand, "obj\\o000_000.bmp", kOwner);
-  LoadWidgetPicture(m_TabSheet, "obj\\f001_000.bmp", kOwner);
-  LoadWidgetPicture(m_PageSheet, "obj\\e000_004.bmp", kOwner);
-  LoadWidgetPicture(m_FrameSheet, "obj\\f002_001.bmp", kOwner);
-  LoadWidgetPicture(m_LockedImage, "obj\\f002_000.bmp", kOwner);
-  LoadWidgetStrip(m_DigitSheet, m_DigitCells, "obj\\e002_001.bmp", 10, 1, kOwner);
-  ResetWidgets(GetMediator(), widgets, m_TabManager, m_PageManager, m_EntryManager);
-  // 6. The category tabs.
-  for (int i = 0; i < kCategoryCount; ++i) {
-    GalleryGrid::CreateStayingButton(m_Tabs[i], LoadedOrNull(m_TabSheet), kCategoryCount, i);
-    m_Tabs[i].SetPos(LayoutPixels(kTabX, s), LayoutPixels(kTabY + kTabPitch * i, s));
-    m_TabManager.Add(&m_Tabs[i], nullptr, kTabNames[i]);
-  }
-  // 7. The page buttons.
-  for (int i = 0; i < kPageCount; ++i) {
-    GalleryGrid::CreateStayingButton(m_Pages[i], LoadedOrNull(m_PageSheet), kPageCount, i);
-    m_Pages[i].SetPos(LayoutPixels(kPageX + kPagePitch * i, s), LayoutPixels(kPageY, s));
-    m_PageManager.Add(&m_Pages[i], nullptr, kPageNames[i]);
-  }
-  // 8. The entry frames.
-  for (int k = 0; k < kSlotCount; ++k) {
-    GalleryGrid::CreateStayingButton(m_Entries[k], LoadedOrNull(m_FrameSheet), 1, 0);
-    m_Entries[k].SetPos(LayoutPixels(SlotX(k), s), LayoutPixels(SlotY(k), s));
-    m_EntryManager.Add(&m_Entries[k], nullptr, kEntryNames[k]);
-  }
-  _HitRects();
-  // 9.
-  for (CButtonManager* manager : {&m_TabManager, &m_PageManager, &m_EntryManager})
-    manager->m_State = CButtonManager::kActive;
+  // 5-9. The grid and its buttons.
+  _BuildGrid();
   ShiftFirstTab();
   SelectCategory(0);
-  m_SlideActive = false;
-  m_SlidePhase = -1;
-  m_SlideTarget = -1;
-  m_SlideKind = -1;
-  m_SlideSwapPending = false;
-  m_FrameCellView.m_pTexture = LoadedOrNull(m_FrameSheet);
-  m_FrameCellView.m_Cols = 1;
-  m_FrameCellView.m_Rows = kLookRows;
-  widgets->SetSetting(Setting::kReplayGalleryEntry, kNoPick);
 }
 
 void CPlayViewScene::SelectCategory(int category) {
-  m_Category = std::clamp(category, 0, kCategoryCount - 1);
-  for (int i = 0; i < kCategoryCount; ++i) {
-    if (m_Tabs[i].IsDisable()) continue;
-    if (i == m_Category)
-      m_Tabs[i].PushDown();
-    else
-      m_Tabs[i].PushUp();
-  }
-  LoadWidgetPicture(m_Figure, GalleryGrid::kFigures[m_Category].figure, kOwner);
-  LoadWidgetPicture(m_FigureShadow, GalleryGrid::kFigures[m_Category].shadow, kOwner);
-  LoadWidgetStrip(m_TitleSheet, m_TitleCells, "obj\\f001_001.bmp", kCategoryCount, 1, kOwner);
-  m_CategoryCounter.Set(0, 0, 0);
+  _ShowTab(category);
   SelectPage(0);
 }
 
 void CPlayViewScene::SelectPage(int page) {
   const float s = _Scale();
-  m_Page = std::clamp(page, 0, kPageCount - 1);
-  const int n = static_cast<int>(m_Catalogue.GetList(m_Category).size());
+  const int n = static_cast<int>(m_Catalogue.GetList(m_Tab).size());
   // 1.
-  for (int i = 0; i < kPageCount; ++i) {
-    CButton& b = m_Pages[i];
-    if (n - kSlotCount * i < 1) {
-      b.Disable();
-      b.SetPos(kAway, kAway);
-      continue;
-    }
-    if (i == m_Page)
-      b.PushDown();
-    else
-      b.PushUp();
-    b.SetPos(LayoutPixels(kPageX + kPagePitch * i, s), LayoutPixels(kPageY, s));
-  }
+  _PlaceNumbers(page, (n + kSlotCount - 1) / kSlotCount);
   // 2.
   IReplayHost* replay = _Replay();
   for (int k = 0; k < kSlotCount; ++k) {
-    CButton& frame = m_Entries[k];
+    CButton& frame = m_Frames[k];
     m_Thumbs[k].Release();
-    m_Unlocked[k] = 0;
-    const PlayViewEntry* entry = m_Catalogue.GetEntry(m_Category, k + kSlotCount * m_Page);
+    m_SlotShown[k] = false;
+    const PlayViewEntry* entry = m_Catalogue.GetEntry(m_Tab, k + kSlotCount * m_Number);
     if (entry == nullptr) {
       frame.Disable();
       frame.SetPos(kAway, kAway);
@@ -225,12 +138,12 @@ void CPlayViewScene::SelectPage(int page) {
     }
     for (const std::string& script : entry->unlockScripts) {
       if (!script.empty() && replay->IsScriptRead(script)) {
-        m_Unlocked[k] = 1;
+        m_SlotShown[k] = true;
         break;
       }
     }
-    frame.SetPos(LayoutPixels(SlotX(k), s), LayoutPixels(SlotY(k), s));
-    if (m_Unlocked[k] != 0) {
+    frame.SetPos(LayoutPixels(_SlotX(k), s), LayoutPixels(_SlotY(k), s));
+    if (m_SlotShown[k]) {
       // A thumbnail that cannot be loaded draws nothing; the entry still starts its replay.
       LoadGalleryPicture(m_Thumbs[k], entry->thumbnail, kOwner, &m_FailedPictures);
       frame.PushUp();
@@ -249,92 +162,15 @@ void CPlayViewScene::ShiftFirstTab() {
 
 void CPlayViewScene::ShiftCategoryTab(int index) {
   if (index < 0 || index >= kCategoryCount) return;
-  const int out = LayoutPixels(kTabOut, _Scale());
-  const POINT t = m_Tabs[index].GetPos();
-  m_Tabs[index].SetPos(t.x + out, t.y);
-  const POINT c = m_Tabs[m_Category].GetPos();
-  m_Tabs[m_Category].SetPos(c.x - out, c.y);
+  _ShiftTab(index);
   _HitRects();
 }
 
-void CPlayViewScene::_ReleaseSlideArrays() {
-  m_SlideStarted.reset();
-  m_SlideCounters.reset();
-  m_SlideOrder.reset();
-}
-
-void CPlayViewScene::BeginSlide(int index, int kind) {
-  // 1.
-  m_SlideKind = kind;
-  m_SlideTarget = index;
-  m_SlidePhase = 0;
-  m_SlideActive = true;
-  m_SlideSwapPending = false;
-  m_SlideCount = kSlotCount;
-  const int distance = kind == 0 ? kCategoryDistance : kPageDistance;
-  m_SlideDir = (kind == 0 ? m_Category : m_Page) >= index ? 1 : -1;
-  if (kind == 0) m_CategoryCounter.Set(0, kFigureOut, kFigureSteps);
-  // 2.
-  m_SlideOrder = std::make_unique<std::int32_t[]>(kSlotCount);
-  m_SlideStarted = std::make_unique<std::uint8_t[]>(kSlotCount);
-  m_SlideCounters = std::make_unique<Math::CQuadraticCounter[]>(kSlotCount);
-  for (int i = 0; i < kSlotCount; ++i) {
-    m_SlideOrder[i] = i;
-    m_SlideStarted[i] = 0;
-    m_SlideCounters[i].Set(0, distance * m_SlideDir, kSlideSteps);
-  }
-  // 3.
-  Math::CRandom random;
-  random.SetSeed(m_SeedSet ? m_Seed : static_cast<std::uint32_t>(timeGetTime()));
-  for (int i = 0; i < kSlotCount; ++i) std::swap(m_SlideOrder[i], m_SlideOrder[random.GenRand() % kSlotCount]);
-  m_SlideStarted[0] = 1;
-}
-
-bool CPlayViewScene::UpdateSlide() {
-  if (!m_SlideActive || !m_SlideCounters) return false;
-  if (m_SlideKind == 0) m_CategoryCounter.Next();
-  for (int i = 0; i < m_SlideCount; ++i) {
-    if (m_SlideStarted[i] == 0) continue;
-    Math::CQuadraticCounter& counter = m_SlideCounters[m_SlideOrder[i]];
-    counter.Next();
-    if (counter.GetStep() == kSlotDelay && i < m_SlideCount - 1) m_SlideStarted[i + 1] = 1;
-  }
-  const bool lastEnded = m_SlideCounters[m_SlideOrder[kSlotCount - 1]].IsEnd();
-  if (m_SlidePhase == 0) {
-    if (lastEnded) m_SlideSwapPending = true;
-  } else if (m_SlidePhase == 10 && lastEnded) {
-    m_SlidePhase = -1;
-    m_SlideTarget = -1;
-    m_SlideActive = false;
-    m_SlideKind = -1;
-    _ReleaseSlideArrays();
-    m_CategoryCounter.Set(0, 0, 0);
-    return false;
-  }
-  return true;
-}
-
-void CPlayViewScene::SwapSlide() {
-  if (!m_SlideSwapPending || !m_SlideCounters) return;
-  int distance = kPageDistance;
-  if (m_SlideKind == 0) {
-    SelectCategory(m_SlideTarget);
-    m_CategoryCounter.Set(kFigureOut, 0, -kFigureSteps);
-    distance = kCategoryDistance;
-  } else {
-    SelectPage(m_SlideTarget);
-  }
-  for (int i = 0; i < kSlotCount; ++i) {
-    m_SlideStarted[i] = 0;
-    m_SlideCounters[i].Set(-(distance * m_SlideDir), 0, -kSlideSteps);
-  }
-  m_SlideStarted[0] = 1;
-  m_SlidePhase = 10;
-  m_SlideSwapPending = false;
-}
-
-int CPlayViewScene::GetSlotOffset(int slot) {
-  return m_SlideActive && m_SlideCounters ? m_SlideCounters[slot].GetValue() : 0;
+void CPlayViewScene::_SlideTo(int target, int kind) {
+  if (kind == 0)
+    SelectCategory(target);
+  else
+    SelectPage(target);
 }
 
 void CPlayViewScene::_RestartMusic() {
@@ -358,9 +194,9 @@ void CPlayViewScene::_StartReplay(int slot) {
   IReplayHost* replay = _Replay();
   // 1.
   widgets->PlaySound(IWidgetHost::kDecideSound);
-  const PlayViewEntry* entry = m_Catalogue.GetEntry(m_Category, kSlotCount * m_Page + slot);
+  const PlayViewEntry* entry = m_Catalogue.GetEntry(m_Tab, kSlotCount * m_Number + slot);
   if (entry == nullptr) {
-    m_Entries[slot].PushUp();
+    m_Frames[slot].PushUp();
     return;
   }
   // 2-5. A replay whose way back was not written would end in a missing or stale game.
@@ -368,7 +204,7 @@ void CPlayViewScene::_StartReplay(int slot) {
     widgets->PlaySound(IWidgetHost::kCancelSound);
     DebugPrintAlways("%s: the return state could not be written; the replay of %s (step %d) does not start", kOwner,
                      entry->thumbnail.c_str(), static_cast<int>(entry->step));
-    m_Entries[slot].PushUp();
+    m_Frames[slot].PushUp();
     return;
   }
   // 6.
@@ -379,7 +215,7 @@ void CPlayViewScene::_StartReplay(int slot) {
   // 8.
   widgets->SetSetting(Setting::kReplayGalleryEntry, slot + kPickRaised);
   DebugPrintAlways("%s: the replay of entry %d of category %d starts at step %d", kOwner,
-                             kSlotCount * m_Page + slot, m_Category, static_cast<int>(entry->step));
+                   kSlotCount * m_Number + slot, static_cast<int>(m_Tab), static_cast<int>(entry->step));
 }
 
 void CPlayViewScene::Update() {
@@ -388,31 +224,16 @@ void CPlayViewScene::Update() {
   // 1. Back from a replay: the entry that started it is released.
   const int marker = widgets->GetSetting(Setting::kReplayGalleryEntry);
   if (marker >= 0 && marker < kSlotCount) {
-    DebugPrintAlways("%s: back from the replay of entry %d", kOwner, kSlotCount * m_Page + marker);
-    m_Entries[marker].PushUp();
+    DebugPrintAlways("%s: back from the replay of entry %d", kOwner, kSlotCount * m_Number + marker);
+    m_Frames[marker].PushUp();
     widgets->SetSetting(Setting::kReplayGalleryEntry, kNoPick);
   }
   // 2.
   SwapSlide();
   const bool busy = UpdateSlide();
-  // 3. The menu bar and its yes/no window.
-  const bool changing = widgets->IsSceneChanging();
-  const bool decide = widgets->IsKeyPushDown(CApp::kKeyDecide);
-  const POINT pointer = widgets->GetPointer();
-  if (!changing) {
-    m_MenuBar.Update();
-    m_pConfirm->SetPointer(decide, pointer.x, pointer.y);
-    m_pConfirm->Update();
-  }
-  // 4. The screen's own buttons.
-  const bool open = m_pConfirm->m_State == CConfirmationWindow::kClosed && !widgets->IsSceneChanging() && !busy;
-  for (CButtonManager* manager : {&m_TabManager, &m_PageManager, &m_EntryManager}) {
-    if (open)
-      manager->SetPointer(decide, pointer.x, pointer.y);
-    else
-      manager->SetPointer(false, CButtonManager::kNoPointer, CButtonManager::kNoPointer);
-    manager->Update();
-  }
+  // 3. The menu bar and its yes/no window; 4. the screen's own buttons (a change the menu bar started counts).
+  const FrameInput input = _UpdateMenuBar();
+  _OfferPointer(input, m_pConfirm->m_State == CConfirmationWindow::kClosed && !widgets->IsSceneChanging() && !busy);
   // 5.
   if (widgets->IsSceneChanging()) return;
   // a. Cancel, also during a slide.
@@ -425,94 +246,27 @@ void CPlayViewScene::Update() {
   // b.
   _RestartMusic();
   // c. Categories.
-  for (int j = 0; j < kCategoryCount; ++j) {
-    if (m_Tabs[j].IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
-    if (!m_Tabs[j].IsPushDown()) continue;
+  _ForPushed(m_Tabs, kCategoryCount, [&](int j) {
     widgets->PlaySound(IWidgetHost::kDecideSound);
     ShiftCategoryTab(j);
     BeginSlide(j, 0);
-    m_Tabs[m_Category].PushUp();
-  }
+    m_Tabs[m_Tab].PushUp();
+    return false;
+  });
   // d. Pages.
-  for (int j = 0; j < kPageCount; ++j) {
-    if (m_Pages[j].IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
-    if (!m_Pages[j].IsPushDown()) continue;
+  _ForPushed(m_Numbers, kPageCount, [&](int j) {
     widgets->PlaySound(IWidgetHost::kDecideSound);
     BeginSlide(j, 1);
-    m_Pages[m_Page].PushUp();
-  }
+    m_Numbers[m_Number].PushUp();
+    return false;
+  });
   // e. Entries: the first pushed starts its replay.
-  for (int j = 0; j < kSlotCount; ++j) {
-    if (m_Entries[j].IsIntersectMouseFirst()) widgets->PlaySound(IWidgetHost::kCursorSound);
-    if (!m_Entries[j].IsPushDown()) continue;
+  _ForPushed(m_Frames, kSlotCount, [&](int j) {
     _StartReplay(j);
-    return;
-  }
-}
-
-void CPlayViewScene::_DrawPicture(CTextureMulti& picture, float x, float y, std::uint32_t colour) {
-  MenuLayout::DrawPicture(picture, _Scale(), x, y, colour);
-}
-
-void CPlayViewScene::_DrawCell(const CDivideTexture& cells, int col, int row, float x, float y, std::uint32_t colour) {
-  MenuLayout::DrawCell(cells, col, row, _Scale(), x, y, colour);
+    return true;
+  });
 }
 
 void CPlayViewScene::Draw() {
-  if (!m_Initialized) return;
-  SetDeviceTextureFilter(kLinearFilter, kLinearFilter);
-  const float s = _Scale();
-  Math::Matrix4x4 scale;
-  Math::MatrixScaling(scale, s, s, 1.0f);
-  // 1.
-  _DrawPicture(m_Background, 0, 0, kOpaqueWhite);
-  _DrawPicture(m_Overlay, 0, 0, kOpaqueWhite);
-  // 2-4. The figure, its shadow and the category title (moved right during a category change).
-  const float o = m_SlideActive ? static_cast<float>(m_CategoryCounter.GetValue()) : 0.0f;
-  const bool last = m_Category == kCategoryCount - 1;
-  _DrawPicture(m_FigureShadow, (last ? 594.0f : 692.0f) + o, -42, kOpaqueWhite);
-  _DrawPicture(m_Figure, (last ? 574.0f : 672.0f) + o, -62, kOpaqueWhite);
-  _DrawCell(m_TitleCells, m_Category, 0, 893 + o, 632, kOpaqueWhite);
-  // 5. The slots.
-  for (int k = 0; k < kSlotCount; ++k) {
-    const float offset = static_cast<float>(GetSlotOffset(k));
-    const float dx = m_SlideActive && m_SlideKind == 1 ? offset : 0.0f;
-    const float dy = m_SlideActive && m_SlideKind == 0 ? offset : 0.0f;
-    const float ox = static_cast<float>(kSlotPitchX * (k % 3)) + dx, oy = static_cast<float>(kSlotPitchY * (k / 3)) + dy;
-    const std::uint32_t c = m_Unlocked[k] != 0 ? kOpaqueWhite : kLockedColour;
-    CButton& frame = m_Entries[k];
-    const bool placed = frame.GetPos().y != kAway;
-    if (m_Unlocked[k] != 0)
-      _DrawPicture(m_Thumbs[k], 236 + ox, 204 + oy, c);
-    else if (placed)
-      _DrawPicture(m_LockedImage, static_cast<float>(SlotX(k)) + dx, static_cast<float>(SlotY(k)) + dy, c);
-    if (m_SlideActive) {
-      if (placed)
-        _DrawCell(m_FrameCellView, 0, frame.IsDisable() ? 4 : 0, static_cast<float>(SlotX(k)) + dx,
-                  static_cast<float>(SlotY(k)) + dy, c);
-    } else {
-      frame.DrawMatrix(c, scale);
-    }
-    if (!placed) continue;
-    const int number = std::clamp(kSlotCount * m_Page + k + 1, 0, 99);
-    _DrawCell(m_DigitCells, number / 10, 0, 252 + ox, 202 + oy, c);
-    _DrawCell(m_DigitCells, number % 10, 0, 262 + ox, 202 + oy, c);
-  }
-  // 6.
-  m_TabManager.DrawTransformed(scale, kOpaqueWhite);
-  m_PageManager.DrawTransformed(scale, kOpaqueWhite);
-  m_MenuBar.DrawTransformed(scale);
-  // 7-9.
-  SetDeviceTextureFilter(kLinearFilter, kLinearFilter);
-  _DrawCell(m_LabelCells, kLabelCell, 0, 0, 0, kOpaqueWhite);
-  if (m_LowerBand.IsCreated()) _DrawPicture(m_LowerBand, 0, 720, kOpaqueWhite);
-  if (m_pConfirm) m_pConfirm->Draw();
-  SetDeviceTextureFilter(kPointFilter, kPointFilter);
-}
-
-void CPlayViewScene::OnResetDevice() {
-  m_TabManager.OnResetDevice();
-  m_PageManager.OnResetDevice();
-  m_EntryManager.OnResetDevice();
-  if (m_pConfirm) m_pConfirm->OnResetDevice();
+  if (m_Initialized) _DrawGrid();
 }

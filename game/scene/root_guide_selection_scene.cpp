@@ -157,7 +157,7 @@ void CRootGuideSelectionScene::ComputeFigures(const std::vector<CgViewEntry>& ga
 // ---- the scene ------------------------------------------------------------------------------------------------
 
 CRootGuideSelectionScene::CRootGuideSelectionScene(CApp* app)
-    : IGameTask(app), m_AppWidgets(app), m_AppMenu(app) {}
+    : IGameTask(app), m_Widgets(app), m_Menu(app) {}
 
 CRootGuideSelectionScene::~CRootGuideSelectionScene() {
   if (m_Registered) CChangeWindowManager::GetInstance()->Remove(this);
@@ -168,26 +168,14 @@ CRootGuideSelectionScene::~CRootGuideSelectionScene() {
 }
 
 void CRootGuideSelectionScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu) {
-  m_pWidgets = widgets;
-  m_pMenu = menu;
+  m_Widgets.Set(widgets);
+  m_Menu.Set(menu);
 }
 
 void CRootGuideSelectionScene::SetGuideData(CConfigData* config, CTargetSelect* targets, CGameData* game) {
   m_pConfig = config;
   m_pTargets = targets;
   m_pGame = game;
-}
-
-IWidgetHost* CRootGuideSelectionScene::_Widgets() {
-  if (m_pWidgets != nullptr) return m_pWidgets;
-  m_AppWidgets.SetApp(GetMediator());
-  return &m_AppWidgets;
-}
-
-IMenuHost* CRootGuideSelectionScene::_Menu() {
-  if (m_pMenu != nullptr) return m_pMenu;
-  m_AppMenu.SetApp(GetMediator());
-  return &m_AppMenu;
 }
 
 CConfigData* CRootGuideSelectionScene::_Config() {
@@ -208,7 +196,7 @@ CGameData* CRootGuideSelectionScene::_Game() {
 float CRootGuideSelectionScene::_Scale() { return static_cast<float>(_Widgets()->GetClientWidth()) / 1280.0f; }
 
 void CRootGuideSelectionScene::Initialize() {
-  if (m_pWidgets == nullptr && !m_Registered) {
+  if (m_Widgets.Given() == nullptr && !m_Registered) {
     CChangeWindowManager::GetInstance()->Add(this);
     m_Registered = true;
   }

@@ -24,6 +24,7 @@
 #include "game/scene/game_task.h"
 #include "game/scene/menu_host.h"
 #include "game/scene/play_view_entry.h"
+#include "game/scene/scene_hosts.h"
 #include "game/widget/button_manager.h"
 #include "game/widget/confirmation_window.h"
 #include "game/widget/widget_host.h"
@@ -133,8 +134,8 @@ class CRootGuideSelectionScene : public IGameTask, public IChangeWindow {
   using CButton = VaduZiriZOV4er::GameBase::CButton;
   using CDivideTexture = VaduZiriZOV4er::GameBase::CDivideTexture;
 
-  IWidgetHost* _Widgets();
-  IMenuHost* _Menu();
+  IWidgetHost* _Widgets() { return m_Widgets.Get(GetMediator()); }
+  IMenuHost* _Menu() { return m_Menu.Get(GetMediator()); }
   VaduZiriZOV4er::GameLibrary::CConfigData* _Config();
   CTargetSelect* _Targets();
   VaduZiriZOV4er::GameLibrary::CGameData* _Game();
@@ -154,10 +155,8 @@ class CRootGuideSelectionScene : public IGameTask, public IChangeWindow {
                 std::int32_t sceneTotal, std::int32_t sceneSeen, float row1, float row2, float row3, float dx);
   void _DrawPanel(float dx);
 
-  CAppWidgetHost m_AppWidgets;
-  CAppMenuHost m_AppMenu;
-  IWidgetHost* m_pWidgets = nullptr;
-  IMenuHost* m_pMenu = nullptr;
+  CWidgetSceneHost m_Widgets;
+  CMenuSceneHost m_Menu;
   VaduZiriZOV4er::GameLibrary::CConfigData* m_pConfig = nullptr;
   CTargetSelect* m_pTargets = nullptr;
   VaduZiriZOV4er::GameLibrary::CGameData* m_pGame = nullptr;

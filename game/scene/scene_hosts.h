@@ -2,6 +2,20 @@
 // is either one a test or benchmark gave it or the application's own over the screen's application object; a
 // screen over the application's widgets takes a place in the window-change list for its life; the menu bar and
 // its yes/no window are wired over the screen's widget host. Game thread only.
+//
+// How a scene reaches the game (host interfaces or CApp):
+// - A scene that tests and benchmarks run without a whole application (logo, start-up, title, the selection
+//   screens, settings, save and load, the two galleries and the picture viewer, the music room) asks through host
+//   interfaces for everything a test stands in for: IWidgetHost (input, sounds, scene calls, the settings
+//   integers, the window size), IMenuHost (menu music, globals, volumes) and its own (IConfigHost, IDataHost,
+//   ISoundRoomHost, IReplayHost). Records it reads and marks (the settings record, the gallery position, the
+//   guide's targets and game data) are handed to it beside the hosts (SetHosts, SetGuideData). Each host's
+//   application side (the CApp...Host classes, through CSceneHost) and each record's fallback to the
+//   application's member are the only places such a scene touches CApp; otherwise it passes its CApp on only as
+//   the mediator of its widgets and windows, and uses CApp's constants (keys, scene ids).
+// - Scenes that run only inside the application use CApp directly (GetMediator()): the story (game/story), the
+//   boot, jump and stand-in scenes, the scene factory. No test stands in for what they ask of it; one that comes
+//   to need a stand-in moves to the host interfaces above.
 #pragma once
 
 #include "game/app/change_window.h"

@@ -18,11 +18,6 @@ namespace {
 
 namespace Setting = GameLibrary::Setting;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr int kMenuButtonKind = 3;
-constexpr int kReturnButtonKind = 4;
-constexpr int kCategoryButtonKind = 3;
-constexpr int kPageButtonKind = 0;
-constexpr int kFirstCategoryButton = CMenuPages::kFirstCategoryButton;
 constexpr int kPhaseCellLimit = CConfigNumber::kImageCount;
 
 // The digit sets: section, cell lines (-1: up to "##", after the places) and places.
@@ -34,42 +29,20 @@ struct DigitSection {
 constexpr DigitSection kDigitSections[CExecuteDataScene::kDigitSetCount] = {
     {"#number_data_no", 10, 3}, {"#number_date", 13, 11}, {"#number_time", 13, 9}, {"#number_phase", -1, 1}};
 
-struct Sections {
-  enum Type { kFrame, kBackground, kObject, kPageObject, kDigits, kButton };
-  std::vector<std::string> names;
-  std::vector<std::pair<Type, int>> targets;
+// The layout's sections of the data screen's own: the grid, the backdrop and the digit sets.
+enum Section { kFrame, kBackground, kDigits };
 
-  Sections() {
-    Add("#frame", kFrame, 0);
-    Add("#data_bg", kBackground, 0);
-    Add("#object", kObject, 0);
-    Add("#page_show_object", kPageObject, 0);
-    for (int set = 0; set < CExecuteDataScene::kDigitSetCount; ++set) Add(kDigitSections[set].name, kDigits, set);
-    for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) Add(CMenuScreen::kMenuSections[id], kButton, id);
-    Add("#button_init", kButton, CExecuteDataScene::kSaveButton);
-    Add("#button_return", kButton, CExecuteDataScene::kReturnButton);
-    for (int i = 0; i < CExecuteDataScene::kPageCount; ++i) {
-      const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
-      Add("#button_category_page" + number, kButton, kFirstCategoryButton + i);
-      Add("#button_sub_page" + number, kButton, CExecuteDataScene::kFirstSubPageButton + i);
+const CMenuPageLayout& Layout() {
+  static const CMenuPageLayout layout = [] {
+    CMenuPageLayout sections(CExecuteDataScene::kSaveButton, CExecuteDataScene::kReturnButton);
+    sections.Add("#frame", kFrame, 0);
+    sections.Add("#data_bg", kBackground, 0);
+    for (int set = 0; set < CExecuteDataScene::kDigitSetCount; ++set) {
+      sections.Add(kDigitSections[set].name, kDigits, set);
     }
-  }
-  void Add(std::string name, Type type, int index) {
-    names.push_back(std::move(name));
-    targets.emplace_back(type, index);
-  }
-};
-
-const Sections& LayoutSections() {
-  static const Sections sections;
-  return sections;
-}
-
-int ButtonKind(int id) {
-  if (id < CMenuScreen::kMenuButtonCount) return kMenuButtonKind;
-  if (id == CExecuteDataScene::kReturnButton) return kReturnButtonKind;
-  if (id < CExecuteDataScene::kFirstSubPageButton) return kCategoryButtonKind;
-  return kPageButtonKind;
+    return sections;
+  }();
+  return layout;
 }
 
 std::string SaveFolder() { return Base::RemoveDoubleBackslash(Base::AppFrame::GetUserDataDirectory() + "\\save"); }
@@ -105,30 +78,19 @@ void CExecuteDataScene::Initialize() {
 }
 
 void CExecuteDataScene::_ReadLayout() {
-  CMenuLayoutReader reader("CExecuteDataScene", m_LayoutFile, CMenuLayoutReader::Match::kWhole);
-  if (!reader.Open()) return;
-  GameBase::CTexturePool* pool = &GetMediator()->GetTexturePool();
-  const Sections& sections = LayoutSections();
-  const std::vector<std::string_view> names(sections.names.begin(), sections.names.end());
-  for (int found = reader.NextSection(names); found >= 0; found = reader.NextSection(names)) {
-    const auto [type, index] = sections.targets[static_cast<std::size_t>(found)];
-    switch (type) {
-      case Sections::kFrame:
-        m_Grid.ReadSize(reader);
-        m_Grid.ReadFrameSection(reader, false);
-        break;
-      case Sections::kBackground: _ReadBackground(reader); break;
-      case Sections::kObject:
-        if (auto object = LoadMenuObject(reader, pool)) m_Menu.Objects().push_back(std::move(object));
-        break;
-      case Sections::kPageObject: m_Pages.ReadPageObject(reader, pool); break;
-      case Sections::kDigits: _ReadDigits(reader, index); break;
-      case Sections::kButton:
-        LoadMenuButton(reader, m_Menu.Button(index), ButtonKind(index), m_Menu.Captions(), index);
-        break;
-    }
-    reader.SkipRest();
-  }
+  const CMenuPageLayout& layout = Layout();
+  layout.Read("CExecuteDataScene", m_LayoutFile, m_Menu, m_Pages, &GetMediator()->GetTexturePool(),
+              [&](int id) { return layout.ButtonKind(id); },
+              [&](CMenuLayoutReader& reader, int type, int index) {
+                switch (type) {
+                  case kFrame:
+                    m_Grid.ReadSize(reader);
+                    m_Grid.ReadFrameSection(reader, false);
+                    break;
+                  case kBackground: _ReadBackground(reader); break;
+                  default: _ReadDigits(reader, index); break;
+                }
+              });
 }
 
 void CExecuteDataScene::_ReadBackground(CMenuLayoutReader& reader) {

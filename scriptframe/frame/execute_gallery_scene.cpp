@@ -13,49 +13,20 @@ namespace {
 
 namespace Setting = GameLibrary::Setting;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr int kMenuButtonKind = 3;
-constexpr int kReturnButtonKind = 4;
-constexpr int kCategoryButtonKind = 3;
-constexpr int kSubPageButtonKind = 0;
 constexpr int kViewerTransition = 1;
 constexpr int kViewerFrames = 20;
 
-// The layout's sections: the grid's two, the decorations, and the buttons with their slots.
-struct Sections {
-  enum Type { kSize, kFrame, kObject, kPageObject, kButton };
-  std::vector<std::string> names;
-  std::vector<std::pair<Type, int>> targets;
+// The layout's sections of the galleries' own: the grid's two.
+enum Section { kSize, kFrame };
 
-  Sections() {
-    Add("#page_frame_num", kSize, 0);
-    Add("#frame", kFrame, 0);
-    Add("#object", kObject, 0);
-    Add("#page_show_object", kPageObject, 0);
-    for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) Add(CMenuScreen::kMenuSections[id], kButton, id);
-    Add("#button_init", kButton, 0);
-    Add("#button_return", kButton, CExecuteGalleryScene::kReturnButton);
-    for (int i = 0; i < CExecuteGalleryScene::kPageCount; ++i) {
-      const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
-      Add("#button_category_page" + number, kButton, CExecuteGalleryScene::kFirstCategoryButton + i);
-      Add("#button_sub_page" + number, kButton, CExecuteGalleryScene::kFirstSubPageButton + i);
-    }
-  }
-  void Add(std::string name, Type type, int index) {
-    names.push_back(std::move(name));
-    targets.emplace_back(type, index);
-  }
-};
-
-const Sections& LayoutSections() {
-  static const Sections sections;
-  return sections;
-}
-
-int ButtonKind(int id) {
-  if (id < CMenuScreen::kMenuButtonCount) return kMenuButtonKind;
-  if (id == CExecuteGalleryScene::kReturnButton) return kReturnButtonKind;
-  if (id < CExecuteGalleryScene::kFirstSubPageButton) return kCategoryButtonKind;
-  return kSubPageButtonKind;
+const CMenuPageLayout& Layout() {
+  static const CMenuPageLayout layout = [] {
+    CMenuPageLayout sections(0, CExecuteGalleryScene::kReturnButton);
+    sections.Add("#page_frame_num", kSize, 0);
+    sections.Add("#frame", kFrame, 0);
+    return sections;
+  }();
+  return layout;
 }
 
 }  // namespace
@@ -77,27 +48,16 @@ void CExecuteGalleryScene::Initialize() {
 }
 
 void CExecuteGalleryScene::_ReadLayout() {
-  CMenuLayoutReader reader(m_Owner, m_LayoutFile, CMenuLayoutReader::Match::kWhole);
-  if (!reader.Open()) return;
-  const Sections& sections = LayoutSections();
-  const std::vector<std::string_view> names(sections.names.begin(), sections.names.end());
-  for (int found = reader.NextSection(names); found >= 0; found = reader.NextSection(names)) {
-    const auto [type, index] = sections.targets[static_cast<std::size_t>(found)];
-    switch (type) {
-      case Sections::kSize: m_Grid.ReadSize(reader); break;
-      case Sections::kFrame: m_Grid.ReadFrameSection(reader); break;
-      case Sections::kObject:
-        if (auto object = LoadMenuObject(reader, &GetMediator()->GetTexturePool())) {
-          m_Menu.Objects().push_back(std::move(object));
-        }
-        break;
-      case Sections::kPageObject: m_Pages.ReadPageObject(reader, &GetMediator()->GetTexturePool()); break;
-      case Sections::kButton:
-        LoadMenuButton(reader, m_Menu.Button(index), ButtonKind(index), m_Menu.Captions(), index);
-        break;
-    }
-    reader.SkipRest();
-  }
+  const CMenuPageLayout& layout = Layout();
+  layout.Read(m_Owner, m_LayoutFile, m_Menu, m_Pages, &GetMediator()->GetTexturePool(),
+              [&](int id) { return layout.ButtonKind(id); },
+              [&](CMenuLayoutReader& reader, int type, int) {
+                if (type == kSize) {
+                  m_Grid.ReadSize(reader);
+                } else {
+                  m_Grid.ReadFrameSection(reader);
+                }
+              });
 }
 
 void CExecuteGalleryScene::SetCategoryPage(int page) {
@@ -152,13 +112,7 @@ void CExecuteGalleryScene::Update() {
   m_Menu.UpdateButtons(input, &hovering);
   if (!hovering) m_Menu.Captions().HideAll();
   m_Menu.AnswerBox();  // 10
-  const int category = m_Pages.PushedCategory();  // 11
-  const int subPage = m_Pages.PushedSubPage();
-  if (category >= 0) {
-    SetCategoryPage(category);
-  } else if (subPage >= 0) {
-    SetSubPage(subPage);
-  }
+  TurnPushedPage(m_Pages, *this);  // 11
   for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) m_Menu.MenuAction(id);
   if (m_Menu.Button(kReturnButton).IsPushDown()) {
     frame->ReturnScene(CMenuScreen::kJumpTransition, CMenuScreen::kJumpFrames);

@@ -17,57 +17,35 @@ namespace {
 namespace Setting = GameLibrary::Setting;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr const char* kOwner = "CExecuteSoundViewScene";
-constexpr int kMenuButtonKind = 3;
-constexpr int kReturnButtonKind = 4;
-constexpr int kCategoryButtonKind = 3;
-constexpr int kSubPageButtonKind = 0;
 constexpr int kTrackButtonKind = 0;
 constexpr int kFirstPlayerButton = CExecuteSoundViewScene::kPlayButton;
 constexpr int kLastPlayerButton = CExecuteSoundViewScene::kRepeatButton;
 constexpr int kVolumeScale = 10;  // settings 0-100 to player levels 0-1000
 
-// The layout's sections and what each builds.
-struct Sections {
-  enum Type { kPageSound, kObject, kPageObject, kState, kButton };
-  std::vector<std::string> names;
-  std::vector<std::pair<Type, int>> targets;
+// The layout's sections of the music room's own: the track grid, the player's state pictures and the player's
+// buttons.
+enum Section { kPageSound, kState };
 
-  Sections() {
-    Add("#page_sound", kPageSound, 0);
-    Add("#object", kObject, 0);
-    Add("#page_show_object", kPageObject, 0);
-    Add("#state_play", kState, CExecuteSoundViewScene::kStatePlay);
-    Add("#state_pause", kState, CExecuteSoundViewScene::kStatePause);
-    Add("#state_stop", kState, CExecuteSoundViewScene::kStateStop);
-    for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) Add(CMenuScreen::kMenuSections[id], kButton, id);
-    Add("#button_init", kButton, 0);
-    Add("#button_return", kButton, CExecuteSoundViewScene::kReturnButton);
-    for (int i = 0; i < CMenuPages::kPageCount; ++i) {
-      const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
-      Add("#button_category_page" + number, kButton, CMenuPages::kFirstCategoryButton + i);
-      Add("#button_sub_page" + number, kButton, CMenuPages::kFirstSubPageButton + i);
-    }
+const CMenuPageLayout& Layout() {
+  static const CMenuPageLayout layout = [] {
+    CMenuPageLayout sections(0, CExecuteSoundViewScene::kReturnButton);
+    sections.Add("#page_sound", kPageSound, 0);
+    sections.Add("#state_play", kState, CExecuteSoundViewScene::kStatePlay);
+    sections.Add("#state_pause", kState, CExecuteSoundViewScene::kStatePause);
+    sections.Add("#state_stop", kState, CExecuteSoundViewScene::kStateStop);
     const char* player[] = {"#button_play", "#button_pause", "#button_stop",  "#button_prev",
                             "#button_next", "#button_random", "#button_repeat"};
-    for (int i = 0; i <= kLastPlayerButton - kFirstPlayerButton; ++i) Add(player[i], kButton, kFirstPlayerButton + i);
-  }
-  void Add(std::string name, Type type, int index) {
-    names.push_back(std::move(name));
-    targets.emplace_back(type, index);
-  }
-};
-
-const Sections& LayoutSections() {
-  static const Sections sections;
-  return sections;
+    for (int i = 0; i <= kLastPlayerButton - kFirstPlayerButton; ++i) {
+      sections.AddButton(player[i], kFirstPlayerButton + i);
+    }
+    return sections;
+  }();
+  return layout;
 }
 
 // Play, pause and stop push; previous and next spring back; random and repeat toggle.
 int ButtonKind(int id) {
-  if (id < CMenuScreen::kMenuButtonCount) return kMenuButtonKind;
-  if (id == CExecuteSoundViewScene::kReturnButton) return kReturnButtonKind;
-  if (id < CMenuPages::kFirstSubPageButton) return kCategoryButtonKind;
-  if (id < kFirstPlayerButton) return kSubPageButtonKind;
+  if (id < kFirstPlayerButton) return Layout().ButtonKind(id);
   if (id <= CExecuteSoundViewScene::kStopButton) return 3;
   if (id <= CExecuteSoundViewScene::kNextButton) return 4;
   return 5;
@@ -138,27 +116,14 @@ void CExecuteSoundViewScene::Initialize() {
 }
 
 bool CExecuteSoundViewScene::_ReadLayout() {
-  CMenuLayoutReader reader(kOwner, m_LayoutFile, CMenuLayoutReader::Match::kWhole);
-  if (!reader.Open()) return false;
-  const Sections& sections = LayoutSections();
-  const std::vector<std::string_view> names(sections.names.begin(), sections.names.end());
-  GameBase::CTexturePool* pool = &GetMediator()->GetTexturePool();
-  for (int found = reader.NextSection(names); found >= 0; found = reader.NextSection(names)) {
-    const auto [type, index] = sections.targets[static_cast<std::size_t>(found)];
-    switch (type) {
-      case Sections::kPageSound: _ReadPageSound(reader); break;
-      case Sections::kObject:
-        if (auto object = LoadMenuObject(reader, pool)) m_Menu.Objects().push_back(std::move(object));
-        break;
-      case Sections::kPageObject: m_Pages.ReadPageObject(reader, pool); break;
-      case Sections::kState: _ReadState(reader, index); break;
-      case Sections::kButton:
-        LoadMenuButton(reader, m_Menu.Button(index), ButtonKind(index), m_Menu.Captions(), index);
-        break;
-    }
-    reader.SkipRest();
-  }
-  return true;
+  return Layout().Read(kOwner, m_LayoutFile, m_Menu, m_Pages, &GetMediator()->GetTexturePool(), ButtonKind,
+                       [&](CMenuLayoutReader& reader, int type, int index) {
+                         if (type == kPageSound) {
+                           _ReadPageSound(reader);
+                         } else {
+                           _ReadState(reader, index);
+                         }
+                       });
 }
 
 void CExecuteSoundViewScene::_ReadPageSound(CMenuLayoutReader& reader) {
@@ -480,13 +445,7 @@ void CExecuteSoundViewScene::Update() {
   m_Menu.UpdateButtons(input, &hovering, kFirstPlayerButton, kLastPlayerButton);
   if (!hovering) m_Menu.Captions().HideAll();
   m_Menu.AnswerBox();  // 7
-  const int category = m_Pages.PushedCategory();  // 8
-  const int subPage = m_Pages.PushedSubPage();
-  if (category >= 0) {
-    SetCategoryPage(category);
-  } else if (subPage >= 0) {
-    SetSubPage(subPage);
-  }
+  TurnPushedPage(m_Pages, *this);  // 8
   for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) m_Menu.MenuAction(id);
   if (m_Menu.Button(kReturnButton).IsPushDown()) {
     frame->ReturnScene(CMenuScreen::kJumpTransition, CMenuScreen::kJumpFrames);

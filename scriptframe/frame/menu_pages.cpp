@@ -83,4 +83,52 @@ void CMenuPages::Clear() {
   for (auto& object : m_Objects) object.reset();
 }
 
+// ---- the layout -------------------------------------------------------------------------------------------------
+
+CMenuPageLayout::CMenuPageLayout(int initButton, int returnButton) : m_ReturnButton(returnButton) {
+  Add("#object", kObject, 0);
+  Add("#page_show_object", kPageObject, 0);
+  for (int id = 0; id < CMenuScreen::kMenuButtonCount; ++id) Add(CMenuScreen::kMenuSections[id], kButton, id);
+  Add("#button_init", kButton, initButton);
+  Add("#button_return", kButton, returnButton);
+  for (int i = 0; i < CMenuPages::kPageCount; ++i) {
+    const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+    Add("#button_category_page" + number, kButton, CMenuPages::kFirstCategoryButton + i);
+    Add("#button_sub_page" + number, kButton, CMenuPages::kFirstSubPageButton + i);
+  }
+}
+
+void CMenuPageLayout::Add(std::string name, int type, int index) {
+  m_Names.push_back(std::move(name));
+  m_Targets.emplace_back(type, index);
+}
+
+int CMenuPageLayout::ButtonKind(int id) const {
+  if (id < CMenuScreen::kMenuButtonCount) return kMenuButtonKind;
+  if (id == m_ReturnButton) return kReturnButtonKind;
+  if (id < CMenuPages::kFirstSubPageButton) return kCategoryButtonKind;
+  return kSubPageButtonKind;
+}
+
+bool CMenuPageLayout::Read(const char* owner, const std::string& file, CMenuScreen& menu, CMenuPages& pages,
+                           GameBase::CTexturePool* pool, const std::function<int(int)>& buttonKind,
+                           const std::function<void(CMenuLayoutReader&, int, int)>& readOwn) const {
+  CMenuLayoutReader reader(owner, file, CMenuLayoutReader::Match::kWhole);
+  if (!reader.Open()) return false;
+  const std::vector<std::string_view> names(m_Names.begin(), m_Names.end());
+  for (int found = reader.NextSection(names); found >= 0; found = reader.NextSection(names)) {
+    const auto [type, index] = m_Targets[static_cast<std::size_t>(found)];
+    switch (type) {
+      case kObject:
+        if (auto object = LoadMenuObject(reader, pool)) menu.Objects().push_back(std::move(object));
+        break;
+      case kPageObject: pages.ReadPageObject(reader, pool); break;
+      case kButton: LoadMenuButton(reader, menu.Button(index), buttonKind(index), menu.Captions(), index); break;
+      default: readOwn(reader, type, index); break;
+    }
+    reader.SkipRest();
+  }
+  return true;
+}
+
 }  // namespace VaduZiriZOV4er::GameFrameWithScript
