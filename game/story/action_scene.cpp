@@ -664,9 +664,11 @@ void CGameSelectionScene_Action::DrawActionMap() {
       if (!m_CandidateEvent.empty() && e.script == m_CandidateEvent) canvas.Cell(m_pTiles, 3, 1, 2, 0, x, y, &clip);
     }
   }
-  Math::Matrix4x4 identity;
-  Math::MatrixIdentity(identity);
-  m_CandidateManager.DrawTransformed(identity, kOpaqueWhite);
+  // The buttons stand at their screen places; the screen's scale sizes their pictures as their click
+  // rectangles are sized (the side menu bar takes it the same way).
+  Math::Matrix4x4 scale;
+  Math::MatrixScaling(scale, s, s, 1.0f);
+  m_CandidateManager.DrawTransformed(scale, kOpaqueWhite);
   if (m_RouteGuide) {
     if (m_RouteGuideMark >= 0 && m_RouteGuideMark < kCandidates && m_Mark.IsCreated()) {
       const int d = m_RouteGuideMark == kCandidates - 1 ? 10 : 20;
@@ -674,11 +676,8 @@ void CGameSelectionScene_Action::DrawActionMap() {
                      static_cast<float>(kCandidateY[m_RouteGuideMark] - d));
     }
     if (m_RoutePlate.IsCreated()) canvas.Picture(&m_RoutePlate, 0, 133);
-    m_RouteManager.DrawTransformed(identity, kOpaqueWhite);
+    m_RouteManager.DrawTransformed(scale, kOpaqueWhite);
   }
-  // The bar takes the screen's scale from its caller, as a screen's button managers do.
-  Math::Matrix4x4 scale;
-  Math::MatrixScaling(scale, s, s, 1.0f);
   m_MenuBar.DrawTransformed(scale);
   if (m_Corner.IsCreated()) {
     const SIZE size = m_Corner.GetSize();
