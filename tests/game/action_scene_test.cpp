@@ -442,7 +442,11 @@ TEST_F(ActionMap, TheButtonsAreDrawnWhereTheyTakeTheirClicksAtEightHundred) {
     return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
            std::abs(a.bottom - b.bottom) <= 1;
   };
-  EXPECT_EXIT(Run({StartMap(kStrings, [](CApp& app) { app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 2; }), Frames(2),
+  EXPECT_EXIT(Run({StartMap(kStrings,
+                            [](CApp& app) {
+                              app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 2;
+                              app.m_Config.SetGlobal(GI_CONTENT_PACKS, 4);
+                            }), Frames(2),
                    Check([](CApp& app) {
                      Map* map = Current(app);
                      STORY_CHECK(map->HasRouteGuide());

@@ -590,8 +590,8 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
 TEST_F(TalkScene, DrawnAtEightHundredWithItsChoiceUnderTheMessageAndNeitherWhileYesIsHeld) {
   Prepare(Messages(), [](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kWindowType, 12); });
   WriteBmp(root_ / "start" / "obj" / "opt.bmp", 100, 90, kRed);
-  // The option at (40, 300), left of where the question's frame will be.
-  static constexpr int kOptionLeft = 40, kOptionTop = 300;
+  // The option at (40, 200): left of where the question's frame will be, above the message window.
+  static constexpr int kOptionLeft = 40, kOptionTop = 200;
   static constexpr int kOptionX = kOptionLeft + 50, kOptionY = kOptionTop + 15;
   // The frame drawn, and drawn again with the window hidden by the player.
   struct Pair {

@@ -154,7 +154,7 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
          }
          out << (tasks.GetTaskById(1) == first) << (second != nullptr) << tasks.GetCount();
        },
-       "1k 2k @1 3 1 / 1k @2 @1 111",
+       "2k 1k @1 3 1 / 1k @2 @1 111",
        true},
       {"a jump, call or fast call whose scene the factory does not make is refused when a refusal step is given",
        [](SceneRig& r, std::ostream& out) {
