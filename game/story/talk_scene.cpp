@@ -22,6 +22,7 @@
 #include "talk/message/msg_win_task.h"
 #include "talk/record/setting_index.h"
 #include "talk/script/cg_image_manager_interface.h"
+#include "talk/selection/selection_manager.h"
 #include "talk/sound/talk_sound_manager.h"
 
 #include <utility>
@@ -169,6 +170,7 @@ void CGameTalkScene::Update() {
   const bool storyChanging = _LockInputWhileChanging();
   if (m_PlayView) _Disable({Button::kButtonSave, Button::kButtonLoad, Button::kButtonBackSelection,
                             Button::kButtonNextSelection, Button::kButtonConfig, Button::kButtonTitle});
+  if (storyChanging || confirm.m_State != CConfirmationWindow::kClosed) talk->BlockInputThisFrame();
   const bool decide = app->m_VirtualKey.IsPushDown(CApp::kKeyDecide);
   POINT pointer{kNoPointer, kNoPointer};
   if (app->m_Mouse.IsValid()) app->m_Mouse.GetPos(&pointer);
@@ -403,8 +405,20 @@ void CGameTalkScene::Draw() {
   if (m_Leaving || app == nullptr) return;
   GameBase::SetDeviceTextureFilter(WidgetLook::kLinearFilter, WidgetLook::kLinearFilter);
   // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
-  if (talk != nullptr) talk->Draw();
-  else app->m_DrawFrame.Clear(kOpaqueBlack);
+  if (talk == nullptr) {
+    app->m_DrawFrame.Clear(kOpaqueBlack);
+  } else if (m_PlayView) {
+    talk->Draw();
+  } else {
+    // The pictures, the window's base, then the talk's own choices and the message, unless the window is hidden
+    // or the talk was left alone under this frame's input block (yes held on a question).
+    talk->GetCgImageManager()->Draw();
+    talk->GetMessageManager()->GetWinTask().DrawSquare();
+    if (talk->IsMessageLayerVisible() && !talk->IsInputBlocked()) {
+      talk->GetSelectionManager()->Draw();
+      talk->GetMessageManager()->Draw();
+    }
+  }
   const float s = _Scale();
   Base::Math::Matrix4x4 identity;
   Base::Math::MatrixIdentity(identity);

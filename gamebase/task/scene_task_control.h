@@ -8,9 +8,19 @@
 // history holds the scenes below the current one, newest first; a scene left by a fast call stays alive in the
 // inner container, suspended, and is marked kept.
 //
+// A scene's task has its scene id while it runs. Two scenes of one id may be alive at once (one script scene
+// fast-calling another, or a kept scene whose id is called again further up): the one that is left or kept makes
+// way by taking a free task id, recorded in its history entry, and takes its scene id back when it is returned to.
+//
+// A jump, call or fast call posted with a refusal step is refused when its scene cannot be made (the factory
+// makes none): the current scene and the history stay as they are and the step runs instead (its owner logs the
+// refusal and puts its own records back). Without one such a command is carried out all the same: the id becomes
+// current and nothing is drawn.
+//
 // Game thread only; no lock.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -27,11 +37,14 @@ struct SceneTaskCommand {
   std::vector<int> sceneIds;
   int transKind = 0;
   int transFrames = 0;
+  // Runs in place of a jump, call or fast call whose scene cannot be made.
+  std::function<void()> onRefused;
 };
 
 struct SceneHistoryEntry {
   int sceneId = 0;
   bool kept = false;  // left with a fast call: the scene's task still exists, suspended
+  int taskId = 0;     // while kept: the id of that task, the scene id unless it made way for a scene of its id
 };
 
 class CSceneTaskControl : public ITask {
@@ -59,10 +72,10 @@ class CSceneTaskControl : public ITask {
   virtual void StopMotionBlur();
   virtual bool IsMotionBlur();
 
-  // Posting: nothing takes effect before the next Update.
-  void JumpScene(int sceneId);
-  void CallScene(int sceneId);
-  void CallFastScene(int sceneId);
+  // Posting: nothing takes effect before the next Update. With onRefused the command may be refused (above).
+  void JumpScene(int sceneId, std::function<void()> onRefused = nullptr);
+  void CallScene(int sceneId, std::function<void()> onRefused = nullptr);
+  void CallFastScene(int sceneId, std::function<void()> onRefused = nullptr);
   void ReturnScene();
   // Queues the transition and marks a command pending at once. True.
   bool SetTransition(int kind, int frames);
@@ -84,7 +97,14 @@ class CSceneTaskControl : public ITask {
 
  private:
   void _Apply(const SceneTaskCommand& command);
-  void _Start(int sceneId);
+  // A jump, call or fast call.
+  void _Change(const SceneTaskCommand& command);
+  void _Return();
+  // A scene kept below that holds the id gives it up for a free one; that history entry (its new task id in it)
+  // or null.
+  SceneHistoryEntry* _MakeWay(int id);
+  // A task id no task has, for a scene that makes way.
+  int _FreeTaskId();
   // Pushes ids[0 .. n-2] onto the history, the last of them on top.
   void _PushCalled(const std::vector<int>& ids);
 };

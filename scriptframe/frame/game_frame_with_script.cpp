@@ -224,12 +224,29 @@ void CGameFrameWithScript::_CaptureBefore(int target) {
   CaptureSaveImage();
 }
 
+std::function<void()> CGameFrameWithScript::_Refusal(const char* command, int target) {
+  return [this, command, target, stack = m_GameData.m_CallStack, script = m_CurrentScript,
+          function = m_CurrentFunction] {
+    if (target < 0) {
+      DebugPrintAlways("CGameFrameWithScript::%s() the host scene of the id %d cannot be made; the scene goes on",
+                       command, -target);
+    } else {
+      DebugPrintAlways("CGameFrameWithScript::%s() the scene of the id %d cannot be made; the scene goes on", command,
+                       target);
+    }
+    m_GameData.m_CallStack = stack;
+    m_CurrentScript = script;
+    m_CurrentFunction = function;
+  };
+}
+
 void CGameFrameWithScript::JumpScriptScene(const std::string& script, const std::string& function, int trans,
                                            int frames) {
+  std::function<void()> refused = _Refusal("JumpScene", kSceneNormal);
   m_GameData.SetCallStackTop(ScriptCallEntry(kSceneNormal, script, function));
   m_CurrentScript = script;
   m_CurrentFunction = function;
-  m_pSceneControl->JumpScene(kSceneNormal);
+  m_pSceneControl->JumpScene(kSceneNormal, std::move(refused));
   m_pSceneControl->SetTransition(trans, frames);
 }
 
@@ -242,36 +259,41 @@ bool CGameFrameWithScript::_HostMakes(const char* command, int kind) const {
 void CGameFrameWithScript::JumpKindScene(int kind, int trans, int frames) {
   if (!_HostMakes("JumpScene", kind)) return;
   _CaptureBefore(kind);
+  std::function<void()> refused = _Refusal("JumpScene", kind);
   m_GameData.SetCallStackTop(ScriptCallEntry(kind, "", ""));
-  m_pSceneControl->JumpScene(kind);
+  m_pSceneControl->JumpScene(kind, std::move(refused));
   m_pSceneControl->SetTransition(trans, frames);
 }
 
 void CGameFrameWithScript::JumpUserScene(int k, int trans, int frames) { JumpKindScene(-k, trans, frames); }
 
-void CGameFrameWithScript::_Call(int target, bool fast, const ScriptCallEntry& entry, int trans, int frames) {
+void CGameFrameWithScript::_Call(int target, bool fast, const ScriptCallEntry& entry, bool script, int trans,
+                                 int frames) {
   if (!_HostMakes(fast ? "CallFastScene" : "CallScene", target)) return;
   _CaptureBefore(target);
+  std::function<void()> refused = _Refusal(fast ? "CallFastScene" : "CallScene", target);
   m_GameData.PushCallStack(entry);
+  if (script) {
+    m_CurrentScript = entry.file;
+    m_CurrentFunction = entry.function;
+  }
   if (fast) {
-    m_pSceneControl->CallFastScene(target);
+    m_pSceneControl->CallFastScene(target, std::move(refused));
   } else {
-    m_pSceneControl->CallScene(target);
+    m_pSceneControl->CallScene(target, std::move(refused));
   }
   m_pSceneControl->SetTransition(trans, frames);
 }
 
 void CGameFrameWithScript::_CallScript(const std::string& script, const std::string& function, bool fast, int trans,
                                        int frames) {
-  m_CurrentScript = script;
-  m_CurrentFunction = function;
-  _Call(kSceneNormal, fast, ScriptCallEntry(kSceneNormal, script, function), trans, frames);
+  _Call(kSceneNormal, fast, ScriptCallEntry(kSceneNormal, script, function), true, trans, frames);
 }
 
 void CGameFrameWithScript::_CallTalk(const std::string& script, bool playView, bool fast, int trans, int frames) {
   const int target = playView ? kSceneTalkPlayView : kSceneTalk;
   PlayTalkScript(playView, script);
-  _Call(target, fast, ScriptCallEntry(target, "", ""), trans, frames);
+  _Call(target, fast, ScriptCallEntry(target, "", ""), false, trans, frames);
 }
 
 void CGameFrameWithScript::CallScriptScene(const std::string& script, const std::string& function, int trans,
@@ -279,7 +301,7 @@ void CGameFrameWithScript::CallScriptScene(const std::string& script, const std:
   _CallScript(script, function, false, trans, frames);
 }
 void CGameFrameWithScript::CallKindScene(int kind, int trans, int frames) {
-  _Call(kind, false, ScriptCallEntry(kind, "", ""), trans, frames);
+  _Call(kind, false, ScriptCallEntry(kind, "", ""), false, trans, frames);
 }
 void CGameFrameWithScript::CallUserScene(int k, int trans, int frames) { CallKindScene(-k, trans, frames); }
 void CGameFrameWithScript::CallTalkScene(const std::string& script, bool playView, int trans, int frames) {
@@ -290,7 +312,7 @@ void CGameFrameWithScript::CallFastScriptScene(const std::string& script, const 
   _CallScript(script, function, true, trans, frames);
 }
 void CGameFrameWithScript::CallFastKindScene(int kind, int trans, int frames) {
-  _Call(kind, true, ScriptCallEntry(kind, "", ""), trans, frames);
+  _Call(kind, true, ScriptCallEntry(kind, "", ""), false, trans, frames);
 }
 void CGameFrameWithScript::CallFastUserScene(int k, int trans, int frames) { CallFastKindScene(-k, trans, frames); }
 void CGameFrameWithScript::CallFastTalkScene(const std::string& script, bool playView, int trans, int frames) {

@@ -192,7 +192,10 @@ class CGameFrameWithScript : public GameBase::ITask {
   // Scene commands; each applies at the scene control's next Update. trans is a transition id, frames its length.
   // A jump or call to a host scene the host does not make, and a return with no scene below the current one (none
   // in the history and no call queued), are refused with one logged line naming the scene: the call stack and
-  // the running scene stay as they were.
+  // the running scene stay as they were. So is a jump or call whose scene the scene control cannot make when it
+  // applies it (a kind no scene has, a host scene the host's factory does not make): the line names the command
+  // and the id, and the call stack, the current script and function are put back as they were when it was posted.
+  // A script scene may call or fast-call another script scene: the caller keeps its state below it.
   void JumpScriptScene(const std::string& script, const std::string& function, int trans, int frames);
   void JumpKindScene(int kind, int trans, int frames);
   void JumpUserScene(int k, int trans, int frames);
@@ -242,7 +245,11 @@ class CGameFrameWithScript : public GameBase::ITask {
   void _CreateTalkManagers();
   // A capture first when the target is a menu kind and the running scene is not.
   void _CaptureBefore(int target);
-  void _Call(int target, bool fast, const GameLibrary::ScriptCallEntry& entry, int trans, int frames);
+  // script: the entry's script and function become current.
+  void _Call(int target, bool fast, const GameLibrary::ScriptCallEntry& entry, bool script, int trans, int frames);
+  // What a refused command runs: the logged line, then the call stack, the current script and function as they
+  // are now. Taken before the command changes them.
+  std::function<void()> _Refusal(const char* command, int target);
   void _CallScript(const std::string& script, const std::string& function, bool fast, int trans, int frames);
   void _CallTalk(const std::string& script, bool playView, bool fast, int trans, int frames);
   // False, with one logged line naming the command and the id, for a host scene (kind < 0) the host does not make.

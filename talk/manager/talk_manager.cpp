@@ -192,6 +192,7 @@ void CTalkManager::Update() {
   _UpdateBackgroundVoices();
   if (!backlogOpen && m_bMessageLayerVisible && !IsWaiting() && !m_pMessageManager->IsMessageVisible())
     _ExecuteScript();
+  m_bInputBlocked = false;
 }
 
 void CTalkManager::_ExecuteScript() {

@@ -186,6 +186,11 @@ class CTalkManager : public GameBase::ITask,
   int GetAutoCount() const { return m_AutoCount; }
   bool IsMessageLayerVisible() const { return m_bMessageLayerVisible; }
   void SetMessageLayerVisible(bool visible) { m_bMessageLayerVisible = visible; }
+  // The input block of one frame: a scene sets it while its input must not reach the talk (a scene change runs,
+  // a question is open); the talk's next Update clears it. A scene that draws while it is still set (its update
+  // left the talk alone this frame) leaves the message and the choices out.
+  void BlockInputThisFrame() { m_bInputBlocked = true; }
+  bool IsInputBlocked() const { return m_bInputBlocked; }
   // Set when the script has run out; cleared by PlayScript. Setting it by hand cuts the talk short: the scene
   // that waits for the end goes on.
   bool IsScriptEnded() const { return m_bScriptEnded; }
@@ -377,6 +382,7 @@ class CTalkManager : public GameBase::ITask,
   int m_AutoCount = 0;
   bool m_bScriptEnded = false;
   bool m_bMessageLayerVisible = true;
+  bool m_bInputBlocked = false;
   int m_MsgWinButtonGroup = 0;
 };
 

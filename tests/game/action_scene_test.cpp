@@ -2,6 +2,7 @@
 // frames with synthesised pointer events): candidates from the record's strings, the preview and its fade, the
 // event grid's scroll, the info panel, the pick with its history and step-table run, the route guide, the end of
 // a skip-ahead run, and the map drawn at 1280 x 720 and 1280 x 960 (and with a button sheet missing).
+#include "menu_screen_kit.h"
 #include "program_harness.h"
 #include "support/log_text.h"
 #include "story_steps.h"
@@ -420,6 +421,56 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
     EXPECT_EQ(first != std::string::npos, c.missingSheet);
     if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos);
   }
+}
+
+// At 800 x 600 (window type 12) with the route guide offered, each candidate button and each route button is
+// drawn over its click rectangle at the screen's scale: the pixels that change when the button is moved off the
+// screen fill the rectangle and go no further.
+TEST_F(ActionMap, TheButtonsAreDrawnWhereTheyTakeTheirClicksAtEightHundred) {
+  Prepare([](GameLibrary::CConfigData& r) {
+    r.SetSetting(Setting::kWindowType, 12);
+    r.SetGlobal(GI_CLEARED, 1);
+    r.SetGlobal(GI_CONTENT_PACKS, 4);
+  });
+  using VaduZiriZOV4er::GameBase::CButton;
+  static const auto drawnBox = [](CApp& app, CButton& button) {
+    const POINT at = button.GetPos();
+    const RECT click = button.GetIntersectRect();
+    const Frame full = Render(app, Current(app));
+    button.SetPos(-4000, -4000);
+    const Frame without = Render(app, Current(app));
+    button.SetPos(at.x, at.y);
+    button.SetIntersectRect(click.left, click.top, click.right, click.bottom);
+    STORY_CHECK(full.width == 800 && full.height == 600);
+    // Around the rectangle, as far again as it is large.
+    const LONG w = click.right - click.left, h = click.bottom - click.top;
+    const RECT around{std::max<LONG>(0, click.left - w), std::max<LONG>(0, click.top - h),
+                      std::min<LONG>(800, click.right + w), std::min<LONG>(600, click.bottom + h)};
+    return orvane_test::menus::DifferingBox(full.pixels, without.pixels, 800, around, 16);
+  };
+  static const auto near = [](const RECT& a, const RECT& b) {
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
+           std::abs(a.bottom - b.bottom) <= 1;
+  };
+  EXPECT_EXIT(Run({StartMap(kStrings,
+                            [](CApp& app) {
+                              app.m_GameData.m_IntB[IB_HISTORY_COUNT] = 2;
+                              app.m_Config.SetGlobal(GI_CONTENT_PACKS, 4);
+                            }), Frames(2),
+                   Check([](CApp& app) {
+                     Map* map = Current(app);
+                     STORY_CHECK(map->HasRouteGuide());
+                     // The first candidate (partly under the second, which is drawn after it) and the last.
+                     for (int i : {0, Map::kCandidates - 1}) {
+                       CButton& button = map->GetCandidateButton(i);
+                       STORY_CHECK(near(drawnBox(app, button), button.GetIntersectRect()));
+                     }
+                     for (int k : {0, 1}) {
+                       CButton& button = map->GetRouteButton(k);
+                       STORY_CHECK(near(drawnBox(app, button), button.GetIntersectRect()));
+                     }
+                   })}),
+              ::testing::ExitedWithCode(0), "");
 }
 
 #endif  // ORVANE_GAME_PROGRAM

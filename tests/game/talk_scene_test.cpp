@@ -21,6 +21,7 @@
 #include "talk/manager/talk_manager.h"
 #include "talk/message/message_manager.h"
 #include "talk/message/msg_win_task.h"
+#include "talk/selection/selection_manager.h"
 #include "talk/sound/talk_sound_manager.h"
 #include "tools/scenario/scenario_source.h"
 
@@ -149,6 +150,12 @@ bool Posted(CApp& app, int op, int scene, int transKind, int transFrames) {
          t.transKind == transKind && t.transFrames == transFrames;
 }
 
+// A press on the answer's button of the open question (released by the next step).
+void PressAnswer(CApp& app, CConfirmationWindow* confirm, int answer) {
+  const RECT r = confirm->GetButton(answer).GetIntersectRect();
+  Press(app, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
 class TalkScene : public ProgramTest {
  protected:
   void Prepare(const std::string& firstFile, std::function<void(GameLibrary::CConfigData&)> change = nullptr) {
@@ -232,9 +239,7 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
           if (cancelKey) {
             testing_input::PushKey(app.GetHwnd(), SDL_SCANCODE_ESCAPE, true);
           } else {
-            auto& no = confirmOf(app)->GetButton(CConfirmationWindow::kNo);
-            const RECT r = no.GetIntersectRect();
-            Press(app, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            PressAnswer(app, confirmOf(app), CConfirmationWindow::kNo);
           }
           return true;
         },
@@ -307,8 +312,7 @@ TEST_F(TalkScene, TheButtonTableConfirmationsAndMenus) {
             CConfirmationWindow* confirm = confirmOf(app);
             if (confirm->m_State != CConfirmationWindow::kOpen) return false;
             SCENE_CHECK(confirm->m_Kind == 5);
-            const RECT r = confirm->GetButton(CConfirmationWindow::kYes).GetIntersectRect();
-            Press(app, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            PressAnswer(app, confirm, CConfirmationWindow::kYes);
             return true;
           },
           [](CApp& app) {
@@ -576,6 +580,74 @@ TEST_F(TalkScene, CaptionSoundsAndTheSkipAheadRun) {
   EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
   const std::string log = orvane_test::ReadLogText(LogPath());
   EXPECT_NE(log.find("CGameTalkScene::StartSkipAhead()"), std::string::npos);
+}
+
+// At 800 x 600 (window type 12), with the talk's own choice shown (one option, a red picture left of where the
+// question's frame will be): the pictures, the choice's dark overlay and option, then the message window over
+// them (its buttons untouched by the overlay, drawn where they take their clicks). While the title question is
+// open the talk still draws them; in the frame whose answer is yes the talk is left alone, and neither the choice
+// nor the message is drawn: the screen is the one with the window hidden.
+TEST_F(TalkScene, DrawnAtEightHundredWithItsChoiceUnderTheMessageAndNeitherWhileYesIsHeld) {
+  Prepare(Messages(), [](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kWindowType, 12); });
+  WriteBmp(root_ / "start" / "obj" / "opt.bmp", 100, 90, kRed);
+  // The option at (40, 200): left of where the question's frame will be, above the message window.
+  static constexpr int kOptionLeft = 40, kOptionTop = 200;
+  static constexpr int kOptionX = kOptionLeft + 50, kOptionY = kOptionTop + 15;
+  // The frame drawn, and drawn again with the window hidden by the player.
+  struct Pair {
+    Frame drawn, hidden;
+  };
+  static const auto render = [](CApp& app) {
+    Pair p{Render(app, Talk(app)), {}};
+    app.m_pTalkManager->SetMessageLayerVisible(false);
+    p.hidden = Render(app, Talk(app));
+    app.m_pTalkManager->SetMessageLayerVisible(true);
+    return p;
+  };
+  static const auto buttonAt = [](CApp& app) { return WindowButtonCentre(app.m_pTalkManager, Button::kButtonSave); };
+  std::vector<Step> steps = {
+      [](CApp& app) { return IdleTalk(app) != nullptr; },
+      Check([](CApp& app) {
+        GameLibrary::CTalkSelectionManager* choice = app.m_pTalkManager->GetSelectionManager();
+        const std::string label = "obj\\opt.bmp";
+        choice->SetOptions(1, &label);
+        choice->Show();
+        choice->GetButton(0)->SetPos(kOptionLeft, kOptionTop);
+      }),
+      Frames(2),
+      Check([](CApp& app) {
+        const Pair p = render(app);
+        SCENE_CHECK(p.drawn.width == 800 && p.drawn.height == 600);
+        SCENE_CHECK(p.drawn.At(kOptionX, kOptionY) == kRed && p.hidden.At(kOptionX, kOptionY) != kRed);
+        // The window's button (grey) lies over the choice's dark overlay, untouched, in its click rectangle.
+        const POINT b = buttonAt(app);
+        SCENE_CHECK(b.x < 800 && b.y < 600);
+        SCENE_CHECK(p.drawn.At(b.x, b.y) == 0x808080 && p.hidden.At(b.x, b.y) != 0x808080);
+      }),
+      ClickButton(Button::kButtonTitle),
+      [](CApp& app) {
+        CConfirmationWindow* confirm = Talk(app)->GetConfirmationWindow();
+        if (confirm->m_State != CConfirmationWindow::kOpen) return false;
+        // Open, not answered: the talk runs and draws its choice and message under the question's shade.
+        const Pair p = render(app);
+        SCENE_CHECK(p.drawn.At(kOptionX, kOptionY) != p.hidden.At(kOptionX, kOptionY));
+        const POINT b = buttonAt(app);
+        SCENE_CHECK(p.drawn.At(b.x, b.y) != p.hidden.At(b.x, b.y));
+        PressAnswer(app, confirm, CConfirmationWindow::kYes);
+        return true;
+      },
+      [](CApp& app) {
+        Release(app);
+        SCENE_CHECK(Posted(app, VaduZiriZOV4er::GameBase::SceneTaskCommand::kJump, SCENE_JUMP_TO_TITLE, 1, 60));
+        const Pair p = render(app);
+        SCENE_CHECK(p.drawn.At(kOptionX, kOptionY) == p.hidden.At(kOptionX, kOptionY));
+        const POINT b = buttonAt(app);
+        SCENE_CHECK(p.drawn.At(b.x, b.y) == p.hidden.At(b.x, b.y));
+        SCENE_CHECK(p.drawn.pixels == p.hidden.pixels);
+        return true;
+      },
+  };
+  EXPECT_EXIT(RunTalkSteps(std::move(steps)), ::testing::ExitedWithCode(0), "");
 }
 
 // The scripted clicks and the frames written out (presented frames; the fixed clock makes them repeat): the

@@ -53,6 +53,13 @@ struct SceneRig {
     Settle();
     trace.Take();
   }
+  // Fast-calls the scene with an instant change, then a clean trace.
+  void FastCall(int scene) {
+    control.CallFastScene(scene);
+    control.SetTransition(0, 0);
+    Settle();
+    trace.Take();
+  }
   // The history, top first; a kept scene is marked k. Then the current scene after "@" (or "@-").
   std::string Stack() {
     std::string text;
@@ -114,6 +121,60 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
        "update1 update2 T- suspend1 | draw2 / 1k @2 / "
        "resume1 T+1 update1 update2 | [old draw2 old] [new draw1 new] T@512 / "
        "update1 update2 T- final2 destroy2 delete2 | draw1 / @1 1"},
+      {"a scene fast-calls a scene of its own id: the caller is kept under a free task id and takes its id back",
+       [](SceneRig& r, std::ostream& out) {
+         r.StartAt(1);
+         auto& tasks = r.control.m_TaskControl;
+         const auto* caller = tasks.GetTaskById(1);
+         r.control.CallFastScene(1);
+         r.control.SetTransition(1, 2);
+         out << r.Settle() << " / " << r.Stack() << " " << (tasks.GetTaskById(1) != caller) << " / ";
+         r.control.ReturnScene();
+         r.control.SetTransition(1, 2);
+         out << r.Settle() << " / " << r.Stack() << " " << (tasks.GetTaskById(1) == caller) << tasks.GetCount();
+       },
+       "create1 init1 T+1 update1 update1 | [old draw1 old] [new draw1 new] T@512 / "
+       "update1 update1 T- suspend1 | draw1 / 1k @1 1 / "
+       "resume1 T+1 update1 update1 | [old draw1 old] [new draw1 new] T@512 / "
+       "update1 update1 T- final1 destroy1 delete1 | draw1 / @1 11",
+       true},
+      {"a kept scene whose id is fast-called again further up makes way, and every return finds its scene",
+       [](SceneRig& r, std::ostream& out) {
+         r.StartAt(1);
+         auto& tasks = r.control.m_TaskControl;
+         const auto* first = tasks.GetTaskById(1);
+         for (int scene : {2, 1}) r.FastCall(scene);
+         out << r.Stack() << " " << tasks.GetCount() << " " << (tasks.GetTaskById(1) != first) << " / ";
+         const auto* second = tasks.GetTaskById(2);
+         for (int i = 0; i < 2; ++i) {
+           r.control.ReturnScene();
+           r.control.SetTransition(0, 0);
+           r.Settle();
+           out << r.Stack() << " ";
+         }
+         out << (tasks.GetTaskById(1) == first) << (second != nullptr) << tasks.GetCount();
+       },
+       "2k 1k @1 3 1 / 1k @2 @1 111",
+       true},
+      {"a jump, call or fast call whose scene the factory does not make is refused when a refusal step is given",
+       [](SceneRig& r, std::ostream& out) {
+         r.StartAt(1);
+         r.FastCall(2);
+         for (int op : {SceneTaskCommand::kJump, SceneTaskCommand::kCall, SceneTaskCommand::kCallFast}) {
+           auto refused = [&out, op] { out << "refused" << op << " "; };
+           if (op == SceneTaskCommand::kJump) r.control.JumpScene(-9, refused);
+           if (op == SceneTaskCommand::kCall) r.control.CallScene(-9, refused);
+           if (op == SceneTaskCommand::kCallFast) r.control.CallFastScene(-9, refused);
+           r.control.SetTransition(0, 0);
+           out << r.Settle() << " / " << r.Stack() << " / ";
+         }
+         // Without one the id becomes current all the same.
+         r.control.CallFastScene(-9);
+         r.control.SetTransition(0, 0);
+         out << r.Settle() << " / " << r.Stack();
+       },
+       "refused0 T+0 update2 T- | draw2 / 1k @2 / refused1 T+0 update2 T- | draw2 / 1k @2 / "
+       "refused2 T+0 update2 T- | draw2 / 1k @2 / T+0 update2 T- suspend2 |  / 2k 1k @-9"},
       {"CallScene then ReturnScene: the caller goes after the first transition and is made anew at the return",
        [](SceneRig& r, std::ostream& out) {
          r.StartAt(1);
@@ -217,10 +278,7 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
       {"the control's Suspend and Resume reach every scene; the motion blur needs a device",
        [](SceneRig& r, std::ostream& out) {
          r.StartAt(1);
-         r.control.CallFastScene(2);
-         r.control.SetTransition(0, 0);
-         r.Settle();
-         r.trace.Take();
+         r.FastCall(2);
          r.control.Suspend();
          out << r.trace.Take() << " / ";
          r.control.Resume();

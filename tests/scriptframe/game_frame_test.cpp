@@ -39,7 +39,8 @@ class HostScene : public GB::CTaskBase {
 };
 class HostFactory : public GB::ITaskFactory {
  public:
-  GB::ITask* Create(int) override { return new HostScene; }
+  // Host id 7 makes nothing.
+  GB::ITask* Create(int id) override { return id == 7 ? nullptr : new HostScene; }
   void Destroy(GB::ITask* task) override { delete task; }
 };
 
@@ -404,6 +405,65 @@ TEST_F(GameFrameTest, AnUnknownHostSceneAndAReturnFromTheBottomAreRefusedAndTheS
   Frames(2);
   EXPECT_EQ(Control().m_CurrentId, -22);
   frame.reset();  // its host scene goes back to the host's factory
+}
+
+// One script scene fast-calls another (both are scene id 0): the callee runs and returns, and the caller goes on
+// where it was. A jump or call whose scene cannot be made when the scene control applies it is logged in one line
+// naming the id, and the call stack and the current script are as they were; the running script goes on.
+TEST_F(GameFrameTest, AScriptSceneFastCallsAnotherAndARefusedSceneLeavesTheStack) {
+  Settings("");
+  Write("scene/caller.txt",
+        "function main() {\n SetGlobalData(10, GetGlobalData(10) + 1)\n Suspend()\n"
+        " CallFastScene(\"scene\\\\callee.txt\", \"Trans_None\", 0)\n"
+        " while (true) { SetGlobalData(11, GetGlobalData(11) + 1); Suspend() }\n}\n");
+  Write("scene/callee.txt",
+        "function scene() {\n SetGlobalData(12, GetGlobalData(12) + 1)\n Suspend()\n Suspend()\n"
+        " ReturnScene(\"Trans_None\", 0)\n while (true) Suspend()\n}\n");
+  HostFactory host;
+  Build();
+  frame->SetOuterFactory(&host);
+  GL::CConfigData& config = frame->GetConfig();
+  frame->JumpScriptScene("scene\\caller.txt", "main", 0, 0);
+  Frame();
+  GF::CExecuteScriptScene* caller = ScriptScene();
+  ASSERT_NE(caller, nullptr);
+  for (int i = 0; i < 10 && config.GetGlobal(12) == 0; ++i) Frame();
+  ASSERT_EQ(config.GetGlobal(12), 1);  // the callee started
+  EXPECT_NE(ScriptScene(), caller);
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"0:scene\\caller.txt:main", "0:scene\\callee.txt:scene"}));
+  EXPECT_EQ(frame->GetCurrentScript(), "scene\\callee.txt");
+  for (int i = 0; i < 10 && Stack().size() != 1; ++i) Frame();
+  Frames(2);
+  EXPECT_EQ(ScriptScene(), caller);
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"0:scene\\caller.txt:main"}));
+  EXPECT_EQ(frame->GetCurrentScript(), "scene\\caller.txt");
+  EXPECT_EQ(config.GetGlobal(10), 1);  // not started again
+  EXPECT_EQ(config.GetGlobal(12), 1);
+  EXPECT_TRUE(History().empty());
+
+  const struct {
+    std::function<void()> command;
+    std::string named;
+  } refused[] = {
+      {[&] { frame->JumpKindScene(13, 0, 0); }, "JumpScene() the scene of the id 13"},
+      {[&] { frame->CallFastKindScene(13, 0, 0); }, "CallFastScene() the scene of the id 13"},
+      {[&] { frame->CallUserScene(7, 0, 0); }, "CallScene() the host scene of the id 7"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.named);
+    log.Clear();
+    c.command();
+    const int counted = config.GetGlobal(11);
+    Frames(2);
+    EXPECT_EQ(Logged("the scene goes on"), 1);
+    EXPECT_EQ(Logged(c.named), 1);
+    EXPECT_EQ(Stack(), (std::vector<std::string>{"0:scene\\caller.txt:main"}));
+    EXPECT_EQ(frame->GetCurrentScript() + ":" + frame->GetCurrentFunction(), "scene\\caller.txt:main");
+    EXPECT_EQ(Control().m_CurrentId, GF::kSceneNormal);
+    EXPECT_EQ(ScriptScene(), caller);
+    EXPECT_EQ(config.GetGlobal(11), counted + 2);
+  }
+  frame.reset();
 }
 
 TEST_F(GameFrameTest, AFastCallKeepsTheScriptAndItsVolumesACallRestartsIt) {
