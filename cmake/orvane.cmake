@@ -51,7 +51,11 @@ function(orvane_test_folder folder)
   else()
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
+  # Not with clang: its compiles go through the literal launcher (cmake/clang-cp932.py), which compiles each
+  # source from its preprocessed text, so a precompiled header would save nothing there.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
+  endif()
   # Fixture files are found from the source tree, whatever path the compiler was given.
   target_compile_definitions(${target} PRIVATE ORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # Every run, the discovery included, goes through the test environment script (SDL's dummy drivers and the
