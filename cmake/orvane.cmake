@@ -59,7 +59,11 @@ function(orvane_test_folder folder)
   else()
     target_compile_options(${target} PRIVATE -O0)
   endif()
-  target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
+  # Not with clang: its compiles go through the literal launcher (cmake/clang-cp932.py), which compiles each
+  # source from its preprocessed text, so a precompiled header would save nothing there.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${ORVANE_TEST_PRECOMPILED_HEADERS})
+  endif()
   # Six test files compile as one (a unity build), sharing the parse and the instrumented inline code of the
   # fixtures and headers they have in common: about half the build time of the tests. A helper or constant that
   # two test files of a program keep to themselves must therefore be named differently in each.

@@ -2,8 +2,9 @@
 # The thread checks (not part of CI's run: a ThreadSanitizer build and run take long): builds with
 # -DORVANE_TSAN=ON in build-tsan (ORVANE_BUILD names another folder) and runs, each of which must end without a
 # report: test_gamebase, test_talk and test_scriptframe whole, then the game headless playing the sample movie
-# (--movie movie/sample.wmv) and the sample music with its fade-in (--sound bgm/loop01.ogg), each closed by
-# SIGTERM after ORVANE_TSAN_SECONDS seconds (default 8) and required to exit with 0.
+# (--movie movie/sample.wmv) to its end and the sample music (--sound bgm/loop01.ogg) to the end of its fade-in,
+# each closed by SIGTERM once its log says so (waiting at most ORVANE_TSAN_SECONDS seconds, default 300) and
+# required to exit with 0.
 #   tools/tsan.sh [-j JOBS]      (JOBS for the build, default 3)
 # Set ORVANE_NO_BUILD=1 to run what build-tsan holds.
 set -euo pipefail
@@ -12,7 +13,7 @@ root=$PWD
 jobs=3
 if [ "${1:-}" = "-j" ] && [ -n "${2:-}" ]; then jobs=$2; fi
 build=${ORVANE_BUILD:-build-tsan}
-seconds=${ORVANE_TSAN_SECONDS:-8}
+seconds=${ORVANE_TSAN_SECONDS:-300}
 if [ "${ORVANE_NO_BUILD:-0}" != 1 ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON -DORVANE_SANITIZE=OFF \
     -DORVANE_BENCH=OFF >/dev/null
@@ -30,18 +31,33 @@ for program in gamebase talk scriptframe; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for run in "--movie movie/sample.wmv" "--sound bgm/loop01.ogg"; do
+# Each run and the log line (UTF-8) that shows it got there.
+runs=("--movie movie/sample.wmv" "--sound bgm/loop01.ogg")
+reached=("CApp: the movie has played to its end" "CApp: the sound's fade-in has ended")
+for i in "${!runs[@]}"; do
+  run=${runs[$i]}
   echo "== orvane $run"
+  rm -rf "$work/data" "$work/run"
   mkdir -p "$work/data" "$work/run"
   # shellcheck disable=SC2086
   (cd "$build/game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" \
      XDG_RUNTIME_DIR="$work/run" ORVANE_SKIP_START_SCENES=1 exec ./orvane $run) &
   game=$!
-  sleep "$seconds"
+  # Until the line is in the log (the per-user folder's log.txt), the game has ended, or the time is up.
+  got=0
+  deadline=$((SECONDS + seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if grep -qsF "${reached[$i]}" "$work"/data/*/log.txt; then got=1; break; fi
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.1
+  done
   kill -TERM "$game" 2>/dev/null || true
   status=0
   wait "$game" || status=$?
-  if [ "$status" != 0 ]; then
+  if [ "$got" != 1 ]; then
+    echo "orvane $run: no \"${reached[$i]}\" in its log" >&2
+    failed+=("orvane $run")
+  elif [ "$status" != 0 ]; then
     echo "orvane $run ended with $status" >&2
     failed+=("orvane $run")
   fi

@@ -134,7 +134,7 @@ std::string TakeAuthorsFile(std::string& (*file)()) {
 
 // The sound of the authors' switch, playing on the game window's device (null when none was asked for or it
 // cannot be loaded; *failed tells the two apart).
-std::unique_ptr<Sound::CSoundEx> StartSound(bool* failed) {
+std::unique_ptr<Sound::CSoundEx> StartSound(bool* failed, int* fadeTarget) {
   const std::string file = TakeAuthorsFile(&SoundFile);
   if (file.empty()) return nullptr;
   const std::string path = AuthorsFilePath(file);
@@ -146,6 +146,7 @@ std::unique_ptr<Sound::CSoundEx> StartSound(bool* failed) {
     *failed = true;
     return nullptr;
   }
+  *fadeTarget = sound->GetVolumeLevel();
   sound->FadeIn(0, kSoundFadeInMilliseconds, 0.0);
   return sound;
 }
@@ -513,7 +514,7 @@ bool CApp::_IsIconic() {
 
 void CApp::_StartAuthorsTools() {
   bool failed = false;
-  m_pSound = StartSound(&failed);
+  m_pSound = StartSound(&failed, &m_SoundFadeTarget);
   if (m_DrawFrame.GetDevice() != nullptr) m_pMovie = StartMovie(&failed);
   if (const std::string scenario = TakeAuthorsFile(&ScenarioFile); !scenario.empty()) {
     m_pScenario = std::make_unique<CScenarioPlayer>(AuthorsFilePath(scenario), ScenarioNameOf(scenario), &m_Config,
@@ -610,6 +611,7 @@ void CApp::MainLoop() {
   std::unique_ptr<CFrameReport> report = CFrameReport::FromEnvironment(m_FPSTimer.GetFPS());
   while (PumpAndIsRunning()) {
     const bool drawn = _Frame();
+    _NoteAuthorsPlayback();
     if (m_pOwner != nullptr) m_pOwner->CountFrame();
     if (report) {
       report->Frame(!drawn);
@@ -790,6 +792,19 @@ void CApp::_DrawFrame(bool overlay) {
   m_DrawFrame.EndScene();
   // Only a presented frame counts towards the overlay's frame rate.
   if (m_DrawFrame.Present() && overlay && m_pDebugLayer) m_pDebugLayer->Measure();
+}
+
+// One log line when the authors' switch's movie has played to its end and one when its sound's fade-in has
+// ended: what waits for the playback (tools/tsan.sh) waits for these lines rather than for a time.
+void CApp::_NoteAuthorsPlayback() {
+  if (m_pMovie && !m_MovieEndNoted && m_pMovie->atEnd) {
+    m_MovieEndNoted = true;
+    VaduZiriZOV4er::DebugPrintLog("CApp: the movie has played to its end");
+  }
+  if (m_pSound && !m_SoundFadeNoted && m_pSound->IsPlay() && m_pSound->GetVolumeLevel() == m_SoundFadeTarget) {
+    m_SoundFadeNoted = true;
+    VaduZiriZOV4er::DebugPrintLog("CApp: the sound's fade-in has ended");
+  }
 }
 
 void CApp::_DrawMovie() {

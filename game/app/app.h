@@ -278,6 +278,7 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   void _DrawFrame(bool overlay);
   // The movie of the authors' switch, fitted to the target's width and centred.
   void _DrawMovie();
+  void _NoteAuthorsPlayback();
   bool _IsActive();
   bool _IsIconic();
   void _SetWindowClientSize(int width, int height);
@@ -296,6 +297,9 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   std::unique_ptr<VaduZiriZOV4er::GameBase::CSceneTaskControl> m_pSceneControlOwned;
   std::unique_ptr<VaduZiriZOV4er::Base::Sound::CSoundEx> m_pSound;
   std::unique_ptr<VaduZiriZOV4er::Base::Multimedia::CMovieTexture> m_pMovie;
+  int m_SoundFadeTarget = 0;     // the level the sound's fade-in ends at
+  bool m_SoundFadeNoted = false;  // its end is in the log
+  bool m_MovieEndNoted = false;   // the movie's end is in the log
   std::unique_ptr<CScenarioPlayer> m_pScenario;
   std::unique_ptr<VaduZiriZOV4er::GameLibrary::CGameData[]> m_pKeptPlayView;  // 1 + kHistoryCount records
 };
