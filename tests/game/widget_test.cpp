@@ -598,7 +598,7 @@ TEST_P(WidgetPixelTest, TheLitButtonsShowTheirWordsWholeThroughTheirScrollCycle)
   CConfirmationWindow window;
   window.SetHost(&host);
   window.Open(5);
-  while (window.m_State != CConfirmationWindow::kOpen) Frame(window);
+  while (window.m_State != CConfirmationWindow::kOpen) RunFrame(window);
   const float s = Scale();
   const int left = static_cast<int>((374.0f + 2.0f) * s) + 1, right = static_cast<int>((374.0f + 598.0f) * s) - 1;
   const int wordWidth = static_cast<int>(34.0f * s);  // "YES" and "NO" are at most 3 glyphs at twice the font
@@ -638,7 +638,7 @@ TEST_P(WidgetPixelTest, TheLitButtonsShowTheirWordsWholeThroughTheirScrollCycle)
         longestBlank[b] = std::max(longestBlank[b], blank[b]);
       }
     }
-    for (int i = 0; i < kStep; ++i) Frame(window);
+    for (int i = 0; i < kStep; ++i) RunFrame(window);
   }
   for (int b = 0; b < 2; ++b) {
     EXPECT_LE(longestBlank[b], kEntering) << (b == 0 ? "YES" : "NO");
