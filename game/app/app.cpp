@@ -347,6 +347,7 @@ void CApp::BindDefaultKeys() {
 void CApp::CreateTalkManager() {
   delete m_pTalkManager;
   m_pTalkManager = new GameLibrary::CTalkManager(&m_Config, &m_TexturePool, &m_VirtualKey, &m_Mouse, false, &m_GameData);
+  ++m_TalkManagersMade;
   m_pTalkManager->SetMediator(&m_DrawFrame);
   m_pTalkManager->Initialize();
 }
@@ -355,6 +356,7 @@ void CApp::CreatePlayViewTalkManager() {
   delete m_pReplayTalkManager;
   m_pReplayTalkManager =
       new GameLibrary::CTalkManager(&m_Config, &m_TexturePool, &m_VirtualKey, &m_Mouse, true, &m_GameData);
+  ++m_ReplayTalkManagersMade;
   m_pReplayTalkManager->SetMediator(&m_DrawFrame);
   m_pReplayTalkManager->Initialize();
 }

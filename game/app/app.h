@@ -238,6 +238,10 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   std::unique_ptr<VaduZiriZOV4er::GameLibrary::CGameData[]> m_pHistory;  // kHistoryCount records
   VaduZiriZOV4er::GameLibrary::CTalkManager* m_pTalkManager = nullptr;         // owned; null for an authors' tool
   VaduZiriZOV4er::GameLibrary::CTalkManager* m_pReplayTalkManager = nullptr;   // owned; null without a replay
+  // How many main and replay talk managers have been made. A window change makes new ones; tests tell a new one
+  // from the one before by these counts, since the allocator may give the new one the old one's address.
+  int m_TalkManagersMade = 0;
+  int m_ReplayTalkManagersMade = 0;
   bool m_ReplayTalkWanted = false;
   VaduZiriZOV4er::GameBase::CTexturePool m_TexturePool;
   VaduZiriZOV4er::Base::Sound::CSoundEx m_SystemSounds[3];  // decide, cancel, cursor

@@ -575,7 +575,7 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
   setenv("ORVANE_FIXED_CLOCK", "1", 1);
   EXPECT_EXIT(RunObserved([shot](CApp& app, bool) {
                 static int frame = 0;
-                static const void* talk = nullptr;
+                static int talkMade = 0;  // talk managers made before the change
                 struct Counter : IChangeWindow {
                   int before = 0, after = 0, finished = 0;
                   void BeforeChangeWindow() override { ++before; }
@@ -591,13 +591,13 @@ TEST_F(ProgramTest, ARequestedWindowTypeChangesTheWindowAtTheNextFrame) {
                 if (frame == 3) {
                   if (!ClientIs(app, 800, 600)) std::_Exit(70);
                   CChangeWindowManager::GetInstance()->Add(&counter);
-                  talk = app.m_pTalkManager;
+                  talkMade = app.m_TalkManagersMade;
                   app.m_RequestedWindowType = 11;
                 } else if (frame == 4) {
                   CChangeWindowManager::GetInstance()->Remove(&counter);
                   if (!ClientIs(app, 1024, 768)) std::_Exit(71);
                   if (app.m_Config.GetSetting(VaduZiriZOV4er::GameLibrary::Setting::kWindowType) != 11) std::_Exit(72);
-                  if (app.m_pTalkManager == nullptr || app.m_pTalkManager == talk || app.m_pReplayTalkManager != nullptr)
+                  if (app.m_pTalkManager == nullptr || app.m_TalkManagersMade <= talkMade || app.m_pReplayTalkManager != nullptr)
                     std::_Exit(73);
                   if (counter.before != 1 || counter.after != 1 || counter.finished != 1) std::_Exit(74);
                   if (app.m_DrawFrame.GetDevice() == nullptr) std::_Exit(75);

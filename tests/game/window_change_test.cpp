@@ -209,8 +209,8 @@ void FillHistory(CApp& app) {
 
 // What the change must keep, taken just before it is asked for.
 struct Kept {
-  GameLibrary::CTalkManager* talk = nullptr;
-  GameLibrary::CTalkManager* replayTalk = nullptr;
+  int talkMade = 0;        // the app's count of talk managers made, at the keep
+  int replayTalkMade = 0;
   std::array<Bytes, kTalkParts> talkParts;
   GameLibrary::TalkManagerData talkData;
   std::vector<Bytes> records;
@@ -237,8 +237,8 @@ std::vector<int> CandidatesOf(CApp& app) {
 }
 
 void Keep(CApp& app) {
-  g_kept.talk = app.m_pTalkManager;
-  g_kept.replayTalk = app.m_pReplayTalkManager;
+  g_kept.talkMade = app.m_TalkManagersMade;
+  g_kept.replayTalkMade = app.m_ReplayTalkManagersMade;
   g_kept.talkParts = TalkParts(ShownTalk(app));
   g_kept.talkData = ShownTalk(app)->GetData();
   g_kept.records.clear();
@@ -249,9 +249,9 @@ void Keep(CApp& app) {
 
 // The records, the talk state (new talk managers holding the old state) and the scene's own state as kept.
 void CheckKept(CApp& app, bool replay) {
-  SCENE_CHECK(app.m_pTalkManager != nullptr && app.m_pTalkManager != g_kept.talk);
+  SCENE_CHECK(app.m_pTalkManager != nullptr && app.m_TalkManagersMade > g_kept.talkMade);
   SCENE_CHECK(replay == (app.m_pReplayTalkManager != nullptr));
-  if (replay) SCENE_CHECK(app.m_pReplayTalkManager != g_kept.replayTalk);
+  if (replay) SCENE_CHECK(app.m_ReplayTalkManagersMade > g_kept.replayTalkMade);
   const std::array<Bytes, kTalkParts> parts = TalkParts(ShownTalk(app));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] != g_kept.talkParts[i]) std::fprintf(stderr, "the talk's %s changed\n", kTalkPartNames[i]);
