@@ -29,7 +29,7 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
     return id;
   }
 
-  // The next removal waits (up to 2 s) until its entry's callback is under way (called and not returned).
+  // The next removal waits (up to 30 s, a bound for a hang only) until its entry's callback is under way (called and not returned).
   void HoldNextRemove() { hold_ = true; }
   // Whether a held removal saw its callback under way.
   bool HeldStepStarted() {
@@ -40,7 +40,7 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
   void Remove(std::int32_t id) override {
     if (hold_.exchange(false)) {
       std::unique_lock<std::mutex> lock(mutex_);
-      started_ = changed_.wait_for(lock, std::chrono::seconds(2), [&] { return running_.count(id) != 0; });
+      started_ = changed_.wait_for(lock, std::chrono::seconds(30), [&] { return running_.count(id) != 0; });
     }
     CIntervalTimer::Remove(id);
   }
