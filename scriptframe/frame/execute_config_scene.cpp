@@ -11,7 +11,7 @@ namespace VaduZiriZOV4er::GameFrameWithScript {
 namespace {
 
 namespace Setting = GameLibrary::Setting;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kExecuteConfigSceneOpaqueBlack = 0xFF000000u;
 
 // A button's section, its button kind and, for a choice, the setting it writes and the value.
 struct ButtonRow {
@@ -316,7 +316,7 @@ bool CExecuteConfigScene::_ApplyMaters() {
 
 void CExecuteConfigScene::Draw() {
   CGameFrameWithScript* frame = GetMediator();
-  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kExecuteConfigSceneOpaqueBlack);
   if (!m_Initialized) return;
   m_Menu.DrawObjects();
   m_Menu.DrawButtons();

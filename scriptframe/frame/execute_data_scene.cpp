@@ -17,7 +17,7 @@ namespace VaduZiriZOV4er::GameFrameWithScript {
 namespace {
 
 namespace Setting = GameLibrary::Setting;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kExecuteDataSceneOpaqueBlack = 0xFF000000u;
 constexpr int kPhaseCellLimit = CConfigNumber::kImageCount;
 
 // The digit sets: section, cell lines (-1: up to "##", after the places) and places.
@@ -369,7 +369,7 @@ void CExecuteDataScene::_DrawFade(int alpha) {
 
 void CExecuteDataScene::Draw() {
   CGameFrameWithScript* frame = GetMediator();
-  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kExecuteDataSceneOpaqueBlack);
   if (!m_Initialized) return;
   if (m_pBackground) m_pBackground->Draw();
   m_Menu.DrawObjects();

@@ -12,18 +12,18 @@ CgViewReturn g_CgViewReturn;
 namespace {
 
 namespace Setting = GameLibrary::Setting;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kExecuteGallerySceneOpaqueBlack = 0xFF000000u;
 constexpr int kViewerTransition = 1;
 constexpr int kViewerFrames = 20;
 
 // The layout's sections of the galleries' own: the grid's two.
-enum Section { kSize, kFrame };
+enum ExecuteGallerySceneSection { kExecuteGallerySceneSize, kExecuteGallerySceneFrame };
 
-const CMenuPageLayout& Layout() {
+const CMenuPageLayout& ExecuteGallerySceneLayout() {
   static const CMenuPageLayout layout = [] {
     CMenuPageLayout sections(0, CExecuteGalleryScene::kReturnButton);
-    sections.Add("#page_frame_num", kSize, 0);
-    sections.Add("#frame", kFrame, 0);
+    sections.Add("#page_frame_num", kExecuteGallerySceneSize, 0);
+    sections.Add("#frame", kExecuteGallerySceneFrame, 0);
     return sections;
   }();
   return layout;
@@ -48,11 +48,11 @@ void CExecuteGalleryScene::Initialize() {
 }
 
 void CExecuteGalleryScene::_ReadLayout() {
-  const CMenuPageLayout& layout = Layout();
+  const CMenuPageLayout& layout = ExecuteGallerySceneLayout();
   layout.Read(m_Owner, m_LayoutFile, m_Menu, m_Pages, &GetMediator()->GetTexturePool(),
               [&](int id) { return layout.ButtonKind(id); },
               [&](CMenuLayoutReader& reader, int type, int) {
-                if (type == kSize) {
+                if (type == kExecuteGallerySceneSize) {
                   m_Grid.ReadSize(reader);
                 } else {
                   m_Grid.ReadFrameSection(reader);
@@ -121,7 +121,7 @@ void CExecuteGalleryScene::Update() {
 
 void CExecuteGalleryScene::Draw() {
   CGameFrameWithScript* frame = GetMediator();
-  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kExecuteGallerySceneOpaqueBlack);
   if (!m_Initialized) return;
   m_Menu.DrawObjects();
   m_Pages.Draw();

@@ -10,7 +10,7 @@ namespace VaduZiriZOV4er::GameFrameWithScript {
 
 namespace {
 
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kExecuteScriptSceneOpaqueBlack = 0xFF000000u;
 
 // A script that does not compile is logged whatever the debug output says, with the compiler's place; the
 // print function still gets the message for the debug window.
@@ -69,7 +69,7 @@ void CExecuteScriptScene::Initialize() {
 }
 
 void CExecuteScriptScene::Draw() {
-  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kExecuteScriptSceneOpaqueBlack);
   m_ScriptHost.Draw();
 }
 

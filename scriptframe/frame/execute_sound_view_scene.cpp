@@ -15,7 +15,7 @@ namespace VaduZiriZOV4er::GameFrameWithScript {
 namespace {
 
 namespace Setting = GameLibrary::Setting;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kExecuteSoundViewSceneOpaqueBlack = 0xFF000000u;
 constexpr const char* kOwner = "CExecuteSoundViewScene";
 constexpr int kTrackButtonKind = 0;
 constexpr int kFirstPlayerButton = CExecuteSoundViewScene::kPlayButton;
@@ -24,9 +24,9 @@ constexpr int kVolumeScale = 10;  // settings 0-100 to player levels 0-1000
 
 // The layout's sections of the music room's own: the track grid, the player's state pictures and the player's
 // buttons.
-enum Section { kPageSound, kState };
+enum ExecuteSoundViewSceneSection { kPageSound, kState };
 
-const CMenuPageLayout& Layout() {
+const CMenuPageLayout& ExecuteSoundViewSceneLayout() {
   static const CMenuPageLayout layout = [] {
     CMenuPageLayout sections(0, CExecuteSoundViewScene::kReturnButton);
     sections.Add("#page_sound", kPageSound, 0);
@@ -44,8 +44,8 @@ const CMenuPageLayout& Layout() {
 }
 
 // Play, pause and stop push; previous and next spring back; random and repeat toggle.
-int ButtonKind(int id) {
-  if (id < kFirstPlayerButton) return Layout().ButtonKind(id);
+int ExecuteSoundViewSceneButtonKind(int id) {
+  if (id < kFirstPlayerButton) return ExecuteSoundViewSceneLayout().ButtonKind(id);
   if (id <= CExecuteSoundViewScene::kStopButton) return 3;
   if (id <= CExecuteSoundViewScene::kNextButton) return 4;
   return 5;
@@ -116,7 +116,7 @@ void CExecuteSoundViewScene::Initialize() {
 }
 
 bool CExecuteSoundViewScene::_ReadLayout() {
-  return Layout().Read(kOwner, m_LayoutFile, m_Menu, m_Pages, &GetMediator()->GetTexturePool(), ButtonKind,
+  return ExecuteSoundViewSceneLayout().Read(kOwner, m_LayoutFile, m_Menu, m_Pages, &GetMediator()->GetTexturePool(), ExecuteSoundViewSceneButtonKind,
                        [&](CMenuLayoutReader& reader, int type, int index) {
                          if (type == kPageSound) {
                            _ReadPageSound(reader);
@@ -463,7 +463,7 @@ int CExecuteSoundViewScene::GetShownState() const {
 
 void CExecuteSoundViewScene::Draw() {
   CGameFrameWithScript* frame = GetMediator();
-  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = frame->GetDrawFrame()) drawFrame->Clear(kExecuteSoundViewSceneOpaqueBlack);
   if (!m_Initialized) return;
   m_Menu.DrawObjects();
   m_Pages.Draw();

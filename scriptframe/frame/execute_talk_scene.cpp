@@ -15,7 +15,7 @@ namespace VaduZiriZOV4er::GameFrameWithScript {
 namespace {
 
 using GameLibrary::CTalkManager;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kExecuteTalkSceneOpaqueBlack = 0xFF000000u;
 constexpr int kNoSound = -1;
 
 enum class Act { kNone, kScreen, kAutoOn, kAutoOff, kSkipOn, kSkipOff, kHide, kHold, kTitle, kQuit, kBacklog,
@@ -235,7 +235,7 @@ void CExecuteTalkScene::_ReactToButtons() {
 void CExecuteTalkScene::Draw() {
   CGameFrameWithScript* frame = GetMediator();
   auto* drawFrame = frame->GetDrawFrame();
-  if (drawFrame != nullptr) drawFrame->Clear(kOpaqueBlack);
+  if (drawFrame != nullptr) drawFrame->Clear(kExecuteTalkSceneOpaqueBlack);
   if (CTalkManager* talk = _Talk()) talk->Draw();
   if (m_pBox) m_pBox->Draw();
   if (m_Exiting && drawFrame != nullptr) {
@@ -248,7 +248,7 @@ void CExecuteTalkScene::Draw() {
 }
 
 void CExecuteTalkScene::DrawCapture() {
-  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kExecuteTalkSceneOpaqueBlack);
   if (CTalkManager* talk = _Talk()) talk->DrawCapture();
 }
 

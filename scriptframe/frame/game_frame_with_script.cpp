@@ -36,7 +36,7 @@ constexpr const char* kSettingsFile = "cfg\\init.ini";
 constexpr const char* kPhaseListSection = "#PhaseWinFilename";
 constexpr const char* kListEnd = "##";
 constexpr const char* kEntryFunction = "scene";
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kGameFrameWithScriptOpaqueBlack = 0xFF000000u;
 constexpr int kSystemSoundLevel = 500;
 constexpr int kTalkSoundFadeMs = 1000;
 constexpr int kLoadTransition = 1;
@@ -392,7 +392,7 @@ void CGameFrameWithScript::CaptureSaveImage() {
       opened = true;
     }
   }
-  m_pDrawFrame->Clear(kOpaqueBlack);
+  m_pDrawFrame->Clear(kGameFrameWithScriptOpaqueBlack);
   DrawCapture();
   G3D::CD3DSurface target;
   IDirect3DSurface8* surface = device->GetRenderTargetSurface();
@@ -484,7 +484,7 @@ void CExecuteClearAndJumpScene::Update() {
 }
 
 void CExecuteClearAndJumpScene::Draw() {
-  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kOpaqueBlack);
+  if (auto* drawFrame = GetMediator()->GetDrawFrame()) drawFrame->Clear(kGameFrameWithScriptOpaqueBlack);
 }
 
 }  // namespace VaduZiriZOV4er::GameFrameWithScript

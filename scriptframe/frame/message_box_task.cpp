@@ -19,7 +19,7 @@ constexpr const char* kSectionNames[CGameScript_MessageBoxTask::kKindCount] = {
 constexpr const char* kSectionEnd = "##";
 constexpr int kBoxLines = 4;
 constexpr int kButtonLines = 8;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kMessageBoxTaskOpaqueWhite = 0xFFFFFFFFu;
 
 // Decimal with an optional sign; an empty field counts (as 0).
 bool IsDecimal(const std::string& text) {
@@ -260,10 +260,10 @@ void CGameScript_MessageBoxTask::Draw() {
   const float x = static_cast<float>(m_BoxPos.x);
   const float y = static_cast<float>(m_BoxPos.y);
   if (m_State == kOpen) {
-    if (m_Backdrop.IsCreated()) m_Backdrop.DrawStretch(screen, whole, kOpaqueWhite);
-    m_Box.Draw(cell.x, cell.y, x, y, kOpaqueWhite);
+    if (m_Backdrop.IsCreated()) m_Backdrop.DrawStretch(screen, whole, kMessageBoxTaskOpaqueWhite);
+    m_Box.Draw(cell.x, cell.y, x, y, kMessageBoxTaskOpaqueWhite);
     for (Slot& slot : m_Slots) {
-      if (slot.button) slot.button->Draw(kOpaqueWhite);
+      if (slot.button) slot.button->Draw(kMessageBoxTaskOpaqueWhite);
     }
     return;
   }

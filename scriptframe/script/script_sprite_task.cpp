@@ -155,13 +155,13 @@ void CGameScript_DivideSpriteTask::DrawTransformed(const Matrix4x4& parent, int 
 
 namespace {
 
-struct ButtonKind {
+struct ScriptSpriteTaskButtonKind {
   bool pulses;
   bool autoPushUp;
   bool pushDown;
   bool pushUp;
 };
-constexpr ButtonKind kButtonKinds[CGameScript_ButtonSpriteTask::kKindCount] = {
+constexpr ScriptSpriteTaskButtonKind kButtonKinds[CGameScript_ButtonSpriteTask::kKindCount] = {
     {false, false, true, false}, {false, true, true, false}, {false, false, true, true},
     {true, false, true, false},  {true, true, true, false},  {true, false, true, true},
 };
@@ -175,7 +175,7 @@ bool CGameScript_ButtonSpriteTask::Load(int kind, const std::string& fileName, b
   Release();
   if (!m_Texture.Take("CGameScript_ButtonSpriteTask::Load()", fileName, poolFlag)) return false;
   if (kind >= 0 && kind < kKindCount) {
-    const ButtonKind& k = kButtonKinds[kind];
+    const ScriptSpriteTaskButtonKind& k = kButtonKinds[kind];
     std::unique_ptr<GameBase::CButton> button =
         k.pulses ? std::make_unique<GameBase::CButtonEx>() : std::make_unique<GameBase::CButton>();
     if (!button->Create(m_Texture.Get(), cols, rows, normalCol, normalRow, overCol, overRow, pushCol, pushRow,

@@ -13,8 +13,8 @@ namespace VaduZiriZOV4er::GameLibrary {
 namespace {
 
 constexpr int kMusic = 0;
-constexpr int kEffects = 1;
-constexpr int kEffects2 = 2;
+constexpr int kSoundCommandsEffects = 1;
+constexpr int kSoundCommandsEffects2 = 2;
 constexpr int kVoices = 3;
 constexpr int kVoices2 = 4;
 constexpr int kSlots = CTalkSoundManager::kSlots;
@@ -30,11 +30,11 @@ struct Target {
 Target TargetOf(int code, const SCRIPT_COMMAND& command) {
   const auto& p = command.param;
   switch (code) {
-    case 35: case 36: case 38: case 39: return {p[5] != 0 ? kEffects2 : kEffects, p[0]};
+    case 35: case 36: case 38: case 39: return {p[5] != 0 ? kSoundCommandsEffects2 : kSoundCommandsEffects, p[0]};
     case 41: return {p[5] != 0 ? kVoices2 : kVoices, p[0] + 1};
     case 42: return {p[2] != 0 ? kVoices2 : kVoices, p[0] + 1};
     case 44: case 45: return {p[3] != 0 ? kVoices2 : kVoices, p[0] + 1};
-    case 48: return {kEffects, p[0]};
+    case 48: return {kSoundCommandsEffects, p[0]};
     default: return {kMusic, p[0]};
   }
 }
@@ -146,8 +146,8 @@ int CTransSoundCommand::Translate(SCRIPT_COMMAND* command) {
       talk->StopSoundGroup(kMusic, p[1]);
       break;
     case 37:
-      talk->StopSoundGroup(kEffects, p[1]);
-      talk->StopSoundGroup(kEffects2, p[1]);
+      talk->StopSoundGroup(kSoundCommandsEffects, p[1]);
+      talk->StopSoundGroup(kSoundCommandsEffects2, p[1]);
       break;
     case 40:
       for (int g = 0; g < kGroups; ++g) talk->StopSoundGroup(g, p[1]);
@@ -185,7 +185,7 @@ int CTransSoundCommand::Restore(SCRIPT_COMMAND* command) {
   const auto& p = command->param;
   const Target t = TargetOf(m_Code, *command);
   // The effects commands restore into group 1 whatever their group flag.
-  const int effects = kEffects;
+  const int effects = kSoundCommandsEffects;
   switch (m_Code) {
     case 30:
       RecordSlot(talk, t, *command);

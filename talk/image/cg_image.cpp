@@ -21,10 +21,10 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
+constexpr int kCgImageFormatA8R8G8B8 = 21;
+constexpr int kCgImagePoolManaged = 1;
+constexpr int kCgImageFilterPoint = 1;
+constexpr int kCgImageFilterLinear = 2;
 constexpr int kBaseWidth = 1280;
 
 std::uint32_t Colour(int alpha) {
@@ -142,7 +142,7 @@ void CTalkCgImage::_ResetTransform() {
 bool CTalkCgImage::Create(int width, int height) {
   Unload();
   _ResetTransform();
-  if (width <= 0 || height <= 0 || !m_OwnTexture.Create(width, height, kFormatA8R8G8B8, kPoolManaged, false)) {
+  if (width <= 0 || height <= 0 || !m_OwnTexture.Create(width, height, kCgImageFormatA8R8G8B8, kCgImagePoolManaged, false)) {
     Unload();
     return false;
   }
@@ -365,7 +365,7 @@ void CTalkCgImage::Draw() {
     // Strips of two rows, each pushed sideways along the sine of its row.
     const SIZE size = m_pTexture->GetSize();
     if (size.cy <= 0) return;
-    GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+    GameBase::SetDeviceTextureFilter(kCgImageFilterLinear, kCgImageFilterLinear);
     const std::uint32_t frequency = static_cast<std::uint32_t>(GetWaveFrequency());
     for (int y = 0; y < size.cy; y += 2) {
       const std::uint32_t index = frequency * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(m_WavePhase);
@@ -390,7 +390,7 @@ void CTalkCgImage::Draw() {
     case 3: {
       GameBase::CMotionTextureBase* motion = m_State == 1 ? m_pInMotion : m_pOutMotion;
       if (motion == nullptr) break;
-      GameBase::SetDeviceTextureFilter(placed ? kFilterLinear : kFilterPoint, placed ? kFilterLinear : kFilterPoint);
+      GameBase::SetDeviceTextureFilter(placed ? kCgImageFilterLinear : kCgImageFilterPoint, placed ? kCgImageFilterLinear : kCgImageFilterPoint);
       motion->SetAlpha(alpha);
       motion->DrawMatrix(&d);
       break;
@@ -398,18 +398,18 @@ void CTalkCgImage::Draw() {
     case 2:
       if (blurred) {
         // The half-size picture at twice the screen scale: the size of the plain picture at every width.
-        GameBase::SetDeviceTextureFilter(placed ? kFilterLinear : kFilterPoint, placed ? kFilterLinear : kFilterPoint);
+        GameBase::SetDeviceTextureFilter(placed ? kCgImageFilterLinear : kCgImageFilterPoint, placed ? kCgImageFilterLinear : kCgImageFilterPoint);
         const Matrix4x4 twice = Scaling(2.0f * s, 2.0f * s, 0.0f);
         DrawInMode(blurred, GetDrawMode(), Product({&twice, &w}), colour);
       } else {
-        GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+        GameBase::SetDeviceTextureFilter(kCgImageFilterLinear, kCgImageFilterLinear);
         _DrawByMode(m_pTexture, d, colour);
       }
       break;
     default:
       break;
   }
-  GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
+  GameBase::SetDeviceTextureFilter(kCgImageFilterPoint, kCgImageFilterPoint);
 }
 
 G3D::CD3DTexture* CTalkCgImage::_Blurred(G3D::CD3DDevice* device, int blur) {
@@ -431,9 +431,9 @@ G3D::CD3DTexture* CTalkCgImage::_Blurred(G3D::CD3DDevice* device, int blur) {
   if (cache.texture.IsCreated()) cache.texture.GetSize(&kept);
   if (kept.cx != width || kept.cy != height) {
     cache.texture.Release();
-    if (!cache.texture.Create(width, height, kFormatA8R8G8B8, 0, true)) return nullptr;  // a render texture
+    if (!cache.texture.Create(width, height, kCgImageFormatA8R8G8B8, 0, true)) return nullptr;  // a render texture
   }
-  G3D::CD3DTexture* across = device->CreatePoolTexture(kFormatA8R8G8B8, false, width, height);
+  G3D::CD3DTexture* across = device->CreatePoolTexture(kCgImageFormatA8R8G8B8, false, width, height);
   if (across == nullptr) return nullptr;
   const double strength = blur / 256.0 * 48.0;
   const bool made = G3D::GaussianBlurHorizontalFromTexture(device, across, strength, m_pTexture) &&
@@ -455,7 +455,7 @@ std::string CTalkCgImage::SmallFileName(const std::string& fileName) {
 
 bool CTalkCgImage::DrawThumbnail() {
   G3D::CTextureMulti small;
-  if (!small.LoadFromFile(SmallFileName(GetFileName()).c_str(), kFormatA8R8G8B8, kPoolManaged, false)) {
+  if (!small.LoadFromFile(SmallFileName(GetFileName()).c_str(), kCgImageFormatA8R8G8B8, kCgImagePoolManaged, false)) {
     Draw();
     return true;
   }
@@ -469,9 +469,9 @@ bool CTalkCgImage::DrawThumbnail() {
   float s = 1.0f;
   const Matrix4x4 w = _World(&s);
   const Matrix4x4 cover = Scaling(kx * s, ky * s, 0.0f);
-  GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  GameBase::SetDeviceTextureFilter(kCgImageFilterLinear, kCgImageFilterLinear);
   DrawInMode<G3D::ITexture>(&small, GetDrawMode(), Product({&cover, &w}), Colour(GetBright() * opacity / 255));
-  GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
+  GameBase::SetDeviceTextureFilter(kCgImageFilterPoint, kCgImageFilterPoint);
   return true;
 }
 

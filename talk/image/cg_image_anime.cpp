@@ -21,9 +21,9 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
-constexpr int kBaseWidth = 1280;
+constexpr int kCgImageAnimeFormatA8R8G8B8 = 21;
+constexpr int kCgImageAnimePoolManaged = 1;
+constexpr int kCgImageAnimeBaseWidth = 1280;
 
 std::int32_t Saturate(double v) {
   if (std::isnan(v)) return 0;
@@ -40,7 +40,7 @@ struct Capture {
   bool Empty() const { return inside.right <= inside.left || inside.bottom <= inside.top; }
 };
 
-Capture Place(double x, double y, int width, int height, float scale, LONG targetWidth, LONG targetHeight) {
+Capture CgImageAnimePlace(double x, double y, int width, int height, float scale, LONG targetWidth, LONG targetHeight) {
   Capture c;
   c.x = Saturate(std::floor(x * scale));
   c.y = Saturate(std::floor(y * scale));
@@ -130,7 +130,7 @@ bool CTalkCgImageAnime::CFrame::DrawsTexelsAt(int x, int y) {
   if (!m_bOpaque || m_pTexture == nullptr || m_State != 2 || IsWave() || GetBlur() != 0 || GetDrawMode() != 0 ||
       GetBright() * opacity / 255 != 255)
     return false;
-  if (config != nullptr && config->GetScreenWidth() != kBaseWidth) return false;
+  if (config != nullptr && config->GetScreenWidth() != kCgImageAnimeBaseWidth) return false;
   float scale = 1.0f;
   const Matrix4x4 world = _World(&scale);
   Matrix4x4 placed;
@@ -149,7 +149,7 @@ bool CTalkCgImageAnime::Create(const std::string& fileName, int frameCount, bool
   Unload();
   const int count = std::max(frameCount, 1);
   G3D::CTextureMulti strip;
-  if (!strip.LoadFromFile(fileName.c_str(), kFormatA8R8G8B8, kPoolManaged, true)) return false;
+  if (!strip.LoadFromFile(fileName.c_str(), kCgImageAnimeFormatA8R8G8B8, kCgImageAnimePoolManaged, true)) return false;
   const SIZE size = strip.GetSize();
   if (size.cx / count < 1 || size.cy < 1) {
     DebugPrintAlways("CTalkCgImageAnime::Create() コマ数が画像の幅を超えています(%d):%s", frameCount, fileName.c_str());
@@ -230,7 +230,7 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
   D3DSURFACE_DESC desc{};
   target.GetDesc(&desc);
   const float scale =
-      static_cast<float>(config != nullptr ? config->GetScreenWidth() : kBaseWidth) / static_cast<float>(kBaseWidth);
+      static_cast<float>(config != nullptr ? config->GetScreenWidth() : kCgImageAnimeBaseWidth) / static_cast<float>(kCgImageAnimeBaseWidth);
   const std::size_t count = m_Frames.size();
   CFrame& previous = *m_Frames[(static_cast<std::size_t>(m_Current) + count - 1) % count];
   CFrame& current = *m_Frames[static_cast<std::size_t>(m_Current)];
@@ -238,7 +238,7 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
   int x = 0, y = 0, width = 0, height = 0;
   current.GetPos(&x, &y);
   current.GetSize(&width, &height);
-  const Capture c = Place(static_cast<double>(x) + m_ShakeX, static_cast<double>(y) + m_ShakeY, width, height, scale,
+  const Capture c = CgImageAnimePlace(static_cast<double>(x) + m_ShakeX, static_cast<double>(y) + m_ShakeY, width, height, scale,
                           static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height));
   const std::uint32_t fade = (static_cast<std::uint32_t>(std::clamp(m_Counter.GetValue(), 0, 255)) << 24) | 0xFFFFFFu;
   // The render texture would hold the current frame's texels over all of its rectangle (the frame covers it and
@@ -295,13 +295,13 @@ bool CTalkCgImageAnime::_DrawCrossFade() {
 void CTalkCgImageAnime::OnResetDevice() {
   if (!IsLoaded()) return;
   G3D::CTextureMulti strip;
-  if (strip.LoadFromFile(m_FileName.c_str(), kFormatA8R8G8B8, kPoolManaged, true)) _FillFrames(&strip);
+  if (strip.LoadFromFile(m_FileName.c_str(), kCgImageAnimeFormatA8R8G8B8, kCgImageAnimePoolManaged, true)) _FillFrames(&strip);
 }
 
 bool CTalkCgImageAnime::DrawThumbnail() {
   G3D::CTextureMulti small;
-  if (!small.LoadFromFile((std::string(CTalkCgImage::kSmallFolder) + m_FileName).c_str(), kFormatA8R8G8B8,
-                          kPoolManaged, false)) {
+  if (!small.LoadFromFile((std::string(CTalkCgImage::kSmallFolder) + m_FileName).c_str(), kCgImageAnimeFormatA8R8G8B8,
+                          kCgImageAnimePoolManaged, false)) {
     Draw();
     return true;
   }

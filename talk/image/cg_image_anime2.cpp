@@ -22,11 +22,11 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 
-constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kCgImageAnime2FormatA8R8G8B8 = 21;
 constexpr int kFormatDisplay = 103;
-constexpr int kPoolManaged = 1;
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
+constexpr int kCgImageAnime2PoolManaged = 1;
+constexpr int kCgImageAnime2FilterPoint = 1;
+constexpr int kCgImageAnime2FilterLinear = 2;
 constexpr int kFieldCount = 10;
 
 struct InitLine {
@@ -84,7 +84,7 @@ bool CTalkCgImageAnime2::Create(const std::string& fileName, int speed, bool loo
   for (const InitLine& init : inits) {
     Image image;
     image.texture = std::make_unique<G3D::CTextureMulti>();
-    image.texture->LoadFromFile(init.file.c_str(), kFormatA8R8G8B8, kPoolManaged, false);  // empty when it fails
+    image.texture->LoadFromFile(init.file.c_str(), kCgImageAnime2FormatA8R8G8B8, kCgImageAnime2PoolManaged, false);  // empty when it fails
     image.columns = init.columns;
     image.rows = init.rows;
     m_Images.push_back(std::move(image));
@@ -166,9 +166,9 @@ void CTalkCgImageAnime2::Draw() {
   Base::Math::MatrixScaling(scaling, k, k, 0.0f);
   Base::Math::MatrixMultiply(d, scaling, world);
   const std::uint32_t colour = (static_cast<std::uint32_t>(f->alpha) << 24) | 0xFFFFFFu;
-  GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  GameBase::SetDeviceTextureFilter(kCgImageAnime2FilterLinear, kCgImageAnime2FilterLinear);
   DrawCellInMode(cells, GetDrawMode(), d, colour, f->column, f->row);
-  GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
+  GameBase::SetDeviceTextureFilter(kCgImageAnime2FilterPoint, kCgImageAnime2FilterPoint);
 }
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -16,9 +16,9 @@ namespace {
 
 namespace G3D = Base::Graphics::Graphics3D;
 
-constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kCgImageAuraFormatA8R8G8B8 = 21;
 constexpr int kFormatA4R4G4B4 = 26;
-constexpr int kPoolManaged = 1;
+constexpr int kCgImageAuraPoolManaged = 1;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 // The pre-run lets count grow to this, the frames to kCountLimit.
@@ -146,7 +146,7 @@ void CAura::Generate(G3D::CD3DTexture* texture, int phase, int count, int colour
   const FireColours& colours = kFireColours[colourKind];
   if (bits != nullptr) {
     switch (texture->GetFormat()) {
-      case kFormatA8R8G8B8: FireStep<A8R8G8B8>(bits, pitch, size.cx, size.cy, phase, count, colours); break;
+      case kCgImageAuraFormatA8R8G8B8: FireStep<A8R8G8B8>(bits, pitch, size.cx, size.cy, phase, count, colours); break;
       case kFormatA4R4G4B4: FireStep<A4R4G4B4>(bits, pitch, size.cx, size.cy, phase, count, colours); break;
       default: break;
     }
@@ -198,7 +198,7 @@ void CAura::_AddBand(std::int32_t height, std::int32_t xStart, std::int32_t xEnd
   band.width = xEnd - xStart;
   band.height = height;
   auto texture = std::make_unique<G3D::CD3DTexture>();
-  if (!texture->Create(band.width, band.height, kFormatA8R8G8B8, kPoolManaged, false)) return;
+  if (!texture->Create(band.width, band.height, kCgImageAuraFormatA8R8G8B8, kCgImageAuraPoolManaged, false)) return;
   texture->Fill(kOpaqueBlack);
   // The fire runs for a while before it is first seen (always in the first colours).
   for (int i = 0; i < height / 2; ++i) {
@@ -285,7 +285,7 @@ bool CTalkCgImageAura::LoadAura(const std::string& fileName, int colourKind) {
   m_PulsePhase = 0;
   m_OutlineLevel = 0;
   // Without its outline the picture stands alone: no glow either.
-  if (m_Outline.texture.LoadFromFile(OutlineName(fileName).c_str(), kFormatA8R8G8B8, kPoolManaged, false))
+  if (m_Outline.texture.LoadFromFile(OutlineName(fileName).c_str(), kCgImageAuraFormatA8R8G8B8, kCgImageAuraPoolManaged, false))
     m_Glow.Load(GlowTextName(fileName), colourKind);
   return true;
 }

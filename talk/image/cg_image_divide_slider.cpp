@@ -11,7 +11,7 @@ namespace {
 
 using Base::Math::Matrix4x4;
 
-constexpr int kBaseWidth = 1280;
+constexpr int kCgImageDivideSliderBaseWidth = 1280;
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 // m, then next (a point goes through m first).
@@ -31,7 +31,7 @@ Matrix4x4 Scale(float sx, float sy) {
   return Base::Math::MatrixScaling(m, sx, sy, 1.0f);
 }
 
-bool IsZero(const Matrix4x4& m) {
+bool CgImageDivideSliderIsZero(const Matrix4x4& m) {
   return std::all_of(std::begin(m.m), std::end(m.m), [](float v) { return v == 0.0f; });
 }
 
@@ -94,7 +94,7 @@ void CTalkCgImageDivideSlider::Update() {
 }
 
 Matrix4x4 CTalkCgImageDivideSlider::_Whole(double d, float b, double px, double py) {
-  if (IsZero(m_Matrix)) Base::Math::MatrixIdentity(m_Matrix);  // sixteen zeros stand for the identity
+  if (CgImageDivideSliderIsZero(m_Matrix)) Base::Math::MatrixIdentity(m_Matrix);  // sixteen zeros stand for the identity
   Matrix4x4 w = Scale(b, b);
   Then(w, Move(-m_RotateCentreX, -m_RotateCentreY));
   Matrix4x4 scale;
@@ -107,7 +107,7 @@ Matrix4x4 CTalkCgImageDivideSlider::_Whole(double d, float b, double px, double 
 
 void CTalkCgImageDivideSlider::Draw() {
   if (!IsLoaded()) return;
-  const float b = static_cast<float>(config != nullptr ? config->GetScreenWidth() : kBaseWidth) / kBaseWidth;
+  const float b = static_cast<float>(config != nullptr ? config->GetScreenWidth() : kCgImageDivideSliderBaseWidth) / kCgImageDivideSliderBaseWidth;
   double px = m_X;
   double py = m_Y;
   if (_IsEffectsOn()) {

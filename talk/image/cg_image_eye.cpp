@@ -19,8 +19,8 @@ namespace {
 using Base::Math::Matrix4x4;
 
 constexpr int kFields = 10;
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
+constexpr int kCgImageEyeFilterPoint = 1;
+constexpr int kCgImageEyeFilterLinear = 2;
 
 // The generator of every eye layer, made on first use (game thread).
 Base::Math::CRandom& EyeRandom() {
@@ -30,17 +30,17 @@ Base::Math::CRandom& EyeRandom() {
 
 bool StartsWith(const std::string& field, const char* key) { return field.rfind(key, 0) == 0; }
 
-bool IsZero(const Matrix4x4& m) {
+bool CgImageEyeIsZero(const Matrix4x4& m) {
   return std::all_of(std::begin(m.m), std::end(m.m), [](float v) { return v == 0.0f; });
 }
 
-void Then(Matrix4x4& m, const Matrix4x4& next) {
+void CgImageEyeThen(Matrix4x4& m, const Matrix4x4& next) {
   Matrix4x4 out;
   Base::Math::MatrixMultiply(out, m, next);
   m = out;
 }
 
-Matrix4x4 Move(double x, double y) {
+Matrix4x4 CgImageEyeMove(double x, double y) {
   Matrix4x4 m;
   return Base::Math::MatrixTranslation(m, static_cast<float>(x), static_cast<float>(y), 0.0f);
 }
@@ -197,19 +197,19 @@ Matrix4x4 CTalkCgImageEye::_Placement(int dx, int dy) const {
   }
   const float c = Base::Math::CosLookup(m_Angle);
   const float n = Base::Math::CSinTable::Sin(m_Angle);
-  Matrix4x4 m = Move(-m_RotateCentreX, -m_RotateCentreY);
+  Matrix4x4 m = CgImageEyeMove(-m_RotateCentreX, -m_RotateCentreY);
   Matrix4x4 r;
   r.Set(c, n, 0, 0, -n, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-  Then(m, r);
-  Then(m, Move(m_RotateCentreX, m_RotateCentreY));
-  Then(m, Move(-m_ScaleCentreX, -m_ScaleCentreY));
+  CgImageEyeThen(m, r);
+  CgImageEyeThen(m, CgImageEyeMove(m_RotateCentreX, m_RotateCentreY));
+  CgImageEyeThen(m, CgImageEyeMove(-m_ScaleCentreX, -m_ScaleCentreY));
   Matrix4x4 s;
-  Then(m, Base::Math::MatrixScaling(s, m_ScaleX, m_ScaleY, 1.0f));
-  Then(m, Move(m_ScaleCentreX, m_ScaleCentreY));
+  CgImageEyeThen(m, Base::Math::MatrixScaling(s, m_ScaleX, m_ScaleY, 1.0f));
+  CgImageEyeThen(m, CgImageEyeMove(m_ScaleCentreX, m_ScaleCentreY));
   Matrix4x4 u = m_Matrix;
-  if (IsZero(u)) Base::Math::MatrixIdentity(u);  // sixteen zeros stand for the identity
-  Then(m, u);
-  Then(m, Move(x, y));
+  if (CgImageEyeIsZero(u)) Base::Math::MatrixIdentity(u);  // sixteen zeros stand for the identity
+  CgImageEyeThen(m, u);
+  CgImageEyeThen(m, CgImageEyeMove(x, y));
   return m;
 }
 
@@ -218,7 +218,7 @@ void CTalkCgImageEye::Draw() {
   const int alpha = std::clamp(opacity * m_Bright / 255, 0, 255);
   const std::uint32_t colour = (static_cast<std::uint32_t>(alpha) << 24) | 0xFFFFFFu;
 
-  GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  GameBase::SetDeviceTextureFilter(kCgImageEyeFilterLinear, kCgImageEyeFilterLinear);
   const Matrix4x4 base = _Placement(0, 0);
   switch (m_DrawMode) {
     case 0: m_pBase->DrawMatrixAt(base, 0.0f, 0.0f, colour); break;
@@ -236,7 +236,7 @@ void CTalkCgImageEye::Draw() {
       default: m_Eye.DrawMatrixSub(eye, 0.0f, 0.0f, colour, cell.column, cell.row); break;
     }
   }
-  GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
+  GameBase::SetDeviceTextureFilter(kCgImageEyeFilterPoint, kCgImageEyeFilterPoint);
 }
 
 void CTalkCgImageEye::GetSize(int* width, int* height) {

@@ -15,8 +15,8 @@ namespace {
 namespace AF = Base::AppFrame;
 namespace G3D = Base::Graphics::Graphics3D;
 
-constexpr int kBaseWidth = 1280;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr int kCgImageMovieBaseWidth = 1280;
+constexpr std::uint32_t kCgImageMovieOpaqueWhite = 0xFFFFFFFFu;
 constexpr int kMovieSoundCategory = 1;
 constexpr DWORD kPointFilter = 1;
 constexpr DWORD kLinearFilter = 2;
@@ -118,17 +118,17 @@ void CTalkCgImageMovie::Draw() {
   // No frame size yet: nothing to fit (and no division by zero).
   if (width <= 0) return;
   if (config != nullptr && config->GetSetting(Setting::kMovie) == 0) return;
-  const float s = static_cast<float>(config != nullptr ? config->GetScreenWidth() : kBaseWidth) /
+  const float s = static_cast<float>(config != nullptr ? config->GetScreenWidth() : kCgImageMovieBaseWidth) /
                   static_cast<float>(width);
   if (s == 1.0f) {
-    texture->Draw(0.0f, 0.0f, kOpaqueWhite);
+    texture->Draw(0.0f, 0.0f, kCgImageMovieOpaqueWhite);
     return;
   }
   G3D::CD3DDevice* device = G3D::CD3DDeviceReference::GetDevice();
   if (device != nullptr) device->SetTextureFilter(0, kLinearFilter, kLinearFilter);
   Base::Math::Matrix4x4 scale;
   Base::Math::MatrixScaling(scale, s, s, 1.0f);
-  texture->DrawMatrixAt(scale, 0.0f, 0.0f, kOpaqueWhite);
+  texture->DrawMatrixAt(scale, 0.0f, 0.0f, kCgImageMovieOpaqueWhite);
   if (device != nullptr) device->SetTextureFilter(0, kPointFilter, kPointFilter);
 }
 

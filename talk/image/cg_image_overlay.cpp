@@ -18,9 +18,9 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using Base::Math::Matrix4x4;
 
-constexpr int kFilterPoint = 1;
-constexpr int kFilterLinear = 2;
-constexpr int kFields = 10;
+constexpr int kCgImageOverlayFilterPoint = 1;
+constexpr int kCgImageOverlayFilterLinear = 2;
+constexpr int kCgImageOverlayFields = 10;
 constexpr std::size_t kShortestName = 27;
 
 Matrix4x4 Product(const Matrix4x4& a, const Matrix4x4& b) {
@@ -78,8 +78,8 @@ bool CTalkCgImageBoobAnime::_ReadControl(const std::string& key, bool* found, st
     DebugPrintAlways("CTalkCgImageBoobAnime::Load() 制御ファイルを開けません:%s", kControlFile);
     return false;
   }
-  std::string f[kFields];
-  while (reader.ReadLine(f, kFields)) {
+  std::string f[kCgImageOverlayFields];
+  while (reader.ReadLine(f, kCgImageOverlayFields)) {
     if (f[0].rfind("#end", 0) == 0) break;
     if (f[0].rfind(key, 0) != 0) continue;
     if (!ReadNumbers(&f[1], 6, values)) {
@@ -178,7 +178,7 @@ void CTalkCgImageBoobAnime::Draw() {
   const float b = std::clamp(m_Bottom, t, height);
   const G3D::RectF pieces[] = {{0.0f, 0.0f, l, height}, {l, 0.0f, r, t}, {r, 0.0f, width, height}, {l, b, r, height}};
 
-  GameBase::SetDeviceTextureFilter(kFilterLinear, kFilterLinear);
+  GameBase::SetDeviceTextureFilter(kCgImageOverlayFilterLinear, kCgImageOverlayFilterLinear);
   for (const G3D::RectF& src : pieces) {
     if (src.right <= src.left || src.bottom <= src.top) continue;
     const Matrix4x4 m = PieceMatrix(s, src.left, src.top, w);
@@ -194,7 +194,7 @@ void CTalkCgImageBoobAnime::Draw() {
     case 1: m_Frame.DrawAddMatrixAt(frame, 0.0f, 0.0f, colour); break;
     default: m_Frame.DrawSubMatrixAt(frame, 0.0f, 0.0f, colour); break;
   }
-  GameBase::SetDeviceTextureFilter(kFilterPoint, kFilterPoint);
+  GameBase::SetDeviceTextureFilter(kCgImageOverlayFilterPoint, kCgImageOverlayFilterPoint);
 }
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -15,12 +15,12 @@ namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
+constexpr int kCgImageParticleFormatA8R8G8B8 = 21;
+constexpr int kCgImageParticlePoolManaged = 1;
 
 // How a kind spawns, where its particles start and when they go.
 enum class Spawn { kBurst, kFountain, kDrift };
-enum class Place { kOrigin, kRing, kField };
+enum class CgImageParticlePlace { kOrigin, kRing, kField };
 enum class End { kFaded, kFull, kLeftField };
 
 float Sin512(std::int64_t a) { return static_cast<float>(Base::Math::CSinTable::Entry(static_cast<int>(a & 511))) / 65536.0f; }
@@ -36,7 +36,7 @@ std::int64_t Trunc(double v) {
 
 struct CParticleBase::Rules {
   Spawn spawn;
-  Place place;
+  CgImageParticlePlace place;
   float alphaStart;
   float alphaRate;  // valpha = alphaRate x speed
   float outwards;   // the signed speed s = outwards x 8 x speed
@@ -49,12 +49,12 @@ namespace {
 using Rules = CParticleBase::Rules;
 // Kinds 0-5.
 const Rules kRules[] = {
-    {Spawn::kBurst, Place::kOrigin, 255.0f, -3.0f, 1.0f, true, false, End::kFaded},
-    {Spawn::kBurst, Place::kRing, 0.0f, 4.0f, -1.0f, true, false, End::kFull},
-    {Spawn::kFountain, Place::kOrigin, 255.0f, -4.0f, 1.0f, true, false, End::kFaded},
-    {Spawn::kFountain, Place::kRing, 0.0f, 4.0f, -1.0f, true, false, End::kFull},
-    {Spawn::kDrift, Place::kField, 255.0f, 0.0f, 1.0f, false, false, End::kLeftField},
-    {Spawn::kDrift, Place::kField, 255.0f, 0.0f, 1.0f, false, true, End::kLeftField},
+    {Spawn::kBurst, CgImageParticlePlace::kOrigin, 255.0f, -3.0f, 1.0f, true, false, End::kFaded},
+    {Spawn::kBurst, CgImageParticlePlace::kRing, 0.0f, 4.0f, -1.0f, true, false, End::kFull},
+    {Spawn::kFountain, CgImageParticlePlace::kOrigin, 255.0f, -4.0f, 1.0f, true, false, End::kFaded},
+    {Spawn::kFountain, CgImageParticlePlace::kRing, 0.0f, 4.0f, -1.0f, true, false, End::kFull},
+    {Spawn::kDrift, CgImageParticlePlace::kField, 255.0f, 0.0f, 1.0f, false, false, End::kLeftField},
+    {Spawn::kDrift, CgImageParticlePlace::kField, 255.0f, 0.0f, 1.0f, false, true, End::kLeftField},
 };
 constexpr int kHeadStartSteps = 1000;
 
@@ -82,7 +82,7 @@ bool CParticleBase::Setup(const ParticleInitializeInfo& info) {
   for (int i = 0; i < kTextureCount; ++i) {
     const std::string& file = info.file[static_cast<std::size_t>(i)];
     if (file.empty()) continue;
-    if (!m_Textures[static_cast<std::size_t>(i)].LoadFromFile(file.c_str(), kFormatA8R8G8B8, kPoolManaged, false)) {
+    if (!m_Textures[static_cast<std::size_t>(i)].LoadFromFile(file.c_str(), kCgImageParticleFormatA8R8G8B8, kCgImageParticlePoolManaged, false)) {
       DebugPrintAlways("画像ロード失敗:%s", file.c_str());
       ok = false;
     }
@@ -138,7 +138,7 @@ void CParticleBase::_Spawn(Base::Math::CRandom& random, float direction) {
   p.texture = _ChooseTexture(random);
   p.x = m_Info.param6;
   p.y = m_Info.param7;
-  if (m_Rules.place == Place::kRing) {
+  if (m_Rules.place == CgImageParticlePlace::kRing) {
     const float r = 512.0f + s;
     p.x += static_cast<float>(Trunc(Cos512(a) * r));
     p.y += static_cast<float>(Trunc(Sin512(a) * r));

@@ -15,7 +15,7 @@ namespace {
 using Base::Math::Matrix4x4;
 using namespace Overlay;
 
-constexpr int kBaseWidth = 1280;
+constexpr int kCgImageScrollBaseWidth = 1280;
 
 // A float position as an int, saturated (a script's speed may run it far out).
 int ToInt(float v) {
@@ -91,7 +91,7 @@ void CTalkCgImageScroll::Draw() {
   if (!m_Texture.IsCreated() || Base::Graphics::Graphics3D::CD3DDeviceReference::GetDevice() == nullptr) return;
   if (m_DrawMode < 0 || m_DrawMode > 2) return;
   const bool scaled = m_Axis == Axis::kX;
-  const float s = scaled ? static_cast<float>(config != nullptr ? config->GetScreenWidth() : kBaseWidth) / kBaseWidth
+  const float s = scaled ? static_cast<float>(config != nullptr ? config->GetScreenWidth() : kCgImageScrollBaseWidth) / kCgImageScrollBaseWidth
                          : 1.0f;
   const SIZE size = m_Texture.GetSize();
   const float c = Base::Math::CosLookup(m_Angle);

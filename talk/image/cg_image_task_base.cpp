@@ -17,7 +17,7 @@ namespace {
 using Base::Math::ICounter;
 
 constexpr double kScaleOne = 65535.0;  // scale tracks carry the factor x 65535
-constexpr int kFields = 8;
+constexpr int kCgImageTaskBaseFields = 8;
 
 std::int32_t Saturate(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -25,7 +25,7 @@ std::int32_t Saturate(std::int64_t v) {
 }
 
 // Toward zero, saturating at the int32 limits; NaN reads as 0.
-std::int32_t Truncate(double v) {
+std::int32_t CgImageTaskBaseTruncate(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
@@ -38,7 +38,7 @@ float Decimal(const std::string& field) {
   return std::isfinite(v) ? v : 0.0f;
 }
 
-std::int32_t Fixed(float factor) { return Truncate(static_cast<double>(factor) * kScaleOne); }
+std::int32_t Fixed(float factor) { return CgImageTaskBaseTruncate(static_cast<double>(factor) * kScaleOne); }
 
 std::unique_ptr<ICounter> MakeCounter(const std::string& curve) {
   if (curve == "quadratic") return std::make_unique<Base::Math::CQuadraticCounter>();
@@ -48,25 +48,25 @@ std::unique_ptr<ICounter> MakeCounter(const std::string& curve) {
 }
 
 // How the fields of a key are laid out after the target (field 2).
-enum class Layout { kPlain, kPivotXY, kPivotX, kPivotY };
+enum class CgImageTaskBaseLayout { kPlain, kPivotXY, kPivotX, kPivotY };
 
 struct KeyInfo {
   const char* key;
   MotionTrackKind kind;
-  Layout layout;
+  CgImageTaskBaseLayout layout;
   bool depthOnly;
 };
 
 constexpr KeyInfo kKeys[] = {
-    {"pos_x", MotionTrackKind::kPosX, Layout::kPlain, false},
-    {"pos_y", MotionTrackKind::kPosY, Layout::kPlain, false},
-    {"pos_z", MotionTrackKind::kPosZ, Layout::kPlain, true},
-    {"bright", MotionTrackKind::kBright, Layout::kPlain, false},
-    {"blur", MotionTrackKind::kBlur, Layout::kPlain, false},
-    {"rotate", MotionTrackKind::kRotate, Layout::kPivotXY, false},
-    {"scale", MotionTrackKind::kScale, Layout::kPivotXY, false},
-    {"scale_x", MotionTrackKind::kScaleX, Layout::kPivotX, false},
-    {"scale_y", MotionTrackKind::kScaleY, Layout::kPivotY, false},
+    {"pos_x", MotionTrackKind::kPosX, CgImageTaskBaseLayout::kPlain, false},
+    {"pos_y", MotionTrackKind::kPosY, CgImageTaskBaseLayout::kPlain, false},
+    {"pos_z", MotionTrackKind::kPosZ, CgImageTaskBaseLayout::kPlain, true},
+    {"bright", MotionTrackKind::kBright, CgImageTaskBaseLayout::kPlain, false},
+    {"blur", MotionTrackKind::kBlur, CgImageTaskBaseLayout::kPlain, false},
+    {"rotate", MotionTrackKind::kRotate, CgImageTaskBaseLayout::kPivotXY, false},
+    {"scale", MotionTrackKind::kScale, CgImageTaskBaseLayout::kPivotXY, false},
+    {"scale_x", MotionTrackKind::kScaleX, CgImageTaskBaseLayout::kPivotX, false},
+    {"scale_y", MotionTrackKind::kScaleY, CgImageTaskBaseLayout::kPivotY, false},
 };
 
 constexpr char kRelative[] = "relative_";
@@ -138,8 +138,8 @@ void ITalkCgImageTaskBase::_ReadSpec(const std::string& spec, bool depth, InfoAn
 
   Base::File::CScriptReader reader;
   if (!spec.empty()) reader.LoadMemory(static_cast<std::uint32_t>(spec.size()), spec.data());
-  std::string f[kFields];
-  while (!spec.empty() && reader.ReadLine(f, kFields)) {
+  std::string f[kCgImageTaskBaseFields];
+  while (!spec.empty() && reader.ReadLine(f, kCgImageTaskBaseFields)) {
     std::string key = f[0];
     const bool relative = key.compare(0, sizeof kRelative - 1, kRelative) == 0;
     if (relative) key.erase(0, sizeof kRelative - 1);
@@ -154,8 +154,8 @@ void ITalkCgImageTaskBase::_ReadSpec(const std::string& spec, bool depth, InfoAn
       if (field != "center") return Base::StringToInt(field);
       if (!horizontal) return height / 2;
       if (depth && !relative && info->kind == MotionTrackKind::kScaleX) {
-        if (widthClass == 1) return Truncate(width * 0.8) / 2;
-        if (widthClass == 2) return Truncate(width * 0.625) / 2;
+        if (widthClass == 1) return CgImageTaskBaseTruncate(width * 0.8) / 2;
+        if (widthClass == 2) return CgImageTaskBaseTruncate(width * 0.625) / 2;
       }
       return width / 2;
     };
@@ -163,18 +163,18 @@ void ITalkCgImageTaskBase::_ReadSpec(const std::string& spec, bool depth, InfoAn
     MotionTrack track;
     track.kind = info->kind;
     switch (info->layout) {
-      case Layout::kPlain:
+      case CgImageTaskBaseLayout::kPlain:
         break;
-      case Layout::kPivotXY:
+      case CgImageTaskBaseLayout::kPivotXY:
         track.centreX = pivot(f[2], true);
         track.centreY = pivot(f[3], false);
         next = 4;
         break;
-      case Layout::kPivotX:
+      case CgImageTaskBaseLayout::kPivotX:
         track.centreX = pivot(f[2], true);
         next = 3;
         break;
-      case Layout::kPivotY:
+      case CgImageTaskBaseLayout::kPivotY:
         track.centreY = pivot(f[2], false);
         next = 3;
         break;
@@ -186,7 +186,7 @@ void ITalkCgImageTaskBase::_ReadSpec(const std::string& spec, bool depth, InfoAn
     // The running value of an integer property moves to the target (or by the change).
     const auto integer = [&](std::int32_t& running, double scale = 1.0) {
       const std::int32_t from = running;
-      const std::int32_t change = Truncate(Base::StringToInt(f[1]) * scale);
+      const std::int32_t change = CgImageTaskBaseTruncate(Base::StringToInt(f[1]) * scale);
       running = relative ? Saturate(static_cast<std::int64_t>(running) + change) : Base::StringToInt(f[1]);
       track.counter->Set(from, running, steps);
     };

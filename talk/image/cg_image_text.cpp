@@ -9,8 +9,8 @@ namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
+constexpr int kCgImageTextFormatA8R8G8B8 = 21;
+constexpr int kCgImageTextPoolManaged = 1;
 constexpr int kStyleParam = 2;
 
 }  // namespace
@@ -34,7 +34,7 @@ bool CTalkCgImageText::_Render(bool make) {
   rendered.m_Font.SetFaceIndex(m_Style.face);
   rendered.m_Font.m_Width = m_Style.fontWidth;
   rendered.m_Font.m_Height = m_Style.fontHeight;
-  if (!rendered.Create(m_Text, m_Style.drawStyle, kStyleParam, kFormatA8R8G8B8, kPoolManaged)) return false;
+  if (!rendered.Create(m_Text, m_Style.drawStyle, kStyleParam, kCgImageTextFormatA8R8G8B8, kCgImageTextPoolManaged)) return false;
   const SIZE size = rendered.GetSize();
   if (make && !m_Image.Create(size.cx, size.cy)) return false;
   Base::Graphics::Graphics3D::ITexture* picture = m_Image.GetTexture();

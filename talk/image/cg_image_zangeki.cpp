@@ -19,7 +19,7 @@ namespace G3D = Base::Graphics::Graphics3D;
 using Op = ZangekiOp;
 using Wipe = ZangekiWipe;
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kCgImageZangekiWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr int kWipeSteps = 10;
 
@@ -477,7 +477,7 @@ void CZangekiBase::_StepShake() {
 
 void CZangekiBase::Draw() {
   if (m_Flash > 0) {
-    G3D::DrawColorRect(G3D::CD3DDeviceReference::GetDevice(), kWhite, 0.0f, 0.0f, kWidth, kHeight);
+    G3D::DrawColorRect(G3D::CD3DDeviceReference::GetDevice(), kCgImageZangekiWhite, 0.0f, 0.0f, kWidth, kHeight);
     return;
   }
   DrawEffect();
@@ -486,7 +486,7 @@ void CZangekiBase::Draw() {
 void CZangekiBase::DrawEffect() {
   const bool white = m_Step >= 0 && m_Step < 32 && ((m_Script.whiteSteps >> m_Step) & 1u) != 0;
   if (white || m_Script.blackBackground)
-    G3D::DrawColorRect(G3D::CD3DDeviceReference::GetDevice(), white ? kWhite : kBlack, 0.0f, 0.0f, kWidth, kHeight);
+    G3D::DrawColorRect(G3D::CD3DDeviceReference::GetDevice(), white ? kCgImageZangekiWhite : kBlack, 0.0f, 0.0f, kWidth, kHeight);
   for (int i = 0; i < GetSpriteCount(); ++i) {
     m_Sprites[static_cast<std::size_t>(i)]->Draw();
     if (m_pSpark && i == m_Script.sparkAfter) m_pSpark->Draw();

@@ -23,7 +23,7 @@ namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
 
-constexpr int kFlushTransition = 56;
+constexpr int kTalkManagerFlushTransition = 56;
 constexpr int kSubVoiceGroup = 4;
 constexpr int kPanScale = 10;  // command pan -100..100 to the sound's pan levels
 
@@ -346,7 +346,7 @@ void CTalkManager::BeginTransition(int kind, int time) {
 
 void CTalkManager::BeginFlushFade(int a, int b, int c, int d) {
   const int speed = _EffectSpeed();
-  m_pCgImageManager->BeginTransitionEx(kFlushTransition, ScaleBySpeed(a, speed), ScaleBySpeed(b, speed),
+  m_pCgImageManager->BeginTransitionEx(kTalkManagerFlushTransition, ScaleBySpeed(a, speed), ScaleBySpeed(b, speed),
                                        ScaleBySpeed(c, speed), ScaleBySpeed(d, speed));
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kLayoutWidth = 1280;
 constexpr int kVoiceCategory = 3;  // the sound category of the voices
-constexpr int kNoPointer = -9999;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr int kMsgLogTaskNoPointer = -9999;
+constexpr std::uint32_t kMsgLogTaskWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kBackdropColour = 0xB4FFFFFFu;  // alpha 180
 
 // Layout of the 1280-wide page.
@@ -372,7 +372,7 @@ void CTalkMsgLogTask::Update() {
     Close();
     m_Voice.Stop();
     m_Return.Update();
-    m_Return.UpdateInput(kNoPointer, kNoPointer, false);
+    m_Return.UpdateInput(kMsgLogTaskNoPointer, kMsgLogTaskNoPointer, false);
     return;
   }
   m_Return.Update();
@@ -439,16 +439,16 @@ void CTalkMsgLogTask::Draw() {
   if (!m_Open) return;
   const float s = _Scale();
   DrawScaled(m_Backdrop, 0.0f, 0.0f, s, s, kBackdropColour);
-  DrawScaled(m_TrackPicture, kTrackX * s, kTrackY * s, s, s, kWhite);
+  DrawScaled(m_TrackPicture, kTrackX * s, kTrackY * s, s, s, kMsgLogTaskWhite);
   if (m_ThumbPicture.IsCreated()) {
     const SIZE size = m_ThumbPicture.GetSize();
     m_ThumbPicture.DrawStretch(m_Thumb, {0.0f, 0.0f, static_cast<float>(size.cx), static_cast<float>(size.cy)},
-                               kWhite);
+                               kMsgLogTaskWhite);
   }
   Matrix4x4 scaling;
   Base::Math::MatrixScaling(scaling, s, s, 1.0f);
-  for (GameBase::CButton& arrow : m_Arrows) arrow.DrawMatrix(kWhite, scaling);
-  m_Return.DrawMatrix(kWhite, scaling);
+  for (GameBase::CButton& arrow : m_Arrows) arrow.DrawMatrix(kMsgLogTaskWhite, scaling);
+  m_Return.DrawMatrix(kMsgLogTaskWhite, scaling);
 
   const float v = static_cast<float>(m_Scroll.GetValue());
   for (auto& entry : m_Entries) {
@@ -456,8 +456,8 @@ void CTalkMsgLogTask::Draw() {
     if (nameY <= kDrawnAbove * s || nameY >= kDrawnBelow * s) continue;
     entry->name.Draw();
     entry->text.Draw();
-    entry->voice.DrawMatrix(kWhite, scaling);
-    DrawScaled(m_Separator, kSeparatorX * s, (v + kSeparatorBelowName) * s + entry->nameY, s, 1.0f, kWhite);
+    entry->voice.DrawMatrix(kMsgLogTaskWhite, scaling);
+    DrawScaled(m_Separator, kSeparatorX * s, (v + kSeparatorBelowName) * s + entry->nameY, s, 1.0f, kMsgLogTaskWhite);
   }
 }
 

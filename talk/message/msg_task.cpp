@@ -6,8 +6,8 @@
 namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
-constexpr int kVoiceCategory = 3;
-constexpr int kPanScale = 10;  // message pan -100..100 to the sound's pan levels
+constexpr int kMsgTaskVoiceCategory = 3;
+constexpr int kMsgTaskPanScale = 10;  // message pan -100..100 to the sound's pan levels
 }  // namespace
 
 CTalkMsgTask::CTalkMsgTask(ITalkMessageHost* host) : Base::Template::mediator<ITalkMessageHost>(host) {}
@@ -60,7 +60,7 @@ bool CTalkMsgTask::IsVisible() { return m_Text.IsVisible(); }
 bool CTalkMsgTask::HasVoice() {
   const CConfigData* config = _Config();
   if (config == nullptr || m_Message.voice.empty()) return false;
-  return config->GetSetting(Setting::CategoryVolume(kVoiceCategory)) != 0 &&
+  return config->GetSetting(Setting::CategoryVolume(kMsgTaskVoiceCategory)) != 0 &&
          config->GetVoiceSwitch(m_Message.voiceChar) != 0;
 }
 
@@ -68,7 +68,7 @@ void CTalkMsgTask::PlayVoice() {
   if (!HasVoice() || m_pMediator->IsSkipping()) return;
   if (!m_Voice.Load(m_Message.voice)) return;
   m_Voice.SetVolumeLevel(TalkVoiceLevel(*_Config(), m_Message.volume, m_Message.voiceChar));
-  m_Voice.SetPanLevel(m_Message.pan * kPanScale);
+  m_Voice.SetPanLevel(m_Message.pan * kMsgTaskPanScale);
   m_Voice.Play(false, 0.0);
 }
 

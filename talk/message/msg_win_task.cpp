@@ -15,10 +15,10 @@ using Base::Math::Matrix4x4;
 
 namespace {
 
-constexpr int kLayoutWidth = 1280;
-constexpr int kNoPointer = -9999;
-constexpr int kPointFilter = 1;
-constexpr int kLinearFilter = 2;
+constexpr int kMsgWinTaskLayoutWidth = 1280;
+constexpr int kMsgWinTaskNoPointer = -9999;
+constexpr int kMsgWinTaskPointFilter = 1;
+constexpr int kMsgWinTaskLinearFilter = 2;
 // The thumbnail scale of each width class (settings entry 53).
 constexpr float kCaptureScales[] = {1.0f, 0.8f, 0.625f};
 
@@ -29,7 +29,7 @@ std::uint32_t WhiteWithAlpha(int alpha) {
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // The whole picture scaled about its top-left corner at (x, y).
-void DrawScaled(CTextureMulti& picture, float x, float y, float sx, float sy, std::uint32_t colour) {
+void MsgWinTaskDrawScaled(CTextureMulti& picture, float x, float y, float sx, float sy, std::uint32_t colour) {
   if (!picture.IsCreated()) return;
   const SIZE size = picture.GetSize();
   const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
@@ -55,7 +55,7 @@ float CTalkMsgWinTask::_Scale() const {
   const CConfigData* config = m_pMediator != nullptr ? m_pMediator->GetConfigData() : nullptr;
   const int width = config != nullptr ? config->GetScreenWidth() : 0;
   // A record whose screen size was never set draws at the layout size.
-  return width > 0 ? static_cast<float>(width) / static_cast<float>(kLayoutWidth) : 1.0f;
+  return width > 0 ? static_cast<float>(width) / static_cast<float>(kMsgWinTaskLayoutWidth) : 1.0f;
 }
 
 int CTalkMsgWinTask::_Setting(int n, int fallback) const {
@@ -403,7 +403,7 @@ bool CTalkMsgWinTask::HandleInput(int x, int y, bool click) {
         platform::scripted::ShowButton(m_Buttons[static_cast<std::size_t>(i)].name, r.left, r.top, r.right, r.bottom);
       }
     } else {
-      button.UpdateInput(kNoPointer, kNoPointer, false);
+      button.UpdateInput(kMsgWinTaskNoPointer, kMsgWinTaskNoPointer, false);
     }
     if (button.IsIntersectMouseFirst()) _OnPointerEnter(i);
   }
@@ -439,8 +439,8 @@ void CTalkMsgWinTask::Update() {
   for (ButtonSlot& slot : m_Buttons) slot.button.Update();
 }
 
-void CTalkMsgWinTask::SetLinearTextureFilter() { GameBase::SetDeviceTextureFilter(kLinearFilter, kLinearFilter); }
-void CTalkMsgWinTask::SetPointTextureFilter() { GameBase::SetDeviceTextureFilter(kPointFilter, kPointFilter); }
+void CTalkMsgWinTask::SetLinearTextureFilter() { GameBase::SetDeviceTextureFilter(kMsgWinTaskLinearFilter, kMsgWinTaskLinearFilter); }
+void CTalkMsgWinTask::SetPointTextureFilter() { GameBase::SetDeviceTextureFilter(kMsgWinTaskPointFilter, kMsgWinTaskPointFilter); }
 
 void CTalkMsgWinTask::_DrawButtons(int first, int count, std::uint32_t colour, float scale, float dx, float dy,
                                    bool skipDisabled) {
@@ -460,7 +460,7 @@ void CTalkMsgWinTask::Draw() {
   SetLinearTextureFilter();
   const float scale = _Scale();
   const int opacity = _Setting(Setting::kWindowOpacity, 100);
-  DrawScaled(m_Frame, static_cast<float>(m_FrameX + m_OffsetX), static_cast<float>(m_FrameY + m_OffsetY), scale,
+  MsgWinTaskDrawScaled(m_Frame, static_cast<float>(m_FrameX + m_OffsetX), static_cast<float>(m_FrameY + m_OffsetY), scale,
              scale, WhiteWithAlpha(opacity * m_Alpha / 100));
   _DrawButtons(kFirstWindowButton, kGroupSize, WhiteWithAlpha(m_Alpha), scale, static_cast<float>(m_OffsetX),
                static_cast<float>(m_OffsetY), false);
@@ -488,14 +488,14 @@ void CTalkMsgWinTask::DrawButtonPlate() {
 void CTalkMsgWinTask::DrawSquare() {
   SetLinearTextureFilter();
   const float scale = _Scale();
-  DrawScaled(m_Square, static_cast<float>(m_SquareX), static_cast<float>(m_SquareY), scale, scale, 0xFFFFFFFFu);
+  MsgWinTaskDrawScaled(m_Square, static_cast<float>(m_SquareX), static_cast<float>(m_SquareY), scale, scale, 0xFFFFFFFFu);
   SetPointTextureFilter();
 }
 
 void CTalkMsgWinTask::DrawDarkSquare() {
   SetLinearTextureFilter();
   const float scale = _Scale();
-  DrawScaled(m_DarkSquare, static_cast<float>(m_SquareX), static_cast<float>(m_SquareY), scale, scale,
+  MsgWinTaskDrawScaled(m_DarkSquare, static_cast<float>(m_SquareX), static_cast<float>(m_SquareY), scale, scale,
              0xB4FFFFFFu);
   SetPointTextureFilter();
 }
@@ -506,9 +506,9 @@ void CTalkMsgWinTask::DrawCapture() {
   const int widthClass = _Setting(Setting::kWidthClass, 0);
   const float scale = widthClass >= 0 && widthClass < 3 ? kCaptureScales[widthClass] : 1.0f;
   const std::uint32_t colour = WhiteWithAlpha(_Setting(Setting::kWindowOpacity, 100) * m_Alpha / 100);
-  DrawScaled(m_Frame, static_cast<float>(m_FrameX + m_OffsetX), static_cast<float>(m_FrameY + m_OffsetY), scale,
+  MsgWinTaskDrawScaled(m_Frame, static_cast<float>(m_FrameX + m_OffsetX), static_cast<float>(m_FrameY + m_OffsetY), scale,
              scale, colour);
-  DrawScaled(m_PhaseWindow, static_cast<float>(m_PhaseWindowX), static_cast<float>(m_PhaseWindowY), scale, scale,
+  MsgWinTaskDrawScaled(m_PhaseWindow, static_cast<float>(m_PhaseWindowX), static_cast<float>(m_PhaseWindowY), scale, scale,
              colour);
   _DrawButtons(kFirstWindowButton, kGroupSize, WhiteWithAlpha(m_Alpha), scale, static_cast<float>(m_OffsetX),
                static_cast<float>(m_OffsetY), false);

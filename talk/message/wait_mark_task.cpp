@@ -10,11 +10,11 @@
 namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
-constexpr int kPointFilter = 1;
-constexpr int kLinearFilter = 2;
+constexpr int kWaitMarkTaskPointFilter = 1;
+constexpr int kWaitMarkTaskLinearFilter = 2;
 constexpr float kPi = 3.141592f;
 constexpr float kFullTurn = 360.0f;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kWaitMarkTaskWhite = 0xFFFFFFFFu;
 
 // The mark's size on the narrower screens (settings entry 53: 1280, 1024 or 800 pixels wide).
 float WidthClassScale(const CConfigData* config) {
@@ -81,9 +81,9 @@ void CTalkMsgWaitMarkTask::Draw() {
   Base::Math::MatrixTranslation(move, static_cast<float>(m_PosX), static_cast<float>(m_PosY), 0.0f);
   Base::Math::MatrixMultiply(turned, rotation, scaling);
   Base::Math::MatrixMultiply(placed, turned, move);
-  GameBase::SetDeviceTextureFilter(kLinearFilter, kLinearFilter);
-  m_Cells.DrawMatrix(placed, 0.0f, 0.0f, kWhite, GetColumn(), 0);
-  GameBase::SetDeviceTextureFilter(kPointFilter, kPointFilter);
+  GameBase::SetDeviceTextureFilter(kWaitMarkTaskLinearFilter, kWaitMarkTaskLinearFilter);
+  m_Cells.DrawMatrix(placed, 0.0f, 0.0f, kWaitMarkTaskWhite, GetColumn(), 0);
+  GameBase::SetDeviceTextureFilter(kWaitMarkTaskPointFilter, kWaitMarkTaskPointFilter);
 }
 
 void CTalkMsgWaitMarkTask::Suspend() {

@@ -24,7 +24,7 @@ constexpr std::size_t kVariantDigit = 26;
 constexpr char kPackPrefix[] = "sys_1";
 constexpr char kPackFolder[] = "sys_1\\";
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool ConfigDataStartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
 // A content pack is a file "<name>.pak" or a folder "<name>" in the current folder.
 bool IsPackPresent(const std::string& name) {
@@ -482,7 +482,7 @@ bool CConfigData::IsCgViewed(const std::string& path) const {
 
 bool CConfigData::IsGalleryCg(const std::string& path) const {
   std::string base = path;
-  if (StartsWith(base, kPackPrefix)) {
+  if (ConfigDataStartsWith(base, kPackPrefix)) {
     if (base.size() <= kVariantDigit) return false;
     base[kVariantDigit] = '0';
     base.erase(0, std::strlen(kPackFolder));
@@ -494,12 +494,12 @@ bool CConfigData::IsGalleryCg(const std::string& path) const {
 void CConfigData::ApplyCgVariant(std::string* path) const {
   const std::int32_t v = m_Setting[Setting::kCgVariant];
   if (v == 0) {
-    if (StartsWith(*path, kPackPrefix) && path->size() > kVariantDigit) {
+    if (ConfigDataStartsWith(*path, kPackPrefix) && path->size() > kVariantDigit) {
       (*path)[kVariantDigit] = '0';
       path->erase(0, std::strlen(kPackFolder));
     }
   } else if (v >= 1 && v <= 4) {
-    std::string variant = StartsWith(*path, kPackPrefix) ? *path : kPackFolder + *path;
+    std::string variant = ConfigDataStartsWith(*path, kPackPrefix) ? *path : kPackFolder + *path;
     if (variant.size() > kVariantDigit) {
       variant[kVariantDigit] = static_cast<char>('0' + v);
       *path = variant;

@@ -37,7 +37,7 @@ int DebugMode() {
 
 bool IsShowMode(std::int32_t mode) { return mode == 0 || mode == 1; }
 
-float PerMille(std::int32_t value) { return static_cast<float>(value) / 1000.0f; }
+float TranslatorPerMille(std::int32_t value) { return static_cast<float>(value) / 1000.0f; }
 
 }  // namespace
 
@@ -45,8 +45,8 @@ float PerMille(std::int32_t value) { return static_cast<float>(value) / 1000.0f;
 ParticleInitializeInfo MakeParticleInfo(const SCRIPT_COMMAND& command) {
   ParticleInitializeInfo info;
   for (int i = 0; i < 5; ++i) info.file[static_cast<std::size_t>(i)] = command.str[static_cast<std::size_t>(i)];
-  info.param1 = PerMille(command.param[2]);
-  info.param2 = PerMille(command.param[7]);
+  info.param1 = TranslatorPerMille(command.param[2]);
+  info.param2 = TranslatorPerMille(command.param[7]);
   info.param3 = command.param[8];
   info.param4 = command.param[9];
   info.param5 = command.param[3];
@@ -154,10 +154,10 @@ void CTalkTranslatorBase::PreloadAhead(SCRIPT_COMMAND* command, ITalkTranslatorH
         if (cg && IsShowMode(p[4])) cg->PreloadCgAura(s0, p[7]);
         break;
       case 90:
-        if (cg) cg->PreloadCgScrollX(s0, PerMille(p[3]));
+        if (cg) cg->PreloadCgScrollX(s0, TranslatorPerMille(p[3]));
         break;
       case 91:
-        if (cg) cg->PreloadCgScrollY(s0, PerMille(p[3]));
+        if (cg) cg->PreloadCgScrollY(s0, TranslatorPerMille(p[3]));
         break;
       case 94:
         if (cg) cg->PreloadCgNoiseEx(s0, width, height);

@@ -11,7 +11,7 @@
 namespace VaduZiriZOV4er::GameLibrary {
 
 namespace {
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kSelectionManagerWhite = 0xFFFFFFFFu;
 const std::string kNoLabel;
 
 std::string ButtonKey(int option, const char* axis) {
@@ -120,8 +120,8 @@ void CTalkSelectionManager::Draw() {
                                               static_cast<float>(m_pConfig->GetScreenWidth()),
                                               static_cast<float>(m_pConfig->GetScreenHeight()));
   }
-  m_Plate.Draw(static_cast<float>(m_PlatePos.x), static_cast<float>(m_PlatePos.y), kWhite);
-  for (GameBase::CButton& button : m_Button) button.Draw(kWhite);
+  m_Plate.Draw(static_cast<float>(m_PlatePos.x), static_cast<float>(m_PlatePos.y), kSelectionManagerWhite);
+  for (GameBase::CButton& button : m_Button) button.Draw(kSelectionManagerWhite);
 }
 
 void CTalkSelectionManager::OnResetDevice() {

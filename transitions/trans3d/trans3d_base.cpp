@@ -8,7 +8,7 @@
 namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
 namespace {
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kTrans3dBaseWhite = 0xFFFFFFFFu;
 }  // namespace
 
 bool ITrans3DBase::Draw(CD3DDevice*, int) { return false; }
@@ -18,7 +18,7 @@ bool ITrans3DBase::DrawOldNew(CD3DDevice*, ITexture*, ITexture*, int) { return f
 
 bool CTrans3DOldPictureBase::DrawOld(CD3DDevice* device, ITexture* oldPicture, int progress) {
   if (!device || !oldPicture) return false;
-  if (progress < 1) return oldPicture->Draw(0.0f, 0.0f, kWhite);
+  if (progress < 1) return oldPicture->Draw(0.0f, 0.0f, kTrans3dBaseWhite);
   if (progress >= kTrans3DProgressEnd) return true;
   return _DrawStep(device, oldPicture, progress);
 }
@@ -26,15 +26,15 @@ bool CTrans3DOldPictureBase::DrawOld(CD3DDevice* device, ITexture* oldPicture, i
 bool CTrans3DNewPictureBase::DrawNew(CD3DDevice* device, ITexture* newPicture, int progress) {
   if (!device || !newPicture) return false;
   if (progress <= 0) return true;
-  if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kWhite);
+  if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kTrans3dBaseWhite);
   return _DrawStep(device, newPicture, progress);
 }
 
 bool CTrans3DOldNewPictureBase::DrawOldNew(CD3DDevice* device, ITexture* oldPicture, ITexture* newPicture,
                                            int progress) {
   if (!device || !oldPicture || !newPicture) return false;
-  if (progress <= 0) return oldPicture->Draw(0.0f, 0.0f, kWhite);
-  if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kWhite);
+  if (progress <= 0) return oldPicture->Draw(0.0f, 0.0f, kTrans3dBaseWhite);
+  if (progress >= kTrans3DProgressEnd) return newPicture->Draw(0.0f, 0.0f, kTrans3dBaseWhite);
   return _DrawStep(device, oldPicture, newPicture, progress);
 }
 

@@ -43,7 +43,7 @@ Shader::~Shader() {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kTrans3dBitmapFadeWhite = 0xFFFFFFFFu;
 
 // The vertex of the shader path: clip-space position and one coordinate set (XYZ | TEX1).
 struct ClipTexVertex {
@@ -63,7 +63,7 @@ bool CTrans3DBitmapFade::DrawOld(CD3DDevice* device, ITexture* oldPicture, int p
   if (device == nullptr || oldPicture == nullptr) return false;
   CD3DDeviceCaps* caps = device->GetDeviceCaps();
   if (caps == nullptr) return false;
-  if (progress <= 0) return oldPicture->Draw(0.0f, 0.0f, kWhite);
+  if (progress <= 0) return oldPicture->Draw(0.0f, 0.0f, kTrans3dBitmapFadeWhite);
   if (progress >= kTrans3DProgressEnd) return true;
   const SIZE tiles = oldPicture->GetTileCount();
   // Without a rule neither path has anything sound to draw (an unwritten mask, a stale rule texture).
@@ -129,7 +129,7 @@ bool CTrans3DBitmapFade::_DrawMask(CD3DDevice* device, ITexture* oldPicture, int
     quad[i].x = xs[i];
     quad[i].y = ys[i];
     quad[i].rhw = 1.0f;
-    quad[i].diffuse = kWhite;
+    quad[i].diffuse = kTrans3dBitmapFadeWhite;
     quad[i].tu0 = right ? mu : 0.0f;
     quad[i].tv0 = bottom ? mv : 0.0f;
     quad[i].tu1 = right ? ou : 0.0f;

@@ -26,7 +26,7 @@ void SetFlushFadeColor(int r, int g, int b) {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kTrans3dFadeZoomWhite = 0xFFFFFFFFu;
 
 // Tr(-w/2, -h/2) x Zs(s, w, h): the picture scaled by s about its centre.
 Math::Matrix4x4 ZoomMatrix(float scale, const SIZE& size) {
@@ -68,7 +68,7 @@ bool CTrans3DZoomBase<PictureBase, Fade>::_DrawStep(CD3DDevice* device, ITexture
   constexpr bool kNewPicture = std::is_same_v<PictureBase, CTrans3DNewPictureBase>;
   // The new picture grows with the progress; the old one shrinks as the rest of it runs out.
   const float scale = Math::CSinTable::Sin(kNewPicture ? progress / 8 : (1024 - progress) / 8);
-  const std::uint32_t argb = Fade ? Trans3DFadeColor(kNewPicture, progress) : kWhite;
+  const std::uint32_t argb = Fade ? Trans3DFadeColor(kNewPicture, progress) : kTrans3dFadeZoomWhite;
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
   DrawZoomed(picture, scale, picture->GetSize(), argb);
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
@@ -86,7 +86,7 @@ bool CTrans3DZoom3::_DrawStep(CD3DDevice* device, ITexture* oldPicture, ITexture
   // S(i + 128) is the cosine of i: the new picture settles from 1.5 to 1.
   const float shrink = 1.5f - 0.5f * Math::CSinTable::Sin((1024 - progress) / 8 + 128);
   device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-  DrawZoomed(oldPicture, grow, size, kWhite);
+  DrawZoomed(oldPicture, grow, size, kTrans3dFadeZoomWhite);
   DrawZoomed(newPicture, shrink, size, Trans3DAlpha(progress >> 2));
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
   return true;

@@ -13,7 +13,7 @@ namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kTrans3dMosaicBlurWhite = 0xFFFFFFFFu;
 constexpr std::int32_t kGaussianFormat = D3DFMT_A8R8G8B8;
 
 RectF Rect(int width, int height) { return RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}; }
@@ -32,7 +32,7 @@ Reduced Reduce(ITexture* picture, int n, const SIZE& size, CD3DSurface* target) 
   Reduced r{picture, w, h, Axis == 2 ? w : w / n, Axis == 1 ? h : h / n};
   // Reduced by 1 the (opaque) picture would be drawn and copied back unchanged: it already is its reduction.
   if (n == 1) return r;
-  picture->DrawStretch(Rect(r.cornerWidth, r.cornerHeight), Rect(w, h), kWhite);
+  picture->DrawStretch(Rect(r.cornerWidth, r.cornerHeight), Rect(w, h), kTrans3dMosaicBlurWhite);
   picture->CopyFromD3DSurface(target, 0, 0, 0, 0, r.cornerWidth, r.cornerHeight);
   return r;
 }
@@ -48,7 +48,7 @@ void ReduceBoth(ITexture* oldPicture, ITexture* newPicture, int nOld, int nNew, 
                 CD3DSurface* target) {
   const Reduced o = Reduce<Axis>(oldPicture, std::max(1, nOld), size, target);
   const Reduced n = Reduce<Axis>(newPicture, std::max(1, nNew), size, target);
-  Enlarge(o, kWhite);
+  Enlarge(o, kTrans3dMosaicBlurWhite);
   Enlarge(n, Trans3DAlpha(progress >> 2));
 }
 
@@ -63,7 +63,7 @@ void BlurPicture(CD3DDevice* device, ITexture* picture, double sigma, std::uint3
   RenderIntoTexture(device, b, tw, th);
   device->EnableZBuffer(false, false);
   device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-  picture->DrawStretch(Rect(tw, th), Rect(bw, bh), kWhite);
+  picture->DrawStretch(Rect(tw, th), Rect(bw, bh), kTrans3dMosaicBlurWhite);
   if (keptTarget.IsCreated()) device->SetRenderTargetAndZBuffer(&keptTarget, &keptDepth);
   device->SetViewport(&keptViewport);
   CD3DTexture* result = a;
@@ -92,7 +92,7 @@ bool BlurWithShaders(CD3DDevice* device, ITexture* oldPicture, ITexture* newPict
     return true;
   }
   const bool zEnable = device->IsZBufferEnable(), zWrite = device->IsZBufferWriteEnable();
-  BlurPicture<Axis>(device, oldPicture, sigmaOld, kWhite, a, b, bw, bh, tw, th);
+  BlurPicture<Axis>(device, oldPicture, sigmaOld, kTrans3dMosaicBlurWhite, a, b, bw, bh, tw, th);
   BlurPicture<Axis>(device, newPicture, sigmaNew, Trans3DAlpha(progress >> 2), a, b, bw, bh, tw, th);
   if (Axis == 2) device->EnableZBuffer(zEnable, zWrite);
   device->ReleasePoolTexture(a);
@@ -126,7 +126,7 @@ bool CTrans3DMosaicBlurBase<Axis, Kind>::_DrawStep(CD3DDevice* device, ITexture*
       device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
       const bool old = progress < 512;
       const int n = std::max(1, (old ? progress : 1024 - progress) >> 3);
-      Enlarge(Reduce<Axis>(old ? oldPicture : newPicture, n, size, &target), kWhite);
+      Enlarge(Reduce<Axis>(old ? oldPicture : newPicture, n, size, &target), kTrans3dMosaicBlurWhite);
       break;
     }
     case MosaicBlurKind::kMosaicFade:

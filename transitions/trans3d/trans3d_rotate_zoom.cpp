@@ -13,7 +13,7 @@ namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kTrans3dRotateZoomWhite = 0xFFFFFFFFu;
 constexpr int kCell = 64;
 constexpr std::uint32_t kTriangleSeed = 32143;
 
@@ -36,7 +36,7 @@ bool CTrans3DRotateZoomBase<NewPicture, Tumbling, Fade>::_DrawStep(CD3DDevice* d
   const int spin = Math::CSinTable::Entry((1024 - t) / 8) >> 6;
   const Matrix4x4 turn = Tumbling ? Rx(t / 4) * Rz(spin) * Ry(t / 6) : Rz(spin);
   const Matrix4x4 m = AboutCentre(turn, zoom, w, h);
-  const std::uint32_t argb = Fade ? Trans3DFadeColor(NewPicture, progress) : kWhite;
+  const std::uint32_t argb = Fade ? Trans3DFadeColor(NewPicture, progress) : kTrans3dRotateZoomWhite;
   if (Tumbling) {
     device->SetRenderState(D3DCULL_NONE);
     device->EnableZBuffer(false, false);
@@ -69,7 +69,7 @@ bool CTrans3DTriangleBreakBase<NewPicture, RandomDirections, Fade>::_DrawStep(CD
   const int t = Departure(NewPicture, progress);
   const SIZE size = picture->GetSize();
   const int w = size.cx, h = size.cy;
-  const std::uint32_t argb = Fade ? Trans3DFadeColor(NewPicture, progress) : kWhite;
+  const std::uint32_t argb = Fade ? Trans3DFadeColor(NewPicture, progress) : kTrans3dRotateZoomWhite;
   // Every call draws the same values in the same order, so each triangle keeps its own for the whole run.
   Math::CRandom random;
   random.SetSeed(kTriangleSeed);

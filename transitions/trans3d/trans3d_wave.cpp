@@ -10,7 +10,7 @@ namespace VaduZiriZOV4er::Base::Graphics::Graphics3D {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+constexpr std::uint32_t kTrans3dWaveWhite = 0xFFFFFFFFu;
 constexpr int kStrip = 4;
 
 // The strips of a w x h picture: positions s = 0, 4, 8 ... while s + 3 lies inside.
@@ -90,7 +90,7 @@ bool CTrans3DWaveOldNewBase<Columns>::_DrawStep(CD3DDevice* device, ITexture* ol
     strips.Add(s, WaveShift(phase, amplitude));
     phase += 8;
   });
-  strips.Draw(oldPicture, kWhite);
+  strips.Draw(oldPicture, kTrans3dWaveWhite);
   strips.Draw(newPicture, argb);
   return true;
 }
