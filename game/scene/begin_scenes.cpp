@@ -8,7 +8,7 @@
 using VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript;
 
 namespace {
-constexpr const char* kSystemSoundFiles[CGameFrameWithScript::kSystemSoundCount] = {"sys\\004.ogg", "sys\\001.ogg",
+constexpr const char* kBeginScenesSystemSoundFiles[CGameFrameWithScript::kSystemSoundCount] = {"sys\\004.ogg", "sys\\001.ogg",
                                                                                     "sys\\002.ogg"};
 constexpr int kScriptToolKind = VaduZiriZOV4er::GameFrameWithScript::kSceneScriptTool;
 }  // namespace
@@ -43,7 +43,7 @@ void CBeginSceneBase::Start(const std::string* script, const std::string* functi
     frame.SetMouse(&app->m_Mouse);
     frame.SetVirtualKey(&app->m_VirtualKey);
   }
-  for (int i = 0; i < CGameFrameWithScript::kSystemSoundCount; ++i) frame.GetSystemSound(i).Load(kSystemSoundFiles[i]);
+  for (int i = 0; i < CGameFrameWithScript::kSystemSoundCount; ++i) frame.GetSystemSound(i).Load(kBeginScenesSystemSoundFiles[i]);
   if (script != nullptr) frame.SetStartScript(*script, *function);
   if (!VaduZiriZOV4er::GameLibrary::CScriptToolHelper::GetInstance()->IsToolMode()) {
     frame.JumpScriptScene(frame.GetStartScript(), frame.GetStartFunction(), 0, 0);

@@ -26,9 +26,9 @@ using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CConfigScene";
+constexpr const char* kConfigSceneOwner = "CConfigScene";
 constexpr int kReturnKind = 1, kReturnFrames = 30;
-constexpr int kCaptionFrames = 15;
+constexpr int kConfigSceneCaptionFrames = 15;
 constexpr int kActionX = 898, kActionStep = 82, kActionY = 24;
 constexpr int kActionCaptionX = 762, kActionCaptionY = 36, kActionCaptionDrop = 24;
 constexpr int kTabX = 296, kTabStep = 104, kTabY = 24;
@@ -181,14 +181,14 @@ void CConfigScene::Load() {
   SetUpMenuBar(m_MenuBar, m_pConfirmation, GetMediator(), m_Widgets.Given());
   m_MenuBar.SelectItem(CMenuBar::kConfig);
   // 4.
-  LoadWidgetPicture(m_Background, "obj\\j000_000.bmp", kOwner);
-  LoadWidgetPicture(m_Frame, "obj\\j000_001.bmp", kOwner);
-  LoadWidgetStrip(m_LabelStrip, m_Labels, "obj\\e000_002.bmp", 6, 1, kOwner);
+  LoadWidgetPicture(m_Background, "obj\\j000_000.bmp", kConfigSceneOwner);
+  LoadWidgetPicture(m_Frame, "obj\\j000_001.bmp", kConfigSceneOwner);
+  LoadWidgetStrip(m_LabelStrip, m_Labels, "obj\\e000_002.bmp", 6, 1, kConfigSceneOwner);
   m_Filler.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) == 1) LoadWidgetPicture(m_Filler, "obj\\o000_000.bmp", kOwner);
+  if (widgets->GetSetting(Setting::kAltMessageLayout) == 1) LoadWidgetPicture(m_Filler, "obj\\o000_000.bmp", kConfigSceneOwner);
   // 5. The action buttons and their captions.
-  LoadWidgetPicture(m_ActionSheet, "obj\\j001_001.bmp", kOwner);
-  LoadWidgetPicture(m_ActionCaptionPicture, "obj\\j001_003.bmp", kOwner);
+  LoadWidgetPicture(m_ActionSheet, "obj\\j001_001.bmp", kConfigSceneOwner);
+  LoadWidgetPicture(m_ActionCaptionPicture, "obj\\j001_003.bmp", kConfigSceneOwner);
   const SIZE captions = m_ActionCaptionPicture.GetSize();
   const LONG captionWidth = captions.cx / kActionCount;
   ResetWidgets(GetMediator(), m_Widgets.Given(), m_ActionManager, m_TabManager, m_ArrowManager);
@@ -200,14 +200,14 @@ void CConfigScene::Load() {
     caption.SetTexture(LoadedOrNull(m_ActionCaptionPicture));
     caption.SetRect(RECT{i * captionWidth, 0, (i + 1) * captionWidth, captions.cy});
     caption.SetAlpha(255);
-    caption.SetMotionFrame(kCaptionFrames);
+    caption.SetMotionFrame(kConfigSceneCaptionFrames);
     caption.SetPos(static_cast<int>(static_cast<float>(kActionCaptionX + kActionStep * i) * s),
                    static_cast<int>(static_cast<float>(kActionCaptionY) * s + kActionCaptionDrop));
     m_ActionManager.Add(&button, &caption);
   }
   m_ActionManager.m_State = CButtonManager::kActive;
   // 6. The tabs stay down until the screen pushes them up.
-  LoadWidgetPicture(m_TabSheet, "obj\\j001_000.bmp", kOwner);
+  LoadWidgetPicture(m_TabSheet, "obj\\j001_000.bmp", kConfigSceneOwner);
   for (int i = 0; i < kPageCount; ++i) {
     m_Tabs[i].Create(LoadedOrNull(m_TabSheet), kPageCount, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 3);
     _SetUpButton(m_Tabs[i], kTabX + kTabStep * i, kTabY, s, false);
@@ -215,7 +215,7 @@ void CConfigScene::Load() {
   }
   m_TabManager.m_State = CButtonManager::kActive;
   // 7. The arrows, with a hit rectangle wider than their pictures.
-  LoadWidgetPicture(m_ArrowSheet, "obj\\j001_002.bmp", kOwner);
+  LoadWidgetPicture(m_ArrowSheet, "obj\\j001_002.bmp", kConfigSceneOwner);
   const int m = LayoutPixels(kArrowMargin, s);
   for (int j = 0; j < kArrowCount; ++j) {
     CButton& arrow = m_Arrows[j];

@@ -25,7 +25,7 @@ using VaduZiriZOV4er::GameLibrary::CGameData;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CDataScene";
+constexpr const char* kDataSceneOwner = "CDataScene";
 constexpr int kFade = 1;
 constexpr int kLoadFrames = 60;
 constexpr int kKeyboardLockMs = 1000;
@@ -131,19 +131,19 @@ void CDataScene::_Load() {
   SetUpMenuBar(m_MenuBar, m_pConfirmation, GetMediator(), widgets);
   m_MenuBar.GetItem(m_LoadMode ? CMenuBar::kLoad : CMenuBar::kSave).PushDown();
   // 2. The pictures.
-  LoadWidgetPicture(m_Background, "obj\\e000_000.bmp", kOwner);
-  LoadWidgetPicture(m_Overlay, "obj\\e000_001.bmp", kOwner);
-  LoadWidgetPicture(m_Header, "obj\\e000_003.bmp", kOwner);
+  LoadWidgetPicture(m_Background, "obj\\e000_000.bmp", kDataSceneOwner);
+  LoadWidgetPicture(m_Overlay, "obj\\e000_001.bmp", kDataSceneOwner);
+  LoadWidgetPicture(m_Header, "obj\\e000_003.bmp", kDataSceneOwner);
   m_Panel.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kOwner);
-  LoadWidgetStrip(m_TitleStrip, m_TitleCells, "obj\\e000_002.bmp", kTitleCells, 1, kOwner);
-  LoadWidgetPicture(m_Mark, "obj\\e002_005.bmp", kOwner);
-  LoadWidgetStrip(m_ChapterStrip, m_ChapterCells, "obj\\e002_003.bmp", kChapterCells, 1, kOwner);
-  LoadWidgetPicture(m_PageSheet, "obj\\e000_004.bmp", kOwner);
-  LoadWidgetPicture(m_SlotSheet, "obj\\e002_000.bmp", kOwner);
-  LoadWidgetStrip(m_DigitStrip, m_Digits, "obj\\e002_001.bmp", 10, 1, kOwner);
-  LoadWidgetPicture(m_Dash, "obj\\e002_002.bmp", kOwner);
-  LoadWidgetPicture(m_CommentSheet, "obj\\e002_004.bmp", kOwner);
+  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kDataSceneOwner);
+  LoadWidgetStrip(m_TitleStrip, m_TitleCells, "obj\\e000_002.bmp", kTitleCells, 1, kDataSceneOwner);
+  LoadWidgetPicture(m_Mark, "obj\\e002_005.bmp", kDataSceneOwner);
+  LoadWidgetStrip(m_ChapterStrip, m_ChapterCells, "obj\\e002_003.bmp", kChapterCells, 1, kDataSceneOwner);
+  LoadWidgetPicture(m_PageSheet, "obj\\e000_004.bmp", kDataSceneOwner);
+  LoadWidgetPicture(m_SlotSheet, "obj\\e002_000.bmp", kDataSceneOwner);
+  LoadWidgetStrip(m_DigitStrip, m_Digits, "obj\\e002_001.bmp", 10, 1, kDataSceneOwner);
+  LoadWidgetPicture(m_Dash, "obj\\e002_002.bmp", kDataSceneOwner);
+  LoadWidgetPicture(m_CommentSheet, "obj\\e002_004.bmp", kDataSceneOwner);
   // 3, 4. The buttons at their places.
   const float s = _Scale();
   auto setUp = [s](CButton& button, int x, int y, bool pushUp) {

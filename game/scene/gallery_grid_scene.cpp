@@ -17,7 +17,7 @@ using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 using namespace WidgetLook;
 
 namespace {
-constexpr int kNoPick = -1;
+constexpr int kGalleryGridSceneNoPick = -1;
 constexpr int kFigureOut = 800, kTabDistance = 720, kNumberDistance = 1280;
 }  // namespace
 
@@ -90,7 +90,7 @@ void CGalleryGridScene::_BuildGrid() {
   m_FrameCellView.m_pTexture = LoadedOrNull(m_FrameSheet);
   m_FrameCellView.m_Cols = 1;
   m_FrameCellView.m_Rows = kLookRows;
-  widgets->SetSetting(Setting::kReplayGalleryEntry, kNoPick);
+  widgets->SetSetting(Setting::kReplayGalleryEntry, kGalleryGridSceneNoPick);
 }
 
 void CGalleryGridScene::_ShowTab(int tab) {

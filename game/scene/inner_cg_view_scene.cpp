@@ -20,16 +20,16 @@ using VaduZiriZOV4er::GameLibrary::CgViewEntry;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CInnerCgViewScene";
-constexpr int kPickRaised = 100;
-constexpr int kCaptionCells = 6, kCaptionFrames = 15;
+constexpr const char* kInnerCgViewSceneOwner = "CInnerCgViewScene";
+constexpr int kInnerCgViewScenePickRaised = 100;
+constexpr int kInnerCgViewSceneCaptionCells = 6, kInnerCgViewSceneCaptionFrames = 15;
 constexpr int kFourThreeDrop = 240;
 
 // The bar's buttons: sheet (0 A, 1 B), column, place and caption place (1280-wide units, above the 4:3 drop).
 struct ButtonSpec {
   int sheet, col, x, y, captionX, captionY;
 };
-constexpr ButtonSpec kButtons[CInnerCgViewScene::kButtonCount] = {
+constexpr ButtonSpec kInnerCgViewSceneButtons[CInnerCgViewScene::kButtonCount] = {
     {0, 0, 833, 667, 693, 595},   {0, 1, 1008, 667, 868, 595},  {1, 0, 1052, 662, 912, 595},
     {1, 1, 1100, 662, 960, 595},  {1, 2, 1148, 662, 1008, 595}, {1, 3, 1216, 662, 1076, 595},
 };
@@ -71,18 +71,18 @@ void CInnerCgViewScene::Initialize() {
   const bool fourThree = _Is43();
   const int f = fourThree ? kFourThreeDrop : 0;
   // 1.
-  LoadWidgetPicture(m_BarImage, "obj\\g000_000.bmp", kOwner);
+  LoadWidgetPicture(m_BarImage, "obj\\g000_000.bmp", kInnerCgViewSceneOwner);
   m_LowerBand.Release();
-  if (fourThree) LoadWidgetPicture(m_LowerBand, "obj\\o000_000.bmp", kOwner);
-  LoadWidgetPicture(m_ButtonSheetA, "obj\\g001_000.bmp", kOwner);
-  LoadWidgetPicture(m_ButtonSheetB, "obj\\g001_001.bmp", kOwner);
-  LoadWidgetPicture(m_CaptionSheet, "obj\\g002_000.bmp", kOwner);
+  if (fourThree) LoadWidgetPicture(m_LowerBand, "obj\\o000_000.bmp", kInnerCgViewSceneOwner);
+  LoadWidgetPicture(m_ButtonSheetA, "obj\\g001_000.bmp", kInnerCgViewSceneOwner);
+  LoadWidgetPicture(m_ButtonSheetB, "obj\\g001_001.bmp", kInnerCgViewSceneOwner);
+  LoadWidgetPicture(m_CaptionSheet, "obj\\g002_000.bmp", kInnerCgViewSceneOwner);
   const SIZE strip = m_CaptionSheet.GetSize();
-  const LONG w = strip.cx / kCaptionCells;
+  const LONG w = strip.cx / kInnerCgViewSceneCaptionCells;
   // 2, 3.
   ResetWidgets(GetMediator(), widgets, m_ButtonManager);
   for (int i = 0; i < kButtonCount; ++i) {
-    const ButtonSpec& b = kButtons[i];
+    const ButtonSpec& b = kInnerCgViewSceneButtons[i];
     CButton& button = m_Buttons[i];
     button.Create(LoadedOrNull(b.sheet == 0 ? m_ButtonSheetA : m_ButtonSheetB), b.sheet == 0 ? 2 : 4, kLookRows,
                   b.col, 0, b.col, 1, b.col, 2, b.col, 3, b.col, 4);
@@ -97,7 +97,7 @@ void CInnerCgViewScene::Initialize() {
     caption.SetTexture(LoadedOrNull(m_CaptionSheet));
     caption.SetRect(RECT{i * w, 0, (i + 1) * w, strip.cy});
     caption.SetAlpha(255);
-    caption.SetMotionFrame(kCaptionFrames);
+    caption.SetMotionFrame(kInnerCgViewSceneCaptionFrames);
     caption.SetPos(LayoutPixels(b.captionX, s), LayoutPixels(b.captionY + f, s));
     m_ButtonManager.Add(&button, &caption);
   }
@@ -107,8 +107,8 @@ void CInnerCgViewScene::Initialize() {
   m_Buttons[kSlideshow].SetEnablePushUp(true);
   if (fourThree) m_Buttons[kHide].Disable();
   // 4.
-  LoadWidgetStrip(m_NumberSheet, m_NumberDigits, "obj\\g000_001.bmp", 10, 1, kOwner);
-  LoadWidgetStrip(m_TotalSheet, m_TotalDigits, "obj\\g000_002.bmp", 10, 1, kOwner);
+  LoadWidgetStrip(m_NumberSheet, m_NumberDigits, "obj\\g000_001.bmp", 10, 1, kInnerCgViewSceneOwner);
+  LoadWidgetStrip(m_TotalSheet, m_TotalDigits, "obj\\g000_002.bmp", 10, 1, kInnerCgViewSceneOwner);
   // 5.
   SetEntry(_Position()->entry, _Position()->page);
   LoadPicture();
@@ -150,9 +150,9 @@ void CInnerCgViewScene::LoadPicture() {
     return;
   }
   const auto& image = entry->images[static_cast<std::size_t>(m_PictureIndex)];
-  LoadGalleryPicture(m_Picture, image.file, kOwner, &m_FailedPictures);
+  LoadGalleryPicture(m_Picture, image.file, kInnerCgViewSceneOwner, &m_FailedPictures);
   m_SecondImage.Release();
-  if (!image.altFile.empty()) LoadGalleryPicture(m_SecondImage, image.altFile, kOwner, &m_FailedPictures);
+  if (!image.altFile.empty()) LoadGalleryPicture(m_SecondImage, image.altFile, kInnerCgViewSceneOwner, &m_FailedPictures);
 }
 
 void CInnerCgViewScene::HideBar() {
@@ -165,7 +165,7 @@ void CInnerCgViewScene::HideBar() {
 void CInnerCgViewScene::_Return() {
   IWidgetHost* widgets = _Widgets();
   widgets->ReturnScene();
-  widgets->SetSetting(Setting::kReplayGalleryEntry, widgets->GetSetting(Setting::kReplayGalleryEntry) - kPickRaised);
+  widgets->SetSetting(Setting::kReplayGalleryEntry, widgets->GetSetting(Setting::kReplayGalleryEntry) - kInnerCgViewScenePickRaised);
 }
 
 void CInnerCgViewScene::Update() {

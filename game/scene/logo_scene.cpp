@@ -16,8 +16,8 @@ using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CLogoScene";
-constexpr int kFade = 1;
+constexpr const char* kLogoSceneOwner = "CLogoScene";
+constexpr int kLogoSceneFade = 1;
 constexpr int kJumpFrames = 30;
 // The first break-up: 30 pieces dropping 500 over 30 frames, two starting whenever the last started has made
 // 2 steps; the second: 256 pieces dropping 300 over 20 frames, six at a time after 1 step.
@@ -48,10 +48,10 @@ void CLogoScene::SetHosts(IWidgetHost* widgets, IMenuHost* menu) {
 }
 
 void CLogoScene::Initialize() {
-  LoadWidgetPicture(m_Background, "obj\\b000_000.bmp", kOwner);
-  LoadWidgetStrip(m_FirstLogo, m_FirstCells, "obj\\b000_001.bmp", kFirstCols, kFirstRows, kOwner);
-  LoadWidgetStrip(m_SecondLogo, m_SecondCells, "obj\\c000_000.bmp", kSecondCols, kSecondRows, kOwner);
-  LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kOwner);
+  LoadWidgetPicture(m_Background, "obj\\b000_000.bmp", kLogoSceneOwner);
+  LoadWidgetStrip(m_FirstLogo, m_FirstCells, "obj\\b000_001.bmp", kFirstCols, kFirstRows, kLogoSceneOwner);
+  LoadWidgetStrip(m_SecondLogo, m_SecondCells, "obj\\c000_000.bmp", kSecondCols, kSecondRows, kLogoSceneOwner);
+  LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kLogoSceneOwner);
   m_AlphaCounter.Set(0, 255, 40);
   m_State = kStart;
   m_WaitCounter.Set(0, 0, 0);
@@ -130,7 +130,7 @@ void CLogoScene::_Step(bool pushed) {
       m_WaitCounter.Next();
       break;
     case kJump:
-      _Widgets()->JumpScene(static_cast<SceneId>(CApp::GetFirstScene()), kFade, kJumpFrames);
+      _Widgets()->JumpScene(static_cast<SceneId>(CApp::GetFirstScene()), kLogoSceneFade, kJumpFrames);
       m_State = kDone;
       break;
     default: break;

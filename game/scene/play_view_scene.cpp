@@ -19,12 +19,12 @@ using VaduZiriZOV4er::GameBase::CButton;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CPlayViewScene";
+constexpr const char* kPlayViewSceneOwner = "CPlayViewScene";
 constexpr const char* kMusicFile = "bgm\\bgm11.ogg";
-constexpr int kMusicLevel = 500, kMusicFadeMs = 500;
-constexpr int kCallFrames = 30;
-constexpr int kNoPick = -1, kPickRaised = 100;
-constexpr int kLabelCell = 3;
+constexpr int kPlayViewSceneMusicLevel = 500, kPlayViewSceneMusicFadeMs = 500;
+constexpr int kPlayViewSceneCallFrames = 30;
+constexpr int kPlayViewSceneNoPick = -1, kPlayViewScenePickRaised = 100;
+constexpr int kPlayViewSceneLabelCell = 3;
 
 static_assert(CPlayViewScene::kCategoryCount == GalleryGrid::kPageCount, "a figure for each category");
 // The layout names of the buttons for scripted input.
@@ -76,7 +76,7 @@ bool CAppReplayHost::IsScriptRead(const std::string& file) {
 // ---- the scene --------------------------------------------------------------------------------------------
 
 CPlayViewScene::CPlayViewScene(CApp* app)
-    : CGalleryGridScene(app, Look{kOwner, CMenuBar::kPlayView, kLabelCell, kSlideSteps, kSlotDelay, kLockedColour,
+    : CGalleryGridScene(app, Look{kPlayViewSceneOwner, CMenuBar::kPlayView, kPlayViewSceneLabelCell, kSlideSteps, kSlotDelay, kLockedColour,
                                   kTabNames, kPageNames, kEntryNames}),
       m_Menu(app), m_Replay(app) {}
 
@@ -145,7 +145,7 @@ void CPlayViewScene::SelectPage(int page) {
     frame.SetPos(LayoutPixels(_SlotX(k), s), LayoutPixels(_SlotY(k), s));
     if (m_SlotShown[k]) {
       // A thumbnail that cannot be loaded draws nothing; the entry still starts its replay.
-      LoadGalleryPicture(m_Thumbs[k], entry->thumbnail, kOwner, &m_FailedPictures);
+      LoadGalleryPicture(m_Thumbs[k], entry->thumbnail, kPlayViewSceneOwner, &m_FailedPictures);
       frame.PushUp();
     } else {
       frame.Disable();
@@ -181,12 +181,12 @@ void CPlayViewScene::_RestartMusic() {
   if (!music.Load(kMusicFile)) {
     // Tried once: a missing file is not loaded again every frame.
     m_MusicFailed = true;
-    DebugPrintAlways("%s: the menu music %s could not be loaded", kOwner, kMusicFile);
+    DebugPrintAlways("%s: the menu music %s could not be loaded", kPlayViewSceneOwner, kMusicFile);
     return;
   }
-  music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * kMusicLevel));
-  music.FadeIn(kMusicFadeMs);
-  DebugPrintAlways("%s: the menu music %s fades in again", kOwner, kMusicFile);
+  music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * kPlayViewSceneMusicLevel));
+  music.FadeIn(kPlayViewSceneMusicFadeMs);
+  DebugPrintAlways("%s: the menu music %s fades in again", kPlayViewSceneOwner, kMusicFile);
 }
 
 void CPlayViewScene::_StartReplay(int slot) {
@@ -202,7 +202,7 @@ void CPlayViewScene::_StartReplay(int slot) {
   // 2-5. A replay whose way back was not written would end in a missing or stale game.
   if (!replay->SaveReturnState()) {
     widgets->PlaySound(IWidgetHost::kCancelSound);
-    DebugPrintAlways("%s: the return state could not be written; the replay of %s (step %d) does not start", kOwner,
+    DebugPrintAlways("%s: the return state could not be written; the replay of %s (step %d) does not start", kPlayViewSceneOwner,
                      entry->thumbnail.c_str(), static_cast<int>(entry->step));
     m_Frames[slot].PushUp();
     return;
@@ -211,10 +211,10 @@ void CPlayViewScene::_StartReplay(int slot) {
   replay->SetReplayWanted(true);
   _Menu()->SetGlobal(kReplayStepGlobal, entry->step);
   // 7.
-  widgets->CallScene(SCENE_JUMP_TO_GAME_MAIN_PLAY_VIEW, kCallFrames);
+  widgets->CallScene(SCENE_JUMP_TO_GAME_MAIN_PLAY_VIEW, kPlayViewSceneCallFrames);
   // 8.
-  widgets->SetSetting(Setting::kReplayGalleryEntry, slot + kPickRaised);
-  DebugPrintAlways("%s: the replay of entry %d of category %d starts at step %d", kOwner,
+  widgets->SetSetting(Setting::kReplayGalleryEntry, slot + kPlayViewScenePickRaised);
+  DebugPrintAlways("%s: the replay of entry %d of category %d starts at step %d", kPlayViewSceneOwner,
                    kSlotCount * m_Number + slot, static_cast<int>(m_Tab), static_cast<int>(entry->step));
 }
 
@@ -224,9 +224,9 @@ void CPlayViewScene::Update() {
   // 1. Back from a replay: the entry that started it is released.
   const int marker = widgets->GetSetting(Setting::kReplayGalleryEntry);
   if (marker >= 0 && marker < kSlotCount) {
-    DebugPrintAlways("%s: back from the replay of entry %d", kOwner, kSlotCount * m_Number + marker);
+    DebugPrintAlways("%s: back from the replay of entry %d", kPlayViewSceneOwner, kSlotCount * m_Number + marker);
     m_Frames[marker].PushUp();
-    widgets->SetSetting(Setting::kReplayGalleryEntry, kNoPick);
+    widgets->SetSetting(Setting::kReplayGalleryEntry, kPlayViewSceneNoPick);
   }
   // 2.
   SwapSlide();

@@ -27,8 +27,8 @@ using namespace WidgetLook;
 
 namespace {
 
-constexpr const char* kOwner = "CRootGuideSelectionScene";
-constexpr int kFade = 1, kGameFrames = 60;
+constexpr const char* kRootGuideSelectionSceneOwner = "CRootGuideSelectionScene";
+constexpr int kRootGuideSelectionSceneFade = 1, kGameFrames = 60;
 constexpr int kMessageKind = 0;
 constexpr int kSecondPage = 6, kSecondList = 6;
 constexpr const char* kBackgroundFiles[3] = {"obj\\n000_000.bmp", "obj\\n003_000.bmp", "obj\\n005_000.bmp"};
@@ -223,16 +223,16 @@ void CRootGuideSelectionScene::_Load() {
   const float s = _Scale();
   // 2.
   m_Panel43.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel43, "obj\\o000_000.bmp", kOwner);
+  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel43, "obj\\o000_000.bmp", kRootGuideSelectionSceneOwner);
   // 3.
-  for (int i = 0; i < 3; ++i) LoadWidgetPicture(m_Backgrounds[i], kBackgroundFiles[i], kOwner);
+  for (int i = 0; i < 3; ++i) LoadWidgetPicture(m_Backgrounds[i], kBackgroundFiles[i], kRootGuideSelectionSceneOwner);
   for (int i = 0; i < kTargetCount; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "obj\\n011_00%d.bmp", i);
-    LoadWidgetPicture(m_Titles[i], name, kOwner);
+    LoadWidgetPicture(m_Titles[i], name, kRootGuideSelectionSceneOwner);
   }
-  LoadWidgetPicture(m_CompleteMark, "obj\\n010_000.bmp", kOwner);
-  if (!LoadWidgetPicture(m_ButtonSheet, "obj\\n006_000.bmp", kOwner))
+  LoadWidgetPicture(m_CompleteMark, "obj\\n010_000.bmp", kRootGuideSelectionSceneOwner);
+  if (!LoadWidgetPicture(m_ButtonSheet, "obj\\n006_000.bmp", kRootGuideSelectionSceneOwner))
     m_ButtonSheet.Create(kButtonCellWidth * kTargetCount, kButtonCellHeight * kLookRows, D3DFMT_A8R8G8B8,
                          D3DPOOL_MANAGED, false);
   // 4.
@@ -252,13 +252,13 @@ void CRootGuideSelectionScene::_Load() {
   }
   m_Manager.m_State = CButtonManager::kActive;
   // 5.
-  LoadWidgetStrip(m_Plates, m_PlateCells, "obj\\n007_000.bmp", kTargetCount, 1, kOwner);
-  LoadWidgetStrip(m_SetMarks, m_SetMarkCells, "obj\\n008_002.bmp", 2, 1, kOwner);
-  LoadWidgetPicture(m_Header, "obj\\n008_000.bmp", kOwner);
-  LoadWidgetPicture(m_FigureBack, "obj\\n008_001.bmp", kOwner);
-  for (int i = 0; i < 3; ++i) LoadWidgetStrip(m_Digits[i], m_DigitCells[i], kDigitFiles[i], 10, 1, kOwner);
-  LoadWidgetPicture(m_PanelBacks[0], "obj\\n013_000.bmp", kOwner);
-  LoadWidgetPicture(m_PanelBacks[1], "obj\\n013_001.bmp", kOwner);
+  LoadWidgetStrip(m_Plates, m_PlateCells, "obj\\n007_000.bmp", kTargetCount, 1, kRootGuideSelectionSceneOwner);
+  LoadWidgetStrip(m_SetMarks, m_SetMarkCells, "obj\\n008_002.bmp", 2, 1, kRootGuideSelectionSceneOwner);
+  LoadWidgetPicture(m_Header, "obj\\n008_000.bmp", kRootGuideSelectionSceneOwner);
+  LoadWidgetPicture(m_FigureBack, "obj\\n008_001.bmp", kRootGuideSelectionSceneOwner);
+  for (int i = 0; i < 3; ++i) LoadWidgetStrip(m_Digits[i], m_DigitCells[i], kDigitFiles[i], 10, 1, kRootGuideSelectionSceneOwner);
+  LoadWidgetPicture(m_PanelBacks[0], "obj\\n013_000.bmp", kRootGuideSelectionSceneOwner);
+  LoadWidgetPicture(m_PanelBacks[1], "obj\\n013_001.bmp", kRootGuideSelectionSceneOwner);
 }
 
 void CRootGuideSelectionScene::_LoadFigures() {
@@ -276,13 +276,13 @@ void CRootGuideSelectionScene::_LoadFigures() {
   m_CompInfo.SetMediator(GetMediator());
   // One line per figure set, for a person or a test reading the log.
   const CCompInfo& w = m_CompInfo;
-  DebugPrintAlways("%s: figures whole cg %d/%d %d%% scene %d/%d %d%%", kOwner, w.cgSeen, w.cgTotal, w.cgPercent,
+  DebugPrintAlways("%s: figures whole cg %d/%d %d%% scene %d/%d %d%%", kRootGuideSelectionSceneOwner, w.cgSeen, w.cgTotal, w.cgPercent,
                    w.sceneSeen, w.sceneTotal, w.scenePercent);
   for (const CCharCompInfo& t : m_CharCompInfo) {
-    DebugPrintAlways("%s: figures target %d cg %d/%d %d%% scene %d/%d %d%%", kOwner, t.index, t.cgSeen, t.cgTotal,
+    DebugPrintAlways("%s: figures target %d cg %d/%d %d%% scene %d/%d %d%%", kRootGuideSelectionSceneOwner, t.index, t.cgSeen, t.cgTotal,
                      t.cgPercent, t.sceneSeen, t.sceneTotal, t.scenePercent);
     if (t.HasSecondSet())
-      DebugPrintAlways("%s: figures target %db cg %d/%d %d%% scene %d/%d %d%%", kOwner, t.index, t.cgSeen6, t.cgTotal6,
+      DebugPrintAlways("%s: figures target %db cg %d/%d %d%% scene %d/%d %d%%", kRootGuideSelectionSceneOwner, t.index, t.cgSeen6, t.cgTotal6,
                        t.cgPercent6, t.sceneSeen6, t.sceneTotal6, t.scenePercent6);
   }
 }
@@ -298,8 +298,8 @@ void CRootGuideSelectionScene::_LoadTargetPictures(int t) {
   const PanelPictures& set = kPanelPictures[t];
   for (int k = 0; k < set.count; ++k) {
     const PanelPicture& p = set.pictures[k];
-    LoadWidgetPicture(m_Pictures[p.slot], p.picture, kOwner);
-    if (p.shadow != nullptr) LoadWidgetPicture(m_Shadows[p.slot], p.shadow, kOwner);
+    LoadWidgetPicture(m_Pictures[p.slot], p.picture, kRootGuideSelectionSceneOwner);
+    if (p.shadow != nullptr) LoadWidgetPicture(m_Shadows[p.slot], p.shadow, kRootGuideSelectionSceneOwner);
   }
   const CCharCompInfo& info = m_CharCompInfo[t];
   DebugPrint("SelectType%d\n", t);
@@ -435,9 +435,9 @@ void CRootGuideSelectionScene::Update() {
       case kStarting: {
         const int start = _Menu()->GetGlobal(kStartGlobal);
         if (start == 0)
-          widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN, kFade, kGameFrames);
+          widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN, kRootGuideSelectionSceneFade, kGameFrames);
         else if (start == 1)
-          widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN_SKIP_TITLE, kFade, kGameFrames);
+          widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN_SKIP_TITLE, kRootGuideSelectionSceneFade, kGameFrames);
         m_State = kDone;
         break;
       }

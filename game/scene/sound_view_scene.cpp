@@ -27,11 +27,11 @@ using VaduZiriZOV4er::GameLibrary::CTalkManager;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CSoundViewScene";
+constexpr const char* kSoundViewSceneOwner = "CSoundViewScene";
 constexpr const char* kMenuMusic = "bgm\\bgm11.ogg";
-constexpr int kMenuMusicLevel = 500;
-constexpr int kHeaderCell = 4;
-constexpr int kCaptionCells = 8;
+constexpr int kSoundViewSceneMenuMusicLevel = 500;
+constexpr int kSoundViewSceneHeaderCell = 4;
+constexpr int kSoundViewSceneCaptionCells = 8;
 constexpr int kFrameSheetFile = 17;
 constexpr int kScrollStep = 2, kRingStep = 5;
 constexpr float kPi = 3.141592f;
@@ -147,18 +147,18 @@ void CSoundViewScene::Initialize() {
   m_TrackCount = static_cast<int>(config->GetSoundViewTable().size());
   ResetWidgets(GetMediator(), widgets, m_ControlManager, m_TrackManager, m_Help);
   // 4.
-  LoadWidgetPicture(m_Background, "obj\\i000_000.bmp", kOwner);
-  LoadWidgetPicture(m_Overlay, "obj\\i000_001.bmp", kOwner);
-  LoadWidgetStrip(m_HeaderSheet, m_HeaderCells, "obj\\e000_002.bmp", 6, 1, kOwner);
+  LoadWidgetPicture(m_Background, "obj\\i000_000.bmp", kSoundViewSceneOwner);
+  LoadWidgetPicture(m_Overlay, "obj\\i000_001.bmp", kSoundViewSceneOwner);
+  LoadWidgetStrip(m_HeaderSheet, m_HeaderCells, "obj\\e000_002.bmp", 6, 1, kSoundViewSceneOwner);
   m_LowerBand.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) == 1) LoadWidgetPicture(m_LowerBand, "obj\\o000_000.bmp", kOwner);
-  LoadWidgetPicture(m_ControlSheet, "obj\\i001_000.bmp", kOwner);
-  LoadWidgetPicture(m_TitleSheet, "obj\\i002_000.bmp", kOwner);
-  LoadWidgetStrip(m_RingSheet, m_RingCells, "obj\\i001_001.bmp", 1, kLookRows, kOwner);
-  LoadWidgetPicture(m_CaptionSheet, "obj\\i004_000.bmp", kOwner);
+  if (widgets->GetSetting(Setting::kAltMessageLayout) == 1) LoadWidgetPicture(m_LowerBand, "obj\\o000_000.bmp", kSoundViewSceneOwner);
+  LoadWidgetPicture(m_ControlSheet, "obj\\i001_000.bmp", kSoundViewSceneOwner);
+  LoadWidgetPicture(m_TitleSheet, "obj\\i002_000.bmp", kSoundViewSceneOwner);
+  LoadWidgetStrip(m_RingSheet, m_RingCells, "obj\\i001_001.bmp", 1, kLookRows, kSoundViewSceneOwner);
+  LoadWidgetPicture(m_CaptionSheet, "obj\\i004_000.bmp", kSoundViewSceneOwner);
   // 5. The controls and their captions.
   const SIZE captions = m_CaptionSheet.IsCreated() ? m_CaptionSheet.GetSize() : SIZE{0, 0};
-  const LONG cw = captions.cx / kCaptionCells;
+  const LONG cw = captions.cx / kSoundViewSceneCaptionCells;
   for (int i = 0; i < kControlCount; ++i) {
     CButton& button = m_Controls[i];
     CreateButton(button, LoadedOrNull(m_ControlSheet), kControlCount, i);
@@ -188,7 +188,7 @@ void CSoundViewScene::Initialize() {
   for (int i = 0; i < m_TrackCount; ++i) {
     char file[32];
     std::snprintf(file, sizeof file, "obj\\i003_%03d.bmp", i);
-    LoadWidgetPicture(m_TrackPictures[static_cast<std::size_t>(i)], file, kOwner);
+    LoadWidgetPicture(m_TrackPictures[static_cast<std::size_t>(i)], file, kSoundViewSceneOwner);
     CButton& button = GetTrackButton(i);
     CreateButton(button, LoadedOrNull(m_TrackPictures[static_cast<std::size_t>(i)]), 1, 0);
     char name[16];
@@ -198,8 +198,8 @@ void CSoundViewScene::Initialize() {
   // 8. The frames, the knob and the volume's help caption.
   char frames[32];
   std::snprintf(frames, sizeof frames, "obj\\i003_%03d.bmp", kFrameSheetFile);
-  LoadWidgetStrip(m_FrameSheet, m_FrameCells, frames, 1, kLookRows, kOwner);
-  LoadWidgetPicture(m_Knob, "obj\\j002_002.bmp", kOwner);
+  LoadWidgetStrip(m_FrameSheet, m_FrameCells, frames, 1, kLookRows, kSoundViewSceneOwner);
+  LoadWidgetPicture(m_Knob, "obj\\j002_002.bmp", kSoundViewSceneOwner);
   const SIZE knob = m_Knob.IsCreated() ? m_Knob.GetSize() : SIZE{0, 0};
   CFadeMotionTexture& volumeCaption = m_Captions[kControlCount];
   volumeCaption.SetTexture(LoadedOrNull(m_CaptionSheet));
@@ -253,7 +253,7 @@ bool CSoundViewScene::LoadAndPlay(int track) {
     played = m_pPlayer->Play(false, 0.0);
   }
   if (!played && m_FailedTracks.insert(track).second)
-    VaduZiriZOV4er::DebugPrintAlways("%s: the track %d (%s) could not be played", kOwner, track, file.c_str());
+    VaduZiriZOV4er::DebugPrintAlways("%s: the track %d (%s) could not be played", kSoundViewSceneOwner, track, file.c_str());
   return played;
 }
 
@@ -401,7 +401,7 @@ void CSoundViewScene::RestoreSound() {
   if (m_MusicWasPlaying) {
     IMenuSound& music = menu->Music();
     music.Load(kMenuMusic);
-    music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * static_cast<float>(kMenuMusicLevel)));
+    music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * static_cast<float>(kSoundViewSceneMenuMusicLevel)));
     music.FadeIn(kFadeMs);
   }
   _Room()->FadeTalkSounds(true, kFadeMs);
@@ -587,7 +587,7 @@ void CSoundViewScene::Draw() {
   // 1.
   _DrawPicture(m_Background, 0, 0);
   _DrawPicture(m_Overlay, 0, 0);
-  _DrawCell(m_HeaderCells, kHeaderCell, 0, 0, 0);
+  _DrawCell(m_HeaderCells, kSoundViewSceneHeaderCell, 0, 0, 0);
   // 2. The track frames behind their buttons (at the buttons' client positions).
   if (m_FrameCells.m_pTexture != nullptr) {
     for (int i = 0; i < m_TrackCount; ++i) {

@@ -12,7 +12,7 @@
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
 namespace {
-constexpr int kFadeKind = 1;
+constexpr int kStandInScenesFadeKind = 1;
 constexpr int kNameHeight = 24;
 constexpr int kNameX = 32;
 constexpr int kNameY = 32;
@@ -60,7 +60,7 @@ void CStandInScene::Update() {
     app->m_Config.SetSetting(Setting::kMenuCallState, MenuReturnStep(app->m_Config.GetSetting(Setting::kMenuCallState)));
     app->ReturnScene();
   } else {
-    app->JumpScene(SCENE_JUMP_TO_TITLE, kFadeKind, 30);
+    app->JumpScene(SCENE_JUMP_TO_TITLE, kStandInScenesFadeKind, 30);
   }
 }
 

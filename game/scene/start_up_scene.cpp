@@ -18,9 +18,9 @@ using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CStartUpScene";
+constexpr const char* kStartUpSceneOwner = "CStartUpScene";
 constexpr int kSizeQuestion = 0;
-constexpr int kLayoutWidth = 800, kLayoutHeight = 600;
+constexpr int kStartUpSceneLayoutWidth = 800, kStartUpSceneLayoutHeight = 600;
 constexpr int kPulseLow = 100, kPulseHigh = 200, kPulseFrames = 30;
 constexpr int kPreviewFadeStep = 10;
 constexpr int kPanelY = 720;
@@ -29,7 +29,7 @@ constexpr int kPanelY = 720;
 // pointer (a damaged install can still choose a size and go on).
 void LoadSheet(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& sheet, const char* file, int width,
                int height) {
-  if (LoadWidgetPicture(sheet, file, kOwner)) return;
+  if (LoadWidgetPicture(sheet, file, kStartUpSceneOwner)) return;
   constexpr int kFormat = 21, kPool = 1;
   if (sheet.Create(width, height, kFormat, kPool, false)) sheet.Fill(0);
 }
@@ -73,7 +73,7 @@ void CStartUpScene::Load() {
   m_pConfirmation->SetHost(widgets);
   m_pConfirmation->SetDimAlpha(kQuestionDim);
   // 2. The pictures.
-  LoadWidgetPicture(m_Chooser, "obj\\a000_000.bmp", kOwner);
+  LoadWidgetPicture(m_Chooser, "obj\\a000_000.bmp", kStartUpSceneOwner);
   LoadSheet(m_SizeSheet, "obj\\a001_000.bmp", 600, 200);
   LoadSheet(m_OkSheet, "obj\\a001_001.bmp", 100, 200);
   LoadSheet(m_CheckSheet, "obj\\a001_002.bmp", 240, 140);
@@ -98,8 +98,8 @@ void CStartUpScene::Load() {
   SetUpButton(m_CheckButton, kCheckX, kCheckY, false, true);
   m_CheckManager.Add(&m_CheckButton, nullptr);
   // 6. Behind the question.
-  LoadWidgetPicture(m_Backdrop, "obj\\b000_000.bmp", kOwner);
-  LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kOwner);
+  LoadWidgetPicture(m_Backdrop, "obj\\b000_000.bmp", kStartUpSceneOwner);
+  LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kStartUpSceneOwner);
   // 7. The sizes that do not fit the desktop.
   for (int i = 0; i < kSizeCount; ++i) {
     if (menu->GetGlobal(CApp::GI_WINDOW_TOO_LARGE_BASE + i) != 0) m_SizeButtons[i].Disable();
@@ -110,7 +110,7 @@ void CStartUpScene::Load() {
   // 9, 10.
   for (CButtonManager* manager : {&m_SizeManager, &m_OkManager, &m_CheckManager})
     manager->m_State = CButtonManager::kActive;
-  m_Preview.Load(kLayoutWidth, kLayoutHeight);
+  m_Preview.Load(kStartUpSceneLayoutWidth, kStartUpSceneLayoutHeight);
   m_Pulse.Set(kPulseLow, kPulseLow, 0);
 }
 

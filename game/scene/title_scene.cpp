@@ -22,17 +22,17 @@ using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CTitleScene";
-constexpr int kFade = 1;
-constexpr int kJumpFrames = 60;
-constexpr int kCallFrames = 30;
+constexpr const char* kTitleSceneOwner = "CTitleScene";
+constexpr int kTitleSceneFade = 1;
+constexpr int kTitleSceneJumpFrames = 60;
+constexpr int kTitleSceneCallFrames = 30;
 constexpr int kLoadCallFrames = 60;
-constexpr int kCaptionFrames = 15;
-constexpr int kCaptionCells = 11;
-constexpr int kSheetCols = 5;
+constexpr int kTitleSceneCaptionFrames = 15;
+constexpr int kTitleSceneCaptionCells = 11;
+constexpr int kTitleSceneSheetCols = 5;
 constexpr int kExitQuestion = 4;
 constexpr int kInputLockMs = 10;
-constexpr int kMusicLevel = 500;
+constexpr int kTitleSceneMusicLevel = 500;
 constexpr int kEffectLevel = 1000;
 constexpr int kLogoScaleFull = 10000;
 constexpr int kBonusFadeInMs = 500;
@@ -48,7 +48,7 @@ constexpr int kPackSteps[CTitleScene::kPackCount] = {40000, 40100};
 constexpr const char* kPackSheets[CTitleScene::kPackCount] = {"sys_4\\obj\\z000_000.bmp", "sys_2\\obj\\z001_000.bmp"};
 constexpr const char* kPackCaptions[CTitleScene::kPackCount] = {"sys_4\\obj\\z000_001.bmp",
                                                                 "sys_2\\obj\\z001_001.bmp"};
-constexpr const char* kMusicFile = "bgm\\bgm11.ogg";
+constexpr const char* kTitleSceneMusicFile = "bgm\\bgm11.ogg";
 constexpr const char* kTitleSoundFile = "se\\se_482.ogg";
 constexpr const char* kBonusSoundFiles[2] = {"se\\se_896.ogg", "se\\se_654.ogg"};
 constexpr const char* kBonusPictureFiles[3] = {"obj\\q000_000.bmp", "obj\\q000_001.bmp", "obj\\q000_002.bmp"};
@@ -77,7 +77,7 @@ std::uint32_t White(int alpha) { return (static_cast<std::uint32_t>(std::clamp(a
 // A sound that cannot be loaded plays nothing; one log line names its file.
 bool LoadSound(IMenuSound& sound, const char* file) {
   if (sound.Load(file)) return true;
-  VaduZiriZOV4er::DebugPrintAlways("%s: the sound %s could not be loaded", kOwner, file);
+  VaduZiriZOV4er::DebugPrintAlways("%s: the sound %s could not be loaded", kTitleSceneOwner, file);
   return false;
 }
 
@@ -122,7 +122,7 @@ void CTitleScene::_SetUpCaption(CFadeMotionTexture& caption, CTextureMulti& stri
   caption.SetTexture(LoadedOrNull(strip));
   caption.SetRect(cell);
   caption.SetAlpha(255);
-  caption.SetMotionFrame(kCaptionFrames);
+  caption.SetMotionFrame(kTitleSceneCaptionFrames);
   caption.SetPos(LayoutPixels(x, s), LayoutPixels(y, s));
 }
 
@@ -130,8 +130,8 @@ void CTitleScene::_LoadPack(int pack, float s, int y) {
   Pack& p = m_Packs[pack];
   p.present = true;
   p.manager.SetHost(_Widgets());
-  LoadWidgetPicture(p.sheet, kPackSheets[pack], kOwner);
-  LoadWidgetPicture(p.captionPicture, kPackCaptions[pack], kOwner);
+  LoadWidgetPicture(p.sheet, kPackSheets[pack], kTitleSceneOwner);
+  LoadWidgetPicture(p.captionPicture, kPackCaptions[pack], kTitleSceneOwner);
   p.button.Create(LoadedOrNull(p.sheet), 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
   _SetUpButton(p.button, kSubX, y, s);
   const SIZE whole = p.captionPicture.GetSize();
@@ -149,25 +149,25 @@ void CTitleScene::Load() {
   m_pConfirmation->SetHost(widgets);
   // 2. The menu music, loaded and stopped; 3. the title sound.
   IMenuSound& music = menu->Music();
-  LoadSound(music, kMusicFile);
-  music.SetVolumeLevel(static_cast<int>(kMusicLevel * menu->GetVolumeFactor(0)));
-  menu->MarkSoundHeard(kMusicFile);
+  LoadSound(music, kTitleSceneMusicFile);
+  music.SetVolumeLevel(static_cast<int>(kTitleSceneMusicLevel * menu->GetVolumeFactor(0)));
+  menu->MarkSoundHeard(kTitleSceneMusicFile);
   music.Stop();
   m_pTitleSound = menu->MakeSound();
   LoadSound(*m_pTitleSound, kTitleSoundFile);
   m_pTitleSound->SetVolumeLevel(static_cast<int>(kEffectLevel * menu->GetVolumeFactor(1)));
   // 4. The pictures.
-  LoadWidgetPicture(m_Background, "obj\\d000_000.bmp", kOwner);
-  LoadWidgetPicture(m_Marker, "obj\\d000_004.bmp", kOwner);
+  LoadWidgetPicture(m_Background, "obj\\d000_000.bmp", kTitleSceneOwner);
+  LoadWidgetPicture(m_Marker, "obj\\d000_004.bmp", kTitleSceneOwner);
   m_Panel.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kOwner);
-  LoadWidgetStrip(m_Logo, m_LogoCells, "obj\\d000_001.bmp", 2, 1, kOwner);
-  LoadWidgetPicture(m_MainSheet, "obj\\d000_002.bmp", kOwner);
-  LoadWidgetPicture(m_SurveySheet, "obj\\d000_003.bmp", kOwner);
-  LoadWidgetPicture(m_SubSheet, "obj\\d000_005.bmp", kOwner);
-  LoadWidgetPicture(m_CaptionStrip, "obj\\d000_006.bmp", kOwner);
+  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kTitleSceneOwner);
+  LoadWidgetStrip(m_Logo, m_LogoCells, "obj\\d000_001.bmp", 2, 1, kTitleSceneOwner);
+  LoadWidgetPicture(m_MainSheet, "obj\\d000_002.bmp", kTitleSceneOwner);
+  LoadWidgetPicture(m_SurveySheet, "obj\\d000_003.bmp", kTitleSceneOwner);
+  LoadWidgetPicture(m_SubSheet, "obj\\d000_005.bmp", kTitleSceneOwner);
+  LoadWidgetPicture(m_CaptionStrip, "obj\\d000_006.bmp", kTitleSceneOwner);
   const SIZE strip = m_CaptionStrip.GetSize();
-  const LONG cellWidth = strip.cx / kCaptionCells;
+  const LONG cellWidth = strip.cx / kTitleSceneCaptionCells;
   const auto captionCell = [&](int i) { return RECT{i * cellWidth, 0, (i + 1) * cellWidth, strip.cy}; };
   // 5. The scale and the packs' shifts.
   const float s = static_cast<float>(widgets->GetClientWidth()) / 1280.0f;
@@ -184,7 +184,7 @@ void CTitleScene::Load() {
   for (int i = 0; i < kMainCount; ++i) {
     CButton& button = m_MainButtons[i];
     if (i < kSurvey)
-      button.Create(LoadedOrNull(m_MainSheet), kSheetCols, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
+      button.Create(LoadedOrNull(m_MainSheet), kTitleSceneSheetCols, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
     else
       button.Create(LoadedOrNull(m_SurveySheet), 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
     _SetUpButton(button, kMainX, kMainY[i], s);
@@ -195,7 +195,7 @@ void CTitleScene::Load() {
   // 7. The sub buttons: the extra items move up by the pack buttons below them.
   for (int i = 0; i < kSubCount; ++i) {
     CButton& button = m_SubButtons[i];
-    button.Create(LoadedOrNull(m_SubSheet), kSheetCols, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
+    button.Create(LoadedOrNull(m_SubSheet), kTitleSceneSheetCols, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
     const int y = kSubY[i] - (i >= 2 ? b : 0);
     _SetUpButton(button, kSubX, y, s);
     _SetUpCaption(m_SubCaptions[i], m_CaptionStrip, captionCell(6 + i), kSubCaptionX, y - kCaptionAbove, s);
@@ -235,8 +235,8 @@ void CTitleScene::Load() {
   }
   // 13. The bonus message.
   if (_BonusApplies()) {
-    LoadWidgetPicture(m_BonusBackdrop, "obj\\b000_000.bmp", kOwner);
-    for (int i = 0; i < 3; ++i) LoadWidgetPicture(m_BonusPictures[i], kBonusPictureFiles[i], kOwner);
+    LoadWidgetPicture(m_BonusBackdrop, "obj\\b000_000.bmp", kTitleSceneOwner);
+    for (int i = 0; i < 3; ++i) LoadWidgetPicture(m_BonusPictures[i], kBonusPictureFiles[i], kTitleSceneOwner);
     m_pBonusSound = menu->MakeSound();
     LoadSound(*m_pBonusSound, kBonusSoundFiles[0]);
     m_pBonusSound->SetVolumeLevel(static_cast<int>(kEffectLevel * menu->GetVolumeFactor(1)));
@@ -252,7 +252,7 @@ void CTitleScene::_ShowMenuAtOnce() {
 }
 
 void CTitleScene::_EnterMenu() {
-  if (m_State != kMenu) VaduZiriZOV4er::DebugPrint("%s: the menu is shown", kOwner);
+  if (m_State != kMenu) VaduZiriZOV4er::DebugPrint("%s: the menu is shown", kTitleSceneOwner);
   m_State = kMenu;
 }
 
@@ -331,7 +331,7 @@ void CTitleScene::Update() {
       return;
     }
     if (m_pConfirmation->m_Answer == CConfirmationWindow::kYes) {
-      widgets->JumpScene(SCENE_JUMP_TO_EXIT, kFade, kJumpFrames);
+      widgets->JumpScene(SCENE_JUMP_TO_EXIT, kTitleSceneFade, kTitleSceneJumpFrames);
       return;
     }
     if (m_pConfirmation->m_Answer == CConfirmationWindow::kNo) {
@@ -444,7 +444,7 @@ void CTitleScene::_StepMainMenu() {
     switch (i) {
       case kNewGame:
         if (menu->GetGlobal(Story::GI_DAY2_REACHED) == 0) {
-          widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN, kFade, kJumpFrames);
+          widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN, kTitleSceneFade, kTitleSceneJumpFrames);
         } else {
           for (int j = kLoad; j < kMainCount; ++j) m_MainButtons[j].Disable();
           m_SubButtons[0].PushUp();
@@ -466,14 +466,14 @@ void CTitleScene::_StepMainMenu() {
         m_State = kExtraMenu;
         break;
       case kConfig:
-        widgets->CallScene(SCENE_CONFIG, kCallFrames);
+        widgets->CallScene(SCENE_CONFIG, kTitleSceneCallFrames);
         widgets->SetSetting(Setting::kMenuCallState, kCalledFromMenu);
         break;
       case kExit: m_pConfirmation->Open(kExitQuestion); break;
       case kSurvey:
         // The title stays whatever the shell answers.
         if (!menu->ShellOpen("open", kSurveyFile))
-          VaduZiriZOV4er::DebugPrintAlways("%s: the shell could not open %s", kOwner, kSurveyFile);
+          VaduZiriZOV4er::DebugPrintAlways("%s: the shell could not open %s", kTitleSceneOwner, kSurveyFile);
         break;
     }
     return;
@@ -485,7 +485,7 @@ void CTitleScene::_StepMainMenu() {
     if (!p.button.IsPushDown()) continue;
     widgets->PlaySound(IWidgetHost::kDecideSound);
     menu->SetGlobal(Story::GI_START_STEP, kPackSteps[pack]);
-    widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN_TRIAL, kFade, kJumpFrames);
+    widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN_TRIAL, kTitleSceneFade, kTitleSceneJumpFrames);
     return;
   }
 }
@@ -514,15 +514,15 @@ void CTitleScene::_StepSubMenu(bool newGame) {
     widgets->PlaySound(IWidgetHost::kDecideSound);
     if (newGame) {
       if (menu->GetGlobal(Story::GI_CLEARED) != 0 && _HasContentPack(kSys3)) {
-        widgets->JumpScene(SCENE_JUMP_TO_ROOT_GUIDE, kFade, kJumpFrames);
+        widgets->JumpScene(SCENE_JUMP_TO_ROOT_GUIDE, kTitleSceneFade, kTitleSceneJumpFrames);
         menu->SetGlobal(Story::GI_ROUTE_GUIDE_START, i);
       } else {
-        widgets->JumpScene(i == 0 ? SCENE_JUMP_TO_GAME_MAIN : SCENE_JUMP_TO_GAME_MAIN_SKIP_TITLE, kFade, kJumpFrames);
+        widgets->JumpScene(i == 0 ? SCENE_JUMP_TO_GAME_MAIN : SCENE_JUMP_TO_GAME_MAIN_SKIP_TITLE, kTitleSceneFade, kTitleSceneJumpFrames);
       }
       menu->LockInput(kInputLockMs);
     } else {
       widgets->SetSetting(Setting::kMenuCallState, kCalledFromExtra);
-      widgets->CallScene(kExtraScenes[i - first], kCallFrames);
+      widgets->CallScene(kExtraScenes[i - first], kTitleSceneCallFrames);
     }
     return;
   }

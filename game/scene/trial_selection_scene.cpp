@@ -17,16 +17,16 @@ using VaduZiriZOV4er::GameBase::SetDeviceTextureFilter;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CTrialSelectionScene";
-constexpr int kFade = 1;
-constexpr int kGameFrames = 60;
+constexpr const char* kTrialSelectionSceneOwner = "CTrialSelectionScene";
+constexpr int kTrialSelectionSceneFade = 1;
+constexpr int kTrialSelectionSceneGameFrames = 60;
 constexpr int kBackFrames = 30;
-constexpr int kCallFrames = 30;
+constexpr int kTrialSelectionSceneCallFrames = 30;
 // Menu-call states: a title that called a screen (1 from its menu, 2 from its extra submenu) finds 3 or 4 when
 // it comes back and releases the buttons that opened it.
-constexpr int kCalledFromMenu = 1, kCalledFromExtra = 2, kBackToMenu = 3, kBackToExtra = 4;
-constexpr const char* kBackgroundFiles[3] = {"obj\\f000_000.bmp", "obj\\e100_002.bmp", "obj\\f100_001.bmp"};
-// The backgrounds' draw order (indices of kBackgroundFiles).
+constexpr int kTrialSelectionSceneCalledFromMenu = 1, kTrialSelectionSceneCalledFromExtra = 2, kTrialSelectionSceneBackToMenu = 3, kTrialSelectionSceneBackToExtra = 4;
+constexpr const char* kTrialSelectionSceneBackgroundFiles[3] = {"obj\\f000_000.bmp", "obj\\e100_002.bmp", "obj\\f100_001.bmp"};
+// The backgrounds' draw order (indices of kTrialSelectionSceneBackgroundFiles).
 constexpr int kBackgroundOrder[3] = {0, 2, 1};
 constexpr int kDigitCols = 10, kLabelCols = 6, kDescriptionCols = 5;
 constexpr int kTopSheetCols = 2;
@@ -43,7 +43,7 @@ constexpr int kTopCellWidth = 110, kTopCellHeight = 40;
 // Loads a button sheet of cols x rows cells; a sheet that cannot be loaded (logged) becomes a clear one.
 void LoadSheet(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& sheet, const char* file, int cols, int rows,
                int cellWidth, int cellHeight) {
-  if (LoadWidgetPicture(sheet, file, kOwner)) return;
+  if (LoadWidgetPicture(sheet, file, kTrialSelectionSceneOwner)) return;
   sheet.Create(cellWidth * cols, cellHeight * rows, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
 }
 
@@ -104,15 +104,15 @@ void CTrialSelectionScene::Load() {
   IWidgetHost* widgets = _Widgets();
   const float s = _Scale();
   m_Panel.Release();
-  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kOwner);
+  if (widgets->GetSetting(Setting::kAltMessageLayout) != 0) LoadWidgetPicture(m_Panel, "obj\\o000_000.bmp", kTrialSelectionSceneOwner);
   m_Switching = false;
   m_ShownItem = -1;
   m_PendingItem = -1;
   m_Phase = kIdle;
   m_Slide.Set(kSlideIn, kSlideIn, 0);
-  for (int i = 0; i < 3; ++i) LoadWidgetPicture(m_Backgrounds[i], kBackgroundFiles[i], kOwner);
-  for (int i = 0; i < kItemCount; ++i) LoadWidgetPicture(m_Thumbnails[i], kItems[i].thumbnail, kOwner);
-  LoadWidgetStrip(m_Digits, m_DigitCells, "obj\\e002_001.bmp", kDigitCols, 1, kOwner);
+  for (int i = 0; i < 3; ++i) LoadWidgetPicture(m_Backgrounds[i], kTrialSelectionSceneBackgroundFiles[i], kTrialSelectionSceneOwner);
+  for (int i = 0; i < kItemCount; ++i) LoadWidgetPicture(m_Thumbnails[i], kItems[i].thumbnail, kTrialSelectionSceneOwner);
+  LoadWidgetStrip(m_Digits, m_DigitCells, "obj\\e002_001.bmp", kDigitCols, 1, kTrialSelectionSceneOwner);
   LoadSheet(m_TopSheet, "obj\\f104_000.bmp", kTopSheetCols, kLookRows, kTopCellWidth, kTopCellHeight);
   m_TopManager.SetHost(widgets);
   m_TopManager.Clear();
@@ -136,8 +136,8 @@ void CTrialSelectionScene::Load() {
   }
   m_ItemManager.m_State = CButtonManager::kActive;
   ShowItem(0);  // nothing while no switch runs
-  LoadWidgetStrip(m_Descriptions, m_DescriptionCells, "obj\\f103_000.bmp", kDescriptionCols, 1, kOwner);
-  LoadWidgetStrip(m_Labels, m_LabelCells, "obj\\f101_001.bmp", kLabelCols, 1, kOwner);
+  LoadWidgetStrip(m_Descriptions, m_DescriptionCells, "obj\\f103_000.bmp", kDescriptionCols, 1, kTrialSelectionSceneOwner);
+  LoadWidgetStrip(m_Labels, m_LabelCells, "obj\\f101_001.bmp", kLabelCols, 1, kTrialSelectionSceneOwner);
 }
 
 void CTrialSelectionScene::_ReleaseCharacters() {
@@ -150,8 +150,8 @@ void CTrialSelectionScene::ShowItem(int item) {
   _ReleaseCharacters();
   const Item& shown = kItems[item];
   for (int c = 0; c < shown.characterCount; ++c) {
-    LoadWidgetPicture(m_Sprites[c], shown.characters[c].sprite, kOwner);
-    LoadWidgetPicture(m_Shadows[c], shown.characters[c].shadow, kOwner);
+    LoadWidgetPicture(m_Sprites[c], shown.characters[c].sprite, kTrialSelectionSceneOwner);
+    LoadWidgetPicture(m_Shadows[c], shown.characters[c].shadow, kTrialSelectionSceneOwner);
   }
   m_ShownItem = item;
 }
@@ -230,14 +230,14 @@ void CTrialSelectionScene::Update() {
   if (widgets->IsKeyPushDown(CApp::kKeyCancel) || m_TopButtons[kTitleButton].IsPushDown()) {
     widgets->PlaySound(IWidgetHost::kCancelSound);
     const int caller = widgets->GetSetting(Setting::kMenuCallState);
-    if (caller == kCalledFromMenu) widgets->SetSetting(Setting::kMenuCallState, kBackToMenu);
-    if (caller == kCalledFromExtra) widgets->SetSetting(Setting::kMenuCallState, kBackToExtra);
-    widgets->JumpScene(SCENE_TITLE, kFade, kBackFrames);
+    if (caller == kTrialSelectionSceneCalledFromMenu) widgets->SetSetting(Setting::kMenuCallState, kTrialSelectionSceneBackToMenu);
+    if (caller == kTrialSelectionSceneCalledFromExtra) widgets->SetSetting(Setting::kMenuCallState, kTrialSelectionSceneBackToExtra);
+    widgets->JumpScene(SCENE_TITLE, kTrialSelectionSceneFade, kBackFrames);
     return;
   }
   if (m_TopButtons[kConfigButton].IsPushDown()) {
     widgets->PlaySound(IWidgetHost::kDecideSound);
-    widgets->CallScene(SCENE_CONFIG, kCallFrames);
+    widgets->CallScene(SCENE_CONFIG, kTrialSelectionSceneCallFrames);
     return;
   }
   // 6. The items.
@@ -254,7 +254,7 @@ void CTrialSelectionScene::Update() {
       widgets->PlaySound(IWidgetHost::kDecideSound);
       // The story's trial start reads its step from here; the plain new game started below begins at step 0.
       _Menu()->SetGlobal(Story::GI_START_STEP, i);
-      widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN, kFade, kGameFrames);
+      widgets->JumpScene(SCENE_JUMP_TO_GAME_MAIN, kTrialSelectionSceneFade, kTrialSelectionSceneGameFrames);
       return;
     }
   }

@@ -29,8 +29,8 @@ using GameBase::CButton;
 
 namespace {
 
-constexpr const char* kOwner = "CGameSelectionScene_Action";
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr const char* kActionSceneOwner = "CGameSelectionScene_Action";
+constexpr std::uint32_t kActionSceneOpaqueWhite = 0xFFFFFFFFu;
 constexpr int kNoPointer = CButtonManager::kNoPointer;
 constexpr int kSceneChangeLockMs = 1;
 constexpr int kMenuTransFrames = 30;
@@ -39,7 +39,7 @@ constexpr int kMenuCalled = 5, kMenuReturned = 6;
 constexpr int kCancelConfig = 1, kCancelSave = 3, kCancelLoad = 4;
 constexpr int kConfirmBackSelection = 6;
 constexpr int kContentPackSys3 = 4;
-constexpr int kLookRows = WidgetLook::kLookRows;
+constexpr int kActionSceneLookRows = WidgetLook::kLookRows;
 
 // Standing and shadow pictures by candidate (candidate 8 has none).
 struct Sprite {
@@ -89,7 +89,7 @@ void LoadOwn(G3D::CTextureMulti& texture, const std::string& file) {
     texture.Release();
     return;
   }
-  LoadWidgetPicture(texture, file.c_str(), kOwner);
+  LoadWidgetPicture(texture, file.c_str(), kActionSceneOwner);
 }
 
 }  // namespace
@@ -110,8 +110,8 @@ void ActionMapCanvas::Cell(G3D::ITexture* texture, int cols, int rows, int col, 
   Math::Matrix4x4 identity;
   Math::MatrixIdentity(identity);
   const Math::Matrix4x4 m = LayoutPlacement(scale, x + dx, y, identity);
-  if (clip != nullptr) texture->DrawMatrixRectAtClip(m, 0.0f, 0.0f, src, *clip, kOpaqueWhite);
-  else texture->DrawMatrixRectAt(m, 0.0f, 0.0f, src, kOpaqueWhite);
+  if (clip != nullptr) texture->DrawMatrixRectAtClip(m, 0.0f, 0.0f, src, *clip, kActionSceneOpaqueWhite);
+  else texture->DrawMatrixRectAt(m, 0.0f, 0.0f, src, kActionSceneOpaqueWhite);
 }
 
 void ActionMapCanvas::TwoDigits(G3D::ITexture* digits, int value, float tensX, float unitsX, float y,
@@ -259,7 +259,7 @@ bool CGameSelectionScene_Action::_RouteGuideAvailable() {
 void CGameSelectionScene_Action::_Pooled(ITexture*& slot, const char* file) {
   if (slot != nullptr) m_Pool.ReleaseTexture(slot);
   slot = m_Pool.CreateTexture(file, false);
-  if (slot == nullptr) DebugPrintAlways("%s: %s を読み込めません", kOwner, file);
+  if (slot == nullptr) DebugPrintAlways("%s: %s を読み込めません", kActionSceneOwner, file);
 }
 
 void CGameSelectionScene_Action::_ReleasePooled() {
@@ -369,7 +369,7 @@ void CGameSelectionScene_Action::_LoadRouteGuide(float s) {
   constexpr int kButtonX[2] = {25, 79}, kButtonY = 158, kCaptionX[2] = {55, 99}, kCaptionY = 200;
   for (int k = 0; k < 2; ++k) {
     CButton& button = m_RouteButtons[static_cast<std::size_t>(k)];
-    button.Create(LoadedOrNull(m_RouteSheet), 2, kLookRows, k, 0, k, 1, k, 2, k, 3, k, 4);
+    button.Create(LoadedOrNull(m_RouteSheet), 2, kActionSceneLookRows, k, 0, k, 1, k, 2, k, 3, k, 4);
     button.SetAutoPushUp(false);
     button.SetEnablePushDown(true);
     button.SetEnablePushUp(false);
@@ -409,8 +409,8 @@ void CGameSelectionScene_Action::CreateCandidateButtons() {
     const int code = text.empty() ? kAbsent : text == "NONE" ? kNoEventBase + i : i;
     m_CandidateCodes[static_cast<std::size_t>(i)] = code;
     CButton& button = m_Candidates[static_cast<std::size_t>(i)];
-    if (i < kCandidates - 1) button.Create(m_pButtonSheet, 8, kLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
-    else button.Create(m_pButtonSheet8, 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
+    if (i < kCandidates - 1) button.Create(m_pButtonSheet, 8, kActionSceneLookRows, i, 0, i, 1, i, 2, i, 3, i, 4);
+    else button.Create(m_pButtonSheet8, 1, kActionSceneLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
     button.SetAutoPushUp(false);
     button.SetEnablePushDown(true);
     button.SetEnablePushUp(false);
@@ -668,7 +668,7 @@ void CGameSelectionScene_Action::DrawActionMap() {
   // picture of the map does (unscaled, the places overlapped and covered each other's names below 1280 wide).
   Math::Matrix4x4 scale;
   Math::MatrixScaling(scale, s, s, 1.0f);
-  m_CandidateManager.DrawTransformed(scale, kOpaqueWhite);
+  m_CandidateManager.DrawTransformed(scale, kActionSceneOpaqueWhite);
   if (m_RouteGuide) {
     if (m_RouteGuideMark >= 0 && m_RouteGuideMark < kCandidates && m_Mark.IsCreated()) {
       const int d = m_RouteGuideMark == kCandidates - 1 ? 10 : 20;
@@ -676,7 +676,7 @@ void CGameSelectionScene_Action::DrawActionMap() {
                      static_cast<float>(kCandidateY[m_RouteGuideMark] - d));
     }
     if (m_RoutePlate.IsCreated()) canvas.Picture(&m_RoutePlate, 0, 133);
-    m_RouteManager.DrawTransformed(scale, kOpaqueWhite);
+    m_RouteManager.DrawTransformed(scale, kActionSceneOpaqueWhite);
   }
   // The bar takes the screen's scale from its caller, as a screen's button managers do.
   m_MenuBar.DrawTransformed(scale);

@@ -37,18 +37,18 @@ using GameBase::CButton_LED;
 
 namespace {
 
-constexpr const char* kOwner = "CGameSelectionScene";
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr int kLeaveTransFrames = 60;
+constexpr const char* kSelectionSceneOwner = "CGameSelectionScene";
+constexpr std::uint32_t kSelectionSceneOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kSelectionSceneOpaqueWhite = 0xFFFFFFFFu;
+constexpr int kSelectionSceneLeaveTransFrames = 60;
 constexpr int kDigitColumns = 10;
 constexpr float kLightSpeed = 3.0f;
 constexpr int kFirstSweepDelay = 60;
 constexpr int kSweepDelayStep = 30;
 // The confirmation kinds the scene opens.
-constexpr int kConfirmExit = 4, kConfirmTitle = 5, kConfirmBackSelection = 6;
+constexpr int kSelectionSceneConfirmExit = 4, kSelectionSceneConfirmTitle = 5, kSelectionSceneConfirmBackSelection = 6;
 // The content pack whose owners get the route guide (GI_CONTENT_PACKS bit).
-constexpr int kContentPackSys3 = 4;
+constexpr int kSelectionSceneContentPackSys3 = 4;
 
 // The light's sweep length by label: each row's ids, as the three digits of "l001_NNN.bmp".
 struct SweepRow {
@@ -89,7 +89,7 @@ bool CGameSelectionScene::HasLabel(int i) {
 
 bool CGameSelectionScene::_RouteGuideAvailable() {
   const GameLibrary::CConfigData& config = GetMediator()->m_Config;
-  return (config.GetGlobal(GI_CONTENT_PACKS) & kContentPackSys3) != 0 && config.GetGlobal(GI_CLEARED) != 0;
+  return (config.GetGlobal(GI_CONTENT_PACKS) & kSelectionSceneContentPackSys3) != 0 && config.GetGlobal(GI_CLEARED) != 0;
 }
 
 // The message window asked to open: with the animation when effects play and the talk is not skipping, else at
@@ -134,9 +134,9 @@ void CGameSelectionScene::LoadChoice() {
   if (_RouteGuideAvailable() && !talk->IsMsgWinButtonDisabled(Button::kButtonNextSelection))
     talk->DisableMsgWinButton(Button::kButtonNextSelection);
   _MakeConfirmationWindow();
-  LoadWidgetPicture(m_FrameTexture, "obj\\a003_000.bmp", kOwner);
-  LoadWidgetPicture(m_CaptionTexture, "obj\\l000_000.bmp", kOwner);
-  LoadWidgetPicture(m_DigitTexture, "obj\\a003_004.bmp", kOwner);
+  LoadWidgetPicture(m_FrameTexture, "obj\\a003_000.bmp", kSelectionSceneOwner);
+  LoadWidgetPicture(m_CaptionTexture, "obj\\l000_000.bmp", kSelectionSceneOwner);
+  LoadWidgetPicture(m_DigitTexture, "obj\\a003_004.bmp", kSelectionSceneOwner);
   m_Digits.m_pTexture = LoadedOrNull(m_DigitTexture);
   m_Digits.m_Cols = kDigitColumns;
   m_Digits.m_Rows = 1;
@@ -146,7 +146,7 @@ void CGameSelectionScene::LoadChoice() {
   m_RouteGuideMark = kNoMark;
   m_MarkTexture.Release();
   if (_RouteGuideAvailable()) {
-    LoadWidgetPicture(m_MarkTexture, "obj\\l002_000.bmp", kOwner);
+    LoadWidgetPicture(m_MarkTexture, "obj\\l002_000.bmp", kSelectionSceneOwner);
     if (app->m_pTargetSelect != nullptr) {
       const GameLibrary::CGameData& data = app->m_GameData;
       m_RouteGuideMark = app->m_pTargetSelect->FindTarget(data, data.m_IntA[IA_DAY], data.m_IntB[IB_STEP],
@@ -171,14 +171,14 @@ void CGameSelectionScene::CreateOptions() {
   m_pLabelTextures = std::make_unique<CTextureMulti[]>(static_cast<std::size_t>(n));
   m_pOptionButtons = std::make_unique<CButton_LED[]>(static_cast<std::size_t>(n));
   m_OptionCount = n;
-  LoadWidgetPicture(m_LightTexture, "obj\\a003_002.bmp", kOwner);
-  LoadWidgetPicture(m_LightOverlayTexture, "obj\\a003_005.bmp", kOwner);
+  LoadWidgetPicture(m_LightTexture, "obj\\a003_002.bmp", kSelectionSceneOwner);
+  LoadWidgetPicture(m_LightOverlayTexture, "obj\\a003_005.bmp", kSelectionSceneOwner);
   const float s = _Scale();
   for (int i = 0; i < n; ++i) {
     char label[32];
     std::snprintf(label, sizeof label, "obj\\l001_%03d.bmp", m_OptionIds[static_cast<std::size_t>(i)]);
     CTextureMulti& texture = m_pLabelTextures[static_cast<std::size_t>(i)];
-    LoadWidgetPicture(texture, label, kOwner);
+    LoadWidgetPicture(texture, label, kSelectionSceneOwner);
     CButton_LED& button = m_pOptionButtons[static_cast<std::size_t>(i)];
     button.Create(LoadedOrNull(texture), LoadedOrNull(m_LightTexture), LoadedOrNull(m_LightOverlayTexture), 1,
                   WidgetLook::kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
@@ -319,11 +319,11 @@ bool CGameSelectionScene::_Answer() {
   }
   if (confirm.m_Answer == CConfirmationWindow::kYes) {
     // The jump is made once: the scene change it starts keeps this step away until the scene goes.
-    if (confirm.m_Kind == kConfirmTitle || confirm.m_Kind == kConfirmExit || confirm.m_Kind == kConfirmBackSelection) {
-      const SceneId target = confirm.m_Kind == kConfirmTitle  ? SCENE_JUMP_TO_TITLE
-                             : confirm.m_Kind == kConfirmExit ? SCENE_JUMP_TO_EXIT
+    if (confirm.m_Kind == kSelectionSceneConfirmTitle || confirm.m_Kind == kSelectionSceneConfirmExit || confirm.m_Kind == kSelectionSceneConfirmBackSelection) {
+      const SceneId target = confirm.m_Kind == kSelectionSceneConfirmTitle  ? SCENE_JUMP_TO_TITLE
+                             : confirm.m_Kind == kSelectionSceneConfirmExit ? SCENE_JUMP_TO_EXIT
                                                               : SCENE_JUMP_TO_GAME_MAIN_RESTORE_SELECTION;
-      app->JumpScene(target, 1, kLeaveTransFrames);
+      app->JumpScene(target, 1, kSelectionSceneLeaveTransFrames);
       _Release(asked);
     }
   } else if (confirm.m_Answer == CConfirmationWindow::kNo) {
@@ -409,7 +409,7 @@ void CGameSelectionScene::_ButtonTable() {
     _Sound(kSoundDecide);
     _CallMenu(pushed(Button::kButtonSave) ? SCENE_DATA_SAVE : SCENE_DATA_LOAD);
   } else if (pushed(Button::kButtonBackSelection)) {
-    _Ask(kConfirmBackSelection);
+    _Ask(kSelectionSceneConfirmBackSelection);
   }
   _FollowToggle(Button::kButtonSkip, &GameLibrary::CTalkManager::SetSkipMode);
   _FollowToggle(Button::kButtonAuto, &GameLibrary::CTalkManager::SetAutoMode);
@@ -419,7 +419,7 @@ void CGameSelectionScene::_ButtonTable() {
     _CallMenu(SCENE_CONFIG);
   }
   if (pushed(Button::kButtonTitle)) {
-    _Ask(kConfirmTitle);
+    _Ask(kSelectionSceneConfirmTitle);
     return;
   }
   if (pushed(Button::kButtonExit)) {
@@ -429,7 +429,7 @@ void CGameSelectionScene::_ButtonTable() {
       m_pStory->RestorePlayViewState();
       _SetSetting(Setting::kLeavingForTitle, 0);
     } else {
-      _Ask(kConfirmExit);
+      _Ask(kSelectionSceneConfirmExit);
     }
     return;
   }
@@ -445,7 +445,7 @@ void CGameSelectionScene::Draw() {
   if (app == nullptr) return;
   // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
   if (talk == nullptr) {
-    app->m_DrawFrame.Clear(kOpaqueBlack);
+    app->m_DrawFrame.Clear(kSelectionSceneOpaqueBlack);
     return;
   }
   CTalkMessageManager* messages = talk->GetMessageManager();
@@ -486,16 +486,16 @@ void CGameSelectionScene::DrawChoice() {
   GameBase::SetDeviceTextureFilter(WidgetLook::kLinearFilter, WidgetLook::kLinearFilter);
   _Shade(overlay);
   if (m_FrameTexture.IsCreated())
-    m_FrameTexture.DrawMatrixAt(LayoutPlacement(s, kFrameX, kFrameY, unroll), 0.0f, 0.0f, kOpaqueWhite);
+    m_FrameTexture.DrawMatrixAt(LayoutPlacement(s, kFrameX, kFrameY, unroll), 0.0f, 0.0f, kSelectionSceneOpaqueWhite);
   if (m_CaptionTexture.IsCreated())
-    m_CaptionTexture.DrawMatrixAt(LayoutPlacement(s, kCaptionX, kCaptionY, unroll), 0.0f, 0.0f, kOpaqueWhite);
+    m_CaptionTexture.DrawMatrixAt(LayoutPlacement(s, kCaptionX, kCaptionY, unroll), 0.0f, 0.0f, kSelectionSceneOpaqueWhite);
   _DrawDay(m_Digits, m_DayNumber, s, kTensX, kUnitsX, kDigitY, unroll);
-  m_OptionButtons.DrawTransformed(unroll, kOpaqueWhite);
+  m_OptionButtons.DrawTransformed(unroll, kSelectionSceneOpaqueWhite);
   if (_RouteGuideAvailable() && m_RouteGuideMark != kNoMark && m_MarkTexture.IsCreated()) {
     for (int i = 0; i < m_OptionCount; ++i) {
       if (m_RouteGuideMark != kMarkEvery && m_RouteGuideMark != i) continue;
       m_MarkTexture.DrawMatrixAt(LayoutPlacement(s, kOptionX, static_cast<float>(kOptionY + kOptionStep * i), unroll),
-                                 0.0f, 0.0f, kOpaqueWhite);
+                                 0.0f, 0.0f, kSelectionSceneOpaqueWhite);
     }
   }
   GameBase::SetDeviceTextureFilter(WidgetLook::kPointFilter, WidgetLook::kPointFilter);

@@ -26,7 +26,7 @@ const char* const kNoState = "状態がありません";
 const char* const kNoResult = "選択結果がありません";
 const char* const kOther = "OTHER";
 
-std::string File(const std::string& stem) { return "scr\\" + stem + ".txt"; }
+std::string StoryFlowFile(const std::string& stem) { return "scr\\" + stem + ".txt"; }
 
 // An ending's line: "【", the ending's name, "ＥＮＤ】".
 bool IsEndingLine(const std::string& line) {
@@ -384,8 +384,8 @@ bool CStoryFlow::_Chain(int base, std::initializer_list<Link> links, int after, 
   if (i < 0 || i >= static_cast<int>(links.size())) return _Stall("状態がありません");
   const Link& link = links.begin()[i];
   const bool last = i + 1 == static_cast<int>(links.size());
-  if (stepLevel) PlayStepScript(File(link.stem));
-  else PlaySubScript(File(link.stem));
+  if (stepLevel) PlayStepScript(StoryFlowFile(link.stem));
+  else PlaySubScript(StoryFlowFile(link.stem));
   SetSub(!last ? GetSub() + 1 : after == kEnd ? 0 : after);
   for (const Write& w : link.writes) {
     switch (w.kind) {
@@ -503,8 +503,8 @@ bool CStoryFlow::ExecuteEventEx03() {
       case 0: return _Chain(0, {{"ex_ev03"}}, 1);
       case 1: {
         Slots slots;
-        slots[5] = File(IsFlag(405) ? "tekz_H03" : IsFlag(403) ? "tekz_H02" : "tekz_H01b");
-        slots[6] = File(IsFlag(454) ? "zomp_H03" : IsFlag(452) ? "zomp_H02" : "zomp_H01b");
+        slots[5] = StoryFlowFile(IsFlag(405) ? "tekz_H03" : IsFlag(403) ? "tekz_H02" : "tekz_H01b");
+        slots[6] = StoryFlowFile(IsFlag(454) ? "zomp_H03" : IsFlag(452) ? "zomp_H02" : "zomp_H01b");
         slots[8] = "NONE";
         return _Selection(slots, 3);
       }
@@ -567,8 +567,8 @@ bool CStoryFlow::ExecuteSelectionS08_02() {
       }
       case 1: {
         Slots slots;
-        if (const std::string first = luvo(); !first.empty()) slots[1] = File(first);
-        if (const std::string second = fenk(); !second.empty()) slots[2] = File(second);
+        if (const std::string first = luvo(); !first.empty()) slots[1] = StoryFlowFile(first);
+        if (const std::string second = fenk(); !second.empty()) slots[2] = StoryFlowFile(second);
         return _Selection(slots, 2);
       }
       case 2:
@@ -621,9 +621,9 @@ bool CStoryFlow::ExecuteEventEx04() {
       case 1: SetSub(IsFlag(406) ? 10 : IsFlag(455) ? 20 : 30); continue;
       case 10: case 20: case 30: {
         Slots slots;
-        if (sub != 10) slots[5] = File(t);
-        if (sub != 20) slots[6] = File(z);
-        slots[7] = File(g);
+        if (sub != 10) slots[5] = StoryFlowFile(t);
+        if (sub != 20) slots[6] = StoryFlowFile(z);
+        slots[7] = StoryFlowFile(g);
         return _Selection(slots, sub + 1);
       }
       case 11: case 21: case 31: {
@@ -680,8 +680,8 @@ bool CStoryFlow::ExecuteSpecialEventSp01() {
       }
       case 10: case 20: case 30: case 40: case 50: case 60: {
         Slots slots;
-        if (sub == 10 || sub == 30 || sub == 60) slots[1] = File("luvo_H02sp");
-        if (sub != 60) slots[2] = File(sub == 10 || sub == 20 ? "fenk_H02" : sub == 50 ? "fenk_H03" : "fenk_H04");
+        if (sub == 10 || sub == 30 || sub == 60) slots[1] = StoryFlowFile("luvo_H02sp");
+        if (sub != 60) slots[2] = StoryFlowFile(sub == 10 || sub == 20 ? "fenk_H02" : sub == 50 ? "fenk_H03" : "fenk_H04");
         slots[8] = other;
         return _Selection(slots, sub + 1);
       }
@@ -753,8 +753,8 @@ bool HoldsDayOneToNine(const CStoryProgress& p, int flag) { return p.GetFlag(fla
 bool CStoryFlow::ExecuteDay10Branch1() {
   const int lv = LuvoVariant(*this);
   const int qv = GetFlag(152) == 9 ? 0 : 1;
-  const std::string l = lv == 0 ? File("luvo_H04") : lv == 1 ? File("luvo_H05") : "NONE";
-  const std::string q = File(qv == 0 ? "qwib_H04" : "qwib_H03");
+  const std::string l = lv == 0 ? StoryFlowFile("luvo_H04") : lv == 1 ? StoryFlowFile("luvo_H05") : "NONE";
+  const std::string q = StoryFlowFile(qv == 0 ? "qwib_H04" : "qwib_H03");
   for (int pass = 0; pass < kDecisionBound; ++pass) {
     OnMachineState(Machine::kDay10Branch1, GetSub());
     const int sub = GetSub();
@@ -764,7 +764,7 @@ bool CStoryFlow::ExecuteDay10Branch1() {
       case 5: case 10: case 16: {
         Slots slots;
         slots[1] = l;
-        if (sub == 5) slots[4] = File("qov_H02");
+        if (sub == 5) slots[4] = StoryFlowFile("qov_H02");
         if (sub == 10) slots[3] = q;
         slots[8] = kOther;
         return _Selection(slots, sub + 1);
@@ -802,8 +802,8 @@ bool CStoryFlow::ExecuteDay10Branch2() {
   // morning sub-branch (never below 0).
   const int lv = LuvoVariant(*this);
   const int qv = GetFlag(152) == 9 ? 0 : 1;
-  const std::string l = lv == 0 ? File("luvo_H03") : lv == 1 ? File("luvo_H05") : "NONE";
-  const std::string q = File(qv == 0 ? "qwib_H04" : "qwib_H03");
+  const std::string l = lv == 0 ? StoryFlowFile("luvo_H03") : lv == 1 ? StoryFlowFile("luvo_H05") : "NONE";
+  const std::string q = StoryFlowFile(qv == 0 ? "qwib_H04" : "qwib_H03");
   const Write counter = Write::Lower(21);
   for (int pass = 0; pass < kDecisionBound; ++pass) {
     OnMachineState(Machine::kDay10Branch2, GetSub());
@@ -813,9 +813,9 @@ bool CStoryFlow::ExecuteDay10Branch2() {
       case 1: SetSub(GetFlag(223) == 9 ? 10 : HoldsDayOneToNine(*this, 156) ? 20 : 30); continue;
       case 10: case 20: case 30: {
         Slots slots;
-        slots[0] = File("drex_H07");
+        slots[0] = StoryFlowFile("drex_H07");
         slots[1] = l;
-        if (sub == 10) slots[4] = File("qov_H02");
+        if (sub == 10) slots[4] = StoryFlowFile("qov_H02");
         if (sub == 20) slots[3] = q;
         slots[8] = kOther;
         return _Selection(slots, sub + 1);
@@ -868,8 +868,8 @@ bool CStoryFlow::_SpecialSelection(int sub, bool* result) {
   const Offer& offer = kOffers[std::clamp(sub / 10 - 1, 0, 3)];
   if (sub == offer.state) {
     Slots slots;
-    if (offer.luvo) slots[1] = File("luvo_H02sp");
-    if (offer.fenk != nullptr) slots[2] = File(offer.fenk);
+    if (offer.luvo) slots[1] = StoryFlowFile("luvo_H02sp");
+    if (offer.fenk != nullptr) slots[2] = StoryFlowFile(offer.fenk);
     slots[8] = kOther;
     *result = _Selection(slots, sub + 1);
     return true;
@@ -1046,7 +1046,7 @@ bool CStoryFlow::ExecuteFreeTimeSelection() {
         for (const Heroine& h : kHeroines) {
           const int v = GetFlag(h.flag);
           any = any || v != 0;
-          if (v >= 1 && v <= 3 && h.files[v - 1] != nullptr) slots[h.slot] = File(h.files[v - 1]);
+          if (v >= 1 && v <= 3 && h.files[v - 1] != nullptr) slots[h.slot] = StoryFlowFile(h.files[v - 1]);
         }
         if (!any) {
           SetSub(700);
@@ -1086,8 +1086,8 @@ bool CStoryFlow::ExecuteFreeTimeSelection() {
       case 700: {
         // The day's follow-up scene; on a day without one the talk starts with nothing played.
         const int day = IntA(IA_DAY);
-        const std::string file = day == 11 || day == 12 || day == 15 ? File("SCENE11_02_01")
-                                 : day == 18                          ? File("SCENE18_02_01")
+        const std::string file = day == 11 || day == 12 || day == 15 ? StoryFlowFile("SCENE11_02_01")
+                                 : day == 18                          ? StoryFlowFile("SCENE18_02_01")
                                                                       : std::string();
         PlaySubScript(file);
         return _Finish();

@@ -24,17 +24,17 @@ using GameLibrary::CTalkMsgWinTask;
 
 namespace {
 
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
-constexpr int kSceneChangeLockMs = 1;
-constexpr int kMenuTransFrames = 30;
+constexpr std::uint32_t kStoryMenuSceneOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kStoryMenuSceneOpaqueWhite = 0xFFFFFFFFu;
+constexpr int kStoryMenuSceneSceneChangeLockMs = 1;
+constexpr int kStoryMenuSceneMenuTransFrames = 30;
 // Settings values of the menu state.
-constexpr int kMenuCalled = 5;
-constexpr int kMenuReturned = 6;
+constexpr int kStoryMenuSceneMenuCalled = 5;
+constexpr int kStoryMenuSceneMenuReturned = 6;
 // Cancel-key actions.
-constexpr int kCancelConfig = 1;
-constexpr int kCancelSave = 3;
-constexpr int kCancelLoad = 4;
+constexpr int kStoryMenuSceneCancelConfig = 1;
+constexpr int kStoryMenuSceneCancelSave = 3;
+constexpr int kStoryMenuSceneCancelLoad = 4;
 
 }  // namespace
 
@@ -107,29 +107,29 @@ bool CStoryMenuScene::_LockInputWhileChanging() {
   CApp* app = GetMediator();
   const bool storyChanging = _SceneChanging();
   if (storyChanging || app->IsSceneChanging()) {
-    app->m_Mouse.Lock(kSceneChangeLockMs);
-    app->m_Keyboard.Lock(kSceneChangeLockMs);
+    app->m_Mouse.Lock(kStoryMenuSceneSceneChangeLockMs);
+    app->m_Keyboard.Lock(kStoryMenuSceneSceneChangeLockMs);
   }
   return storyChanging;
 }
 
 void CStoryMenuScene::_CheckMenuReturn() {
-  if (_Setting(Setting::kMenuCallState) != kMenuReturned) return;
+  if (_Setting(Setting::kMenuCallState) != kStoryMenuSceneMenuReturned) return;
   _Release({Button::kButtonSave, Button::kButtonLoad, Button::kButtonConfig});
   _SetSetting(Setting::kMenuCallState, 0);
 }
 
 void CStoryMenuScene::_CallMenu(int scene) {
   _StopVoices();
-  GetMediator()->CallScene(static_cast<SceneId>(scene), kMenuTransFrames);
-  _SetSetting(Setting::kMenuCallState, kMenuCalled);
+  GetMediator()->CallScene(static_cast<SceneId>(scene), kStoryMenuSceneMenuTransFrames);
+  _SetSetting(Setting::kMenuCallState, kStoryMenuSceneMenuCalled);
 }
 
 int CStoryMenuScene::_CancelMenuScene() {
   const int action = _Setting(Setting::kCancelAction);
-  return action == kCancelConfig ? SCENE_CONFIG
-         : action == kCancelSave ? SCENE_DATA_SAVE
-         : action == kCancelLoad ? SCENE_DATA_LOAD
+  return action == kStoryMenuSceneCancelConfig ? SCENE_CONFIG
+         : action == kStoryMenuSceneCancelSave ? SCENE_DATA_SAVE
+         : action == kStoryMenuSceneCancelLoad ? SCENE_DATA_LOAD
                                  : -1;
 }
 
@@ -206,14 +206,14 @@ void CStoryMenuScene::_DrawDay(GameBase::CDivideTexture& digits, int day, float 
                                const Base::Math::Matrix4x4& matrix) {
   if (digits.m_pTexture == nullptr) return;
   if (day < 0) day = 0;
-  digits.DrawMatrix(LayoutPlacement(s, tensX, y, matrix), 0.0f, 0.0f, kOpaqueWhite, day / 10 % 10, 0);
-  digits.DrawMatrix(LayoutPlacement(s, unitsX, y, matrix), 0.0f, 0.0f, kOpaqueWhite, day % 10, 0);
+  digits.DrawMatrix(LayoutPlacement(s, tensX, y, matrix), 0.0f, 0.0f, kStoryMenuSceneOpaqueWhite, day / 10 % 10, 0);
+  digits.DrawMatrix(LayoutPlacement(s, unitsX, y, matrix), 0.0f, 0.0f, kStoryMenuSceneOpaqueWhite, day % 10, 0);
 }
 
 void CStoryMenuScene::_DrawTalkCapture() {
   CApp* app = GetMediator();
   if (app == nullptr) return;
-  app->m_DrawFrame.Clear(kOpaqueBlack);
+  app->m_DrawFrame.Clear(kStoryMenuSceneOpaqueBlack);
   if (GameLibrary::CTalkManager* talk = GetTalk()) talk->DrawCapture();
 }
 

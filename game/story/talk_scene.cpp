@@ -35,27 +35,27 @@ using Button = GameLibrary::CTalkManager::ButtonId;
 
 namespace {
 
-constexpr const char* kOwner = "CGameTalkScene";
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+constexpr const char* kTalkSceneOwner = "CGameTalkScene";
+constexpr std::uint32_t kTalkSceneOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kTalkSceneOpaqueWhite = 0xFFFFFFFFu;
 constexpr int kBacklogLockMs = 10;
-constexpr int kLeaveTransFrames = 60;
+constexpr int kTalkSceneLeaveTransFrames = 60;
 constexpr int kBackSelectionTransFrames = 30;
 constexpr int kMotionBlurEndFrames = 30;
 // The not-found reveal's wait as loaded (the reveal then waits its own 180 frames).
 constexpr int kRevealFirstWait = 60;
 // The talk sound groups the end of a script stops when the game leaves for the title.
 constexpr int kStoppedGroups[] = {1, 2, 0, 4};
-CGameTalkScene::SoundObserver& Sounds() {
+CGameTalkScene::SoundObserver& TalkSceneSounds() {
   static CGameTalkScene::SoundObserver observer;
   return observer;
 }
 
 }  // namespace
 
-void CGameTalkScene::SetSoundObserver(SoundObserver observer) { Sounds() = std::move(observer); }
+void CGameTalkScene::SetSoundObserver(SoundObserver observer) { TalkSceneSounds() = std::move(observer); }
 
-CGameTalkScene::CGameTalkScene(CGameMainScene* story, bool playView) : CStoryMenuScene(story, playView, &Sounds()) {}
+CGameTalkScene::CGameTalkScene(CGameMainScene* story, bool playView) : CStoryMenuScene(story, playView, &TalkSceneSounds()) {}
 
 CGameTalkScene::~CGameTalkScene() {
   CApp* app = GetMediator();
@@ -91,8 +91,8 @@ void CGameTalkScene::Load() {
   if (talk != nullptr) talk->Initialize();
   m_ReplayExitPending = false;
   m_Leaving = false;
-  LoadWidgetPicture(m_CaptionTexture, "obj\\k001_000.bmp", kOwner);
-  LoadWidgetPicture(m_DigitTexture, "obj\\k001_001.bmp", kOwner);
+  LoadWidgetPicture(m_CaptionTexture, "obj\\k001_000.bmp", kTalkSceneOwner);
+  LoadWidgetPicture(m_DigitTexture, "obj\\k001_001.bmp", kTalkSceneOwner);
   m_Digits.m_pTexture = LoadedOrNull(m_DigitTexture);
   m_Digits.m_Cols = 10;
   m_Digits.m_Rows = 1;
@@ -108,13 +108,13 @@ void CGameTalkScene::_LoadOverlay() {
   m_OverlayCells.m_pTexture = nullptr;
   const int run = _IntB(IB_SKIP_AHEAD);
   if (run == 1) {
-    LoadWidgetPicture(m_OverlayTexture, "obj\\loading.bmp", kOwner);
+    LoadWidgetPicture(m_OverlayTexture, "obj\\loading.bmp", kTalkSceneOwner);
     m_OverlayCells.m_Cols = kIndicatorFrames;
     m_OverlayCells.m_Rows = 1;
   } else if (run == 2) {
     m_RevealWait.Set(0, 0, kRevealFirstWait);
     m_RevealState = kRevealStart;
-    LoadWidgetPicture(m_OverlayTexture, "obj\\notfind.bmp", kOwner);
+    LoadWidgetPicture(m_OverlayTexture, "obj\\notfind.bmp", kTalkSceneOwner);
     m_OverlayCells.m_Cols = kNotFoundColumns;
     m_OverlayCells.m_Rows = kNotFoundRows;
     m_Reveal.Create(kNotFoundColumns, kNotFoundRows);
@@ -252,7 +252,7 @@ bool CGameTalkScene::_Answer() {
     switch (confirm.m_Kind) {
       case kConfirmTitle:
         _SetSetting(Setting::kLeavingForTitle, 1);
-        app->JumpScene(SCENE_JUMP_TO_TITLE, 1, kLeaveTransFrames);
+        app->JumpScene(SCENE_JUMP_TO_TITLE, 1, kTalkSceneLeaveTransFrames);
         if (m_PlayView) {
           m_Leaving = true;
           return true;
@@ -260,7 +260,7 @@ bool CGameTalkScene::_Answer() {
         _Release({Button::kButtonTitle, Button::kButtonExit});
         break;
       case kConfirmExit:
-        app->JumpScene(SCENE_JUMP_TO_EXIT, 1, kLeaveTransFrames);
+        app->JumpScene(SCENE_JUMP_TO_EXIT, 1, kTalkSceneLeaveTransFrames);
         _Release({Button::kButtonTitle, Button::kButtonExit});
         break;
       case kConfirmBackSelection:
@@ -406,7 +406,7 @@ void CGameTalkScene::Draw() {
   GameBase::SetDeviceTextureFilter(WidgetLook::kLinearFilter, WidgetLook::kLinearFilter);
   // The talk's picture layers clear the whole target before they draw: only without them is it cleared here.
   if (talk == nullptr) {
-    app->m_DrawFrame.Clear(kOpaqueBlack);
+    app->m_DrawFrame.Clear(kTalkSceneOpaqueBlack);
   } else if (m_PlayView) {
     talk->Draw();
   } else {
@@ -425,7 +425,7 @@ void CGameTalkScene::Draw() {
   // The caption lies off screen while idle.
   const float v = m_CaptionState == kCaptionIdle ? static_cast<float>(kCaptionHiddenX)
                                                  : static_cast<float>(m_CaptionCounter.GetValue());
-  if (m_CaptionTexture.IsCreated()) m_CaptionTexture.DrawMatrixAt(LayoutPlacement(s, v, 0.0f, identity), 0.0f, 0.0f, kOpaqueWhite);
+  if (m_CaptionTexture.IsCreated()) m_CaptionTexture.DrawMatrixAt(LayoutPlacement(s, v, 0.0f, identity), 0.0f, 0.0f, kTalkSceneOpaqueWhite);
   _DrawDay(m_Digits, m_DayNumber, s, v + kTensX, v + kUnitsX, kDigitY, identity);
   const int run = app != nullptr ? _IntB(IB_SKIP_AHEAD) : 0;
   if (run == 1) {
@@ -433,7 +433,7 @@ void CGameTalkScene::Draw() {
     int& frame = _IntB(IB_SKIP_AHEAD_ANIM);
     const int cell = ((frame % kIndicatorFrames) + kIndicatorFrames) % kIndicatorFrames;
     if (m_OverlayCells.m_pTexture != nullptr)
-      m_OverlayCells.DrawMatrix(LayoutPlacement(s, kIndicatorX, kIndicatorY, identity), 0.0f, 0.0f, kOpaqueWhite, cell, 0);
+      m_OverlayCells.DrawMatrix(LayoutPlacement(s, kIndicatorX, kIndicatorY, identity), 0.0f, 0.0f, kTalkSceneOpaqueWhite, cell, 0);
     frame = (cell + 1) % kIndicatorFrames;
   } else if (run == 2 && m_OverlayCells.m_pTexture != nullptr && m_Reveal.HasGrid()) {
     const SIZE cellSize = m_OverlayCells.GetCellSize();
@@ -444,7 +444,7 @@ void CGameTalkScene::Draw() {
       const float x = static_cast<float>(column * cellSize.cx) + static_cast<float>(cellSize.cx) / 2.0f;
       const float y = static_cast<float>(kNotFoundY + row * cellSize.cy + m_Reveal.GetCellValue(i)) +
                       static_cast<float>(cellSize.cy) / 2.0f;
-      m_OverlayCells.DrawMatrix(LayoutPlacement(s, x, y, identity), 0.0f, 0.0f, kOpaqueWhite, column, row);
+      m_OverlayCells.DrawMatrix(LayoutPlacement(s, x, y, identity), 0.0f, 0.0f, kTalkSceneOpaqueWhite, column, row);
     }
   }
   if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Draw();

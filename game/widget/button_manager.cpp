@@ -11,7 +11,7 @@ namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 namespace {
 constexpr std::uint32_t kWhite = 0x00FFFFFFu;
 
-std::uint32_t WithAlpha(int alpha) { return static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24 | kWhite; }
+std::uint32_t ButtonManagerWithAlpha(int alpha) { return static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24 | kWhite; }
 }  // namespace
 
 void CButtonManager::Add(IButton* button, CMotionTextureBase* caption, const char* name) {
@@ -100,10 +100,10 @@ void CButtonManager::DrawButtons() {
     if (m_State == kAppearing || m_State == kDisappearing) {
       Math::MatrixTranslation(m, static_cast<float>(entry.x.GetValue()) / 100.0f,
                               static_cast<float>(entry.y.GetValue()) / 100.0f, 0.0f);
-      entry.button->DrawMatrix(WithAlpha(entry.fade.GetValue() * entry.alpha / 255), m);
+      entry.button->DrawMatrix(ButtonManagerWithAlpha(entry.fade.GetValue() * entry.alpha / 255), m);
     } else if (m_State == kActive) {
       Math::MatrixIdentity(m);
-      entry.button->DrawMatrix(WithAlpha(entry.alpha), m);
+      entry.button->DrawMatrix(ButtonManagerWithAlpha(entry.alpha), m);
     }
   }
 }

@@ -12,9 +12,9 @@ namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CConfigSlider";
+constexpr const char* kConfigSliderOwner = "CConfigSlider";
 constexpr int kStepCols = 2;
-constexpr int kDigitCols = 10;
+constexpr int kConfigSliderDigitCols = 10;
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 }  // namespace
@@ -60,9 +60,9 @@ void CConfigSlider::Initialize(CApp* app, const ConfigSliderLayout& layout) {
   SetMediator(app);
   m_Layout = layout;
   const float s = GetLayoutScale();
-  LoadWidgetPicture(m_StepSheet, "obj\\j002_003.bmp", kOwner);
-  LoadWidgetPicture(m_KnobPicture, "obj\\j002_002.bmp", kOwner);
-  LoadWidgetStrip(m_DigitSheet, m_Digits, "obj\\e002_001.bmp", kDigitCols, 1, kOwner);
+  LoadWidgetPicture(m_StepSheet, "obj\\j002_003.bmp", kConfigSliderOwner);
+  LoadWidgetPicture(m_KnobPicture, "obj\\j002_002.bmp", kConfigSliderOwner);
+  LoadWidgetStrip(m_DigitSheet, m_Digits, "obj\\e002_001.bmp", kConfigSliderDigitCols, 1, kConfigSliderOwner);
   m_Manager.SetMediator(app);
   m_Manager.SetHost(GetHost());
   m_Manager.Clear();

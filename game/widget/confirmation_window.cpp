@@ -14,12 +14,12 @@ using VaduZiriZOV4er::GameBase::CButton_LED;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CConfirmationWindow";
+constexpr const char* kConfirmationWindowOwner = "CConfirmationWindow";
 constexpr int kMarkCols = 10;
-constexpr float kLightSpeed = 3.0f;
+constexpr float kConfirmationWindowLightSpeed = 3.0f;
 constexpr float kLightSweep = 140.0f;
-constexpr int kFirstSweepDelay = 60;
-constexpr int kSweepDelayStep = 30;
+constexpr int kConfirmationWindowFirstSweepDelay = 60;
+constexpr int kConfirmationWindowSweepDelayStep = 30;
 
 }  // namespace
 
@@ -49,13 +49,13 @@ void CConfirmationWindow::Open(int kind) {
 }
 
 void CConfirmationWindow::_LoadPictures() {
-  LoadWidgetPicture(m_Frame, "obj\\a003_000.bmp", kOwner);
-  LoadWidgetPicture(m_Message, "obj\\a003_001.bmp", kOwner);
-  LoadWidgetPicture(m_YesLabel, "obj\\a003_003.bmp", kOwner);
-  LoadWidgetPicture(m_NoLabel, "obj\\a003_006.bmp", kOwner);
-  LoadWidgetPicture(m_Light, "obj\\a003_002.bmp", kOwner);
-  LoadWidgetPicture(m_LightOverlay, "obj\\a003_005.bmp", kOwner);
-  LoadWidgetStrip(m_MarkStrip, m_Mark, "obj\\a003_004.bmp", kMarkCols, 1, kOwner);
+  LoadWidgetPicture(m_Frame, "obj\\a003_000.bmp", kConfirmationWindowOwner);
+  LoadWidgetPicture(m_Message, "obj\\a003_001.bmp", kConfirmationWindowOwner);
+  LoadWidgetPicture(m_YesLabel, "obj\\a003_003.bmp", kConfirmationWindowOwner);
+  LoadWidgetPicture(m_NoLabel, "obj\\a003_006.bmp", kConfirmationWindowOwner);
+  LoadWidgetPicture(m_Light, "obj\\a003_002.bmp", kConfirmationWindowOwner);
+  LoadWidgetPicture(m_LightOverlay, "obj\\a003_005.bmp", kConfirmationWindowOwner);
+  LoadWidgetStrip(m_MarkStrip, m_Mark, "obj\\a003_004.bmp", kMarkCols, 1, kConfirmationWindowOwner);
 }
 
 void CConfirmationWindow::_CreateButtons(float s) {
@@ -69,9 +69,9 @@ void CConfirmationWindow::_CreateButtons(float s) {
     button.SetAutoPushUp(false);
     button.SetEnablePushUp(false);
     button.m_Scale = s;
-    button.m_ScrollSpeed = kLightSpeed;
+    button.m_ScrollSpeed = kConfirmationWindowLightSpeed;
     button.m_WrapDistance = kLightSweep;
-    button.SetPause(kFirstSweepDelay + kSweepDelayStep * i);
+    button.SetPause(kConfirmationWindowFirstSweepDelay + kConfirmationWindowSweepDelayStep * i);
     button.SetPos(LayoutPixels(kButtonX, s), LayoutPixels(ys[i], s));
     m_Manager.Add(&button, nullptr);
   }

@@ -9,7 +9,7 @@ namespace {
 namespace Math = VaduZiriZOV4er::Base::Math;
 using VaduZiriZOV4er::Base::AppFrame::CGameWindow;
 
-constexpr const char* kOwner = "CFullScreenStrip";
+constexpr const char* kFullScreenStripOwner = "CFullScreenStrip";
 
 // The picture's size stretched over the rectangle.
 Math::Matrix4x4 Stretch(const RECT& r, float width, float height) {
@@ -27,9 +27,9 @@ void CFullScreenStrip::Draw(const CGameWindow& window, HWND hwnd) {
   if (!window.IsMenuBarShown() || window.GetMenuBarHeight() <= 0) return;
   if (!m_bLoaded) {
     m_bLoaded = true;
-    LoadWidgetPicture(m_Bar, "obj\\fs_strip.bmp", kOwner);
+    LoadWidgetPicture(m_Bar, "obj\\fs_strip.bmp", kFullScreenStripOwner);
     LoadWidgetStrip(m_ButtonSheet, m_Buttons, "obj\\fs_strip_buttons.bmp", CGameWindow::kMenuBarButtons,
-                    WidgetLook::kLookRows, kOwner);
+                    WidgetLook::kLookRows, kFullScreenStripOwner);
   }
   const std::int32_t width = window.GetMenuBarWidth(), height = window.GetMenuBarHeight();
   if (const SIZE bar = m_Bar.GetSize(); m_Bar.IsCreated() && bar.cx > 0 && bar.cy > 0) {

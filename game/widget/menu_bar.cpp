@@ -12,17 +12,17 @@ using VaduZiriZOV4er::GameBase::CButton;
 using namespace WidgetLook;
 
 namespace {
-constexpr const char* kOwner = "CMenuBar";
+constexpr const char* kMenuBarOwner = "CMenuBar";
 constexpr int kJumpKind = 1;
-constexpr int kJumpFrames = 30;
+constexpr int kMenuBarJumpFrames = 30;
 constexpr int kExitJumpFrames = 60;
-constexpr int kCallFrames = 30;
+constexpr int kMenuBarCallFrames = 30;
 // The menu-call state a story scene leaves while a menu it called is up, and the one a cancelled question
 // leaves.
-constexpr int kMenuCalled = 5;
+constexpr int kMenuBarMenuCalled = 5;
 constexpr int kMenuCallCancelled = 3;
 constexpr int kTitleQuestion = 5;
-constexpr int kExitQuestion = 4;
+constexpr int kMenuBarExitQuestion = 4;
 
 // The screens of items 0-5.
 constexpr SceneId kItemScenes[] = {SCENE_DATA_SAVE,  SCENE_DATA_LOAD,  SCENE_CG_VIEW,
@@ -42,9 +42,9 @@ void CMenuBar::Load() {
   IWidgetHost* host = GetHost();
   m_Manager.SetHost(host);
   m_Jumped = false;
-  LoadWidgetPicture(m_Bar, "obj\\e001_002.bmp", kOwner);
-  LoadWidgetPicture(m_ItemStrip, "obj\\e001_001.bmp", kOwner);
-  LoadWidgetPicture(m_CaptionStrip, "obj\\e003_000.bmp", kOwner);
+  LoadWidgetPicture(m_Bar, "obj\\e001_002.bmp", kMenuBarOwner);
+  LoadWidgetPicture(m_ItemStrip, "obj\\e001_001.bmp", kMenuBarOwner);
+  LoadWidgetPicture(m_CaptionStrip, "obj\\e003_000.bmp", kMenuBarOwner);
   for (CButton& item : m_Items) {
     item.Create(LoadedOrNull(m_ItemStrip), 1, kLookRows, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4);
     item.SetAutoPushUp(false);
@@ -112,7 +112,7 @@ void CMenuBar::Update() {
     if (!chosen) continue;
     host->PlaySound(IWidgetHost::kDecideSound);
     if (m_Mode != kJumpMode && m_Mode != kCallMode) continue;
-    if (m_Mode == kCallMode) host->SetSetting(Setting::kMenuCallState, kMenuCalled);
+    if (m_Mode == kCallMode) host->SetSetting(Setting::kMenuCallState, kMenuBarMenuCalled);
     if (_Choose(i)) m_Jumped = true;
     m_SelectedItem = i;
     if (i <= kConfig) SelectItem(i);
@@ -126,13 +126,13 @@ bool CMenuBar::_Choose(int i) {
   IWidgetHost* host = GetHost();
   if (i <= kConfig) {
     if (m_Mode == kCallMode)
-      host->CallScene(kItemScenes[i], kCallFrames);
+      host->CallScene(kItemScenes[i], kMenuBarCallFrames);
     else
-      host->JumpScene(kItemScenes[i], kJumpKind, kJumpFrames);
+      host->JumpScene(kItemScenes[i], kJumpKind, kMenuBarJumpFrames);
     return true;
   }
   if (i == kTitle || i == kExit) {
-    if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Open(i == kTitle ? kTitleQuestion : kExitQuestion);
+    if (m_pConfirmationWindow != nullptr) m_pConfirmationWindow->Open(i == kTitle ? kTitleQuestion : kMenuBarExitQuestion);
     return false;
   }
   host->ReturnScene();
@@ -159,12 +159,12 @@ void CMenuBar::_AnswerWindow() {
   }
   // The window stays open on yes while the scene changes: the jump is posted once.
   if (window.m_Answer != CConfirmationWindow::kYes || m_Jumped) return;
-  if (window.m_Kind == kExitQuestion) {
+  if (window.m_Kind == kMenuBarExitQuestion) {
     host->JumpScene(SCENE_JUMP_TO_EXIT, kJumpKind, kExitJumpFrames);
     m_Jumped = true;
   } else if (window.m_Kind == kTitleQuestion) {
     host->SetSetting(Setting::kWindowChangeMark, 0);
-    host->JumpScene(SCENE_JUMP_TO_TITLE, kJumpKind, kJumpFrames);
+    host->JumpScene(SCENE_JUMP_TO_TITLE, kJumpKind, kMenuBarJumpFrames);
     m_Jumped = true;
   }
 }

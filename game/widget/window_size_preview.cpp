@@ -7,12 +7,12 @@
 namespace Math = VaduZiriZOV4er::Base::Math;
 
 namespace {
-constexpr const char* kOwner = "CWindowSizePreview";
-constexpr int kDigitCols = 10;
+constexpr const char* kWindowSizePreviewOwner = "CWindowSizePreview";
+constexpr int kWindowSizePreviewDigitCols = 10;
 constexpr std::uint32_t kTint = 0xFF8080u;
 constexpr float kScreenDrop = 25.0f;  // the miniature screen sits this much below the frame's centre
 constexpr float kDigitsY = 64.0f, kSignY = 62.0f;
-constexpr float kWidthThousandsX = 32.0f, kWidthHundredsX = 43.0f, kHeightX = 121.0f, kDigitStep = 11.0f;
+constexpr float kWidthThousandsX = 32.0f, kWidthHundredsX = 43.0f, kHeightX = 121.0f, kWindowSizePreviewDigitStep = 11.0f;
 
 // translation(x, y) after scaling by (sx, sy).
 Math::Matrix4x4 Placed(float sx, float sy, float x, float y) {
@@ -64,11 +64,11 @@ DesktopMiniature FitDesktopMiniature(float desktopWidth, float desktopHeight, fl
 }
 
 void CWindowSizePreview::Load() {
-  LoadWidgetPicture(m_FramePicture, "obj\\j002_005.bmp", kOwner);
-  LoadWidgetPicture(m_ScreenPicture, "obj\\a002_002.bmp", kOwner);
-  LoadWidgetPicture(m_WindowPicture, "obj\\a002_001.bmp", kOwner);
-  LoadWidgetStrip(m_DigitSheet, m_Digits, "obj\\e002_001.bmp", kDigitCols, 1, kOwner);
-  LoadWidgetPicture(m_TimesSign, "obj\\j002_006.bmp", kOwner);
+  LoadWidgetPicture(m_FramePicture, "obj\\j002_005.bmp", kWindowSizePreviewOwner);
+  LoadWidgetPicture(m_ScreenPicture, "obj\\a002_002.bmp", kWindowSizePreviewOwner);
+  LoadWidgetPicture(m_WindowPicture, "obj\\a002_001.bmp", kWindowSizePreviewOwner);
+  LoadWidgetStrip(m_DigitSheet, m_Digits, "obj\\e002_001.bmp", kWindowSizePreviewDigitCols, 1, kWindowSizePreviewOwner);
+  LoadWidgetPicture(m_TimesSign, "obj\\j002_006.bmp", kWindowSizePreviewOwner);
   m_Alpha = 0;
   m_Index = 0;
 }
@@ -113,7 +113,7 @@ void CWindowSizePreview::_DrawNumber(int value, float x, float y, std::uint32_t 
     Math::MatrixTranslation(move, x, y, 0.0f);
     Math::MatrixMultiply(full, unit, move);
     m_Digits.DrawMatrix(full, 0.0f, 0.0f, colour, (value / place) % 10, 0);
-    x += kDigitStep * m_P;
+    x += kWindowSizePreviewDigitStep * m_P;
   }
 }
 
