@@ -4,7 +4,6 @@
 # "NAME/sub/file.h". Each library gets an include root of its own in the build tree holding only a link to its
 # own folder; it sees the include roots of the libraries it links, and nothing else, so a lower layer cannot
 # include a higher one.
-set(ORVANE_FILE_BY_FILE_LIBRARIES game talk scriptframe transitions)
 function(orvane_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -22,9 +21,8 @@ function(orvane_library name)
   endif()
   # The sanitizer build also compiles eight files at a time as one (a unity build): the headers they share are
   # read and their inline code instrumented once, not eight times. A name that two files of such a library keep
-  # to themselves must therefore differ between them. game, talk, scriptframe and transitions still repeat many
-  # such names (file-local constants and helpers) and build file by file, as every other build does.
-  if(ORVANE_SANITIZE AND NOT name IN_LIST ORVANE_FILE_BY_FILE_LIBRARIES)
+  # to themselves must therefore differ between them. Every other build compiles file by file.
+  if(ORVANE_SANITIZE)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_include_directories(${name} PUBLIC ${root})
