@@ -43,8 +43,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 environment=(SDL_VIDEODRIVER="$driver")
 if [ "$driver" = x11 ]; then
   command -v Xvfb >/dev/null || { echo "missing Xvfb (apt-get install xvfb)" >&2; exit 1; }
-  # Xvfb picks a free display and writes its number once it takes clients.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  # Xvfb picks a free display and writes its number once it takes clients; -noreset as in tools/xvfb-lib.sh.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }

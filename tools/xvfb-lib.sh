@@ -4,10 +4,14 @@
 
 # start_xvfb GEOMETRY WORKDIR: starts Xvfb with one screen of GEOMETRY ("WIDTHxHEIGHTxDEPTH") and sets
 # `display` (":N") and `xvfb` (its process id). Fails when the server names no display within ten seconds.
+# -noreset: an X server resets itself each time its last client leaves, and a connection made while it resets is
+# dropped. The game opens and closes a connection for its desktop query before it opens its window, so on a
+# screen with no other client (a desktop always has some) its second connection met the reset and failed ("no
+# game window: SDL video: no display"), often on a loaded machine, where the reset takes long.
 start_xvfb() {
   local file="$2/xvfb-display"
   : > "$file"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -wr 3>"$file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset -wr 3>"$file" >/dev/null 2>&1 &
   xvfb=$!
   local n
   for n in $(seq 100); do

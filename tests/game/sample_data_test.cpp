@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -306,6 +307,53 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
         }
     EXPECT_GT(inked, 0) << help.sheet;
     EXPECT_GE(highest, 646) << help.sheet;
+  }
+  // The music room's player buttons (a cell of the 7-column sheet each, 48 apart from 758, 671) stand apart, and
+  // the ring turning behind each (a cell of its own sheet, placed and turned with the button) stays clear of the
+  // buttons beside it at every angle: half its diagonal and half a button fit in the pitch.
+  {
+    const Box first = Placed("obj\\i001_000.bmp", 758, 671, 7, 5), second = Placed("obj\\i001_000.bmp", 806, 671, 7, 5);
+    EXPECT_FALSE(first.Overlaps(second)) << first << " and " << second;
+    const Box ring = Placed("obj\\i001_001.bmp", 758, 671, 1, 5);
+    const int cw = first.right - first.left, rw = ring.right - ring.left, rh = ring.bottom - ring.top;
+    EXPECT_EQ(rw, cw);
+    EXPECT_EQ(rh, first.bottom - first.top);
+    EXPECT_LE(std::sqrt(static_cast<double>(rw * rw + rh * rh)) / 2 + cw / 2.0, 48.0) << "ring " << rw << " x " << rh;
+  }
+  // The trial selection's standing characters carry their file names in their bottom left corners; on every
+  // item those names lie clear of the item's cast labels (cells of 6) on the right.
+  {
+    struct Trial {
+      std::vector<std::tuple<std::string, int, int>> sprites;
+      std::vector<std::pair<int, int>> labels;
+    };
+    const Trial trials[] = {{{{"sc\\sc_000_001_000_000_000.bmp", 772, -61}}, {{1019, 632}}},
+                            {{{"sc\\sc_001_000_000_000_000.bmp", 772, -61}}, {{1019, 632}}},
+                            {{{"sc\\sc_003_000_000_000_000.bmp", 695, -61}}, {{1019, 632}}},
+                            {{{"sc\\sc_012_000_000_000_000.bmp", 842, -61},
+                              {"sc\\sc_014_000_000_000_000.bmp", 510, -61},
+                              {"sc\\sc_011_000_000_000_000.bmp", 816, -61}},
+                             {{1019, 559}, {1019, 486}, {1019, 632}}}};
+    int names = 0;
+    for (const Trial& trial : trials)
+      for (const auto& [sprite, sx, sy] : trial.sprites) {
+        const SIZE size = PictureSize(sprite);
+        G2D::CImageFile image;
+        if (!image.Load(InGame(sprite).c_str())) continue;  // a figure without a name
+        Box name{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+        for (int y = std::max(0, static_cast<int>(size.cy) - 24); y < size.cy; ++y)
+          for (int x = 0; x < size.cx; ++x)
+            if (InkAt(image, size, x, y))
+              name = {std::min(name.left, sx + x), std::min(name.top, sy + y), std::max(name.right, sx + x + 1),
+                      std::max(name.bottom, sy + y + 1)};
+        if (name.right < name.left) continue;
+        ++names;
+        for (const auto& [lx, ly] : trial.labels) {
+          const Box label = Placed("obj\\f101_001.bmp", lx, ly, 6);
+          EXPECT_FALSE(name.Overlaps(label)) << sprite << "'s name " << name << " under " << label;
+        }
+      }
+    EXPECT_GE(names, 4);
   }
   // The gallery's thumbnails fit inside its frames' 5-pixel rim (190 x 116).
   std::ifstream table(kGameFolder / "cfg" / "cg_view.ini");

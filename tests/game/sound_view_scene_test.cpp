@@ -402,7 +402,8 @@ TEST_F(SoundRoom, TwentyTracksScrollTheirTitlesPastTheTableAndTheTitleIsClippedA
   // A ring at 45 degrees reaches above its button; stopped, it stands square behind it.
   for (int i = 0; i < 20 && static_cast<int>(r->GetRingAngle()) % 90 != 45; ++i) Frame();
   ASSERT_EQ(static_cast<int>(r->GetRingAngle()) % 90, 45);
-  const int cx = Room::kControlX + 22, top = Room::kControlY;
+  // (the button's middle column: the sheet's cell size)
+  const int cx = Room::kControlX + static_cast<int>(r->GetControl(Room::kPrev).GetSize().cx) / 2, top = Room::kControlY;
   shown = screen();
   EXPECT_NE(At(shown, cx, top - 6), kBackground);
   Click(r->GetControl(Room::kStop));

@@ -61,6 +61,15 @@ TEST(RowPool, EveryBandRunsOnceAwakeOrAfterTheWorkersSleep) {
       ++jobs;
     }
   if (platform::d3d8::RowWorkers() > 1) {
+    // On a loaded machine the caller can take every band of these quick jobs before a worker gets a processor:
+    // slow bands then, until a worker takes one (the bound only ends a hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (job.threads.size() < 2 && std::chrono::steady_clock::now() < deadline)
+      RunBands(kMaxBands, [&](int) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::lock_guard hold(job.lock);
+        job.threads.insert(std::this_thread::get_id());
+      });
     EXPECT_GT(job.threads.size(), 1u) << "the workers never drew a band";
   }
 }

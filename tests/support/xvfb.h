@@ -41,8 +41,10 @@ inline bool OnPath(const std::string& program) {
 inline int StartXvfb(pid_t* pid, const std::string& screen = "320x240x24") {
   int fds[2];
   if (pipe(fds) != 0) return -1;
+  // -noreset: a server with no client left resets itself and drops connections made meanwhile, such as a
+  // program's second one after its desktop query has closed the first.
   std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                "-nolisten", "tcp"};
+                                "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

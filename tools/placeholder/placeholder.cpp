@@ -219,7 +219,8 @@ bool InFigure(int x, int y, int w, int h) {
 }
 
 // The picture's file name (without folder and extension), small in its bottom left corner: twice the font's
-// size when it fits, else its size.
+// size when that takes at most half the picture's width, else its size (a standing character's name stays under
+// its own figure, clear of what a screen draws beside it).
 void CornerLabel(Canvas& canvas, int w, int h) {
   std::string name = canvas.picture->file;
   const std::size_t slash = name.find_last_of("\\/");
@@ -228,7 +229,7 @@ void CornerLabel(Canvas& canvas, int w, int h) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   Font::Image glyphs(static_cast<int>(name.size()) * Font::kGlyphAdvance, Font::kGlyphHeight, 0);
   Font::DrawText(&glyphs, 0, 0, name, 0xFFFFFFFFu);
-  const int scale = (glyphs.width + 4) * 2 <= w ? 2 : 1;
+  const int scale = (glyphs.width + 4) * 2 <= w / 2 ? 2 : 1;
   const int left = 3, top = h - 3 - glyphs.height * scale;
   canvas.Fill(left - 2, top - 2, left + glyphs.width * scale + 1, h - 1, 0xFF181818u);
   for (int y = 0; y < glyphs.height; ++y)
