@@ -329,14 +329,25 @@ bool TakeSwitches(int argc, char** argv, bool* help) {
 
 void UseFixedClock() {
   static std::atomic<std::uint32_t> now{1000};
+  // The real time the game thread's next wake is due at. Only the game thread reads and moves it (one game runs
+  // at a time), so it needs no lock.
+  using Steady = std::chrono::steady_clock;
+  static Steady::time_point due;
+  due = Steady::now();
   platform::testing::SetClock([] { return now.load(); });
   platform::testing::SetSleep([](std::uint32_t ms) {
     CMyAppBase* app = GetRunningApp();
-    if (app != nullptr && app->GetThreadId() == GetCurrentThreadId()) {
-      now += ms;
-      ms = ms == 0 ? 0 : 1;
+    if (app == nullptr || app->GetThreadId() != GetCurrentThreadId() || ms == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    now += ms;
+    // The clock never runs ahead of real time: sound plays and other threads sleep in real time, and a still
+    // screen, cheap to draw, would otherwise show its frames several times faster than they are heard. A sleep
+    // lasts at least a millisecond and until the real time its clock time is due at; a game behind real time (a
+    // slow frame) goes on after the millisecond and keeps no lead to run ahead by later.
+    due = std::max(due + std::chrono::milliseconds(ms), Steady::now() + std::chrono::milliseconds(1));
+    std::this_thread::sleep_until(due);
   });
 }
 

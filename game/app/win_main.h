@@ -13,7 +13,9 @@ int OrvaneMain(int argc, char** argv);
 
 // The fixed clock of headless runs: from now on the millisecond clock moves only when the game thread sleeps,
 // by the time it asked to sleep, so frame pacing advances it one frame time per presented frame and never finds
-// a frame late. Other threads sleep in real time. OrvaneMain installs it when ORVANE_FIXED_CLOCK is 1.
+// a frame late. Other threads sleep in real time. The game thread's sleeps keep the clock from running ahead of
+// real time (a still screen's frames would otherwise outrun the sound, which plays in real time); a slow game
+// falls behind it freely. OrvaneMain installs it when ORVANE_FIXED_CLOCK is 1.
 void UseFixedClock();
 
 class CMyAppBase;

@@ -33,6 +33,10 @@ struct Presenter {
   // The picture the texture holds and where it was copied from and to (serial 0: not known).
   std::uint64_t shownSerial = 0;
   SDL_Rect shownFrom{}, shownAt{};
+  SDL_Window* window = nullptr;
+  // With the software renderer: the window's surface (the renderer's own target, kept from present to present)
+  // holds the whole texture, but for the rows written into the texture since (see Show).
+  bool surfaceCurrent = false;
 };
 
 // Renderers of the video thread's windows (only the video thread presents, so no lock).
@@ -93,6 +97,7 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 
 Presenter* PresenterFor(SDL_Window* window) {
   Presenter& p = Presenters()[window];
+  p.window = window;
   if (p.renderer) return &p;
   if (p.failed) return nullptr;
   // Linear filtering for the texture scaled to the drawable.
@@ -152,6 +157,7 @@ bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
   if (p.texture) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
   p.shownSerial = 0;
+  p.surfaceCurrent = false;
   // The window never shows the picture's alpha: 32-bit pictures go into an opaque texture with the same bytes,
   // which SDL's software renderer copies into an opaque window framebuffer as plain rows instead of converting
   // each pixel.
@@ -170,7 +176,11 @@ bool EnsureTexture(Presenter& p, int width, int height, std::uint32_t format) {
 }
 
 // Shows the texture; returns whether the present waited for the display's refresh (as far as the renderer says).
-bool Show(Presenter& p, bool vsync) {
+// `rows` (when not null): the only parts of the texture written since it was last shown. SDL's software renderer
+// draws into the window's own surface, which keeps what it was given: when that holds the texture as last shown,
+// at the texture's size, only those rows are copied into it and sent to the window, and nothing at all when there
+// are none (a still picture). Every other case copies and presents the whole texture.
+bool Show(Presenter& p, bool vsync, const std::vector<SDL_Rect>* rows = nullptr) {
   const platform::testing::RendererStandIn standIn = CurrentStandIn();
   const int want = vsync ? 1 : 0;
   if (p.vsync != want) {
@@ -183,6 +193,14 @@ bool Show(Presenter& p, bool vsync) {
   const bool covered = SDL_GetRendererOutputSize(p.renderer, &outputWidth, &outputHeight) == 0 &&
                        static_cast<std::int64_t>(outputWidth) * p.height ==
                            static_cast<std::int64_t>(outputHeight) * p.width;
+  if (rows && p.software && p.surfaceCurrent && !standIn.present && outputWidth == p.width &&
+      outputHeight == p.height) {
+    if (rows->empty()) return false;
+    for (const SDL_Rect& r : *rows) SDL_RenderCopy(p.renderer, p.texture, &r, &r);
+    SDL_RenderFlush(p.renderer);
+    SDL_UpdateWindowSurfaceRects(p.window, rows->data(), static_cast<int>(rows->size()));
+    return false;
+  }
   if (!covered) {
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
@@ -193,6 +211,7 @@ bool Show(Presenter& p, bool vsync) {
     return vsync && p.vsyncOffered;
   }
   SDL_RenderPresent(p.renderer);
+  p.surfaceCurrent = p.software;
   return vsync && p.vsyncOffered && !p.software;
 }
 
@@ -205,81 +224,19 @@ int Scale(int v, int num, int den) {  // round(v·num / den) for den > 0
 
 namespace {
 
-// A frame presented from a thread other than the video thread (the game draws and presents on its game thread):
-// a copy of the picture waits here, the newest per window, until the video thread's event pump shows it.
-struct PendingFrame {
-  HWND hwnd = nullptr;
-  std::vector<std::uint8_t> pixels;
-  PresentPicture picture;
-  PresentRect source;
-  bool hasDest = false;
-  PresentRect dest;
+// Where a picture lands in a window: its presenter and the rectangles of PresentToSdlWindow (source within the
+// picture, destination and the part of it shown in the client area).
+struct Placement {
+  Presenter* presenter = nullptr;
+  SDL_Rect src{}, dst{}, shown{};
 };
 
-std::mutex& PendingLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::vector<PendingFrame>& PendingFrames() {
-  static std::vector<PendingFrame> frames;
-  return frames;
-}
-
-bool QueueFrame(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest) {
-  if (!GetSdlWindow(hwnd) || !picture.pixels || picture.width <= 0 || picture.height <= 0 || picture.pitch <= 0)
-    return false;
-  PendingFrame frame;
-  frame.hwnd = hwnd;
-  const auto* from = static_cast<const std::uint8_t*>(picture.pixels);
-  frame.pixels.assign(from, from + static_cast<std::size_t>(picture.pitch) * static_cast<std::size_t>(picture.height));
-  frame.picture = picture;
-  frame.picture.serial = frame.picture.since = 0;  // the copy is shown whole
-  frame.picture.changedRows = nullptr;
-  frame.source = source;
-  frame.hasDest = dest != nullptr;
-  if (dest) frame.dest = *dest;
-  {
-    std::lock_guard<std::mutex> lock(PendingLock());
-    auto& frames = PendingFrames();
-    auto same = std::find_if(frames.begin(), frames.end(), [&](const PendingFrame& f) { return f.hwnd == hwnd; });
-    if (same != frames.end()) {
-      *same = std::move(frame);
-    } else {
-      frames.push_back(std::move(frame));
-    }
-  }
-  // Wakes the video thread's event wait; the pump shows the frame.
-  SDL_Event wake{};
-  wake.type = SDL_USEREVENT;
-  SDL_PushEvent(&wake);
-  return true;
-}
-
-}  // namespace
-
-void PresentPendingSdlFrames() {
-  if (!IsVideoThread()) return;
-  std::vector<PendingFrame> frames;
-  {
-    std::lock_guard<std::mutex> lock(PendingLock());
-    frames.swap(PendingFrames());
-  }
-  for (PendingFrame& f : frames) {
-    PresentPicture picture = f.picture;
-    picture.pixels = f.pixels.data();
-    PresentToSdlWindow(f.hwnd, picture, f.source, f.hasDest ? &f.dest : nullptr, false);
-  }
-}
-
-bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
-                        bool vsync) {
-  if (!IsVideoThread()) {
-    // Shown by the video thread without waiting for it, so never paced by vsync here.
-    QueueFrame(hwnd, picture, source, dest);
-    return false;
-  }
+// Places `source` of a picture of that size and format into the window (see PresentToSdlWindow); false when
+// nothing of it would show or the window has no renderer.
+bool Place(HWND hwnd, int width, int height, std::uint32_t format, PresentRect source, const PresentRect* dest,
+           Placement* out) {
   SDL_Window* window = GetSdlWindow(hwnd);
-  if (!window || !picture.pixels || picture.width <= 0 || picture.height <= 0) return false;
+  if (!window || width <= 0 || height <= 0) return false;
   RECT client{};
   int cw = 0, ch = 0;
   if (GetClientRect(hwnd, &client)) {
@@ -292,29 +249,36 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
   if (to.w <= 0 || to.h <= 0) return false;
   // Clip the source to the picture and the destination by the same share of the source.
   const int sx0 = std::max(source.x, 0), sy0 = std::max(source.y, 0);
-  const int sx1 = std::min(source.x + source.w, picture.width), sy1 = std::min(source.y + source.h, picture.height);
+  const int sx1 = std::min(source.x + source.w, width), sy1 = std::min(source.y + source.h, height);
   if (sx0 >= sx1 || sy0 >= sy1) return false;
   const int dx0 = to.x + Scale(sx0 - source.x, to.w, source.w), dx1 = to.x + Scale(sx1 - source.x, to.w, source.w);
   const int dy0 = to.y + Scale(sy0 - source.y, to.h, source.h), dy1 = to.y + Scale(sy1 - source.y, to.h, source.h);
-  SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
-  SDL_Rect dst{dx0, dy0, dx1 - dx0, dy1 - dy0};
+  out->src = SDL_Rect{sx0, sy0, sx1 - sx0, sy1 - sy0};
+  out->dst = SDL_Rect{dx0, dy0, dx1 - dx0, dy1 - dy0};
   // Then both to the client area.
   const SDL_Rect area{0, 0, cw, ch};
-  SDL_Rect shown;
-  if (dst.w <= 0 || dst.h <= 0 || !SDL_IntersectRect(&dst, &area, &shown)) return false;
+  if (out->dst.w <= 0 || out->dst.h <= 0 || !SDL_IntersectRect(&out->dst, &area, &out->shown)) return false;
+  out->presenter = PresenterFor(window);
+  return out->presenter && EnsureTexture(*out->presenter, cw, ch, format);
+}
 
-  Presenter* p = PresenterFor(window);
-  if (!p || !EnsureTexture(*p, cw, ch, picture.format)) return false;
+// Writes the placed picture into the presenter's texture: unscaled, only its changed rows when the texture holds
+// the picture they changed from. True in that case, with the texture's rectangles written in `rows`.
+bool WritePicture(const Placement& at, const PresentPicture& picture, std::vector<SDL_Rect>* rows) {
+  rows->clear();
+  Presenter& p = *at.presenter;
+  const SDL_Rect& src = at.src;
+  const SDL_Rect& dst = at.dst;
+  const SDL_Rect& shown = at.shown;
   const int bpp = SDL_BYTESPERPIXEL(picture.format);
-  const bool unscaled = src.w == dst.w && src.h == dst.h;
-  if (unscaled) {
+  if (src.w == dst.w && src.h == dst.h) {
     // Unscaled: straight from the picture's rows into the texture; only the changed rows when the texture holds
     // the picture they changed from, copied the same way.
     const auto* from = static_cast<const std::uint8_t*>(picture.pixels) +
                        static_cast<std::size_t>(src.y + shown.y - dst.y) * picture.pitch +
                        static_cast<std::size_t>(src.x + shown.x - dst.x) * bpp;
-    if (picture.changedRows && picture.since != 0 && p->shownSerial == picture.since &&
-        SDL_RectEquals(&p->shownFrom, &src) && SDL_RectEquals(&p->shownAt, &shown)) {
+    if (picture.changedRows && picture.since != 0 && p.shownSerial == picture.since &&
+        SDL_RectEquals(&p.shownFrom, &src) && SDL_RectEquals(&p.shownAt, &shown)) {
       const int firstRow = src.y + shown.y - dst.y;  // the picture row of the texture's row shown.y
       for (int y = 0; y < shown.h;) {
         if (!picture.changedRows[firstRow + y]) {
@@ -323,36 +287,209 @@ bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect so
         }
         int end = y;
         while (end < shown.h && picture.changedRows[firstRow + end]) ++end;
-        const SDL_Rect rows{shown.x, shown.y + y, shown.w, end - y};
-        WriteTexture(*p, rows, from + static_cast<std::size_t>(y) * picture.pitch, picture.pitch);
+        const SDL_Rect written{shown.x, shown.y + y, shown.w, end - y};
+        WriteTexture(p, written, from + static_cast<std::size_t>(y) * picture.pitch, picture.pitch);
+        rows->push_back(written);
         y = end;
       }
-    } else {
-      WriteTexture(*p, shown, from, picture.pitch);
+      p.shownSerial = picture.serial;
+      return true;
     }
-    p->shownSerial = picture.serial;
-    p->shownFrom = src;
-    p->shownAt = shown;
-  } else {
-    p->shownSerial = 0;
-    // Scaled by the caller's rectangles: through a surface of the destination's size.
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
-                                                            picture.height, SDL_BITSPERPIXEL(picture.format),
-                                                            picture.pitch, picture.format);
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, SDL_BITSPERPIXEL(picture.format),
-                                                         picture.format);
-    if (image && scaled) {
-      SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
-      SDL_BlitScaled(image, &src, scaled, nullptr);
-      const auto* from = static_cast<const std::uint8_t*>(scaled->pixels) +
-                         static_cast<std::size_t>(shown.y - dst.y) * scaled->pitch +
-                         static_cast<std::size_t>(shown.x - dst.x) * bpp;
-      WriteTexture(*p, shown, from, scaled->pitch);
-    }
-    if (image) SDL_FreeSurface(image);
-    if (scaled) SDL_FreeSurface(scaled);
+    WriteTexture(p, shown, from, picture.pitch);
+    p.shownSerial = picture.serial;
+    p.shownFrom = src;
+    p.shownAt = shown;
+    return false;
   }
-  return Show(*p, vsync);
+  p.shownSerial = 0;
+  // Scaled by the caller's rectangles: through a surface of the destination's size.
+  SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
+                                                          picture.height, SDL_BITSPERPIXEL(picture.format),
+                                                          picture.pitch, picture.format);
+  SDL_Surface* scaled =
+      SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, SDL_BITSPERPIXEL(picture.format), picture.format);
+  if (image && scaled) {
+    SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(image, &src, scaled, nullptr);
+    const auto* from = static_cast<const std::uint8_t*>(scaled->pixels) +
+                       static_cast<std::size_t>(shown.y - dst.y) * scaled->pitch +
+                       static_cast<std::size_t>(shown.x - dst.x) * bpp;
+    WriteTexture(p, shown, from, scaled->pitch);
+  }
+  if (image) SDL_FreeSurface(image);
+  if (scaled) SDL_FreeSurface(scaled);
+  return false;
+}
+
+// The frames a window is presented from a thread other than the video thread (the game draws and presents on its
+// game thread): the newest picture, kept from frame to frame, waits here until the video thread's event pump shows
+// it. A present copies into it only the rows that changed since the picture it holds, and one that changes nothing
+// (a still screen) neither copies nor wakes the video thread: the window already shows it.
+struct Mailbox {
+  HWND hwnd = nullptr;
+  std::vector<std::uint8_t> pixels;
+  PresentPicture picture;  // its size and format, and the serial of the picture held (pixels unset)
+  PresentRect source;
+  bool hasDest = false;
+  PresentRect dest;
+  std::vector<std::uint8_t> changed;  // rows changed since the video thread last took the picture
+  bool waiting = false;               // a picture waits to be shown
+  std::uint64_t taken = 0;            // the serial of the picture the video thread last took (0: none)
+};
+
+std::mutex& PendingLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<Mailbox>& Mailboxes() {
+  static std::vector<Mailbox> mailboxes;
+  return mailboxes;
+}
+
+bool SameRect(const PresentRect& a, const PresentRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+bool QueueFrame(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest) {
+  if (!GetSdlWindow(hwnd) || !picture.pixels || picture.width <= 0 || picture.height <= 0 || picture.pitch <= 0)
+    return false;
+  const std::size_t bytes = static_cast<std::size_t>(picture.pitch) * static_cast<std::size_t>(picture.height);
+  const auto* from = static_cast<const std::uint8_t*>(picture.pixels);
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    auto& boxes = Mailboxes();
+    auto box = std::find_if(boxes.begin(), boxes.end(), [&](const Mailbox& m) { return m.hwnd == hwnd; });
+    if (box == boxes.end()) {
+      boxes.emplace_back();
+      box = boxes.end() - 1;
+      box->hwnd = hwnd;
+    }
+    Mailbox& m = *box;
+    const bool sameShape = m.pixels.size() == bytes && m.picture.width == picture.width &&
+                           m.picture.height == picture.height && m.picture.pitch == picture.pitch &&
+                           m.picture.format == picture.format && SameRect(m.source, source) &&
+                           m.hasDest == (dest != nullptr) && (!dest || SameRect(m.dest, *dest));
+    bool anyChange = false;
+    if (sameShape && picture.changedRows && picture.since != 0 && picture.since == m.picture.serial) {
+      const std::size_t rowBytes = static_cast<std::size_t>(picture.pitch);
+      for (int y = 0; y < picture.height; ++y) {
+        if (!picture.changedRows[y]) continue;
+        std::memcpy(m.pixels.data() + y * rowBytes, from + y * rowBytes, rowBytes);
+        m.changed[static_cast<std::size_t>(y)] = 1;
+        anyChange = true;
+      }
+    } else {
+      m.pixels.assign(from, from + bytes);
+      m.changed.assign(static_cast<std::size_t>(picture.height), 1);
+      m.taken = 0;  // shown whole
+      anyChange = true;
+    }
+    m.picture = picture;
+    m.picture.pixels = nullptr;
+    m.picture.changedRows = nullptr;
+    m.source = source;
+    m.hasDest = dest != nullptr;
+    if (dest) m.dest = *dest;
+    wake = anyChange && !m.waiting;
+    m.waiting = m.waiting || anyChange;
+  }
+  if (wake) {
+    // Wakes the video thread's event wait; the pump shows the frame.
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  }
+  return true;
+}
+
+}  // namespace
+
+void PresentPendingSdlFrames() {
+  if (!IsVideoThread()) return;
+  struct Waiting {
+    HWND hwnd;
+    bool waiting;
+    PresentPicture picture;
+    PresentRect source;
+    bool hasDest;
+    PresentRect dest;
+  };
+  std::vector<Waiting> boxes;
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    for (const Mailbox& m : Mailboxes()) boxes.push_back({m.hwnd, m.waiting, m.picture, m.source, m.hasDest, m.dest});
+  }
+  std::vector<SDL_Rect> rows;
+  for (const Waiting& w : boxes) {
+    if (!GetSdlWindow(w.hwnd)) {
+      // The window is gone: its picture goes with it.
+      std::lock_guard<std::mutex> lock(PendingLock());
+      auto& all = Mailboxes();
+      all.erase(std::remove_if(all.begin(), all.end(), [&](const Mailbox& m) { return m.hwnd == w.hwnd; }), all.end());
+      continue;
+    }
+    if (!w.waiting) continue;
+    // Placed outside the pending-frame lock (the window table's and the registry's locks are taken there); the
+    // rows are then written under it, from the window's picture as it is by then, if it still has that shape.
+    Placement at;
+    const bool placed = Place(w.hwnd, w.picture.width, w.picture.height, w.picture.format, w.source,
+                              w.hasDest ? &w.dest : nullptr, &at);
+    bool partial = false;
+    {
+      std::lock_guard<std::mutex> lock(PendingLock());
+      auto& all = Mailboxes();
+      auto box = std::find_if(all.begin(), all.end(), [&](const Mailbox& m) { return m.hwnd == w.hwnd; });
+      if (box == all.end()) continue;
+      Mailbox& m = *box;
+      if (placed && m.picture.width == w.picture.width && m.picture.height == w.picture.height &&
+          m.picture.format == w.picture.format && SameRect(m.source, w.source) && m.hasDest == w.hasDest &&
+          (!w.hasDest || SameRect(m.dest, w.dest))) {
+        PresentPicture picture = m.picture;
+        picture.pixels = m.pixels.data();
+        picture.changedRows = m.changed.data();
+        picture.since = m.taken;
+        partial = WritePicture(at, picture, &rows);
+        m.taken = m.picture.serial;
+        std::fill(m.changed.begin(), m.changed.end(), 0);
+      }
+      m.waiting = false;
+    }
+    if (placed) Show(*at.presenter, false, partial ? &rows : nullptr);
+  }
+}
+
+void RepaintSdlWindow(HWND hwnd, SDL_Window* window) {
+  if (!IsVideoThread()) return;
+  auto presenter = Presenters().find(window);
+  if (presenter != Presenters().end()) presenter->second.surfaceCurrent = false;  // its surface may be new
+  {
+    std::lock_guard<std::mutex> lock(PendingLock());
+    auto& all = Mailboxes();
+    auto box = std::find_if(all.begin(), all.end(), [&](const Mailbox& m) { return m.hwnd == hwnd; });
+    if (box != all.end() && !box->pixels.empty()) {
+      // Written again whole and shown by the pump's PresentPendingSdlFrames.
+      std::fill(box->changed.begin(), box->changed.end(), 1);
+      box->taken = 0;
+      box->waiting = true;
+      return;
+    }
+  }
+  if (presenter != Presenters().end() && presenter->second.renderer && presenter->second.texture)
+    Show(presenter->second, false);
+}
+
+bool PresentToSdlWindow(HWND hwnd, const PresentPicture& picture, PresentRect source, const PresentRect* dest,
+                        bool vsync) {
+  if (!IsVideoThread()) {
+    // Shown by the video thread without waiting for it, so never paced by vsync here.
+    QueueFrame(hwnd, picture, source, dest);
+    return false;
+  }
+  if (!picture.pixels) return false;
+  Placement at;
+  if (!Place(hwnd, picture.width, picture.height, picture.format, source, dest, &at)) return false;
+  thread_local std::vector<SDL_Rect> rows;  // kept from present to present
+  const bool partial = WritePicture(at, picture, &rows);
+  return Show(*at.presenter, vsync, partial ? &rows : nullptr);
 }
 
 bool FillSdlWindow(SDL_Window* window, int clientWidth, int clientHeight, std::uint8_t level) {

@@ -10,17 +10,20 @@
 // SDL_RENDER_DRIVER still picks one by name) and one streaming texture the size of the window's client area, in
 // the picture's pixel format. A present writes the picture into its destination rectangle of that texture,
 // locked once (so a present of part of the client area keeps the rest), or only its changed rows when the
-// texture holds the picture they changed from, and shows the whole texture. The
+// texture holds the picture they changed from, and shows the whole texture; with SDL's software renderer, which
+// draws into the window's own surface, only those changed rows are copied into the surface and sent to the
+// window when it holds the rest already (nothing at all for a picture that did not change). The
 // texture is scaled to the window's drawable with linear filtering and its aspect ratio kept: in full screen
 // (the window covering a desktop larger than its client area) the client area is centred with black bars where
 // the shapes differ, never stretched; the drawable is cleared first only when there are such bars.
 //
 // Threads and locks: renderers and textures are made and used on the video thread only, without a lock. A present
-// from another thread copies its picture into the pending frame of its window under the pending-frame lock and
-// wakes the video thread. Lock order: a present runs under the 3D device's lock and takes, one at a time and
-// never nested, the window table's lock (the client size), the SDL window registry's lock and the pending-frame
-// lock. The pending-frame lock is a leaf: nothing is called while it is held, and the video thread shows the
-// frames it took only after releasing it.
+// from another thread copies the changed rows of its picture into the kept picture of its window under the
+// pending-frame lock and wakes the video thread. Lock order: a present runs under the 3D device's lock and takes,
+// one at a time and never nested, the window table's lock (the client size), the SDL window registry's lock and
+// the pending-frame lock. The pending-frame lock is a leaf: under it only rows are copied (into the kept picture,
+// or from it into the window's texture), and the video thread places a picture (taking the window table's and
+// the registry's locks) before it takes the lock and shows it after releasing it.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +72,15 @@ bool PrepareSdlPresenter(SDL_Window* window);
 void ForgetSdlPresenter(SDL_Window* window);
 
 // Shows the frames that other threads presented since the last call (the newest per window); the video thread's
-// event pump calls it. Frames presented off the video thread are copied and shown there, and their presenting
-// call answers false (no vsync to pace by).
+// event pump calls it. A present off the video thread copies the rows of its picture that changed since the
+// window's picture it keeps for such presents (the whole picture when it cannot tell), and answers false (no vsync
+// to pace by); a present that changes nothing (a still screen) copies nothing and wakes no one, since the window
+// shows it already. The video thread writes the changed rows into the window's texture and shows it.
 void PresentPendingSdlFrames();
+
+// The window must be shown again (uncovered, or its size changed): its picture is written again whole and shown
+// at the pump's next PresentPendingSdlFrames, or, when no other thread presents into it, its texture is shown as
+// it is. Video thread only.
+void RepaintSdlWindow(HWND hwnd, SDL_Window* window);
 
 }  // namespace platform::sdl

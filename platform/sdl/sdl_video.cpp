@@ -277,6 +277,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       // Only a window the desktop can resize (a main window: see CreateSdlWindow) follows the desktop's sizes.
       if (window && !minimized && (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE))
         FollowDesktopSize(hwnd, window, e.data1, e.data2);
+      if (window) RepaintSdlWindow(hwnd, window);  // a still picture is presented no more
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (window) RepaintSdlWindow(hwnd, window);
       break;
     case SDL_WINDOWEVENT_LEAVE: {
       // The pointer left the window: no more motion comes, so it is remembered just outside the client area.

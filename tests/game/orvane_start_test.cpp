@@ -38,6 +38,7 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -458,6 +459,36 @@ CStandInScene* CurrentStandIn(CApp& app) {
 bool ClientIs(CApp& app, int width, int height) {
   RECT client{};
   return GetClientRect(app.GetHwnd(), &client) && client.right == width && client.bottom == height;
+}
+
+// The fixed clock runs no faster than real time however cheap the frames are (sound plays in real time): over 60
+// frames of a still stand-in scene its time passes in no less real time, but for the first frame's sleep (the
+// clock may have fallen behind real time before it).
+TEST_F(ProgramTest, TheFixedClockRunsNoFasterThanRealTime) {
+  EXPECT_EXIT((UseFixedClock(), RunObserved([](CApp& app, bool) {
+                using Steady = std::chrono::steady_clock;
+                static int frame = 0;
+                static Steady::time_point real0;
+                static std::uint32_t clock0 = 0;
+                ++frame;
+                if (frame == 1) {
+                  UseStandInScene(SCENE_ROOT_GUIDE_SELECTION, true);
+                  app.JumpScene(SCENE_ROOT_GUIDE_SELECTION, 0, 0);
+                } else if (frame == 20) {
+                  if (CurrentStandIn(app) == nullptr) std::_Exit(70);
+                  real0 = Steady::now();
+                  clock0 = timeGetTime();
+                } else if (frame == 80) {
+                  const std::uint32_t clock = timeGetTime() - clock0;
+                  const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - real0).count();
+                  if (clock < 60 * 16 || clock > real + 2 * 17) {
+                    std::fprintf(stderr, "clock %u ms in %lld ms\n", clock, static_cast<long long>(real));
+                    std::_Exit(71);
+                  }
+                  app.RequestExit();
+                }
+              })),
+              ::testing::ExitedWithCode(0), "");
 }
 
 // Focus lost in a window with value 172 = 0: the scenes are drawn but not updated, wave sounds are muted and the

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d3d8_test_support.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/win32/window.h"
 
@@ -93,6 +95,32 @@ class RecordedFrames : public D3d8Device {
     Draw(s);
     std::vector<DWORD> pixels = Target();
     hooks::SetFrameRecording(true);
+    return pixels;
+  }
+  // A 64 x 64 window and the device made again to present into it; `sdlWindow` stays null (and no window is left)
+  // when there is no video driver.
+  void OpenWindowDevice(const char* title, HWND* window, SDL_Window** sdlWindow) {
+    *window = d3d8_test::PlainWindow(title, 64, 64);
+    ASSERT_NE(*window, nullptr);
+    *sdlWindow = platform::sdl::GetSdlWindow(*window);
+    if (!*sdlWindow) {
+      DestroyWindow(*window);
+      return;
+    }
+    D3DPRESENT_PARAMETERS pp{};
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    device_->Release();
+    device_ = nullptr;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, *window, 0x44, &pp, &device_), D3D_OK);
+  }
+  // What the 64 x 64 window shows, opaque.
+  static std::vector<DWORD> Shown(SDL_Window* sdlWindow) {
+    std::vector<DWORD> pixels(64 * 64);
+    SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+    EXPECT_TRUE(renderer && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 64 * 4) == 0);
+    for (DWORD& p : pixels) p |= 0xFF000000u;
     return pixels;
   }
   std::uint32_t PresentRows() {
@@ -219,27 +247,11 @@ TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {
 // What the window shows equals the back buffer after every present: moving mark, still stretches, and a present of
 // part of the back buffer between them.
 TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
-  HWND window = d3d8_test::PlainWindow("record", 64, 64);
-  ASSERT_NE(window, nullptr);
-  SDL_Window* sdlWindow = platform::sdl::GetSdlWindow(window);
-  if (!sdlWindow) {
-    DestroyWindow(window);
-    GTEST_SKIP() << "no video driver";
-  }
-  D3DPRESENT_PARAMETERS pp{};
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  device_->Release();
-  device_ = nullptr;
-  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window, 0x44, &pp, &device_), D3D_OK);
-  auto shown = [&] {
-    std::vector<DWORD> pixels(64 * 64);
-    SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
-    EXPECT_TRUE(renderer && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 64 * 4) == 0);
-    for (DWORD& p : pixels) p |= 0xFF000000u;
-    return pixels;
-  };
+  HWND window = nullptr;
+  SDL_Window* sdlWindow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowDevice("record", &window, &sdlWindow));
+  if (!sdlWindow) GTEST_SKIP() << "no video driver";
+  auto shown = [&] { return Shown(sdlWindow); };
   Scene s;
   Make(s);
   const float marks[] = {20, 20, 23, 23, 23, 23, 30, 30, 31, 31};
@@ -261,6 +273,62 @@ TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_EQ(shown(), Target());
   }
+  Free(s);
+  device_->Release();
+  device_ = nullptr;
+  DestroyWindow(window);
+}
+
+// Presented from another thread (the game presents on its game thread), the frames reach the window at the video
+// thread's pump: what it shows then equals the back buffer, also when only the mark's rows changed and after a
+// present of part of the back buffer; a frame that changes nothing copies nothing and wakes the video thread for
+// nothing, and an uncovered window is shown again whole.
+TEST_F(RecordedFrames, FramesPresentedFromAnotherThreadShowAtThePump) {
+  HWND window = nullptr;
+  SDL_Window* sdlWindow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWindowDevice("record elsewhere", &window, &sdlWindow));
+  if (!sdlWindow) GTEST_SKIP() << "no video driver";
+  auto shown = [&] { return Shown(sdlWindow); };
+  auto presentElsewhere = [&](const RECT* part) {
+    std::thread([&] { EXPECT_EQ(device_->Present(part, part, nullptr, nullptr), D3D_OK); }).join();
+  };
+  auto wakes = [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT); };
+  platform::sdl::PumpEvents();
+  Scene s;
+  Make(s);
+  const float marks[] = {20, 20, 23, 23, 23, 30, 30, 31, 31, 12};
+  for (int f = 0; f < 10; ++f) {
+    SCOPED_TRACE(f);
+    s.markX = marks[f];
+    Draw(s);
+    if (f == 5) {
+      // Only part of the back buffer: the window keeps the rest of the frame before.
+      const std::vector<DWORD> before = shown();
+      const RECT part{0, 20, 64, 36};  // not the mark's rows
+      presentElsewhere(&part);
+      platform::sdl::PumpEvents();
+      const std::vector<DWORD> now = Target(), seen = shown();
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+          ASSERT_EQ(seen[y * 64 + x], (y >= 20 && y < 36 ? now : before)[y * 64 + x]) << x << "," << y;
+    }
+    presentElsewhere(nullptr);
+    const bool still = f > 0 && marks[f] == marks[f - 1];
+    EXPECT_EQ(wakes() > 0, !still);
+    platform::sdl::PumpEvents();
+    EXPECT_EQ(shown(), Target());
+  }
+  // Uncovered: shown again from the kept picture.
+  SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+  SDL_SetRenderDrawColor(renderer, 255, 0, 255, 255);
+  SDL_RenderClear(renderer);
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(sdlWindow);
+  SDL_PushEvent(&exposed);
+  platform::sdl::PumpEvents();
+  EXPECT_EQ(shown(), Target());
   Free(s);
   device_->Release();
   device_ = nullptr;
