@@ -123,6 +123,17 @@ class RecordedFrames : public D3d8Device {
     for (DWORD& p : pixels) p |= 0xFF000000u;
     return pixels;
   }
+  // Presents rows 20-35 of the back buffer (not the mark's) through `present`: the window then shows them and
+  // keeps the rest of the frame it showed before.
+  void CheckPartShown(SDL_Window* sdlWindow, const std::function<void(const RECT*)>& present) {
+    const std::vector<DWORD> before = Shown(sdlWindow);
+    const RECT part{0, 20, 64, 36};
+    present(&part);
+    const std::vector<DWORD> now = Target(), seen = Shown(sdlWindow);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(seen[y * 64 + x], (y >= 20 && y < 36 ? now : before)[y * 64 + x]) << x << "," << y;
+  }
   std::uint32_t PresentRows() {
     EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     return hooks::RowsDrawnAtLastPresent(device_);
@@ -261,13 +272,9 @@ TEST_F(RecordedFrames, TheWindowShowsEveryPresentedFrame) {
     Draw(s);
     if (f == 6) {
       // Only part of the back buffer: the window keeps the rest of the frame before.
-      const std::vector<DWORD> before = shown();
-      const RECT part{0, 20, 64, 36};  // not the mark's rows
-      ASSERT_EQ(device_->Present(&part, &part, nullptr, nullptr), D3D_OK);
-      const std::vector<DWORD> now = Target(), seen = shown();
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-          ASSERT_EQ(seen[y * 64 + x], (y >= 20 && y < 36 ? now : before)[y * 64 + x]) << x << "," << y;
+      ASSERT_NO_FATAL_FAILURE(CheckPartShown(sdlWindow, [&](const RECT* part) {
+        ASSERT_EQ(device_->Present(part, part, nullptr, nullptr), D3D_OK);
+      }));
       continue;
     }
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -303,14 +310,10 @@ TEST_F(RecordedFrames, FramesPresentedFromAnotherThreadShowAtThePump) {
     Draw(s);
     if (f == 5) {
       // Only part of the back buffer: the window keeps the rest of the frame before.
-      const std::vector<DWORD> before = shown();
-      const RECT part{0, 20, 64, 36};  // not the mark's rows
-      presentElsewhere(&part);
-      platform::sdl::PumpEvents();
-      const std::vector<DWORD> now = Target(), seen = shown();
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-          ASSERT_EQ(seen[y * 64 + x], (y >= 20 && y < 36 ? now : before)[y * 64 + x]) << x << "," << y;
+      ASSERT_NO_FATAL_FAILURE(CheckPartShown(sdlWindow, [&](const RECT* part) {
+        presentElsewhere(part);
+        platform::sdl::PumpEvents();
+      }));
     }
     presentElsewhere(nullptr);
     const bool still = f > 0 && marks[f] == marks[f - 1];
