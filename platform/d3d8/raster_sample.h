@@ -132,6 +132,12 @@ struct Sampler {
 // of one texture row, as every block of SpanBlock would find them.
 bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first);
 
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// LINEAR at four positions (u[k], v[k]) of a 32-bit texture 2..65536 texels wide and high under CLAMP on both
+// axes, each lane worked alone: the texels LinearSpan32 gives there (its form for spans whose v varies).
+__attribute__((target("avx2"))) __m128i LinearClampedFour(const Sampler& sm, std::uint32_t force, __m128 u, __m128 v);
+#endif
+
 // SampleStage's LINEAR texel-for-pixel test of a block starting at pixel (x, y): the first pixel's position
 // u·width − 0.5 from its float u, EvalPlane's base; the block reads texels a.. when it is a whole number a.
 inline double LinearTexelStart(const Plane& p, int width, double px, double py) {
