@@ -36,6 +36,19 @@ struct QuadPlan {
   std::uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
 };
 
+// What a draw's NarrowSpan passes on to the blend: the target's fill, whether the texel is modulated, the diffuse
+// colour's constant bits and the channels that vary (r g b a) with their float steps, set once a triangle; then of
+// the span, those channels' float bases, its texels, its pixels in the target and its length.
+struct NarrowRun {
+  std::uint32_t fill = 0, diffuse = 0;
+  bool modulate = false;
+  unsigned varying = 0;
+  float cStep[4] = {}, cBase[4] = {};
+  const std::uint32_t* texels = nullptr;
+  std::uint32_t* to = nullptr;
+  int n = 0;
+};
+
 class Draw {
  public:
   explicit Draw(const RasterState& s) : s_(s), target_(*s.target) {
@@ -189,6 +202,8 @@ class Draw {
   bool narrowDraw_ = false;
   bool narrowSpans_ = false;
   NarrowColour narrowColour_ = NarrowColour::Texel;
+  NarrowRun narrow_;
+  void PrepareNarrowSpans();
   bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)

@@ -546,9 +546,19 @@ bool CentredRun(float base, float step, int size, int n, int* first) {
 }  // namespace
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-__attribute__((target("avx2"))) __m128i LinearClampedFour(const Sampler& sm, std::uint32_t force, __m128 u, __m128 v) {
-  return BilinearClampedFour(sm.image->bits.data(), static_cast<std::size_t>(sm.image->pitch), sm.width, sm.height,
-                             force, u, v);
+__attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::uint32_t force, float uBase,
+                                                        float uStep, float vBase, float vStep, int n,
+                                                        std::uint32_t* out) {
+  const std::uint8_t* bits = sm.image->bits.data();
+  const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
+  const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  for (int i = 0; i < n; i += 4) {
+    const __m128 index = _mm_add_ps(lanes, _mm_set1_ps(static_cast<float>(i)));
+    const __m128 u = _mm_add_ps(_mm_set1_ps(uBase), _mm_mul_ps(_mm_set1_ps(uStep), index));
+    const __m128 v = _mm_add_ps(_mm_set1_ps(vBase), _mm_mul_ps(_mm_set1_ps(vStep), index));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     BilinearClampedFour(bits, pitch, sm.width, sm.height, force, u, v));
+  }
 }
 #endif
 

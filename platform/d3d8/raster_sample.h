@@ -133,9 +133,12 @@ struct Sampler {
 bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first);
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-// LINEAR at four positions (u[k], v[k]) of a 32-bit texture 2..65536 texels wide and high under CLAMP on both
-// axes, each lane worked alone: the texels LinearSpan32 gives there (its form for spans whose v varies).
-__attribute__((target("avx2"))) __m128i LinearClampedFour(const Sampler& sm, std::uint32_t force, __m128 u, __m128 v);
+// LINEAR at the positions u = uBase + uStep·i, v = vBase + vStep·i (EvalPlane's float steps) of a 32-bit texture
+// 2..65536 texels wide and high under CLAMP on both axes, four pixels a step, each worked alone: Sampler::Linear's
+// texels, as LinearSpan32 gives them. `out` takes n rounded up to a multiple of four.
+__attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::uint32_t force, float uBase,
+                                                        float uStep, float vBase, float vStep, int n,
+                                                        std::uint32_t* out);
 #endif
 
 // SampleStage's LINEAR texel-for-pixel test of a block starting at pixel (x, y): the first pixel's position

@@ -334,18 +334,6 @@ bool Draw::ClearMarginsBlock(int y, int x, int n) {
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
 namespace {
 
-// What NarrowSpan's loop needs of a span of n pixels: the float bases and steps EvalPlane would take for u, v
-// and the diffuse channels that vary (r g b a), the diffuse colour's constant bits, and the target row.
-struct NarrowRun {
-  const Sampler* sampler;
-  std::uint32_t force, fill, diffuse;
-  bool modulate;
-  unsigned varying;
-  float uBase, uStep, vBase, vStep, cBase[4], cStep[4];
-  std::uint32_t* to;
-  int n;
-};
-
 // round(x / 255) in 16-bit lanes for x up to 65025, as Mul255w: (t·257) >> 16 with t = x + 128.
 __attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
@@ -356,11 +344,10 @@ __attribute__((target("avx2"))) inline __m128i PackWords(__m256i w) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0x08));
 }
 
-// SpanBlock's arithmetic four pixels a step, lane by lane: u, v and the diffuse channels as EvalPlane's
-// base + step·i, LinearSpan32's texels where v varies (LinearClampedFour), the diffuse colour as Colours packs it,
-// the byte MODULATE of CombineFast (Mul255w), and BlendSrcAlpha's SRCALPHA/INVSRCALPHA with the target's
-// fill. The lanes past the span compute unused values (their texel reads are clamped into the texture) and are
-// neither read from nor written to the target.
+// SpanBlock's arithmetic after the texels, four pixels a step, lane by lane: the diffuse colour as Colours packs
+// it from EvalPlane's base + step·i, the byte MODULATE of CombineFast (Mul255w), and BlendSrcAlpha's
+// SRCALPHA/INVSRCALPHA with the target's fill. The lanes past the span compute unused values and are neither read
+// from nor written to the target.
 __attribute__((target("avx2"))) void NarrowBlend(const NarrowRun& r) {
   static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
   const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
@@ -368,11 +355,9 @@ __attribute__((target("avx2"))) void NarrowBlend(const NarrowRun& r) {
   const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                                               6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
   for (int i = 0; i < r.n; i += 4) {
-    const __m128 index = _mm_add_ps(lanes, _mm_set1_ps(static_cast<float>(i)));
-    const __m128 u = _mm_add_ps(_mm_set1_ps(r.uBase), _mm_mul_ps(_mm_set1_ps(r.uStep), index));
-    const __m128 v = _mm_add_ps(_mm_set1_ps(r.vBase), _mm_mul_ps(_mm_set1_ps(r.vStep), index));
-    __m128i colour = LinearClampedFour(*r.sampler, r.force, u, v);
+    __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.texels + i));
     if (r.modulate) {
+      const __m128 index = _mm_add_ps(lanes, _mm_set1_ps(static_cast<float>(i)));
       __m128i diffuse = _mm_set1_epi32(static_cast<int>(r.diffuse));
       for (int k = 0; k < 4; ++k) {
         if (!(r.varying >> k & 1)) continue;
@@ -398,34 +383,36 @@ __attribute__((target("avx2"))) void NarrowBlend(const NarrowRun& r) {
 }  // namespace
 #endif
 
+void Draw::PrepareNarrowSpans() {
+  NarrowRun& r = narrow_;
+  r.fill = target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  // SpanBlock stores the texel itself under white diffuse when the stage gives the texel on white.
+  r.modulate = narrowColour_ == NarrowColour::TexelTimesDiffuse &&
+               !(texelOnWhite_ && in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu);
+  r.diffuse = in_.diffuseConst ? in_.diffuseArgb : in_.diffuseFixed;
+  r.varying = r.modulate && !in_.diffuseConst ? ~in_.diffuseFixedMask & 0xFu : 0u;
+  for (int k = 0; k < 4; ++k)
+    if (r.varying >> k & 1) r.cStep[k] = static_cast<float>(in_.diffuse[k].gx);
+}
+
 // A span of at most kNarrowSpan pixels of a narrowSpans_ triangle: the pixels SpanBlock gives, without its
-// arrays and calls per stage. A span whose v is one value (LinearSpan32 reads it as one row) goes to SpanBlock;
-// v = base + step·i moves one way along the span, so its two ends tell.
+// arrays and calls per stage. Its texels are LinearSpan32's, each Sampler::Linear's, whether v varies along the
+// span (LinearClampedSteps is LinearSpan32's form for that) or not (LinearSpan32 then reads one row through
+// LinearRow32, with the same sums).
 void Draw::NarrowSpan(int y, int x0, int x1) {
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
   const StageInfo& st = stages_[0];
   const Plane* planes = in_.tex[st.texCoordIndex];
   const double px = x0, py = y;
-  NarrowRun r;
+  NarrowRun& r = narrow_;
   r.n = x1 - x0;
-  r.vBase = static_cast<float>(planes[1].At(px, py));
-  r.vStep = static_cast<float>(planes[1].gx);
-  if (r.vBase + r.vStep * 0.0f == r.vBase + r.vStep * static_cast<float>(r.n - 1)) return SpanBlock(y, x0, r.n);
-  r.sampler = &st.sampler;
-  r.force = st.sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-  r.fill = target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-  r.uBase = static_cast<float>(planes[0].At(px, py));
-  r.uStep = static_cast<float>(planes[0].gx);
-  // SpanBlock stores the texel itself under white diffuse when the stage gives the texel on white.
-  r.modulate = narrowColour_ == NarrowColour::TexelTimesDiffuse &&
-               !(texelOnWhite_ && in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu);
-  r.diffuse = in_.diffuseConst ? in_.diffuseArgb : in_.diffuseFixed;
-  r.varying = in_.diffuseConst ? 0u : ~in_.diffuseFixedMask & 0xFu;
+  alignas(16) std::uint32_t texels[kNarrowSpan];
+  LinearClampedSteps(st.sampler, st.sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u,
+                     static_cast<float>(planes[0].At(px, py)), static_cast<float>(planes[0].gx),
+                     static_cast<float>(planes[1].At(px, py)), static_cast<float>(planes[1].gx), r.n, texels);
+  r.texels = texels;
   for (int k = 0; k < 4; ++k)
-    if (r.varying >> k & 1) {
-      r.cBase[k] = static_cast<float>(in_.diffuse[k].At(px, py));
-      r.cStep[k] = static_cast<float>(in_.diffuse[k].gx);
-    }
+    if (r.varying >> k & 1) r.cBase[k] = static_cast<float>(in_.diffuse[k].At(px, py));
   r.to = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x0;
   NarrowBlend(r);
 #else
