@@ -144,12 +144,16 @@ bool Draw::ClearPiece(int y, int x0, int x1) {
   // The texels along an axis from floor(least t) − 2 to floor(greatest t) + 2, clamped; false where |t| reaches
   // 2^20 (or is NaN). floor(t) as the truncation of t + 2^21, which is positive there (its rounding, below 2^-31,
   // is far within the margin).
+  // t at the last pixel as that at the first plus its x steps (the same line; below 2^21 its rounding is below
+  // 2^-31 too).
   auto span = [&](const Plane& p, int size, int* lo, int* hi) {
     constexpr double kLimit = 1048576.0, kBias = 2097152.0;
-    const double a = p.At(x0, y) * size, b = p.At(x1 - 1, y) * size;
+    const double a = p.At(x0, y) * size, b = a + p.gx * size * (x1 - 1 - x0);
     if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit)) return false;
-    *lo = std::clamp(static_cast<int>(std::min(a, b) + kBias) - static_cast<int>(kBias) - 2, 0, size - 1);
-    *hi = std::clamp(static_cast<int>(std::max(a, b) + kBias) - static_cast<int>(kBias) + 2, 0, size - 1);
+    const int least = static_cast<int>((a < b ? a : b) + kBias) - static_cast<int>(kBias) - 2;
+    const int greatest = static_cast<int>((a < b ? b : a) + kBias) - static_cast<int>(kBias) + 2;
+    *lo = least < 0 ? 0 : (least > size - 1 ? size - 1 : least);
+    *hi = greatest < 0 ? 0 : (greatest > size - 1 ? size - 1 : greatest);
     return true;
   };
   int r0, r1, c0, c1;
