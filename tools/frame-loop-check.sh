@@ -61,7 +61,14 @@ echo "driver $driver, load: $(cut -d' ' -f1-3 /proc/loadavg)"
    ORVANE_FRAME_REPORT="$seconds:$work/report.txt" timeout $((seconds + 60)) ./orvane "$@") || true
 [ -s "$work/report.txt" ] || { echo "the game ended without a frame report" >&2; exit 1; }
 cat "$work/report.txt"
-# The loop's target: 59.5-60.5 frames a second over the span, no one-second window above 61.
-awk '$1 == "fps" { fps = $2 } $1 == "window_fps_max" { most = $2 }
-     END { ok = fps >= 59.5 && fps <= 60.5 && most <= 61
-           printf "target (59.5-60.5 fps, no second above 61): %s\n", ok ? "met" : "missed" }' "$work/report.txt"
+# The loop's target: 59.5-60.5 frames a second over the span, no one-second window above 61. Beside the hog
+# (--stress) every one-second window keeps 57-63 frames: a stall is forgiven and repaid slowly, never caught up
+# in a burst (README "Frame rate on a busy machine").
+awk -v stress="$stress" '$1 == "fps" { fps = $2 } $1 == "window_fps_min" { least = $2 } $1 == "window_fps_max" { most = $2 }
+     END { if (stress > 0) {
+             ok = least >= 57 && most <= 63
+             printf "target under load (57-63 frames in every second): %s\n", ok ? "met" : "missed"
+           } else {
+             ok = fps >= 59.5 && fps <= 60.5 && most <= 61
+             printf "target (59.5-60.5 fps, no second above 61): %s\n", ok ? "met" : "missed"
+           } }' "$work/report.txt"
