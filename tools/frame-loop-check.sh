@@ -14,6 +14,7 @@
 # ORVANE_BUILD=build-rel). Needs xvfb for x11 and stress-ng for --stress (tools/install-deps.sh installs both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/xvfb-lib.sh
 build=${ORVANE_BUILD:-build}
 driver=x11
 seconds=10
@@ -37,18 +38,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_user_data "$work"
 environment=(SDL_VIDEODRIVER="$driver")
 if [ "$driver" = x11 ]; then
   command -v Xvfb >/dev/null || { echo "missing Xvfb (apt-get install xvfb)" >&2; exit 1; }
-  # Xvfb picks a free display and writes its number once it takes clients; -noreset as in tools/xvfb-lib.sh.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-  environment+=(DISPLAY=":$(head -n1 "$work/display")")
+  start_xvfb 1600x1000x24 "$work" || exit 1
+  pids+=("$xvfb")
+  environment+=(DISPLAY="$display")
 fi
 if [ "$stress" -gt 0 ]; then
   command -v stress-ng >/dev/null || { echo "missing stress-ng (apt-get install stress-ng)" >&2; exit 1; }
