@@ -14,6 +14,7 @@
 # ORVANE_BUILD=build-rel). Needs xvfb for x11 and stress-ng for --stress (tools/install-deps.sh installs both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/xvfb-lib.sh
 build=${ORVANE_BUILD:-build}
 driver=x11
 seconds=10
@@ -37,18 +38,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_user_data "$work"
 environment=(SDL_VIDEODRIVER="$driver")
 if [ "$driver" = x11 ]; then
   command -v Xvfb >/dev/null || { echo "missing Xvfb (apt-get install xvfb)" >&2; exit 1; }
-  # Xvfb picks a free display and writes its number once it takes clients; -noreset as in tools/xvfb-lib.sh.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-  environment+=(DISPLAY=":$(head -n1 "$work/display")")
+  start_xvfb 1600x1000x24 "$work" || exit 1
+  pids+=("$xvfb")
+  environment+=(DISPLAY="$display")
 fi
 if [ "$stress" -gt 0 ]; then
   command -v stress-ng >/dev/null || { echo "missing stress-ng (apt-get install stress-ng)" >&2; exit 1; }
@@ -61,7 +57,14 @@ echo "driver $driver, load: $(cut -d' ' -f1-3 /proc/loadavg)"
    ORVANE_FRAME_REPORT="$seconds:$work/report.txt" timeout $((seconds + 60)) ./orvane "$@") || true
 [ -s "$work/report.txt" ] || { echo "the game ended without a frame report" >&2; exit 1; }
 cat "$work/report.txt"
-# The loop's target: 59.5-60.5 frames a second over the span, no one-second window above 61.
-awk '$1 == "fps" { fps = $2 } $1 == "window_fps_max" { most = $2 }
-     END { ok = fps >= 59.5 && fps <= 60.5 && most <= 61
-           printf "target (59.5-60.5 fps, no second above 61): %s\n", ok ? "met" : "missed" }' "$work/report.txt"
+# The loop's target: 59.5-60.5 frames a second over the span, no one-second window above 61. Beside the hog
+# (--stress) every one-second window keeps 57-63 frames: a stall is forgiven and repaid slowly, never caught up
+# in a burst (README "Frame rate on a busy machine").
+awk -v stress="$stress" '$1 == "fps" { fps = $2 } $1 == "window_fps_min" { least = $2 } $1 == "window_fps_max" { most = $2 }
+     END { if (stress > 0) {
+             ok = least >= 57 && most <= 63
+             printf "target under load (57-63 frames in every second): %s\n", ok ? "met" : "missed"
+           } else {
+             ok = fps >= 59.5 && fps <= 60.5 && most <= 61
+             printf "target (59.5-60.5 fps, no second above 61): %s\n", ok ? "met" : "missed"
+           } }' "$work/report.txt"

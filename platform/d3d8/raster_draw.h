@@ -36,6 +36,19 @@ struct QuadPlan {
   std::uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
 };
 
+// What a draw's NarrowSpan passes on to the blend: the target's fill, whether the texel is modulated, the diffuse
+// colour's constant bits and the channels that vary (r g b a) with their float steps, set once a triangle; then of
+// the span, those channels' float bases, its texels, its pixels in the target and its length.
+struct NarrowRun {
+  std::uint32_t fill = 0, diffuse = 0;
+  bool modulate = false;
+  unsigned varying = 0;
+  float cStep[4] = {}, cBase[4] = {};
+  const std::uint32_t* texels = nullptr;
+  std::uint32_t* to = nullptr;
+  int n = 0;
+};
+
 class Draw {
  public:
   explicit Draw(const RasterState& s) : s_(s), target_(*s.target) {
@@ -85,6 +98,7 @@ class Draw {
       while (activeStages_ < kStages && stages_[activeStages_].colourOp != D3DTOP_DISABLE) ++activeStages_;
     ChooseFastPath();
     ChooseClearPieces();
+    ChooseNarrowSpans();
   }
 
   bool Triangle(const RasterVertex* verts, const RasterTriangle& tri);
@@ -102,7 +116,9 @@ class Draw {
   void ChooseFastPath();
   void ChooseStore();
   void ChooseClearPieces();
+  void ChooseNarrowSpans();
   void Span(int y, int x0, int x1);
+  void NarrowSpan(int y, int x0, int x1);
   bool ClearPiece(int y, int x0, int x1);
   void LinearTexelSpan(int y, int x0, int x1);
   void StoreTexelSpan(int y, int x0, int x1, const std::uint32_t* texels);
@@ -176,6 +192,18 @@ class Draw {
   // alone are passed over (ClearPiece).
   bool clearPiecesDraw_ = false;
   bool clearPieces_ = false;
+  // The draw: SpanBlock's work for a span of a few pixels (a thin turned sprite, such as a streak of rain), made in
+  // one pass of vectors (NarrowSpan): one stage giving the texel or the texel times the diffuse colour (colour and
+  // alpha alike), LINEAR under CLAMP from a 32-bit texture, SRCALPHA/INVSRCALPHA into a 32-bit target, without
+  // the specular colour. narrowSpans_: the same for the triangle (affine, v varying along its rows, not drawn
+  // texel for pixel), whose spans of at most kNarrowSpan pixels go that way.
+  static constexpr int kNarrowSpan = 16;
+  enum class NarrowColour { Texel, TexelTimesDiffuse };
+  bool narrowDraw_ = false;
+  bool narrowSpans_ = false;
+  NarrowColour narrowColour_ = NarrowColour::Texel;
+  NarrowRun narrow_;
+  void PrepareNarrowSpans();
   bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)

@@ -379,8 +379,8 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
 // rows, with their weights fx and fy (0..256, one a 32-bit lane): the rows mixed by fy, c·(256 − fy) + c'·fy
 // (at most 65280, a 16-bit value), then the columns by fx (MixColumnsWide), + 32768, >> 16. The sum is Bilinear's
 // in the other order, every step exact.
-__attribute__((target("avx2"))) inline void MixTexelPairsWide(__m256i topPairs, __m256i bottomPairs, __m128i fx,
-                                                              __m128i fy, std::uint32_t force, std::uint32_t* out) {
+__attribute__((target("avx2"))) inline __m128i MixTexelPairsWide(__m256i topPairs, __m256i bottomPairs, __m128i fx,
+                                                                 __m128i fy, std::uint32_t force) {
   const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force)), zero = _mm256_setzero_si256();
   // Per 128-bit lane: the first texels of its two pixels, then their second texels.
   const __m256i firstsThenSeconds =
@@ -400,8 +400,7 @@ __attribute__((target("avx2"))) inline void MixTexelPairsWide(__m256i topPairs, 
   const __m256i right = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(top, zero), wTop),
                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom, zero), wy));
   const __m256i r = MixColumnsWide(left, right, wx);
-  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08));
 }
 
 // The bilinear sums of n pixels at any texel positions (each pixel's own two rows y0, y1 and columns x0, x1 with
@@ -423,11 +422,13 @@ __attribute__((target("avx2"))) int BilinearWide(const std::uint8_t* base, std::
   };
   int i = 0;
   for (; i + 4 <= n; i += 4)
-    MixTexelPairsWide(
-        _mm256_setr_epi64x(pair(y0[i], i), pair(y0[i + 1], i + 1), pair(y0[i + 2], i + 2), pair(y0[i + 3], i + 3)),
-        _mm256_setr_epi64x(pair(y1[i], i), pair(y1[i + 1], i + 1), pair(y1[i + 2], i + 2), pair(y1[i + 3], i + 3)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(fy + i)), force, out + i);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + i),
+        MixTexelPairsWide(
+            _mm256_setr_epi64x(pair(y0[i], i), pair(y0[i + 1], i + 1), pair(y0[i + 2], i + 2), pair(y0[i + 3], i + 3)),
+            _mm256_setr_epi64x(pair(y1[i], i), pair(y1[i + 1], i + 1), pair(y1[i + 2], i + 2), pair(y1[i + 3], i + 3)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + i)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(fy + i)), force));
   return i;
 }
 
@@ -444,33 +445,39 @@ __attribute__((target("avx2"))) inline __m128i FixedPositions(__m128 t, __m128 s
 // pixel's positions along both axes in fixed point (FixedPosition, whose mix of the texel pair from
 // position >> 8, limited to the last but one, by the rest equals LinearAxis's everywhere, edges included), so
 // every pixel reads two neighbouring texels of two neighbouring rows, each pair with one 64-bit read, mixed by
-// MixTexelPairsWide. Returns how many pixels it did (a multiple of four); the caller does the rest.
-__attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base, std::size_t pitch, int width,
-                                                        int height, std::uint32_t force, const float* u,
-                                                        const float* v, int n, std::uint32_t* out) {
+// MixTexelPairsWide. Four pixels at (u[k], v[k]), every lane worked alone.
+__attribute__((target("avx2"))) inline __m128i BilinearClampedFour(const std::uint8_t* base, std::size_t pitch,
+                                                                   int width, int height, std::uint32_t force,
+                                                                   __m128 u, __m128 v) {
   const __m128 sizeX = _mm_set1_ps(static_cast<float>(width)), sizeY = _mm_set1_ps(static_cast<float>(height));
   const __m128 limitX = _mm_set1_ps(static_cast<float>(width) * 256.0f - 128.0f);
   const __m128 limitY = _mm_set1_ps(static_cast<float>(height) * 256.0f - 128.0f);
   const __m128i lastX = _mm_set1_epi32(width - 2), lastY = _mm_set1_epi32(height - 2);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i px = FixedPositions(_mm_loadu_ps(u + i), sizeX, limitX);
-    const __m128i py = FixedPositions(_mm_loadu_ps(v + i), sizeY, limitY);
-    const __m128i x0 = _mm_min_epi32(_mm_srli_epi32(px, 8), lastX), y0 = _mm_min_epi32(_mm_srli_epi32(py, 8), lastY);
-    alignas(16) std::int32_t column[4], row[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(column), x0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(row), y0);
-    long long top[4], bottom[4];
-    for (int k = 0; k < 4; ++k) {
-      const std::uint8_t* at = base + pitch * static_cast<std::size_t>(row[k]) + 4 * static_cast<std::size_t>(column[k]);
-      std::memcpy(&top[k], at, 8);
-      std::memcpy(&bottom[k], at + pitch, 8);
-    }
-    MixTexelPairsWide(_mm256_setr_epi64x(top[0], top[1], top[2], top[3]),
-                      _mm256_setr_epi64x(bottom[0], bottom[1], bottom[2], bottom[3]),
-                      _mm_sub_epi32(px, _mm_slli_epi32(x0, 8)), _mm_sub_epi32(py, _mm_slli_epi32(y0, 8)), force,
-                      out + i);
+  const __m128i px = FixedPositions(u, sizeX, limitX);
+  const __m128i py = FixedPositions(v, sizeY, limitY);
+  const __m128i x0 = _mm_min_epi32(_mm_srli_epi32(px, 8), lastX), y0 = _mm_min_epi32(_mm_srli_epi32(py, 8), lastY);
+  alignas(16) std::int32_t column[4], row[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(column), x0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(row), y0);
+  long long top[4], bottom[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::uint8_t* at = base + pitch * static_cast<std::size_t>(row[k]) + 4 * static_cast<std::size_t>(column[k]);
+    std::memcpy(&top[k], at, 8);
+    std::memcpy(&bottom[k], at + pitch, 8);
   }
+  return MixTexelPairsWide(_mm256_setr_epi64x(top[0], top[1], top[2], top[3]),
+                           _mm256_setr_epi64x(bottom[0], bottom[1], bottom[2], bottom[3]),
+                           _mm_sub_epi32(px, _mm_slli_epi32(x0, 8)), _mm_sub_epi32(py, _mm_slli_epi32(y0, 8)), force);
+}
+
+// BilinearClampedFour over a run. Returns how many pixels it did (a multiple of four); the caller does the rest.
+__attribute__((target("avx2"))) int BilinearClampedWide(const std::uint8_t* base, std::size_t pitch, int width,
+                                                        int height, std::uint32_t force, const float* u,
+                                                        const float* v, int n, std::uint32_t* out) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     BilinearClampedFour(base, pitch, width, height, force, _mm_loadu_ps(u + i), _mm_loadu_ps(v + i)));
   return i;
 }
 #endif
@@ -537,6 +544,23 @@ bool CentredRun(float base, float step, int size, int n, int* first) {
 }
 
 }  // namespace
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+__attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::uint32_t force, float uBase,
+                                                        float uStep, float vBase, float vStep, int n,
+                                                        std::uint32_t* out) {
+  const std::uint8_t* bits = sm.image->bits.data();
+  const std::size_t pitch = static_cast<std::size_t>(sm.image->pitch);
+  const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  for (int i = 0; i < n; i += 4) {
+    const __m128 index = _mm_add_ps(lanes, _mm_set1_ps(static_cast<float>(i)));
+    const __m128 u = _mm_add_ps(_mm_set1_ps(uBase), _mm_mul_ps(_mm_set1_ps(uStep), index));
+    const __m128 v = _mm_add_ps(_mm_set1_ps(vBase), _mm_mul_ps(_mm_set1_ps(vStep), index));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     BilinearClampedFour(bits, pitch, sm.width, sm.height, force, u, v));
+  }
+}
+#endif
 
 // Linear over a span of a 32-bit texture whose v is the same for every pixel (an upright quad): the
 // same results as Linear, with the rows found once.

@@ -132,6 +132,15 @@ struct Sampler {
 // of one texture row, as every block of SpanBlock would find them.
 bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first);
 
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+// LINEAR at the positions u = uBase + uStep·i, v = vBase + vStep·i (EvalPlane's float steps) of a 32-bit texture
+// 2..65536 texels wide and high under CLAMP on both axes, four pixels a step, each worked alone: Sampler::Linear's
+// texels, as LinearSpan32 gives them. `out` takes n rounded up to a multiple of four.
+__attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::uint32_t force, float uBase,
+                                                        float uStep, float vBase, float vStep, int n,
+                                                        std::uint32_t* out);
+#endif
+
 // SampleStage's LINEAR texel-for-pixel test of a block starting at pixel (x, y): the first pixel's position
 // u·width − 0.5 from its float u, EvalPlane's base; the block reads texels a.. when it is a whole number a.
 inline double LinearTexelStart(const Plane& p, int width, double px, double py) {

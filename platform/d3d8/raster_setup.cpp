@@ -241,6 +241,9 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
   }
 
   clearPieces_ = clearPiecesDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_;
+  narrowSpans_ = narrowDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_ &&
+                 stages_[0].sampler.linear && in_.tex[stages_[0].texCoordIndex][1].gx != 0.0;
+  if (narrowSpans_) PrepareNarrowSpans();
 
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
   struct Edge {

@@ -60,6 +60,7 @@ void Draw::Span(int y, int x0, int x1) {
   }
   if (texelLinear_) return LinearTexelSpan(y, x0, x1);
   if (tapSum_ && TapSumSpan(y, x0, x1)) return;
+  if (narrowSpans_ && x1 - x0 <= kNarrowSpan) return NarrowSpan(y, x0, x1);
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     if (shader_)
@@ -91,6 +92,34 @@ void Draw::ChooseClearPieces() {
                      (op == D3DTOP_MODULATE && (st.alphaArg1 == D3DTA_TEXTURE || st.alphaArg2 == D3DTA_TEXTURE));
 }
 
+void Draw::ChooseNarrowSpans() {
+  narrowDraw_ = false;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  if (!fast_ || shader_ || activeStages_ != 1 || !overStore_ || readsSpecular_ || !HasWideVectors() ||
+      (target_.format != D3DFMT_A8R8G8B8 && target_.format != D3DFMT_X8R8G8B8))
+    return;
+  const StageInfo& st = stages_[0];
+  const Sampler& sm = st.sampler;
+  if (!sm.image || (sm.image->format != D3DFMT_A8R8G8B8 && sm.image->format != D3DFMT_X8R8G8B8) || sm.wrapU ||
+      sm.wrapV || sm.width < 2 || sm.height < 2 || sm.width > 65536 || sm.height > 65536)
+    return;
+  // CombineFast's single pass (colour and alpha alike, stage 0's CURRENT being the diffuse colour): 1 the texel,
+  // 2 the diffuse colour, 0 anything else.
+  auto argument = [](DWORD a) { return a == D3DTA_TEXTURE ? 1 : (a == D3DTA_DIFFUSE || a == D3DTA_CURRENT ? 2 : 0); };
+  if (st.colourOp != st.alphaOp || argument(st.colourArg1) != argument(st.alphaArg1) ||
+      argument(st.colourArg2) != argument(st.alphaArg2))
+    return;
+  const int a1 = argument(st.colourArg1), a2 = argument(st.colourArg2);
+  if ((st.colourOp == D3DTOP_SELECTARG1 && a1 == 1) || (st.colourOp == D3DTOP_SELECTARG2 && a2 == 1))
+    narrowColour_ = NarrowColour::Texel;
+  else if (st.colourOp == D3DTOP_MODULATE && a1 * a2 == 2)
+    narrowColour_ = NarrowColour::TexelTimesDiffuse;
+  else
+    return;
+  narrowDraw_ = true;
+#endif
+}
+
 // Whether the pixels x0..x1 − 1 of row y read only texels of alpha 0 (and if so, gives them what storing alpha 0
 // gives). Each pixel's coordinates along an axis, t = u·size, lie between those of the piece's two end pixels (the
 // planes are affine), and every span routine finds its texels from float values of t within half a texel of
@@ -115,12 +144,16 @@ bool Draw::ClearPiece(int y, int x0, int x1) {
   // The texels along an axis from floor(least t) − 2 to floor(greatest t) + 2, clamped; false where |t| reaches
   // 2^20 (or is NaN). floor(t) as the truncation of t + 2^21, which is positive there (its rounding, below 2^-31,
   // is far within the margin).
+  // t at the last pixel as that at the first plus its x steps (the same line; below 2^21 its rounding is below
+  // 2^-31 too).
   auto span = [&](const Plane& p, int size, int* lo, int* hi) {
     constexpr double kLimit = 1048576.0, kBias = 2097152.0;
-    const double a = p.At(x0, y) * size, b = p.At(x1 - 1, y) * size;
+    const double a = p.At(x0, y) * size, b = a + p.gx * size * (x1 - 1 - x0);
     if (!(std::fabs(a) < kLimit && std::fabs(b) < kLimit)) return false;
-    *lo = std::clamp(static_cast<int>(std::min(a, b) + kBias) - static_cast<int>(kBias) - 2, 0, size - 1);
-    *hi = std::clamp(static_cast<int>(std::max(a, b) + kBias) - static_cast<int>(kBias) + 2, 0, size - 1);
+    const int least = static_cast<int>((a < b ? a : b) + kBias) - static_cast<int>(kBias) - 2;
+    const int greatest = static_cast<int>((a < b ? b : a) + kBias) - static_cast<int>(kBias) + 2;
+    *lo = least < 0 ? 0 : (least > size - 1 ? size - 1 : least);
+    *hi = greatest < 0 ? 0 : (greatest > size - 1 ? size - 1 : greatest);
     return true;
   };
   int r0, r1, c0, c1;
@@ -300,6 +333,95 @@ bool Draw::ClearMarginsBlock(int y, int x, int n) {
   if (shown.end > shown.begin) (this->*store_)(y, x + shown.begin, shown.end - shown.begin, texels + shown.begin);
   if (shown.end < n) (this->*store_)(y, x + shown.end, n - shown.end, kClear);
   return true;
+}
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+namespace {
+
+// round(x / 255) in 16-bit lanes for x up to 65025, as Mul255w: (t·257) >> 16 with t = x + 128.
+__attribute__((target("avx2"))) inline __m256i Div255Words(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// Four pixels of 16-bit channels back to bytes, in order.
+__attribute__((target("avx2"))) inline __m128i PackWords(__m256i w) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0x08));
+}
+
+// SpanBlock's arithmetic after the texels, four pixels a step, lane by lane: the diffuse colour as Colours packs
+// it from EvalPlane's base + step·i, the byte MODULATE of CombineFast (Mul255w), and BlendSrcAlpha's
+// SRCALPHA/INVSRCALPHA with the target's fill. The lanes past the span compute unused values and are neither read
+// from nor written to the target.
+__attribute__((target("avx2"))) void NarrowBlend(const NarrowRun& r) {
+  static constexpr int kShift[4] = {16, 8, 0, 24};  // r, g, b, a
+  const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  const __m128i fill = _mm_set1_epi32(static_cast<int>(r.fill));
+  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  for (int i = 0; i < r.n; i += 4) {
+    __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.texels + i));
+    if (r.modulate) {
+      const __m128 index = _mm_add_ps(lanes, _mm_set1_ps(static_cast<float>(i)));
+      __m128i diffuse = _mm_set1_epi32(static_cast<int>(r.diffuse));
+      for (int k = 0; k < 4; ++k) {
+        if (!(r.varying >> k & 1)) continue;
+        __m128 c = _mm_add_ps(_mm_set1_ps(r.cBase[k]), _mm_mul_ps(_mm_set1_ps(r.cStep[k]), index));
+        c = _mm_and_ps(c, _mm_cmpgt_ps(c, _mm_setzero_ps()));  // NaN too
+        c = _mm_min_ps(c, _mm_set1_ps(255.0f));
+        diffuse = _mm_or_si128(diffuse, _mm_sll_epi32(_mm_cvttps_epi32(_mm_add_ps(c, _mm_set1_ps(0.5f))),
+                                                      _mm_cvtsi32_si128(kShift[k])));
+      }
+      colour = PackWords(Div255Words(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(colour), _mm256_cvtepu8_epi16(diffuse))));
+    }
+    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(r.n - i), _mm_setr_epi32(0, 1, 2, 3));
+    int* const at = reinterpret_cast<int*>(r.to + i);
+    const __m256i s = _mm256_cvtepu8_epi16(colour);
+    const __m256i d = _mm256_cvtepu8_epi16(_mm_or_si128(_mm_maskload_epi32(at, mask), fill));
+    const __m256i a = _mm256_shuffle_epi8(s, alphaWords);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                         _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    _mm_maskstore_epi32(at, mask, _mm_or_si128(PackWords(Div255Words(sum)), fill));
+  }
+}
+
+}  // namespace
+#endif
+
+void Draw::PrepareNarrowSpans() {
+  NarrowRun& r = narrow_;
+  r.fill = target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  // SpanBlock stores the texel itself under white diffuse when the stage gives the texel on white.
+  r.modulate = narrowColour_ == NarrowColour::TexelTimesDiffuse &&
+               !(texelOnWhite_ && in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu);
+  r.diffuse = in_.diffuseConst ? in_.diffuseArgb : in_.diffuseFixed;
+  r.varying = r.modulate && !in_.diffuseConst ? ~in_.diffuseFixedMask & 0xFu : 0u;
+  for (int k = 0; k < 4; ++k)
+    if (r.varying >> k & 1) r.cStep[k] = static_cast<float>(in_.diffuse[k].gx);
+}
+
+// A span of at most kNarrowSpan pixels of a narrowSpans_ triangle: the pixels SpanBlock gives, without its
+// arrays and calls per stage. Its texels are LinearSpan32's, each Sampler::Linear's, whether v varies along the
+// span (LinearClampedSteps is LinearSpan32's form for that) or not (LinearSpan32 then reads one row through
+// LinearRow32, with the same sums).
+void Draw::NarrowSpan(int y, int x0, int x1) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  const StageInfo& st = stages_[0];
+  const Plane* planes = in_.tex[st.texCoordIndex];
+  const double px = x0, py = y;
+  NarrowRun& r = narrow_;
+  r.n = x1 - x0;
+  alignas(16) std::uint32_t texels[kNarrowSpan];
+  LinearClampedSteps(st.sampler, st.sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u,
+                     static_cast<float>(planes[0].At(px, py)), static_cast<float>(planes[0].gx),
+                     static_cast<float>(planes[1].At(px, py)), static_cast<float>(planes[1].gx), r.n, texels);
+  r.texels = texels;
+  for (int k = 0; k < 4; ++k)
+    if (r.varying >> k & 1) r.cBase[k] = static_cast<float>(in_.diffuse[k].At(px, py));
+  r.to = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y))) + x0;
+  NarrowBlend(r);
+#else
+  SpanBlock(y, x0, x1 - x0);
+#endif
 }
 
 namespace {

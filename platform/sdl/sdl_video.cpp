@@ -1117,6 +1117,7 @@ void ApplyScriptedInput(HWND hwnd, std::uint64_t frame) {
         PushFor(hwnd, e, &e.window.windowID);
         break;
       }
+      case ScriptedInput::Event::kDrag:  // pushed frame by frame above
       case ScriptedInput::Event::kButton:
       case ScriptedInput::Event::kWaitLog:
       case ScriptedInput::Event::kShot:

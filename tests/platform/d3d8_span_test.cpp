@@ -338,6 +338,52 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     return generic;
   }
 
+  // A fresh picture for lists of turned sprites laid over the target under SRCALPHA/INVSRCALPHA, either way round.
+  void StartTurnedLists() {
+    shots_.clear();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetVertexShader(d3d8_test::kTexturedFvf);
+  }
+
+  // A turned sprite: its centre, half sizes along its own axes, angle, and the texture coordinates of its sides.
+  struct TurnedSprite {
+    float cx, cy, halfWide, halfTall, angle, u0, u1, v0, v1;
+  };
+  // The sprites as one triangle list, the diffuse colour `first` at their left ends and `second` at their right,
+  // drawn with the current states; then a snapshot.
+  void DrawTurnedList(const std::vector<TurnedSprite>& sprites, DWORD first, DWORD second) {
+    std::vector<TexturedVertex> list;
+    for (const TurnedSprite& t : sprites) {
+      const float c = std::cos(t.angle), s = std::sin(t.angle);
+      TexturedVertex corner[4];
+      for (int k = 0; k < 4; ++k) {
+        const float dx = (k & 1) ? t.halfWide : -t.halfWide, dy = (k & 2) ? t.halfTall : -t.halfTall;
+        corner[k] = {t.cx + dx * c - dy * s, t.cy + dx * s + dy * c, 0, 1, (k & 1) ? second : first,
+                     (k & 1) ? t.u1 : t.u0, (k & 2) ? t.v1 : t.v0};
+      }
+      for (int v : {0, 1, 2, 2, 1, 3}) list.push_back(corner[v]);
+    }
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                       sizeof(TexturedVertex)),
+              D3D_OK);
+    Snap();
+  }
+
+  // ExpectGenericPixels over one band, then the same pixels in each split into `bands` (0: kept and drawn
+  // together over the row workers).
+  template <class DrawFn>
+  void ExpectGenericPixelsInBands(DrawFn draw, const char* what, D3DFORMAT target, std::initializer_list<int> bands) {
+    hooks::SetDrawBands(1);
+    const std::vector<DWORD> whole = ExpectGenericPixels(draw, what, target);
+    for (int split : bands) {
+      hooks::SetDrawBands(split);
+      EXPECT_EQ(Differences(draw(), whole, "bands", target), 0) << split << " bands";
+    }
+    hooks::SetDrawBands(0);
+  }
+
   void Snap() {
     const std::vector<DWORD> now = Target();
     shots_.insert(shots_.end(), now.begin(), now.end());
@@ -671,6 +717,79 @@ TEST_F(D3d8Spans, TurnedLinearQuadsMatchTheGenericOne) {
   }
 }
 
+// Thin turned streaks laid over the target under SRCALPHA/INVSRCALPHA as the rain and its burst lay them: rows of
+// 1 to 20 pixels (the short ones drawn in one pass of vectors, a few pixels at a time), at every kind of angle
+// (steep, shallow, upright, nearly level so that v is one value along a short row, mirrored), reaching past the
+// texture's edges and the target's. Diffuse white, translucent grey, and alpha fading from one end to the other
+// (the colour alike at both ends) or colour and alpha both fading; the stage modulating the texel by the diffuse
+// colour or giving the texel alone; A8R8G8B8 and X8R8G8B8 textures 2^k and not 2^k texels wide, mostly clear
+// with a bright line across. As one list a draw: the generic routine's pixels at every vector width, and the
+// same pixels in any split into bands.
+TEST_F(D3d8Spans, ThinTurnedStreaksMatchTheGenericOne) {
+  constexpr UINT kWide = 200, kTall = 120;
+  std::mt19937 random(133);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto streakTexture = [&](UINT w, UINT h, D3DFORMAT format) {
+    std::vector<DWORD> texels(static_cast<std::size_t>(w) * h);
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        DWORD t = static_cast<DWORD>(random()) & 0x00FFFFFFu;
+        if (y >= h / 2 - 1 && y <= h / 2 + 1) t |= (0x40u + random() % 0xC0u) << 24;
+        texels[y * w + x] = t;
+      }
+    return MakeTexture(w, h, format, D3DPOOL_MANAGED, [=](UINT x, UINT y) { return texels[y * w + x]; });
+  };
+  std::vector<TurnedSprite> streaks;
+  static constexpr float kAngles[] = {0.0f, 1.5707964f, 0.0004f, -0.0009f, 3.1411f, 0.7853982f, -2.3561945f};
+  for (int i = 0; i < 60; ++i) {
+    TurnedSprite t;
+    t.cx = -10.0f + unit(random) * (kWide + 20.0f);
+    t.cy = -10.0f + unit(random) * (kTall + 20.0f);
+    t.halfWide = 10.0f + unit(random) * 90.0f;
+    t.halfTall = 0.25f + unit(random) * (i % 4 == 0 ? 8.0f : 2.0f);
+    t.angle = i < static_cast<int>(std::size(kAngles)) ? kAngles[i] : unit(random) * 6.2832f;
+    t.u0 = -0.1f + unit(random) * 0.2f, t.u1 = 0.9f + unit(random) * 0.2f;
+    t.v0 = -0.1f + unit(random) * 0.2f, t.v1 = 0.9f + unit(random) * 0.2f;
+    if (i % 5 == 1) std::swap(t.u0, t.u1);
+    if (i % 7 == 2) std::swap(t.v0, t.v1);
+    streaks.push_back(t);
+  }
+  // Diffuse at the two ends: white, translucent grey, alpha fading, colour and alpha fading.
+  static constexpr DWORD kFirst[] = {0xFFFFFFFFu, 0x80C8C8C8u, 0x00FFFFFFu, 0x10FF2080u};
+  static constexpr DWORD kLast[] = {0xFFFFFFFFu, 0x80C8C8C8u, 0xC8FFFFFFu, 0xF020E0C0u};
+  struct Stage {
+    DWORD op, arg1, arg2;
+  };
+  static constexpr Stage kStages[] = {{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+                                      {D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE},
+                                      {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE}};
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    Create(kWide, kTall, target);
+    IDirect3DTexture8* textures[] = {streakTexture(64, 8, D3DFMT_A8R8G8B8), streakTexture(37, 5, D3DFMT_X8R8G8B8)};
+    auto draw = [&] {
+      StartTurnedLists();
+      TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+      for (IDirect3DTexture8* texture : textures)
+        for (const Stage& stage : kStages)
+          for (std::size_t colour = 0; colour < std::size(kFirst); ++colour) {
+            for (DWORD state : {D3DTSS_COLOROP, D3DTSS_ALPHAOP})
+              device_->SetTextureStageState(0, state, stage.op);
+            for (DWORD state : {D3DTSS_COLORARG1, D3DTSS_ALPHAARG1})
+              device_->SetTextureStageState(0, state, stage.arg1);
+            for (DWORD state : {D3DTSS_COLORARG2, D3DTSS_ALPHAARG2})
+              device_->SetTextureStageState(0, state, stage.arg2);
+            device_->SetTexture(0, texture);
+            DrawTurnedList(streaks, kFirst[colour], kLast[colour]);
+          }
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      TextureStage();
+      return shots_;
+    };
+    ExpectGenericPixelsInBands(draw, "thin turned streaks", target, {3, 0});
+    for (IDirect3DTexture8* texture : textures) texture->Release();
+  }
+}
+
 // Sprites whose texels are mostly clear (alpha 0, with colours of their own), laid over the target under
 // SRCALPHA/INVSRCALPHA as the sand and rain layers lay them: row pieces that read clear texels alone are passed
 // over. A blob, lone texels at every edge and corner (alpha 1 among them), and a sprite clear all over; random
@@ -695,13 +814,10 @@ TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
       }
     return MakeTexture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [=](UINT x, UINT y) { return texels[y * w + x]; });
   };
-  struct Turned {
-    float cx, cy, halfWide, halfTall, angle, u0, u1, v0, v1;
-  };
-  std::vector<Turned> quads;
+  std::vector<TurnedSprite> quads;
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int i = 0; i < 48; ++i) {
-    Turned t;
+    TurnedSprite t;
     t.cx = -20.0f + unit(random) * (kWide + 40.0f);
     t.cy = -20.0f + unit(random) * (kTall + 40.0f);
     t.halfWide = 1.0f + unit(random) * 60.0f;
@@ -727,11 +843,7 @@ TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
     Create(kWide, kTall, target);
     IDirect3DTexture8* sprites[] = {sprite(20, 12, false), sprite(8, 8, true)};
     auto draw = [&] {
-      shots_.clear();
-      device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
-      Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-      device_->SetVertexShader(d3d8_test::kTexturedFvf);
+      StartTurnedLists();
       for (IDirect3DTexture8* texture : sprites)
         for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR})
           for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
@@ -743,34 +855,13 @@ TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
                 device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, alpha.arg1);
                 device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, alpha.arg2);
                 device_->SetTexture(0, texture);
-                std::vector<TexturedVertex> list;
-                for (const Turned& t : quads) {
-                  const float c = std::cos(t.angle), s = std::sin(t.angle);
-                  TexturedVertex corner[4];
-                  for (int k = 0; k < 4; ++k) {
-                    const float dx = (k & 1) ? t.halfWide : -t.halfWide, dy = (k & 2) ? t.halfTall : -t.halfTall;
-                    corner[k] = {t.cx + dx * c - dy * s, t.cy + dx * s + dy * c, 0, 1,
-                                 (k & 1) ? kRight[colour] : kLeft[colour], (k & 1) ? t.u1 : t.u0,
-                                 (k & 2) ? t.v1 : t.v0};
-                  }
-                  for (int v : {0, 1, 2, 2, 1, 3}) list.push_back(corner[v]);
-                }
-                EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
-                                                   sizeof(TexturedVertex)),
-                          D3D_OK);
-                Snap();
+                DrawTurnedList(quads, kLeft[colour], kRight[colour]);
               }
       device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
       TextureStage();
       return shots_;
     };
-    hooks::SetDrawBands(1);
-    const std::vector<DWORD> whole = ExpectGenericPixels(draw, "clear parts of sprites", target);
-    for (int bands : {3, 8, 0}) {  // 0: kept and drawn together over the row workers
-      hooks::SetDrawBands(bands);
-      EXPECT_EQ(Differences(draw(), whole, "bands", target), 0) << bands << " bands";
-    }
-    hooks::SetDrawBands(0);
+    ExpectGenericPixelsInBands(draw, "clear parts of sprites", target, {3, 8, 0});
     for (IDirect3DTexture8* texture : sprites) texture->Release();
   }
 }

@@ -29,7 +29,8 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
     return id;
   }
 
-  // The next removal waits (up to 30 s, a bound for a hang only) until its entry's callback is under way (called and not returned).
+  // The next removal waits (up to 30 s, a bound for a hang only) until its entry's callback is under way (called
+  // and not returned).
   void HoldNextRemove() { hold_ = true; }
   // Whether a held removal saw its callback under way.
   bool HeldStepStarted() {
