@@ -24,6 +24,9 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
   std::int32_t Add(Callback* callback, std::uint32_t delay, std::uint32_t period, std::int32_t limit) override {
     if (callback == nullptr) return 0;
     auto* wrapper = new Wrapper(this, callback);
+    // The wrapper learns its id under the lock its calls read it under: a first call that came before the id
+    // was stored would be counted under no id, and a held removal would wait for a step that never shows.
+    std::lock_guard<std::mutex> lock(mutex_);
     const std::int32_t id = CIntervalTimer::Add(wrapper, delay, period, limit);
     wrapper->id = id;
     return id;
@@ -50,9 +53,10 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
   struct Wrapper : Callback {
     Wrapper(StepRacingTimer* owner, Callback* inner) : owner(owner), inner(inner) {}
     void Invoke() override {
-      const std::int32_t self = id.load();
+      std::int32_t self;
       {
         std::lock_guard<std::mutex> lock(owner->mutex_);
+        self = id;
         owner->running_.insert(self);
       }
       owner->changed_.notify_all();
@@ -62,7 +66,7 @@ class StepRacingTimer : public VaduZiriZOV4er::Base::Timer::CIntervalTimer {
     }
     StepRacingTimer* owner;
     std::unique_ptr<Callback> inner;
-    std::atomic<std::int32_t> id{0};
+    std::int32_t id = 0;  // under owner->mutex_
   };
 
   std::atomic<bool> hold_{false};
