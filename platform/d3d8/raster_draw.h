@@ -212,6 +212,7 @@ class Draw {
   // pieces over clear texels passed over within it rather than by ClearPiece.
   bool magnifiedDraw_ = false;
   bool magnifiedSpans_ = false;
+  const std::uint32_t* magnifiedShown_ = nullptr;  // the texture's up-to-date table of texels that show, or null
   void ChooseMagnifiedSpans();
   void MagnifiedSpan(int y, int x0, int x1);
   bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target

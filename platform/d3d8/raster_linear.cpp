@@ -613,53 +613,34 @@ __attribute__((target("avx2"))) inline __m256i OverWordsWide(__m256i s, __m256i 
   return _mm256_mulhi_epu16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top, const std::uint32_t* bottom, int width,
-                                                       std::uint32_t fy, float base, float step, int n,
-                                                       std::uint32_t* dst, std::uint32_t fill) {
+// LinearRowOverWide's pixels from the mixed columns left..right. kInside: every position lies within 128..limit
+// and left of the last column, where FixedPosition's limits and the column's are left out (they change nothing).
+template <bool kInside>
+__attribute__((target("avx2"), always_inline)) inline void OverRunWide(const std::uint64_t* columns, int width,
+                                                                       int left, int right, float base, float step,
+                                                                       int n, std::uint32_t* dst, std::uint32_t fill) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
-  if (n <= 0) return true;
   const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
-  // u moves one way along the run, and every step of FixedPosition keeps the order, so the positions of the two
-  // end pixels bound the others'. Pixel i mixes columns x0 = min(position >> 8, width − 2) and x0 + 1, all within
-  // lo..hi.
-  const int atFirst = FixedPosition(base + step * 0.0f, size, limit);
-  const int atLast = FixedPosition(base + step * static_cast<float>(n - 1), size, limit);
-  const int lo = std::min(std::min(atFirst, atLast) >> 8, width - 2);
-  const int hi = std::min(std::max(atFirst, atLast) >> 8, width - 2) + 1;
-  if (hi - lo + 1 > kReducedColumns) return false;
   const __m256i fills = _mm256_set1_epi32(static_cast<int>(fill));
-  // The first and last columns with alpha in either row; a pixel shows only where x0 or x0 + 1 lies between them.
-  int first = lo;
-  while (first <= hi && ((top[first] | bottom[first]) >> 24) == 0) ++first;
-  if (first > hi) {
-    if (fill)
-      for (int i = 0; i < n; ++i) dst[i] |= fill;
-    return true;
-  }
-  int last = hi;
-  while (((top[last] | bottom[last]) >> 24) == 0) --last;
-  const int left = std::max(lo, first - 1), right = std::min(hi, last + 1);  // the columns pixels that show mix
-  alignas(32) std::uint64_t columns[kReducedColumns + 8];
-  LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
   const __m256i lastLeft = _mm256_set1_epi32(width - 2), leftmost = _mm256_set1_epi32(left),
                 rightmost = _mm256_set1_epi32(right - 1), laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const F32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7}, lastIndex = F32x8{} + static_cast<float>(n - 1);
   for (int i = 0; i < n; i += 8) {
     // FixedPosition lane by lane; the lanes past the run repeat its last pixel.
     F32x8 index = lanes + static_cast<float>(i);
-    index = index < lastIndex ? index : lastIndex;
+    if (i + 8 > n) index = index < lastIndex ? index : lastIndex;
     F32x8 s = base + step * index;
     s = (s * size) * 256.0f;
-    s = s >= 0.0f ? s : F32x8{};  // NaN too
-    s = s <= limit ? s : F32x8{} + limit;
+    if (!kInside) {
+      s = s >= 0.0f ? s : F32x8{};  // NaN too
+      s = s <= limit ? s : F32x8{} + limit;
+    }
     I32x8 q = __builtin_convertvector(s, I32x8) - 128;
-    q = q > 0 ? q : I32x8{};
+    if (!kInside) q = q > 0 ? q : I32x8{};
     __m256i p;
     std::memcpy(&p, &q, sizeof p);
-    const __m256i x0 = _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
+    const __m256i x0 = kInside ? _mm256_srli_epi32(p, 8) : _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
     // Pixels that read only columns of alpha 0 give alpha 0, which keeps the target (as the blend below does).
     const __m256i clear = _mm256_or_si256(_mm256_cmpgt_epi32(leftmost, x0), _mm256_cmpgt_epi32(x0, rightmost));
     const bool whole = i + 8 <= n;
@@ -692,6 +673,54 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
     else
       _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live, result);
   }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void OrFillWide(std::uint32_t* dst, int n, std::uint32_t fill) {
+  if (!fill) return;
+  const __m256i fills = _mm256_set1_epi32(static_cast<int>(fill));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* const to = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(to, _mm256_or_si256(_mm256_loadu_si256(to), fills));
+  }
+  for (; i < n; ++i) dst[i] |= fill;
+}
+
+__attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top, const std::uint32_t* bottom, int width,
+                                                       std::uint32_t fy, float base, float step, int n,
+                                                       std::uint32_t* dst, std::uint32_t fill) {
+  if (n <= 0) return true;
+  const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
+  // u moves one way along the run, and every step of FixedPosition keeps the order, so the positions of the two
+  // end pixels bound the others'. Pixel i mixes columns x0 = min(position >> 8, width − 2) and x0 + 1, all within
+  // lo..hi.
+  const int atFirst = FixedPosition(base + step * 0.0f, size, limit);
+  const int atLast = FixedPosition(base + step * static_cast<float>(n - 1), size, limit);
+  const int lo = std::min(std::min(atFirst, atLast) >> 8, width - 2);
+  const int hi = std::min(std::max(atFirst, atLast) >> 8, width - 2) + 1;
+  if (hi - lo + 1 > kReducedColumns) return false;
+  // The first and last columns with alpha in either row; a pixel shows only where x0 or x0 + 1 lies between them.
+  int first = lo;
+  while (first <= hi && ((top[first] | bottom[first]) >> 24) == 0) ++first;
+  if (first > hi) {
+    OrFillWide(dst, n, fill);
+    return true;
+  }
+  int last = hi;
+  while (((top[last] | bottom[last]) >> 24) == 0) --last;
+  const int left = std::max(lo, first - 1), right = std::min(hi, last + 1);  // the columns pixels that show mix
+  alignas(32) std::uint64_t columns[kReducedColumns + 8];
+  LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
+  // Where every position lies within 128..limit and left of the last column (so do the two ends'), FixedPosition's
+  // limits and the column's change nothing.
+  const float atA = (base + step * 0.0f) * size * 256.0f, atB = (base + step * static_cast<float>(n - 1)) * size * 256.0f;
+  const float least = std::min(atA, atB), greatest = std::max(atA, atB);
+  if (least >= 128.0f && greatest <= limit && ((static_cast<int>(greatest) - 128) >> 8) <= width - 2)
+    OverRunWide<true>(columns, width, left, right, base, step, n, dst, fill);
+  else
+    OverRunWide<false>(columns, width, left, right, base, step, n, dst, fill);
   return true;
 }
 #endif

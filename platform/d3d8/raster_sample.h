@@ -139,6 +139,8 @@ bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first);
 __attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::uint32_t force, float uBase,
                                                         float uStep, float vBase, float vStep, int n,
                                                         std::uint32_t* out);
+// dst[i] |= fill over n pixels (the target's unused byte set to ones where nothing else is stored).
+__attribute__((target("avx2"))) void OrFillWide(std::uint32_t* dst, int n, std::uint32_t fill);
 // SRCALPHA/INVSRCALPHA of LinearRow32's texels (without `force`) for u = base + step·i, i < n <= kBlock, along the
 // texture rows `top` and `bottom` mixed by fy, over dst[0..n − 1], with `fill` ORed into the target pixel before
 // and into the result after (0xFF000000 for X8R8G8B8): what LinearRow32 and BlendSrcAlpha give one after the

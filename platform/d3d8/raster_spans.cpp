@@ -129,6 +129,10 @@ void Draw::ChooseMagnifiedSpans() {
     return;
   const Sampler& sm = stages_[0].sampler;
   magnifiedDraw_ = sm.image && sm.image->format == D3DFMT_A8R8G8B8 && !sm.wrapU && sm.width >= 2 && sm.width <= 65536;
+  magnifiedShown_ = nullptr;
+  if (magnifiedDraw_ && sm.image->shownVersion == sm.image->version &&
+      sm.image->shownCounts.size() == (static_cast<std::size_t>(sm.image->width) + 1) * (sm.image->height + 1))
+    magnifiedShown_ = sm.image->shownCounts.data();
 #endif
 }
 
@@ -149,6 +153,15 @@ void Draw::MagnifiedSpan(int y, int x0, int x1) {
     int r0, r1;
     std::uint32_t fy;
     Sampler::LinearAxis(v, sm.height, sm.wrapV, &r0, &r1, &fy);
+    if (magnifiedShown_) {
+      // Rows whose texels are all clear: every pixel keeps the target (ClearPiece's test for such rows).
+      const std::size_t stride = static_cast<std::size_t>(sm.width) + 1, right = stride - 1;
+      const std::size_t top = static_cast<std::size_t>(std::min(r0, r1)), bottom = static_cast<std::size_t>(std::max(r0, r1)) + 1;
+      if (magnifiedShown_[bottom * stride + right] == magnifiedShown_[top * stride + right]) {
+        OrFillWide(row + x, n, fill);
+        continue;
+      }
+    }
     const auto* top = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(r0)));
     const auto* bottom = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(r1)));
     if (!LinearRowOverWide(top, bottom, sm.width, fy, static_cast<float>(planes[0].At(px, py)), step, n, row + x, fill))
