@@ -695,11 +695,16 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
   const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
   // u moves one way along the run, and every step of FixedPosition keeps the order, so the positions of the two
   // end pixels bound the others'. Pixel i mixes columns x0 = min(position >> 8, width − 2) and x0 + 1, all within
-  // lo..hi.
-  const int atFirst = FixedPosition(base + step * 0.0f, size, limit);
-  const int atLast = FixedPosition(base + step * static_cast<float>(n - 1), size, limit);
-  const int lo = std::min(std::min(atFirst, atLast) >> 8, width - 2);
-  const int hi = std::min(std::max(atFirst, atLast) >> 8, width - 2) + 1;
+  // lo..hi. FixedPosition of the ends from their scaled values:
+  const float atA = (base + step * 0.0f) * size * 256.0f, atB = (base + step * static_cast<float>(n - 1)) * size * 256.0f;
+  const float least = std::min(atA, atB), greatest = std::max(atA, atB);
+  auto fixed = [limit](float s) {
+    s = s >= 0.0f ? s : 0.0f;  // NaN too
+    s = s <= limit ? s : limit;
+    return std::max(static_cast<int>(s) - 128, 0);
+  };
+  const int lo = std::min(std::min(fixed(atA), fixed(atB)) >> 8, width - 2);
+  const int hi = std::min(std::max(fixed(atA), fixed(atB)) >> 8, width - 2) + 1;
   if (hi - lo + 1 > kReducedColumns) return false;
   // The first and last columns with alpha in either row; a pixel shows only where x0 or x0 + 1 lies between them.
   int first = lo;
@@ -715,8 +720,6 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
   LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
   // Where every position lies within 128..limit and left of the last column (so do the two ends'), FixedPosition's
   // limits and the column's change nothing.
-  const float atA = (base + step * 0.0f) * size * 256.0f, atB = (base + step * static_cast<float>(n - 1)) * size * 256.0f;
-  const float least = std::min(atA, atB), greatest = std::max(atA, atB);
   if (least >= 128.0f && greatest <= limit && ((static_cast<int>(greatest) - 128) >> 8) <= width - 2)
     OverRunWide<true>(columns, width, left, right, base, step, n, dst, fill);
   else
