@@ -212,9 +212,9 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
 
 // Eight pixels from the mixed columns of LinearColumnsWide (four 16-bit channels each): pixel k mixes columns
 // at[k] and at[k] + 1 by f[k] (0..256, MixColumnsWide), pixels 0-3 in *r0 and 4-7 in *r1 as 16-bit channels
-// (pixels 0-1 in the low 128-bit lane, 2-3 in the high one). Unless kMonotone, first the test for
-// neighbouring columns (a picture drawn at about its size), whose columns come with plain loads; kMonotone: the
-// columns move one way along the eight (an enlarged picture, whose neighbours never differ by one column each). The table holds
+// (pixels 0-1 in the low 128-bit lane, 2-3 in the high one). Unless kMonotone, first the test for neighbouring
+// columns (a picture drawn at about its size), whose columns come with plain loads; kMonotone: the columns move one
+// way along the eight (an enlarged picture, whose neighbours never differ by one column each). The table holds
 // zeros for a few columns past the last, which the loads may read but never pick.
 template <bool kMonotone>
 __attribute__((target("avx2"), always_inline)) inline void MixEightWords(const std::uint64_t* columns, __m256i at,
@@ -394,8 +394,9 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
   for (i = begin; i + 8 <= end; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(position + i));
     const __m256i x0 = _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
+    const __m256i f = _mm256_sub_epi32(p, _mm256_slli_epi32(x0, 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        MixEightWide<false>(columns, _mm256_sub_epi32(x0, leftmost), _mm256_sub_epi32(p, _mm256_slli_epi32(x0, 8))));
+                        MixEightWide<false>(columns, _mm256_sub_epi32(x0, leftmost), f));
   }
   for (; i < end; ++i) {
     const int x0 = std::min(position[i] >> 8, width - 2);
@@ -696,7 +697,8 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
   // u moves one way along the run, and every step of FixedPosition keeps the order, so the positions of the two
   // end pixels bound the others'. Pixel i mixes columns x0 = min(position >> 8, width − 2) and x0 + 1, all within
   // lo..hi. FixedPosition of the ends from their scaled values:
-  const float atA = (base + step * 0.0f) * size * 256.0f, atB = (base + step * static_cast<float>(n - 1)) * size * 256.0f;
+  const float atA = (base + step * 0.0f) * size * 256.0f;
+  const float atB = (base + step * static_cast<float>(n - 1)) * size * 256.0f;
   const float least = std::min(atA, atB), greatest = std::max(atA, atB);
   auto fixed = [limit](float s) {
     s = s >= 0.0f ? s : 0.0f;  // NaN too
@@ -718,6 +720,8 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
   const int left = std::max(lo, first - 1), right = std::min(hi, last + 1);  // the columns pixels that show mix
   alignas(32) std::uint64_t columns[kReducedColumns + 8];
   LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
+  // The loads of the columns may read a few past the last (never picked): they hold zeros, not stack garbage.
+  std::memset(columns + (right - left + 1), 0, 8 * sizeof columns[0]);
   // Where every position lies within 128..limit and left of the last column (so do the two ends'), FixedPosition's
   // limits and the column's change nothing.
   if (least >= 128.0f && greatest <= limit && ((static_cast<int>(greatest) - 128) >> 8) <= width - 2)

@@ -156,7 +156,8 @@ void Draw::MagnifiedSpan(int y, int x0, int x1) {
     if (magnifiedShown_) {
       // Rows whose texels are all clear: every pixel keeps the target (ClearPiece's test for such rows).
       const std::size_t stride = static_cast<std::size_t>(sm.width) + 1, right = stride - 1;
-      const std::size_t top = static_cast<std::size_t>(std::min(r0, r1)), bottom = static_cast<std::size_t>(std::max(r0, r1)) + 1;
+      const std::size_t top = static_cast<std::size_t>(std::min(r0, r1));
+      const std::size_t bottom = static_cast<std::size_t>(std::max(r0, r1)) + 1;
       if (magnifiedShown_[bottom * stride + right] == magnifiedShown_[top * stride + right]) {
         OrFillWide(row + x, n, fill);
         continue;
