@@ -32,18 +32,22 @@ using VaduZiriZOV4er::Tools::MovieSpec;
 
 using orvane_test::WaitFor;
 
-class RecordingRenderer : public CBaseVideoRenderer {
+// A test renderer that takes pictures of one RGB subtype and keeps their size (the height as the media type
+// gives it: negative for top-down rows).
+class SizeRenderer : public CBaseVideoRenderer {
  public:
-  RecordingRenderer() : CBaseVideoRenderer(GUID_NULL, "test", nullptr, &created) {}
+  explicit SizeRenderer(const GUID& subtype)
+      : CBaseVideoRenderer(GUID_NULL, "test", nullptr, &created), subtype_(subtype) {}
   HRESULT created = E_FAIL;
   HRESULT CheckMediaType(const CMediaType* type) override {
-    return *type->FormatType() == FORMAT_VideoInfo && *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_FAIL;
+    return *type->FormatType() == FORMAT_VideoInfo && *type->Subtype() == subtype_ ? S_OK : E_FAIL;
   }
   HRESULT SetMediaType(const CMediaType* type) override {
     const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
     std::lock_guard<std::mutex> hold(lock);
     width = info->bmiHeader.biWidth;
     height = info->bmiHeader.biHeight;
+    SizeTold();
     return S_OK;
   }
   HRESULT DoRenderSample(IMediaSample* sample) override {
@@ -52,10 +56,31 @@ class RecordingRenderer : public CBaseVideoRenderer {
     REFERENCE_TIME start = 0;
     sample->GetTime(&start, nullptr);
     std::lock_guard<std::mutex> hold(lock);
-    last.assign(bytes, bytes + sample->GetActualDataLength());
+    Take(bytes, sample->GetActualDataLength());
     lastTime = start / 1e7;
-    ++frames;
     return S_OK;
+  }
+  double LastTime() {
+    std::lock_guard<std::mutex> hold(lock);
+    return lastTime;
+  }
+  // Called under lock once the size is kept, and with each picture.
+  virtual void SizeTold() {}
+  virtual void Take(BYTE* bytes, long length) = 0;
+  std::mutex lock;
+  int width = 0, height = 0;
+  double lastTime = -1;
+
+ private:
+  GUID subtype_;
+};
+
+class RecordingRenderer : public SizeRenderer {
+ public:
+  RecordingRenderer() : SizeRenderer(MEDIASUBTYPE_RGB24) {}
+  void Take(BYTE* bytes, long length) override {
+    last.assign(bytes, bytes + length);
+    ++frames;
   }
   // Blue, green, red of a pixel, x from the left and y from the top of the picture.
   std::uint32_t PixelRgb(int x, int y) {
@@ -68,13 +93,7 @@ class RecordingRenderer : public CBaseVideoRenderer {
     std::lock_guard<std::mutex> hold(lock);
     return frames;
   }
-  double LastTime() {
-    std::lock_guard<std::mutex> hold(lock);
-    return lastTime;
-  }
-  std::mutex lock;
-  int width = 0, height = 0, frames = 0;
-  double lastTime = -1;
+  int frames = 0;
   std::vector<BYTE> last;
 };
 
@@ -430,23 +449,15 @@ TEST_F(DShowTest, EveryFrameOfAClipIsShownToItsLast) {
 // A renderer that takes four-byte pictures into two buffers of its own, in turn, as the texture renderer does,
 // and keeps a copy of every picture shown. Honest: it tells the graph when a buffer still holds what the graph
 // wrote there; otherwise never (the graph then converts every picture whole).
-class DirectRenderer : public CBaseVideoRenderer {
+class DirectRenderer : public SizeRenderer {
  public:
-  explicit DirectRenderer(bool honest) : CBaseVideoRenderer(GUID_NULL, "test", nullptr, &created), honest_(honest) {}
-  HRESULT created = E_FAIL;
-  HRESULT CheckMediaType(const CMediaType* type) override {
-    return *type->FormatType() == FORMAT_VideoInfo && *type->Subtype() == MEDIASUBTYPE_RGB32 ? S_OK : E_FAIL;
-  }
-  HRESULT SetMediaType(const CMediaType* type) override {
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
-    std::lock_guard<std::mutex> hold(lock);
-    width = info->bmiHeader.biWidth;
-    height = std::abs(info->bmiHeader.biHeight);
+  explicit DirectRenderer(bool honest) : SizeRenderer(MEDIASUBTYPE_RGB32), honest_(honest) {}
+  void SizeTold() override {
+    height = std::abs(height);
     for (int i = 0; i < 2; ++i) {
       buffers[i].assign(static_cast<std::size_t>(Pitch()) * height, 0x5A);
       holds[i] = false;
     }
-    return S_OK;
   }
   BYTE* LockSampleBuffer(long* pitch, bool* unchanged) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -460,12 +471,7 @@ class DirectRenderer : public CBaseVideoRenderer {
     std::lock_guard<std::mutex> hold(lock);
     holds[writing] = true;
   }
-  HRESULT DoRenderSample(IMediaSample* sample) override {
-    BYTE* bytes = nullptr;
-    sample->GetPointer(&bytes);
-    REFERENCE_TIME start = 0;
-    sample->GetTime(&start, nullptr);
-    std::lock_guard<std::mutex> hold(lock);
+  void Take(BYTE* bytes, long) override {
     shown = bytes == buffers[1].data() ? 1 : 0;
     std::vector<BYTE> picture;
     for (int y = 0; y < height; ++y) {
@@ -473,20 +479,12 @@ class DirectRenderer : public CBaseVideoRenderer {
       picture.insert(picture.end(), row, row + width * 4);
     }
     pictures.push_back(std::move(picture));
-    lastTime = start / 1e7;
-    return S_OK;
   }
   int Pitch() const { return width * 4 + 64; }  // rows with room after them
-  double LastTime() {
-    std::lock_guard<std::mutex> hold(lock);
-    return lastTime;
-  }
-  std::mutex lock;
-  int width = 0, height = 0, shown = 0, writing = 0, unchangedTold = 0;
+  int shown = 0, writing = 0, unchangedTold = 0;
   std::vector<BYTE> buffers[2];
   bool holds[2] = {false, false};
   std::vector<std::vector<BYTE>> pictures;
-  double lastTime = -1;
 
  private:
   const bool honest_;
