@@ -400,9 +400,23 @@ void Draw::TapSumBlock(int y, int x, int n) {
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   const std::uint32_t* texels[PixelTapSum::kMaxTaps];
   std::uint32_t storage[PixelTapSum::kMaxTaps][kBlock];
-  for (int k = 0; k < tapKernel_->taps(); ++k) texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k]);
+  bool one[PixelTapSum::kMaxTaps];
+  bool allOne = n > 0;
+  for (int k = 0; k < tapKernel_->taps(); ++k) {
+    texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k], &one[k]);
+    allOne &= one[k];
+  }
   std::uint32_t colour[kBlock];
-  tapKernel_->Run(texels, n, colour);
+  if (allOne) {
+    // Every tap reads one texel for the whole block (a blur pass's taps all held at the picture's edge): every
+    // pixel's sum is the first one's.
+    tapKernel_->Run(texels, 1, colour);
+    std::fill(colour + 1, colour + n, colour[0]);
+  } else {
+    for (int k = 0; k < tapKernel_->taps(); ++k)
+      if (one[k]) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
+    tapKernel_->Run(texels, n, colour);
+  }
   (this->*store_)(y, x, n, colour);
 }
 
@@ -439,8 +453,15 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     const std::uint32_t* texels[PixelTapSum::kMaxTaps];
-    for (int k = 0; k < tapKernel_->taps(); ++k)
-      texels[k] = rows[k] ? rows[k] + (x - x0) : TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k]);
+    for (int k = 0; k < tapKernel_->taps(); ++k) {
+      if (rows[k]) {
+        texels[k] = rows[k] + (x - x0);
+        continue;
+      }
+      bool one;
+      texels[k] = TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k], &one);
+      if (one) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
+    }
     std::uint32_t colour[kBlock];
     tapKernel_->Run(texels, n, colour);
     (this->*store_)(y, x, n, colour);
@@ -453,15 +474,27 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
 // one texel (every pixel's, as they are sampled alike), POINT sampling of a 32-bit texture texel for pixel reads
 // the texture row itself (ConsecutiveRun, whose indices are ClampedIndices'; under WRAP the two ends are checked
 // to lie inside the texture too, so that no index was clamped), and LINEAR makes u along the row as LinearSpan32
-// would find it.
+// would find it. `one` tells whether every pixel reads one texel; then only storage[0] is written, and a caller
+// that needs the block's texels fills the rest.
 const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                     std::uint32_t* storage) const {
+                                     std::uint32_t* storage, bool* one) const {
+  *one = false;
   if (tap.stage >= static_cast<DWORD>(kStages)) {
-    std::fill(storage, storage + n, 0xFFFFFFFFu);
+    storage[0] = 0xFFFFFFFFu;
+    *one = true;
     return storage;
   }
   const Sampler& sm = stages_[tap.stage].sampler;
   const Plane* planes = in_.tex[tap.set];
+  if (!invQ && n == 1 && sm.image && !sm.linear) {
+    // One pixel (a piece of a blur pass where its taps go from free to held): the texel Point reads at
+    // EvalPlane's first coordinates, which is SpanTexels' and Block's texel for one POINT pixel.
+    const float u = static_cast<float>(planes[0].At(px, py)) + static_cast<float>(planes[0].gx) * 0.0f;
+    const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
+    storage[0] = sm.Point(u, v);
+    *one = true;
+    return storage;
+  }
   const D3DFORMAT format = sm.image ? sm.image->format : D3DFMT_UNKNOWN;
   if (!invQ && n > 0 && planes[1].gx == 0.0 && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
     // EvalPlane's values: base + step·i, here with a step of 0 along v.
@@ -469,10 +502,11 @@ const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, dou
     const float base = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
     const std::uint32_t force = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     if (planes[0].gx == 0.0) {
-      // u too is one value along the row (a tap held at the edge of the picture): every pixel reads one texel.
+      // u too is one value along the row (a tap held at the edge of the picture): every pixel reads one texel,
+      // with POINT the one Point reads (SpanTexels' texel for one pixel, without its run tests).
       const float u = base + step * 0.0f;
-      const std::uint32_t texel = *sm.SpanTexels(1, &u, &v, storage);
-      std::fill(storage, storage + n, texel);
+      storage[0] = sm.linear ? *sm.SpanTexels(1, &u, &v, storage) : sm.Point(u, v);
+      *one = true;
       return storage;
     }
     if (sm.linear && !std::isnan(v)) {

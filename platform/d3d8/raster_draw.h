@@ -131,7 +131,7 @@ class Draw {
   void TapSumBlock(int y, int x, int n);
   bool TapSumSpan(int y, int x0, int x1);
   const std::uint32_t* TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                 std::uint32_t* storage) const;
+                                 std::uint32_t* storage, bool* one) const;
   void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
                      const float** specular) const;
   template <typename Sample>
