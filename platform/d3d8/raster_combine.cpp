@@ -403,7 +403,7 @@ void Draw::TapSumBlock(int y, int x, int n) {
   bool one[PixelTapSum::kMaxTaps];
   bool allOne = n > 0;
   for (int k = 0; k < tapKernel_->taps(); ++k) {
-    texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k], &one[k]);
+    texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k], &one[k], &tapColumns_[k]);
     allOne &= one[k];
   }
   std::uint32_t colour[kBlock];
@@ -418,6 +418,35 @@ void Draw::TapSumBlock(int y, int x, int n) {
     tapKernel_->Run(texels, n, colour);
   }
   (this->*store_)(y, x, n, colour);
+}
+
+// The triangle's tap columns. Where u has no y gradient (At's y term is ±0, which leaves its float and every index
+// made from it as they are) and v no x gradient, a POINT tap of a 32-bit texture reads the same columns on every
+// row, found here once: with no x gradient of u either, the column Point reads at EvalPlane's u for any pixel (the
+// held tap's texel); else, when TexelRun finds the columns the triangle can cover texel for pixel, the run every
+// block within them finds (ConsecutiveRun, which also leaves no index clamped under WRAP).
+void Draw::PrepareTapColumns(std::int64_t xlo, std::int64_t xhi) {
+  for (int k = 0; k < tapKernel_->taps(); ++k) {
+    TapColumns& columns = tapColumns_[k];
+    columns.kind = TapColumns::Kind::Other;
+    const PixelTapSum::Tap& tap = tapSum_->tap[k];
+    if (tap.stage >= static_cast<DWORD>(kStages) || in_.perspective || xlo > xhi) continue;
+    const Sampler& sm = stages_[tap.stage].sampler;
+    const Plane* planes = in_.tex[tap.set];
+    if (!sm.image || sm.linear || (sm.image->format != D3DFMT_A8R8G8B8 && sm.image->format != D3DFMT_X8R8G8B8) ||
+        planes[1].gx != 0.0 || planes[0].gy != 0.0)
+      continue;
+    const int x0 = static_cast<int>(xlo), x1 = static_cast<int>(xhi) + 1;
+    if (planes[0].gx == 0.0) {
+      const float u = static_cast<float>(planes[0].At(x0, s_.clip.top)) + static_cast<float>(planes[0].gx) * 0.0f;
+      columns.kind = TapColumns::Kind::One;
+      columns.column = AddressIndex(FloorIndex(u * static_cast<float>(sm.width)), sm.width, sm.wrapU);
+    } else if (TexelRun(planes[0], sm.width, x0, x1, s_.clip.top, &columns.column)) {
+      columns.kind = TapColumns::Kind::Run;
+      columns.x0 = x0;
+      columns.x1 = x1;
+    }
+  }
 }
 
 // A span whose POINT taps all read rows of A8R8G8B8 textures texel for pixel (affine, v one value along the row,
@@ -438,9 +467,13 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
       ++linearTaps;
       continue;
     }
+    const TapColumns& columns = tapColumns_[k];
     int first;
-    if (!sm.image || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
-        !TexelRun(planes[0], sm.width, x0, x1, y, &first))
+    if (columns.kind == TapColumns::Kind::Run && x0 >= columns.x0 && x1 <= columns.x1 &&
+        sm.image->format == D3DFMT_A8R8G8B8)
+      first = columns.column + (x0 - columns.x0);  // what TexelRun finds for the row
+    else if (!sm.image || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
+             !TexelRun(planes[0], sm.width, x0, x1, y, &first))
       return false;
     // EvalPlane's v at any block of the row (its x term is ±0).
     const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
@@ -459,7 +492,7 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
         continue;
       }
       bool one;
-      texels[k] = TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k], &one);
+      texels[k] = TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k], &one, nullptr);
       if (one) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
     }
     std::uint32_t colour[kBlock];
@@ -477,7 +510,7 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
 // would find it. `one` tells whether every pixel reads one texel; then only storage[0] is written, and a caller
 // that needs the block's texels fills the rest.
 const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                     std::uint32_t* storage, bool* one) const {
+                                     std::uint32_t* storage, bool* one, const TapColumns* columns) const {
   *one = false;
   if (tap.stage >= static_cast<DWORD>(kStages)) {
     storage[0] = 0xFFFFFFFFu;
@@ -486,6 +519,25 @@ const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, dou
   }
   const Sampler& sm = stages_[tap.stage].sampler;
   const Plane* planes = in_.tex[tap.set];
+  if (columns && !invQ && n > 0 &&
+      (columns->kind == TapColumns::Kind::One ||
+       (columns->kind == TapColumns::Kind::Run && px >= columns->x0 && px + n <= columns->x1))) {
+    // The columns the triangle's taps read on every row (PrepareTapColumns): only the row is found here.
+    const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                          AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+                      columns->column;
+    const std::uint32_t force = sm.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    if (columns->kind == TapColumns::Kind::One) {
+      storage[0] = *row | force;
+      *one = true;
+      return storage;
+    }
+    row += static_cast<int>(px) - columns->x0;
+    if (force == 0) return row;
+    for (int i = 0; i < n; ++i) storage[i] = row[i] | force;
+    return storage;
+  }
   if (!invQ && n == 1 && sm.image && !sm.linear) {
     // One pixel (a piece of a blur pass where its taps go from free to held): the texel Point reads at
     // EvalPlane's first coordinates, which is SpanTexels' and Block's texel for one POINT pixel.
