@@ -392,6 +392,33 @@ void Draw::DecodedShaderBlock(int y, int x, int n) {
   (this->*store_)(y, x, n, decoded_->Run(span, texels, colour));
 }
 
+// The texels of a tap over the block at (x, y) from the columns the triangle's taps read on every row
+// (PrepareTapColumns), only the row found here: what TapTexels gives, or null where the columns are not known.
+[[gnu::always_inline]] inline const std::uint32_t* Draw::ColumnTexels(const PixelTapSum::Tap& tap,
+                                                                      const TapColumns& columns, int x, int y, int n,
+                                                                      std::uint32_t* storage, bool* one) const {
+  if (n <= 0 || columns.kind == TapColumns::Kind::Other ||
+      (columns.kind == TapColumns::Kind::Run && (x < columns.x0 || x + n > columns.x1)))
+    return nullptr;
+  const Sampler& sm = stages_[tap.stage].sampler;
+  const Plane& pv = in_.tex[tap.set][1];
+  const float v = static_cast<float>(pv.At(x, y)) + static_cast<float>(pv.gx) * 0.0f;
+  const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+                        AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
+                    columns.column;
+  const std::uint32_t force = sm.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (columns.kind == TapColumns::Kind::One) {
+    storage[0] = *row | force;
+    *one = true;
+    return storage;
+  }
+  *one = false;
+  row += x - columns.x0;
+  if (force == 0) return row;
+  for (int i = 0; i < n; ++i) storage[i] = row[i] | force;
+  return storage;
+}
+
 // A decoded program that adds up weighted taps: each tap's texels, as the program's own samples would get them,
 // then the sum as one loop.
 void Draw::TapSumBlock(int y, int x, int n) {
@@ -403,7 +430,9 @@ void Draw::TapSumBlock(int y, int x, int n) {
   bool one[PixelTapSum::kMaxTaps];
   bool allOne = n > 0;
   for (int k = 0; k < tapKernel_->taps(); ++k) {
-    texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k], &one[k], &tapColumns_[k]);
+    const PixelTapSum::Tap& tap = tapSum_->tap[k];
+    texels[k] = invQ ? nullptr : ColumnTexels(tap, tapColumns_[k], x, y, n, storage[k], &one[k]);
+    if (!texels[k]) texels[k] = TapTexels(tap, px, py, n, invQ, storage[k], &one[k]);
     allOne &= one[k];
   }
   std::uint32_t colour[kBlock];
@@ -492,7 +521,7 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
         continue;
       }
       bool one;
-      texels[k] = TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k], &one, nullptr);
+      texels[k] = TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k], &one);
       if (one) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
     }
     std::uint32_t colour[kBlock];
@@ -510,7 +539,7 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
 // would find it. `one` tells whether every pixel reads one texel; then only storage[0] is written, and a caller
 // that needs the block's texels fills the rest.
 const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                     std::uint32_t* storage, bool* one, const TapColumns* columns) const {
+                                     std::uint32_t* storage, bool* one) const {
   *one = false;
   if (tap.stage >= static_cast<DWORD>(kStages)) {
     storage[0] = 0xFFFFFFFFu;
@@ -519,25 +548,6 @@ const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, dou
   }
   const Sampler& sm = stages_[tap.stage].sampler;
   const Plane* planes = in_.tex[tap.set];
-  if (columns && !invQ && n > 0 &&
-      (columns->kind == TapColumns::Kind::One ||
-       (columns->kind == TapColumns::Kind::Run && px >= columns->x0 && px + n <= columns->x1))) {
-    // The columns the triangle's taps read on every row (PrepareTapColumns): only the row is found here.
-    const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
-    const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
-                          AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
-                      columns->column;
-    const std::uint32_t force = sm.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-    if (columns->kind == TapColumns::Kind::One) {
-      storage[0] = *row | force;
-      *one = true;
-      return storage;
-    }
-    row += static_cast<int>(px) - columns->x0;
-    if (force == 0) return row;
-    for (int i = 0; i < n; ++i) storage[i] = row[i] | force;
-    return storage;
-  }
   if (!invQ && n == 1 && sm.image && !sm.linear) {
     // One pixel (a piece of a blur pass where its taps go from free to held): the texel Point reads at
     // EvalPlane's first coordinates, which is SpanTexels' and Block's texel for one POINT pixel.

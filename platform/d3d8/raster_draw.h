@@ -138,8 +138,10 @@ class Draw {
     int column = 0, x0 = 0, x1 = 0;
   };
   void PrepareTapColumns(std::int64_t xlo, std::int64_t xhi);
+  const std::uint32_t* ColumnTexels(const PixelTapSum::Tap& tap, const TapColumns& columns, int x, int y, int n,
+                                    std::uint32_t* storage, bool* one) const;
   const std::uint32_t* TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                 std::uint32_t* storage, bool* one, const TapColumns* columns) const;
+                                 std::uint32_t* storage, bool* one) const;
   void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
                      const float** specular) const;
   template <typename Sample>
