@@ -392,21 +392,23 @@ void Draw::DecodedShaderBlock(int y, int x, int n) {
   (this->*store_)(y, x, n, decoded_->Run(span, texels, colour));
 }
 
-// The texels of a tap over the block at (x, y) from the columns the triangle's taps read on every row
-// (PrepareTapColumns), only the row found here: what TapTexels gives, or null where the columns are not known.
-[[gnu::always_inline]] inline const std::uint32_t* Draw::ColumnTexels(const PixelTapSum::Tap& tap,
-                                                                      const TapColumns& columns, int x, int y, int n,
-                                                                      std::uint32_t* storage, bool* one) const {
-  if (n <= 0 || columns.kind == TapColumns::Kind::Other ||
-      (columns.kind == TapColumns::Kind::Run && (x < columns.x0 || x + n > columns.x1)))
-    return nullptr;
+// The texture row a tap of known columns reads on row y (v without an x gradient: EvalPlane's first value).
+[[gnu::always_inline]] inline const std::uint32_t* Draw::TapRow(const PixelTapSum::Tap& tap, int x, int y) const {
   const Sampler& sm = stages_[tap.stage].sampler;
   const Plane& pv = in_.tex[tap.set][1];
   const float v = static_cast<float>(pv.At(x, y)) + static_cast<float>(pv.gx) * 0.0f;
-  const auto* row = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
-                        AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV)))) +
-                    columns.column;
-  const std::uint32_t force = sm.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+      AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+}
+
+// The texels of a tap over the block at x, n pixels, from the columns the triangle's taps read on every row
+// (PrepareTapColumns) and the row's texels (TapRow): what TapTexels gives.
+[[gnu::always_inline]] inline const std::uint32_t* Draw::ColumnTexels(const PixelTapSum::Tap& tap,
+                                                                      const TapColumns& columns,
+                                                                      const std::uint32_t* row, int x, int n,
+                                                                      std::uint32_t* storage, bool* one) const {
+  row += columns.column;
+  const std::uint32_t force = stages_[tap.stage].sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
   if (columns.kind == TapColumns::Kind::One) {
     storage[0] = *row | force;
     *one = true;
@@ -426,21 +428,29 @@ void Draw::TapSumBlock(int y, int x, int n) {
   float invQStorage[kBlock];
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   const std::uint32_t* texels[PixelTapSum::kMaxTaps];
+  const std::uint32_t* rows[PixelTapSum::kMaxTaps];  // of the taps of known columns
   std::uint32_t storage[PixelTapSum::kMaxTaps][kBlock];
   bool one[PixelTapSum::kMaxTaps];
   bool allOne = n > 0;
   for (int k = 0; k < tapKernel_->taps(); ++k) {
     const PixelTapSum::Tap& tap = tapSum_->tap[k];
-    texels[k] = invQ ? nullptr : ColumnTexels(tap, tapColumns_[k], x, y, n, storage[k], &one[k]);
-    if (!texels[k]) texels[k] = TapTexels(tap, px, py, n, invQ, storage[k], &one[k]);
+    const TapColumns& columns = tapColumns_[k];
+    if (!invQ && n > 0 &&
+        (columns.kind == TapColumns::Kind::One ||
+         (columns.kind == TapColumns::Kind::Run && x >= columns.x0 && x + n <= columns.x1))) {
+      rows[k] = columns.rowOf != k && rows[columns.rowOf] ? rows[columns.rowOf] : TapRow(tap, x, y);
+      texels[k] = ColumnTexels(tap, columns, rows[k], x, n, storage[k], &one[k]);
+    } else {
+      rows[k] = nullptr;
+      texels[k] = TapTexels(tap, px, py, n, invQ, storage[k], &one[k]);
+    }
     allOne &= one[k];
   }
   std::uint32_t colour[kBlock];
   if (allOne) {
     // Every tap reads one texel for the whole block (a blur pass's taps all held at the picture's edge): every
     // pixel's sum is the first one's.
-    tapKernel_->Run(texels, 1, colour);
-    std::fill(colour + 1, colour + n, colour[0]);
+    std::fill(colour, colour + n, tapKernel_->RunOne(texels));
   } else {
     for (int k = 0; k < tapKernel_->taps(); ++k)
       if (one[k]) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
@@ -458,6 +468,7 @@ void Draw::PrepareTapColumns(std::int64_t xlo, std::int64_t xhi) {
   for (int k = 0; k < tapKernel_->taps(); ++k) {
     TapColumns& columns = tapColumns_[k];
     columns.kind = TapColumns::Kind::Other;
+    columns.rowOf = k;
     const PixelTapSum::Tap& tap = tapSum_->tap[k];
     if (tap.stage >= static_cast<DWORD>(kStages) || in_.perspective || xlo > xhi) continue;
     const Sampler& sm = stages_[tap.stage].sampler;
@@ -474,6 +485,19 @@ void Draw::PrepareTapColumns(std::int64_t xlo, std::int64_t xhi) {
       columns.kind = TapColumns::Kind::Run;
       columns.x0 = x0;
       columns.x1 = x1;
+    }
+    // A row shared with an earlier tap of known columns (the taps of a blur pass along rows all read one row).
+    for (int j = 0; j < k && columns.kind != TapColumns::Kind::Other; ++j) {
+      const PixelTapSum::Tap& other = tapSum_->tap[j];
+      const Sampler& os = stages_[other.stage].sampler;
+      const Plane& a = planes[1];
+      const Plane& b = in_.tex[other.set][1];
+      if (tapColumns_[j].kind != TapColumns::Kind::Other && tapColumns_[j].rowOf == j && os.image == sm.image &&
+          os.height == sm.height && os.wrapV == sm.wrapV && a.origin == b.origin && a.gx == b.gx && a.gy == b.gy &&
+          a.ox == b.ox && a.oy == b.oy) {
+        columns.rowOf = j;
+        break;
+      }
     }
   }
 }

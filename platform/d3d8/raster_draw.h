@@ -133,13 +133,17 @@ class Draw {
   // The texture columns a POINT tap reads, the same on every row of an affine triangle whose u has no y
   // gradient and whose v no x gradient: one column for every pixel (u without an x gradient), or texel for
   // pixel the run from `column` on for the pixels x0..x1 − 1 (each block's from its first pixel's on).
+  // `rowOf`: the first tap that finds the same texture row on every row of the triangle (the same texture, height
+  // and address mode along v, and the same plane of v), whose row this one takes.
   struct TapColumns {
     enum class Kind { Other, One, Run } kind = Kind::Other;
     int column = 0, x0 = 0, x1 = 0;
+    int rowOf = 0;
   };
   void PrepareTapColumns(std::int64_t xlo, std::int64_t xhi);
-  const std::uint32_t* ColumnTexels(const PixelTapSum::Tap& tap, const TapColumns& columns, int x, int y, int n,
-                                    std::uint32_t* storage, bool* one) const;
+  const std::uint32_t* TapRow(const PixelTapSum::Tap& tap, int x, int y) const;
+  const std::uint32_t* ColumnTexels(const PixelTapSum::Tap& tap, const TapColumns& columns, const std::uint32_t* row,
+                                    int x, int n, std::uint32_t* storage, bool* one) const;
   const std::uint32_t* TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
                                  std::uint32_t* storage, bool* one) const;
   void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,

@@ -253,6 +253,17 @@ TapSumKernel::TapSumKernel(const PixelTapSum& sum) : taps_(std::clamp(sum.taps, 
   }
 }
 
+std::uint32_t TapSumKernel::RunOne(const std::uint32_t* const* texels) const {
+  if (taps_ == 0) return 0;
+#ifdef ORVANE_TAP_VECTORS
+  std::uint32_t out;
+  SumNarrow(lanes_, taps_, clamps_, texels, nullptr, nullptr, 0, 1, &out);
+  return out;
+#else
+  return SumPixel(lanes_, taps_, texels, 0);
+#endif
+}
+
 void TapSumKernel::Run(const std::uint32_t* const* texels, int n, std::uint32_t* out) const {
   n = std::clamp(n, 0, kSpan);
   if (taps_ == 0) {
