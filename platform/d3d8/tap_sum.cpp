@@ -3,6 +3,7 @@
 #include "platform/d3d8/tap_sum.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/d3d8/raster.h"
