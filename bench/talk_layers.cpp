@@ -785,6 +785,9 @@ class OverlayScene {
     config_.SetScreenSize(kWidth, kHeight);
     config_.SetSetting(GL::Setting::kEffects, 1);
     if (!scene.Ready()) return;
+    // The particle layers seed their random numbers from the clock: a fixed clock while they are made gives every
+    // run the same grains and drops, so runs draw the same frames.
+    ::platform::testing::SetClock([] { return 20261217u; });
     for (int kind = 0; kind < kKinds; ++kind) {
       auto& m = managers_[kind] = std::make_unique<GL::CTalkCgImageManager>(&config_, &pool_);
       switch (kind) {
@@ -799,6 +802,7 @@ class OverlayScene {
       }
       ready_ = ready_ && m->LastCreateSucceeded();
     }
+    ::platform::testing::SetClock(nullptr);
     reference_ = pool_.CreateTexture("sys\\noise2_small.bmp", false);
     ready_ = ready_ && reference_ != nullptr;
   }

@@ -99,6 +99,7 @@ class Draw {
     ChooseFastPath();
     ChooseClearPieces();
     ChooseNarrowSpans();
+    ChooseMagnifiedSpans();
   }
 
   bool Triangle(const RasterVertex* verts, const RasterTriangle& tri);
@@ -218,6 +219,16 @@ class Draw {
   NarrowColour narrowColour_ = NarrowColour::Texel;
   NarrowRun narrow_;
   void PrepareNarrowSpans();
+  // The draw: SpanBlock's texel-on-white draws under SRCALPHA/INVSRCALPHA into a 32-bit target from an A8R8G8B8
+  // texture 2..65536 texels wide under CLAMP (u). magnifiedSpans_: the same for the triangle (affine, white diffuse,
+  // LINEAR, v one value along its rows, a pixel less than 3/4 of a texel along them: an enlarged sprite, whose
+  // blocks go through ClearMarginsBlock), whose spans are sampled and blended in one pass (MagnifiedSpan), their
+  // pieces over clear texels passed over within it rather than by ClearPiece.
+  bool magnifiedDraw_ = false;
+  bool magnifiedSpans_ = false;
+  const std::uint32_t* magnifiedShown_ = nullptr;  // the texture's up-to-date table of texels that show, or null
+  void ChooseMagnifiedSpans();
+  void MagnifiedSpan(int y, int x0, int x1);
   bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target
   bool readsSpecular_ = false;  // some active stage's argument is the specular colour
   std::uint64_t shaderInputs_ = ~std::uint64_t{0};  // what the pixel program reads (see ShaderInterpreter)

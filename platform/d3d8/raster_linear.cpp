@@ -112,20 +112,30 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 
 #if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
 // The columns of LinearMixPortable in 16-bit lanes: texels 0..count−1 of the two rows mixed by fy,
-// c·(256 − fy) + c'·fy (at most 255·256 = 65280, a 16-bit value), four channels (b, g, r, a) per column.
+// c·(256 − fy) + c'·fy (at most 255·256 = 65280, a 16-bit value), four channels (b, g, r, a) per column. The last
+// eight go through masked loads (nothing past the rows is read), so `columns` takes count rounded up to a multiple
+// of eight: the columns past count hold `force` mixed with itself.
 __attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top, const std::uint32_t* bottom,
                                                        const std::uint32_t* ahead, int count, std::uint32_t force,
                                                        std::uint32_t fy, std::uint64_t* columns) {
   const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
   const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
-  int c = 0;
-  for (; c + 8 <= count; c += 8) {
-    // The next block's texels, while this one is mixed.
-    _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
-    const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c)), force8);
-    const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c)), force8);
+  for (int c = 0; c < count; c += 8) {
+    __m256i t, b;
+    if (c + 8 <= count) {
+      // The next block's texels, while this one is mixed.
+      _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
+      t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
+      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
+    } else {
+      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - c), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      t = _mm256_maskload_epi32(reinterpret_cast<const int*>(top + c), live);
+      b = _mm256_maskload_epi32(reinterpret_cast<const int*>(bottom + c), live);
+    }
+    t = _mm256_or_si256(t, force8);
+    b = _mm256_or_si256(b, force8);
     // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
     const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
@@ -133,14 +143,6 @@ __attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top,
                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
-  }
-  for (; c < count; ++c) {
-    const std::uint32_t t = top[c] | force, b = bottom[c] | force;
-    std::uint64_t column = 0;
-    for (int k = 0; k < 4; ++k)
-      column |= static_cast<std::uint64_t>(((t >> (8 * k)) & 0xFF) * (256 - fy) + ((b >> (8 * k)) & 0xFF) * fy)
-                << (16 * k);
-    columns[c] = column;
   }
 }
 
@@ -163,7 +165,7 @@ __attribute__((target("avx2"))) inline __m256i MixColumnsWide(__m256i a, __m256i
 __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, const std::uint32_t* bottom, int lo,
                                                    int hi, std::uint32_t force, std::uint32_t fy, const int* x0,
                                                    const int* x1, const std::uint32_t* fx, int n, std::uint32_t* out) {
-  alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column
+  alignas(32) std::uint64_t columns[kBlock + 2 + 8];  // four 16-bit channels (b, g, r, a) per column, and the rounding
   LinearColumnsWide(top + lo, bottom + lo, bottom + lo, hi - lo + 1, force, fy, columns);
   // fx of four pixels (32-bit values, one per 64-bit lane after the widening) to four 16-bit lanes each.
   const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9, 0, 1, 0, 1, 0, 1, 0, 1, 8, 9,
@@ -206,6 +208,86 @@ __attribute__((target("avx2"))) void LinearMixWide(const std::uint32_t* top, con
     }
     out[i] = pixel;
   }
+}
+
+// Eight pixels from the mixed columns of LinearColumnsWide (four 16-bit channels each): pixel k mixes columns
+// at[k] and at[k] + 1 by f[k] (0..256, MixColumnsWide), pixels 0-3 in *r0 and 4-7 in *r1 as 16-bit channels
+// (pixels 0-1 in the low 128-bit lane, 2-3 in the high one). Unless kMonotone, first the test for neighbouring
+// columns (a picture drawn at about its size), whose columns come with plain loads; kMonotone: the columns move one
+// way along the eight (an enlarged picture, whose neighbours never differ by one column each). The table holds
+// zeros for a few columns past the last, which the loads may read but never pick.
+template <bool kMonotone>
+__attribute__((target("avx2"), always_inline)) inline void MixEightWords(const std::uint64_t* columns, __m256i at,
+                                                                         __m256i f, __m256i* r0, __m256i* r1) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  // f of each pixel in its four channel lanes, in the order of the columns below.
+  const __m256i f2 = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+  const __m256i f0 = _mm256_permutevar8x32_epi32(f2, lowHalf), f1 = _mm256_permutevar8x32_epi32(f2, highHalf);
+  __m256i a0, b0, a1, b1;
+  const int start = _mm256_cvtsi256_si32(at);
+  if (!kMonotone &&
+      _mm256_movemask_epi8(_mm256_cmpeq_epi32(at, _mm256_add_epi32(_mm256_set1_epi32(start), lanes))) == -1) {
+    // Neighbouring columns: four pixels' columns in one load.
+    a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start));
+    a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 4));
+    b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 1));
+    b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 5));
+  } else {
+    // The least column of the eight (at one end where the columns move one way) and how far the others lie from
+    // it.
+    int nearest;
+    if (kMonotone) {
+      const int end = _mm256_extract_epi32(at, 7);
+      if (start == end) {  // all eight on one pair of columns (a picture enlarged eight times or more)
+        a0 = a1 = _mm256_set1_epi64x(static_cast<long long>(columns[start]));
+        b0 = b1 = _mm256_set1_epi64x(static_cast<long long>(columns[start + 1]));
+        *r0 = MixColumnsWide(a0, b0, f0);
+        *r1 = MixColumnsWide(a1, b1, f1);
+        return;
+      }
+      nearest = std::min(start, end);
+    } else {
+      __m128i least = _mm_min_epi32(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
+      least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0x4E));
+      least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0xB1));
+      nearest = _mm_cvtsi128_si32(least);
+    }
+    const __m256i from = _mm256_sub_epi32(at, _mm256_set1_epi32(nearest));
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(from, _mm256_set1_epi32(3))) == 0) {
+      // All eight within four columns (a magnified picture): the four columns lo.. and the four after the
+      // first, each pixel's picked from them by a permutation of 32-bit halves.
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + nearest));
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + nearest + 1));
+      const __m256i halves = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+      const __m256i twice = _mm256_add_epi32(from, from);
+      const __m256i pick0 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(twice, lowHalf), halves);
+      const __m256i pick1 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(twice, highHalf), halves);
+      a0 = _mm256_permutevar8x32_epi32(left, pick0);
+      a1 = _mm256_permutevar8x32_epi32(left, pick1);
+      b0 = _mm256_permutevar8x32_epi32(right, pick0);
+      b1 = _mm256_permutevar8x32_epi32(right, pick1);
+    } else {
+      const auto* table = reinterpret_cast<const long long*>(columns);
+      const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
+      a0 = _mm256_i32gather_epi64(table, at0, 8);
+      a1 = _mm256_i32gather_epi64(table, at1, 8);
+      b0 = _mm256_i32gather_epi64(table + 1, at0, 8);
+      b1 = _mm256_i32gather_epi64(table + 1, at1, 8);
+    }
+  }
+  *r0 = MixColumnsWide(a0, b0, f0);
+  *r1 = MixColumnsWide(a1, b1, f1);
+}
+
+// MixEightWords's pixels as bytes, in order.
+template <bool kMonotone>
+__attribute__((target("avx2"), always_inline)) inline __m256i MixEightWide(const std::uint64_t* columns, __m256i at,
+                                                                           __m256i f) {
+  __m256i r0, r1;
+  MixEightWords<kMonotone>(columns, at, f, &r0, &r1);
+  // Pixels 0-1 and 4-5 in the low lane, 2-3 and 6-7 in the high one: quadwords 0, 2, 1, 3.
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8);
 }
 
 // The most columns the fixed-point LINEAR rows mix for a block: a picture reduced to half its size.
@@ -309,56 +391,12 @@ __attribute__((target("avx2"))) bool LinearRowClampedWide(const std::uint32_t* t
   // The loads below may read a few columns past the last (never picked): they hold zeros, not stack garbage.
   std::memset(columns + count, 0, 8 * sizeof columns[0]);
   const __m256i lastLeft = _mm256_set1_epi32(width - 2), leftmost = _mm256_set1_epi32(lo);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i lowHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3), highHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const auto* table = reinterpret_cast<const long long*>(columns);
   for (i = begin; i + 8 <= end; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(position + i));
     const __m256i x0 = _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
     const __m256i f = _mm256_sub_epi32(p, _mm256_slli_epi32(x0, 8));
-    const __m256i at = _mm256_sub_epi32(x0, leftmost);
-    // f of each pixel in its four channel lanes, in the order of the columns below.
-    const __m256i f2 = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
-    const __m256i f0 = _mm256_permutevar8x32_epi32(f2, lowHalf), f1 = _mm256_permutevar8x32_epi32(f2, highHalf);
-    const int start = _mm256_cvtsi256_si32(at);
-    __m256i a0, b0, a1, b1;
-    // The least column of the eight and how far the others lie from it.
-    __m128i least = _mm_min_epi32(_mm256_castsi256_si128(at), _mm256_extracti128_si256(at, 1));
-    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0x4E));
-    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, 0xB1));
-    const int nearest = _mm_cvtsi128_si32(least);
-    const __m256i from = _mm256_sub_epi32(at, _mm256_set1_epi32(nearest));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(at, _mm256_add_epi32(_mm256_set1_epi32(start), lanes))) == -1) {
-      // Neighbouring columns (a picture drawn at about its size): four pixels' columns in one load.
-      const auto* c = reinterpret_cast<const __m256i*>(columns + start);
-      a0 = _mm256_loadu_si256(c);
-      a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 4));
-      b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 1));
-      b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + start + 5));
-    } else if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(from, _mm256_set1_epi32(3))) == 0) {
-      // All eight within four columns (a magnified picture): the four columns lo.. and the four after the first,
-      // each pixel's picked from them by a permutation of 32-bit halves.
-      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + nearest));
-      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + nearest + 1));
-      const __m256i halves = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
-      const __m256i twice = _mm256_add_epi32(from, from);
-      const __m256i pick0 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(twice, lowHalf), halves);
-      const __m256i pick1 = _mm256_add_epi32(_mm256_permutevar8x32_epi32(twice, highHalf), halves);
-      a0 = _mm256_permutevar8x32_epi32(left, pick0);
-      a1 = _mm256_permutevar8x32_epi32(left, pick1);
-      b0 = _mm256_permutevar8x32_epi32(right, pick0);
-      b1 = _mm256_permutevar8x32_epi32(right, pick1);
-    } else {
-      const __m128i at0 = _mm256_castsi256_si128(at), at1 = _mm256_extracti128_si256(at, 1);
-      a0 = _mm256_i32gather_epi64(table, at0, 8);
-      a1 = _mm256_i32gather_epi64(table, at1, 8);
-      b0 = _mm256_i32gather_epi64(table + 1, at0, 8);
-      b1 = _mm256_i32gather_epi64(table + 1, at1, 8);
-    }
-    const __m256i r0 = MixColumnsWide(a0, b0, f0), r1 = MixColumnsWide(a1, b1, f1);
-    // Pixels 0-1 and 4-5 in the low lane, 2-3 and 6-7 in the high one: quadwords 0, 2, 1, 3.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+                        MixEightWide<false>(columns, _mm256_sub_epi32(x0, leftmost), f));
   }
   for (; i < end; ++i) {
     const int x0 = std::min(position[i] >> 8, width - 2);
@@ -559,6 +597,138 @@ __attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      BilinearClampedFour(bits, pitch, sm.width, sm.height, force, u, v));
   }
+}
+#endif
+
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+namespace {
+
+// SRCALPHA/INVSRCALPHA of four pixels s over four target pixels d, both as 16-bit channels: BlendOne's sums,
+// round((s·a + d·(255 − a)) / 255) per channel, the rounding as (t·257) >> 16 with t = x + 128 (x <= 65025).
+__attribute__((target("avx2"))) inline __m256i OverWordsWide(__m256i s, __m256i d) {
+  const __m256i alphaWords = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                              6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i a = _mm256_shuffle_epi8(s, alphaWords);
+  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                       _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+  return _mm256_mulhi_epu16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// LinearRowOverWide's pixels from the mixed columns left..right. kInside: every position lies within 128..limit
+// and left of the last column, where FixedPosition's limits and the column's are left out (they change nothing).
+template <bool kInside>
+__attribute__((target("avx2"), always_inline)) inline void OverRunWide(const std::uint64_t* columns, int width,
+                                                                       int left, int right, float base, float step,
+                                                                       int n, std::uint32_t* dst, std::uint32_t fill) {
+  using F32x8 = float __attribute__((vector_size(32)));
+  using I32x8 = std::int32_t __attribute__((vector_size(32)));
+  const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
+  const __m256i fills = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i lastLeft = _mm256_set1_epi32(width - 2), leftmost = _mm256_set1_epi32(left),
+                rightmost = _mm256_set1_epi32(right - 1), laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const F32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7}, lastIndex = F32x8{} + static_cast<float>(n - 1);
+  for (int i = 0; i < n; i += 8) {
+    // FixedPosition lane by lane; the lanes past the run repeat its last pixel.
+    F32x8 index = lanes + static_cast<float>(i);
+    if (i + 8 > n) index = index < lastIndex ? index : lastIndex;
+    F32x8 s = base + step * index;
+    s = (s * size) * 256.0f;
+    if (!kInside) {
+      s = s >= 0.0f ? s : F32x8{};  // NaN too
+      s = s <= limit ? s : F32x8{} + limit;
+    }
+    I32x8 q = __builtin_convertvector(s, I32x8) - 128;
+    if (!kInside) q = q > 0 ? q : I32x8{};
+    __m256i p;
+    std::memcpy(&p, &q, sizeof p);
+    const __m256i x0 = kInside ? _mm256_srli_epi32(p, 8) : _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
+    // Pixels that read only columns of alpha 0 give alpha 0, which keeps the target (as the blend below does).
+    const __m256i clear = _mm256_or_si256(_mm256_cmpgt_epi32(leftmost, x0), _mm256_cmpgt_epi32(x0, rightmost));
+    const bool whole = i + 8 <= n;
+    const __m256i live = whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneIndex);
+    auto* const to = reinterpret_cast<__m256i*>(dst + i);
+    if (_mm256_testc_si256(clear, live)) {  // every live lane clear
+      if (fill) {
+        if (whole)
+          _mm256_storeu_si256(to, _mm256_or_si256(_mm256_loadu_si256(to), fills));
+        else
+          _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live,
+                                 _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(to), live), fills));
+      }
+      continue;
+    }
+    // The clear lanes' columns brought within the table (their results are dropped).
+    const __m256i column = _mm256_max_epi32(_mm256_min_epi32(x0, rightmost), leftmost);
+    __m256i s0, s1;
+    MixEightWords<true>(columns, _mm256_sub_epi32(column, leftmost), _mm256_sub_epi32(p, _mm256_slli_epi32(column, 8)),
+                         &s0, &s1);
+    const __m256i d = _mm256_or_si256(
+        whole ? _mm256_loadu_si256(to) : _mm256_maskload_epi32(reinterpret_cast<const int*>(to), live), fills);
+    // The texels' 16-bit channels are laid out as the target pixels widened in order, four at a time.
+    const __m256i o0 = OverWordsWide(s0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)));
+    const __m256i o1 = OverWordsWide(s1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)));
+    const __m256i blended = _mm256_or_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(o0, o1), 0xD8), fills);
+    const __m256i result = _mm256_blendv_epi8(blended, d, clear);
+    if (whole)
+      _mm256_storeu_si256(to, result);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live, result);
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void OrFillWide(std::uint32_t* dst, int n, std::uint32_t fill) {
+  if (!fill) return;
+  const __m256i fills = _mm256_set1_epi32(static_cast<int>(fill));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* const to = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(to, _mm256_or_si256(_mm256_loadu_si256(to), fills));
+  }
+  for (; i < n; ++i) dst[i] |= fill;
+}
+
+__attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top, const std::uint32_t* bottom, int width,
+                                                       std::uint32_t fy, float base, float step, int n,
+                                                       std::uint32_t* dst, std::uint32_t fill) {
+  if (n <= 0) return true;
+  const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
+  // u moves one way along the run, and every step of FixedPosition keeps the order, so the positions of the two
+  // end pixels bound the others'. Pixel i mixes columns x0 = min(position >> 8, width − 2) and x0 + 1, all within
+  // lo..hi. FixedPosition of the ends from their scaled values:
+  const float atA = (base + step * 0.0f) * size * 256.0f;
+  const float atB = (base + step * static_cast<float>(n - 1)) * size * 256.0f;
+  const float least = std::min(atA, atB), greatest = std::max(atA, atB);
+  auto fixed = [limit](float s) {
+    s = s >= 0.0f ? s : 0.0f;  // NaN too
+    s = s <= limit ? s : limit;
+    return std::max(static_cast<int>(s) - 128, 0);
+  };
+  const int lo = std::min(std::min(fixed(atA), fixed(atB)) >> 8, width - 2);
+  const int hi = std::min(std::max(fixed(atA), fixed(atB)) >> 8, width - 2) + 1;
+  if (hi - lo + 1 > kReducedColumns) return false;
+  // The first and last columns with alpha in either row; a pixel shows only where x0 or x0 + 1 lies between them.
+  int first = lo;
+  while (first <= hi && ((top[first] | bottom[first]) >> 24) == 0) ++first;
+  if (first > hi) {
+    OrFillWide(dst, n, fill);
+    return true;
+  }
+  int last = hi;
+  while (((top[last] | bottom[last]) >> 24) == 0) --last;
+  const int left = std::max(lo, first - 1), right = std::min(hi, last + 1);  // the columns pixels that show mix
+  alignas(32) std::uint64_t columns[kReducedColumns + 8];
+  LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
+  // The loads of the columns may read a few past the last (never picked): they hold zeros, not stack garbage.
+  std::memset(columns + (right - left + 1), 0, 8 * sizeof columns[0]);
+  // Where every position lies within 128..limit and left of the last column (so do the two ends'), FixedPosition's
+  // limits and the column's change nothing.
+  if (least >= 128.0f && greatest <= limit && ((static_cast<int>(greatest) - 128) >> 8) <= width - 2)
+    OverRunWide<true>(columns, width, left, right, base, step, n, dst, fill);
+  else
+    OverRunWide<false>(columns, width, left, right, base, step, n, dst, fill);
+  return true;
 }
 #endif
 

@@ -139,6 +139,17 @@ bool TexelRun(const Plane& p, int width, int x0, int x1, int y, int* first);
 __attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::uint32_t force, float uBase,
                                                         float uStep, float vBase, float vStep, int n,
                                                         std::uint32_t* out);
+// dst[i] |= fill over n pixels (the target's unused byte set to ones where nothing else is stored).
+__attribute__((target("avx2"))) void OrFillWide(std::uint32_t* dst, int n, std::uint32_t fill);
+// SRCALPHA/INVSRCALPHA of LinearRow32's texels (without `force`) for u = base + step·i, i < n <= kBlock, along the
+// texture rows `top` and `bottom` mixed by fy, over dst[0..n − 1], with `fill` ORed into the target pixel before
+// and into the result after (0xFF000000 for X8R8G8B8): what LinearRow32 and BlendSrcAlpha give one after the
+// other, sampling only the pixels that may show (those that read columns of alpha 0 alone keep the target). An
+// A8R8G8B8 texture 2..65536 texels wide under CLAMP. Returns false (nothing done) when the run reads more columns
+// than LinearRow32's fixed-point rows take (a picture reduced to less than half its size).
+__attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top, const std::uint32_t* bottom, int width,
+                                                       std::uint32_t fy, float base, float step, int n,
+                                                       std::uint32_t* dst, std::uint32_t fill);
 #endif
 
 // SampleStage's LINEAR texel-for-pixel test of a block starting at pixel (x, y): the first pixel's position

@@ -243,6 +243,14 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
   narrowSpans_ = narrowDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_ &&
                  stages_[0].sampler.linear && in_.tex[stages_[0].texCoordIndex][1].gx != 0.0;
   if (narrowSpans_) PrepareNarrowSpans();
+  {
+    const Sampler& sm = stages_[0].sampler;
+    const Plane* planes = in_.tex[stages_[0].texCoordIndex];
+    // ClearMarginsBlock's enlarged rows, the test made once for the triangle.
+    magnifiedSpans_ = magnifiedDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_ &&
+                      in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu && sm.linear && planes[1].gx == 0.0 &&
+                      std::fabs(static_cast<float>(planes[0].gx)) * static_cast<float>(sm.width) < 0.75f;
+  }
 
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
   struct Edge {

@@ -912,6 +912,85 @@ TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
   }
 }
 
+// Upright sprites enlarged under LINEAR and laid over the target as the sand lays its grains (SRCALPHA/INVSRCALPHA,
+// white diffuse): each row sampled and blended in one pass, its pieces over clear texels passed over. A table of
+// enlargements (from below the one-pass rows' limit of 4/3 up to 20 times), each mirrored too, by angles (upright
+// and half a turn, which keep v one value along a row; a little and a quarter turn, which the generic rows take),
+// at random sub-pixel places, the big ones wider than a block and crossing the target's edges, over parts of the
+// texture reaching past its edges; textures 64, 2 and an odd number of texels wide holding a soft dot in a clear
+// margin and lone texels at their edges (alpha 1 among them); white and grey diffuse; every target format. As one
+// list a draw: the generic routine's pixels at every vector width, and the same pixels in any split into bands.
+TEST_F(D3d8Spans, EnlargedUprightSpritesMatchTheGenericOne) {
+  constexpr UINT kWide = 320, kTall = 150;
+  std::mt19937 random(71);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto sprite = [&](UINT w, UINT h) {
+    std::vector<DWORD> texels(static_cast<std::size_t>(w) * h);
+    const float cx = 0.5f * static_cast<float>(w - 1), cy = 0.5f * static_cast<float>(h - 1);
+    const float r = 0.2f * static_cast<float>(std::min(w, h)) + 0.3f;
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x) {
+        DWORD t = static_cast<DWORD>(random()) & 0x00FFFFFFu;
+        const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+        if (d <= r) t |= (d <= 0.5f * r ? 0xFFu : 0x20u + random() % 0xD0u) << 24;
+        if (x == 0 && y == h / 3) t |= 1u << 24;
+        if (x == w - 1 && y == 2 * h / 3) t |= 0x80u << 24;
+        if (x == w / 2 && y == 0) t |= 0x40u << 24;
+        texels[y * w + x] = t;
+      }
+    return MakeTexture(w, h, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, [=](UINT x, UINT y) { return texels[y * w + x]; });
+  };
+  static constexpr float kScales[] = {1.2f, 1.4f, 2.0f, 3.7f, 7.99f, 8.0f, 12.5f, 20.0f};
+  static constexpr float kAngles[] = {0.0f, 3.1415927f, 0.0004f, 1.5707964f};
+  struct Part {
+    float u0, u1, v0, v1;
+  };
+  static constexpr Part kParts[] = {{0.0f, 1.0f, 0.0f, 1.0f}, {0.3f, 0.7f, 0.25f, 0.8f}, {-0.1f, 1.15f, 0.4f, 1.2f},
+                                    {0.45f, 0.56f, 0.0f, 0.5f}};
+  struct Sheet {
+    UINT w, h;
+    std::vector<TurnedSprite> sprites;
+  };
+  std::vector<Sheet> sheets = {{64, 64, {}}, {2, 5, {}}, {37, 21, {}}};
+  for (Sheet& sheet : sheets) {
+    int k = 0;
+    for (float scale : kScales)
+      for (float angle : kAngles) {
+        const Part& part = kParts[k % std::size(kParts)];
+        TurnedSprite t;
+        t.halfWide = 0.5f * scale * std::fabs(part.u1 - part.u0) * static_cast<float>(sheet.w);
+        t.halfTall = std::min(0.5f * scale * std::fabs(part.v1 - part.v0) * static_cast<float>(sheet.h), 60.0f);
+        t.cx = -30.0f + unit(random) * (kWide + 60.0f);
+        t.cy = -10.0f + unit(random) * (kTall + 20.0f);
+        if (k % 3 == 0) t.cx = std::floor(t.cx) - 0.5f, t.cy = std::floor(t.cy) - 0.5f;
+        t.angle = angle;
+        t.u0 = part.u0, t.u1 = part.u1, t.v0 = part.v0, t.v1 = part.v1;
+        if (k % 2 == 1) std::swap(t.u0, t.u1);
+        if (k % 5 == 2) std::swap(t.v0, t.v1);
+        sheet.sprites.push_back(t);
+        ++k;
+      }
+  }
+  for (D3DFORMAT target : kTargets) {
+    Create(kWide, kTall, target);
+    std::vector<IDirect3DTexture8*> textures;
+    for (const Sheet& sheet : sheets) textures.push_back(sprite(sheet.w, sheet.h));
+    auto draw = [&] {
+      StartTurnedLists();
+      TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+      for (std::size_t i = 0; i < sheets.size(); ++i) {
+        device_->SetTexture(0, textures[i]);
+        for (DWORD colour : {0xFFFFFFFFu, 0x80C8C8C8u}) DrawTurnedList(sheets[i].sprites, colour, colour);
+      }
+      device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      TextureStage();
+      return shots_;
+    };
+    ExpectGenericPixelsInBands(draw, "enlarged upright sprites", target, {3, 8, 0});
+    for (IDirect3DTexture8* texture : textures) texture->Release();
+  }
+}
+
 // The blur's passes (four taps of one texture along a row or a column, weighted and added): the device runs such
 // a program as one loop, reading texture rows themselves where the taps fall texel for pixel (LINEAR ones too,
 // on texel centres). Rows longer than a block, the taps clamped at the edges, POINT and LINEAR stages, CLAMP and
