@@ -392,6 +392,35 @@ void Draw::DecodedShaderBlock(int y, int x, int n) {
   (this->*store_)(y, x, n, decoded_->Run(span, texels, colour));
 }
 
+// The texture row a tap of known columns reads on row y (v without an x gradient: EvalPlane's first value).
+[[gnu::always_inline]] inline const std::uint32_t* Draw::TapRow(const PixelTapSum::Tap& tap, int x, int y) const {
+  const Sampler& sm = stages_[tap.stage].sampler;
+  const Plane& pv = in_.tex[tap.set][1];
+  const float v = static_cast<float>(pv.At(x, y)) + static_cast<float>(pv.gx) * 0.0f;
+  return reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(
+      AddressIndex(FloorIndex(v * static_cast<float>(sm.height)), sm.height, sm.wrapV))));
+}
+
+// The texels of a tap over the block at x, n pixels, from the columns the triangle's taps read on every row
+// (PrepareTapColumns) and the row's texels (TapRow): what TapTexels gives.
+[[gnu::always_inline]] inline const std::uint32_t* Draw::ColumnTexels(const PixelTapSum::Tap& tap,
+                                                                      const TapColumns& columns,
+                                                                      const std::uint32_t* row, int x, int n,
+                                                                      std::uint32_t* storage, bool* one) const {
+  row += columns.column;
+  const std::uint32_t force = stages_[tap.stage].sampler.image->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+  if (columns.kind == TapColumns::Kind::One) {
+    storage[0] = *row | force;
+    *one = true;
+    return storage;
+  }
+  *one = false;
+  row += x - columns.x0;
+  if (force == 0) return row;
+  for (int i = 0; i < n; ++i) storage[i] = row[i] | force;
+  return storage;
+}
+
 // A decoded program that adds up weighted taps: each tap's texels, as the program's own samples would get them,
 // then the sum as one loop.
 void Draw::TapSumBlock(int y, int x, int n) {
@@ -399,11 +428,78 @@ void Draw::TapSumBlock(int y, int x, int n) {
   float invQStorage[kBlock];
   const float* const invQ = EvalInvQ(in_, px, py, n, invQStorage);
   const std::uint32_t* texels[PixelTapSum::kMaxTaps];
+  const std::uint32_t* rows[PixelTapSum::kMaxTaps];  // of the taps of known columns
   std::uint32_t storage[PixelTapSum::kMaxTaps][kBlock];
-  for (int k = 0; k < tapKernel_->taps(); ++k) texels[k] = TapTexels(tapSum_->tap[k], px, py, n, invQ, storage[k]);
+  bool one[PixelTapSum::kMaxTaps];
+  bool allOne = n > 0;
+  for (int k = 0; k < tapKernel_->taps(); ++k) {
+    const PixelTapSum::Tap& tap = tapSum_->tap[k];
+    const TapColumns& columns = tapColumns_[k];
+    if (!invQ && n > 0 &&
+        (columns.kind == TapColumns::Kind::One ||
+         (columns.kind == TapColumns::Kind::Run && x >= columns.x0 && x + n <= columns.x1))) {
+      rows[k] = columns.rowOf != k && rows[columns.rowOf] ? rows[columns.rowOf] : TapRow(tap, x, y);
+      texels[k] = ColumnTexels(tap, columns, rows[k], x, n, storage[k], &one[k]);
+    } else {
+      rows[k] = nullptr;
+      texels[k] = TapTexels(tap, px, py, n, invQ, storage[k], &one[k]);
+    }
+    allOne &= one[k];
+  }
   std::uint32_t colour[kBlock];
-  tapKernel_->Run(texels, n, colour);
+  if (allOne) {
+    // Every tap reads one texel for the whole block (a blur pass's taps all held at the picture's edge): every
+    // pixel's sum is the first one's.
+    std::fill(colour, colour + n, tapKernel_->RunOne(texels));
+  } else {
+    for (int k = 0; k < tapKernel_->taps(); ++k)
+      if (one[k]) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
+    tapKernel_->Run(texels, n, colour);
+  }
   (this->*store_)(y, x, n, colour);
+}
+
+// The triangle's tap columns. Where u has no y gradient (At's y term is ±0, which leaves its float and every index
+// made from it as they are) and v no x gradient, a POINT tap of a 32-bit texture reads the same columns on every
+// row, found here once: with no x gradient of u either, the column Point reads at EvalPlane's u for any pixel (the
+// held tap's texel); else, when TexelRun finds the columns the triangle can cover texel for pixel, the run every
+// block within them finds (ConsecutiveRun, which also leaves no index clamped under WRAP).
+void Draw::PrepareTapColumns(std::int64_t xlo, std::int64_t xhi) {
+  for (int k = 0; k < tapKernel_->taps(); ++k) {
+    TapColumns& columns = tapColumns_[k];
+    columns.kind = TapColumns::Kind::Other;
+    columns.rowOf = k;
+    const PixelTapSum::Tap& tap = tapSum_->tap[k];
+    if (tap.stage >= static_cast<DWORD>(kStages) || in_.perspective || xlo > xhi) continue;
+    const Sampler& sm = stages_[tap.stage].sampler;
+    const Plane* planes = in_.tex[tap.set];
+    if (!sm.image || sm.linear || (sm.image->format != D3DFMT_A8R8G8B8 && sm.image->format != D3DFMT_X8R8G8B8) ||
+        planes[1].gx != 0.0 || planes[0].gy != 0.0)
+      continue;
+    const int x0 = static_cast<int>(xlo), x1 = static_cast<int>(xhi) + 1;
+    if (planes[0].gx == 0.0) {
+      const float u = static_cast<float>(planes[0].At(x0, s_.clip.top)) + static_cast<float>(planes[0].gx) * 0.0f;
+      columns.kind = TapColumns::Kind::One;
+      columns.column = AddressIndex(FloorIndex(u * static_cast<float>(sm.width)), sm.width, sm.wrapU);
+    } else if (TexelRun(planes[0], sm.width, x0, x1, s_.clip.top, &columns.column)) {
+      columns.kind = TapColumns::Kind::Run;
+      columns.x0 = x0;
+      columns.x1 = x1;
+    }
+    // A row shared with an earlier tap of known columns (the taps of a blur pass along rows all read one row).
+    for (int j = 0; j < k && columns.kind != TapColumns::Kind::Other; ++j) {
+      const PixelTapSum::Tap& other = tapSum_->tap[j];
+      const Sampler& os = stages_[other.stage].sampler;
+      const Plane& a = planes[1];
+      const Plane& b = in_.tex[other.set][1];
+      if (tapColumns_[j].kind != TapColumns::Kind::Other && tapColumns_[j].rowOf == j && os.image == sm.image &&
+          os.height == sm.height && os.wrapV == sm.wrapV && a.origin == b.origin && a.gx == b.gx && a.gy == b.gy &&
+          a.ox == b.ox && a.oy == b.oy) {
+        columns.rowOf = j;
+        break;
+      }
+    }
+  }
 }
 
 // A span whose POINT taps all read rows of A8R8G8B8 textures texel for pixel (affine, v one value along the row,
@@ -424,9 +520,13 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
       ++linearTaps;
       continue;
     }
+    const TapColumns& columns = tapColumns_[k];
     int first;
-    if (!sm.image || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
-        !TexelRun(planes[0], sm.width, x0, x1, y, &first))
+    if (columns.kind == TapColumns::Kind::Run && x0 >= columns.x0 && x1 <= columns.x1 &&
+        sm.image->format == D3DFMT_A8R8G8B8)
+      first = columns.column + (x0 - columns.x0);  // what TexelRun finds for the row
+    else if (!sm.image || sm.image->format != D3DFMT_A8R8G8B8 || planes[1].gx != 0.0 ||
+             !TexelRun(planes[0], sm.width, x0, x1, y, &first))
       return false;
     // EvalPlane's v at any block of the row (its x term is ±0).
     const float v = static_cast<float>(planes[1].At(x0, y)) + static_cast<float>(planes[1].gx) * 0.0f;
@@ -439,8 +539,15 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
   for (int x = x0; x < x1; x += kBlock) {
     const int n = std::min(kBlock, x1 - x);
     const std::uint32_t* texels[PixelTapSum::kMaxTaps];
-    for (int k = 0; k < tapKernel_->taps(); ++k)
-      texels[k] = rows[k] ? rows[k] + (x - x0) : TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k]);
+    for (int k = 0; k < tapKernel_->taps(); ++k) {
+      if (rows[k]) {
+        texels[k] = rows[k] + (x - x0);
+        continue;
+      }
+      bool one;
+      texels[k] = TapTexels(tapSum_->tap[k], x, y, n, nullptr, storage[k], &one);
+      if (one) std::fill(storage[k] + 1, storage[k] + n, storage[k][0]);
+    }
     std::uint32_t colour[kBlock];
     tapKernel_->Run(texels, n, colour);
     (this->*store_)(y, x, n, colour);
@@ -453,15 +560,27 @@ bool Draw::TapSumSpan(int y, int x0, int x1) {
 // one texel (every pixel's, as they are sampled alike), POINT sampling of a 32-bit texture texel for pixel reads
 // the texture row itself (ConsecutiveRun, whose indices are ClampedIndices'; under WRAP the two ends are checked
 // to lie inside the texture too, so that no index was clamped), and LINEAR makes u along the row as LinearSpan32
-// would find it.
+// would find it. `one` tells whether every pixel reads one texel; then only storage[0] is written, and a caller
+// that needs the block's texels fills the rest.
 const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                     std::uint32_t* storage) const {
+                                     std::uint32_t* storage, bool* one) const {
+  *one = false;
   if (tap.stage >= static_cast<DWORD>(kStages)) {
-    std::fill(storage, storage + n, 0xFFFFFFFFu);
+    storage[0] = 0xFFFFFFFFu;
+    *one = true;
     return storage;
   }
   const Sampler& sm = stages_[tap.stage].sampler;
   const Plane* planes = in_.tex[tap.set];
+  if (!invQ && n == 1 && sm.image && !sm.linear) {
+    // One pixel (a piece of a blur pass where its taps go from free to held): the texel Point reads at
+    // EvalPlane's first coordinates, which is SpanTexels' and Block's texel for one POINT pixel.
+    const float u = static_cast<float>(planes[0].At(px, py)) + static_cast<float>(planes[0].gx) * 0.0f;
+    const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
+    storage[0] = sm.Point(u, v);
+    *one = true;
+    return storage;
+  }
   const D3DFORMAT format = sm.image ? sm.image->format : D3DFMT_UNKNOWN;
   if (!invQ && n > 0 && planes[1].gx == 0.0 && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
     // EvalPlane's values: base + step·i, here with a step of 0 along v.
@@ -469,10 +588,11 @@ const std::uint32_t* Draw::TapTexels(const PixelTapSum::Tap& tap, double px, dou
     const float base = static_cast<float>(planes[0].At(px, py)), step = static_cast<float>(planes[0].gx);
     const std::uint32_t force = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     if (planes[0].gx == 0.0) {
-      // u too is one value along the row (a tap held at the edge of the picture): every pixel reads one texel.
+      // u too is one value along the row (a tap held at the edge of the picture): every pixel reads one texel,
+      // with POINT the one Point reads (SpanTexels' texel for one pixel, without its run tests).
       const float u = base + step * 0.0f;
-      const std::uint32_t texel = *sm.SpanTexels(1, &u, &v, storage);
-      std::fill(storage, storage + n, texel);
+      storage[0] = sm.linear ? *sm.SpanTexels(1, &u, &v, storage) : sm.Point(u, v);
+      *one = true;
       return storage;
     }
     if (sm.linear && !std::isnan(v)) {

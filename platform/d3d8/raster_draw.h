@@ -131,8 +131,22 @@ class Draw {
   void DecodedShaderBlock(int y, int x, int n);
   void TapSumBlock(int y, int x, int n);
   bool TapSumSpan(int y, int x0, int x1);
+  // The texture columns a POINT tap reads, the same on every row of an affine triangle whose u has no y
+  // gradient and whose v no x gradient: one column for every pixel (u without an x gradient), or texel for
+  // pixel the run from `column` on for the pixels x0..x1 − 1 (each block's from its first pixel's on).
+  // `rowOf`: the first tap that finds the same texture row on every row of the triangle (the same texture, height
+  // and address mode along v, and the same plane of v), whose row this one takes.
+  struct TapColumns {
+    enum class Kind { Other, One, Run } kind = Kind::Other;
+    int column = 0, x0 = 0, x1 = 0;
+    int rowOf = 0;
+  };
+  void PrepareTapColumns(std::int64_t xlo, std::int64_t xhi);
+  const std::uint32_t* TapRow(const PixelTapSum::Tap& tap, int x, int y) const;
+  const std::uint32_t* ColumnTexels(const PixelTapSum::Tap& tap, const TapColumns& columns, const std::uint32_t* row,
+                                    int x, int n, std::uint32_t* storage, bool* one) const;
   const std::uint32_t* TapTexels(const PixelTapSum::Tap& tap, double px, double py, int n, const float* invQ,
-                                 std::uint32_t* storage) const;
+                                 std::uint32_t* storage, bool* one) const;
   void ShaderColours(double px, double py, int n, const float* invQ, float (*col)[4][kBlock], const float** diffuse,
                      const float** specular) const;
   template <typename Sample>
@@ -221,6 +235,7 @@ class Draw {
   const DecodedPixelProgram* decoded_ = nullptr;     // the program as span operations, when the draw has one
   const PixelTapSum* tapSum_ = nullptr;              // the decoded program as a sum of taps, when it is one
   std::optional<TapSumKernel> tapKernel_;
+  TapColumns tapColumns_[PixelTapSum::kMaxTaps];  // the triangle's, tap by tap
   OperateBytesFn colourOps_[kStages] = {}, alphaOps_[kStages] = {};
 
   // Within TrianglePair: the first triangle's texel-for-pixel runs are held (in row order), then stored with

@@ -201,6 +201,11 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     st.sampler.linear = rho > 1.0 + 1e-9 ? st.minLinear : st.magLinear;
   }
 
+  // The columns the triangle can cover.
+  const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  const std::int64_t xlo = std::max<std::int64_t>(CeilDiv(minX, kSub), s_.clip.left);
+  const std::int64_t xhi = std::min<std::int64_t>(FloorDiv(maxX, kSub), s_.clip.right - 1);
+  if (tapSum_) PrepareTapColumns(xlo, xhi);
   {
     const StageInfo& st = stages_[0];
     const Sampler& sm = st.sampler;
@@ -217,9 +222,6 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     texelRunX_ = -1;
     if (texelRows_ && planes[0].gy == 0.0) {
       // u alike on every row (At's y term is ±0): one test over the columns the triangle can cover.
-      const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-      const std::int64_t xlo = std::max<std::int64_t>(CeilDiv(minX, kSub), s_.clip.left);
-      const std::int64_t xhi = std::min<std::int64_t>(FloorDiv(maxX, kSub), s_.clip.right - 1);
       int first;
       if (xlo <= xhi && TexelRun(planes[0], sm.width, static_cast<int>(xlo), static_cast<int>(xhi) + 1, s_.clip.top,
                                  &first))
@@ -228,9 +230,6 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     if (texelLinear_ && planes[0].gy == 0.0) {
       // u alike on every row: LinearTexelSpan's block test passes for every block of every row when each column
       // the triangle can cover passes it, its texels following on from the first column's.
-      const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-      const std::int64_t xlo = std::max<std::int64_t>(CeilDiv(minX, kSub), s_.clip.left);
-      const std::int64_t xhi = std::min<std::int64_t>(FloorDiv(maxX, kSub), s_.clip.right - 1);
       const double first = LinearTexelStart(planes[0], sm.width, static_cast<int>(xlo), s_.clip.top);
       bool exact = xlo <= xhi && first == std::floor(first) && first >= 0 &&
                    first + static_cast<double>(xhi - xlo + 1) <= sm.width;

@@ -3,6 +3,7 @@
 #include "platform/d3d8/tap_sum.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/d3d8/raster.h"
@@ -168,20 +169,30 @@ template <class L, int kTaps, bool kClamp, bool kConverted>
     }
     return L::Add(L::Mul(L::Min(L::Max(s, zero), one), scale), half);
   };
-  int i = 0;
+  // Each tap's first texel (or its channels), so that a step's reads take only the step's index: a pointer-width
+  // one, which the addresses take as it is.
+  const float* tapUnits[kMaxTaps];
+  const std::uint32_t* tapTexels[kMaxTaps];
+  for (int k = 0; k < tapCount; ++k) {
+    if constexpr (kConverted)
+      tapUnits[k] = units + 4 * offsets[k];
+    else
+      tapTexels[k] = texels[k];
+  }
+  std::ptrdiff_t i = 0;
   for (; i + L::kPixels <= n; i += L::kPixels) {
     V c[kMaxTaps];
     for (int k = 0; k < tapCount; ++k)
-      c[k] = kConverted ? L::Load(units + 4 * (offsets[k] + i)) : UnitLanes<L>(L::Bytes(texels[k] + i));
+      c[k] = kConverted ? L::Load(tapUnits[k] + 4 * i) : UnitLanes<L>(L::Bytes(tapTexels[k] + i));
     L::StoreBytes(out + i, sum(c));
   }
   if (i < n) {  // the last pixels: one step over their texels, the missing ones read as zeros
     V c[kMaxTaps];
-    for (int k = 0; k < tapCount; ++k) c[k] = UnitLanes<L>(L::BytesPart(texels[k] + i, n - i));
-    L::StoreBytesPart(out + i, sum(c), n - i);
+    for (int k = 0; k < tapCount; ++k) c[k] = UnitLanes<L>(L::BytesPart(texels[k] + i, static_cast<int>(n - i)));
+    L::StoreBytesPart(out + i, sum(c), static_cast<int>(n - i));
     i = n;
   }
-  return i;
+  return static_cast<int>(i);
 }
 
 template <class L, int kTaps, bool kClamp>
@@ -241,6 +252,17 @@ TapSumKernel::TapSumKernel(const PixelTapSum& sum) : taps_(std::clamp(sum.taps, 
       }
     }
   }
+}
+
+std::uint32_t TapSumKernel::RunOne(const std::uint32_t* const* texels) const {
+  if (taps_ == 0) return 0;
+#ifdef ORVANE_TAP_VECTORS
+  std::uint32_t out;
+  SumNarrow(lanes_, taps_, clamps_, texels, nullptr, nullptr, 0, 1, &out);
+  return out;
+#else
+  return SumPixel(lanes_, taps_, texels, 0);
+#endif
 }
 
 void TapSumKernel::Run(const std::uint32_t* const* texels, int n, std::uint32_t* out) const {

@@ -21,6 +21,8 @@ class TapSumKernel {
 
   // The colours (A8R8G8B8) of n pixels, 0 <= n <= kPixelProgramSpan; texels[k] holds tap k's n texels.
   void Run(const std::uint32_t* const* texels, int n, std::uint32_t* out) const;
+  // The colour of one pixel (texels[k][0] tap k's texel): Run's for n = 1, without its look for runs.
+  std::uint32_t RunOne(const std::uint32_t* const* texels) const;
 
   int taps() const { return taps_; }
 

@@ -4,6 +4,7 @@
 // the generic routine's pixels, and splitting a draw into bands of rows must not change a pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -389,7 +390,52 @@ class D3d8Spans : public d3d8_test::D3d8Device {
     shots_.insert(shots_.end(), now.begin(), now.end());
   }
 
+  // The blur's passes (BlurTaps, BlurPieces): its pair of programs, the textures it reads, and its vertices.
+  struct BlurSource {
+    IDirect3DTexture8* texture;
+    UINT width, height;
+  };
+  struct BlurVertex {  // XYZ | TEX1
+    float x, y, z, u, v;
+  };
+  void MakeBlurShaders() {
+    static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
+    blurVs_ = Shader(d3dx_test::kGaussVertexText, sizeof d3dx_test::kGaussVertexText - 1, declaration);
+    blurPs_ = Shader(d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
+  }
+  // A fresh picture with the programs bound, as each drawing of the passes starts.
+  void StartBlurDraw() {
+    shots_.clear();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetVertexShader(blurVs_);
+    device_->SetPixelShader(blurPs_);
+  }
+  // The four taps' stages: one texture, the first tap's filter, the others POINT, one address mode.
+  void BlurStages(IDirect3DTexture8* texture, DWORD firstFilter, DWORD address) {
+    for (DWORD stage = 0; stage < 4; ++stage) {
+      device_->SetTexture(stage, texture);
+      const DWORD filter = stage == 0 ? firstFilter : D3DTEXF_POINT;
+      device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
+      device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
+      device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
+      device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
+    }
+  }
+  void EndBlurDraw() {
+    device_->SetPixelShader(0);
+    device_->SetVertexShader(0);
+    for (DWORD stage = 0; stage < 4; ++stage) device_->SetTexture(stage, nullptr);
+  }
+  template <class Sources>
+  void ReleaseBlur(const Sources& sources) {
+    device_->DeleteVertexShader(blurVs_);
+    device_->DeletePixelShader(blurPs_);
+    for (const BlurSource& source : sources) source.texture->Release();
+  }
+
   std::vector<DWORD> shots_;
+  DWORD blurVs_ = 0, blurPs_ = 0;
   IDirect3DTexture8* picture_ = nullptr;
   IDirect3DTexture8* narrow_ = nullptr;
   IDirect3DTexture8* odd_ = nullptr;
@@ -955,40 +1001,20 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
   constexpr UINT kW = 300, kH = 24;
   Create(kW, kH, D3DFMT_A8R8G8B8);
   // Two power-of-two textures and one of odd size (as the pool makes them for a quarter of the screen).
-  struct Source {
-    IDirect3DTexture8* texture;
-    UINT width, height;
-  };
-  const Source sources[] = {{RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), 512, 32},
-                            {RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22), 512, 32},
-                            {RandomTexture(301, 27, D3DFMT_A8R8G8B8, 23), 301, 27}};
-  static const DWORD declaration[] = {0x20000000u, 0x40020000u, 0x40010001u, 0xFFFFFFFFu};
-  const DWORD vs = Shader(d3dx_test::kGaussVertexText, sizeof d3dx_test::kGaussVertexText - 1, declaration);
-  const DWORD ps = Shader(d3dx_test::kGaussPixelText, sizeof d3dx_test::kGaussPixelText - 1, nullptr);
-  struct Vertex {
-    float x, y, z, u, v;
-  };
+  const BlurSource sources[] = {{RandomTexture(512, 32, D3DFMT_A8R8G8B8, 21), 512, 32},
+                                {RandomTexture(512, 32, D3DFMT_X8R8G8B8, 22), 512, 32},
+                                {RandomTexture(301, 27, D3DFMT_A8R8G8B8, 23), 301, 27}};
+  MakeBlurShaders();
   auto draw = [&] {
-    shots_.clear();
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80406080, 0, 0);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->SetVertexShader(vs);
-    device_->SetPixelShader(ps);
+    StartBlurDraw();
     int k = 0;
-    for (const Source& source : sources)
+    for (const BlurSource& source : sources)
       for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
         for (int direction : {0, 1})
           // Texel for pixel (LINEAR taps on texel centres), drifting off the centres along the row, reduced.
           for (float stretch : {1.0f, 1.0f + 1.0f / 1024, 0.77f}) {
             ++k;
-            for (DWORD stage = 0; stage < 4; ++stage) {
-              device_->SetTexture(stage, source.texture);
-              const DWORD filter = stage == 0 && k / 2 % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-              device_->SetTextureStageState(stage, D3DTSS_MINFILTER, filter);
-              device_->SetTextureStageState(stage, D3DTSS_MAGFILTER, filter);
-              device_->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
-              device_->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
-            }
+            BlurStages(source.texture, k / 2 % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT, address);
             const float tw = static_cast<float>(source.width), th = static_cast<float>(source.height);
             const float fx = stretch * kW / tw, fy = stretch * kH / th;
             const float step = direction == 0 ? 1.0f / tw : 1.0f / th;
@@ -1019,15 +1045,13 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
               const float hx = 1.0f / kW, hy = 1.0f / kH;
               const float left = inner ? 20.0f / kW : 0.0f, right = inner ? 280.0f / kW : 1.0f;
               const float x0 = -1 - hx + 2 * left, x1 = -1 - hx + 2 * right;
-              const Vertex quad[4] = {{x0, hy - 1, 0, fx * left, fy}, {x0, 1 + hy, 0, fx * left, 0},
-                                      {x1, hy - 1, 0, fx * right, fy}, {x1, 1 + hy, 0, fx * right, 0}};
-              EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+              const BlurVertex quad[4] = {{x0, hy - 1, 0, fx * left, fy}, {x0, 1 + hy, 0, fx * left, 0},
+                                          {x1, hy - 1, 0, fx * right, fy}, {x1, 1 + hy, 0, fx * right, 0}};
+              EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(BlurVertex)), D3D_OK);
               Snap();
             }
           }
-    device_->SetPixelShader(0);
-    device_->SetVertexShader(0);
-    for (DWORD stage = 0; stage < 4; ++stage) device_->SetTexture(stage, nullptr);
+    EndBlurDraw();
     return shots_;
   };
   const std::vector<DWORD> generic = ExpectGenericPixels(draw, "blur taps", D3DFMT_A8R8G8B8);
@@ -1035,9 +1059,89 @@ TEST_F(D3d8Spans, BlurTapsMatchTheGenericOne) {
     hooks::SetDrawBands(bands);
     EXPECT_EQ(Differences(draw(), generic, "bands", D3DFMT_A8R8G8B8), 0) << bands << " bands";
   }
-  device_->DeleteVertexShader(vs);
-  device_->DeletePixelShader(ps);
-  for (const Source& source : sources) source.texture->Release();
+  ReleaseBlur(sources);
+}
+
+// The blur's passes as the blur draws them: each pass's quad cut across its axis wherever a tap reaches the clamp
+// range, so that pieces have every tap free, every tap held at the edge texel (one texel for the whole piece), or
+// a mix, down to pieces one pixel wide; the device finds the columns such a piece's taps read once a triangle and
+// each row's texture row once for the taps that share it. Upright quads along rows and columns (rows longer than
+// a block), quads sheared (u with a y gradient: the columns are not kept) with each tap a row apart, quads pushed
+// past the target's left edge; POINT and a LINEAR first tap, CLAMP and WRAP, A8R8G8B8 and X8R8G8B8 textures of
+// power-of-two and odd sizes: the pixels of the generic routine at every vector width, and in any split into bands.
+TEST_F(D3d8Spans, BlurPiecesMatchTheGenericOne) {
+  constexpr UINT kW = 150, kH = 40;
+  Create(kW, kH, D3DFMT_A8R8G8B8);
+  const BlurSource sources[] = {{RandomTexture(256, 64, D3DFMT_A8R8G8B8, 31), 256, 64},
+                                {RandomTexture(151, 41, D3DFMT_X8R8G8B8, 32), 151, 41}};
+  MakeBlurShaders();
+  enum Shape { kUpright, kLinearFirst, kSheared, kPushed };
+  auto draw = [&] {
+    StartBlurDraw();
+    for (const BlurSource& source : sources)
+      for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP})
+        for (int direction : {0, 1})
+          for (Shape shape : {kUpright, kLinearFirst, kSheared, kPushed}) {
+            BlurStages(source.texture, shape == kLinearFirst ? D3DTEXF_LINEAR : D3DTEXF_POINT, address);
+            const float tw = static_cast<float>(source.width), th = static_cast<float>(source.height);
+            const float fx = static_cast<float>(kW) / tw, fy = static_cast<float>(kH) / th;
+            const float step = direction == 0 ? 1.0f / tw : 1.0f / th;
+            const float across = direction == 0 ? 1.0f / th : 1.0f / tw;
+            const float used = direction == 0 ? fx : fy;
+            // The first taps of the passes, in texels: all held before the start or past the end, some held, none.
+            int pass = 0;
+            for (int first : {-200, -60, -9, -2, 0, 5, 37, 146}) {
+              float vc[6][4] = {};
+              vc[5][0] = fx, vc[5][1] = fy;
+              vc[4][direction] = 0.5f * step;
+              vc[5][direction] -= 0.5f * step;
+              float pc[4][4], offsets[4];
+              for (int j = 0; j < 4; ++j) {
+                offsets[j] = vc[j][direction] = static_cast<float>(first + j) * step;
+                if (shape == kSheared) vc[j][1 - direction] = static_cast<float>(j) * across;  // a row apart
+                for (int c = 0; c < 4; ++c) pc[j][c] = 0.06f * (j + 1) + 0.01f * c;
+              }
+              // The cuts where a tap meets a clamp limit, in order, each once.
+              std::vector<float> cuts = {0.0f, 1.0f};
+              for (int j = 0; j < 4; ++j)
+                for (float limit : {vc[4][direction], vc[5][direction]}) {
+                  const float t = (limit - offsets[j]) / used;
+                  if (t > 0.0f && t < 1.0f) cuts.push_back(t);
+                }
+              std::sort(cuts.begin(), cuts.end());
+              cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+              const float hx = 1.0f / kW, hy = 1.0f / kH, push = shape == kPushed ? -2.0f * 9.5f / kW : 0.0f;
+              const float shear = shape == kSheared ? 2.0f * 7.0f / (direction == 0 ? kW : kH) : 0.0f;
+              const float left = -1.0f - hx + push, right = 1.0f - hx + push, top = 1.0f + hy, bottom = hy - 1.0f;
+              std::vector<BlurVertex> strip;
+              for (float t : cuts) {
+                if (direction == 0) {
+                  const float x = left + (right - left) * t;
+                  strip.push_back({x, bottom, 0.0f, fx * t, fy});
+                  strip.push_back({x + shear, top, 0.0f, fx * t, 0.0f});
+                } else {
+                  const float y = top + (bottom - top) * t;
+                  strip.push_back({left, y, 0.0f, 0.0f, fy * t});
+                  strip.push_back({right, y + shear, 0.0f, fx, fy * t});
+                }
+              }
+              device_->SetVertexShaderConstant(0, vc, 6);
+              device_->SetPixelShaderConstant(0, pc, 4);
+              if (pass++ == 0)
+                Blend(D3DBLEND_ONE, D3DBLEND_ZERO);
+              else
+                Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+              EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, static_cast<UINT>(strip.size() - 2), strip.data(),
+                                                 sizeof(BlurVertex)),
+                        D3D_OK);
+            }
+            Snap();
+          }
+    EndBlurDraw();
+    return shots_;
+  };
+  ExpectGenericPixelsInBands(draw, "blur pieces", D3DFMT_A8R8G8B8, {5, 0});
+  ReleaseBlur(sources);
 }
 
 // Stretch lists (many rectangles of one state in one triangle list, as the column waves and blinds draw them),

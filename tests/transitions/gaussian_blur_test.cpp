@@ -70,6 +70,30 @@ TEST_F(GaussianBlurTest, PassesThatAddNothingAreLeftOutWithTheSamePixels) {
       }
 }
 
+// A blur as wide as a blurred standing picture's (taps reaching past both ends of a picture wider than a span
+// block: most pieces of most passes held at an edge texel or one pixel wide) and a narrow one, along rows and
+// along columns: the generic routine's pixels, in one band, in several, and kept for the row workers.
+TEST_F(GaussianBlurTest, WideBlursGiveTheGenericRoutinesPixels) {
+  constexpr int kW = 200, kH = 40;
+  const std::vector<std::uint32_t> noise = Noise(kW * kH, 9);
+  auto source = FilledTexture(kW, kH, [&](int x, int y) { return noise[static_cast<std::size_t>(y) * kW + x]; });
+  auto blurred = [&](BlurFn blur, double sigma) {
+    auto destination = RenderTexture(kW, kH, 0xFF123456u);
+    EXPECT_TRUE(blur(device, destination.get(), source.get(), sigma));
+    return ReadTexture(destination.get());
+  };
+  for (double sigma : {3.0, 255 / 256.0 * 48.0})
+    for (BlurFn blur : kBlurs) {
+      d3dtest::SetForceGenericPath(true);
+      const std::vector<std::uint32_t> generic = blurred(blur, sigma);
+      d3dtest::SetForceGenericPath(false);
+      for (int bands : {1, 3, 0}) {
+        d3dtest::SetDrawBands(bands);
+        EXPECT_EQ(blurred(blur, sigma), generic) << "sigma " << sigma << ", " << bands << " bands";
+      }
+    }
+}
+
 TEST_F(GaussianBlurTest, NoSpreadIsAnExactCopyAndTheSignDoesNotMatter) {
   auto picture = NoisePicture(2);
   const std::vector<std::uint32_t> original = ReadTexture(picture.get());
