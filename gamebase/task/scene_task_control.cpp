@@ -51,11 +51,11 @@ void CSceneTaskControl::CallScene(int sceneId, std::function<void()> onRefused) 
 void CSceneTaskControl::CallFastScene(int sceneId, std::function<void()> onRefused) {
   m_Commands.push_back({SceneTaskCommand::kCallFast, {sceneId}, 0, 0, std::move(onRefused)});
 }
-void CSceneTaskControl::ReturnScene() { m_Commands.push_back({SceneTaskCommand::kReturn, {}, 0, 0}); }
+void CSceneTaskControl::ReturnScene() { m_Commands.push_back({SceneTaskCommand::kReturn, {}, 0, 0, {}}); }
 
 bool CSceneTaskControl::SetTransition(int kind, int frames) {
   m_CommandPending = true;
-  m_Commands.push_back({SceneTaskCommand::kTransition, {}, kind, frames});
+  m_Commands.push_back({SceneTaskCommand::kTransition, {}, kind, frames, {}});
   return true;
 }
 

@@ -419,7 +419,7 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
     const std::string line = "CGameSelectionScene_Action: obj\\m000_003.bmp";
     const std::size_t first = log.find(line);
     EXPECT_EQ(first != std::string::npos, c.missingSheet);
-    if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos);
+    if (first != std::string::npos) { EXPECT_EQ(log.find(line, first + 1), std::string::npos); }
   }
 }
 

@@ -731,10 +731,11 @@ TEST_F(ConfigSound, PreviewLevelsFollowTheSettings) {
     SoundPage().ApplySampleVolumes();
     EXPECT_EQ(SoundPage().GetSample(1).GetVolumeLevel(), c.level);
     Heard(2);  // the period mixed ahead at the old level
-    if (c.level >= 300)
+    if (c.level >= 300) {
       EXPECT_NEAR(ErrorDb(2, c.level), 0.0, 0.5);
-    else if (c.level == 0)
+    } else if (c.level == 0) {
       EXPECT_LT(Heard(2), kSilent);
+    }
   }
   // The toggle up again stops the preview with the cancel sound.
   widgets.sounds.clear();

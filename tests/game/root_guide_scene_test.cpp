@@ -253,7 +253,7 @@ TEST_F(GuideScreen, DigitRulesSecondSetAndTheCompleteMark) {
     const auto screen = Drawn([&] { scene->Draw(); });
     EXPECT_EQ(Digits(screen, percent, {291, 317, 343}, 39), c.shown);
     EXPECT_EQ(Digits(screen, percent, {453, 479, 505}, 39), c.shown);
-    char counted[4];
+    char counted[8];
     std::snprintf(counted, sizeof counted, "%03d", c.value % 1000);
     EXPECT_EQ(Digits(screen, total, {354, 365, 376}, 86), counted);
     EXPECT_EQ(Digits(screen, seen, {455, 468, 481}, 83), counted);
@@ -340,8 +340,8 @@ TEST_F(GuideScreen, HoverPanelReversesFromWhereItStands) {
     EXPECT_EQ(scene->GetShownTarget(), step.shown);
     EXPECT_EQ(scene->GetQueuedTarget(), step.queued);
     EXPECT_EQ(scene->GetPhase(), step.phase);
-    if (step.slide >= 0) EXPECT_EQ(scene->GetSlide(), step.slide);
-    if (step.slide == -2) EXPECT_EQ(scene->GetSlide(), before);
+    if (step.slide >= 0) { EXPECT_EQ(scene->GetSlide(), step.slide); }
+    if (step.slide == -2) { EXPECT_EQ(scene->GetSlide(), before); }
   }
   EXPECT_EQ(scene->GetLoadedPictureCount(), 1);
   // Part of the way the panel parts stand to the right and the title to the left.

@@ -707,7 +707,7 @@ TEST_F(StoryScene, HistoryAndTheCancelOfASkipAheadRun) {
       entry.m_IntB[IB_INNER_SCENE_KIND] = GAME_MAIN_SELECTION;
       char name[32];
       std::snprintf(name, sizeof name, "play_view2%02d.sav", n);
-      if (n != 7) ASSERT_TRUE(entry.Save(SystemPath(save / name), false));
+      if (n != 7) { ASSERT_TRUE(entry.Save(SystemPath(save / name), false)); }
     }
   }
   EXPECT_EXIT(RunObserved([save](CApp& app, bool) {

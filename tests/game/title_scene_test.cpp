@@ -163,8 +163,8 @@ TEST_F(TitleScreen, EachButtonQueuesItsSceneCommand) {
     }
     if (c.pack >= 0) Click(scene->GetPackButton(c.pack));
     EXPECT_EQ(host.Commands(), c.commands);
-    if (c.global != 0) EXPECT_EQ(menu.GetGlobal(c.global), c.globalValue);
-    if (c.callState >= 0) EXPECT_EQ(host.settings[Setting::kMenuCallState], c.callState);
+    if (c.global != 0) { EXPECT_EQ(menu.GetGlobal(c.global), c.globalValue); }
+    if (c.callState >= 0) { EXPECT_EQ(host.settings[Setting::kMenuCallState], c.callState); }
     // The new-game items lock the input for 10 ms.
     EXPECT_EQ(menu.inputLocks.size(), c.sub == 0 || c.sub == 1 ? 1u : 0u);
   }
@@ -250,8 +250,8 @@ TEST_F(TitleScreen, PackButtonsMoveTheExtraItemsUp) {
     MakeAtMenu();
     EXPECT_EQ(scene->HasPack(0), row.sys4Y >= 0);
     EXPECT_EQ(scene->HasPack(1), row.sys2Y >= 0);
-    if (row.sys4Y >= 0) EXPECT_EQ(scene->GetPackButton(0).GetPos().y, row.sys4Y);
-    if (row.sys2Y >= 0) EXPECT_EQ(scene->GetPackButton(1).GetPos().y, row.sys2Y);
+    if (row.sys4Y >= 0) { EXPECT_EQ(scene->GetPackButton(0).GetPos().y, row.sys4Y); }
+    if (row.sys2Y >= 0) { EXPECT_EQ(scene->GetPackButton(1).GetPos().y, row.sys2Y); }
     EXPECT_EQ(scene->GetSubButton(0).GetPos().y, 476);
     EXPECT_EQ(scene->GetSubButton(2).GetPos().y, 555 - row.extraShift);
     EXPECT_EQ(scene->GetSubButton(4).GetPos().y, 635 - row.extraShift);

@@ -384,7 +384,7 @@ TEST_P(TrialScreenSizes, ThumbnailsNumbersAndButtonsAtTheirScaledPlaces) {
   };
   for (int i = 0; i < Scene::kItemCount; ++i) {
     // (At other sizes the items fall on different fractions of a pixel.)
-    if (width == 1280) EXPECT_EQ(digit(i, 0), digit(0, 0)) << i;
+    if (width == 1280) { EXPECT_EQ(digit(i, 0), digit(0, 0)) << i; }
     for (int j = 0; j < i; ++j) EXPECT_NE(digit(i, 1), digit(j, 1)) << i << " " << j;
     if (width == 1280) {
       // The second digit covers the first one's last column.

@@ -386,7 +386,7 @@ TEST_F(WindowChange, TheTalkChoiceAndMapKeepTheStoryAcrossAChange) {
       steps.push_back(ClickTo("second"));
     }
     EXPECT_EXIT(RunChange(std::move(steps)), ::testing::ExitedWithCode(0), "");
-    if (kind == GAME_MAIN_SELECTION) EXPECT_EQ(LogCount("RestoreTalkState()"), 1);
+    if (kind == GAME_MAIN_SELECTION) { EXPECT_EQ(LogCount("RestoreTalkState()"), 1); }
   }
 }
 

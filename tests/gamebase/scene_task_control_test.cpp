@@ -217,7 +217,7 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
       {"a queued call with several ids from scene 5 starts the first and stacks the rest above 5",
        [](SceneRig& r, std::ostream& out) {
          r.StartAt(5);
-         r.control.m_Commands.push_back({SceneTaskCommand::kCall, {7, 8, 9}, 0, 0});
+         r.control.m_Commands.push_back({SceneTaskCommand::kCall, {7, 8, 9}, 0, 0, {}});
          r.control.SetTransition(0, 0);
          out << r.Settle() << " / " << r.Stack();
        },
@@ -225,7 +225,7 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
       {"a queued fast call with the same ids keeps 5 and starts the last",
        [](SceneRig& r, std::ostream& out) {
          r.StartAt(5);
-         r.control.m_Commands.push_back({SceneTaskCommand::kCallFast, {7, 8, 9}, 0, 0});
+         r.control.m_Commands.push_back({SceneTaskCommand::kCallFast, {7, 8, 9}, 0, 0, {}});
          r.control.SetTransition(0, 0);
          out << r.Settle() << " / " << r.Stack();
        },
@@ -233,7 +233,7 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
       {"a return down a stacked call remakes each scene in turn",
        [](SceneRig& r, std::ostream& out) {
          r.StartAt(5);
-         r.control.m_Commands.push_back({SceneTaskCommand::kCall, {7, 8, 9}, 0, 0});
+         r.control.m_Commands.push_back({SceneTaskCommand::kCall, {7, 8, 9}, 0, 0, {}});
          r.control.SetTransition(0, 0);
          r.Settle();
          r.trace.Take();
@@ -256,7 +256,7 @@ TEST(SceneTaskControlTest, EdgeCasesWithRecordingScenes) {
       {"a jump with no id, a call with no id and the unassigned codes change nothing",
        [](SceneRig& r, std::ostream& out) {
          r.StartAt(1);
-         for (int op : {0, 1, 2, 4, 6}) r.control.m_Commands.push_back({op, {}, 0, 0});
+         for (int op : {0, 1, 2, 4, 6}) r.control.m_Commands.push_back({op, {}, 0, 0, {}});
          out << r.Frame() << " / " << r.Stack();
        },
        "update1 | draw1 / @1"},

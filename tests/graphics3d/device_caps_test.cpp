@@ -169,7 +169,9 @@ TEST_F(DeviceCapsTest, TheReportIsWrittenToTheUserDataFolder) {
   ASSERT_NE(os, lines.end()) << osLine;
   std::ifstream release("/etc/os-release");
   for (std::string line; std::getline(release, line);) {
-    if (line.rfind("PRETTY_NAME=\"", 0) == 0) EXPECT_NE(os->find(line.substr(13, line.size() - 14)), std::string::npos) << *os;
+    if (line.rfind("PRETTY_NAME=\"", 0) == 0) {
+      EXPECT_NE(os->find(line.substr(13, line.size() - 14)), std::string::npos) << *os;
+    }
   }
   EXPECT_EQ(G3D::CD3DDeviceReference::GetDeviceCaps()->totalTextureMemory, 32u);
 }

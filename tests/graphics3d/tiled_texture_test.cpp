@@ -340,7 +340,7 @@ TEST_F(TiledTextureTest, AQuadBatchDrawsLikeItsQuadsOneByOne) {
     EXPECT_LT(std::count(batched.begin(), batched.end(), 0xFF000000u), static_cast<long>(batched.size() / 2));
     // Order keeps the plain group to far fewer draws than quads; the added one goes in strips of rows.
     EXPECT_LT(draws, quads.size() / 3);
-    if (add) EXPECT_GT(draws, 3u + static_cast<std::size_t>(wide.GetTileCount().cx));
+    if (add) { EXPECT_GT(draws, 3u + static_cast<std::size_t>(wide.GetTileCount().cx)); }
   }
   device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
 }

@@ -98,7 +98,7 @@ class TalkSceneTest : public orvane_test::gamebase::DeviceBench {
     drawFrame = std::make_unique<G3D::CDirect3DDrawFrame>();
     device = drawFrame->GetDevice();
     ASSERT_NE(device, nullptr);
-    if (!device->IsReady()) ASSERT_TRUE(device->CreateDevice());
+    if (!device->IsReady()) { ASSERT_TRUE(device->CreateDevice()); }
     keys.Bind(0, &mouse, 1);
     keys.Bind(1, &keyboard, kCancelCode);
     audio = std::make_unique<orvane_test::scriptframe::TestAudio>(window.GetHwnd());

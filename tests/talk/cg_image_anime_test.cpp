@@ -255,7 +255,7 @@ TEST_F(CgImageAnime, TheDirectFadeDrawsTheRenderTexturesPixels) {
           background.Draw(0.0f, 0.0f, 0xFFFFFFFFu);
           anime->Draw();
         });
-        if (direct) EXPECT_EQ(pool->GetEntryCount() == 0, c.direct) << "update " << update;
+        if (direct) { EXPECT_EQ(pool->GetEntryCount() == 0, c.direct) << "update " << update; }
       }
       EXPECT_TRUE(screens[0] == screens[1]) << "update " << update;
     }

@@ -132,7 +132,7 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
     if (c.loads) {
       const std::vector<std::string> lines = log.Lines();
       ASSERT_EQ(lines.size(), c.logged != nullptr ? 1u : 0u) << c.why;
-      if (c.logged != nullptr) EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+      if (c.logged != nullptr) { EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0]; }
     } else {
       const std::vector<std::string> lines = log.Lines();
       EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

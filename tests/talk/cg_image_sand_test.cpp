@@ -318,7 +318,7 @@ TEST_F(CgImageSand, FullFieldsDrawInAFewListsAsOneByOne) {
     EXPECT_TRUE(listed == oneByOne);
     EXPECT_GT(std::count_if(listed.begin(), listed.end(), [](std::uint32_t c) { return (c & 0xFFFFFFu) != 0; }), 5000);
     EXPECT_LT(draws * 10, field->GetParticles().size());
-    if (i == 3) EXPECT_EQ(draws, 1u) << "the burst's drops are of one image";
+    if (i == 3) { EXPECT_EQ(draws, 1u) << "the burst's drops are of one image"; }
   }
 }
 

@@ -318,7 +318,7 @@ TEST(StoryTable, DaysTenToTwelveWorkedRows) {
     static const char* const kFirst[] = {"drex_r01", "luvo_r01", "fenk_r01", "vyx_r01", "qov_r01"};
     EXPECT_EQ(host->GetStep(), c.next) << c.step;
     EXPECT_EQ(Launches(host->events), route ? WalkFiles({kFirst[(c.next - 27000) / 1000]}) : c.files) << c.step;
-    if (route) EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 2 + (c.next - 27000) / 1000) << c.step;
+    if (route) { EXPECT_EQ(host->data.m_IntA[IA_DAY2_PASSED], 2 + (c.next - 27000) / 1000) << c.step; }
     if (c.next == 11412) {
       EXPECT_EQ(host->pendingInner, GAME_MAIN_SELECTION);
       EXPECT_EQ(host->data.m_IntB[IB_CHOICE_OPTION1], 25);
