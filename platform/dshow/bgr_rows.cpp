@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::dshow {
 namespace {
@@ -258,9 +259,27 @@ YuvMatrix MatrixFor(bool declared709, bool declared601, int width) {
 
 namespace {
 
+// Whether the samples of the picture rows [row, row + rows) and their chroma row are the same in both pictures.
+bool SameRows(const std::uint8_t* const planes[3], const int linesizes[3], const std::uint8_t* const before[3],
+              const int beforeLinesizes[3], int row, int rows, int width, const YuvLayout& layout) {
+  for (int r = row; r < row + rows; ++r)
+    if (std::memcmp(planes[0] + static_cast<std::ptrdiff_t>(r) * linesizes[0],
+                    before[0] + static_cast<std::ptrdiff_t>(r) * beforeLinesizes[0], static_cast<std::size_t>(width)))
+      return false;
+  const std::ptrdiff_t chromaRow = row >> layout.chromaShiftY;
+  const auto chromaWidth = static_cast<std::size_t>((width + layout.chromaShiftX) >> layout.chromaShiftX);
+  for (int i = 1; i < 3; ++i)
+    if (std::memcmp(planes[i] + chromaRow * linesizes[i], before[i] + chromaRow * beforeLinesizes[i], chromaWidth))
+      return false;
+  return true;
+}
+
+// Converts the picture's rows; with before (a picture of the same size and layout whose rows the output already
+// holds), only the rows whose samples differ from it.
 template <int Bytes>
 bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-               const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
+               const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep,
+               const std::uint8_t* const* before = nullptr, const int* beforeLinesizes = nullptr) {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl");
@@ -271,6 +290,7 @@ bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int 
   const int step = 1 << layout.chromaShiftY;  // picture rows that share a chroma row
   for (int row = 0; row < height; row += step) {
     const int rows = std::min(step, height - row);
+    if (before != nullptr && SameRows(planes, linesizes, before, beforeLinesizes, row, rows, width, layout)) continue;
     const std::uint8_t* luma[2] = {planes[0] + static_cast<std::ptrdiff_t>(row) * linesizes[0],
                                    planes[0] + static_cast<std::ptrdiff_t>(row + rows - 1) * linesizes[0]};
     std::uint8_t* out[2] = {firstRow + row * rowStep, firstRow + (row + rows - 1) * rowStep};
@@ -297,6 +317,12 @@ bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], i
 bool YuvToBgraRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                    const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
   return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep);
+}
+
+bool YuvToBgraChangedRows(const std::uint8_t* const planes[3], const int linesizes[3],
+                          const std::uint8_t* const before[3], const int beforeLinesizes[3], int width, int height,
+                          const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
+  return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep, before, beforeLinesizes);
 }
 
 }  // namespace platform::dshow

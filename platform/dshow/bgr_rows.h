@@ -32,5 +32,12 @@ bool YuvToBgrRows(const std::uint8_t* const planes[3], const int linesizes[3], i
 // The same into rows of width x 4 bytes blue, green, red and alpha 0xFF (X8R8G8B8 pixels in memory order).
 bool YuvToBgraRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                    const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep);
+// YuvToBgraRows into rows that already hold what YuvToBgraRows made of the picture `before` (planes and
+// linesizes as above; the same size and layout): only the rows whose samples differ from before's are written,
+// which leaves the rows as YuvToBgraRows would make them. A movie's still scenes repeat their pictures, whose
+// conversion writes megabytes a frame. False, with nothing written, as YuvToBgraRows.
+bool YuvToBgraChangedRows(const std::uint8_t* const planes[3], const int linesizes[3],
+                          const std::uint8_t* const before[3], const int beforeLinesizes[3], int width, int height,
+                          const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep);
 
 }  // namespace platform::dshow

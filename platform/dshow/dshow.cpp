@@ -1166,21 +1166,45 @@ bool LayoutOf(const AVFrame* f, YuvLayout* layout) {
 
 // Converts decoded pictures, with the colour matrix and range the stream declares (or the usual guess for its
 // size), in one pass: into the renderer's own memory as top-down X8R8G8B8 rows when it takes them (direct), else
-// into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes of the converter's own.
+// into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes of the converter's own. A picture converted into
+// renderer memory that still holds an earlier picture of the converter's writes only the rows that differ from
+// that one: a still scene's pictures repeat, and each whole conversion writes megabytes.
 class FrameConverter {
  public:
-  ~FrameConverter() { sws_freeContext(scaler_); }
+  FrameConverter() {
+    for (Written& w : written_) w.picture = av_frame_alloc();
+  }
+  ~FrameConverter() {
+    sws_freeContext(scaler_);
+    for (Written& w : written_) av_frame_free(&w.picture);
+  }
+  FrameConverter(const FrameConverter&) = delete;
+  FrameConverter& operator=(const FrameConverter&) = delete;
   bool Convert(const AVFrame* f, CBaseVideoRenderer* renderer, bool direct) {
     if (f->width <= 0 || f->height <= 0) return false;
     if (direct) {
       long pitch = 0;
-      BYTE* bits = renderer != nullptr ? renderer->LockSampleBuffer(&pitch) : nullptr;
+      bool unchanged = false;
+      BYTE* bits = renderer != nullptr ? renderer->LockSampleBuffer(&pitch, &unchanged) : nullptr;
       if (bits == nullptr || pitch < 4L * f->width) {
         if (bits != nullptr) renderer->UnlockSampleBuffer();
         return false;
       }
-      const bool converted = Write(f, bits, pitch, true);
+      // The record of this memory, else the one written less recently.
+      const int slot = written_[0].bits == bits ? 0 : written_[1].bits == bits ? 1 : 1 - lastWritten_;
+      Written& there = written_[slot];
+      const AVFrame* before =
+          unchanged && there.bits == bits && there.pitch == pitch && Alike(there.picture, f) ? there.picture : nullptr;
+      bool vector = false;
+      const bool converted = Write(f, bits, pitch, true, before, &vector);
       renderer->UnlockSampleBuffer();
+      av_frame_unref(there.picture);
+      there.bits = nullptr;
+      if (converted && vector && av_frame_ref(there.picture, f) >= 0) {
+        there.bits = bits;
+        there.pitch = pitch;
+        lastWritten_ = slot;
+      }
       bits_ = bits;
       bytes_ = pitch * f->height;
       return converted;
@@ -1191,19 +1215,44 @@ class FrameConverter {
     bits_ = rows_.data();
     bytes_ = static_cast<long>(rows_.size());
     // Bottom-up rows: the picture's first row is the buffer's last.
-    return Write(f, rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), -stride, false);
+    bool vector = false;
+    return Write(f, rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), -stride, false, nullptr,
+                 &vector);
   }
   BYTE* Rows() { return bits_; }
   long Bytes() const { return bytes_; }
 
  private:
-  // Picture row r at first + r x step, four bytes a pixel (alpha 0xFF) or three.
-  bool Write(const AVFrame* f, std::uint8_t* first, std::ptrdiff_t step, bool fourBytes) {
+  // A picture converted somewhere, and where (bits null: nothing known).
+  struct Written {
+    BYTE* bits = nullptr;
+    long pitch = 0;
+    AVFrame* picture = nullptr;  // a reference to it
+  };
+
+  // Whether two pictures have the same size and a planar layout the vector conversion takes alike.
+  static bool Alike(const AVFrame* a, const AVFrame* b) {
+    YuvLayout la, lb;
+    return a->width == b->width && a->height == b->height && LayoutOf(a, &la) && LayoutOf(b, &lb) &&
+           la.chromaShiftX == lb.chromaShiftX && la.chromaShiftY == lb.chromaShiftY && la.matrix == lb.matrix &&
+           la.fullRange == lb.fullRange;
+  }
+
+  // Picture row r at first + r x step, four bytes a pixel (alpha 0xFF) or three. before (four bytes only): a
+  // picture Alike f whose conversion the rows hold, so that only the rows that differ are written. *vector
+  // tells whether the vector conversion wrote them (else the scaler did, which before must not be given to).
+  bool Write(const AVFrame* f, std::uint8_t* first, std::ptrdiff_t step, bool fourBytes, const AVFrame* before,
+             bool* vector) {
     YuvLayout layout;
     const bool planar = LayoutOf(f, &layout);
+    if (planar && before != nullptr &&
+        YuvToBgraChangedRows(f->data, f->linesize, before->data, before->linesize, f->width, f->height, layout,
+                             first, step))
+      return *vector = true;
     if (planar && (fourBytes ? YuvToBgraRows : YuvToBgrRows)(f->data, f->linesize, f->width, f->height, layout,
                                                             first, step))
-      return true;
+      return *vector = true;
+    *vector = false;
     scaler_ = sws_getCachedContext(scaler_, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, fourBytes ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
                                    nullptr, nullptr);
@@ -1219,6 +1268,8 @@ class FrameConverter {
     return true;
   }
 
+  Written written_[2];
+  int lastWritten_ = 0;
   SwsContext* scaler_ = nullptr;
   std::vector<BYTE> rows_;
   BYTE* bits_ = nullptr;

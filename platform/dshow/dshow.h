@@ -221,9 +221,12 @@ class CBaseVideoRenderer : public IBaseFilter {
   // A renderer that takes the graph's pictures straight into memory of its own: LockSampleBuffer gives where
   // the next picture's rows go (in the media type's format, top-down, *pitch bytes apart, the picture's height)
   // and UnlockSampleBuffer ends that write; the sample that hands the picture over then points at that memory.
+  // *unchanged tells whether that memory still holds, byte for byte, what the graph wrote into it when it last
+  // had it (the graph then writes only the rows of the new picture that differ from the one it wrote there).
   // Null (the default): the graph converts into a buffer of its own and the renderer copies from the sample.
-  virtual BYTE* LockSampleBuffer(long* pitch) {
+  virtual BYTE* LockSampleBuffer(long* pitch, bool* unchanged) {
     (void)pitch;
+    (void)unchanged;
     return nullptr;
   }
   virtual void UnlockSampleBuffer() {}

@@ -138,6 +138,7 @@ void CTextureRenderer::CFrameTexture::BackupResource() {
 
 void CTextureRenderer::CFrameTexture::RestoreResource() {
   CopyGuard copying(m_pCopyLock);
+  m_HoldsGraphPicture = false;
   CD3DTexture::RestoreResource();
   SIZE size{};
   GetTextureSize(&size);
@@ -155,6 +156,7 @@ void CTextureRenderer::CFrameTexture::RestoreResource() {
 
 void CTextureRenderer::CFrameTexture::ReleaseResource() {
   CopyGuard copying(m_pCopyLock);
+  m_HoldsGraphPicture = false;
   std::vector<std::uint8_t>().swap(m_Saved);
   m_SavedPitch = 0;
   CD3DTexture::ReleaseResource();
@@ -210,6 +212,7 @@ bool CTextureRenderer::_TakeShelved(int w, int h) {
       own[i] = std::move(m_Texture[i]);
       m_Texture[i] = std::move(shelf.textures[i]);
       m_Texture[i]->SetCopyLock(&m_CopyLock);
+      m_Texture[i]->SetHoldsGraphPicture(false);  // another graph's pictures
     }
     shelf.window = nullptr;
   }
@@ -274,6 +277,11 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
     // Remembered as made: a texture away for a device reset tells no format until it is back as it was.
     fourByteTextures = made && m_Texture[0]->GetFormat() == 22 && m_Texture[1]->GetFormat() == 22;
   }
+  {
+    // The graph writes its first pictures of this type whole.
+    Thread::CCriticalLock copying(&m_CopyLock);
+    for (auto& texture : m_Texture) texture->SetHoldsGraphPicture(false);
+  }
   // Pictures written into the textures need their own format there (a device may give another).
   if (fourBytes && !(texturesCreated && fourByteTextures)) return E_FAIL;
   direct = fourBytes;
@@ -288,13 +296,13 @@ HRESULT CTextureRenderer::SetMediaType(const CMediaType* type) {
   return S_OK;
 }
 
-BYTE* CTextureRenderer::LockSampleBuffer(long* pitch) {
+BYTE* CTextureRenderer::LockSampleBuffer(long* pitch, bool* unchanged) {
   AttachGraphThread(m_OwnerThread);
   Thread::CCriticalLock lock(&m_Lock);
-  if (!direct || !texturesCreated || pitch == nullptr) return nullptr;
+  if (!direct || !texturesCreated || pitch == nullptr || unchanged == nullptr) return nullptr;
   const int target = 1 - frameIndex;
   m_CopyLock.Enter();
-  CD3DTexture& texture = *m_Texture[target];
+  CFrameTexture& texture = *m_Texture[target];
   SIZE size{};
   texture.GetTextureSize(&size);
   if (size.cx < width || size.cy < height || !texture.Lock()) {
@@ -308,6 +316,7 @@ BYTE* CTextureRenderer::LockSampleBuffer(long* pitch) {
   }
   writing = target;
   *pitch = texture.GetPitch();
+  *unchanged = texture.HoldsGraphPicture();
   return texture.GetBits();
 }
 
@@ -316,8 +325,9 @@ void CTextureRenderer::UnlockSampleBuffer() {
   // written and m_Texture change only on this thread, the graph's.
   const int target = writing;
   if (target < 0) return;
-  CD3DTexture& texture = *m_Texture[target];
+  CFrameTexture& texture = *m_Texture[target];
   BYTE* bits = texture.GetBits();
+  texture.SetHoldsGraphPicture(true);
   texture.Unlock();
   writing = -1;
   m_CopyLock.Leave();
@@ -365,8 +375,9 @@ bool CTextureRenderer::CopyFrame(IMediaSample* sample, int target, int w, int h,
   const long length = sample->GetActualDataLength();
   if (rowBytes <= 0 || length < rowBytes) return false;
   h = std::min<long>(h, length / rowBytes);
-  CD3DTexture& texture = *m_Texture[target];
+  CFrameTexture& texture = *m_Texture[target];
   if (!texture.Lock()) return false;
+  texture.SetHoldsGraphPicture(false);
   SIZE size{};
   texture.GetTextureSize(&size);
   // Never write past the texture.

@@ -58,7 +58,7 @@ class CTextureRenderer : public CBaseVideoRenderer {
   HRESULT DoRenderSample(IMediaSample* sample) override;
   // With X8R8G8B8 pictures (RGB32) the graph converts straight into the texture not shown (locked here until
   // UnlockSampleBuffer, m_CopyLock held); the sample that hands the picture over then only switches textures.
-  BYTE* LockSampleBuffer(long* pitch) override;
+  BYTE* LockSampleBuffer(long* pitch, bool* unchanged) override;
   void UnlockSampleBuffer() override;
 
   void GetVideoSize(int* width, int* height);
@@ -84,9 +84,14 @@ class CTextureRenderer : public CBaseVideoRenderer {
     void BackupResource() override;
     void RestoreResource() override;
     void ReleaseResource() override;
+    // Whether the storage holds what the graph last wrote into it (nothing else wrote or remade it since). Under
+    // the copy lock.
+    bool HoldsGraphPicture() const { return m_HoldsGraphPicture; }
+    void SetHoldsGraphPicture(bool holds) { m_HoldsGraphPicture = holds; }
 
    private:
     Thread::CCriticalSection* m_pCopyLock;
+    bool m_HoldsGraphPicture = false;
     std::vector<std::uint8_t> m_Saved;  // the whole storage, m_SavedPitch bytes a row
     int m_SavedPitch = 0;
   };

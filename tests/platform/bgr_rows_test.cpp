@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -140,6 +141,119 @@ TEST(BgrRowsTest, WideFourByteRowsAtEveryAlignmentHoldTheSameColours) {
       }
     }
   }
+}
+
+// Rows that hold the conversion of one picture, converted again from the next with only its changed rows
+// written: byte for byte what a whole conversion of the next picture makes, in every layout, size (odd widths,
+// the wide rows streamed past the caches) and row order, whatever changed (nothing, one luma sample at a row's
+// end or in the second row of a pair, one chroma sample, a few rows, everything); rows whose samples are the same
+// are not written at all. The two pictures have lines of different lengths.
+TEST(BgrRowsTest, ChangedRowsLeaveTheRowsAsAWholeConversionMakesThem) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{1, 1}, {2, 3}, {17, 5}, {33, 9}, {47, 7}, {300, 6}, {301, 5}};
+  const YuvLayout layouts[] = {{1, 1, YuvMatrix::kBt601, false}, {1, 0, YuvMatrix::kBt709, true},
+                               {0, 0, YuvMatrix::kBt709, false}};
+  enum class Change { kNothing, kLastLumaOfLastRow, kSecondRowOfPair, kOneChroma, kSomeRows, kEverything };
+  std::mt19937 random(13);
+  // A picture's three planes with lines `pad` bytes longer than the samples.
+  struct Picture {
+    std::vector<std::uint8_t> plane[3];
+    int linesizes[3];
+    const std::uint8_t* planes[3];
+  };
+  for (const YuvLayout& layout : layouts)
+    for (const Size size : sizes)
+      for (const Change change : {Change::kNothing, Change::kLastLumaOfLastRow, Change::kSecondRowOfPair,
+                                  Change::kOneChroma, Change::kSomeRows, Change::kEverything})
+        for (const bool bottomUp : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << " chroma shift "
+                                            << layout.chromaShiftX << layout.chromaShiftY << " change "
+                                            << static_cast<int>(change) << " bottom-up " << bottomUp);
+          const int chromaWidth = (size.width + layout.chromaShiftX) >> layout.chromaShiftX;
+          const int chromaHeight = (size.height + layout.chromaShiftY) >> layout.chromaShiftY;
+          const int widths[3] = {size.width, chromaWidth, chromaWidth};
+          const int heights[3] = {size.height, chromaHeight, chromaHeight};
+          Picture before, next;
+          for (int i = 0; i < 3; ++i) {
+            before.linesizes[i] = widths[i] + 3;
+            next.linesizes[i] = widths[i] + 64;
+            before.plane[i].resize(static_cast<std::size_t>(before.linesizes[i]) * heights[i]);
+            next.plane[i].resize(static_cast<std::size_t>(next.linesizes[i]) * heights[i]);
+            for (auto& byte : before.plane[i]) byte = static_cast<std::uint8_t>(random());
+            for (int y = 0; y < heights[i]; ++y)
+              for (int x = 0; x < next.linesizes[i]; ++x)
+                next.plane[i][y * next.linesizes[i] + x] =
+                    x < widths[i] ? before.plane[i][y * before.linesizes[i] + x] : static_cast<std::uint8_t>(random());
+            before.planes[i] = before.plane[i].data();
+            next.planes[i] = next.plane[i].data();
+          }
+          const auto sample = [&](int plane, int x, int y) -> std::uint8_t& {
+            return next.plane[plane][static_cast<std::size_t>(y) * next.linesizes[plane] + x];
+          };
+          int changedRows = 0;  // picture rows whose samples or chroma changed (a pair shares its chroma row)
+          switch (change) {
+            case Change::kNothing: break;
+            case Change::kLastLumaOfLastRow:
+              sample(0, size.width - 1, size.height - 1) ^= 0x40;
+              changedRows = 1 + (layout.chromaShiftY == 1 && size.height % 2 == 0);
+              break;
+            case Change::kSecondRowOfPair:
+              if (size.height < 2) continue;
+              sample(0, 0, 1) ^= 0x10;
+              changedRows = 1 + layout.chromaShiftY;
+              break;
+            case Change::kOneChroma:
+              sample(2, chromaWidth - 1, 0) ^= 0x08;
+              changedRows = 1 + (layout.chromaShiftY == 1 && size.height > 1);
+              break;
+            case Change::kSomeRows:
+              for (int y = 0; y < size.height; y += 3) sample(0, size.width / 2, y) ^= 0x01;
+              for (int y = 0; y < size.height; ++y)  // a changed row, or the other row of its pair
+                changedRows += y % 3 == 0 || (layout.chromaShiftY == 1 && (y ^ 1) < size.height && (y ^ 1) % 3 == 0);
+              break;
+            case Change::kEverything:
+              for (int i = 0; i < 3; ++i)
+                for (int y = 0; y < heights[i]; ++y)
+                  for (int x = 0; x < widths[i]; ++x) sample(i, x, y) ^= 0x80;
+              changedRows = size.height;
+              break;
+          }
+          // Rows at a 64-byte boundary and 4 bytes past one (the streamed rows' two starts), with bytes after each.
+          const int pitch = size.width * 4 + 68;
+          const std::ptrdiff_t step = bottomUp ? -pitch : pitch;
+          std::vector<std::uint8_t> storage(static_cast<std::size_t>(pitch) * size.height + 128);
+          std::uint8_t* start = storage.data() + (64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64;
+          std::uint8_t* first = start + (bottomUp ? static_cast<std::ptrdiff_t>(pitch) * (size.height - 1) : 0);
+          std::fill(storage.begin(), storage.end(), 0xAB);
+          if (!platform::dshow::YuvToBgraRows(next.planes, next.linesizes, size.width, size.height, layout, first,
+                                              step))
+            GTEST_SKIP() << "no vector conversion on this processor";
+          const std::vector<std::uint8_t> whole = storage;
+          std::fill(storage.begin(), storage.end(), 0xAB);
+          ASSERT_TRUE(platform::dshow::YuvToBgraRows(before.planes, before.linesizes, size.width, size.height,
+                                                     layout, first, step));
+          ASSERT_TRUE(platform::dshow::YuvToBgraChangedRows(next.planes, next.linesizes, before.planes,
+                                                            before.linesizes, size.width, size.height, layout,
+                                                            first, step));
+          ASSERT_EQ(storage, whole);
+          // Into rows of 0xCD: the changed rows alone are written.
+          std::fill(storage.begin(), storage.end(), 0xCD);
+          ASSERT_TRUE(platform::dshow::YuvToBgraChangedRows(next.planes, next.linesizes, before.planes,
+                                                            before.linesizes, size.width, size.height, layout,
+                                                            first, step));
+          int written = 0;
+          for (int y = 0; y < size.height; ++y) {
+            const std::uint8_t* row = first + y * step;
+            const bool wrote = std::memcmp(row, whole.data() + (row - storage.data()), size.width * 4u) == 0;
+            written += wrote;
+            if (!wrote) {
+              ASSERT_TRUE(std::all_of(row, row + size.width * 4, [](std::uint8_t b) { return b == 0xCD; })) << y;
+            }
+          }
+          EXPECT_EQ(written, changedRows);
+        }
 }
 
 // A stream that declares no matrix: BT.601 below 1280 pixels wide, BT.709 from there.

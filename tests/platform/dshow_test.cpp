@@ -32,18 +32,22 @@ using VaduZiriZOV4er::Tools::MovieSpec;
 
 using orvane_test::WaitFor;
 
-class RecordingRenderer : public CBaseVideoRenderer {
+// A test renderer that takes pictures of one RGB subtype and keeps their size (the height as the media type
+// gives it: negative for top-down rows).
+class SizeRenderer : public CBaseVideoRenderer {
  public:
-  RecordingRenderer() : CBaseVideoRenderer(GUID_NULL, "test", nullptr, &created) {}
+  explicit SizeRenderer(const GUID& subtype)
+      : CBaseVideoRenderer(GUID_NULL, "test", nullptr, &created), subtype_(subtype) {}
   HRESULT created = E_FAIL;
   HRESULT CheckMediaType(const CMediaType* type) override {
-    return *type->FormatType() == FORMAT_VideoInfo && *type->Subtype() == MEDIASUBTYPE_RGB24 ? S_OK : E_FAIL;
+    return *type->FormatType() == FORMAT_VideoInfo && *type->Subtype() == subtype_ ? S_OK : E_FAIL;
   }
   HRESULT SetMediaType(const CMediaType* type) override {
     const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
     std::lock_guard<std::mutex> hold(lock);
     width = info->bmiHeader.biWidth;
     height = info->bmiHeader.biHeight;
+    SizeTold();
     return S_OK;
   }
   HRESULT DoRenderSample(IMediaSample* sample) override {
@@ -52,10 +56,31 @@ class RecordingRenderer : public CBaseVideoRenderer {
     REFERENCE_TIME start = 0;
     sample->GetTime(&start, nullptr);
     std::lock_guard<std::mutex> hold(lock);
-    last.assign(bytes, bytes + sample->GetActualDataLength());
+    Take(bytes, sample->GetActualDataLength());
     lastTime = start / 1e7;
-    ++frames;
     return S_OK;
+  }
+  double LastTime() {
+    std::lock_guard<std::mutex> hold(lock);
+    return lastTime;
+  }
+  // Called under lock once the size is kept, and with each picture.
+  virtual void SizeTold() {}
+  virtual void Take(BYTE* bytes, long length) = 0;
+  std::mutex lock;
+  int width = 0, height = 0;
+  double lastTime = -1;
+
+ private:
+  GUID subtype_;
+};
+
+class RecordingRenderer : public SizeRenderer {
+ public:
+  RecordingRenderer() : SizeRenderer(MEDIASUBTYPE_RGB24) {}
+  void Take(BYTE* bytes, long length) override {
+    last.assign(bytes, bytes + length);
+    ++frames;
   }
   // Blue, green, red of a pixel, x from the left and y from the top of the picture.
   std::uint32_t PixelRgb(int x, int y) {
@@ -68,13 +93,7 @@ class RecordingRenderer : public CBaseVideoRenderer {
     std::lock_guard<std::mutex> hold(lock);
     return frames;
   }
-  double LastTime() {
-    std::lock_guard<std::mutex> hold(lock);
-    return lastTime;
-  }
-  std::mutex lock;
-  int width = 0, height = 0, frames = 0;
-  double lastTime = -1;
+  int frames = 0;
   std::vector<BYTE> last;
 };
 
@@ -137,19 +156,20 @@ class DShowTest : public ::testing::Test {
     EXPECT_EQ(graph->QueryInterface(iid, &out), S_OK);
     return static_cast<T*>(out);
   }
-  // A graph with the recording renderer; the source's pins are connected the way the movie texture does.
-  IBaseFilter* Build(const std::string& name, bool connect = true) {
+  // A graph with the recording renderer (or the one given); the source's pins are connected the way the movie
+  // texture does.
+  IBaseFilter* Build(const std::string& name, bool connect = true, CBaseVideoRenderer* given = nullptr) {
     EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                reinterpret_cast<void**>(&graph)),
               S_OK);
-    renderer = new RecordingRenderer();
-    EXPECT_EQ(graph->AddFilter(renderer, u"TEXTURERENDERER"), S_OK);
-    renderer->Release();
+    if (given == nullptr) given = renderer = new RecordingRenderer();
+    EXPECT_EQ(graph->AddFilter(given, u"TEXTURERENDERER"), S_OK);
+    given->Release();
     IBaseFilter* source = nullptr;
     if (FAILED(graph->AddSourceFilter(Wide(folder.Path(name)).c_str(), u"SOURCE", &source))) return nullptr;
     if (connect) {
       IPin* in = nullptr;
-      EXPECT_EQ(renderer->FindPin(u"In", &in), S_OK);
+      EXPECT_EQ(given->FindPin(u"In", &in), S_OK);
       IPin* video = nullptr;
       EXPECT_EQ(source->FindPin(u"Video", &video), S_OK);
       EXPECT_EQ(graph->Connect(video, in), S_OK);
@@ -422,6 +442,120 @@ TEST_F(DShowTest, EveryFrameOfAClipIsShownToItsLast) {
     control->Release();
     graph->Release();
     graph = nullptr;
+  }
+  platform::testing::SetClock([this] { return clockMs.load(); });
+}
+
+// A renderer that takes four-byte pictures into two buffers of its own, in turn, as the texture renderer does,
+// and keeps a copy of every picture shown. Honest: it tells the graph when a buffer still holds what the graph
+// wrote there; otherwise never (the graph then converts every picture whole).
+class DirectRenderer : public SizeRenderer {
+ public:
+  explicit DirectRenderer(bool honest) : SizeRenderer(MEDIASUBTYPE_RGB32), honest_(honest) {}
+  void SizeTold() override {
+    height = std::abs(height);
+    for (int i = 0; i < 2; ++i) {
+      buffers[i].assign(static_cast<std::size_t>(Pitch()) * height, 0x5A);
+      holds[i] = false;
+    }
+  }
+  BYTE* LockSampleBuffer(long* pitch, bool* unchanged) override {
+    std::lock_guard<std::mutex> hold(lock);
+    writing = 1 - shown;
+    *pitch = Pitch();
+    *unchanged = honest_ && holds[writing];
+    unchangedTold += *unchanged;
+    return buffers[writing].data();
+  }
+  void UnlockSampleBuffer() override {
+    std::lock_guard<std::mutex> hold(lock);
+    holds[writing] = true;
+  }
+  void Take(BYTE* bytes, long) override {
+    shown = bytes == buffers[1].data() ? 1 : 0;
+    std::vector<BYTE> picture;
+    for (int y = 0; y < height; ++y) {
+      const BYTE* row = bytes + static_cast<std::size_t>(y) * Pitch();
+      picture.insert(picture.end(), row, row + width * 4);
+    }
+    pictures.push_back(std::move(picture));
+  }
+  int Pitch() const { return width * 4 + 64; }  // rows with room after them
+  int shown = 0, writing = 0, unchangedTold = 0;
+  std::vector<BYTE> buffers[2];
+  bool holds[2] = {false, false};
+  std::vector<std::vector<BYTE>> pictures;
+
+ private:
+  const bool honest_;
+};
+
+// Pictures converted into memory that still holds the graph's earlier picture there are written only where
+// their rows changed: every picture shown is byte for byte the one a whole conversion gives, for still scenes
+// (the black top rows and the colour below from frame to frame) and textured ones, in each chroma layout.
+TEST_F(DShowTest, PicturesWrittenOnlyWhereTheyChangedAreTheWholePictures) {
+  std::atomic<DirectRenderer*> playing{nullptr};
+  std::atomic<bool> leap{false};
+  std::atomic<double> ahead{0.0};
+  platform::testing::SetClock([&] {  // each frame due once the one before it was shown, as above
+    if (leap) return 100000u;
+    DirectRenderer* r = playing;
+    const double last = r != nullptr ? r->LastTime() : -1.0;
+    return last < 0 ? 1000u : static_cast<std::uint32_t>(1000 + std::lround((last + ahead) * 1000));
+  });
+  const struct {
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"still.wmv", "seconds=2 fps=10 colours=FF0000,00FF00,0000FF black-top=8"},
+      {"textured.wmv", "size=160x96 seconds=1 fps=10 content=textured tone=0"},
+      {"still422.mp4", "size=130x90 seconds=1 fps=10 container=mp4 video=libx264 audio=aac pixels=yuv422p black-top=6"},
+      {"textured444.mp4",
+       "size=130x90 seconds=1 fps=10 container=mp4 video=libx264 audio=aac pixels=yuv444p content=textured"},
+  };  // sizes whose picture buffers no other test's clips share (the pool keeps them for the next movie)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieSpec clip;
+    ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(c.description, &clip), "");
+    ASSERT_EQ(MakeMovie(folder.Native(c.name), clip), "");
+    ahead = 1.5 / clip.framesPerSecond;
+    std::vector<std::vector<BYTE>> shown[2];
+    int unchangedTold = 0;
+    for (const bool honest : {false, true}) {
+      if (graph) graph->Release();
+      graph = nullptr;
+      leap = false;
+      auto* direct = new DirectRenderer(honest);
+      direct->AddRef();  // kept past the graph
+      ASSERT_NE(Build(c.name, true, direct), nullptr);
+      playing = direct;
+      auto* control = Query<IMediaControl>(IID_IMediaControl);
+      auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+      ASSERT_EQ(control->Run(), S_OK);
+      // All but the last frame (whose time the clock reaches only at the movie's end), then the end.
+      const int frames = static_cast<int>(std::lround(clip.seconds * clip.framesPerSecond));
+      EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> hold(direct->lock);
+        return static_cast<int>(direct->pictures.size()) >= frames - 1;
+      }));
+      leap = true;
+      long code = 0, p1 = 0, p2 = 0;
+      EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+      control->Stop();
+      events->Release();
+      control->Release();
+      playing = nullptr;
+      graph->Release();
+      graph = nullptr;
+      shown[honest] = direct->pictures;
+      if (honest) unchangedTold = direct->unchangedTold;
+      direct->Release();
+    }
+    EXPECT_GT(unchangedTold, 0);
+    EXPECT_GE(shown[false].size(), std::lround(clip.seconds * clip.framesPerSecond) - 1.0);
+    ASSERT_EQ(shown[true].size(), shown[false].size());
+    for (std::size_t i = 0; i < shown[false].size(); ++i)
+      EXPECT_TRUE(shown[true][i] == shown[false][i]) << "picture " << i;
   }
   platform::testing::SetClock([this] { return clockMs.load(); });
 }

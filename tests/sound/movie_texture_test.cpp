@@ -407,4 +407,70 @@ TEST_F(MovieTextureTest, RendererCopiesEverySizeAndRowOrderWithinItsTextures) {
   renderer->Release();
 }
 
+// A picture the graph wrote straight into a texture, handed over by its address.
+class WrittenSample : public FakeSample {
+ public:
+  explicit WrittenSample(BYTE* bits) : FakeSample({}), bits_(bits) {}
+  HRESULT GetPointer(BYTE** out) override {
+    *out = bits_;
+    return S_OK;
+  }
+
+ private:
+  BYTE* bits_;
+};
+
+// With four-byte pictures the graph writes into the textures itself, and may write only the rows that changed
+// when the renderer says a texture still holds the picture the graph wrote there last: not a new texture, one
+// back from a device reset, one after the media type was told again, nor one the next renderer takes from the
+// shelf.
+TEST_F(MovieTextureTest, RendererTellsWhetherATextureStillHoldsWhatTheGraphWroteThere) {
+  HRESULT result = E_FAIL;
+  auto* renderer = new MM::CTextureRenderer(&result);
+  ASSERT_EQ(result, S_OK);
+  CMediaType type = VideoType(64, -48);
+  type.subtype = MEDIASUBTYPE_RGB32;
+  VIDEOINFOHEADER info{};
+  std::memcpy(&info, type.Format(), sizeof info);
+  info.bmiHeader.biBitCount = 32;
+  type.SetFormat(reinterpret_cast<const BYTE*>(&info), sizeof info);
+  ASSERT_EQ(renderer->SetMediaType(&type), S_OK);
+  // Writes a picture of one grey into the texture not shown and shows it; whether the texture was unchanged.
+  const auto writeAndShow = [&](MM::CTextureRenderer* r, BYTE grey) {
+    long pitch = 0;
+    bool unchanged = true;
+    BYTE* bits = r->LockSampleBuffer(&pitch, &unchanged);
+    EXPECT_NE(bits, nullptr);
+    if (bits == nullptr) return false;
+    for (int y = 0; y < 48; ++y) std::memset(bits + y * pitch, grey, 64 * 4);
+    r->UnlockSampleBuffer();
+    WrittenSample sample(bits);
+    EXPECT_EQ(r->DoRenderSample(&sample), S_OK);
+    return unchanged;
+  };
+  EXPECT_FALSE(writeAndShow(renderer, 0x10)) << "new";
+  EXPECT_FALSE(writeAndShow(renderer, 0x20)) << "new";
+  EXPECT_TRUE(writeAndShow(renderer, 0x30));
+  EXPECT_TRUE(writeAndShow(renderer, 0x40));
+  EXPECT_EQ(Texel(renderer->GetCurrentTexture(), 5, 5), 0x40404040u);
+  RegistryPass(&G3D::CRestore3DResourceManager::ReleaseAll);
+  RegistryPass(&G3D::CRestore3DResourceManager::RestoreAll);
+  EXPECT_FALSE(writeAndShow(renderer, 0x50)) << "after a reset";
+  EXPECT_FALSE(writeAndShow(renderer, 0x60)) << "after a reset";
+  EXPECT_TRUE(writeAndShow(renderer, 0x70));
+  ASSERT_EQ(renderer->SetMediaType(&type), S_OK);
+  EXPECT_FALSE(writeAndShow(renderer, 0x80)) << "the media type told again";
+  EXPECT_FALSE(writeAndShow(renderer, 0x90)) << "the media type told again";
+  renderer->Release();
+  // The next renderer of the size takes the textures from the shelf.
+  const std::uint64_t live = platform::d3d8::testing::LiveResourceBytes();
+  renderer = new MM::CTextureRenderer(&result);
+  ASSERT_EQ(renderer->SetMediaType(&type), S_OK);
+  EXPECT_EQ(platform::d3d8::testing::LiveResourceBytes(), live) << "the shelved textures";
+  EXPECT_FALSE(writeAndShow(renderer, 0xA0)) << "from the shelf";
+  EXPECT_FALSE(writeAndShow(renderer, 0xB0)) << "from the shelf";
+  EXPECT_TRUE(writeAndShow(renderer, 0xC0));
+  renderer->Release();
+}
+
 }  // namespace
