@@ -116,7 +116,12 @@ class Pool {
     if (Busy(start)) return false;
     Clock::time_point last = start;
     for (int look = 0;; ++look) {
-      if (generation_.load(std::memory_order_acquire) != seen) return true;
+      if (generation_.load(std::memory_order_acquire) != seen) {
+        // Back from a yield or taken off its processor, a worker often finds the next job waiting: look at the
+        // clock before taking it, or the gap would go unseen.
+        HeldUpSince(last);
+        return true;
+      }
       if ((look & 63) != 63) {
         _mm_pause();
         continue;
@@ -124,7 +129,10 @@ class Pool {
       last = HeldUpSince(last);
       const auto waited = last - start;
       if (waited >= std::chrono::microseconds(awakeWait_.load(std::memory_order_relaxed)) || Busy(last)) return false;
-      if (waited >= kPauseOnly) sched_yield();
+      if (waited >= kPauseOnly) {
+        sched_yield();
+        last = HeldUpSince(last);
+      }
     }
   }
 
