@@ -250,6 +250,11 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     magnifiedSpans_ = magnifiedDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_ &&
                       in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu && sm.linear && planes[1].gx == 0.0 &&
                       std::fabs(static_cast<float>(planes[0].gx)) * static_cast<float>(sm.width) < 0.75f;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+    if (magnifiedSpans_)
+      magnified_ = MagnifiedRows{sm.image, sm.wrapV, magnifiedColumns_, planes[0], planes[1],
+                                 target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+#endif
   }
 
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
