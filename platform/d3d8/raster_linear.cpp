@@ -115,35 +115,46 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 // c·(256 − fy) + c'·fy (at most 255·256 = 65280, a 16-bit value), four channels (b, g, r, a) per column. The last
 // eight go through masked loads (nothing past the rows is read), so `columns` takes count rounded up to a multiple
 // of eight: the columns past count hold `force` mixed with itself.
+// Eight columns of LinearColumnsWide from their texels t (top row) and b (bottom row), force already ORed in.
+__attribute__((target("avx2"), always_inline)) inline void MixEightColumns(__m256i t, __m256i b, std::uint32_t fy,
+                                                                           std::uint64_t* columns) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
+  // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
+  const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
+                                     _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
+  const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
+                                     _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns), _mm256_permute2x128_si256(l, h, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + 4), _mm256_permute2x128_si256(l, h, 0x31));
+}
+
+// The columns c..count − 1 of the eight from c (count − c < 8): those past count read as texels 0.
+__attribute__((target("avx2"), always_inline)) inline void MixLastColumns(const std::uint32_t* top,
+                                                                          const std::uint32_t* bottom, int c, int count,
+                                                                          __m256i force8, std::uint32_t fy,
+                                                                          std::uint64_t* columns) {
+  const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - c), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(top + c), live);
+  const __m256i b = _mm256_maskload_epi32(reinterpret_cast<const int*>(bottom + c), live);
+  MixEightColumns(_mm256_or_si256(t, force8), _mm256_or_si256(b, force8), fy, columns + c);
+}
+
 __attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top, const std::uint32_t* bottom,
                                                        const std::uint32_t* ahead, int count, std::uint32_t force,
                                                        std::uint32_t fy, std::uint64_t* columns) {
-  const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
-  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
-  for (int c = 0; c < count; c += 8) {
-    __m256i t, b;
-    if (c + 8 <= count) {
-      // The next block's texels, while this one is mixed.
-      _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
-      t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
-      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
-    } else {
-      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - c), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      t = _mm256_maskload_epi32(reinterpret_cast<const int*>(top + c), live);
-      b = _mm256_maskload_epi32(reinterpret_cast<const int*>(bottom + c), live);
-    }
-    t = _mm256_or_si256(t, force8);
-    b = _mm256_or_si256(b, force8);
-    // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
-    const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
-                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
-    const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
-                                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
+  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force));
+  int c = 0;
+  for (; c + 8 <= count; c += 8) {
+    // The next block's texels, while this one is mixed.
+    _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
+    MixEightColumns(_mm256_or_si256(t, force8), _mm256_or_si256(b, force8), fy, columns + c);
   }
+  if (c < count) MixLastColumns(top, bottom, c, count, force8, fy, columns);
 }
 
 // The pixels of two columns A and B (16-bit channels) mixed by f (0..256 per lane): (A·(256 − f) + B·f + 32768)
@@ -739,7 +750,11 @@ __attribute__((target("avx2"), always_inline)) inline bool LinearRowOverWide(
   while (((top[last] | bottom[last]) >> 24) == 0) --last;
   const int left = std::max(lo, first - 1), right = std::min(hi, last + 1);  // the columns pixels that show mix
   alignas(32) std::uint64_t columns[kReducedColumns + 8];
-  LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
+  // Up to eight columns (an enlarged sprite's span) mixed here, without the call.
+  if (right - left + 1 < 8)
+    MixLastColumns(top + left, bottom + left, 0, right - left + 1, _mm256_setzero_si256(), fy, columns);
+  else
+    LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
   // The loads of the columns may read a few past the last (never picked): they hold zeros, not stack garbage.
   std::memset(columns + (right - left + 1), 0, 8 * sizeof columns[0]);
   // Where every position lies within 128..limit and left of the last column (so do the two ends'), FixedPosition's
