@@ -136,23 +136,6 @@ void Draw::ChooseMagnifiedSpans() {
 #endif
 }
 
-// A span of a magnifiedSpans_ triangle: the pixels of SpanBlock's blocks (each through ClearMarginsBlock, the
-// texels LinearRow32's, stored by BlendSrcAlpha), a block's texels blended as they are made (MagnifiedSpanWide).
-void Draw::MagnifiedSpan(int y, int x0, int x1) {
-#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  auto* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y)));
-  // A block the one pass leaves goes through SpanBlock, the rest of the span through the one pass again.
-  for (int x = x0; (x = MagnifiedSpanWide(magnified_, y, x, x1, row)) < x1;) {
-    const int n = std::min(kBlock, x1 - x);
-    SpanBlock(y, x, n);
-    x += n;
-    if (x == x1) break;
-  }
-#else
-  (void)y, (void)x0, (void)x1;
-#endif
-}
-
 // Whether the pixels x0..x1 − 1 of row y read only texels of alpha 0 (and if so, gives them what storing alpha 0
 // gives). Each pixel's coordinates along an axis, t = u·size, lie between those of the piece's two end pixels (the
 // planes are affine), and every span routine finds its texels from float values of t within half a texel of
