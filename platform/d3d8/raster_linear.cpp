@@ -119,7 +119,8 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 __attribute__((target("avx2"), always_inline)) inline void MixEightColumns(__m256i t, __m256i b, std::uint32_t fy,
                                                                            std::uint64_t* columns) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
+  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy));
+  const __m256i wBottom = _mm256_set1_epi16(static_cast<short>(fy));
   // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
   const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
                                      _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
