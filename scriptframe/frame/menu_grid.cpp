@@ -128,6 +128,7 @@ void CMenuGrid::SetCell(int k, bool enabled, const std::string& picture, const s
 void CMenuGrid::Update(bool offered, bool click, POINT pos, int* pushed, bool* pointerSound) {
   *pushed = -1;
   *pointerSound = false;
+  m_Captions.Update();  // the motions started in earlier frames go on, as the menu's captions do
   bool over = false;
   for (int layer : {kUpper, kLower}) {
     Frames& frames = layer == kUpper ? m_Upper : m_Lower;

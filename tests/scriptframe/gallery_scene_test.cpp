@@ -1,7 +1,7 @@
 // The scripted picture gallery, its picture viewer and the replay gallery over fixture layouts and a fixture
-// gallery table: sub-pages and page decorations, frames of unseen entries, the viewer's steps over unseen
-// pictures, its plate and counter, the way back to the viewed page, grids and positions out of range, an empty
-// table, and title and quit with and without confirmations.
+// gallery table: sub-pages and page decorations, frames of unseen entries, a pointed entry's caption, the
+// viewer's steps over unseen pictures, its plate and counter, the way back to the viewed page, grids and
+// positions out of range, an empty table, and title and quit with and without confirmations.
 #include <gtest/gtest.h>
 
 #include "config_scene_fixture.h"
@@ -157,6 +157,23 @@ TEST_F(GalleryTest, SubPagesFramesAndPageDecorationsFollowTheTable) {
   EXPECT_EQ(At(screen, 601, 321), 0u);
   Click(10);
   EXPECT_EQ(Gallery()->PageObject(21)->m_Transform.alpha, 0);
+}
+
+// A pointed entry's caption (the table's second picture, at the layout's caption place) fades fully in, and out
+// again once the pointer leaves the frames.
+TEST_F(GalleryTest, APointedEntrysCaptionFadesInAndOut) {
+  WriteBmp("cap.bmp", 8, 8, [](int, int) { return 0xD0D0D0u; });
+  Start(1, GF::kSceneCgView);
+  Set(Setting::kHelpCaptions, 1);
+  Settle();
+  const std::uint32_t empty = At(Screen(), 501, 301);
+  ASSERT_NE(empty, 0xD0D0D0u);
+  MoveTo(FrameAt(0).x + 3, FrameAt(0).y + 3);
+  Frames(GF::CMenuCaptions::kMotionFrames + 2);
+  EXPECT_EQ(At(Screen(), 501, 301), 0xD0D0D0u) << "entry 0's caption, all in";
+  MoveTo(300, kHeight - 1);
+  Frames(GF::CMenuCaptions::kMotionFrames + 2);
+  EXPECT_EQ(At(Screen(), 501, 301), empty) << "all out";
 }
 
 TEST_F(GalleryTest, TheViewerStepsOverUnseenPicturesAndTheGalleryTurnsToTheLastOneShown) {
