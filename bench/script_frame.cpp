@@ -26,10 +26,10 @@
 // the read-outs and the caption), beside the same cells drawn straight from a pool (BM_ConfigPicturesAlone).
 // Target: within a quarter of the frame budget with all row workers.
 //
-// The picture gallery of the scripted frame (kind 4) over the sample layout with a 5 x 4 grid and 20 seen entries,
+// The picture gallery of the scripted frame (kind 4) over the sample layout with a 4 x 3 grid and 12 seen entries,
 // the pointer resting on a frame so its entry caption stands (BM_GalleryFrameThroughFrame): the frame's Update
-// (the box, 30 buttons, 20 frames of each layer, the captions) and its Draw (backdrop, title, buttons, 40 frames,
-// 20 thumbnails and the caption), beside the same cells drawn straight from a pool (BM_GalleryPicturesAlone).
+// (the box, 30 buttons, 12 frames of each layer, the captions) and its Draw (backdrop, title, buttons, 24 frames,
+// 12 thumbnails and the caption), beside the same cells drawn straight from a pool (BM_GalleryPicturesAlone).
 // Target: within a quarter of the frame budget with all row workers (ORVANE_RENDER_THREADS=1 gives the
 // single-threaded figure).
 //
@@ -627,28 +627,26 @@ void BM_ConfigPicturesAlone(benchmark::State& state) {
   for (G3D::ITexture* t : p) pool.ReleaseTexture(t);
 }
 BENCHMARK(BM_ConfigPicturesAlone)->Unit(benchmark::kMillisecond);
-// The sample picture gallery on a 5 x 4 grid of 20 seen entries (the sample thumbnails in turn), with help
-// captions on and the pointer on the first frame.
+// The sample picture gallery on a 4 x 3 grid of 12 seen entries (the sample thumbnails in turn), with help
+// captions on and the pointer on the first frame. The sample's frames are 264 x 160: four columns are the most
+// the 1,280 wide screen holds right of the page buttons, three rows the most below the title (the third row
+// covers the sub-page buttons' row, unused with one sub-page).
 class GalleryScene : public SampleFrameScene {
  public:
-  static constexpr int kColumns = 5, kRows = 4, kEntries = kColumns * kRows;
-  static constexpr int kX = 30, kY = 90, kStepX = 244, kStepY = 140;
+  static constexpr int kColumns = 4, kRows = 3, kEntries = kColumns * kRows;
+  static constexpr int kX = 200, kY = 80, kStepX = 268, kStepY = 164;
   static const char* const kThumbs[10];
   explicit GalleryScene(ParticleScene& scene) : SampleFrameScene(scene, {"scene", "sys", "cfg"}) {
     if (!Copied()) return;
     std::ifstream in("cfg/CgViewScene.ini", std::ios::binary);
     std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
-    const auto replace = [&](const std::string& from, const std::string& to) {
-      const std::size_t at = layout.find(from);
-      if (at != std::string::npos) layout.replace(at, from.size(), to);
-    };
-    const std::string step = std::to_string(kStepX) + "," + std::to_string(kStepY) + "\n";
-    replace("#page_frame_num\n3,2", "#page_frame_num\n" + std::to_string(kColumns) + "," + std::to_string(kRows));
-    replace("200,110\n300,190\n200,110\n300,190\n212,122\n300,190\n",
-            std::to_string(kX) + "," + std::to_string(kY) + "\n" + step + std::to_string(kX) + "," +
-                std::to_string(kY) + "\n" + step + std::to_string(kX + 12) + "," + std::to_string(kY + 12) + "\n" +
-                step);
+    // The grid's size, and the origins and steps of the lower frames, the upper frames and the thumbnails in the
+    // "#frame" section, each thumbnail keeping its place within its frame.
+    if (!SetGrid(&layout)) {
+      std::fprintf(stderr, "GalleryScene: cfg/CgViewScene.ini has no grid this scene can change\n");
+      return;
+    }
     std::ofstream("cfg/CgViewScene.ini", std::ios::binary) << layout;
     std::string table;
     for (int i = 0; i < kEntries; ++i) {
@@ -673,7 +671,49 @@ class GalleryScene : public SampleFrameScene {
 
   ~GalleryScene() { frame_.reset(); }  // before the mouse it was lent
 
+  // A thumbnail's place within its frame, and the entry captions' place, as the sample layout has them.
+  POINT ThumbInFrame() const { return POINT{thumbDx_, thumbDy_}; }
+  POINT CaptionAt() const { return POINT{captionX_, captionY_}; }
+
  private:
+  // The lines of the section opened by `name` (its first line) up to its closing "##", as [first, end) offsets.
+  static bool SectionLines(const std::string& text, const std::string& name, std::vector<std::size_t>* starts) {
+    std::size_t at = text.find("\n" + name + "\n");
+    if (at == std::string::npos) return false;
+    starts->clear();
+    for (at = at + name.size() + 2; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      if (end == std::string::npos || text.compare(at, end - at, "##") == 0) break;
+      starts->push_back(at);
+      at = end + 1;
+    }
+    return true;
+  }
+  bool SetGrid(std::string* layout) {
+    std::vector<std::size_t> lines;
+    if (!SectionLines(*layout, "#page_frame_num", &lines) || lines.size() != 1) return false;
+    layout->replace(lines[0], layout->find('\n', lines[0]) - lines[0],
+                    std::to_string(kColumns) + "," + std::to_string(kRows));
+    // The section ends with origin and step of the lower frames, the upper frames, the thumbnails and the
+    // captions (two lines each), then the captions' motion.
+    if (!SectionLines(*layout, "#frame", &lines) || lines.size() < 9) return false;
+    const std::size_t first = lines[lines.size() - 9], end = lines[lines.size() - 3];
+    int frameX = 0, frameY = 0, thumbX = 0, thumbY = 0;
+    if (std::sscanf(layout->c_str() + first, "%d,%d", &frameX, &frameY) != 2 ||
+        std::sscanf(layout->c_str() + lines[lines.size() - 5], "%d,%d", &thumbX, &thumbY) != 2 ||
+        std::sscanf(layout->c_str() + lines[lines.size() - 3], "%d,%d", &captionX_, &captionY_) != 2)
+      return false;
+    thumbDx_ = thumbX - frameX;
+    thumbDy_ = thumbY - frameY;
+    const auto line = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y) + "\n"; };
+    const std::string step = line(kStepX, kStepY);
+    layout->replace(first, end - first,
+                    line(kX, kY) + step + line(kX, kY) + step + line(kX + thumbDx_, kY + thumbDy_) + step);
+    return true;
+  }
+
+  int thumbDx_ = 0, thumbDy_ = 0, captionX_ = 0, captionY_ = 0;
+
   RestingMouse mouse_{kX + 100, kY + 60};
 };
 const char* const GalleryScene::kThumbs[10] = {"kaede", "haru", "rin",  "night",  "park",
@@ -689,10 +729,11 @@ void BM_GalleryFrameThroughFrame(benchmark::State& state) {
 BENCHMARK(BM_GalleryFrameThroughFrame)->Unit(benchmark::kMillisecond);
 
 // The reference: the layout's cells at their places (backdrop, title, 8 menu, return, 2 page and 10 sub-page
-// buttons, 20 frames of each layer, 20 thumbnails and one caption).
+// buttons, 12 frames of each layer, 12 thumbnails and one caption).
 void BM_GalleryPicturesAlone(benchmark::State& state) {
   ParticleScene& scene = TheScene();
   if (!scene.Ready() || !TheGalleryScene().Ready()) return state.SkipWithError("no device or no gallery");
+  const POINT inFrame = TheGalleryScene().ThumbInFrame(), caption = TheGalleryScene().CaptionAt();
   auto& pool = scene.Pool();
   std::vector<G3D::ITexture*> p;
   if (!TakePictures(pool,
@@ -719,10 +760,12 @@ void BM_GalleryPicturesAlone(benchmark::State& state) {
             const float x = static_cast<float>(GalleryScene::kX + (k % GalleryScene::kColumns) * GalleryScene::kStepX);
             const float y = static_cast<float>(GalleryScene::kY + (k / GalleryScene::kColumns) * GalleryScene::kStepY);
             DrawCell(p[6], 0, 264.0f, 160.0f, x, y);
-            if (G3D::ITexture* thumb = thumbs[static_cast<std::size_t>(k % 10)]) thumb->Draw(x + 12, y + 12, 0xFFFFFFFFu);
+            if (G3D::ITexture* thumb = thumbs[static_cast<std::size_t>(k % 10)]) {
+              thumb->Draw(x + static_cast<float>(inFrame.x), y + static_cast<float>(inFrame.y), 0xFFFFFFFFu);
+            }
             p[7]->Draw(x, y, 0xFFFFFFFFu);
           }
-          p[8]->Draw(200.0f, 540.0f, 0xFFFFFFFFu);
+          p[8]->Draw(static_cast<float>(caption.x), static_cast<float>(caption.y), 0xFFFFFFFFu);
         });
       },
       kFrameBudgetMs);
