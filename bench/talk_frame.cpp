@@ -571,7 +571,8 @@ int TalkSceneChild(const char* out) {
     figures << "error " << (error.empty() ? "cannot lay the start folder" : error) << "\n";
     return 2;
   }
-  // The settings "cfg\init.ini" are read from the folder current at the start.
+  // The program reads the settings beside itself unless given a file of their own: the start folder's.
+  setenv("ORVANE_SETTINGS_FILE", (start / "cfg" / "init.ini").c_str(), 1);
   std::filesystem::current_path(start);
   int waited = 0, settled = 0;
   bool measured = false;
