@@ -93,6 +93,9 @@ inline int RunGame(int argc, char** argv, const std::string& tag,
     return 1;
   }
   if (prepare) prepare(start);
+  // The program reads the settings beside itself unless given a file of their own: the start folder's (the
+  // message window and its buttons among them).
+  setenv("ORVANE_SETTINGS_FILE", (start / "cfg" / "init.ini").c_str(), 1);
   fs::current_path(start);
   {
     // 1280 x 720 in a window, started before (no safe display).
