@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace platform::dshow {
 namespace {
@@ -275,25 +274,23 @@ bool SameRows(const std::uint8_t* const planes[3], const int linesizes[3], const
   return true;
 }
 
-// Whether the layout's chroma subsampling is one the conversion takes.
-bool KnownShifts(const YuvLayout& layout) {
-  return layout.chromaShiftX >= 0 && layout.chromaShiftX <= 1 && layout.chromaShiftY >= 0 && layout.chromaShiftY <= 1;
-}
-
-// Converts the picture's rows; with marks (one a row group, see RowGroups), only the groups marked.
+// Converts the picture's rows; with before (a picture of the same size and layout whose rows the output already
+// holds), only the rows whose samples differ from it.
 template <int Bytes>
 bool YuvToRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
                const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep,
-               const std::uint8_t* marks = nullptr) {
+               const std::uint8_t* const* before = nullptr, const int* beforeLinesizes = nullptr) {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl");
-  if (!hasAvx2 || !KnownShifts(layout)) return false;
+  if (!hasAvx2 || layout.chromaShiftX < 0 || layout.chromaShiftX > 1 || layout.chromaShiftY < 0 ||
+      layout.chromaShiftY > 1)
+    return false;
   const Factors f = FactorsFor(layout.matrix, layout.fullRange);
   const int step = 1 << layout.chromaShiftY;  // picture rows that share a chroma row
   for (int row = 0; row < height; row += step) {
     const int rows = std::min(step, height - row);
-    if (marks != nullptr && marks[row >> layout.chromaShiftY] == 0) continue;
+    if (before != nullptr && SameRows(planes, linesizes, before, beforeLinesizes, row, rows, width, layout)) continue;
     const std::uint8_t* luma[2] = {planes[0] + static_cast<std::ptrdiff_t>(row) * linesizes[0],
                                    planes[0] + static_cast<std::ptrdiff_t>(row + rows - 1) * linesizes[0]};
     std::uint8_t* out[2] = {firstRow + row * rowStep, firstRow + (row + rows - 1) * rowStep};
@@ -325,34 +322,7 @@ bool YuvToBgraRows(const std::uint8_t* const planes[3], const int linesizes[3], 
 bool YuvToBgraChangedRows(const std::uint8_t* const planes[3], const int linesizes[3],
                           const std::uint8_t* const before[3], const int beforeLinesizes[3], int width, int height,
                           const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep) {
-  std::vector<std::uint8_t> marks(static_cast<std::size_t>(RowGroups(height, layout)));
-  if (marks.empty()) return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep);
-  MarkChangedRows(planes, linesizes, before, beforeLinesizes, width, height, layout, marks.data());
-  return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep, marks.data());
-}
-
-int RowGroups(int height, const YuvLayout& layout) {
-  return height <= 0 || !KnownShifts(layout) ? 0 : (height + (1 << layout.chromaShiftY) - 1) >> layout.chromaShiftY;
-}
-
-int MarkChangedRows(const std::uint8_t* const planes[3], const int linesizes[3], const std::uint8_t* const before[3],
-                    const int beforeLinesizes[3], int width, int height, const YuvLayout& layout,
-                    std::uint8_t* marks) {
-  const int groups = RowGroups(height, layout);
-  const int step = 1 << layout.chromaShiftY;
-  int changed = 0;
-  for (int g = 0; g < groups; ++g) {
-    const int row = g * step;
-    marks[g] = !SameRows(planes, linesizes, before, beforeLinesizes, row, std::min(step, height - row), width, layout);
-    changed += marks[g];
-  }
-  return changed;
-}
-
-bool YuvToBgraMarkedRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-                         const YuvLayout& layout, const std::uint8_t* marks, std::uint8_t* firstRow,
-                         std::ptrdiff_t rowStep) {
-  return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep, marks);
+  return YuvToRows<4>(planes, linesizes, width, height, layout, firstRow, rowStep, before, beforeLinesizes);
 }
 
 }  // namespace platform::dshow

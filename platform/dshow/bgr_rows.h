@@ -40,19 +40,4 @@ bool YuvToBgraChangedRows(const std::uint8_t* const planes[3], const int linesiz
                           const std::uint8_t* const before[3], const int beforeLinesizes[3], int width, int height,
                           const YuvLayout& layout, std::uint8_t* firstRow, std::ptrdiff_t rowStep);
 
-
-// The groups of picture rows that share a chroma row (1 << chromaShiftY rows, the last one perhaps fewer): how
-// many a picture of that height has (0 for a layout the conversion does not take).
-int RowGroups(int height, const YuvLayout& layout);
-// Marks each row group (marks[g] 1, else 0; RowGroups entries) whose samples, luma or chroma, differ between
-// the two pictures (the same size and layout); returns how many do.
-int MarkChangedRows(const std::uint8_t* const planes[3], const int linesizes[3], const std::uint8_t* const before[3],
-                    const int beforeLinesizes[3], int width, int height, const YuvLayout& layout,
-                    std::uint8_t* marks);
-// YuvToBgraRows of the row groups marked (nonzero) alone; the other rows are left as they are. False, with
-// nothing written, as YuvToBgraRows.
-bool YuvToBgraMarkedRows(const std::uint8_t* const planes[3], const int linesizes[3], int width, int height,
-                         const YuvLayout& layout, const std::uint8_t* marks, std::uint8_t* firstRow,
-                         std::ptrdiff_t rowStep);
-
 }  // namespace platform::dshow

@@ -1167,17 +1167,16 @@ bool LayoutOf(const AVFrame* f, YuvLayout* layout) {
 // Converts decoded pictures, with the colour matrix and range the stream declares (or the usual guess for its
 // size), in one pass: into the renderer's own memory as top-down X8R8G8B8 rows when it takes them (direct), else
 // into bottom-up 24-bit BGR rows of (width x 3 + 3) & ~3 bytes of the converter's own. A picture converted into
-// renderer memory that still holds an earlier conversion of the converter's writes only the rows that may differ
-// from that one: a still scene's pictures repeat, and each whole conversion writes megabytes. Each picture is
-// compared with the one converted just before it (which the decoder has just read as its reference, so both
-// are still in the processor's caches), and each of the renderer's buffers keeps the rows that changed since it
-// was written.
+// renderer memory that still holds an earlier picture of the converter's writes only the rows that differ from
+// that one: a still scene's pictures repeat, and each whole conversion writes megabytes.
 class FrameConverter {
  public:
-  FrameConverter() : previous_(av_frame_alloc()) {}
+  FrameConverter() {
+    for (Written& w : written_) w.picture = av_frame_alloc();
+  }
   ~FrameConverter() {
     sws_freeContext(scaler_);
-    av_frame_free(&previous_);
+    for (Written& w : written_) av_frame_free(&w.picture);
   }
   FrameConverter(const FrameConverter&) = delete;
   FrameConverter& operator=(const FrameConverter&) = delete;
@@ -1194,54 +1193,22 @@ class FrameConverter {
       // The record of this memory, else the one written less recently.
       const int slot = written_[0].bits == bits ? 0 : written_[1].bits == bits ? 1 : 1 - lastWritten_;
       Written& there = written_[slot];
-      Written& other = written_[1 - slot];
-      // The rows that differ from the picture converted last (none to compare with: all of them).
-      YuvLayout layout;
-      const bool planar = LayoutOf(f, &layout);
-      const bool comparable = planar && previous_->buf[0] != nullptr && Alike(previous_, f);
-      const auto groups = static_cast<std::size_t>(RowGroups(f->height, layout));
-      if (comparable) {
-        changed_.resize(groups);
-        MarkChangedRows(f->data, f->linesize, previous_->data, previous_->linesize, f->width, f->height, layout,
-                        changed_.data());
-      }
-      // What this memory holds: the conversion of the picture converted last, but for the rows marked since.
-      const bool known = unchanged && comparable && there.bits == bits && there.pitch == pitch &&
-                         there.stale.size() == groups;
+      const AVFrame* before =
+          unchanged && there.bits == bits && there.pitch == pitch && Alike(there.picture, f) ? there.picture : nullptr;
       bool vector = false;
-      bool converted;
-      if (known) {
-        for (std::size_t g = 0; g < groups; ++g) there.stale[g] |= changed_[g];
-        converted = vector = YuvToBgraMarkedRows(f->data, f->linesize, f->width, f->height, layout,
-                                                 there.stale.data(), bits, pitch);
-      } else {
-        converted = Write(f, bits, pitch, true, &vector);
-      }
+      const bool converted = Write(f, bits, pitch, true, before, &vector);
       renderer->UnlockSampleBuffer();
-      // The other memory now lags this picture by the rows that changed as well; with nothing to compare, or a
-      // picture the vector conversion did not write, what it holds is not known any more.
-      if (converted && vector && comparable && other.stale.size() == groups) {
-        for (std::size_t g = 0; g < groups; ++g) other.stale[g] |= changed_[g];
-      } else {
-        other.bits = nullptr;
-      }
-      av_frame_unref(previous_);
+      av_frame_unref(there.picture);
       there.bits = nullptr;
-      if (converted && vector && av_frame_ref(previous_, f) >= 0) {
+      if (converted && vector && av_frame_ref(there.picture, f) >= 0) {
         there.bits = bits;
         there.pitch = pitch;
-        there.stale.assign(groups, 0);
         lastWritten_ = slot;
-      } else {
-        other.bits = nullptr;
       }
       bits_ = bits;
       bytes_ = pitch * f->height;
       return converted;
     }
-    // The renderer's memory is not written: nothing is known of it from here on.
-    av_frame_unref(previous_);
-    written_[0].bits = written_[1].bits = nullptr;
     const int stride = (f->width * 3 + 3) & ~3;
     // Every row is written by the conversion; the padding keeps whatever it had (zero when first made).
     rows_.resize(static_cast<std::size_t>(stride) * f->height);
@@ -1249,18 +1216,18 @@ class FrameConverter {
     bytes_ = static_cast<long>(rows_.size());
     // Bottom-up rows: the picture's first row is the buffer's last.
     bool vector = false;
-    return Write(f, rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), -stride, false, &vector);
+    return Write(f, rows_.data() + static_cast<std::size_t>(stride) * (f->height - 1), -stride, false, nullptr,
+                 &vector);
   }
   BYTE* Rows() { return bits_; }
   long Bytes() const { return bytes_; }
 
  private:
-  // Renderer memory the converter wrote a picture into (bits null: nothing known), and the row groups that
-  // changed in the pictures converted since (1: the memory may differ from the last one's conversion there).
+  // A picture converted somewhere, and where (bits null: nothing known).
   struct Written {
     BYTE* bits = nullptr;
     long pitch = 0;
-    std::vector<std::uint8_t> stale;
+    AVFrame* picture = nullptr;  // a reference to it
   };
 
   // Whether two pictures have the same size and a planar layout the vector conversion takes alike.
@@ -1271,12 +1238,17 @@ class FrameConverter {
            la.fullRange == lb.fullRange;
   }
 
-  // Picture row r at first + r x step, four bytes a pixel (alpha 0xFF) or three. *vector tells whether the
-  // vector conversion wrote them (else the scaler did, whose rows a later picture's changed rows must not be
-  // written over).
-  bool Write(const AVFrame* f, std::uint8_t* first, std::ptrdiff_t step, bool fourBytes, bool* vector) {
+  // Picture row r at first + r x step, four bytes a pixel (alpha 0xFF) or three. before (four bytes only): a
+  // picture Alike f whose conversion the rows hold, so that only the rows that differ are written. *vector
+  // tells whether the vector conversion wrote them (else the scaler did, which before must not be given to).
+  bool Write(const AVFrame* f, std::uint8_t* first, std::ptrdiff_t step, bool fourBytes, const AVFrame* before,
+             bool* vector) {
     YuvLayout layout;
     const bool planar = LayoutOf(f, &layout);
+    if (planar && before != nullptr &&
+        YuvToBgraChangedRows(f->data, f->linesize, before->data, before->linesize, f->width, f->height, layout,
+                             first, step))
+      return *vector = true;
     if (planar && (fourBytes ? YuvToBgraRows : YuvToBgrRows)(f->data, f->linesize, f->width, f->height, layout,
                                                             first, step))
       return *vector = true;
@@ -1298,8 +1270,6 @@ class FrameConverter {
 
   Written written_[2];
   int lastWritten_ = 0;
-  AVFrame* previous_;                 // a reference to the picture converted last into renderer memory
-  std::vector<std::uint8_t> changed_;  // the row groups where the picture being converted differs from it
   SwsContext* scaler_ = nullptr;
   std::vector<BYTE> rows_;
   BYTE* bits_ = nullptr;
