@@ -8,7 +8,9 @@
 // all the process's threads per movie, which a machine busy with other work disturbs less; "driver_cpu_ms" is the
 // part of it the benchmark's own thread took (building the graph, opening the file, mixing, waiting for frames)
 // and "mixer_cpu_ms" the part the mixer took to mix the movie's sound; "page_faults" counts the pages the process
-// faulted in per movie.
+// faulted in per movie. From Run to the end event, "graph_threads_cpu_ms" is the processor time of the other
+// threads (the graph's decoding thread), and "waits_per_frame" and "preempted_per_frame" count every thread's
+// context switches a frame: waits for another thread or a time, and being taken off a processor.
 //
 // Each is measured five times over (the aggregates give the spread); on a machine shared with other work, pin the
 // run to a few cores (taskset) and compare medians.
