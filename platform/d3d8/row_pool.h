@@ -59,9 +59,17 @@ int RowWorkers();
 // band for that).
 int RowBands(double work, int rows);
 
+// Work (as RowBands counts it) below which a job wakes no sleeping worker: workers still waiting awake from the
+// jobs before join it, and the calling thread draws whatever bands are left. A worker woken from sleep comes
+// too late to help with a job this small (a still screen's one partial redraw a frame: a worker woken for each
+// drew about one band in twenty), and its wake-up, its wait awake after the job and its sleep again cost far more
+// processor time than the bands it would take.
+constexpr double kMinWakeWork = 1 << 19;
+
 // Runs band(0) .. band(count − 1), each once, on the pool's workers and the calling thread; returns when all
-// are done. Bands must not depend on each other.
-void RunBands(int count, BandFunction<void(int band)> band);
+// are done. Bands must not depend on each other. `work`: the job's work, when the caller knows it (below
+// kMinWakeWork no sleeping worker is woken for it).
+void RunBands(int count, BandFunction<void(int band)> band, double work = kMinWakeWork);
 
 // Runs rows(first, last) over the row ranges of `count` rows, covering 0..count − 1 once: split into the bands
 // RowBands gives for `work`, or in one call on the calling thread when that is one band. Ranges must not depend
