@@ -12,8 +12,9 @@
 // microseconds) before it sleeps: jobs drawn one after another come in quick succession, and waking a sleeping
 // worker costs the drawing thread a system call and the processor an interrupt, often more than the band it then
 // draws. After a job that came after a longer pause (frames paced to the display) the wait is a tenth of that, so
-// a game idling at its frame rate keeps no worker busy waiting. The drawing thread, its own bands done, waits awake
-// up to a millisecond for the workers' last bands.
+// a game idling at its frame rate keeps no worker busy waiting. A job whose work is small (kMinWakeWork) wakes no
+// worker that sleeps. The drawing thread, its own bands done, waits awake up to a millisecond for the workers'
+// last bands.
 //
 // Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
 // pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw
