@@ -8,7 +8,9 @@
 // all the process's threads per movie, which a machine busy with other work disturbs less; "driver_cpu_ms" is the
 // part of it the benchmark's own thread took (building the graph, opening the file, mixing, waiting for frames)
 // and "mixer_cpu_ms" the part the mixer took to mix the movie's sound; "page_faults" counts the pages the process
-// faulted in per movie.
+// faulted in per movie. From Run to the end event, "graph_threads_cpu_ms" is the processor time of the other
+// threads (the graph's decoding thread), and "waits_per_frame" and "preempted_per_frame" count every thread's
+// context switches a frame: waits for another thread or a time, and being taken off a processor.
 //
 // Each is measured five times over (the aggregates give the spread); on a machine shared with other work, pin the
 // run to a few cores (taskset) and compare medians.
@@ -37,6 +39,7 @@ extern "C" {
 
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +68,52 @@ double PageFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Each thread of the process: its processor time so far (milliseconds) and its context switches (voluntary:
+// waits; involuntary: taken off its processor), from /proc.
+struct ThreadUse {
+  double cpuMs = 0.0;
+  double waits = 0.0;
+  double preempted = 0.0;
+};
+std::map<long, ThreadUse> ThreadUses() {
+  std::map<long, ThreadUse> uses;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    ThreadUse use;
+    if (FILE* f = std::fopen((entry.path() / "schedstat").c_str(), "r")) {
+      unsigned long long ns = 0;
+      if (std::fscanf(f, "%llu", &ns) == 1) use.cpuMs = static_cast<double>(ns) / 1e6;
+      std::fclose(f);
+    }
+    if (FILE* f = std::fopen((entry.path() / "status").c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f)) {
+        unsigned long long n = 0;
+        if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &n) == 1) use.waits = static_cast<double>(n);
+        if (std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &n) == 1) use.preempted = static_cast<double>(n);
+      }
+      std::fclose(f);
+    }
+    uses[std::atol(entry.path().filename().c_str())] = use;
+  }
+  return uses;
+}
+
+// What the threads other than the calling one used between two readings (threads begun since count whole), and
+// the context switches of all of them, the calling one's included.
+ThreadUse OtherThreadsSince(const std::map<long, ThreadUse>& before, const std::map<long, ThreadUse>& after) {
+  ThreadUse sum;
+  const long self = static_cast<long>(::gettid());
+  for (const auto& [tid, use] : after) {
+    const auto was = before.find(tid);
+    const ThreadUse start = was == before.end() ? ThreadUse{} : was->second;
+    if (tid != self) sum.cpuMs += use.cpuMs - start.cpuMs;
+    sum.waits += use.waits - start.waits;
+    sum.preempted += use.preempted - start.preempted;
+  }
+  return sum;
 }
 
 // Processor time of the calling thread so far, in milliseconds.
@@ -321,6 +370,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     }
   } restore;
   double mixerMs = 0.0;
+  ThreadUse others;  // the graph's threads (and any other), and every thread's context switches
   // One movie played from the start to its end event; false when it cannot be.
   const auto play = [&](int* frames) {
     IGraphBuilder* graph = nullptr;
@@ -360,6 +410,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
     graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position));
+    const auto usesBefore = ThreadUses();
     control->Run();
     long code = 0, p1 = 0, p2 = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -408,6 +459,11 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
                    renderer->frames.load(), total, platform::testing::MovieSoundQueuedBytes(), now);
     }
     platform::testing::TakeAudioOutput();
+    // Read before the graph's last reference goes, which ends its thread.
+    const ThreadUse used = OtherThreadsSince(usesBefore, ThreadUses());
+    others.cpuMs += used.cpuMs;
+    others.waits += used.waits;
+    others.preempted += used.preempted;
     *frames = renderer->frames;
     shown = nullptr;
     if (audio) audio->Release();
@@ -430,6 +486,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   if (!play(&frames)) return state.SkipWithError("no movie");
   state.counters["first_movie_cpu_ms"] = ProcessCpuMs() - firstStart;
   mixerMs = 0.0;
+  others = ThreadUse{};
   const double cpuStart = ProcessCpuMs();
   const double driverStart = ThreadCpuMs();
   const double faultsStart = PageFaults();
@@ -440,6 +497,12 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   state.counters["driver_cpu_ms"] = (ThreadCpuMs() - driverStart) / static_cast<double>(state.iterations());
   state.counters["mixer_cpu_ms"] = mixerMs / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
+  // From Run to the end event: the processor time of the threads other than this one (the graph's), and the
+  // context switches of all, a frame.
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["graph_threads_cpu_ms"] = others.cpuMs / runs;
+  state.counters["waits_per_frame"] = frames > 0 ? others.waits / runs / frames : 0.0;
+  state.counters["preempted_per_frame"] = frames > 0 ? others.preempted / runs / frames : 0.0;
 }
 
 // Each clip's plain decode, then its graph, side by side.

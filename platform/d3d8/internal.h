@@ -73,6 +73,9 @@ struct Image {
   // ((width + 1) x (height + 1) counts, row by row), made on the drawing thread for the content `shownVersion`
   // (NoteShownTexels, raster.h) so that the row workers can pass over parts of a sprite that are wholly clear.
   mutable std::vector<std::uint32_t> shownCounts;
+  // Made with it: the first and the last column with alpha above 0 of each row (2 values a row; a row with none
+  // gives width and −1).
+  mutable std::vector<std::int32_t> shownColumns;
   mutable std::uint64_t shownVersion = 0;
 
   bool Allocate(D3DFORMAT fmt, std::uint32_t w, std::uint32_t h);

@@ -226,7 +226,11 @@ class Draw {
   // pieces over clear texels passed over within it rather than by ClearPiece.
   bool magnifiedDraw_ = false;
   bool magnifiedSpans_ = false;
-  const std::uint32_t* magnifiedShown_ = nullptr;  // the texture's up-to-date table of texels that show, or null
+  // The texture's up-to-date first and last columns that show of each row (Image::shownColumns), or null.
+  const std::int32_t* magnifiedColumns_ = nullptr;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  MagnifiedRows magnified_;  // a magnifiedSpans_ triangle's
+#endif
   void ChooseMagnifiedSpans();
   void MagnifiedSpan(int y, int x0, int x1);
   bool overStore_ = false;   // store_ is SRCALPHA/INVSRCALPHA without the alpha test: alpha 0 keeps the target

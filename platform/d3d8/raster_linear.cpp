@@ -115,35 +115,47 @@ void LinearMixPortable(const std::uint32_t* top, const std::uint32_t* bottom, in
 // c·(256 − fy) + c'·fy (at most 255·256 = 65280, a 16-bit value), four channels (b, g, r, a) per column. The last
 // eight go through masked loads (nothing past the rows is read), so `columns` takes count rounded up to a multiple
 // of eight: the columns past count hold `force` mixed with itself.
+// Eight columns of LinearColumnsWide from their texels t (top row) and b (bottom row), force already ORed in.
+__attribute__((target("avx2"), always_inline)) inline void MixEightColumns(__m256i t, __m256i b, std::uint32_t fy,
+                                                                           std::uint64_t* columns) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy));
+  const __m256i wBottom = _mm256_set1_epi16(static_cast<short>(fy));
+  // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
+  const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
+                                     _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
+  const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
+                                     _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns), _mm256_permute2x128_si256(l, h, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + 4), _mm256_permute2x128_si256(l, h, 0x31));
+}
+
+// The columns c..count − 1 of the eight from c (count − c < 8): those past count read as texels 0.
+__attribute__((target("avx2"), always_inline)) inline void MixLastColumns(const std::uint32_t* top,
+                                                                          const std::uint32_t* bottom, int c, int count,
+                                                                          __m256i force8, std::uint32_t fy,
+                                                                          std::uint64_t* columns) {
+  const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - c), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(top + c), live);
+  const __m256i b = _mm256_maskload_epi32(reinterpret_cast<const int*>(bottom + c), live);
+  MixEightColumns(_mm256_or_si256(t, force8), _mm256_or_si256(b, force8), fy, columns + c);
+}
+
 __attribute__((target("avx2"))) void LinearColumnsWide(const std::uint32_t* top, const std::uint32_t* bottom,
                                                        const std::uint32_t* ahead, int count, std::uint32_t force,
                                                        std::uint32_t fy, std::uint64_t* columns) {
-  const __m256i zero = _mm256_setzero_si256(), force8 = _mm256_set1_epi32(static_cast<int>(force));
-  const __m256i wTop = _mm256_set1_epi16(static_cast<short>(256 - fy)), wBottom = _mm256_set1_epi16(static_cast<short>(fy));
-  for (int c = 0; c < count; c += 8) {
-    __m256i t, b;
-    if (c + 8 <= count) {
-      // The next block's texels, while this one is mixed.
-      _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
-      t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
-      b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
-    } else {
-      const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - c), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      t = _mm256_maskload_epi32(reinterpret_cast<const int*>(top + c), live);
-      b = _mm256_maskload_epi32(reinterpret_cast<const int*>(bottom + c), live);
-    }
-    t = _mm256_or_si256(t, force8);
-    b = _mm256_or_si256(b, force8);
-    // Within each 128-bit lane the low unpack holds columns 0-1 and the high one 2-3 (of that lane's four).
-    const __m256i l = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wTop),
-                                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wBottom));
-    const __m256i h = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wTop),
-                                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wBottom));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c), _mm256_permute2x128_si256(l, h, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + c + 4), _mm256_permute2x128_si256(l, h, 0x31));
+  const __m256i force8 = _mm256_set1_epi32(static_cast<int>(force));
+  int c = 0;
+  for (; c + 8 <= count; c += 8) {
+    // The next block's texels, while this one is mixed.
+    _mm_prefetch(reinterpret_cast<const char*>(top + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kBlock), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + c), _MM_HINT_T0);
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c));
+    MixEightColumns(_mm256_or_si256(t, force8), _mm256_or_si256(b, force8), fy, columns + c);
   }
+  if (c < count) MixLastColumns(top, bottom, c, count, force8, fy, columns);
 }
 
 // The pixels of two columns A and B (16-bit channels) mixed by f (0..256 per lane): (A·(256 − f) + B·f + 32768)
@@ -614,66 +626,80 @@ __attribute__((target("avx2"))) inline __m256i OverWordsWide(__m256i s, __m256i 
   return _mm256_mulhi_epu16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// LinearRowOverWide's pixels from the mixed columns left..right. kInside: every position lies within 128..limit
-// and left of the last column, where FixedPosition's limits and the column's are left out (they change nothing).
-template <bool kInside>
-__attribute__((target("avx2"), always_inline)) inline void OverRunWide(const std::uint64_t* columns, int width,
-                                                                       int left, int right, float base, float step,
-                                                                       int n, std::uint32_t* dst, std::uint32_t fill) {
+// Eight pixels of OverRunWide from i (kWhole: all eight in the run, else the lanes past it repeat its last pixel).
+template <bool kInside, bool kWhole>
+__attribute__((target("avx2"), always_inline)) inline void OverEightWide(const std::uint64_t* columns, int width,
+                                                                         int left, int right, float base, float step,
+                                                                         int n, int i, std::uint32_t* dst,
+                                                                         std::uint32_t fill) {
   using F32x8 = float __attribute__((vector_size(32)));
   using I32x8 = std::int32_t __attribute__((vector_size(32)));
   const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
   const __m256i fills = _mm256_set1_epi32(static_cast<int>(fill));
-  const __m256i lastLeft = _mm256_set1_epi32(width - 2), leftmost = _mm256_set1_epi32(left),
-                rightmost = _mm256_set1_epi32(right - 1), laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const F32x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7}, lastIndex = F32x8{} + static_cast<float>(n - 1);
-  for (int i = 0; i < n; i += 8) {
-    // FixedPosition lane by lane; the lanes past the run repeat its last pixel.
-    F32x8 index = lanes + static_cast<float>(i);
-    if (i + 8 > n) index = index < lastIndex ? index : lastIndex;
-    F32x8 s = base + step * index;
-    s = (s * size) * 256.0f;
-    if (!kInside) {
-      s = s >= 0.0f ? s : F32x8{};  // NaN too
-      s = s <= limit ? s : F32x8{} + limit;
-    }
-    I32x8 q = __builtin_convertvector(s, I32x8) - 128;
-    if (!kInside) q = q > 0 ? q : I32x8{};
-    __m256i p;
-    std::memcpy(&p, &q, sizeof p);
-    const __m256i x0 = kInside ? _mm256_srli_epi32(p, 8) : _mm256_min_epi32(_mm256_srli_epi32(p, 8), lastLeft);
-    // Pixels that read only columns of alpha 0 give alpha 0, which keeps the target (as the blend below does).
-    const __m256i clear = _mm256_or_si256(_mm256_cmpgt_epi32(leftmost, x0), _mm256_cmpgt_epi32(x0, rightmost));
-    const bool whole = i + 8 <= n;
-    const __m256i live = whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneIndex);
-    auto* const to = reinterpret_cast<__m256i*>(dst + i);
-    if (_mm256_testc_si256(clear, live)) {  // every live lane clear
-      if (fill) {
-        if (whole)
-          _mm256_storeu_si256(to, _mm256_or_si256(_mm256_loadu_si256(to), fills));
-        else
-          _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live,
-                                 _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(to), live), fills));
-      }
-      continue;
-    }
-    // The clear lanes' columns brought within the table (their results are dropped).
-    const __m256i column = _mm256_max_epi32(_mm256_min_epi32(x0, rightmost), leftmost);
-    __m256i s0, s1;
-    MixEightWords<true>(columns, _mm256_sub_epi32(column, leftmost), _mm256_sub_epi32(p, _mm256_slli_epi32(column, 8)),
-                         &s0, &s1);
-    const __m256i d = _mm256_or_si256(
-        whole ? _mm256_loadu_si256(to) : _mm256_maskload_epi32(reinterpret_cast<const int*>(to), live), fills);
-    // The texels' 16-bit channels are laid out as the target pixels widened in order, four at a time.
-    const __m256i o0 = OverWordsWide(s0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)));
-    const __m256i o1 = OverWordsWide(s1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)));
-    const __m256i blended = _mm256_or_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(o0, o1), 0xD8), fills);
-    const __m256i result = _mm256_blendv_epi8(blended, d, clear);
-    if (whole)
-      _mm256_storeu_si256(to, result);
-    else
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live, result);
+  const __m256i leftmost = _mm256_set1_epi32(left), rightmost = _mm256_set1_epi32(right - 1);
+  // FixedPosition lane by lane. (s·size)·256 is s·(size·256): size·256 is exact, and a power of two scales a
+  // rounded product exactly.
+  F32x8 index = F32x8{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<float>(i);
+  if (!kWhole) {
+    const F32x8 lastIndex = F32x8{} + static_cast<float>(n - 1);
+    index = index < lastIndex ? index : lastIndex;
   }
+  F32x8 s = (base + step * index) * (size * 256.0f);
+  if (!kInside) {
+    s = s >= 0.0f ? s : F32x8{};  // NaN too
+    s = s <= limit ? s : F32x8{} + limit;
+  }
+  I32x8 q = __builtin_convertvector(s, I32x8) - 128;
+  if (!kInside) q = q > 0 ? q : I32x8{};
+  __m256i p;
+  std::memcpy(&p, &q, sizeof p);
+  const __m256i x0 =
+      kInside ? _mm256_srli_epi32(p, 8) : _mm256_min_epi32(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(width - 2));
+  // Pixels that read only columns of alpha 0 give alpha 0, which keeps the target (as the blend below does).
+  const __m256i clear = _mm256_or_si256(_mm256_cmpgt_epi32(leftmost, x0), _mm256_cmpgt_epi32(x0, rightmost));
+  const __m256i live =
+      kWhole ? _mm256_set1_epi32(-1)
+             : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  auto* const to = reinterpret_cast<__m256i*>(dst + i);
+  if (_mm256_testc_si256(clear, live)) {  // every live lane clear
+    if (fill) {
+      if (kWhole)
+        _mm256_storeu_si256(to, _mm256_or_si256(_mm256_loadu_si256(to), fills));
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live,
+                               _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(to), live), fills));
+    }
+    return;
+  }
+  // The clear lanes' columns brought within the table (their results are dropped).
+  const __m256i column = _mm256_max_epi32(_mm256_min_epi32(x0, rightmost), leftmost);
+  __m256i s0, s1;
+  MixEightWords<true>(columns, _mm256_sub_epi32(column, leftmost), _mm256_sub_epi32(p, _mm256_slli_epi32(column, 8)),
+                      &s0, &s1);
+  const __m256i d = _mm256_or_si256(
+      kWhole ? _mm256_loadu_si256(to) : _mm256_maskload_epi32(reinterpret_cast<const int*>(to), live), fills);
+  // The texels' 16-bit channels are laid out as the target pixels widened in order, four at a time.
+  const __m256i o0 = OverWordsWide(s0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)));
+  const __m256i o1 = OverWordsWide(s1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)));
+  const __m256i blended = _mm256_or_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(o0, o1), 0xD8), fills);
+  const __m256i result = _mm256_blendv_epi8(blended, d, clear);
+  if (kWhole)
+    _mm256_storeu_si256(to, result);
+  else
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(to), live, result);
+}
+
+// LinearRowOverWide's pixels from the mixed columns left..right, eight at a time, the last few apart. kInside: every
+// position lies within 128..limit and left of the last column, where FixedPosition's limits and the column's are
+// left out (they change nothing).
+template <bool kInside>
+__attribute__((target("avx2"), always_inline)) inline void OverRunWide(const std::uint64_t* columns, int width,
+                                                                       int left, int right, float base, float step,
+                                                                       int n, std::uint32_t* dst, std::uint32_t fill) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    OverEightWide<kInside, true>(columns, width, left, right, base, step, n, i, dst, fill);
+  if (i < n) OverEightWide<kInside, false>(columns, width, left, right, base, step, n, i, dst, fill);
 }
 
 }  // namespace
@@ -689,9 +715,14 @@ __attribute__((target("avx2"))) void OrFillWide(std::uint32_t* dst, int n, std::
   for (; i < n; ++i) dst[i] |= fill;
 }
 
-__attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top, const std::uint32_t* bottom, int width,
-                                                       std::uint32_t fy, float base, float step, int n,
-                                                       std::uint32_t* dst, std::uint32_t fill) {
+namespace {
+
+// MagnifiedSpanWide's block of n <= kBlock pixels at dst along the texture rows `top` and `bottom` mixed by fy, no
+// column of either row outside shownFirst..shownLast having alpha above 0. False (nothing done) when it reads more
+// than kReducedColumns columns.
+__attribute__((target("avx2"), always_inline)) inline bool LinearRowOverWide(
+    const std::uint32_t* top, const std::uint32_t* bottom, int width, std::uint32_t fy, float base, float step, int n,
+    std::uint32_t* dst, std::uint32_t fill, int shownFirst, int shownLast) {
   if (n <= 0) return true;
   const float size = static_cast<float>(width), limit = size * 256.0f - 128.0f;
   // u moves one way along the run, and every step of FixedPosition keeps the order, so the positions of the two
@@ -709,17 +740,22 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
   const int hi = std::min(std::max(fixed(atA), fixed(atB)) >> 8, width - 2) + 1;
   if (hi - lo + 1 > kReducedColumns) return false;
   // The first and last columns with alpha in either row; a pixel shows only where x0 or x0 + 1 lies between them.
-  int first = lo;
-  while (first <= hi && ((top[first] | bottom[first]) >> 24) == 0) ++first;
-  if (first > hi) {
+  int first = std::max(lo, shownFirst);
+  const int end = std::min(hi, shownLast);
+  while (first <= end && ((top[first] | bottom[first]) >> 24) == 0) ++first;
+  if (first > end) {
     OrFillWide(dst, n, fill);
     return true;
   }
-  int last = hi;
+  int last = end;
   while (((top[last] | bottom[last]) >> 24) == 0) --last;
   const int left = std::max(lo, first - 1), right = std::min(hi, last + 1);  // the columns pixels that show mix
   alignas(32) std::uint64_t columns[kReducedColumns + 8];
-  LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
+  // Up to eight columns (an enlarged sprite's span) mixed here, without the call.
+  if (right - left + 1 < 8)
+    MixLastColumns(top + left, bottom + left, 0, right - left + 1, _mm256_setzero_si256(), fy, columns);
+  else
+    LinearColumnsWide(top + left, bottom + left, bottom + left, right - left + 1, 0, fy, columns);
   // The loads of the columns may read a few past the last (never picked): they hold zeros, not stack garbage.
   std::memset(columns + (right - left + 1), 0, 8 * sizeof columns[0]);
   // Where every position lies within 128..limit and left of the last column (so do the two ends'), FixedPosition's
@@ -729,6 +765,41 @@ __attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top,
   else
     OverRunWide<false>(columns, width, left, right, base, step, n, dst, fill);
   return true;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int MagnifiedSpanWide(const MagnifiedRows& m, int y, int x0, int x1,
+                                                      std::uint32_t* row) {
+  const Image& image = *m.image;
+  const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+  const double py = y;
+  // v has no x gradient (At's x term is ±0): SampleStage's v of every block, EvalPlane's first value
+  // base + step·0, is one value along the span, and so are its two rows, their weight and the columns that show.
+  const float v = static_cast<float>(m.v.At(x0, py)) + static_cast<float>(m.v.gx) * 0.0f;
+  int r0, r1;
+  std::uint32_t fy;
+  Sampler::LinearAxis(v, height, m.wrapV, &r0, &r1, &fy);
+  int first = 0, last = width - 1;
+  if (m.columns) {
+    // Rows whose texels are all clear: every pixel keeps the target (ClearPiece's test for such rows).
+    first = std::min(m.columns[2 * r0], m.columns[2 * r1]);
+    last = std::max(m.columns[2 * r0 + 1], m.columns[2 * r1 + 1]);
+    if (first > last) {
+      OrFillWide(row + x0, x1 - x0, m.fill);
+      return x1;
+    }
+  }
+  const auto* top = reinterpret_cast<const std::uint32_t*>(image.Row(static_cast<std::uint32_t>(r0)));
+  const auto* bottom = reinterpret_cast<const std::uint32_t*>(image.Row(static_cast<std::uint32_t>(r1)));
+  const float step = static_cast<float>(m.u.gx);
+  for (int x = x0; x < x1; x += kBlock) {
+    const int n = std::min(kBlock, x1 - x);
+    if (!LinearRowOverWide(top, bottom, width, fy, static_cast<float>(m.u.At(x, py)), step, n, row + x, m.fill,
+                           first, last))
+      return x;
+  }
+  return x1;
 }
 #endif
 

@@ -363,12 +363,14 @@ void NoteShownTexels(const Image& image) {
   if (image.format != D3DFMT_A8R8G8B8 || image.bits.empty() ||
       static_cast<std::uint64_t>(image.width) * image.height > kShownTableTexels) {
     image.shownCounts.clear();
+    image.shownColumns.clear();
     image.shownVersion = 0;
     return;
   }
   if (image.shownVersion == image.version && !image.shownCounts.empty()) return;
   const std::size_t width = image.width, height = image.height, stride = width + 1;
   image.shownCounts.assign(stride * (height + 1), 0);
+  image.shownColumns.assign(2 * height, 0);
   for (std::size_t y = 0; y < height; ++y) {
     const auto* texels = reinterpret_cast<const std::uint32_t*>(image.Row(static_cast<std::uint32_t>(y)));
     const std::uint32_t* above = &image.shownCounts[y * stride];
@@ -378,6 +380,14 @@ void NoteShownTexels(const Image& image) {
       run += (texels[x] >> 24) != 0 ? 1u : 0u;
       here[x + 1] = above[x + 1] + run;
     }
+    std::int32_t first = static_cast<std::int32_t>(width), last = -1;
+    for (std::size_t x = 0; x < width; ++x)
+      if ((texels[x] >> 24) != 0) {
+        if (first > last) first = static_cast<std::int32_t>(x);
+        last = static_cast<std::int32_t>(x);
+      }
+    image.shownColumns[2 * y] = first;
+    image.shownColumns[2 * y + 1] = last;
   }
   image.shownVersion = image.version;
 }

@@ -141,15 +141,26 @@ __attribute__((target("avx2"))) void LinearClampedSteps(const Sampler& sm, std::
                                                         std::uint32_t* out);
 // dst[i] |= fill over n pixels (the target's unused byte set to ones where nothing else is stored).
 __attribute__((target("avx2"))) void OrFillWide(std::uint32_t* dst, int n, std::uint32_t fill);
-// SRCALPHA/INVSRCALPHA of LinearRow32's texels (without `force`) for u = base + step·i, i < n <= kBlock, along the
-// texture rows `top` and `bottom` mixed by fy, over dst[0..n − 1], with `fill` ORed into the target pixel before
-// and into the result after (0xFF000000 for X8R8G8B8): what LinearRow32 and BlendSrcAlpha give one after the
-// other, sampling only the pixels that may show (those that read columns of alpha 0 alone keep the target). An
-// A8R8G8B8 texture 2..65536 texels wide under CLAMP. Returns false (nothing done) when the run reads more columns
-// than LinearRow32's fixed-point rows take (a picture reduced to less than half its size).
-__attribute__((target("avx2"))) bool LinearRowOverWide(const std::uint32_t* top, const std::uint32_t* bottom, int width,
-                                                       std::uint32_t fy, float base, float step, int n,
-                                                       std::uint32_t* dst, std::uint32_t fill);
+// An enlarged upright sprite's triangle as MagnifiedSpan draws it, made once a triangle: its texture (A8R8G8B8,
+// 2..65536 texels wide, CLAMP along u), the planes of u and v (v with no x gradient), the texture's first and last
+// columns that show of each row (Image::shownColumns, or null) and the target's fill (0xFF000000 for X8R8G8B8,
+// else 0).
+struct MagnifiedRows {
+  const Image* image = nullptr;
+  bool wrapV = false;
+  const std::int32_t* columns = nullptr;
+  Plane u, v;
+  std::uint32_t fill = 0;
+};
+// SRCALPHA/INVSRCALPHA of LinearRow32's texels (without `force`) over the pixels x0..x1 − 1 of the target row
+// `row` (pixel row y), block by block from x0, each block's u = base + step·i from the block's first pixel
+// (SampleStage's values), with `fill` ORed into the target pixel before and into the result after: what
+// LinearRow32 and BlendSrcAlpha give one after the other, sampling only the pixels that may show (those that read
+// columns of alpha 0 alone keep the target). Returns x1, or the first pixel of a block that reads more columns than
+// LinearRow32's fixed-point rows take (a picture reduced to less than half its size), which is left with those
+// after it.
+__attribute__((target("avx2"))) int MagnifiedSpanWide(const MagnifiedRows& m, int y, int x0, int x1,
+                                                      std::uint32_t* row);
 #endif
 
 // SampleStage's LINEAR texel-for-pixel test of a block starting at pixel (x, y): the first pixel's position

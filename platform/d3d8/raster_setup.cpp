@@ -250,6 +250,11 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
     magnifiedSpans_ = magnifiedDraw_ && !in_.perspective && !constant_ && !texelRows_ && !texelLinear_ &&
                       in_.diffuseConst && in_.diffuseArgb == 0xFFFFFFFFu && sm.linear && planes[1].gx == 0.0 &&
                       std::fabs(static_cast<float>(planes[0].gx)) * static_cast<float>(sm.width) < 0.75f;
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+    if (magnifiedSpans_)
+      magnified_ = MagnifiedRows{sm.image, sm.wrapV, magnifiedColumns_, planes[0], planes[1],
+                                 target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u};
+#endif
   }
 
   // Edges: E(px, py) = dx·(py·16 − Y0) − dy·(px·16 − X0), inside when E > 0, or E = 0 on a top or left edge.
@@ -304,9 +309,32 @@ bool Draw::Triangle(const RasterVertex* verts, const RasterTriangle& tri) {
       w.r += w.stepR;
       if (w.r >= w.b) w.r -= w.b, ++w.q;
     }
-    if (xmin <= xmax) Span(static_cast<int>(py), static_cast<int>(xmin), static_cast<int>(xmax) + 1);
+    if (xmin > xmax) continue;
+    // Span's first test, made here for the enlarged sprites' many short spans.
+    if (magnifiedSpans_)
+      MagnifiedSpan(static_cast<int>(py), static_cast<int>(xmin), static_cast<int>(xmax) + 1);
+    else
+      Span(static_cast<int>(py), static_cast<int>(xmin), static_cast<int>(xmax) + 1);
   }
   return ok_;
+}
+
+// A span of a magnifiedSpans_ triangle (here beside Triangle, which calls it for every row): the pixels of
+// SpanBlock's blocks (each through ClearMarginsBlock, the texels LinearRow32's, stored by BlendSrcAlpha), a block's
+// texels blended as they are made (MagnifiedSpanWide).
+void Draw::MagnifiedSpan(int y, int x0, int x1) {
+#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
+  auto* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y)));
+  // A block the one pass leaves goes through SpanBlock, the rest of the span through the one pass again.
+  for (int x = x0; (x = MagnifiedSpanWide(magnified_, y, x, x1, row)) < x1;) {
+    const int n = std::min(kBlock, x1 - x);
+    SpanBlock(y, x, n);
+    x += n;
+    if (x == x1) break;
+  }
+#else
+  (void)y, (void)x0, (void)x1;
+#endif
 }
 
 // Whether two triangles cover no pixel in common: they share an edge (two vertices at the same sub-pixel

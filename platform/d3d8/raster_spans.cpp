@@ -129,47 +129,10 @@ void Draw::ChooseMagnifiedSpans() {
     return;
   const Sampler& sm = stages_[0].sampler;
   magnifiedDraw_ = sm.image && sm.image->format == D3DFMT_A8R8G8B8 && !sm.wrapU && sm.width >= 2 && sm.width <= 65536;
-  magnifiedShown_ = nullptr;
+  magnifiedColumns_ = nullptr;
   if (magnifiedDraw_ && sm.image->shownVersion == sm.image->version &&
-      sm.image->shownCounts.size() == (static_cast<std::size_t>(sm.image->width) + 1) * (sm.image->height + 1))
-    magnifiedShown_ = sm.image->shownCounts.data();
-#endif
-}
-
-// A span of a magnifiedSpans_ triangle: the pixels of SpanBlock's blocks (each through ClearMarginsBlock, the
-// texels LinearRow32's, stored by BlendSrcAlpha), a block's texels blended as they are made (LinearRowOverWide).
-void Draw::MagnifiedSpan(int y, int x0, int x1) {
-#if defined(ORVANE_VECTOR_SPANS) && defined(__x86_64__)
-  const Sampler& sm = stages_[0].sampler;
-  const Plane* planes = in_.tex[stages_[0].texCoordIndex];
-  const float step = static_cast<float>(planes[0].gx);
-  const std::uint32_t fill = target_.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-  auto* row = reinterpret_cast<std::uint32_t*>(target_.Row(static_cast<std::uint32_t>(y)));
-  for (int x = x0; x < x1; x += kBlock) {
-    const int n = std::min(kBlock, x1 - x);
-    const double px = x, py = y;
-    // SampleStage's v of the row: EvalPlane's first value, base + step·0.
-    const float v = static_cast<float>(planes[1].At(px, py)) + static_cast<float>(planes[1].gx) * 0.0f;
-    int r0, r1;
-    std::uint32_t fy;
-    Sampler::LinearAxis(v, sm.height, sm.wrapV, &r0, &r1, &fy);
-    if (magnifiedShown_) {
-      // Rows whose texels are all clear: every pixel keeps the target (ClearPiece's test for such rows).
-      const std::size_t stride = static_cast<std::size_t>(sm.width) + 1, right = stride - 1;
-      const std::size_t top = static_cast<std::size_t>(std::min(r0, r1));
-      const std::size_t bottom = static_cast<std::size_t>(std::max(r0, r1)) + 1;
-      if (magnifiedShown_[bottom * stride + right] == magnifiedShown_[top * stride + right]) {
-        OrFillWide(row + x, n, fill);
-        continue;
-      }
-    }
-    const auto* top = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(r0)));
-    const auto* bottom = reinterpret_cast<const std::uint32_t*>(sm.image->Row(static_cast<std::uint32_t>(r1)));
-    if (!LinearRowOverWide(top, bottom, sm.width, fy, static_cast<float>(planes[0].At(px, py)), step, n, row + x, fill))
-      SpanBlock(y, x, n);
-  }
-#else
-  (void)y, (void)x0, (void)x1;
+      sm.image->shownColumns.size() == 2 * static_cast<std::size_t>(sm.image->height))
+    magnifiedColumns_ = sm.image->shownColumns.data();
 #endif
 }
 

@@ -53,6 +53,8 @@ class Pool {
       });
   }
 
+  bool WaitsSleep() const { return Busy(std::chrono::steady_clock::now()); }
+
   void Run(int count, const BandFunction<void(int)>& band, bool wakeSleepers) {
     std::unique_lock run(runLock_, std::try_to_lock);
     if (!run.owns_lock() || threads_.empty()) {
@@ -90,10 +92,11 @@ class Pool {
     // them a while, as going to sleep and being woken would cost it more.
     const auto finished = [this] { return done_ == count_ && active_ == 0; };
     const auto start = std::chrono::steady_clock::now();
-    while (!finished() && std::chrono::steady_clock::now() - start < kAwakeWait) {
+    for (auto look = start; !finished() && look - start < kAwakeWait && !Busy(look);) {
       state.unlock();
       for (int i = 0; i < 64; ++i) _mm_pause();
       state.lock();
+      look = HeldUpSince(look);
     }
     finished_.wait(state, finished);
     band_ = nullptr;
@@ -120,16 +123,42 @@ class Pool {
   bool AwaitAwake(std::uint64_t seen) const {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    if (Busy(start)) return false;
+    Clock::time_point last = start;
     for (int look = 0;; ++look) {
-      if (generation_.load(std::memory_order_acquire) != seen) return true;
+      if (generation_.load(std::memory_order_acquire) != seen) {
+        // Back from a yield or taken off its processor, a worker often finds the next job waiting: look at the
+        // clock before taking it, or the gap would go unseen.
+        HeldUpSince(last);
+        return true;
+      }
       if ((look & 63) != 63) {
         _mm_pause();
         continue;
       }
-      const auto waited = Clock::now() - start;
-      if (waited >= std::chrono::microseconds(awakeWait_.load(std::memory_order_relaxed))) return false;
-      if (waited >= kPauseOnly) sched_yield();
+      last = HeldUpSince(last);
+      const auto waited = last - start;
+      if (waited >= std::chrono::microseconds(awakeWait_.load(std::memory_order_relaxed)) || Busy(last)) return false;
+      if (waited >= kPauseOnly) {
+        sched_yield();
+        last = HeldUpSince(last);
+      }
     }
+  }
+
+  // A thread waiting awake that finds far more time gone since its last look than a look takes was taken off its
+  // processor for another thread: the machine is busy. For a while after, every wait sleeps at once instead: a
+  // thread that keeps its processor waiting is the first to be taken off it, and one taken off while it holds a
+  // band holds up the whole draw until it runs again, often a scheduler tick later; a thread woken from sleep gets
+  // its processor back soon. Returns the time of this look.
+  std::chrono::steady_clock::time_point HeldUpSince(std::chrono::steady_clock::time_point last) const {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last >= kHeldUp)
+      busyUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
+    return now;
+  }
+  bool Busy(std::chrono::steady_clock::time_point now) const {
+    return now.time_since_epoch().count() < busyUntil_.load(std::memory_order_relaxed);
   }
 
   void Work() {
@@ -156,6 +185,8 @@ class Pool {
   }
 
   static constexpr std::chrono::microseconds kAwakeWait{1000}, kShortAwakeWait{100}, kPauseOnly{20};
+  static constexpr std::chrono::microseconds kHeldUp{300};         // a gap between looks that means taken off
+  static constexpr std::chrono::milliseconds kBusyHold{100};       // how long waits then sleep at once
 
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
@@ -168,6 +199,7 @@ class Pool {
   std::atomic<int> next_{0};
   std::atomic<std::uint64_t> generation_{0};  // written under the state lock; read without it while awake
   std::atomic<std::int64_t> awakeWait_{kAwakeWait.count()};  // microseconds a worker waits awake after a job
+  mutable std::atomic<std::int64_t> busyUntil_{0};  // steady clock count until which every wait sleeps at once
   std::chrono::steady_clock::time_point lastEnd_{};          // when the last job ended (under the run lock)
   std::atomic<std::uint64_t> woken_{0};                      // sleeping workers woken for jobs (test hooks)
   std::vector<std::thread> threads_;
@@ -185,6 +217,8 @@ int RowWorkers() {
   static const int workers = WorkersFromEnvironment();
   return workers;
 }
+
+bool RowWaitsSleep() { return RowWorkers() > 1 && ThePool().WaitsSleep(); }
 
 int RowBands(double work, int rows) {
   // Work below this (pixels times the cost of a pixel) stays on the calling thread: waking the workers costs

@@ -14,7 +14,9 @@
 // draws. After a job that came after a longer pause (frames paced to the display) the wait is a tenth of that, so
 // a game idling at its frame rate keeps no worker busy waiting. A job whose work is small (kMinWakeWork) wakes no
 // worker that sleeps. The drawing thread, its own bands done, waits awake up to a millisecond for the workers'
-// last bands.
+// last bands. On a busy machine waiting awake costs more than it saves: a thread that finds itself taken off its
+// processor while it waits (far more time gone between two looks than a look takes) makes every wait of the pool
+// sleep at once for the next 100 ms.
 //
 // Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
 // pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw
@@ -52,6 +54,10 @@ constexpr int kMaxRowWorkers = 8;
 
 // Threads that draw bands: 1 .. kMaxRowWorkers.
 int RowWorkers();
+
+// Whether the pool's waits sleep at once for now, a thread having been taken off its processor while it waited
+// awake (see above).
+bool RowWaitsSleep();
 
 // How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 262,144 units
 // of work, where waking the workers would cost more than it saves, else bands of at least 16 rows, up to four

@@ -918,7 +918,9 @@ TEST_F(D3d8Spans, ClearPartsOfSpritesMatchTheGenericOne) {
 // and half a turn, which keep v one value along a row; a little and a quarter turn, which the generic rows take),
 // at random sub-pixel places, the big ones wider than a block and crossing the target's edges, over parts of the
 // texture reaching past its edges; textures 64, 2 and an odd number of texels wide holding a soft dot in a clear
-// margin and lone texels at their edges (alpha 1 among them); white and grey diffuse; every target format. As one
+// margin and lone texels at their edges (alpha 1 among them), and one too big for the table of texels that show;
+// white and grey diffuse; every target format. Each list drawn twice, the second time after texels change in a
+// clear row and past the last shown texel of another (the columns that show of each row made anew). As one
 // list a draw: the generic routine's pixels at every vector width, and the same pixels in any split into bands.
 TEST_F(D3d8Spans, EnlargedUprightSpritesMatchTheGenericOne) {
   constexpr UINT kWide = 320, kTall = 150;
@@ -951,7 +953,7 @@ TEST_F(D3d8Spans, EnlargedUprightSpritesMatchTheGenericOne) {
     UINT w, h;
     std::vector<TurnedSprite> sprites;
   };
-  std::vector<Sheet> sheets = {{64, 64, {}}, {2, 5, {}}, {37, 21, {}}};
+  std::vector<Sheet> sheets = {{64, 64, {}}, {2, 5, {}}, {37, 21, {}}, {260, 260, {}}};
   for (Sheet& sheet : sheets) {
     int k = 0;
     for (float scale : kScales)
@@ -975,12 +977,25 @@ TEST_F(D3d8Spans, EnlargedUprightSpritesMatchTheGenericOne) {
     Create(kWide, kTall, target);
     std::vector<IDirect3DTexture8*> textures;
     for (const Sheet& sheet : sheets) textures.push_back(sprite(sheet.w, sheet.h));
+    // Texel (x, y) of the 64-texel sheet.
+    auto setTexel = [&](UINT x, UINT y, DWORD value) {
+      const RECT one{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + 1, static_cast<LONG>(y) + 1};
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(textures[0]->LockRect(0, &locked, &one, 0), D3D_OK);
+      *static_cast<DWORD*>(locked.pBits) = value;
+      ASSERT_EQ(textures[0]->UnlockRect(0), D3D_OK);
+    };
     auto draw = [&] {
       StartTurnedLists();
       TextureStage(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
-      for (std::size_t i = 0; i < sheets.size(); ++i) {
-        device_->SetTexture(0, textures[i]);
-        for (DWORD colour : {0xFFFFFFFFu, 0x80C8C8C8u}) DrawTurnedList(sheets[i].sprites, colour, colour);
+      for (int pass = 0; pass < 2; ++pass) {
+        // Row 62 is clear, and row 21 shows from its first texel to the dot's right edge at about 40.
+        setTexel(60, 62, pass == 0 ? 0x00123456u : 0x90123456u);
+        setTexel(52, 21, pass == 0 ? 0x00654321u : 0xFF654321u);
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+          device_->SetTexture(0, textures[i]);
+          for (DWORD colour : {0xFFFFFFFFu, 0x80C8C8C8u}) DrawTurnedList(sheets[i].sprites, colour, colour);
+        }
       }
       device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
       TextureStage();

@@ -465,6 +465,7 @@ class DirectRenderer : public SizeRenderer {
     *pitch = Pitch();
     *unchanged = honest_ && holds[writing];
     unchangedTold += *unchanged;
+    ++locks;
     return buffers[writing].data();
   }
   void UnlockSampleBuffer() override {
@@ -480,8 +481,15 @@ class DirectRenderer : public SizeRenderer {
     }
     pictures.push_back(std::move(picture));
   }
+  HRESULT DoRenderSample(IMediaSample* sample) override {
+    const HRESULT result = SizeRenderer::DoRenderSample(sample);
+    std::lock_guard<std::mutex> hold(lock);
+    times.push_back(std::lround(lastTime * 1000));
+    return result;
+  }
   int Pitch() const { return width * 4 + 64; }  // rows with room after them
-  int shown = 0, writing = 0, unchangedTold = 0;
+  int shown = 0, writing = 0, unchangedTold = 0, locks = 0;
+  std::vector<long> times;  // of the pictures, in milliseconds
   std::vector<BYTE> buffers[2];
   bool holds[2] = {false, false};
   std::vector<std::vector<BYTE>> pictures;
@@ -557,6 +565,86 @@ TEST_F(DShowTest, PicturesWrittenOnlyWhereTheyChangedAreTheWholePictures) {
     for (std::size_t i = 0; i < shown[false].size(); ++i)
       EXPECT_TRUE(shown[true][i] == shown[false][i]) << "picture " << i;
   }
+  platform::testing::SetClock([this] { return clockMs.load(); });
+}
+
+// The same when the graph's writes do not go to the two buffers in turn: late pictures are dropped unconverted,
+// and a seek leaves a converted picture unshown, so that the next one goes into the same buffer. Every picture
+// shown is the whole conversion of its time.
+TEST_F(DShowTest, PicturesWrittenOnlyWhereTheyChangedStayWholeAcrossDropsAndSeeks) {
+  std::atomic<std::uint32_t> now{1000};
+  platform::testing::SetClock([&] { return now.load(); });
+  MovieSpec clip;
+  ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription(
+                "size=144x80 seconds=3 fps=10 colours=FF0000,00FF00,0000FF black-top=6 tone=0", &clip),
+            "");
+  ASSERT_EQ(MakeMovie(folder.Native("steps.wmv"), clip), "");
+  std::vector<long> times[2];
+  std::vector<std::vector<BYTE>> shown[2];
+  int unchangedTold = 0;
+  for (const bool honest : {false, true}) {
+    SCOPED_TRACE(honest ? "honest" : "never unchanged");
+    if (graph) graph->Release();
+    graph = nullptr;
+    now = 1000;
+    auto* direct = new DirectRenderer(honest);
+    direct->AddRef();  // kept past the graph
+    ASSERT_NE(Build("steps.wmv", true, direct), nullptr);
+    auto* control = Query<IMediaControl>(IID_IMediaControl);
+    auto* events = Query<IMediaEvent>(IID_IMediaEvent);
+    auto* position = Query<IMediaPosition>(IID_IMediaPosition);
+    const auto shownAt = [&](long ms) {
+      return WaitFor([&] {
+        std::lock_guard<std::mutex> hold(direct->lock);
+        return !direct->times.empty() && direct->times.back() >= ms;
+      });
+    };
+    ASSERT_EQ(control->Run(), S_OK);
+    // Frame by frame to 0.5 s (each a few milliseconds past its time), then a leap past two frames (dropped
+    // late), then to 0.9 s.
+    for (int ms = 0; ms <= 500; ms += 100) {
+      now = 1000 + ms + 5;
+      ASSERT_TRUE(shownAt(ms)) << ms;
+    }
+    now = 1000 + 950;
+    ASSERT_TRUE(shownAt(900));
+    // Once the next picture is converted and waits for its time, a seek past it.
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> hold(direct->lock);
+      return direct->locks > static_cast<int>(direct->pictures.size());
+    }));
+    // The first picture after it (1.8 s) is shown at once; the clock goes on from 1.75 s.
+    ASSERT_EQ(position->put_CurrentPosition(1.75), S_OK);
+    ASSERT_TRUE(shownAt(1800));
+    for (int ms = 100; ms <= 500; ms += 100) {
+      now = 1000 + 950 + 50 + ms + 5;
+      ASSERT_TRUE(shownAt(1800 + ms)) << ms;
+    }
+    now = 100000;
+    long code = 0, p1 = 0, p2 = 0;
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+    control->Stop();
+    position->Release();
+    events->Release();
+    control->Release();
+    graph->Release();
+    graph = nullptr;
+    times[honest] = direct->times;
+    shown[honest] = direct->pictures;
+    if (honest) unchangedTold = direct->unchangedTold;
+    direct->Release();
+  }
+  EXPECT_GT(unchangedTold, 0);
+  // The pictures both runs showed at the same times are the same.
+  int compared = 0;
+  for (std::size_t i = 0; i < times[true].size(); ++i) {
+    const auto at = std::find(times[false].begin(), times[false].end(), times[true][i]);
+    if (at == times[false].end()) continue;
+    ++compared;
+    EXPECT_TRUE(shown[true][i] == shown[false][static_cast<std::size_t>(at - times[false].begin())])
+        << "picture at " << times[true][i] << " ms";
+  }
+  EXPECT_GE(compared, 12);
   platform::testing::SetClock([this] { return clockMs.load(); });
 }
 

@@ -108,6 +108,31 @@ TEST(RowPool, OnlyWorkWorthAWakeUpWakesSleepingWorkers) {
   }
 }
 
+// With a spinning thread on every processor, a worker waiting awake after a job is soon taken off its processor
+// for one of them; from then on the pool's waits sleep at once, and every band still runs once.
+TEST(RowPool, WaitsSleepAtOnceOnceAWorkerIsTakenOffItsProcessor) {
+  if (platform::d3d8::RowWorkers() < 2) GTEST_SKIP() << "no row workers";
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> hogs;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    hogs.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  Job job;
+  bool sleeps = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // ends a hang only
+  for (int i = 0; !sleeps && std::chrono::steady_clock::now() < deadline; ++i) {
+    ASSERT_TRUE(RunOnce(job, 1 + i % kMaxBands));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // the workers wait awake meanwhile
+    sleeps = platform::d3d8::RowWaitsSleep();
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(RunOnce(job, 1 + i * 3 % kMaxBands));
+  stop = true;
+  for (auto& t : hogs) t.join();
+  EXPECT_TRUE(sleeps);
+}
+
 TEST(RowPool, TwoCallersAtOnceEachRunEveryBandOnce) {
   Job jobs[2];
   std::atomic<int> failures{0};
