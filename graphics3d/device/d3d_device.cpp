@@ -419,9 +419,10 @@ void CD3DDevice::ReleaseDevice() {
 
 bool CD3DDevice::IsLost() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!m_pDevice || m_bResetFailed) return true;
-  return FAILED(m_pDevice->TestCooperativeLevel());
+  return _IsLostHeld();
 }
+
+bool CD3DDevice::_IsLostHeld() { return !m_pDevice || m_bResetFailed || FAILED(m_pDevice->TestCooperativeLevel()); }
 
 bool CD3DDevice::IsStillLost() {
   Thread::CCriticalLock lock(&m_Lock);

@@ -277,6 +277,10 @@ class CD3DDevice {
   bool _SetStageRecorded(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value, DWORD StageState::*record,
                          const char* message);
   bool _Fail(HRESULT hr, const char* message);
+  // IsLost and IsReady for a caller that holds the device lock: the state setters and draws ask before every
+  // call, hundreds of times a frame, and need not take the lock again.
+  bool _IsLostHeld();
+  bool _IsReadyHeld() { return !_IsLostHeld(); }
 
   Thread::CCriticalSection m_Lock;
   CDirect3D8* m_pOwner;

@@ -45,7 +45,7 @@ bool CD3DDevice::_SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWOR
 template <class T>
 bool CD3DDevice::_SetRecorded(D3DRENDERSTATETYPE state, T value, T* record, const char* message) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   DWORD raw;
   if constexpr (std::is_same_v<T, float>)
     raw = FloatBits(value);
@@ -59,7 +59,7 @@ bool CD3DDevice::_SetRecorded(D3DRENDERSTATETYPE state, T value, T* record, cons
 bool CD3DDevice::_SetStageRecorded(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value,
                                    DWORD StageState::*record, const char* message) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || stage >= kStageCount) return false;
+  if (!_IsReadyHeld() || stage >= kStageCount) return false;
   if (!_SetStageState(stage, type, value, message)) return false;
   m_Stage[stage].*record = value;
   return true;
@@ -162,7 +162,7 @@ bool CD3DDevice::SetLightAmbient(DWORD argb) {
 
 bool CD3DDevice::SetMaterial() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   m_Material.Clear();
   const HRESULT hr = m_pDevice->SetMaterial(&m_Material);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::SetMaterial() SetMaterial()に失敗[APIReturnValue:%s]") : true;
@@ -190,7 +190,7 @@ bool CD3DDevice::SetFogRange(float start, float end) {
 
 bool CD3DDevice::SetViewTransform(const Math::Matrix4x4& matrix) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const D3DMATRIX m = ToD3D(matrix);
   const HRESULT hr = m_pDevice->SetTransform(D3DTS_VIEW, &m);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::SetViewTransform() SetTransform()に失敗[APIReturnValue:%s]") : true;
@@ -198,7 +198,7 @@ bool CD3DDevice::SetViewTransform(const Math::Matrix4x4& matrix) {
 
 bool CD3DDevice::SetProjectionTransform(const Math::Matrix4x4& matrix) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const D3DMATRIX m = ToD3D(matrix);
   const HRESULT hr = m_pDevice->SetTransform(D3DTS_PROJECTION, &m);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::SetProjectionTransform() SetTransform()に失敗[APIReturnValue:%s]")
@@ -207,7 +207,7 @@ bool CD3DDevice::SetProjectionTransform(const Math::Matrix4x4& matrix) {
 
 bool CD3DDevice::SetPerspective(float zNear, float zFar, float fieldOfView) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   RECT client{};
   const HWND window = AppFrame::GetCurrentHwnd();
   int width = 0, height = 0;
@@ -270,7 +270,7 @@ bool CD3DDevice::SetDefaultState() {
 
 bool CD3DDevice::SetVertexShader(DWORD handle) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   if (handle != 0) {
     const HRESULT hr = m_pDevice->SetVertexShader(handle);
     if (FAILED(hr)) return _Fail(hr, "CD3DDevice::SetVertexShader() SetVertexShader()に失敗[APIReturnValue:%s]");
@@ -281,7 +281,7 @@ bool CD3DDevice::SetVertexShader(DWORD handle) {
 
 bool CD3DDevice::SetVertexShaderConstant(const void* data) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->SetVertexShaderConstant(0, data, 6);
   return FAILED(hr) ? _Fail(hr, "CD3DTexture::SetVertexShaderConstant() SetVertexShaderConstant()に失敗[APIReturnValue:%s]")
                     : true;
@@ -289,7 +289,7 @@ bool CD3DDevice::SetVertexShaderConstant(const void* data) {
 
 bool CD3DDevice::SetPixelShader(DWORD handle) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->SetPixelShader(handle);
   if (FAILED(hr)) return _Fail(hr, "CD3DTexture::SetPixelShader() SetPixelShader()に失敗[APIReturnValue:%s]");
   m_PixelShader = handle;
@@ -298,7 +298,7 @@ bool CD3DDevice::SetPixelShader(DWORD handle) {
 
 bool CD3DDevice::SetPixelShaderConstant(const void* data, DWORD count) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->SetPixelShaderConstant(0, data, count);
   return FAILED(hr) ? _Fail(hr, "CD3DTexture::SetPixelShaderConstant() SetPixelShaderConstant()に失敗[APIReturnValue:%s]")
                     : true;
@@ -306,7 +306,7 @@ bool CD3DDevice::SetPixelShaderConstant(const void* data, DWORD count) {
 
 bool CD3DDevice::SetVertexBuffer(CD3DVertexBuffer* buffer) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   m_pVertexBuffer = nullptr;
   IDirect3DVertexBuffer8* raw = buffer ? buffer->GetD3DVertexBuffer() : nullptr;
   const UINT stride = buffer ? buffer->GetStride() : 0;
@@ -318,7 +318,7 @@ bool CD3DDevice::SetVertexBuffer(CD3DVertexBuffer* buffer) {
 
 bool CD3DDevice::_SetTexture(DWORD stage, ID3DTexture* texture, IDirect3DTexture8* d3dTexture) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   if (stage >= kStageCount) return false;
   m_Stage[stage].texture = nullptr;
   const HRESULT hr = m_pDevice->SetTexture(stage, d3dTexture);
@@ -367,21 +367,21 @@ bool CD3DDevice::SetTextureAlphaBlendMode(DWORD stage, DWORD operation, DWORD ar
 
 bool CD3DDevice::ClearTarget(DWORD argb) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, argb, 0.0f, 0);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::ClearTarget() Clear()に失敗[APIReturnValue:%s]") : true;
 }
 
 bool CD3DDevice::ClearZBuffer(float z) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !m_bUseZBuffer) return false;
+  if (!_IsReadyHeld() || !m_bUseZBuffer) return false;
   const HRESULT hr = m_pDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, z, 0);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::ClearZBuffer() Clear()に失敗[APIReturnValue:%s]") : true;
 }
 
 bool CD3DDevice::BeginScene() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->BeginScene();
   if (FAILED(hr)) return _Fail(hr, "CD3DDevice::BeginScene() BeginScene()に失敗[APIReturnValue:%s]");
   m_bInScene = true;
@@ -391,26 +391,26 @@ bool CD3DDevice::BeginScene() {
 bool CD3DDevice::EndScene() {
   Thread::CCriticalLock lock(&m_Lock);
   m_bInScene = false;
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->EndScene();
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::EndScene() EndScene()に失敗[APIReturnValue:%s]") : true;
 }
 
 bool CD3DDevice::IsInScene() {
   Thread::CCriticalLock lock(&m_Lock);
-  return IsReady() && m_bInScene;
+  return _IsReadyHeld() && m_bInScene;
 }
 
 bool CD3DDevice::Present() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::Present() Present()に失敗[APIReturnValue:%s]") : true;
 }
 
 bool CD3DDevice::Present(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const RECT r{left, top, right, bottom};
   const HRESULT hr = m_pDevice->Present(&r, &r, nullptr, nullptr);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::Present() Present()に失敗[APIReturnValue:%s]") : true;
@@ -418,14 +418,14 @@ bool CD3DDevice::Present(std::int32_t left, std::int32_t top, std::int32_t right
 
 bool CD3DDevice::DrawPrimitive() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !m_pVertexBuffer) return false;
+  if (!_IsReadyHeld() || !m_pVertexBuffer) return false;
   const HRESULT hr = m_pDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::DrawPrimitive() DrawPrimitive()に失敗[APIReturnValue:%s]") : true;
 }
 
 bool CD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->DrawPrimitiveUP(type, count, vertices, stride);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::DrawPrimitiveUP() DrawPrimitiveUP()に失敗[APIReturnValue:%s]") : true;
 }
@@ -433,14 +433,14 @@ bool CD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* 
 bool CD3DDevice::CopyRects(IDirect3DSurface8* dst, IDirect3DSurface8* src, const POINT* dstPoint,
                            const RECT* srcRect) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->CopyRects(src, srcRect, 1, dst, dstPoint);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::CopyRects() CopyRects()に失敗[APIReturnValue:%s]") : true;
 }
 
 bool CD3DDevice::_SetRenderTarget(IDirect3DSurface8* surface, const char* method) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !surface) return false;
+  if (!_IsReadyHeld() || !surface) return false;
   const HRESULT hr = m_pDevice->SetRenderTarget(surface, nullptr);
   if (FAILED(hr)) {
     DebugPrintAlways("%s SetRenderTarget()に失敗[APIReturnValue:%s]", method, D3DErrorToString(hr).c_str());
@@ -451,7 +451,7 @@ bool CD3DDevice::_SetRenderTarget(IDirect3DSurface8* surface, const char* method
 
 bool CD3DDevice::DefaultRenderTargetAndZBuffer() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->SetRenderTarget(m_pRenderTarget, m_bUseZBuffer ? m_pDepthStencil : nullptr);
   return FAILED(hr)
              ? _Fail(hr, "CD3DDevice::DefaultRenderTargetAndZBuffer() SetRenderTarget()に失敗[APIReturnValue:%s]")
@@ -460,7 +460,7 @@ bool CD3DDevice::DefaultRenderTargetAndZBuffer() {
 
 bool CD3DDevice::SetViewport(const CD3DViewport* viewport) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !viewport) return false;
+  if (!_IsReadyHeld() || !viewport) return false;
   const HRESULT hr = m_pDevice->SetViewport(viewport);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::SetViewport() SetViewport()に失敗[APIReturnValue:%s]") : true;
 }
@@ -468,7 +468,7 @@ bool CD3DDevice::SetViewport(const CD3DViewport* viewport) {
 CD3DViewport CD3DDevice::GetViewport() {
   Thread::CCriticalLock lock(&m_Lock);
   CD3DViewport viewport;
-  if (!IsReady()) return viewport;
+  if (!_IsReadyHeld()) return viewport;
   const HRESULT hr = m_pDevice->GetViewport(&viewport);
   if (FAILED(hr)) {
     _Fail(hr, "CD3DDevice::GetViewport() GetViewport()に失敗[APIReturnValue:%s]");
@@ -484,7 +484,7 @@ bool CD3DDevice::DefaultViewport() {
 
 IDirect3DSurface8* CD3DDevice::GetBackBuffer() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return nullptr;
+  if (!_IsReadyHeld()) return nullptr;
   IDirect3DSurface8* surface = nullptr;
   const HRESULT hr = m_pDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface);
   if (FAILED(hr)) {
@@ -496,7 +496,7 @@ IDirect3DSurface8* CD3DDevice::GetBackBuffer() {
 
 IDirect3DSurface8* CD3DDevice::GetRenderTargetSurface() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return nullptr;
+  if (!_IsReadyHeld()) return nullptr;
   IDirect3DSurface8* surface = nullptr;
   const HRESULT hr = m_pDevice->GetRenderTarget(&surface);
   if (FAILED(hr)) {
@@ -508,7 +508,7 @@ IDirect3DSurface8* CD3DDevice::GetRenderTargetSurface() {
 
 IDirect3DSurface8* CD3DDevice::GetRenderZBufferSurface() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !m_bUseZBuffer) return nullptr;
+  if (!_IsReadyHeld() || !m_bUseZBuffer) return nullptr;
   IDirect3DSurface8* surface = nullptr;
   const HRESULT hr = m_pDevice->GetDepthStencilSurface(&surface);
   if (FAILED(hr)) {
@@ -530,7 +530,7 @@ D3DFORMAT CD3DDevice::GetBackBufferFormat() {
 
 bool CD3DDevice::ResourceManagerDiscardBytes() {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->ResourceManagerDiscardBytes(0);
   return FAILED(hr)
              ? _Fail(hr, "CD3DDevice::ResourceManagerDiscardBytes() ResourceManagerDiscardBytes()に失敗[APIReturnValue:%s]")
@@ -541,7 +541,7 @@ bool CD3DDevice::ResourceManagerDiscardBytes() {
 
 IDirect3DSurface8* CD3DDevice::CreateSurface(UINT width, UINT height, D3DFORMAT format) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return nullptr;
+  if (!_IsReadyHeld()) return nullptr;
   IDirect3DSurface8* surface = nullptr;
   const HRESULT hr = m_pDevice->CreateImageSurface(width, height, format, &surface);
   if (FAILED(hr)) {
@@ -553,7 +553,7 @@ IDirect3DSurface8* CD3DDevice::CreateSurface(UINT width, UINT height, D3DFORMAT 
 
 IDirect3DSurface8* CD3DDevice::CreateStencilSurface(UINT width, UINT height, D3DFORMAT format) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady() || !m_bUseZBuffer) return nullptr;
+  if (!_IsReadyHeld() || !m_bUseZBuffer) return nullptr;
   IDirect3DSurface8* surface = nullptr;
   const HRESULT hr = m_pDevice->CreateDepthStencilSurface(width, height, format, D3DMULTISAMPLE_NONE, &surface);
   if (FAILED(hr)) {
@@ -566,7 +566,7 @@ IDirect3DSurface8* CD3DDevice::CreateStencilSurface(UINT width, UINT height, D3D
 IDirect3DTexture8* CD3DDevice::CreateTexture(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                              bool renderTarget) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return nullptr;
+  if (!_IsReadyHeld()) return nullptr;
   IDirect3DTexture8* texture = nullptr;
   const HRESULT hr =
       m_pDevice->CreateTexture(width, height, 1, renderTarget ? D3DUSAGE_RENDERTARGET : 0, format, pool, &texture);
@@ -579,7 +579,7 @@ IDirect3DTexture8* CD3DDevice::CreateTexture(UINT width, UINT height, D3DFORMAT 
 
 IDirect3DVertexBuffer8* CD3DDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return nullptr;
+  if (!_IsReadyHeld()) return nullptr;
   IDirect3DVertexBuffer8* buffer = nullptr;
   const HRESULT hr = m_pDevice->CreateVertexBuffer(length, usage, fvf, pool, &buffer);
   if (FAILED(hr)) {
@@ -591,7 +591,7 @@ IDirect3DVertexBuffer8* CD3DDevice::CreateVertexBuffer(UINT length, DWORD usage,
 
 DWORD CD3DDevice::CreateVertexShader(const DWORD* declaration, const DWORD* function) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return 0;
+  if (!_IsReadyHeld()) return 0;
   DWORD software = 0;
   const HRESULT read = m_pDevice->GetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, &software);
   const DWORD usage = (FAILED(read) || software != 0) ? D3DUSAGE_SOFTWAREPROCESSING : 0;
@@ -606,7 +606,7 @@ DWORD CD3DDevice::CreateVertexShader(const DWORD* declaration, const DWORD* func
 
 bool CD3DDevice::DeleteVertexShader(DWORD handle) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->DeleteVertexShader(handle);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::DeleteVertexShader() DeleteVertexShader()に失敗[APIReturnValue:%s]")
                     : true;
@@ -614,7 +614,7 @@ bool CD3DDevice::DeleteVertexShader(DWORD handle) {
 
 DWORD CD3DDevice::CreatePixelShader(const DWORD* function) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return 0;
+  if (!_IsReadyHeld()) return 0;
   DWORD handle = 0;
   const HRESULT hr = m_pDevice->CreatePixelShader(function, &handle);
   if (FAILED(hr)) {
@@ -626,7 +626,7 @@ DWORD CD3DDevice::CreatePixelShader(const DWORD* function) {
 
 bool CD3DDevice::DeletePixelShader(DWORD handle) {
   Thread::CCriticalLock lock(&m_Lock);
-  if (!IsReady()) return false;
+  if (!_IsReadyHeld()) return false;
   const HRESULT hr = m_pDevice->DeletePixelShader(handle);
   return FAILED(hr) ? _Fail(hr, "CD3DDevice::DeletePixelShader() DeletePixelShader()に失敗[APIReturnValue:%s]")
                     : true;

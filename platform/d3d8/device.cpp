@@ -2,6 +2,7 @@
 #include "platform/d3d8/device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,9 @@ struct Hooks {
   bool drawGroups = true;
   bool recordFrames = true;
   int bands = 0;
-  testing::DeviceLoss loss = testing::DeviceLoss::None;
+  // Written under the lock; TestCooperativeLevel reads it without: the wrappers above ask for it before every
+  // state change and draw, hundreds of times a frame.
+  std::atomic<testing::DeviceLoss> loss{testing::DeviceLoss::None};
   std::uint64_t textureMemory = 256ull << 20;
   // The presented frames to write out, each with its BMP file.
   std::vector<std::pair<std::uint64_t, std::string>> dumps;
@@ -490,8 +493,7 @@ ULONG Device::Release() {
 }
 
 HRESULT Device::TestCooperativeLevel() {
-  std::lock_guard lock(hooks().lock);
-  switch (hooks().loss) {
+  switch (hooks().loss.load(std::memory_order_acquire)) {
     case testing::DeviceLoss::Lost: return D3DERR_DEVICELOST;
     case testing::DeviceLoss::NotReset: return D3DERR_DEVICENOTRESET;
     default: return D3D_OK;
@@ -1494,7 +1496,7 @@ void SetDeviceLoss(DeviceLoss loss) {
 }
 DeviceLoss GetDeviceLoss() {
   std::lock_guard lock(hooks().lock);
-  return hooks().loss;
+  return hooks().loss.load();
 }
 void SetStrictReset(bool strict) {
   std::lock_guard lock(hooks().lock);

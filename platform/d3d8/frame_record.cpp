@@ -103,10 +103,14 @@ void FrameRecord::Run(std::size_t count, LONG top, LONG bottom) {
   const int rows = static_cast<int>(bottom - top);
   const int bands = RowBands(work, rows);
   if (bands <= 1) return RunRows(count, top, bottom, 0);
-  RunBands(bands, [&](int band) {
-    RunRows(count, top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands),
-            top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands), 1);
-  });
+  // The work goes with the job: a small one (a still screen's changed rows) wakes no sleeping worker.
+  RunBands(
+      bands,
+      [&](int band) {
+        RunRows(count, top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands),
+                top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands), 1);
+      },
+      work);
 }
 
 void FrameRecord::RunRows(std::size_t count, LONG top, LONG bottom, int bands) {

@@ -1,6 +1,8 @@
 // The band worker pool (see row_pool.h for the rules and the lock order).
 #include "platform/d3d8/row_pool.h"
 
+#include "platform/d3d8/testing.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,7 +55,7 @@ class Pool {
 
   bool WaitsSleep() const { return Busy(std::chrono::steady_clock::now()); }
 
-  void Run(int count, const BandFunction<void(int)>& band) {
+  void Run(int count, const BandFunction<void(int)>& band, bool wakeSleepers) {
     std::unique_lock run(runLock_, std::try_to_lock);
     if (!run.owns_lock() || threads_.empty()) {
       for (int i = 0; i < count; ++i) band(i);
@@ -78,7 +80,9 @@ class Pool {
     // Workers still waiting for work awake see the job at once. Of those asleep, only as many are woken as there
     // are bands besides the caller's first: every wake-up costs the drawing thread a system call and the
     // processor an interrupt, and a worker left asleep misses nothing (the caller takes whatever bands are left).
-    const int helpers = std::min<int>({count - 1, static_cast<int>(threads_.size()), sleeping});
+    // A small job wakes none (kMinWakeWork).
+    const int helpers = wakeSleepers ? std::min<int>({count - 1, static_cast<int>(threads_.size()), sleeping}) : 0;
+    woken_.fetch_add(static_cast<std::uint64_t>(helpers), std::memory_order_relaxed);
     for (int i = 0; i < helpers; ++i) wake_.notify_one();
     const int mine = Take(band);
     std::unique_lock state(stateLock_);
@@ -98,6 +102,12 @@ class Pool {
     band_ = nullptr;
     lastEnd_ = std::chrono::steady_clock::now();
   }
+
+  int Asleep() {
+    std::lock_guard state(stateLock_);
+    return sleeping_;
+  }
+  std::uint64_t Woken() const { return woken_.load(std::memory_order_relaxed); }
 
  private:
   // Runs bands until none is left; returns how many it ran.
@@ -191,6 +201,7 @@ class Pool {
   std::atomic<std::int64_t> awakeWait_{kAwakeWait.count()};  // microseconds a worker waits awake after a job
   mutable std::atomic<std::int64_t> busyUntil_{0};  // steady clock count until which every wait sleeps at once
   std::chrono::steady_clock::time_point lastEnd_{};          // when the last job ended (under the run lock)
+  std::atomic<std::uint64_t> woken_{0};                      // sleeping workers woken for jobs (test hooks)
   std::vector<std::thread> threads_;
 };
 
@@ -226,13 +237,18 @@ int RowBands(double work, int rows) {
   return rows >= up * (kMinBandRows / 2) ? up : bands / workers * workers;
 }
 
-void RunBands(int count, BandFunction<void(int band)> band) {
+void RunBands(int count, BandFunction<void(int band)> band, double work) {
   if (count <= 1 || RowWorkers() == 1) {
     for (int i = 0; i < count; ++i) band(i);
     return;
   }
-  ThePool().Run(count, band);
+  ThePool().Run(count, band, !(work < kMinWakeWork));
 }
+
+namespace testing {
+int RowWorkersAsleep() { return RowWorkers() > 1 ? ThePool().Asleep() : 0; }
+std::uint64_t RowWorkersWoken() { return RowWorkers() > 1 ? ThePool().Woken() : 0; }
+}  // namespace testing
 
 void RunRowRanges(double work, int count, BandFunction<void(int first, int last)> rows) {
   const int bands = RowBands(work, count);

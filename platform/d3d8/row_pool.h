@@ -12,10 +12,11 @@
 // microseconds) before it sleeps: jobs drawn one after another come in quick succession, and waking a sleeping
 // worker costs the drawing thread a system call and the processor an interrupt, often more than the band it then
 // draws. After a job that came after a longer pause (frames paced to the display) the wait is a tenth of that, so
-// a game idling at its frame rate keeps no worker busy waiting. The drawing thread, its own bands done, waits awake
-// up to a millisecond for the workers' last bands. On a busy machine waiting awake costs more than it saves: a thread
-// that finds itself taken off its processor while it waits (far more time gone between two looks than a look
-// takes) makes every wait of the pool sleep at once for the next 100 ms.
+// a game idling at its frame rate keeps no worker busy waiting. A job whose work is small (kMinWakeWork) wakes no
+// worker that sleeps. The drawing thread, its own bands done, waits awake up to a millisecond for the workers'
+// last bands. On a busy machine waiting awake costs more than it saves: a thread that finds itself taken off its
+// processor while it waits (far more time gone between two looks than a look takes) makes every wait of the pool
+// sleep at once for the next 100 ms.
 //
 // Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
 // pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw
@@ -65,9 +66,17 @@ bool RowWaitsSleep();
 // band for that).
 int RowBands(double work, int rows);
 
+// Work (as RowBands counts it) below which a job wakes no sleeping worker: workers still waiting awake from the
+// jobs before join it, and the calling thread draws whatever bands are left. A worker woken from sleep comes
+// too late to help with a job this small (a still screen's one partial redraw a frame: a worker woken for each
+// drew about one band in twenty), and its wake-up, its wait awake after the job and its sleep again cost far more
+// processor time than the bands it would take.
+constexpr double kMinWakeWork = 1 << 19;
+
 // Runs band(0) .. band(count − 1), each once, on the pool's workers and the calling thread; returns when all
-// are done. Bands must not depend on each other.
-void RunBands(int count, BandFunction<void(int band)> band);
+// are done. Bands must not depend on each other. `work`: the job's work, when the caller knows it (below
+// kMinWakeWork no sleeping worker is woken for it).
+void RunBands(int count, BandFunction<void(int band)> band, double work = kMinWakeWork);
 
 // Runs rows(first, last) over the row ranges of `count` rows, covering 0..count − 1 once: split into the bands
 // RowBands gives for `work`, or in one call on the calling thread when that is one band. Ranges must not depend

@@ -54,6 +54,10 @@ std::uint32_t RowsDrawnAtLastPresent(IDirect3DDevice8* device);
 // Bytes held by the device's kept draws and clears (draw groups), not yet drawn.
 std::uint64_t KeptDrawBytes(IDirect3DDevice8* device);
 
+// Row workers asleep now (waiting to be woken for a job), and sleeping row workers woken for jobs so far.
+int RowWorkersAsleep();
+std::uint64_t RowWorkersWoken();
+
 // Splits every draw into this many bands of rows on the row workers, whatever its size; 0 restores the
 // automatic choice (large draws only).
 void SetDrawBands(int bands);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "d3d8_test_support.h"
+#include "platform/d3d8/row_pool.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/win32/window.h"
@@ -202,6 +204,57 @@ TEST_F(RecordedFrames, AChangeAfterStillFramesShowsExactlyInTheNextPresent) {
     }
     Free(s);
   }
+}
+
+// A talk screen waiting for a click: full-width layers stand still and only a small mark turns, so each paced frame
+// draws again a few rows across the whole width. That redraw is split into bands when it is large enough, but it
+// is small beside a worker's wake-up: it wakes no sleeping row worker, and the picture is the one drawn directly.
+TEST_F(RecordedFrames, AStillScreensSmallChangeWakesNoSleepingWorker) {
+  const int helpers = platform::d3d8::RowWorkers() - 1;
+  if (helpers < 1) GTEST_SKIP() << "no row workers besides the calling thread";
+  Create(1280, 720, D3DFMT_X8R8G8B8);
+  Scene s;
+  Make(s);
+  // Three layers: the redraw's work is past the threshold of a split into bands, below kMinWakeWork.
+  constexpr int kLayers = 3;
+  const auto draw = [&](float markX) {
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, s.clear, 0, 0);
+    device_->BeginScene();
+    TextureStage(D3DTEXF_LINEAR);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device_->SetTexture(0, s.picture);
+    for (int i = 0; i < kLayers; ++i)
+      DrawQuad(d3d8_test::Quad(-0.5f, -0.5f, 1279.5f, 719.5f, 0, 0, 1, 1, 0x80FFFFFF));
+    device_->SetTexture(0, s.mark);
+    DrawQuad(d3d8_test::Quad(markX - 0.5f, 649.5f, markX + 31.5f, 681.5f, 0, 0, 1, 1));
+    device_->SetTexture(0, nullptr);
+    device_->EndScene();
+  };
+  // Paced frames: the workers wait awake a while after a job, then sleep (the bound only ends a hang).
+  const auto allAsleep = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hooks::RowWorkersAsleep() < helpers && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return hooks::RowWorkersAsleep() == helpers;
+  };
+  draw(1000);
+  EXPECT_EQ(PresentRows(), 720u);
+  for (int frame = 1; frame <= 5; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(allAsleep());
+    const std::uint64_t woken = hooks::RowWorkersWoken();
+    draw(1000.0f + static_cast<float>(frame));
+    const std::uint32_t rows = PresentRows();
+    EXPECT_GT(rows, 0u);
+    EXPECT_LE(rows, 40u);
+    EXPECT_EQ(hooks::RowWorkersWoken(), woken);
+  }
+  const std::vector<DWORD> shown = Target();
+  hooks::SetFrameRecording(false);
+  draw(1005);
+  hooks::SetFrameRecording(true);
+  EXPECT_EQ(shown, Target());
+  Free(s);
 }
 
 TEST_F(RecordedFrames, ReadsAndChangesWithinAFrameSeeTheDrawsBeforeThem) {

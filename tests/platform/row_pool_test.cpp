@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/d3d8/row_pool.h"
+#include "platform/d3d8/testing.h"
 
 namespace {
 
@@ -72,6 +73,38 @@ TEST(RowPool, EveryBandRunsOnceAwakeOrAfterTheWorkersSleep) {
         job.threads.insert(std::this_thread::get_id());
       });
     EXPECT_GT(job.threads.size(), 1u) << "the workers never drew a band";
+  }
+}
+
+// A job whose work is known and small wakes no sleeping worker: the calling thread draws its bands (a still
+// screen's one partial redraw a frame no longer wakes a worker that comes too late to help); a large one, or one
+// of unknown work, wakes as many as it has bands besides the caller's.
+TEST(RowPool, OnlyWorkWorthAWakeUpWakesSleepingWorkers) {
+  namespace hooks = platform::d3d8::testing;
+  const int helpers = platform::d3d8::RowWorkers() - 1;
+  if (helpers < 1) GTEST_SKIP() << "no row workers besides the calling thread";
+  // The workers wait awake a while after a job, then sleep (the bound only ends a hang).
+  const auto allAsleep = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hooks::RowWorkersAsleep() < helpers && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return hooks::RowWorkersAsleep() == helpers;
+  };
+  const struct {
+    double work;
+    bool wakes;
+  } cases[] = {{platform::d3d8::kMinWakeWork / 2, false},
+               {platform::d3d8::kMinWakeWork - 1, false},
+               {platform::d3d8::kMinWakeWork, true},
+               {1e9, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.work);
+    ASSERT_TRUE(allAsleep());
+    const std::uint64_t before = hooks::RowWorkersWoken();
+    std::array<std::atomic<int>, 4> runs{};
+    RunBands(4, [&](int band) { runs[band].fetch_add(1); }, c.work);
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_EQ(hooks::RowWorkersWoken() - before, c.wakes ? static_cast<std::uint64_t>(std::min(3, helpers)) : 0u);
   }
 }
 
