@@ -53,7 +53,7 @@ Hooks& hooks() {
 // Whether fixed-function draws and clears are kept and drawn together (one split of the rows for a run of them
 // into one target): when there are row workers to split over and no forced split (tests draw each alone).
 // Under the hooks' lock.
-bool KeepsDraws(const Hooks& h) { return h.drawGroups && h.bands == 0 && RowWorkers() > 1; }
+bool KeepsDraws(const Hooks& h) { return h.drawGroups && h.bands == 0 && RowWorkers() > 1 && !RowsBusy(); }
 
 // ORVANE_SNAPSHOT=<frame>:<file.bmp>[;<frame>:<file.bmp>...] (unless a test set the dump itself). A malformed
 // entry is ignored.

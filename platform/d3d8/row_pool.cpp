@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <immintrin.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace platform::d3d8 {
 namespace {
@@ -42,6 +46,107 @@ int WorkersFromEnvironment() {
   return workers;
 }
 
+// Other work on the processors this process may use: from /proc/stat, the time those processors spent neither
+// idle nor running this process, over the time since the last look, in processors. It sees a busy machine without
+// the workers having to run (and be taken off their processors) to find out, so that while every processor is
+// taken by other work the draws stay on the calling thread, as one thread's would, for as long as it lasts.
+class OtherWork {
+ public:
+  OtherWork() {
+    CPU_ZERO(&mask_);
+    if (sched_getaffinity(0, sizeof mask_, &mask_) != 0) CPU_ZERO(&mask_);
+    fd_ = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    ticksPerSecond_ = static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (!(ticksPerSecond_ > 0)) ticksPerSecond_ = 100.0;
+  }
+  ~OtherWork() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Processors' worth of other work since the last call, or a negative value when it cannot tell (the first call,
+  // /proc/stat unreadable, or too little time gone to count).
+  double Sample() {
+    Times now;
+    if (!Read(&now)) return -1.0;
+    const Times before = last_;
+    const bool first = !haveLast_;
+    last_ = now;
+    haveLast_ = true;
+    if (first || now.processors <= 0 || now.processors != before.processors) return -1.0;
+    const double total = static_cast<double>(now.total - before.total);
+    const double idle = static_cast<double>(now.idle - before.idle);
+    const double own = (now.ownSeconds - before.ownSeconds) * ticksPerSecond_;
+    // A processor's time over the interval: at least a few ticks each, or the figures are mostly rounding.
+    const double span = total / now.processors;
+    if (!(span >= 4.0) || now.total < before.total || now.idle < before.idle) return -1.0;
+    return std::max(0.0, total - idle - own) / span;
+  }
+
+  // Processors this process may use that /proc/stat lists.
+  int Processors() {
+    Times now;
+    return Read(&now) ? now.processors : 0;
+  }
+
+ private:
+  struct Times {
+    std::uint64_t total = 0, idle = 0;  // clock ticks of the processors this process may use
+    int processors = 0;
+    double ownSeconds = 0.0;  // this process's processor time
+  };
+
+  bool Read(Times* t) {
+    if (fd_ < 0) return false;
+    timespec own{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own) != 0) return false;
+    t->ownSeconds = static_cast<double>(own.tv_sec) + own.tv_nsec * 1e-9;
+    text_.clear();
+    char chunk[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = pread(fd_, chunk, sizeof chunk, at);
+      if (got < 0) return false;
+      if (got == 0) break;
+      text_.append(chunk, static_cast<std::size_t>(got));
+      at += got;
+      if (text_.size() > (1u << 22)) return false;  // not /proc/stat as known
+    }
+    // Lines "cpuN user nice system idle iowait irq softirq steal ...", in clock ticks since boot; guest time is
+    // counted in user time already. Time stolen by the host is other work too.
+    for (std::size_t at = 0; at < text_.size();) {
+      std::size_t end = text_.find('\n', at);
+      if (end == std::string::npos) end = text_.size();
+      const char* line = text_.c_str() + at;
+      if (end - at > 3 && line[0] == 'c' && line[1] == 'p' && line[2] == 'u' && line[3] >= '0' && line[3] <= '9') {
+        char* next = nullptr;
+        const unsigned long cpu = std::strtoul(line + 3, &next, 10);
+        if (cpu < CPU_SETSIZE && CPU_ISSET(static_cast<int>(cpu), &mask_)) {
+          std::uint64_t field[8] = {};
+          int fields = 0;
+          for (const char* p = next; fields < 8 && p < text_.c_str() + end; ++fields) {
+            char* after = nullptr;
+            field[fields] = std::strtoull(p, &after, 10);
+            if (after == p) break;
+            p = after;
+          }
+          if (fields < 5) return false;
+          for (int i = 0; i < fields; ++i) t->total += field[i];
+          t->idle += field[3] + field[4];
+          ++t->processors;
+        }
+      }
+      at = end + 1;
+    }
+    return t->processors > 0;
+  }
+
+  cpu_set_t mask_;
+  int fd_ = -1;
+  double ticksPerSecond_ = 100.0;
+  std::string text_;
+  Times last_;
+  bool haveLast_ = false;
+};
+
 class Pool {
  public:
   explicit Pool(int helpers) {
@@ -54,6 +159,26 @@ class Pool {
   }
 
   bool WaitsSleep() const { return Busy(std::chrono::steady_clock::now()); }
+
+  // Whether the machine is busy for now (WaitsSleep), having looked at the other work on the processors when
+  // kLookEvery has gone since the last look: while other work takes all of them but about one, the busy mark is
+  // kept up without any worker having to run.
+  bool MachineBusy() {
+    const auto now = std::chrono::steady_clock::now();
+    const std::int64_t at = now.time_since_epoch().count();
+    std::int64_t due = nextLook_.load(std::memory_order_relaxed);
+    if (at >= due &&
+        nextLook_.compare_exchange_strong(due, at + std::chrono::steady_clock::duration(kLookEvery).count(),
+                                          std::memory_order_relaxed)) {
+      std::unique_lock look(lookLock_, std::try_to_lock);
+      if (look.owns_lock()) {
+        const double others = otherWork_.Sample();
+        if (others >= 0.0 && others >= processors_ - kFreeProcessors)
+          busyUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
+      }
+    }
+    return Busy(now);
+  }
 
   void Run(int count, const BandFunction<void(int)>& band, bool wakeSleepers) {
     std::unique_lock run(runLock_, std::try_to_lock);
@@ -187,6 +312,8 @@ class Pool {
   static constexpr std::chrono::microseconds kAwakeWait{1000}, kShortAwakeWait{100}, kPauseOnly{20};
   static constexpr std::chrono::microseconds kHeldUp{300};         // a gap between looks that means taken off
   static constexpr std::chrono::milliseconds kBusyHold{100};       // how long waits then sleep at once
+  static constexpr std::chrono::milliseconds kLookEvery{50};       // between looks at the other work
+  static constexpr double kFreeProcessors = 1.25;  // other work leaving less than this free marks the machine busy
 
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
@@ -202,6 +329,10 @@ class Pool {
   mutable std::atomic<std::int64_t> busyUntil_{0};  // steady clock count until which every wait sleeps at once
   std::chrono::steady_clock::time_point lastEnd_{};          // when the last job ended (under the run lock)
   std::atomic<std::uint64_t> woken_{0};                      // sleeping workers woken for jobs (test hooks)
+  std::mutex lookLock_;  // otherWork_
+  OtherWork otherWork_;
+  const int processors_ = otherWork_.Processors();
+  std::atomic<std::int64_t> nextLook_{0};  // steady clock count of the next look at the other work
   std::vector<std::thread> threads_;
 };
 
@@ -220,6 +351,14 @@ int RowWorkers() {
 
 bool RowWaitsSleep() { return RowWorkers() > 1 && ThePool().WaitsSleep(); }
 
+namespace {
+std::atomic<bool> loadFollowed{true};  // testing::SetMachineLoadFollowed
+}  // namespace
+
+bool RowsBusy() {
+  return RowWorkers() > 1 && loadFollowed.load(std::memory_order_relaxed) && ThePool().MachineBusy();
+}
+
 int RowBands(double work, int rows) {
   // Work below this (pixels times the cost of a pixel) stays on the calling thread: waking the workers costs
   // more processor time than it saves real time (a still screen draws again only the few rows that change,
@@ -229,6 +368,8 @@ int RowBands(double work, int rows) {
   constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
   const int workers = std::min(RowWorkers(), std::max(1, static_cast<int>(work / kWorkPerWorker)));
   if (workers <= 1 || !(work >= kMinBandedWork)) return 1;
+  // On a machine busy with other work, as on one thread (RowsBusy).
+  if (RowsBusy()) return 1;
   const int bands = std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
   if (bands <= workers) return bands;
   // A whole number of bands a worker, so that no round ends with most workers idle (180 rows make 16 bands of
@@ -246,6 +387,7 @@ void RunBands(int count, BandFunction<void(int band)> band, double work) {
 }
 
 namespace testing {
+void SetMachineLoadFollowed(bool on) { loadFollowed.store(on, std::memory_order_relaxed); }
 int RowWorkersAsleep() { return RowWorkers() > 1 ? ThePool().Asleep() : 0; }
 std::uint64_t RowWorkersWoken() { return RowWorkers() > 1 ? ThePool().Woken() : 0; }
 }  // namespace testing

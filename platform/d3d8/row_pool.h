@@ -16,11 +16,13 @@
 // worker that sleeps. The drawing thread, its own bands done, waits awake up to a millisecond for the workers'
 // last bands. On a busy machine waiting awake costs more than it saves: a thread that finds itself taken off its
 // processor while it waits (far more time gone between two looks than a look takes) makes every wait of the pool
-// sleep at once for the next 100 ms.
+// sleep at once for the next 100 ms. While other programs keep all the processors but about one busy, the pool
+// steps aside altogether and every draw runs on the calling thread (RowsBusy).
 //
 // Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
 // pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw
-// holds the pool (two devices drawing at once), the later one draws its bands itself, one after another.
+// holds the pool (two devices drawing at once), the later one draws its bands itself, one after another. The look at
+// /proc/stat holds the pool's look lock, taken only by try (under a device's or the hooks' lock), and nothing else.
 #pragma once
 
 #include <memory>
@@ -58,6 +60,13 @@ int RowWorkers();
 // Whether the pool's waits sleep at once for now, a thread having been taken off its processor while it waited
 // awake (see above).
 bool RowWaitsSleep();
+
+// Whether the machine is busy with other work for now: other programs take all the processors this process may use
+// but about one (looked at in /proc/stat at most every 50 ms), or a worker was lately found taken off its processor
+// (RowWaitsSleep). The row workers could then only take processor time from that other work and from the drawing
+// thread, which would often have had a processor to itself: every draw is drawn at once on the calling thread, as
+// with one thread (no band splits, no draws kept in draw groups).
+bool RowsBusy();
 
 // How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 262,144 units
 // of work, where waking the workers would cost more than it saves, else bands of at least 16 rows, up to four

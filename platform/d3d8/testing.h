@@ -58,6 +58,11 @@ std::uint64_t KeptDrawBytes(IDirect3DDevice8* device);
 int RowWorkersAsleep();
 std::uint64_t RowWorkersWoken();
 
+// Whether the row workers follow the machine's load (RowsBusy: on a machine busy with other work draws stay on the
+// calling thread and are not kept): on by default. Off, they draw as on a quiet machine, for the tests that check
+// the draw groups and the split of work, which a machine loaded by other tests would otherwise change.
+void SetMachineLoadFollowed(bool on);
+
 // Splits every draw into this many bands of rows on the row workers, whatever its size; 0 restores the
 // automatic choice (large draws only).
 void SetDrawBands(int bands);

@@ -28,8 +28,10 @@ class D3d8DrawGroup : public d3d8_test::D3d8Device {
   void SetUp() override {
     D3d8Device::SetUp();
     platform::d3dx::InstallShaderInterpreter();
+    hooks::SetMachineLoadFollowed(false);  // keeps draws as on a quiet machine, other tests running beside or not
   }
   void TearDown() override {
+    hooks::SetMachineLoadFollowed(true);
     hooks::SetDrawGroups(true);
     hooks::SetFrameRecording(true);
     D3d8Device::TearDown();

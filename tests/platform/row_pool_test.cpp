@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,11 @@ TEST(RowPool, ModerateWorkTakesFewerWorkers) {
   const int workers = platform::d3d8::RowWorkers();
   if (workers < 4) GTEST_SKIP() << "fewer than four row workers";
   constexpr double kUnit = 1 << 17;
+  // As on a quiet machine: other tests running beside this one must not change the split.
+  platform::d3d8::testing::SetMachineLoadFollowed(false);
+  struct Restore {
+    ~Restore() { platform::d3d8::testing::SetMachineLoadFollowed(true); }
+  } restore;
   EXPECT_EQ(RowBands(kUnit, 720), 1);
   const struct {
     double work;
@@ -218,6 +224,48 @@ TEST(RowPool, ModerateWorkTakesFewerWorkers) {
       EXPECT_EQ(bands, workers * 4);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Other programs keeping every processor busy (one spinning process each): the pool sees them from the processors'
+// times, without any of its workers being held up, and then splits no moderate draw over its workers, which could
+// only take processor time from that other work and from the drawing thread.
+TEST(RowPool, OtherProgramsOnEveryProcessorKeepModerateDrawsOnTheCallingThread) {
+  using platform::d3d8::RowBands;
+  if (platform::d3d8::RowWorkers() < 2) GTEST_SKIP() << "no row workers";
+  constexpr double kModerate = 4 << 17;  // split over four workers on a quiet machine
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<pid_t> spinners;
+  for (int i = 0; i < CPU_COUNT(&mine); ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(60);  // ends it should this test not
+      for (;;) asm volatile("" ::: "memory");
+    }
+    spinners.push_back(child);
+  }
+  bool busy = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // ends a hang only
+  while (!busy && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    busy = platform::d3d8::RowsBusy();
+  }
+  // Past the busy mark of a worker held up (the workers have been asleep, with no job, all along): the processors'
+  // times alone keep the mark up while the other programs run.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const bool stillBusy = platform::d3d8::RowsBusy();
+  const int bands = RowBands(kModerate, 720);
+  for (pid_t child : spinners) kill(child, SIGKILL);
+  for (pid_t child : spinners) waitpid(child, nullptr, 0);
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(stillBusy);
+  EXPECT_EQ(bands, 1);
 }
 
 }  // namespace

@@ -62,7 +62,12 @@ constexpr UINT kW = 640, kH = 480;
 
 class BandAllocations : public d3d8_test::D3d8Device {
  protected:
+  void SetUp() override {
+    D3d8Device::SetUp();
+    hooks::SetMachineLoadFollowed(false);  // keeps draws for the workers as on a quiet machine
+  }
   void TearDown() override {
+    hooks::SetMachineLoadFollowed(true);
     hooks::SetFrameRecording(true);
     D3d8Device::TearDown();
   }
