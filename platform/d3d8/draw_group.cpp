@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "platform/d3d8/row_pool.h"
@@ -115,50 +116,83 @@ bool DrawGroup::Run() {
     const LONG bandRows = std::max<LONG>(8, kBandBytes / (4 * std::max<LONG>(1, right - left)));
     const int workBands = RowBands(work, static_cast<int>(rows));
     const int bands = std::max(workBands, static_cast<int>((rows + bandRows - 1) / bandRows));
-    const auto drawBand = [&](int band) {
-      const LONG from = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands);
-      const LONG to = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
-      for (std::size_t i = 0; i < count_; ++i) {
-        const Kept& k = kept_[i];
-        if (k.clear) {
-          RECT rows = k.clip;
-          rows.top = std::max(rows.top, from);
-          rows.bottom = std::min(rows.bottom, to);
-          if (rows.top < rows.bottom) FillImage(*target_, rows, k.colour);
-          continue;
-        }
-        RasterState s;
-        s.renderStates = k.renderStates;
-        s.stageStates = k.stageStates;
-        std::copy(std::begin(k.textures), std::end(k.textures), std::begin(s.textures));
-        s.target = target_;
-        s.clip = k.clip;
-        s.clip.top = std::max(s.clip.top, std::max(from, k.reach.top));
-        s.clip.bottom = std::min(s.clip.bottom, std::min(to, k.reach.bottom));
-        if (s.clip.top >= s.clip.bottom) continue;
-        s.interpreter = k.interpreter.get();
-        if (k.interpreter) {
-          s.pixelShader = k.shader.data();
-          s.pixelShaderTokens = k.shader.size();
-          s.pixelConstants = k.constants;
-        }
-        s.decodedPixel = k.decoded.get();
-        s.forceGeneric = k.forceGeneric;
-        s.bands = 1;  // this band is the draw's only one
-        if (!DrawTriangles(s, k.vertices.data(), k.vertices.size(), k.triangles.data(), k.triangles.size()))
-          ok = false;
-      }
+    // On the row workers, the bands that took longest the last time the same rows of this target were split so
+    // go first: a frame's draws change little from one frame to the next, and a long band taken last would hold
+    // up the whole group while the other workers wait.
+    BandTimes* times = workBands > 1 ? &TimesOf(top, bottom, bands) : nullptr;
+    const auto drawBand = [&](int slot) {
+      const int band = times ? times->order[static_cast<std::size_t>(slot)] : slot;
+      const auto start = times ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+      DrawBand(band, bands, top, rows, ok);
+      if (times)
+        times->seconds[static_cast<std::size_t>(band)] =
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
     };
     // Work too small for the row workers: the cache bands are drawn here one after another, since handing them
     // to the pool would cost more in wake-ups than the drawing itself.
-    if (workBands <= 1) {
+    if (!times) {
       for (int band = 0; band < bands; ++band) drawBand(band);
     } else {
       RunBands(bands, drawBand);
+      // The next split's order (the times were written by the bands' threads, all done now); bands of equal
+      // times in their own order.
+      std::sort(times->order.begin(), times->order.end(), [&](int a, int b) {
+        const float ta = times->seconds[static_cast<std::size_t>(a)], tb = times->seconds[static_cast<std::size_t>(b)];
+        return ta != tb ? ta > tb : a < b;
+      });
     }
   }
   Drop();
   return ok;
+}
+
+DrawGroup::BandTimes& DrawGroup::TimesOf(LONG top, LONG bottom, int bands) {
+  for (BandTimes& t : times_)
+    if (t.target == target_ && t.top == top && t.bottom == bottom && t.order.size() == static_cast<std::size_t>(bands))
+      return t;
+  // A split not seen lately takes the place of the oldest one kept: its bands in their order.
+  BandTimes& t = times_[nextTimes_];
+  nextTimes_ = (nextTimes_ + 1) % kKeptSplits;
+  t.target = target_, t.top = top, t.bottom = bottom;
+  t.order.resize(static_cast<std::size_t>(bands));
+  for (int i = 0; i < bands; ++i) t.order[static_cast<std::size_t>(i)] = i;
+  t.seconds.assign(static_cast<std::size_t>(bands), 0.0f);
+  return t;
+}
+
+void DrawGroup::DrawBand(int band, int bands, LONG top, LONG rows, std::atomic<bool>& ok) const {
+  const LONG from = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * band / bands);
+  const LONG to = top + static_cast<LONG>(static_cast<std::int64_t>(rows) * (band + 1) / bands);
+  for (std::size_t i = 0; i < count_; ++i) {
+    const Kept& k = kept_[i];
+    if (k.clear) {
+      RECT within = k.clip;
+      within.top = std::max(within.top, from);
+      within.bottom = std::min(within.bottom, to);
+      if (within.top < within.bottom) FillImage(*target_, within, k.colour);
+      continue;
+    }
+    RasterState s;
+    s.renderStates = k.renderStates;
+    s.stageStates = k.stageStates;
+    std::copy(std::begin(k.textures), std::end(k.textures), std::begin(s.textures));
+    s.target = target_;
+    s.clip = k.clip;
+    s.clip.top = std::max(s.clip.top, std::max(from, k.reach.top));
+    s.clip.bottom = std::min(s.clip.bottom, std::min(to, k.reach.bottom));
+    if (s.clip.top >= s.clip.bottom) continue;
+    s.interpreter = k.interpreter.get();
+    if (k.interpreter) {
+      s.pixelShader = k.shader.data();
+      s.pixelShaderTokens = k.shader.size();
+      s.pixelConstants = k.constants;
+    }
+    s.decodedPixel = k.decoded.get();
+    s.forceGeneric = k.forceGeneric;
+    s.bands = 1;  // this band is the draw's only one
+    if (!DrawTriangles(s, k.vertices.data(), k.vertices.size(), k.triangles.data(), k.triangles.size()))
+      ok = false;
+  }
 }
 
 }  // namespace platform::d3d8

@@ -16,7 +16,8 @@
 // else drawn, a change of the render target, and whatever else reads or changes the target or changes a texture a
 // kept draw reads (locks, copies, releases, a clear of that texture) has the kept draws drawn first. The pixel
 // program is decoded when the draw is kept, on the drawing thread. A band passes over the kept draws whose rows it
-// does not meet.
+// does not meet. On the row workers the bands that took longest the last time the same rows of the same target
+// were split so are handed out first, so that no long band is left for the end of the group.
 //
 // Bound: kept draws hold copies of their states and vertices. Past kMaxKeptBytes of them (a program that draws
 // on without ending its scene) the device draws the kept ones, as the scene's end would, and keeps on from none.
@@ -24,6 +25,7 @@
 // Threads: used under its device's lock only; Run holds that lock while the row workers draw (row_pool.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -92,11 +94,26 @@ class DrawGroup {
   // The next slot of kept_ (its vectors keep their capacity), for the target.
   Kept& Keep(Image* target);
 
+  // How long each band of a split of a target's rows took when last drawn, and the order in which the bands are
+  // handed out next time (longest first). A few splits are kept (a frame's render textures and its back buffer).
+  struct BandTimes {
+    const Image* target = nullptr;
+    LONG top = 0, bottom = 0;
+    std::vector<int> order;
+    std::vector<float> seconds;
+  };
+  static constexpr std::size_t kKeptSplits = 4;
+  BandTimes& TimesOf(LONG top, LONG bottom, int bands);
+  // Draws band `band` of `bands` over the rows top..top + rows − 1: every kept draw and clear within them.
+  void DrawBand(int band, int bands, LONG top, LONG rows, std::atomic<bool>& ok) const;
+
   bool open_ = false;
   Image* target_ = nullptr;
   std::vector<Kept> kept_;  // reused from group to group (their vectors keep their capacity)
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;  // keptBytes()
+  BandTimes times_[kKeptSplits];
+  std::size_t nextTimes_ = 0;
 };
 
 }  // namespace platform::d3d8

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -307,6 +309,84 @@ TEST_F(D3d8DrawGroup, KeptDrawsPastTheBoundAreDrawnWithinTheScene) {
   ExpectSameShots(kept, oneByOne, "past the bound");
   device_->SetTexture(0, nullptr);
   grain->Release();
+}
+
+// Lists of triangles into back buffers of several heights (a kept run split into 2 to 8 bands of rows on one
+// thread, and more on the row workers), their corners at band edges and a hair either side of them, on whole and
+// half rows, tall ones crossing many bands, pairs sharing an edge, and ones whose heights are not finite or lie far
+// off: every band draws the triangles that meet its rows and passes over the rest. Frames drawn one after another
+// (each split's bands then handed out in the order of their last times) give the pixels of the draws one by one,
+// frame by frame.
+TEST_F(D3d8DrawGroup, KeptListsAtBandEdgesGiveThePixelsOfDrawsOneByOne) {
+  if (platform::d3d8::RowWorkers() <= 1) GTEST_SKIP() << "draws are kept only with row workers";
+  constexpr UINT kWide = 1024;  // rows of 4 kB: a band of the kept run every 32 rows
+  hooks::SetFrameRecording(false);
+  const float kNudges[] = {0.0f, 0.01f, -0.01f, 0.49f, 0.5f, 0.51f, -0.5f, 0.99f, -0.99f};
+  const float kFar[] = {std::nanf(""), std::numeric_limits<float>::infinity(), 3.0e9f, -6.0e8f, 2.0e7f, 1.0e7f};
+  for (UINT tall : {256u, 96u, 40u}) {
+    Create(kWide, tall, D3DFMT_X8R8G8B8);
+    auto frames = [&] {
+      std::vector<DWORD> shots;
+      for (int frame = 0; frame < 3; ++frame) {
+        std::mt19937 place(static_cast<unsigned>(7 + frame));
+        std::vector<d3d8_test::ColourVertex> list;
+        auto corner = [&](float x, float y) {
+          list.push_back({x, y, 0.0f, 1.0f, 0x80000000u | (place() & 0xFFFFFFu)});
+        };
+        // Small triangles with a corner on or beside each band edge, from above and from below.
+        for (UINT edge = 0; edge <= tall; edge += 32)
+          for (float nudge : kNudges) {
+            const float x = static_cast<float>(place() % (kWide - 40)) + 0.25f * static_cast<float>(frame);
+            const float y = static_cast<float>(edge) + nudge;
+            const float reach = 1.0f + static_cast<float>(place() % 5);
+            corner(x, y), corner(x + 30.0f, y + 0.5f), corner(x + 10.0f, y - reach);
+            corner(x, y), corner(x + 12.0f, y + reach), corner(x + 30.0f, y);
+          }
+        // Quads as two triangles sharing an edge (a pair), tall ones crossing several bands.
+        for (int i = 0; i < 24; ++i) {
+          const float x0 = static_cast<float>(place() % kWide) - 20.0f, y0 = static_cast<float>(place() % tall) - 8.0f;
+          const float x1 = x0 + 4.0f + static_cast<float>(place() % 90), y1 = y0 + 1.0f + static_cast<float>(place() % tall);
+          corner(x0, y0), corner(x1, y0), corner(x0, y1);
+          corner(x0, y1), corner(x1, y0), corner(x1, y1);
+        }
+        // Heights that are not finite or lie far off, between ones that are drawn.
+        for (float far : kFar) {
+          corner(10.0f, far), corner(900.0f, 3.0f), corner(500.0f, static_cast<float>(tall) - 2.0f);
+          corner(20.0f, 1.0f), corner(400.0f, far), corner(30.0f, static_cast<float>(tall) - 1.0f);
+        }
+        device_->SetTexture(0, nullptr);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device_->BeginScene();
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 0, 0);
+        device_->SetVertexShader(d3d8_test::kColourFvf);
+        // The list twice: drawn over itself, and as one draw of many bands' work.
+        for (int pass = 0; pass < 2; ++pass)
+          EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                             sizeof list[0]),
+                    D3D_OK);
+        device_->EndScene();
+        const std::vector<DWORD> now = Target();
+        shots.insert(shots.end(), now.begin(), now.end());
+      }
+      return shots;
+    };
+    hooks::SetDrawGroups(false);
+    const std::vector<DWORD> oneByOne = frames();
+    hooks::SetDrawGroups(true);
+    const std::vector<DWORD> kept = frames();
+    ASSERT_EQ(kept.size(), oneByOne.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i] != oneByOne[i] && ++differ < 4)
+        ADD_FAILURE() << tall << " rows: frame " << i / (kWide * tall) << " at " << i % kWide << ","
+                      << i / kWide % tall << std::hex << " " << kept[i] << " vs " << oneByOne[i];
+    EXPECT_EQ(differ, 0u) << tall << " rows";
+  }
 }
 
 }  // namespace
