@@ -425,10 +425,14 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     // This thread runs as the game's frame loop does: it sleeps a tick, then looks for the end event and mixes
     // the sound that is due, and never waits on the graph (nor the graph on it). Without sound the graph runs on
     // by itself (each frame is due once the one before it was shown) and the tick only sets how soon the end is
-    // seen. With sound the graph waits for the sound up to its next frames, two frames a tick; a millisecond is
-    // longer than the graph takes to show and decode two frames of the quicker clips, so that a tick mostly finds
-    // them shown and the graph waiting, and short enough that a minute of movie plays in a second or so.
-    constexpr auto kTick = std::chrono::milliseconds(1);
+    // seen: a 60 Hz frame loop's. With sound the graph waits for the sound up to its next frames, two frames a
+    // tick. The tick then follows the graph's pace: it halves (down to a millisecond, longer than the graph takes
+    // to show and decode two frames of the quicker clips) when the graph has shown frames since the last one, and
+    // doubles (up to the frame loop's) when it has not (a frame of a textured 720p clip takes it milliseconds), so
+    // that a tick mostly finds frames shown and a minute of a quick clip plays in a second or so.
+    constexpr auto kShortestTick = std::chrono::microseconds(1000);
+    constexpr auto kFrameLoopTick = std::chrono::microseconds(16000);
+    auto tick = audio ? kShortestTick : kFrameLoopTick;
     for (;;) {
       if ((ended = SUCCEEDED(events->GetEvent(&code, &p1, &p2, 0)))) break;
       const auto woke = std::chrono::steady_clock::now();
@@ -437,8 +441,10 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
       if (n != lastFrames) {
         lastFrames = n;
         lastMove = woke;
-      } else if (audio && freedAt < 0 && woke - lastMove > std::chrono::milliseconds(200)) {
-        freedAt = renderer->lastMs.load();
+        if (audio) tick = std::max(kShortestTick, tick / 2);
+      } else if (audio) {
+        tick = std::min(kFrameLoopTick, tick * 2);
+        if (freedAt < 0 && woke - lastMove > std::chrono::milliseconds(200)) freedAt = renderer->lastMs.load();
       }
       if (audio) {
         // The sound plays on up to a quarter frame past the frame after next, and freely after the last.
@@ -457,7 +463,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
           lastMove = woke;
         }
       }
-      std::this_thread::sleep_for(kTick);
+      std::this_thread::sleep_for(tick);
     }
     loopMs += ThreadCpuMs() - loopStart - (mixerMs - mixedBefore);
     if (!ended) {
