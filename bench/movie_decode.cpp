@@ -1,16 +1,22 @@
 // Movies decoded through the DirectShow stand-in, with the conversion straight into the texture renderer's
 // X8R8G8B8 texture of the software device and the sound through the audio renderer into the mixer, beside a plain
-// libavcodec decode loop of the same file's picture and sound in one run. Target: the stand-in at most 25 %
-// slower than the plain decode. The clips: the sample movie laid beside the game (solid colours), and clips the
-// movie generator makes at the start of the run in a folder of their own: solid colours, which decode almost
-// free, and textured scenes (moving gradients, grain, moving objects, scene cuts), which cost a decoder what
-// common footage does. Besides the real time of each, the counter "process_cpu_ms" gives the processor time of
-// all the process's threads per movie, which a machine busy with other work disturbs less; "driver_cpu_ms" is the
-// part of it the benchmark's own thread took (building the graph, opening the file, mixing, waiting for frames)
-// and "mixer_cpu_ms" the part the mixer took to mix the movie's sound; "page_faults" counts the pages the process
-// faulted in per movie. From Run to the end event, "graph_threads_cpu_ms" is the processor time of the other
-// threads (the graph's decoding thread), and "waits_per_frame" and "preempted_per_frame" count every thread's
-// context switches a frame: waits for another thread or a time, and being taken off a processor.
+// libavcodec decode loop of the same file's picture and sound in one run. The clips: the sample movie laid beside
+// the game (solid colours), and clips the movie generator makes at the start of the run in a folder of their own:
+// solid colours, which decode almost free, and textured scenes (moving gradients, grain, moving objects, scene
+// cuts), which cost a decoder what common footage does. Besides the real time of each, the counter
+// "process_cpu_ms" gives the processor time of all the process's threads per movie, which a machine busy with
+// other work disturbs less; "driver_cpu_ms" is the part of it the benchmark's own thread took (building the graph,
+// opening the file, mixing, its ticks) and "mixer_cpu_ms" the part the mixer took to mix the movie's sound;
+// "loop_cpu_ms" is the part its ticks took from Run to the end event, the mixing left out (sleeping, waking, and
+// looking at the event and the position: the stand-in for the game's frame loop, which runs whether a movie
+// plays or not); "page_faults" counts the pages the process faulted in per movie. From Run to the end event,
+// "graph_threads_cpu_ms" is the processor time of the other threads (the graph's decoding thread), and
+// "waits_per_frame" and "preempted_per_frame" count every thread's context switches a frame: waits for another
+// thread or a time, and being taken off a processor.
+//
+// Target: the movie path at most 25 % slower than the plain decode, in processor time: the graph's
+// "movie_cpu_ms" (process_cpu_ms without loop_cpu_ms: opening, decoding, converting, presenting, the sound's
+// conversion, feeding and mixing) against the plain decode's "process_cpu_ms".
 //
 // Each is measured five times over (the aggregates give the spread); on a machine shared with other work, pin the
 // run to a few cores (taskset) and compare medians.
@@ -45,13 +51,12 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,24 +234,19 @@ class MovieScene {
   std::filesystem::path dataHome_;
 };
 
-// Counts the frames handed to the texture renderer and keeps the time stamp of the last one (milliseconds);
-// wakes the benchmark's thread at each.
+// Counts the frames handed to the texture renderer and keeps the time stamp of the last one (milliseconds). It
+// only counts, as the game's renderer only keeps the picture: nothing waits on it, and the benchmark's thread
+// reads the count on its own schedule, as the game's frame loop takes the latest picture at its own pace.
 class CountingRenderer : public MM::CTextureRenderer {
  public:
   explicit CountingRenderer(HRESULT* result) : CTextureRenderer(result) {}
   HRESULT DoRenderSample(IMediaSample* sample) override {
     REFERENCE_TIME start = 0, end = 0;
-    if (SUCCEEDED(sample->GetTime(&start, &end))) lastMs = static_cast<double>(start) / 1e4;
+    if (SUCCEEDED(sample->GetTime(&start, &end))) lastMs.store(static_cast<double>(start) / 1e4);
     const HRESULT result = CTextureRenderer::DoRenderSample(sample);
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      ++frames;
-    }
-    shown.notify_all();
+    frames.fetch_add(1);
     return result;
   }
-  std::mutex lock;
-  std::condition_variable shown;
   std::atomic<int> frames{0};
   std::atomic<double> lastMs{0.0};
 };
@@ -338,9 +338,11 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   // not converted). Without sound the graph's clock is the platform clock, which stands at 0 when the graph
   // starts running and half a frame past the next frame's time, taken from the time stamp of the frame shown
   // last (a picture need not start at 0: the sample movie's first frame lies 46 ms into the file). With sound
-  // the graph's clock follows the sound played, which this thread mixes up to a quarter frame past the next
-  // frame's time (in one step of the mixer a frame). After the last frame the platform clock runs a second a
-  // reading to the end of the movie.
+  // the graph's clock follows the sound played, which this thread mixes at each of its ticks up to a quarter frame
+  // past the time of the frame after next: two frames come due at a step of the mixer, and none is late, as a
+  // frame is dropped only when it is more than a frame behind the clock (the clock may lead the frame shown last
+  // by three frames; the quarter leaves three quarters of a frame for uneven time stamps). After the last frame
+  // the platform clock runs a second a reading to the end of the movie.
   const double frameMs = FrameMilliseconds(movie);
   const int total = PlainDecodeFrames(movie);
   std::atomic<CountingRenderer*> shown{nullptr};
@@ -370,6 +372,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     }
   } restore;
   double mixerMs = 0.0;
+  double loopMs = 0.0;  // this thread's ticks from Run to the end event, its mixing left out
   ThreadUse others;  // the graph's threads (and any other), and every thread's context switches
   // One movie played from the start to its end event; false when it cannot be.
   const auto play = [&](int* frames) {
@@ -411,32 +414,45 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
     graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
     graph->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position));
     const auto usesBefore = ThreadUses();
+    const double loopStart = ThreadCpuMs();
+    const double mixedBefore = mixerMs;
     control->Run();
     long code = 0, p1 = 0, p2 = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool ended = false;
     auto lastMove = std::chrono::steady_clock::now();
     int lastFrames = 0;
-    while (!(ended = SUCCEEDED(events->GetEvent(&code, &p1, &p2, 0))) && std::chrono::steady_clock::now() < giveUp) {
+    // This thread runs as the game's frame loop does: it sleeps a tick, then looks for the end event and mixes
+    // the sound that is due, and never waits on the graph (nor the graph on it). Without sound the graph runs on
+    // by itself (each frame is due once the one before it was shown) and the tick only sets how soon the end is
+    // seen: a 60 Hz frame loop's. With sound the graph waits for the sound up to its next frames, two frames a
+    // tick. The tick then follows the graph's pace: it halves (down to a millisecond, longer than the graph takes
+    // to show and decode two frames of the quicker clips) when the graph has shown frames since the last one, and
+    // doubles (up to the frame loop's) when it has not (a frame of a textured 720p clip takes it milliseconds), so
+    // that a tick mostly finds frames shown and a minute of a quick clip plays in a second or so.
+    constexpr auto kShortestTick = std::chrono::microseconds(1000);
+    constexpr auto kFrameLoopTick = std::chrono::microseconds(16000);
+    auto tick = audio ? kShortestTick : kFrameLoopTick;
+    for (;;) {
+      if ((ended = SUCCEEDED(events->GetEvent(&code, &p1, &p2, 0)))) break;
+      const auto woke = std::chrono::steady_clock::now();
+      if (woke >= giveUp) break;
       const int n = renderer->frames;
       if (n != lastFrames) {
         lastFrames = n;
-        lastMove = std::chrono::steady_clock::now();
-      } else if (audio && freedAt < 0 && std::chrono::steady_clock::now() - lastMove > std::chrono::milliseconds(200)) {
-        freedAt = renderer->lastMs.load();
+        lastMove = woke;
+        if (audio) tick = std::max(kShortestTick, tick / 2);
+      } else if (audio) {
+        tick = std::min(kFrameLoopTick, tick * 2);
+        if (freedAt < 0 && woke - lastMove > std::chrono::milliseconds(200)) freedAt = renderer->lastMs.load();
       }
-      // How long to wait for the next frame when there is nothing to mix: the whole time the graph may take to
-      // show a due frame while its next frame is due (the sound up to it is mixed) or there is no sound, so that
-      // this thread wakes once a frame as the game's would, not a thousand times a second; a millisecond while
-      // the graph has yet to queue the sound up to the next frame, and after the last frame.
-      auto wait = std::chrono::milliseconds(n >= total ? 1 : 50);
       if (audio) {
-        // The sound plays on while the next frame is not yet due, and freely after the last.
+        // The sound plays on up to a quarter frame past the frame after next, and freely after the last.
         REFTIME now = 0;
         position->get_CurrentPosition(&now);
         const std::uint32_t queued = platform::testing::MovieSoundQueuedBytes();
-        const double aheadMs = n >= total ? 100.0 : n > 0 ? renderer->lastMs + 1.25 * frameMs - now * 1e3 : 0.0;
-        const auto mix = std::min<std::uint32_t>(queued / 4, static_cast<std::uint32_t>(aheadMs * 44.1));
+        const double aheadMs = n >= total ? 100.0 : n > 0 ? renderer->lastMs + 2.25 * frameMs - now * 1e3 : 0.0;
+        const auto mix = std::min<std::uint32_t>(queued / 4, static_cast<std::uint32_t>(std::max(0.0, aheadMs) * 44.1));
         if (mix > 0) {
           const double mixStart = ThreadCpuMs();
           platform::testing::AdvanceAudio(mix);
@@ -444,14 +460,12 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
           // grow one buffer of it (a minute is 10 MB moved and faulted in again at every doubling).
           platform::testing::TakeAudioOutput();
           mixerMs += ThreadCpuMs() - mixStart;
-          lastMove = std::chrono::steady_clock::now();
-          continue;
+          lastMove = woke;
         }
-        if (aheadMs >= 1.0) wait = std::chrono::milliseconds(1);
       }
-      std::unique_lock<std::mutex> hold(renderer->lock);
-      renderer->shown.wait_for(hold, wait, [&] { return renderer->frames != n; });
+      std::this_thread::sleep_for(tick);
     }
+    loopMs += ThreadCpuMs() - loopStart - (mixerMs - mixedBefore);
     if (!ended) {
       REFTIME now = 0;
       position->get_CurrentPosition(&now);
@@ -486,6 +500,7 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   if (!play(&frames)) return state.SkipWithError("no movie");
   state.counters["first_movie_cpu_ms"] = ProcessCpuMs() - firstStart;
   mixerMs = 0.0;
+  loopMs = 0.0;
   others = ThreadUse{};
   const double cpuStart = ProcessCpuMs();
   const double driverStart = ThreadCpuMs();
@@ -493,9 +508,12 @@ void BM_StandInGraph(benchmark::State& state, std::size_t clip) {
   for (auto _ : state)
     if (!play(&frames)) return state.SkipWithError("the movie did not end");
   state.counters["page_faults"] = (PageFaults() - faultsStart) / static_cast<double>(state.iterations());
-  state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
+  const double processMs = ProcessCpuMs() - cpuStart;
+  state.counters["process_cpu_ms"] = processMs / static_cast<double>(state.iterations());
   state.counters["driver_cpu_ms"] = (ThreadCpuMs() - driverStart) / static_cast<double>(state.iterations());
   state.counters["mixer_cpu_ms"] = mixerMs / static_cast<double>(state.iterations());
+  state.counters["loop_cpu_ms"] = loopMs / static_cast<double>(state.iterations());
+  state.counters["movie_cpu_ms"] = (processMs - loopMs) / static_cast<double>(state.iterations());
   state.counters["frames"] = frames;
   // From Run to the end event: the processor time of the threads other than this one (the graph's), and the
   // context switches of all, a frame.
