@@ -160,9 +160,10 @@ class Pool {
 
   bool WaitsSleep() const { return Busy(std::chrono::steady_clock::now()); }
 
-  // Whether the machine is busy for now (WaitsSleep), having looked at the other work on the processors when
-  // kLookEvery has gone since the last look: while other work takes all of them but about one, the busy mark is
-  // kept up without any worker having to run.
+  // Whether other programs take all the processors but about one for now, having looked at the other work on the
+  // processors when kLookEvery has gone since the last look. (A worker held up once is not enough: on a quiet
+  // machine a waiting worker is now and then taken off its processor for a moment, by the system's own threads or
+  // a virtual machine's host, and the pool would step aside for nothing.)
   bool MachineBusy() {
     const auto now = std::chrono::steady_clock::now();
     const std::int64_t at = now.time_since_epoch().count();
@@ -174,10 +175,10 @@ class Pool {
       if (look.owns_lock()) {
         const double others = otherWork_.Sample();
         if (others >= 0.0 && others >= processors_ - kFreeProcessors)
-          busyUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
+          loadedUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
       }
     }
-    return Busy(now);
+    return at < loadedUntil_.load(std::memory_order_relaxed);
   }
 
   void Run(int count, const BandFunction<void(int)>& band, bool wakeSleepers) {
@@ -313,7 +314,7 @@ class Pool {
   static constexpr std::chrono::microseconds kHeldUp{300};         // a gap between looks that means taken off
   static constexpr std::chrono::milliseconds kBusyHold{100};       // how long waits then sleep at once
   static constexpr std::chrono::milliseconds kLookEvery{50};       // between looks at the other work
-  static constexpr double kFreeProcessors = 1.25;  // other work leaving less than this free marks the machine busy
+  static constexpr double kFreeProcessors = 1.25;  // other work leaving less than this free fills the machine
 
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
@@ -333,6 +334,7 @@ class Pool {
   OtherWork otherWork_;
   const int processors_ = otherWork_.Processors();
   std::atomic<std::int64_t> nextLook_{0};  // steady clock count of the next look at the other work
+  std::atomic<std::int64_t> loadedUntil_{0};  // steady clock count until which other work is taken to fill the machine
   std::vector<std::thread> threads_;
 };
 

@@ -62,10 +62,9 @@ int RowWorkers();
 bool RowWaitsSleep();
 
 // Whether the machine is busy with other work for now: other programs take all the processors this process may use
-// but about one (looked at in /proc/stat at most every 50 ms), or a worker was lately found taken off its processor
-// (RowWaitsSleep). The row workers could then only take processor time from that other work and from the drawing
-// thread, which would often have had a processor to itself: every draw is drawn at once on the calling thread, as
-// with one thread (no band splits, no draws kept in draw groups).
+// but about one (looked at in /proc/stat at most every 50 ms). The row workers could then only take processor time
+// from that other work and from the drawing thread, which would often have had a processor to itself: every draw
+// is drawn at once on the calling thread, as with one thread (no band splits, no draws kept in draw groups).
 bool RowsBusy();
 
 // How many bands a piece of work of `rows` rows is split into: 1 (the calling thread alone) below 262,144 units
