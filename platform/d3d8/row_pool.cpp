@@ -46,10 +46,9 @@ int WorkersFromEnvironment() {
   return workers;
 }
 
-// Other work on the processors this process may use: from /proc/stat, the time those processors spent neither
-// idle nor running this process, over the time since the last look, in processors. It sees a busy machine without
-// the workers having to run (and be taken off their processors) to find out, so that while every processor is
-// taken by other work the draws stay on the calling thread, as one thread's would, for as long as it lasts.
+// Other work on the processors this process may use: from /proc/stat, how their time went since the last look
+// (idle, this process, anything else), in processors. It sees a machine filled by other programs without any worker
+// being held up to find out, so that while it lasts the draws stay on the calling thread, as one thread's would.
 class OtherWork {
  public:
   OtherWork() {
@@ -63,23 +62,31 @@ class OtherWork {
     if (fd_ >= 0) close(fd_);
   }
 
-  // Processors' worth of other work since the last call, or a negative value when it cannot tell (the first call,
-  // /proc/stat unreadable, or too little time gone to count).
-  double Sample() {
+  // How the processors' time went since the last call, in processors (a processor busy the whole time is 1).
+  struct Use {
+    double idle = 0.0;    // idle
+    double own = 0.0;     // running this process
+    double others = 0.0;  // running anything else (time the host took from a virtual machine included)
+  };
+
+  // False when it cannot tell: the first call, /proc/stat unreadable, or too little time gone to count.
+  bool Sample(Use* use) {
     Times now;
-    if (!Read(&now)) return -1.0;
+    if (!Read(&now)) return false;
     const Times before = last_;
     const bool first = !haveLast_;
     last_ = now;
     haveLast_ = true;
-    if (first || now.processors <= 0 || now.processors != before.processors) return -1.0;
+    if (first || now.processors <= 0 || now.processors != before.processors) return false;
+    if (now.total < before.total || now.idle < before.idle) return false;
     const double total = static_cast<double>(now.total - before.total);
-    const double idle = static_cast<double>(now.idle - before.idle);
-    const double own = (now.ownSeconds - before.ownSeconds) * ticksPerSecond_;
     // A processor's time over the interval: at least a few ticks each, or the figures are mostly rounding.
     const double span = total / now.processors;
-    if (!(span >= 4.0) || now.total < before.total || now.idle < before.idle) return -1.0;
-    return std::max(0.0, total - idle - own) / span;
+    if (!(span >= 4.0)) return false;
+    use->idle = static_cast<double>(now.idle - before.idle) / span;
+    use->own = std::min((now.ownSeconds - before.ownSeconds) * ticksPerSecond_ / span, now.processors - use->idle);
+    use->others = std::max(0.0, now.processors - use->idle - use->own);
+    return true;
   }
 
   // Processors this process may use that /proc/stat lists.
@@ -173,8 +180,12 @@ class Pool {
                                           std::memory_order_relaxed)) {
       std::unique_lock look(lookLock_, std::try_to_lock);
       if (look.owns_lock()) {
-        const double others = otherWork_.Sample();
-        if (others >= 0.0 && others >= processors_ - kFreeProcessors)
+        // Full: no processor left idle, and the other work takes all of them but about one, or, while the workers
+        // themselves run and share the processors with it, about as much as this process gets (eight busy
+        // programs beside eight threads of this one get half of eight processors, this one the other half).
+        OtherWork::Use use;
+        if (otherWork_.Sample(&use) && use.idle < kIdleLeft &&
+            use.others >= std::min(processors_ - kFreeProcessors, kOthersShare * use.own))
           loadedUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
       }
     }
@@ -315,6 +326,8 @@ class Pool {
   static constexpr std::chrono::milliseconds kBusyHold{100};       // how long waits then sleep at once
   static constexpr std::chrono::milliseconds kLookEvery{50};       // between looks at the other work
   static constexpr double kFreeProcessors = 1.25;  // other work leaving less than this free fills the machine
+  static constexpr double kIdleLeft = 0.25;        // processors' idle time below which none is left idle
+  static constexpr double kOthersShare = 0.8;      // other work taking this much of what this process gets
 
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below

@@ -250,10 +250,15 @@ TEST(RowPool, OtherProgramsOnEveryProcessorKeepModerateDrawsOnTheCallingThread) 
     }
     spinners.push_back(child);
   }
+  // While the workers draw, sharing the processors with those programs (each gets about half of them).
   bool busy = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // ends a hang only
   while (!busy && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    RunBands(platform::d3d8::RowWorkers() * 2, [](int) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+      while (std::chrono::steady_clock::now() < end) {
+      }
+    });
     busy = platform::d3d8::RowsBusy();
   }
   // Past the busy mark of a worker held up (the workers have been asleep, with no job, all along): the processors'
