@@ -55,7 +55,7 @@ double PixelCost(const RasterState& s, const double (&minified)[kStages]) {
 int BandCount(const RasterState& s, const RasterVertex* vertices, std::size_t vertexCount,
               const RasterTriangle* triangles, std::size_t triangleCount) {
   if (s.bands > 0) return std::min(s.bands, static_cast<int>(s.clip.bottom - s.clip.top));
-  if (RowWorkers() <= 1) return 1;
+  if (RowWorkers() <= 1 || RowsBusy()) return 1;  // as one thread: the draw's reach is not needed
   const DrawReach reach = ReachOf(s, vertices, vertexCount, triangles, triangleCount);
   if (!(reach.work > 0)) return 1;
   return RowBands(reach.work, static_cast<int>(reach.bottom - reach.top));
