@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,24 +70,39 @@ class OtherWork {
     double others = 0.0;  // running anything else (time the host took from a virtual machine included)
   };
 
-  // False when it cannot tell: the first call, /proc/stat unreadable, or too little time gone to count.
-  bool Sample(Use* use) {
+  enum class Result {
+    kUse,      // *use holds the figures
+    kTooSoon,  // too little time gone since the last look to count: the next look counts from that one still
+    kNone,     // cannot tell: the first look (it starts the count), /proc/stat unreadable or changed
+  };
+  Result Sample(Use* use) {
     Times now;
-    if (!Read(&now)) return false;
+    if (!Read(&now)) return Result::kNone;
     const Times before = last_;
     const bool first = !haveLast_;
+    if (!first && now.processors == before.processors && now.total >= before.total && now.idle >= before.idle) {
+      // A processor's time over the interval: at least a few ticks each, or the figures are mostly rounding.
+      const double span = static_cast<double>(now.total - before.total) / now.processors;
+      if (!(span >= 4.0)) return Result::kTooSoon;
+      last_ = now;
+      use->idle = static_cast<double>(now.idle - before.idle) / span;
+      use->own = std::min((now.ownSeconds - before.ownSeconds) * ticksPerSecond_ / span, now.processors - use->idle);
+      use->others = std::max(0.0, now.processors - use->idle - use->own);
+      return Result::kUse;
+    }
     last_ = now;
     haveLast_ = true;
-    if (first || now.processors <= 0 || now.processors != before.processors) return false;
-    if (now.total < before.total || now.idle < before.idle) return false;
-    const double total = static_cast<double>(now.total - before.total);
-    // A processor's time over the interval: at least a few ticks each, or the figures are mostly rounding.
-    const double span = total / now.processors;
-    if (!(span >= 4.0)) return false;
-    use->idle = static_cast<double>(now.idle - before.idle) / span;
-    use->own = std::min((now.ownSeconds - before.ownSeconds) * ticksPerSecond_ / span, now.processors - use->idle);
-    use->others = std::max(0.0, now.processors - use->idle - use->own);
-    return true;
+    return Result::kNone;
+  }
+
+  // Starts the count (the first look) and tells how many threads of the whole system are ready to run at this
+  // moment, this one included ("procs_running"), or -1 when that is unknown.
+  int Start() {
+    Times now;
+    if (!Read(&now)) return -1;
+    last_ = now;
+    haveLast_ = true;
+    return now.running;
   }
 
   // Processors this process may use that /proc/stat lists.
@@ -99,6 +115,7 @@ class OtherWork {
   struct Times {
     std::uint64_t total = 0, idle = 0;  // clock ticks of the processors this process may use
     int processors = 0;
+    int running = -1;         // threads of the whole system ready to run ("procs_running"), -1 when not listed
     double ownSeconds = 0.0;  // this process's processor time
   };
 
@@ -140,6 +157,10 @@ class OtherWork {
           t->idle += field[3] + field[4];
           ++t->processors;
         }
+      } else if (end - at > 14 && std::strncmp(line, "procs_running ", 14) == 0) {
+        char* after = nullptr;
+        const long running = std::strtol(line + 14, &after, 10);
+        if (after != line + 14 && running >= 0 && running < (1L << 30)) t->running = static_cast<int>(running);
       }
       at = end + 1;
     }
@@ -157,6 +178,7 @@ class OtherWork {
 class Pool {
  public:
   explicit Pool(int helpers) {
+    FirstLook();
     for (int i = 0; i < helpers; ++i)
       threads_.emplace_back([this] {
         // Named so that processor figures per thread tell them apart.
@@ -184,9 +206,12 @@ class Pool {
         // themselves run and share the processors with it, about as much as this process gets (eight busy
         // programs beside eight threads of this one get half of eight processors, this one the other half).
         OtherWork::Use use;
-        if (otherWork_.Sample(&use) && use.idle < kIdleLeft &&
+        const OtherWork::Result result = otherWork_.Sample(&use);
+        if (result == OtherWork::Result::kUse && use.idle < kIdleLeft &&
             use.others >= std::min(processors_ - kFreeProcessors, kOthersShare * use.own))
           loadedUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
+        if (result == OtherWork::Result::kTooSoon)
+          nextLook_.store(at + std::chrono::steady_clock::duration(kLookSoon).count(), std::memory_order_relaxed);
       }
     }
     return at < loadedUntil_.load(std::memory_order_relaxed);
@@ -238,6 +263,19 @@ class Pool {
     finished_.wait(state, finished);
     band_ = nullptr;
     lastEnd_ = std::chrono::steady_clock::now();
+  }
+
+  // The first look, before any worker runs: it starts the count of the processors' time, which tells something
+  // only some tens of milliseconds later. Until then, the threads ready to run this moment stand in for it: when
+  // other threads than this one fill every processor this process may use, the draws of those first milliseconds
+  // (a program's first frames, loads drawn at full speed) stay on the calling thread too.
+  void FirstLook() {
+    std::lock_guard look(lookLock_);
+    const auto now = std::chrono::steady_clock::now();
+    const int running = otherWork_.Start();
+    nextLook_.store((now + kFirstCount).time_since_epoch().count(), std::memory_order_relaxed);
+    if (processors_ > 0 && running - 1 >= processors_)
+      loadedUntil_.store((now + kFirstCount + kLookSoon).time_since_epoch().count(), std::memory_order_relaxed);
   }
 
   int Asleep() {
@@ -325,6 +363,8 @@ class Pool {
   static constexpr std::chrono::microseconds kHeldUp{300};         // a gap between looks that means taken off
   static constexpr std::chrono::milliseconds kBusyHold{100};       // how long waits then sleep at once
   static constexpr std::chrono::milliseconds kLookEvery{50};       // between looks at the other work
+  static constexpr std::chrono::milliseconds kLookSoon{10};        // after a look too soon to count
+  static constexpr std::chrono::milliseconds kFirstCount{40};      // from the first look to the first that counts
   static constexpr double kFreeProcessors = 1.25;  // other work leaving less than this free fills the machine
   static constexpr double kIdleLeft = 0.25;        // processors' idle time below which none is left idle
   static constexpr double kOthersShare = 0.8;      // other work taking this much of what this process gets

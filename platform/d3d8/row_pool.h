@@ -62,7 +62,8 @@ int RowWorkers();
 bool RowWaitsSleep();
 
 // Whether the machine is busy with other work for now: other programs take all the processors this process may use
-// but about one (looked at in /proc/stat at most every 50 ms). The row workers could then only take processor time
+// but about one (looked at in /proc/stat at most every 50 ms; for the first 40 ms of the pool, before the
+// processors' times tell anything, other threads ready to run on every processor stand in for that). The row workers could then only take processor time
 // from that other work and from the drawing thread, which would often have had a processor to itself: every draw
 // is drawn at once on the calling thread, as with one thread (no band splits, no draws kept in draw groups).
 bool RowsBusy();

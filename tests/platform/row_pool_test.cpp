@@ -233,23 +233,58 @@ namespace {
 // Other programs keeping every processor busy (one spinning process each): the pool sees them from the processors'
 // times, without any of its workers being held up, and then splits no moderate draw over its workers, which could
 // only take processor time from that other work and from the drawing thread.
-TEST(RowPool, OtherProgramsOnEveryProcessorKeepModerateDrawsOnTheCallingThread) {
-  using platform::d3d8::RowBands;
-  if (platform::d3d8::RowWorkers() < 2) GTEST_SKIP() << "no row workers";
-  constexpr double kModerate = 4 << 17;  // split over four workers on a quiet machine
+// Starts one spinning child process for each processor this process may use; empty when one could not start.
+std::vector<pid_t> SpinOnEveryProcessor() {
   cpu_set_t mine;
   CPU_ZERO(&mine);
-  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
   std::vector<pid_t> spinners;
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return spinners;
   for (int i = 0; i < CPU_COUNT(&mine); ++i) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) break;
     if (child == 0) {
-      alarm(60);  // ends it should this test not
+      alarm(60);  // ends it should its test not
       for (;;) asm volatile("" ::: "memory");
     }
     spinners.push_back(child);
   }
+  if (spinners.size() != static_cast<std::size_t>(CPU_COUNT(&mine))) {
+    for (pid_t child : spinners) kill(child, SIGKILL);
+    for (pid_t child : spinners) waitpid(child, nullptr, 0);
+    spinners.clear();
+  }
+  return spinners;
+}
+
+void EndSpinners(const std::vector<pid_t>& spinners) {
+  for (pid_t child : spinners) kill(child, SIGKILL);
+  for (pid_t child : spinners) waitpid(child, nullptr, 0);
+}
+
+// A program started on a full machine: the pool's first draws, before its look at the processors' times can tell
+// anything, already stay on the calling thread. (In a process of its own, so that the pool is made by this test.)
+TEST(RowPool, APoolMadeOnAFullMachineKeepsItsFirstDrawsOnTheCallingThread) {
+  if (platform::d3d8::RowWorkers() < 2) GTEST_SKIP() << "no row workers";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<pid_t> spinners = SpinOnEveryProcessor();
+  ASSERT_FALSE(spinners.empty());
+  EXPECT_EXIT(
+      {
+        const bool busy = platform::d3d8::RowsBusy();
+        const int bands = platform::d3d8::RowBands(4 << 17, 720);
+        EndSpinners(spinners);  // the spinners the test started in this process
+        std::_Exit(busy && bands == 1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EndSpinners(spinners);
+}
+
+TEST(RowPool, OtherProgramsOnEveryProcessorKeepModerateDrawsOnTheCallingThread) {
+  using platform::d3d8::RowBands;
+  if (platform::d3d8::RowWorkers() < 2) GTEST_SKIP() << "no row workers";
+  constexpr double kModerate = 4 << 17;  // split over four workers on a quiet machine
+  const std::vector<pid_t> spinners = SpinOnEveryProcessor();
+  ASSERT_FALSE(spinners.empty());
   // While the workers draw, sharing the processors with those programs (each gets about half of them).
   bool busy = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // ends a hang only
@@ -266,8 +301,7 @@ TEST(RowPool, OtherProgramsOnEveryProcessorKeepModerateDrawsOnTheCallingThread) 
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const bool stillBusy = platform::d3d8::RowsBusy();
   const int bands = RowBands(kModerate, 720);
-  for (pid_t child : spinners) kill(child, SIGKILL);
-  for (pid_t child : spinners) waitpid(child, nullptr, 0);
+  EndSpinners(spinners);
   EXPECT_TRUE(busy);
   EXPECT_TRUE(stillBusy);
   EXPECT_EQ(bands, 1);
