@@ -189,11 +189,12 @@ class Pool {
 
   bool WaitsSleep() const { return Busy(std::chrono::steady_clock::now()); }
 
-  // Whether other programs take all the processors but about one for now, having looked at the other work on the
-  // processors when kLookEvery has gone since the last look. (A worker held up once is not enough: on a quiet
-  // machine a waiting worker is now and then taken off its processor for a moment, by the system's own threads or
-  // a virtual machine's host, and the pool would step aside for nothing.)
-  bool MachineBusy() {
+  // How many threads a draw may use for now, the calling thread included (1: it alone), having looked at the other
+  // work on the processors when kLookEvery has gone since the last look: the processors that other programs leave,
+  // or 1 while they take all of them but about one. (A worker held up once is not enough: on a quiet machine a
+  // waiting worker is now and then taken off its processor for a moment, by the system's own threads or a virtual
+  // machine's host, and the pool would step aside for nothing.)
+  int ThreadsNow() {
     const auto now = std::chrono::steady_clock::now();
     const std::int64_t at = now.time_since_epoch().count();
     std::int64_t due = nextLook_.load(std::memory_order_relaxed);
@@ -202,22 +203,32 @@ class Pool {
                                           std::memory_order_relaxed)) {
       std::unique_lock look(lookLock_, std::try_to_lock);
       if (look.owns_lock()) {
-        // Full: no processor left idle, and the other work takes all of them but about one, or, while the workers
-        // themselves run and share the processors with it, about as much as this process gets (eight busy
-        // programs beside eight threads of this one get half of eight processors, this one the other half).
+        // Full: no processor left idle, and the other work takes all of them but about one, or, while all the
+        // workers themselves ran and shared the processors with it, about as much as this process gets (eight
+        // busy programs beside eight threads of this one get half of eight processors, this one the other half).
+        // Otherwise the threads may take the processors the other work leaves them: six busy programs on eight
+        // processors leave two (more threads would only share the processors with those programs, and a thread
+        // taken off its processor while it holds a band holds up the whole draw). While the threads themselves
+        // take more than that, the other work gets less than it would take, so the count comes down over a few
+        // looks.
         OtherWork::Use use;
         const OtherWork::Result result = otherWork_.Sample(&use);
-        if (result == OtherWork::Result::kUse && use.idle < kIdleLeft &&
-            use.others >= std::min(processors_ - kFreeProcessors, kOthersShare * use.own))
-          loadedUntil_.store((now + kBusyHold).time_since_epoch().count(), std::memory_order_relaxed);
+        if (result == OtherWork::Result::kUse) {
+          const bool unlimited = !(at < limitedUntil_.load(std::memory_order_relaxed));
+          const bool full = use.idle < kIdleLeft && (use.others >= processors_ - kFreeProcessors ||
+                                                     (unlimited && use.others >= kOthersShare * use.own));
+          Limit(now, full ? 1 : static_cast<int>(processors_ - use.others + kFreeRounding), kBusyHold);
+        }
         if (result == OtherWork::Result::kTooSoon)
           nextLook_.store(at + std::chrono::steady_clock::duration(kLookSoon).count(), std::memory_order_relaxed);
       }
     }
-    return at < loadedUntil_.load(std::memory_order_relaxed);
+    return at < limitedUntil_.load(std::memory_order_relaxed) ? threadsLimit_.load(std::memory_order_relaxed)
+                                                               : kMaxRowWorkers;
   }
 
-  void Run(int count, const BandFunction<void(int)>& band, bool wakeSleepers) {
+  // `threads`: how many threads may draw the job's bands, the caller included (RowThreadsNow).
+  void Run(int count, const BandFunction<void(int)>& band, bool wakeSleepers, int threads) {
     std::unique_lock run(runLock_, std::try_to_lock);
     if (!run.owns_lock() || threads_.empty()) {
       for (int i = 0; i < count; ++i) band(i);
@@ -238,12 +249,15 @@ class Pool {
       done_ = 0;
       generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
       sleeping = sleeping_;
+      joinLimit_ = std::max(0, threads - 1);
+      joined_ = 0;
     }
     // Workers still waiting for work awake see the job at once. Of those asleep, only as many are woken as there
     // are bands besides the caller's first: every wake-up costs the drawing thread a system call and the
     // processor an interrupt, and a worker left asleep misses nothing (the caller takes whatever bands are left).
     // A small job wakes none (kMinWakeWork).
-    const int helpers = wakeSleepers ? std::min<int>({count - 1, static_cast<int>(threads_.size()), sleeping}) : 0;
+    const int helpers =
+        wakeSleepers ? std::min<int>({count - 1, static_cast<int>(threads_.size()), sleeping, joinLimit_}) : 0;
     woken_.fetch_add(static_cast<std::uint64_t>(helpers), std::memory_order_relaxed);
     for (int i = 0; i < helpers; ++i) wake_.notify_one();
     const int mine = Take(band);
@@ -274,8 +288,16 @@ class Pool {
     const auto now = std::chrono::steady_clock::now();
     const int running = otherWork_.Start();
     nextLook_.store((now + kFirstCount).time_since_epoch().count(), std::memory_order_relaxed);
-    if (processors_ > 0 && running - 1 >= processors_)
-      loadedUntil_.store((now + kFirstCount + kLookSoon).time_since_epoch().count(), std::memory_order_relaxed);
+    if (processors_ > 0 && running >= 1) Limit(now, processors_ - (running - 1), kFirstCount + kLookSoon);
+  }
+
+  // Limits the threads of a draw to `threads` (at least 1) until `hold` from now; a limit of all the workers ends
+  // none that holds already, so one look of a machine seemingly free does not undo the looks before it.
+  void Limit(std::chrono::steady_clock::time_point now, int threads, std::chrono::milliseconds hold) {
+    threads = std::max(1, threads);
+    if (threads >= std::min(processors_, kMaxRowWorkers)) return;
+    threadsLimit_.store(threads, std::memory_order_relaxed);
+    limitedUntil_.store((now + hold).time_since_epoch().count(), std::memory_order_relaxed);
   }
 
   int Asleep() {
@@ -348,7 +370,10 @@ class Pool {
       }
       seen = generation_.load(std::memory_order_relaxed);
       const BandFunction<void(int)>* band = band_;
-      if (!band) continue;
+      // Past the job's limit a worker leaves the job to those that joined it (other programs take the processors
+      // it would run on) and waits for the next.
+      if (!band || joined_ >= joinLimit_) continue;
+      ++joined_;
       ++active_;
       state.unlock();
       const int ran = Take(*band);
@@ -368,6 +393,7 @@ class Pool {
   static constexpr double kFreeProcessors = 1.25;  // other work leaving less than this free fills the machine
   static constexpr double kIdleLeft = 0.25;        // processors' idle time below which none is left idle
   static constexpr double kOthersShare = 0.8;      // other work taking this much of what this process gets
+  static constexpr double kFreeRounding = 0.25;    // a processor left free but for this much counts as free
 
   std::mutex runLock_;    // one draw at a time uses the workers
   std::mutex stateLock_;  // the job below
@@ -376,6 +402,8 @@ class Pool {
   int count_ = 0;
   int done_ = 0;
   int active_ = 0;  // workers inside the current job
+  int joined_ = 0;     // workers that joined the current job
+  int joinLimit_ = 0;  // workers that may join it
   int sleeping_ = 0;  // workers asleep on wake_
   std::atomic<int> next_{0};
   std::atomic<std::uint64_t> generation_{0};  // written under the state lock; read without it while awake
@@ -387,7 +415,10 @@ class Pool {
   OtherWork otherWork_;
   const int processors_ = otherWork_.Processors();
   std::atomic<std::int64_t> nextLook_{0};  // steady clock count of the next look at the other work
-  std::atomic<std::int64_t> loadedUntil_{0};  // steady clock count until which other work is taken to fill the machine
+  // The limit of a draw's threads while other work takes processors, and the steady clock count until which it
+  // holds (two relaxed atomics: a reader that sees one look's limit with another's time errs by one look).
+  std::atomic<int> threadsLimit_{kMaxRowWorkers};
+  std::atomic<std::int64_t> limitedUntil_{0};
   std::vector<std::thread> threads_;
 };
 
@@ -408,11 +439,17 @@ bool RowWaitsSleep() { return RowWorkers() > 1 && ThePool().WaitsSleep(); }
 
 namespace {
 std::atomic<bool> loadFollowed{true};  // testing::SetMachineLoadFollowed
+
+// Threads a draw may use for now (RowWorkers, fewer while other work takes processors).
+int RowThreadsNow() {
+  if (RowWorkers() <= 1) return 1;
+  if (!loadFollowed.load(std::memory_order_relaxed)) return RowWorkers();
+  return std::min(RowWorkers(), ThePool().ThreadsNow());
+}
+
 }  // namespace
 
-bool RowsBusy() {
-  return RowWorkers() > 1 && loadFollowed.load(std::memory_order_relaxed) && ThePool().MachineBusy();
-}
+bool RowsBusy() { return RowThreadsNow() <= 1; }
 
 int RowBands(double work, int rows) {
   // Work below this (pixels times the cost of a pixel) stays on the calling thread: waking the workers costs
@@ -421,10 +458,12 @@ int RowBands(double work, int rows) {
   // wakes only a few and keeps the others asleep.
   constexpr double kMinBandedWork = 1 << 18, kWorkPerWorker = 1 << 17;
   constexpr int kMinBandRows = 16, kBandsPerWorker = 4;
-  const int workers = std::min(RowWorkers(), std::max(1, static_cast<int>(work / kWorkPerWorker)));
+  int workers = std::min(RowWorkers(), std::max(1, static_cast<int>(work / kWorkPerWorker)));
   if (workers <= 1 || !(work >= kMinBandedWork)) return 1;
-  // On a machine busy with other work, as on one thread (RowsBusy).
-  if (RowsBusy()) return 1;
+  // On a machine busy with other work, only the threads the processors left free can take (RowThreadsNow); with
+  // none left, as on one thread (RowsBusy).
+  workers = std::min(workers, RowThreadsNow());
+  if (workers <= 1) return 1;
   const int bands = std::clamp(rows / kMinBandRows, 1, workers * kBandsPerWorker);
   if (bands <= workers) return bands;
   // A whole number of bands a worker, so that no round ends with most workers idle (180 rows make 16 bands of
@@ -438,11 +477,12 @@ void RunBands(int count, BandFunction<void(int band)> band, double work) {
     for (int i = 0; i < count; ++i) band(i);
     return;
   }
-  ThePool().Run(count, band, !(work < kMinWakeWork));
+  ThePool().Run(count, band, !(work < kMinWakeWork), RowThreadsNow());
 }
 
 namespace testing {
 void SetMachineLoadFollowed(bool on) { loadFollowed.store(on, std::memory_order_relaxed); }
+int RowThreadsAllowed() { return RowThreadsNow(); }
 int RowWorkersAsleep() { return RowWorkers() > 1 ? ThePool().Asleep() : 0; }
 std::uint64_t RowWorkersWoken() { return RowWorkers() > 1 ? ThePool().Woken() : 0; }
 }  // namespace testing

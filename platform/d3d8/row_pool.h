@@ -17,7 +17,8 @@
 // last bands. On a busy machine waiting awake costs more than it saves: a thread that finds itself taken off its
 // processor while it waits (far more time gone between two looks than a look takes) makes every wait of the pool
 // sleep at once for the next 100 ms. While other programs keep all the processors but about one busy, the pool
-// steps aside altogether and every draw runs on the calling thread (RowsBusy).
+// steps aside altogether and every draw runs on the calling thread (RowsBusy); while they keep some of them busy, a
+// job is drawn by no more threads than the processors they leave (the others stay out of it).
 //
 // Lock order: a draw holds its device's lock while it runs bands; the pool's run lock is taken after it, and the
 // pool's state lock after that. Workers take only the state lock and never a device's lock. When another draw

@@ -63,6 +63,10 @@ std::uint64_t RowWorkersWoken();
 // the draw groups and the split of work, which a machine loaded by other tests would otherwise change.
 void SetMachineLoadFollowed(bool on);
 
+// Threads a draw may use for now, the calling thread included: the row workers, fewer while other programs take
+// processors (1 while they fill the machine).
+int RowThreadsAllowed();
+
 // Splits every draw into this many bands of rows on the row workers, whatever its size; 0 restores the
 // automatic choice (large draws only).
 void SetDrawBands(int bands);

@@ -50,7 +50,15 @@ bool RunOnce(Job& job, int count) {
   return true;
 }
 
+// The pool's own behaviour as on a quiet machine: other tests running beside one must not keep its bands on the
+// calling thread.
+struct LoadNotFollowed {
+  LoadNotFollowed() { platform::d3d8::testing::SetMachineLoadFollowed(false); }
+  ~LoadNotFollowed() { platform::d3d8::testing::SetMachineLoadFollowed(true); }
+};
+
 TEST(RowPool, EveryBandRunsOnceAwakeOrAfterTheWorkersSleep) {
+  LoadNotFollowed quiet;
   Job job;
   // Back to back, after a short pause (the workers still awake), and after several milliseconds (asleep).
   const std::chrono::microseconds gaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(200),
@@ -84,6 +92,7 @@ TEST(RowPool, OnlyWorkWorthAWakeUpWakesSleepingWorkers) {
   namespace hooks = platform::d3d8::testing;
   const int helpers = platform::d3d8::RowWorkers() - 1;
   if (helpers < 1) GTEST_SKIP() << "no row workers besides the calling thread";
+  LoadNotFollowed quiet;
   // The workers wait awake a while after a job, then sleep (the bound only ends a hang).
   const auto allAsleep = [&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -113,6 +122,7 @@ TEST(RowPool, OnlyWorkWorthAWakeUpWakesSleepingWorkers) {
 // for one of them; from then on the pool's waits sleep at once, and every band still runs once.
 TEST(RowPool, WaitsSleepAtOnceOnceAWorkerIsTakenOffItsProcessor) {
   if (platform::d3d8::RowWorkers() < 2) GTEST_SKIP() << "no row workers";
+  LoadNotFollowed quiet;  // the workers keep drawing beside the spinning threads
   std::atomic<bool> stop{false};
   std::vector<std::thread> hogs;
   for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
@@ -205,11 +215,7 @@ TEST(RowPool, ModerateWorkTakesFewerWorkers) {
   const int workers = platform::d3d8::RowWorkers();
   if (workers < 4) GTEST_SKIP() << "fewer than four row workers";
   constexpr double kUnit = 1 << 17;
-  // As on a quiet machine: other tests running beside this one must not change the split.
-  platform::d3d8::testing::SetMachineLoadFollowed(false);
-  struct Restore {
-    ~Restore() { platform::d3d8::testing::SetMachineLoadFollowed(true); }
-  } restore;
+  LoadNotFollowed quiet;  // other tests running beside this one must not change the split
   EXPECT_EQ(RowBands(kUnit, 720), 1);
   const struct {
     double work;
@@ -233,13 +239,18 @@ namespace {
 // Other programs keeping every processor busy (one spinning process each): the pool sees them from the processors'
 // times, without any of its workers being held up, and then splits no moderate draw over its workers, which could
 // only take processor time from that other work and from the drawing thread.
-// Starts one spinning child process for each processor this process may use; empty when one could not start.
-std::vector<pid_t> SpinOnEveryProcessor() {
+// Processors this process may use.
+int MyProcessors() {
   cpu_set_t mine;
   CPU_ZERO(&mine);
+  return sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 0;
+}
+
+// Starts `count` spinning child processes (by default one for each processor this process may use); empty when
+// one could not start.
+std::vector<pid_t> SpinOnEveryProcessor(int count = MyProcessors()) {
   std::vector<pid_t> spinners;
-  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return spinners;
-  for (int i = 0; i < CPU_COUNT(&mine); ++i) {
+  for (int i = 0; i < count; ++i) {
     const pid_t child = fork();
     if (child < 0) break;
     if (child == 0) {
@@ -248,7 +259,7 @@ std::vector<pid_t> SpinOnEveryProcessor() {
     }
     spinners.push_back(child);
   }
-  if (spinners.size() != static_cast<std::size_t>(CPU_COUNT(&mine))) {
+  if (spinners.size() != static_cast<std::size_t>(count)) {
     for (pid_t child : spinners) kill(child, SIGKILL);
     for (pid_t child : spinners) waitpid(child, nullptr, 0);
     spinners.clear();
@@ -305,6 +316,48 @@ TEST(RowPool, OtherProgramsOnEveryProcessorKeepModerateDrawsOnTheCallingThread) 
   EXPECT_TRUE(busy);
   EXPECT_TRUE(stillBusy);
   EXPECT_EQ(bands, 1);
+}
+
+// Other programs on all processors but two: a job is drawn by no more threads than the two processors left (more
+// would share processors with those programs, and one taken off its processor holds up the whole draw).
+TEST(RowPool, OtherProgramsOnAllButTwoProcessorsLeaveJobsToTwoThreads) {
+  namespace hooks = platform::d3d8::testing;
+  const int processors = MyProcessors();
+  if (processors < 4 || platform::d3d8::RowWorkers() < processors) GTEST_SKIP() << "fewer than four row workers";
+  const std::vector<pid_t> spinners = SpinOnEveryProcessor(processors - 2);
+  ASSERT_FALSE(spinners.empty());
+  Job job;
+  const auto band = [&](int) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+    std::lock_guard hold(job.lock);
+    job.threads.insert(std::this_thread::get_id());
+  };
+  // The limit comes down over a few looks at the processors' times (the bound only ends a hang; other tests
+  // running beside this one can only bring it lower).
+  int allowed = platform::d3d8::RowWorkers();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (allowed > 3 && std::chrono::steady_clock::now() < deadline) {
+    RunBands(processors * 2, band);
+    allowed = hooks::RowThreadsAllowed();
+  }
+  std::size_t most = 0;
+  for (int i = 0; i < 20; ++i) {
+    {
+      std::lock_guard hold(job.lock);
+      job.threads.clear();
+    }
+    const int before = hooks::RowThreadsAllowed();
+    RunBands(processors * 2, band);
+    const int after = hooks::RowThreadsAllowed();
+    std::lock_guard hold(job.lock);
+    EXPECT_LE(job.threads.size(), static_cast<std::size_t>(std::max(before, after)));
+    most = std::max(most, job.threads.size());
+  }
+  EndSpinners(spinners);
+  EXPECT_LE(allowed, 3);
+  EXPECT_LE(most, 3u);
 }
 
 }  // namespace
