@@ -34,6 +34,17 @@ struct BadSource {
   const char* error;
 };
 
+// Each source fails, its error starting as given.
+template <std::size_t N>
+void ExpectEachRefused(const BadSource (&cases)[N]) {
+  for (const BadSource& c : cases) {
+    StepSource table;
+    std::string error;
+    EXPECT_FALSE(ParseStepSource(c.text, "fixture.steps", &table, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
 TEST(StepTableSource, ABadLineFailsWithItsLine) {
   const BadSource cases[] = {
       {"day 1\n| 10 | play | \"scr\\a.txt\" | 20 |\n# again\n| 10 | play | \"scr\\b.txt\" | 20 |\n",
@@ -66,12 +77,7 @@ TEST(StepTableSource, ABadLineFailsWithItsLine) {
        "fixture.steps:3: a machine on SUB runs machines on SUB2 only"},
       {"day 1\nmachine Day23\n| 0 | route-check selection | slot 1 \"scr\\a.txt\" | 1 |\n", "fixture.steps:3: a route-check selection row has no content"},
   };
-  for (const BadSource& c : cases) {
-    StepSource table;
-    std::string error;
-    EXPECT_FALSE(ParseStepSource(c.text, "fixture.steps", &table, &error)) << c.text;
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-  }
+  ExpectEachRefused(cases);
 }
 
 // Every number that names a place the game keeps (a flag, an entry of a record) or a value it shows in a few
@@ -99,12 +105,7 @@ TEST(StepTableSource, ANumberOutOfItsRangeIsRefusedWithTheRange) {
        "fixture.steps:3: route marker 12 is out of range (0 to 9)"},
       {"day 1\nmachine ExecuteDay16\nprev 120\n", "fixture.steps:3: day 120 is out of range (0 to 99)"},
   };
-  for (const BadSource& c : cases) {
-    StepSource table;
-    std::string error;
-    EXPECT_FALSE(ParseStepSource(c.text, "fixture.steps", &table, &error)) << c.text;
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-  }
+  ExpectEachRefused(cases);
   Parse("day 99\n| 10 | flags | set F[599], F[0] := 1, A[9999] := 1, B[0] := 1, H[9999] := 1, A[4000] := 9, day := 99 | 20 |\n"
         "| 20 | choice | options 0, 49 | 21 |\n| 21 | answer | 0: -> 22; 8: -> 22 | |\n"
         "| 22 | action selection | slot 0 \"scr\\a.txt\"; slot 8 \"OTHER\" | 23 |\n"

@@ -20,6 +20,7 @@
 #include "game/story/environment_script.h"
 #include "tools/storywalk/story_walk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,10 @@ int main(int argc, char** argv) {
             << " known but no longer found\n";
   if (!sorted.fresh.empty())
     std::cout << "Mend the story, or keep a finding in " << knownPath << " as a line \"<finding> -- <why it is kept>\".\n";
+  // A change of the decisions moves the answers of every later one: the lists are made again.
+  if (std::any_of(sorted.fresh.begin(), sorted.fresh.end(), [](const std::string& f) { return f.rfind("ending ", 0) == 0; }))
+    std::cout << "A kept answer list that misses its ending is made again: orvane-story-walk --endings prints new lists for "
+              << keptPath << ".\n";
   if (!sorted.gone.empty()) std::cout << "Take the findings no longer found out of " << knownPath << ".\n";
   return sorted.fresh.empty() && sorted.gone.empty() ? 0 : 1;
 }
