@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 build=${ORVANE_BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# As many build jobs as processors, unless ORVANE_JOBS (or CMake's CMAKE_BUILD_PARALLEL_LEVEL) says fewer.
+. tools/build-jobs.sh
+cmake --build "$build" -j "$jobs"
 if [ -x "$build/game/orvane" ]; then
   # The game reads its settings and data beside itself, wherever it is started from.
   exec "$build/game/orvane" "$@"

@@ -30,7 +30,7 @@
 # then stands in place (trial-selection).
 # A whole play: a sixth start plays a new game from the title to an ending, skipping its text (Ctrl held) and
 # answering with the kept answers of the ending the story reaches with the fewest decisions
-# (tools/storywalk/endings.txt): the first choice waiting with its labels still and while they run (choice,
+# (game/story/endings.txt): the first choice waiting with its labels still and while they run (choice,
 # choice-sweep), the second choice (choice-2) and the action map with a place under the pointer (action-map).
 # The cleared game's title then shows its bonus message (title-bonus, bonus-guide, bonus-extra; the content pack
 # sys_3 is the empty folder the build lays beside the game, or one the tour lays for the run), and its new game
@@ -63,7 +63,7 @@ mkdir -p "$out"
 # The whole play's answers: the kept list with the fewest answers, and the kind of each decision it meets (a
 # choice or the action map) from the story walker.
 read -r ending answers < <(awk '$2 ~ /^list:/ { list = substr($2, 6); n = split(list, a, ",");
-  if (best == "" || n < count) { best = $1; kept = list; count = n } } END { print best, kept }' tools/storywalk/endings.txt)
+  if (best == "" || n < count) { best = $1; kept = list; count = n } } END { print best, kept }' game/story/endings.txt)
 decisions=$("$build/tools/orvane-story-walk" --walk "list:$answers" --until 33000 |
   awk '$2 == "choice" || $2 == "selection" { print $2 }')
 [ -n "$decisions" ] || { echo "the story walker found no decisions for the $ending list" >&2; exit 1; }

@@ -22,7 +22,9 @@ trap report EXIT
 tools/install-deps.sh
 stage packages
 build=${ORVANE_TEST_BUILD:-build-asan}
-jobs=$(nproc)
+# As many build jobs as processors (and twice as many tests at once), unless ORVANE_JOBS (or CMake's
+# CMAKE_BUILD_PARALLEL_LEVEL) says fewer.
+. tools/build-jobs.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF >/dev/null
 stage configure
 cmake --build "$build" -j "$jobs"

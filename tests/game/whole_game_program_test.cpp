@@ -95,7 +95,6 @@ Shortest ShortestEnding() {
   if (!VaduZiriZOV4er::Tools::ParseKeptEndings(text.str(), &kept, &error)) return best;
   std::size_t fewest = SIZE_MAX;
   for (const auto& [name, policy] : kept.lists) {
-    if (kept.unreachable.count(name) != 0) continue;
     WalkResult walk = VaduZiriZOV4er::Tools::Walk(StepTable::StoryTable(), 0, kGameEnd, policy);
     const auto* ending = VaduZiriZOV4er::Tools::EndingOf(walk);
     if (ending == nullptr || name != ending->name) continue;

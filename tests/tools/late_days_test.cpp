@@ -274,8 +274,8 @@ TEST(LateDays, Routes) {
 }
 
 // The kept answer lists: each reaches its ending's line and the game end from a new game, and each ending is
-// kept either with a list or as unreachable (the walker's --check-endings also holds the files played against
-// its file list).
+// kept either with a list or as a known finding (the walker's check also holds the files played against its
+// file list).
 TEST(LateDays, KeptEndingListsReachTheirEndings) {
   std::ifstream in(ORVANE_STORY_ENDINGS);
   std::stringstream text;
@@ -283,7 +283,17 @@ TEST(LateDays, KeptEndingListsReachTheirEndings) {
   KeptEndings kept;
   std::string error;
   ASSERT_TRUE(ParseKeptEndings(text.str(), &kept, &error)) << error;
-  std::set<std::string> named(kept.unreachable);
+  std::ifstream knownIn(ORVANE_KNOWN_FINDINGS);
+  std::stringstream knownText;
+  knownText << knownIn.rdbuf();
+  std::vector<KnownFinding> known;
+  ASSERT_TRUE(ParseKnownFindings(knownText.str(), "known_findings.txt", &known, &error)) << error;
+  std::set<std::string> named;
+  for (const Ending& e : kEndings) {
+    for (const KnownFinding& k : known) {
+      if (k.finding == EndingFinding(e.name)) named.insert(e.name);
+    }
+  }
   for (const auto& [name, policy] : kept.lists) {
     named.insert(name);
     Capture lines;

@@ -34,6 +34,17 @@ struct BadSource {
   const char* error;
 };
 
+// Each source fails, its error starting as given.
+template <std::size_t N>
+void ExpectEachRefused(const BadSource (&cases)[N]) {
+  for (const BadSource& c : cases) {
+    StepSource table;
+    std::string error;
+    EXPECT_FALSE(ParseStepSource(c.text, "fixture.steps", &table, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
 TEST(StepTableSource, ABadLineFailsWithItsLine) {
   const BadSource cases[] = {
       {"day 1\n| 10 | play | \"scr\\a.txt\" | 20 |\n# again\n| 10 | play | \"scr\\b.txt\" | 20 |\n",
@@ -66,12 +77,39 @@ TEST(StepTableSource, ABadLineFailsWithItsLine) {
        "fixture.steps:3: a machine on SUB runs machines on SUB2 only"},
       {"day 1\nmachine Day23\n| 0 | route-check selection | slot 1 \"scr\\a.txt\" | 1 |\n", "fixture.steps:3: a route-check selection row has no content"},
   };
-  for (const BadSource& c : cases) {
-    StepSource table;
-    std::string error;
-    EXPECT_FALSE(ParseStepSource(c.text, "fixture.steps", &table, &error)) << c.text;
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-  }
+  ExpectEachRefused(cases);
+}
+
+// Every number that names a place the game keeps (a flag, an entry of a record) or a value it shows in a few
+// pictures is refused outside its range, with the range; the ends of each range are taken.
+TEST(StepTableSource, ANumberOutOfItsRangeIsRefusedWithTheRange) {
+  const BadSource cases[] = {
+      {"day 1\n| 10 | flags | set F[900] | 20 |\n", "fixture.steps:2: flag number 900 is out of range (0 to 599)"},
+      {"day 1\n| 10 | branch | F[99999] != 0: -> 20; else -> 30 | |\n", "fixture.steps:2: flag number 99999 is out of range (0 to 599)"},
+      {"day 1\n| 10 | play | \"scr\\a.txt\", F[-1] := 2 | 20 |\n", "fixture.steps:2: flag number -1 is out of range (0 to 599)"},
+      {"day 1\n| 10 | branch | each of F[590] to F[600] = 0: -> 20; else -> 30 | |\n", "fixture.steps:2: flag number 600 is out of range"},
+      {"day 1\n| 10 | branch | F[600] latest of 600: -> 20; else -> 30 | |\n", "fixture.steps:2: flag number 600 is out of range"},
+      {"day 1\n| 10 | flags | A[10000] := 1 | 20 |\n", "fixture.steps:2: A index 10000 is out of range (0 to 9999)"},
+      {"day 1\n| 10 | flags | B[-5] := 1 | 20 |\n", "fixture.steps:2: B index -5 is out of range (0 to 9999)"},
+      {"day 1\n| 10 | flags | H[10000] := 1 | 20 |\n", "fixture.steps:2: H index 10000 is out of range (0 to 9999)"},
+      {"day 1\n| 10 | branch | H[12000] = 1: -> 20; else -> 30 | |\n", "fixture.steps:2: H index 12000 is out of range"},
+      {"day 1\n| 10 | branch | F[3] = 40000: -> 20; else -> 30 | |\n",
+       "fixture.steps:2: tested value 40000 is out of range (-32768 to 32767)"},
+      {"day 1\n| 10 | choice | options 0, 50 | 11 |\n", "fixture.steps:2: option id 50 is out of range (0 to 49)"},
+      {"day 1\n| 10 | action selection | slot 9 \"scr\\a.txt\" | 11 |\n", "fixture.steps:2: slot 9 is out of range (0 to 8)"},
+      {"day 1\n| 10 | answer | 0: -> 20; 9: -> 30 | |\n", "fixture.steps:2: answer 9 is out of range (0 to 8)"},
+      {"day 1\n| 10 | day start | day := 100 | 20 |\n", "fixture.steps:2: day 100 is out of range (0 to 99)"},
+      {"day 300\n| 10 | play | \"scr\\a.txt\" | 20 |\n", "fixture.steps:1: day 300 is out of range (0 to 99)"},
+      {"day 1\n| 10 | flags | A[4000] := 10 | 20 |\n", "fixture.steps:2: route marker 10 is out of range (0 to 9)"},
+      {"day 1\nmachine RouteDrex on SUB\n| 0-1 | route | drex, marker 12; \"scr\\a.txt\" | ends |\n",
+       "fixture.steps:3: route marker 12 is out of range (0 to 9)"},
+      {"day 1\nmachine ExecuteDay16\nprev 120\n", "fixture.steps:3: day 120 is out of range (0 to 99)"},
+  };
+  ExpectEachRefused(cases);
+  Parse("day 99\n| 10 | flags | set F[599], F[0] := 1, A[9999] := 1, B[0] := 1, H[9999] := 1, A[4000] := 9, day := 99 | 20 |\n"
+        "| 20 | choice | options 0, 49 | 21 |\n| 21 | answer | 0: -> 22; 8: -> 22 | |\n"
+        "| 22 | action selection | slot 0 \"scr\\a.txt\"; slot 8 \"OTHER\" | 23 |\n"
+        "| 23 | branch | F[599] = -32768: -> 24; H[9999] = 32767: -> 24; else -> 24 | |\n");
 }
 
 // The program fails on a bad source and leaves the output it would have replaced as it was.

@@ -3,6 +3,7 @@
 // day sub-machines, and the side effects of a choice's pick.
 #include "base/debug/debug_print.h"
 #include "support/debug_capture.h"
+#include "tools/steptable/step_source.h"
 #include "tools/storywalk/story_walk.h"
 
 #include "game/story/choice_result.h"
@@ -122,6 +123,71 @@ TEST(StoryTable, TheWholeTableHoldsItsRowsAndOnlyTheKnownFindings) {
   EXPECT_EQ(coverage.unreached, unreached);
   EXPECT_TRUE(coverage.files.count("scr\\ex_sp01_02_01.txt"));
   EXPECT_TRUE(coverage.files.count("scr\\asa_sub10.txt"));
+}
+
+// The known findings file: a line is a finding and its reason; a line without either, or a finding given twice,
+// is refused with the file and line.
+TEST(KnownFindings, ALineIsAFindingAndItsReason) {
+  std::vector<KnownFinding> known;
+  std::string error;
+  ASSERT_TRUE(ParseKnownFindings("# kept\n\nrow 20: unreachable from the entry steps -- left as written\n"
+                                 "finding: ending vyx: no kept answer list -- the story has no way there  \n",
+                                 "known.txt", &known, &error))
+      << error;
+  ASSERT_EQ(known.size(), 2u);
+  EXPECT_EQ(known[0].finding, "row 20: unreachable from the entry steps");
+  EXPECT_EQ(known[0].reason, "left as written");
+  EXPECT_EQ(known[0].line, 3);
+  // A line pasted from the walker's report keeps its finding.
+  EXPECT_EQ(known[1].finding, EndingFinding("vyx"));
+  EXPECT_EQ(known[1].reason, "the story has no way there");
+  const std::pair<const char*, const char*> bad[] = {
+      {"row 20: unreachable from the entry steps\n", "known.txt:1: a known finding reads <finding> -- <why it is kept>"},
+      {"# kept\nrow 20: unreachable from the entry steps -- \n", "known.txt:2: a known finding reads"},
+      {" -- no finding\n", "known.txt:1: a known finding reads"},
+      {"row 20: x -- a\n\nrow 20: x -- b\n", "known.txt:3: \"row 20: x\" is known already (line 1)"},
+  };
+  for (const auto& [text, message] : bad) {
+    EXPECT_FALSE(ParseKnownFindings(text, "known.txt", &known, &error)) << text;
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+  // An ending no list reaches is no longer a line of the kept lists.
+  KeptEndings kept;
+  EXPECT_FALSE(ParseKeptEndings("unreachable vyx\n", &kept, &error));
+  EXPECT_NE(error.find(EndingFinding("vyx")), std::string::npos) << error;
+}
+
+// A table's findings sorted by the known ones: a finding seeded into the table is new, a known one is reported
+// apart, and a known one the table no longer makes is reported as gone.
+TEST(KnownFindings, ANewFindingIsToldFromTheKnownOnes) {
+  StepSource source;
+  std::string error;
+  ASSERT_TRUE(ParseStepSource("day 1\n| 0 | play | \"scr\\a.txt\" | 10 |\n| 10 | end | game end | |\n"
+                              "| 20 | play | \"scr\\b.txt\" | 10 |\n| 30 | play | \"scr\\c.txt\" | 10 |\n",
+                              "fixture.steps", &source, &error))
+      << error;
+  const TableReport report = CheckTable(source.View());
+  const std::vector<std::string> expected = {"row 20: unreachable from the entry steps",
+                                             "row 30: unreachable from the entry steps"};
+  ASSERT_EQ(report.findings, expected);
+  std::vector<KnownFinding> known;
+  ASSERT_TRUE(ParseKnownFindings("row 20: unreachable from the entry steps -- kept\n"
+                                 "row 40: unreachable from the entry steps -- mended since\n",
+                                 "known.txt", &known, &error));
+  const SortedFindings sorted = SortFindings(report.findings, known);
+  EXPECT_EQ(sorted.fresh, std::vector<std::string>{"row 30: unreachable from the entry steps"});
+  ASSERT_EQ(sorted.known.size(), 1u);
+  EXPECT_EQ(sorted.known[0].finding, "row 20: unreachable from the entry steps");
+  ASSERT_EQ(sorted.gone.size(), 1u);
+  EXPECT_EQ(sorted.gone[0].line, 2);
+  // Every finding known and none gone: nothing to report.
+  ASSERT_TRUE(ParseKnownFindings("row 30: unreachable from the entry steps -- kept\n"
+                                 "row 20: unreachable from the entry steps -- kept\n",
+                                 "known.txt", &known, &error));
+  const SortedFindings clean = SortFindings(report.findings, known);
+  EXPECT_TRUE(clean.fresh.empty());
+  EXPECT_TRUE(clean.gone.empty());
+  EXPECT_EQ(clean.known.size(), 2u);
 }
 
 TEST(StoryTable, WalksByPolicy) {

@@ -1,8 +1,9 @@
 #include "tools/scenario/command_table.h"
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace VaduZiriZOV4er::Tools {
 
@@ -187,25 +188,59 @@ const ScenarioCommand* FindScenarioCommand(int code) {
   return nullptr;
 }
 
+namespace {
+
+// What the writer knows of a parameter beyond its field, in the words of both listings: required, its default
+// (`plainDefaults`: also the empty string and 0), its range, and for a switch the parameters that turn it on.
+std::vector<std::string> ParamNotes(const ScenarioCommand& command, const ScenarioParam& param, bool plainDefaults) {
+  std::string turnedOnBy;
+  for (const ScenarioParam& other : command.params) {
+    if (other.switchIndex == param.index && !param.text) turnedOnBy += (turnedOnBy.empty() ? "" : ", ") + other.name;
+  }
+  std::vector<std::string> notes;
+  if (param.required) notes.push_back("required");
+  else if (param.text && plainDefaults) notes.push_back("default \"\"");
+  else if (!param.text && (plainDefaults || param.defaultValue != 0)) notes.push_back("default " + std::to_string(param.defaultValue));
+  if (param.ranged) notes.push_back(std::to_string(param.min) + " to " + std::to_string(param.max));
+  if (!turnedOnBy.empty()) notes.push_back("1 when " + turnedOnBy + " is given");
+  return notes;
+}
+
+std::string Field(const ScenarioParam& param) { return (param.text ? "s" : "p") + std::to_string(param.index); }
+
+}  // namespace
+
 std::string DescribeScenarioCommands() {
   std::ostringstream out;
   for (const ScenarioCommand& command : ScenarioCommands()) {
     out << command.name << " (code " << command.code << ")\n";
-    // A switch's own line names the parameters that turn it on.
-    std::map<int, std::string> turnedOnBy;
-    for (const ScenarioParam& param : command.params)
-      if (param.switchIndex >= 0) turnedOnBy[param.switchIndex] += (turnedOnBy[param.switchIndex].empty() ? "" : ", ") + param.name;
     for (const ScenarioParam& param : command.params) {
-      out << "  " << param.name << " (" << (param.text ? 's' : 'p') << param.index << "): ";
-      if (param.required) out << "required";
-      else if (param.text) out << "default \"\"";
-      else out << "default " << param.defaultValue;
-      if (param.ranged) out << ", " << param.min << " to " << param.max;
-      const auto on = turnedOnBy.find(param.index);
-      if (!param.text && on != turnedOnBy.end()) out << ", 1 when " << on->second << " is given";
+      out << "  " << param.name << " (" << Field(param) << "): ";
+      const std::vector<std::string> notes = ParamNotes(command, param, true);
+      for (std::size_t i = 0; i < notes.size(); ++i) out << (i ? ", " : "") << notes[i];
       out << '\n';
     }
   }
+  return out.str();
+}
+
+std::string ScenarioCommandReference() {
+  std::ostringstream out;
+  out << "| command | code | named parameters: field (default when not 0 or empty; range; what turns a switch on) |\n"
+      << "|---|---|---|\n";
+  for (const ScenarioCommand& command : ScenarioCommands()) {
+    out << "| `" << command.name << "` | " << command.code << " | ";
+    if (command.params.empty()) out << "-";
+    for (std::size_t k = 0; k < command.params.size(); ++k) {
+      const ScenarioParam& param = command.params[k];
+      out << (k ? ", " : "") << "`" << param.name << "` " << Field(param);
+      const std::vector<std::string> notes = ParamNotes(command, param, false);
+      for (std::size_t i = 0; i < notes.size(); ++i) out << (i ? "; " : " (") << notes[i];
+      if (!notes.empty()) out << ")";
+    }
+    out << " |\n";
+  }
+  out << "\n";
   return out.str();
 }
 

@@ -37,4 +37,8 @@ const std::vector<ScenarioCommand>& ScenarioCommands();
 // (the text of `orvane-scenario --help`).
 std::string DescribeScenarioCommands();
 
+// The same as a Markdown table, a row per command (the command reference of docs/scenario.md, which
+// `orvane-scenario reference` writes and checks).
+std::string ScenarioCommandReference();
+
 }  // namespace VaduZiriZOV4er::Tools

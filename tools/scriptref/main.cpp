@@ -3,8 +3,6 @@
 // tables themselves. With --check it writes nothing and fails when the file's reference differs from the tables.
 //
 //   orvane-script-reference [--check] docs/scene-scripts.md
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "scriptframe/frame/game_frame_with_script.h"
 #include "scriptframe/script/game_script.h"
+#include "tools/docsection/doc_section.h"
 
 namespace {
 
@@ -52,14 +51,12 @@ bool Table(std::ostream& out, const std::string& title, const std::string& intro
 
 bool Reference(std::string& text) {
   std::ostringstream out;
-  out << kBegin << "\n\n";
   const bool ok =
       Table(out, "Natives", "Bound by `CGameScript::RegisterFunctions` (`scriptframe/script/game_script_natives.cpp`).",
             CGameScript::DescribeNatives()) &&
       Table(out, "Frame functions",
             "Bound by `CGameFrameWithScript::RegisterFunctions` (`scriptframe/frame/frame_functions.cpp`).",
             CGameFrameWithScript::DescribeFunctions());
-  out << kEnd << "\n";
   text = out.str();
   return ok;
 }
@@ -72,41 +69,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: orvane-script-reference [--check] FILE.md\n";
     return 2;
   }
-  const std::string path = argv[argc - 1];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "orvane-script-reference: cannot read " << path << "\n";
-    return 1;
-  }
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t begin = file.find(kBegin);
-  const std::size_t endMark = file.find(kEnd, begin == std::string::npos ? 0 : begin);
-  if (begin == std::string::npos || endMark == std::string::npos) {
-    std::cerr << "orvane-script-reference: " << path << " lacks the marker lines\n  " << kBegin << "\n  " << kEnd
-              << "\n";
-    return 1;
-  }
-  std::size_t end = endMark + std::string(kEnd).size();
-  if (end < file.size() && file[end] == '\n') ++end;
   std::string reference;
   if (!Reference(reference)) return 1;
-  const std::string updated = file.substr(0, begin) + reference + file.substr(end);
-  if (check) {
-    if (updated == file) return 0;
-    std::cerr << "orvane-script-reference: the reference in " << path
-              << " differs from the binding tables; run orvane-script-reference " << path << " (in the build's tools/)\n";
-    return 1;
-  }
-  if (updated != file) {
-    const std::string temporary = path + ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << updated;
-    out.close();
-    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-      std::cerr << "orvane-script-reference: cannot write " << path << "\n";
-      std::remove(temporary.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return VaduZiriZOV4er::Tools::WriteDocSection("orvane-script-reference", "orvane-script-reference", argv[argc - 1],
+                                                kBegin, kEnd, reference, check);
 }

@@ -1,5 +1,9 @@
 #include "tools/steptable/step_source.h"
 
+#include "game/story/story_slots.h"
+#include "talk/data/game_data.h"
+#include "talk/record/config_data.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -87,6 +91,47 @@ std::int16_t Small(std::int32_t v, const char* what) {
   return static_cast<std::int16_t>(v);
 }
 
+// The numbers of a source that name a place the game keeps, or a value it shows, only within a range: each is
+// checked against its row here, so that the table never asks the game for a flag or an entry it does not have.
+enum class Ranged { kFlag, kIntA, kIntB, kGlobal, kOptionId, kSlot, kAnswer, kDay, kMarker, kTestValue };
+struct RangeRow {
+  Ranged kind;
+  const char* what;
+  std::int32_t min;
+  std::int32_t max;
+};
+constexpr RangeRow kRanges[] = {
+    {Ranged::kFlag, "flag number", 0, Story::FLAG_COUNT - 1},  // the game record's story flags
+    {Ranged::kIntA, "A index", 0, GameLibrary::CGameData::kIntCount - 1},
+    {Ranged::kIntB, "B index", 0, GameLibrary::CGameData::kIntCount - 1},
+    {Ranged::kGlobal, "H index", 0, GameLibrary::CConfigData::kGlobalCount - 1},
+    {Ranged::kOptionId, "option id", 0, 49},  // the option pictures obj\l001_000.bmp to obj\l001_049.bmp
+    {Ranged::kSlot, "slot", 0, kSlotCount - 1},    // the nine places of an action selection
+    {Ranged::kAnswer, "answer", 0, kSlotCount - 1},  // a choice's index (0-2) or an action selection's slot
+    {Ranged::kDay, "day", 0, 99},             // shown with two digits
+    {Ranged::kMarker, "route marker", 0, 9},  // the save slot's ten chapter pictures
+    {Ranged::kTestValue, "tested value", INT16_MIN, INT16_MAX},  // as the table stores a test
+};
+
+std::int32_t InRange(Ranged kind, std::int32_t v) {
+  const RangeRow& row = kRanges[static_cast<std::size_t>(kind)];
+  if (v < row.min || v > row.max)
+    Fail(std::string(row.what) + " " + std::to_string(v) + " is out of range (" + std::to_string(row.min) + " to " +
+         std::to_string(row.max) + ")");
+  return v;
+}
+
+std::int16_t InRange16(Ranged kind, std::int32_t v) { return static_cast<std::int16_t>(InRange(kind, v)); }
+
+constexpr bool RangesInOrder() {
+  for (std::size_t i = 0; i < std::size(kRanges); ++i) {
+    if (static_cast<std::size_t>(kRanges[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(RangesInOrder(), "kRanges is indexed by Ranged");
+static_assert(Story::FLAG_COUNT == GameLibrary::CGameData::kFlagCount, "the story's flags are the record's");
+
 // "X[n]" at the start of s: n, and s advanced past it.
 std::int32_t Slot(std::string* s, char letter) {
   std::string t = Trim(*s);
@@ -107,7 +152,7 @@ class Parser {
     const std::string text = Trim(Normalise(raw));
     if (text.empty() || text[0] == '#') return;
     if (StartsWith(text, "day ")) {
-      m_Day = Number(text.substr(4), "day");
+      m_Day = InRange(Ranged::kDay, Number(text.substr(4), "day"));
       return;
     }
     if (StartsWith(text, "machine ")) {
@@ -206,7 +251,7 @@ class Parser {
       row.first = Count(m_Out->values);
       row.count = static_cast<std::uint16_t>(ids.size());
       row.next = Number(next, "next");
-      for (const std::string& id : ids) m_Out->values.push_back(Small(Number(id, "option id"), "option id"));
+      for (const std::string& id : ids) m_Out->values.push_back(InRange16(Ranged::kOptionId, Number(id, "option id")));
     } else if (kind == "action selection" && content.find(" when ") != std::string::npos) {
       // (slot, file, condition) triples: the slot holds the first file whose condition holds.
       StepTable::Row& row = NewRow(step, RowKind::kCandidates);
@@ -219,8 +264,7 @@ class Parser {
         const std::size_t when = item.find(" when ");
         if (!StartsWith(item, "slot ") || quote == std::string::npos || (when != std::string::npos && when < quote))
           Fail("a candidate reads slot k \"file\" [when <condition>]");
-        const std::int32_t k = Number(item.substr(5, quote - 5), "slot");
-        if (k < 0 || k >= kSlotCount) Fail("slot " + std::to_string(k) + " outside 0-8");
+        const std::int32_t k = InRange(Ranged::kSlot, Number(item.substr(5, quote - 5), "slot"));
         triples.push_back(static_cast<std::int16_t>(k));
         triples.push_back(File(item.substr(quote, when == std::string::npos ? std::string::npos : when - quote)));
         triples.push_back(when == std::string::npos ? std::int16_t{-1} : Condition(item.substr(when + 6)));
@@ -234,8 +278,7 @@ class Parser {
         if (!StartsWith(item, "slot ")) Fail("an action selection lists slot k \"file\"");
         const std::size_t quote = item.find('"');
         if (quote == std::string::npos) Fail("a slot names its string in quotes");
-        const std::int32_t k = Number(item.substr(5, quote - 5), "slot");
-        if (k < 0 || k >= kSlotCount) Fail("slot " + std::to_string(k) + " outside 0-8");
+        const std::int32_t k = InRange(Ranged::kSlot, Number(item.substr(5, quote - 5), "slot"));
         if (slots[k] >= 0) Fail("slot " + std::to_string(k) + " given twice");
         slots[k] = File(item.substr(quote));
       }
@@ -298,7 +341,7 @@ class Parser {
     std::vector<std::string> items = Split(content, ";");
     const std::vector<std::string> head = Split(items.front(), ",");
     if (head.size() != 2 || head[0].empty() || !StartsWith(head[1], "marker ")) Fail("a route reads <name>, marker m; files");
-    const std::int32_t marker = Number(head[1].substr(7), "marker");
+    const std::int32_t marker = InRange(Ranged::kMarker, Number(head[1].substr(7), "marker"));
     items.erase(items.begin());
     const std::vector<std::int32_t> k = Keys(keys, 1);
     if (k.size() != items.size() + 1 || k.front() != 0) Fail("a route's keys run from 0 over its files");
@@ -407,7 +450,7 @@ class Parser {
       } else if (part == "route checks") {
         Add({ActionOp::kRouteChecks, -1, -1, 0, 0});
       } else if (StartsWith(part, "day := ")) {
-        Add({ActionOp::kSetDay, -1, -1, Number(part.substr(7), "day"), 0});
+        Add({ActionOp::kSetDay, -1, -1, InRange(Ranged::kDay, Number(part.substr(7), "day")), 0});
       } else if (StartsWith(part, "->")) {
         Add({ActionOp::kMove, -1, -1, Number(part.substr(2), "next"), 0});
       } else if (StartsWith(part, "fallback ->")) {
@@ -428,14 +471,18 @@ class Parser {
     if (s == "SUB := 0") return;  // every move clears SUB and SUB2
     if (StartsWith(s, "set ")) {
       s = s.substr(4);
-      const std::int32_t n = Slot(&s, 'F');
+      const std::int32_t n = InRange(Ranged::kFlag, Slot(&s, 'F'));
       if (!s.empty()) Fail("unexpected \"" + s + "\" after set F[n]");
       Add({ActionOp::kSetFlag, when, -1, n, 0});
       return;
     }
     const char letter = s.empty() ? '?' : s[0];
     if (letter != 'F' && letter != 'A' && letter != 'H' && letter != 'B') Fail("unknown action \"" + text + "\"");
-    const std::int32_t n = Slot(&s, letter);
+    const std::int32_t n = InRange(letter == 'F'   ? Ranged::kFlag
+                                   : letter == 'A' ? Ranged::kIntA
+                                   : letter == 'B' ? Ranged::kIntB
+                                                   : Ranged::kGlobal,
+                                   Slot(&s, letter));
     if (letter == 'F' && s == "-1") {
       Add({ActionOp::kDecrement, when, -1, n, 0});
       return;
@@ -448,6 +495,8 @@ class Parser {
       return;
     }
     const std::int32_t v = Number(value, "value");
+    // The route marker picks the save slot's chapter picture.
+    if (letter == 'A' && n == Story::IA_DAY2_PASSED) InRange(Ranged::kMarker, v);
     const ActionOp op = letter == 'A'  ? ActionOp::kSetIntA
                         : letter == 'B' ? ActionOp::kSetIntB
                         : letter == 'H' ? ActionOp::kSetGlobal
@@ -459,7 +508,7 @@ class Parser {
   std::int16_t ChoiceCondition(const std::string& text) {
     const std::uint16_t term = Count(m_Out->terms);
     m_Out->terms.push_back({Count(m_Out->tests), 1});
-    m_Out->tests.push_back({TestOp::kChoiceIs, 0, Small(Number(text, "answer index"), "answer index")});
+    m_Out->tests.push_back({TestOp::kChoiceIs, 0, InRange16(Ranged::kAnswer, Number(text, "answer index"))});
     m_Out->conditions.push_back({term, 1});
     return Small(static_cast<std::int32_t>(m_Out->conditions.size()) - 1, "condition count");
   }
@@ -484,20 +533,21 @@ class Parser {
       s = s.substr(3);
       const std::int32_t b = Slot(&s, 'F');
       if (s != "= 0" || b < a) Fail("each of F[a] to F[b] = 0");
-      m_Out->tests.push_back({TestOp::kAllClear, Small(a, "flag"), Small(b, "flag")});
+      m_Out->tests.push_back({TestOp::kAllClear, InRange16(Ranged::kFlag, a), InRange16(Ranged::kFlag, b)});
       return;
     }
     if (StartsWith(s, "H[")) {
       const std::int32_t g = Slot(&s, 'H');
       if (!StartsWith(s, "= ")) Fail("a test of the settings record reads H[n] = v");
-      m_Out->tests.push_back({TestOp::kGlobalIs, Small(g, "global"), Small(Number(s.substr(2), "value"), "value")});
+      m_Out->tests.push_back(
+          {TestOp::kGlobalIs, InRange16(Ranged::kGlobal, g), InRange16(Ranged::kTestValue, Number(s.substr(2), "value"))});
       return;
     }
-    const std::int32_t n = Slot(&s, 'F');
+    const std::int32_t n = InRange(Ranged::kFlag, Slot(&s, 'F'));
     if (StartsWith(s, "latest of ")) {
       const std::int32_t group = Number(s.substr(10), "group");
       if (group % 50 != 0 || n < group || n >= group + 50) Fail("F[n] latest of g: g a group start (a multiple of 50) at most n");
-      m_Out->tests.push_back({TestOp::kLatestOfGroup, Small(n, "flag"), Small(group, "group")});
+      m_Out->tests.push_back({TestOp::kLatestOfGroup, static_cast<std::int16_t>(n), static_cast<std::int16_t>(group)});
       return;
     }
     const std::pair<const char*, TestOp> ops[] = {
@@ -508,15 +558,15 @@ class Parser {
         if (value == "day" || value == "prev") {
           if (!m_InMachine) Fail("tests against the day belong to a whole-day machine");
           if (op == TestOp::kAtMost && value == "prev") {
-            m_Out->tests.push_back({TestOp::kAtMostPrev, Small(n, "flag"), 0});
+            m_Out->tests.push_back({TestOp::kAtMostPrev, static_cast<std::int16_t>(n), 0});
           } else if (op == TestOp::kEquals) {
-            m_Out->tests.push_back({value == "day" ? TestOp::kIsDay : TestOp::kIsPrev, Small(n, "flag"), 0});
+            m_Out->tests.push_back({value == "day" ? TestOp::kIsDay : TestOp::kIsPrev, static_cast<std::int16_t>(n), 0});
           } else {
             Fail("a test against the day reads F[n] = day, F[n] = prev or F[n] <= prev");
           }
           return;
         }
-        m_Out->tests.push_back({op, Small(n, "flag"), Small(Number(s.substr(std::char_traits<char>::length(sign)), "value"), "value")});
+        m_Out->tests.push_back({op, static_cast<std::int16_t>(n), InRange16(Ranged::kTestValue, Number(s.substr(std::char_traits<char>::length(sign)), "value"))});
         return;
       }
     }
@@ -615,7 +665,7 @@ class Parser {
   StepTable::Row& NewRow(std::int32_t step, RowKind kind) {
     if (!(m_InMachine ? m_MachineKeys : m_Keys).insert(step).second)
       Fail(std::string(m_InMachine ? "duplicate position " : "duplicate STEP ") + std::to_string(step));
-    if (m_Day < 0 || m_Day > 255) Fail("no day line before the first row");
+    if (m_Day < 0) Fail("no day line before the first row");
     StepTable::Row row{};
     row.step = step;
     row.kind = kind;
@@ -691,7 +741,7 @@ class Parser {
   // The change lines and "prev" of a machine; false for a row.
   bool MachineLine(const std::string& text) {
     if (StartsWith(text, "prev ")) {
-      m_Machine.prev = Small(Number(text.substr(5), "prev"), "prev");
+      m_Machine.prev = InRange16(Ranged::kDay, Number(text.substr(5), "prev"));
       return true;
     }
     const bool change = StartsWith(text, "rename ") || StartsWith(text, "remove ") || StartsWith(text, "renumber ");

@@ -728,15 +728,14 @@ bool ParseKeptEndings(const std::string& text, KeptEndings* out, std::string* er
     ++number;
     if (line.empty() || line[0] == '#') continue;
     const std::size_t at = line.rfind(' ');
-    std::string name;
     if (line.rfind("unreachable ", 0) == 0) {
-      name = line.substr(12);
-      if (known(name)) {
-        kept.unreachable.insert(name);
-        continue;
-      }
-    } else if (at != std::string::npos) {
-      name = line.substr(0, at);
+      if (error != nullptr)
+        *error = "line " + std::to_string(number) + ": an ending no list reaches is a known finding \"" +
+                 EndingFinding(line.substr(12)) + "\" with its reason, not a line here";
+      return false;
+    }
+    if (at != std::string::npos) {
+      const std::string name = line.substr(0, at);
       AnswerPolicy policy;
       if (known(name) && AnswerPolicy::Parse(line.substr(at + 1), &policy) && policy.kind == AnswerPolicy::kList) {
         kept.lists.emplace_back(name, policy);
@@ -748,6 +747,53 @@ bool ParseKeptEndings(const std::string& text, KeptEndings* out, std::string* er
   }
   *out = std::move(kept);
   return true;
+}
+
+std::string EndingFinding(const std::string& ending) { return "ending " + ending + ": no kept answer list"; }
+
+bool ParseKnownFindings(const std::string& text, const std::string& name, std::vector<KnownFinding>* out,
+                        std::string* error) {
+  std::vector<KnownFinding> known;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& what) {
+    if (error != nullptr) *error = name + ":" + std::to_string(number) + ": " + what;
+    return false;
+  };
+  auto trim = [](const std::string& s) {
+    const std::size_t begin = s.find_first_not_of(" \t\r");
+    return begin == std::string::npos ? std::string() : s.substr(begin, s.find_last_not_of(" \t\r") - begin + 1);
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t at = line.find(" -- ");
+    KnownFinding k{trim(line.substr(0, at)), at == std::string::npos ? std::string() : trim(line.substr(at + 4)), number};
+    if (k.finding.rfind("finding: ", 0) == 0) k.finding = trim(k.finding.substr(9));
+    if (k.finding.empty() || k.reason.empty()) return fail("a known finding reads <finding> -- <why it is kept>");
+    for (const KnownFinding& other : known) {
+      if (other.finding == k.finding) return fail("\"" + k.finding + "\" is known already (line " + std::to_string(other.line) + ")");
+    }
+    known.push_back(std::move(k));
+  }
+  *out = std::move(known);
+  return true;
+}
+
+SortedFindings SortFindings(const std::vector<std::string>& findings, const std::vector<KnownFinding>& known) {
+  SortedFindings sorted;
+  std::set<std::string> found(findings.begin(), findings.end());
+  std::set<std::string> kept;
+  for (const KnownFinding& k : known) {
+    kept.insert(k.finding);
+    (found.count(k.finding) ? sorted.known : sorted.gone).push_back(k);
+  }
+  for (const std::string& f : findings) {
+    if (!kept.count(f)) sorted.fresh.push_back(f);
+  }
+  return sorted;
 }
 
 const char* MachineName(Machine machine) {

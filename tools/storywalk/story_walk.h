@@ -147,12 +147,34 @@ struct EndingSearch {
 };
 EndingSearch SearchEndings(const StepTable::Table& table, std::uint32_t seeds);
 
-// The kept answer lists ("<ending> list:a,b,..." one a line; "unreachable <ending>" for a known finding; "#"
-// comments), read from text; false with the line on a line it cannot read.
+// The kept answer lists ("<ending> list:a,b,..." one a line, "#" comments), read from text; false with the line on
+// a line it cannot read. An ending without a list is a finding (EndingFinding), kept among the known findings
+// when the story cannot reach it.
 struct KeptEndings {
   std::vector<std::pair<std::string, AnswerPolicy>> lists;
-  std::set<std::string> unreachable;
 };
 bool ParseKeptEndings(const std::string& text, KeptEndings* out, std::string* error);
+// The finding of an ending that no kept list reaches: "ending <name>: no kept answer list".
+std::string EndingFinding(const std::string& ending);
+
+// The findings a story keeps (the known findings file beside its step table): one a line, the finding as the
+// walker prints it after "finding: ", then " -- " and the reason it is kept; "#" starts a comment line.
+struct KnownFinding {
+  std::string finding;
+  std::string reason;
+  int line = 0;
+};
+// False with "name:line: what is wrong" for a line without its finding or its reason, or a finding given twice.
+bool ParseKnownFindings(const std::string& text, const std::string& name, std::vector<KnownFinding>* out,
+                        std::string* error);
+
+// A check's findings sorted by the known ones: the new ones (in their order), the known ones found, and the
+// known ones no longer found (the file would keep them for nothing, and hide them when they came back).
+struct SortedFindings {
+  std::vector<std::string> fresh;
+  std::vector<KnownFinding> known;
+  std::vector<KnownFinding> gone;
+};
+SortedFindings SortFindings(const std::vector<std::string>& findings, const std::vector<KnownFinding>& known);
 
 }  // namespace VaduZiriZOV4er::Tools
