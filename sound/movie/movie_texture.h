@@ -8,14 +8,16 @@
 // before a texture's own lock. The graph's thread calls SetMediaType and DoRenderSample holding none of its
 // own locks (platform/dshow/dshow.h). A device reset's pass (device lock, then the restore registry's lock)
 // takes m_CopyLock before a frame texture's own lock, so whoever holds m_CopyLock never waits for the device
-// or the registry: the textures are made again (SetMediaType) under m_Lock alone, on the graph's thread, which
-// is the only one that copies into them. LockSampleBuffer returns holding m_CopyLock (taken under m_Lock);
-// UnlockSampleBuffer leaves it before it takes m_Lock, so m_Lock is never waited for while m_CopyLock is held.
+// or the registry: the textures of a picture of another size are made (SetMediaType) under m_Lock alone, on the
+// graph's thread, which is the only one that copies into them. LockSampleBuffer returns holding m_CopyLock
+// (taken under m_Lock); UnlockSampleBuffer leaves it before it takes m_Lock, so m_Lock is never waited for while
+// m_CopyLock is held.
 // When the window's device goes and another is made (a change of window type), the device's destruction puts
 // the textures aside (under its lock, then the registry's, then m_CopyLock, as a reset's pass), and the game
 // thread makes them again on the new device when it next asks for the texture shown (GetCurrentTexture): under
 // m_Lock, then the new device's lock, the registry's and m_CopyLock, the order SetMediaType keeps when it makes
-// textures under m_Lock. Meanwhile the graph's pictures are refused and offered again, as during a reset.
+// textures under m_Lock. Meanwhile the graph's pictures find no texture: those it converts straight into a
+// texture are refused and offered again, as during a reset.
 #pragma once
 
 #include "base/thread/critical_section.h"

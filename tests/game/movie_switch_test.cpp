@@ -141,8 +141,9 @@ TEST_F(MovieWindowChange, TheClipPlaysOnInTheNewWindowAndKeepsItsLastPicture) {
   ASSERT_EQ(VaduZiriZOV4er::Tools::MakeMovie(clip.string(), spec), "");
   // The clip on the movie layer, fitted to the screen's width; its end ends the first wait, the second holds.
   const fs::path source = root_ / "clip.scn", scenario = root_ / "clip.txt";
-  std::ofstream(source, std::ios::binary) << "orvane-scenario 1\nBeginMovie file=\"" << clip.string()
-                                          << "\"\nUpdateCg trans=0 time=0\nWait time=60000 movie=1\nWait time=60000\n";
+  std::ofstream(source, std::ios::binary)
+      << "orvane-scenario 1\nBeginMovie file=\"" << clip.string()
+      << "\"\nUpdateCg trans=0 time=0\nWait time=60000 movie=1\nWait time=60000\n";
   std::string error;
   ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile(source.string(), scenario.string(),
                                                          VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error))
@@ -156,24 +157,25 @@ TEST_F(MovieWindowChange, TheClipPlaysOnInTheNewWindowAndKeepsItsLastPicture) {
     // Each run starts in the 1280 x 720 window (a run saves the type it ends in).
     ASSERT_TRUE(orvane_test::StoreSettingsRecord((root_ / "data").string(),
                                                  {{VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0}}));
+    const auto shot = [&, name = name](int frame) { return Shot(name + std::to_string(frame)); };
     std::string shots;
-    for (const auto& [frame, colour] : expected) shots += std::to_string(frame) + ":" + Shot(name + std::to_string(frame)) + ";";
+    for (const auto& [frame, colour] : expected) shots += std::to_string(frame) + ":" + shot(frame) + ";";
     ASSERT_EQ(LaunchGameProgram(root_, {name, file.string()},
                                 {"ORVANE_FIXED_CLOCK=1", "SDL_AUDIODRIVER=none", "ORVANE_INPUT=window-type@15:1",
                                  "ORVANE_SNAPSHOT=" + shots},
-                                90, Shot(name + std::to_string(expected.back().first))),
+                                90, shot(expected.back().first)),
               0);
     for (const auto& [frame, colour] : expected) {
       orvane_test::SnapshotPicture picture;
-      ASSERT_TRUE(orvane_test::ReadSnapshot(Shot(name + std::to_string(frame)), &picture)) << frame;
+      ASSERT_TRUE(orvane_test::ReadSnapshot(shot(frame), &picture)) << frame;
       const bool changed = frame > 15;
       ASSERT_EQ(picture.width, changed ? 1024 : 1280) << frame;
       ASSERT_EQ(picture.height, changed ? 576 : 720) << frame;
       // The 16:9 clip fills the whole picture.
       for (auto [x, y] : {std::pair{0.5, 0.5}, {0.01, 0.01}, {0.99, 0.01}, {0.01, 0.99}, {0.99, 0.99}}) {
         const std::uint32_t rgb = picture.Rgb(int(x * picture.width), int(y * picture.height));
-        EXPECT_TRUE(Near(rgb, colour)) << std::hex << rgb << " for " << colour << std::dec << " at " << x << "," << y
-                                       << " in frame " << frame;
+        EXPECT_TRUE(Near(rgb, colour)) << std::hex << rgb << " for " << colour << std::dec << " at " << x << ","
+                                       << y << " in frame " << frame;
       }
     }
   }
