@@ -2,7 +2,8 @@
 # The thread checks (not part of CI's run: a ThreadSanitizer build and run take long): builds with
 # -DORVANE_TSAN=ON in build-tsan (ORVANE_BUILD names another folder) and runs, each of which must end without a
 # report: test_gamebase, test_talk and test_scriptframe whole, then the game headless playing the sample movie
-# (--movie movie/sample.wmv) to its end and the sample music (--sound bgm/loop01.ogg) to the end of its fade-in,
+# (--movie movie/sample.wmv) to its end, with a change of window type on the way (the window's device is made
+# again while the movie's graph draws), and the sample music (--sound bgm/loop01.ogg) to the end of its fade-in,
 # each closed by SIGTERM once its log says so (waiting at most ORVANE_TSAN_SECONDS seconds, default 300) and
 # required to exit with 0.
 #   tools/tsan.sh [-j JOBS]      (JOBS for the build, default 3)
@@ -31,8 +32,9 @@ for program in gamebase talk scriptframe; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Each run and the log line (UTF-8) that shows it got there.
+# Each run, its scripted input and the log line (UTF-8) that shows it got there.
 runs=("--movie movie/sample.wmv" "--sound bgm/loop01.ogg")
+inputs=("window-type@30:1" "")
 reached=("CApp: the movie has played to its end" "CApp: the sound's fade-in has ended")
 for i in "${!runs[@]}"; do
   run=${runs[$i]}
@@ -41,7 +43,7 @@ for i in "${!runs[@]}"; do
   mkdir -p "$work/data" "$work/run"
   # shellcheck disable=SC2086
   (cd "$build/game" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" \
-     XDG_RUNTIME_DIR="$work/run" ORVANE_SKIP_START_SCENES=1 exec ./orvane $run) &
+     XDG_RUNTIME_DIR="$work/run" ORVANE_SKIP_START_SCENES=1 ORVANE_INPUT="${inputs[$i]}" exec ./orvane $run) &
   game=$!
   # Until the line is in the log (the per-user folder's log.txt), the game has ended, or the time is up.
   got=0

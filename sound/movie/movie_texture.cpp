@@ -120,6 +120,12 @@ class CopyGuard {
 
 void CTextureRenderer::CFrameTexture::BackupResource() {
   CopyGuard copying(m_pCopyLock);
+  // Put aside already when its window's device went: the picture and the record wait for the next device.
+  if (m_AwaitsDevice && !IsCreated()) return;
+  _PutAside();
+}
+
+void CTextureRenderer::CFrameTexture::_PutAside() {
   m_Saved.clear();
   m_SavedPitch = 0;
   SIZE size{};
@@ -139,6 +145,7 @@ void CTextureRenderer::CFrameTexture::BackupResource() {
 void CTextureRenderer::CFrameTexture::RestoreResource() {
   CopyGuard copying(m_pCopyLock);
   m_HoldsGraphPicture = false;
+  m_AwaitsDevice = false;
   CD3DTexture::RestoreResource();
   SIZE size{};
   GetTextureSize(&size);
@@ -157,9 +164,31 @@ void CTextureRenderer::CFrameTexture::RestoreResource() {
 void CTextureRenderer::CFrameTexture::ReleaseResource() {
   CopyGuard copying(m_pCopyLock);
   m_HoldsGraphPicture = false;
+  // A renderer's texture is put aside as for a reset: the window's device goes, but the window stays and gets
+  // another (a change of window type), where the movie goes on. The renderer makes it again there
+  // (RestoreOnNewDevice). A texture on the shelf goes for good.
+  if (m_pCopyLock != nullptr) {
+    if (IsCreated()) _PutAside();
+    m_AwaitsDevice = true;
+    return;
+  }
+  m_AwaitsDevice = false;
   std::vector<std::uint8_t>().swap(m_Saved);
   m_SavedPitch = 0;
   CD3DTexture::ReleaseResource();
+}
+
+void CTextureRenderer::CFrameTexture::RestoreOnNewDevice() {
+  CopyGuard copying(m_pCopyLock);
+  if (!m_AwaitsDevice) return;
+  if (IsCreated()) {
+    // Made anew meanwhile (a picture of another size): what was put aside is of no use.
+    m_AwaitsDevice = false;
+    std::vector<std::uint8_t>().swap(m_Saved);
+    m_SavedPitch = 0;
+    return;
+  }
+  RestoreResource();
 }
 
 // ---- the shelf of frame textures ----
@@ -427,7 +456,21 @@ void CTextureRenderer::GetVideoSize(int* w, int* h) {
 
 CD3DTexture* CTextureRenderer::GetCurrentTexture() {
   Thread::CCriticalLock lock(&m_Lock);
+  if (m_Texture[0]->AwaitsDevice() || m_Texture[1]->AwaitsDevice()) _RestoreOnNewDevice();
   return m_Texture[frameIndex].get();
+}
+
+void CTextureRenderer::_RestoreOnNewDevice() {
+  // Not on a lost device: they are made once it is back (by its reset's pass, or here on a later call).
+  Graphics::Graphics3D::CD3DDevice* device = Graphics::Graphics3D::CD3DDeviceReference::GetDevice();
+  Graphics::Graphics3D::CRestore3DResourceManager* registry =
+      Graphics::Graphics3D::CRestore3DResourceManager::GetInstance();
+  if (device == nullptr || registry == nullptr) return;
+  // The order of a reset's pass: the device, the registry, then each texture's copy lock.
+  Thread::CCriticalLock deviceLock(device->GetLock());
+  if (device->IsLost()) return;
+  Thread::CCriticalLock registryLock(registry->GetLock());
+  for (auto& texture : m_Texture) texture->RestoreOnNewDevice();
 }
 
 // ---- CMovieTexture ----

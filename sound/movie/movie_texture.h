@@ -8,15 +8,23 @@
 // before a texture's own lock. The graph's thread calls SetMediaType and DoRenderSample holding none of its
 // own locks (platform/dshow/dshow.h). A device reset's pass (device lock, then the restore registry's lock)
 // takes m_CopyLock before a frame texture's own lock, so whoever holds m_CopyLock never waits for the device
-// or the registry: the textures are made again (SetMediaType) under m_Lock alone, on the graph's thread, which
-// is the only one that copies into them. LockSampleBuffer returns holding m_CopyLock (taken under m_Lock);
-// UnlockSampleBuffer leaves it before it takes m_Lock, so m_Lock is never waited for while m_CopyLock is held.
+// or the registry: the textures of a picture of another size are made (SetMediaType) under m_Lock alone, on the
+// graph's thread, which is the only one that copies into them. LockSampleBuffer returns holding m_CopyLock
+// (taken under m_Lock); UnlockSampleBuffer leaves it before it takes m_Lock, so m_Lock is never waited for while
+// m_CopyLock is held.
+// When the window's device goes and another is made (a change of window type), the device's destruction puts
+// the textures aside (under its lock, then the registry's, then m_CopyLock, as a reset's pass), and the game
+// thread makes them again on the new device when it next asks for the texture shown (GetCurrentTexture): under
+// m_Lock, then the new device's lock, the registry's and m_CopyLock, the order SetMediaType keeps when it makes
+// textures under m_Lock. Meanwhile the graph's pictures find no texture: those it converts straight into a
+// texture are refused and offered again, as during a reset.
 #pragma once
 
 #include "base/thread/critical_section.h"
 #include "graphics3d/texture/d3d_texture.h"
 #include "platform/dshow/dshow.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -62,6 +70,8 @@ class CTextureRenderer : public CBaseVideoRenderer {
   void UnlockSampleBuffer() override;
 
   void GetVideoSize(int* width, int* height);
+  // The texture shown. On the thread that draws it (the game thread): textures put aside when the window's
+  // device went are made again first on the window's new device, with the pictures they had.
   Graphics::Graphics3D::CD3DTexture* GetCurrentTexture();
 
  protected:
@@ -83,15 +93,27 @@ class CTextureRenderer : public CBaseVideoRenderer {
     void SetCopyLock(Thread::CCriticalSection* copyLock) { m_pCopyLock = copyLock; }
     void BackupResource() override;
     void RestoreResource() override;
+    // The window's device goes: a renderer's texture is put aside as for a reset (the window may get another
+    // device, as a change of window type does); one on the shelf goes for good.
     void ReleaseResource() override;
+    // Put aside when its window's device went (read without a lock: the renderer's hint to look again under
+    // the locks).
+    bool AwaitsDevice() const { return m_AwaitsDevice.load(std::memory_order_acquire); }
+    // Made again with its picture on the device of the calling thread's window, when it waits for one. Under
+    // that device's lock and the registry's (then the copy lock is taken, as in a reset's pass).
+    void RestoreOnNewDevice();
     // Whether the storage holds what the graph last wrote into it (nothing else wrote or remade it since). Under
     // the copy lock.
     bool HoldsGraphPicture() const { return m_HoldsGraphPicture; }
     void SetHoldsGraphPicture(bool holds) { m_HoldsGraphPicture = holds; }
 
    private:
+    // Keeps the storage and the record, then releases the texture (under the copy lock).
+    void _PutAside();
+
     Thread::CCriticalSection* m_pCopyLock;
     bool m_HoldsGraphPicture = false;
+    std::atomic<bool> m_AwaitsDevice{false};  // changed under the copy lock
     std::vector<std::uint8_t> m_Saved;  // the whole storage, m_SavedPitch bytes a row
     int m_SavedPitch = 0;
   };
@@ -104,6 +126,8 @@ class CTextureRenderer : public CBaseVideoRenderer {
   // 720p) at every start. _TakeShelved gives them to this renderer (false when the shelf has none that fit).
   void _Shelve();
   bool _TakeShelved(int w, int h);
+  // The textures put aside when the window's device went, made again on its new device (under m_Lock).
+  void _RestoreOnNewDevice();
 
   Thread::CCriticalSection m_CopyLock;  // before the textures, which refer to it
   FramePair m_Texture;

@@ -1,11 +1,16 @@
 // The authors' switch "--movie <file>": the built program plays a clip of known colours in its window,
 // headless (SDL's dummy drivers); the frames written out through ORVANE_SNAPSHOT show the clip's colours in
 // their order, spanning the window's width between black bars; SIGTERM closes it cleanly. The sample movie laid
-// beside the program is an ASF file with WMV2 video and WMA v2 sound.
+// beside the program is an ASF file with WMV2 video and WMA v2 sound. A change of window type while the clip
+// plays (by the switch or on a scenario's movie layer) leaves it playing in the new window and its last picture
+// there after its end.
+#include "program_harness.h"
+
 #include "support/settings_record.h"
 #include "support/snapshot.h"
 #include "talk/record/setting_index.h"
 #include "tools/moviegen/movie_gen.h"
+#include "tools/scenario/scenario_source.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,64 @@ TEST(MovieSwitch, PlaysTheClipFittedToTheWindowsWidthAndClosesOnSigterm) {
   EXPECT_EQ(shownFirst, 0);
   EXPECT_EQ(shown, 3);
   fs::remove_all(root);
+}
+
+class MovieWindowChange : public BuiltProgramTest {
+ protected:
+  MovieWindowChange() : BuiltProgramTest("movie-window") {}
+};
+
+// On the fixed clock without a sound device the clip follows the game's clock: its time at frame f is about
+// (f - 5) / 60 s. The window type goes from 1280 x 720 to 1024 x 576 (type 1) in the clip's first colour.
+TEST_F(MovieWindowChange, TheClipPlaysOnInTheNewWindowAndKeepsItsLastPicture) {
+  VaduZiriZOV4er::Tools::MovieSpec spec;
+  spec.width = 160;
+  spec.height = 90;
+  spec.seconds = 1.2;
+  spec.toneHz = 0;
+  spec.colours = {0xFF0000, 0x00FF00, 0x0000FF};  // 0.4 s each
+  const fs::path clip = root_ / "clip.wmv";
+  ASSERT_EQ(VaduZiriZOV4er::Tools::MakeMovie(clip.string(), spec), "");
+  // The clip on the movie layer, fitted to the screen's width; its end ends the first wait, the second holds.
+  const fs::path source = root_ / "clip.scn", scenario = root_ / "clip.txt";
+  std::ofstream(source, std::ios::binary)
+      << "orvane-scenario 1\nBeginMovie file=\"" << clip.string()
+      << "\"\nUpdateCg trans=0 time=0\nWait time=60000 movie=1\nWait time=60000\n";
+  std::string error;
+  ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile(source.string(), scenario.string(),
+                                                         VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error))
+      << error;
+  // Frame: the colour shown (the clip's first before the change, then its second, its third and last, and that
+  // after its end).
+  const std::vector<std::pair<int, std::uint32_t>> expected = {
+      {12, 0xFF0000}, {41, 0x00FF00}, {65, 0x0000FF}, {100, 0x0000FF}};
+  for (const auto& [name, file] : {std::pair<std::string, fs::path>{"--movie", clip}, {"--scenario", scenario}}) {
+    SCOPED_TRACE(name);
+    // Each run starts in the 1280 x 720 window (a run saves the type it ends in).
+    ASSERT_TRUE(orvane_test::StoreSettingsRecord((root_ / "data").string(),
+                                                 {{VaduZiriZOV4er::GameLibrary::Setting::kWindowType, 0}}));
+    const auto shot = [&, name = name](int frame) { return Shot(name + std::to_string(frame)); };
+    std::string shots;
+    for (const auto& [frame, colour] : expected) shots += std::to_string(frame) + ":" + shot(frame) + ";";
+    ASSERT_EQ(LaunchGameProgram(root_, {name, file.string()},
+                                {"ORVANE_FIXED_CLOCK=1", "SDL_AUDIODRIVER=none", "ORVANE_INPUT=window-type@15:1",
+                                 "ORVANE_SNAPSHOT=" + shots},
+                                90, shot(expected.back().first)),
+              0);
+    for (const auto& [frame, colour] : expected) {
+      orvane_test::SnapshotPicture picture;
+      ASSERT_TRUE(orvane_test::ReadSnapshot(shot(frame), &picture)) << frame;
+      const bool changed = frame > 15;
+      ASSERT_EQ(picture.width, changed ? 1024 : 1280) << frame;
+      ASSERT_EQ(picture.height, changed ? 576 : 720) << frame;
+      // The 16:9 clip fills the whole picture.
+      for (auto [x, y] : {std::pair{0.5, 0.5}, {0.01, 0.01}, {0.99, 0.01}, {0.01, 0.99}, {0.99, 0.99}}) {
+        const std::uint32_t rgb = picture.Rgb(int(x * picture.width), int(y * picture.height));
+        EXPECT_TRUE(Near(rgb, colour)) << std::hex << rgb << " for " << colour << std::dec << " at " << x << ","
+                                       << y << " in frame " << frame;
+      }
+    }
+  }
 }
 
 TEST(MovieSwitch, SampleMovieIsAsfWithWmv2AndWmaV2) {

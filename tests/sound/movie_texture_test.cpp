@@ -236,6 +236,39 @@ TEST_F(MovieTextureTest, APictureRefusedDuringAResetIsShownOnceTheTexturesAreBac
   platform::testing::SetMovieDecodeHook(nullptr);
 }
 
+// A change of window type destroys the window's device and makes another: the movie keeps its picture there and
+// goes on drawing its frames, and one paused or at its end keeps its last picture; the next movie of the same
+// size starts black.
+TEST_F(MovieTextureTest, TheMovieGoesOnOnTheWindowsNextDevice) {
+  const auto newDevice = [this] {
+    G3D::CDirect3D8Manager::GetInstance()->Release(window.GetHwnd());
+    ASSERT_NE(MakeDevice(), nullptr);
+  };
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  ASSERT_TRUE(movie.Play());
+  clockMs += 150;
+  ASSERT_TRUE(Shows(0xFFFF0000));
+  newDevice();
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 40), 0xFFFF0000)) << "the picture it had";
+  clockMs += 600;
+  EXPECT_TRUE(Shows(0xFF00FF00)) << "the pictures go on";
+  ASSERT_TRUE(movie.Pause());
+  newDevice();
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 40), 0xFF00FF00)) << "paused";
+  ASSERT_TRUE(movie.Play());
+  clockMs += 3000;
+  ASSERT_TRUE(Shows(0xFFFFFFFF));
+  EXPECT_TRUE(movie.atEnd);
+  newDevice();
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 40), 0xFFFFFFFF)) << "at its end";
+  EXPECT_TRUE(Near(Texel(movie.GetTexture(), 10, 2), 0xFF000000)) << "upright";
+  ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
+  EXPECT_EQ(Texel(movie.GetTexture(), 10, 40), 0xFF000000u) << "black until its first frame";
+  ASSERT_TRUE(movie.Play());
+  clockMs += 150;
+  EXPECT_TRUE(Shows(0xFFFF0000));
+}
+
 TEST_F(MovieTextureTest, ANextMovieOfTheSameSizeTakesTheLastOnesTexturesAndStartsBlack) {
   ASSERT_TRUE(movie.Load(folder.Path("clip.wmv").c_str()));
   ASSERT_TRUE(movie.Play());
