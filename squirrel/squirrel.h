@@ -89,8 +89,11 @@ void sq_seterrorhandler(HSQUIRRELVM v);
 // allocator counted whole, the allocator's own share included); past it a script gets the runtime error "out of
 // memory (limit N bytes)". 0 is the default cap (256 MiB).
 void sq_setmemorylimit(HSQUIRRELVM v, SQUnsignedInteger bytes);
-// Caps the loop turns and calls of one host call (sq_call, sq_wakeupvm, with every nested call), so a script
-// that never ends gets the runtime error "operation limit exceeded". 0, the default, sets no cap.
+// Caps the operations of one host call (sq_call, sq_wakeupvm, with every nested call), so a script that never
+// ends gets the runtime error "operation limit exceeded". An operation is a loop turn or a call (a call a
+// built-in or a native makes back into the machine too); a built-in's work counts by what it touches: one
+// operation for each element it moves or compares and for each 8 characters it copies, scans or compares
+// (string joins and comparisons, and a native's sq_getstring, as well). 0, the default, sets no cap.
 void sq_setoperationlimit(HSQUIRRELVM v, SQUnsignedInteger operations);
 SQInteger sq_getvmstate(HSQUIRRELVM v);
 SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);

@@ -75,8 +75,13 @@ SQInteger CGameScript::_ReportError(HSQUIRRELVM v) {
   sqstd_printerror(v);  // the message and the call stack, for the debug window
   const SQChar* message = nullptr;
   if (self == nullptr || SQ_FAILED(sq_getstring(v, 2, &message)) || std::strcmp(message, kOverBudget) != 0) return 0;
+  // The script's own place: a built-in that ran over (a sort, its comparison's call) is named by its caller.
   SQStackInfos where{};
-  const bool known = SQ_SUCCEEDED(sq_stackinfos(v, 1, &where)) && where.source != nullptr;
+  bool known = false;
+  for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &where)); ++level) {
+    known = where.source != nullptr && where.line >= 0;
+    if (known) break;
+  }
   DebugPrintAlways("CGameScript: %s:%d の %s が %llu 回の処理を超えても戻らないため、スクリプトを止めました",
                    known ? where.source : "?", known ? static_cast<int>(where.line) : 0,
                    known && where.funcname != nullptr ? where.funcname : "?",

@@ -14,7 +14,8 @@
 // deleted. Everything runs on the game thread.
 //
 // A script that never yields must not hold the game: every call from the game into the script (its top-level
-// code, its entry function, a frame's wake-up) may spend kOperationBudget loop turns and calls. A call over it
+// code, its entry function, a frame's wake-up) may spend kOperationBudget operations: loop turns and calls, and
+// the built-ins' work by the elements and characters they touch (squirrel/squirrel.h). A call over it
 // ends as a runtime error with one log line naming the file, the function and the line; the script's objects are
 // then released, so its scene shows black and does nothing, as one whose script failed, and the game goes on.
 #pragma once

@@ -265,8 +265,13 @@ SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
   return GetTyped<SQBool, Tag::kBool>(v, idx, b, [](const Value& x) { return x.b ? SQTrue : SQFalse; });
 }
+// A host native reading a script's string goes through its characters (to copy it, to look a name up): they
+// are charged as a built-in's.
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
-  return GetTyped<const SQChar*, Tag::kString>(v, idx, c, [](const Value& x) { return x.s->data; });
+  return GetTyped<const SQChar*, Tag::kString>(v, idx, c, [v](const Value& x) {
+    v->SpendWorkLater(x.s->size);
+    return x.s->data;
+  });
 }
 SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p) {
   return GetTyped<SQUserPointer, Tag::kUserPointer>(v, idx, p, [](const Value& x) { return x.p; });

@@ -49,6 +49,7 @@ SQInteger Print(SQVM* v) {
   const Value& x = Arg(v, 1);
   char buffer[64];
   const std::string_view view = v->TextView(x, buffer);
+  v->SpendWork(0, view.size());
   const std::string copy(x.tag == Tag::kString ? std::string_view() : view);
   const char* text = x.tag == Tag::kString ? x.s->data : copy.c_str();
   for (size_t start = 0;;) {
@@ -75,6 +76,7 @@ SQInteger MakeArray(SQVM* v) {
   Array* a = v->NewArray();
   v->Push(Value::Obj(a));
   v->ArrayReserve(a, static_cast<size_t>(n));
+  v->SpendWork(static_cast<size_t>(n));
   a->items.assign(static_cast<size_t>(n), fill);
   return 1;
 }
@@ -109,6 +111,7 @@ bool ParseNumber(SQVM* v, std::string_view s, bool integer, Value* out) {
   size_t i = 0;
   auto digit = [&](size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; };
   while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  v->SpendWork(0, i);
   const size_t start = i;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   if (!digit(i)) return false;
@@ -128,6 +131,7 @@ bool ParseNumber(SQVM* v, std::string_view s, bool integer, Value* out) {
       is_float = true;
     }
   }
+  v->SpendWork(0, i - start);
   const ChargedCopy charge(v, i - start);
   const std::string text(s.substr(start, i - start));
   errno = 0;
@@ -181,6 +185,7 @@ SQInteger Slice(SQVM* v) {
   if (from < 0) from += size;
   if (to < 0) to += size;
   if (from < 0 || from > to || to > size) v->Fail("slice out of range");
+  v->SpendWork(0, static_cast<size_t>(to - from));
   return Return(v, Value::Obj(v->NewString(s->View().substr(static_cast<size_t>(from),
                                                               static_cast<size_t>(to - from)))));
 }
@@ -190,19 +195,28 @@ SQInteger Find(SQVM* v) {
   const std::string_view sub = Arg(v, 1).s->View();
   const int64_t start = ArgCount(v) > 2 ? Arg(v, 2).i : 0;
   if (start < 0 || start > static_cast<int64_t>(s.size())) OutOfRange(v, start, s.size());
-  // Matches start on character boundaries only, never on the trail byte of a CP932 pair.
-  for (size_t i = 0; i <= s.size();) {
-    if (static_cast<int64_t>(i) >= start && s.substr(i, sub.size()) == sub && i + sub.size() <= s.size()) {
-      return Return(v, Value::Integer(static_cast<int32_t>(i)));
+  // Matches start on character boundaries only, never on the trail byte of a CP932 pair. The walk is charged
+  // at its end, each comparison of the whole `sub` before it is made.
+  Value found;
+  size_t i = 0;
+  for (; i <= s.size();) {
+    if (static_cast<int64_t>(i) >= start && s.size() - i >= sub.size() && (sub.empty() || s[i] == sub[0])) {
+      v->SpendWork(0, sub.size());
+      if (s.compare(i, sub.size(), sub) == 0) {
+        found = Value::Integer(static_cast<int32_t>(i));
+        break;
+      }
     }
     if (i == s.size()) break;
     i += i + 1 < s.size() && IsLeadByte(static_cast<uint8_t>(s[i])) ? 2 : 1;
   }
-  return Return(v, Value());
+  v->SpendWork(0, i);
+  return Return(v, found);
 }
 
 template <bool kUpper>
 SQInteger ChangeCase(SQVM* v) {
+  v->SpendWork(0, Arg(v, 0).s->size);
   const ChargedCopy charge(v, Arg(v, 0).s->size);
   std::string text(Arg(v, 0).s->View());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -240,6 +254,7 @@ SQInteger Insert(SQVM* v) {
   Array* a = Arg(v, 0).a;
   const int32_t i = Arg(v, 1).i;
   if (i < 0 || static_cast<size_t>(i) > a->items.size()) OutOfRange(v, i, a->items.size());
+  v->SpendWork(a->items.size() - static_cast<size_t>(i));
   v->ArrayReserve(a, a->items.size() + 1);
   a->items.insert(a->items.begin() + i, Arg(v, 2));
   return 0;
@@ -249,6 +264,7 @@ SQInteger Remove(SQVM* v) {
   Array* a = Arg(v, 0).a;
   const int32_t i = Arg(v, 1).i;
   if (i < 0 || static_cast<size_t>(i) >= a->items.size()) OutOfRange(v, i, a->items.size());
+  v->SpendWork(a->items.size() - static_cast<size_t>(i));
   const Value removed = a->items[static_cast<size_t>(i)];
   a->items.erase(a->items.begin() + i);
   return Return(v, removed);
@@ -259,17 +275,20 @@ SQInteger Resize(SQVM* v) {
   const int32_t n = Arg(v, 1).i;
   if (n < 0) v->Fail("array size must not be negative");
   v->ArrayReserve(a, static_cast<size_t>(n));
+  v->SpendWork(static_cast<size_t>(n) - std::min(static_cast<size_t>(n), a->items.size()));  // the new items
   a->items.resize(static_cast<size_t>(n), OptionalArg(v, 2));
   return 0;
 }
 
 SQInteger Reverse(SQVM* v) {
+  v->SpendWork(Arg(v, 0).a->items.size());
   std::reverse(Arg(v, 0).a->items.begin(), Arg(v, 0).a->items.end());
   return 0;
 }
 
 // A merge sort (stable, and safe whatever the comparison answers) over a copy kept on the stack, so a
-// comparison that changes or empties the array mid-sort cannot break the sort.
+// comparison that changes or empties the array mid-sort cannot break the sort. Each pass over the items, and
+// the copies in and out, are charged before they are made; a comparison function's calls are calls.
 SQInteger Sort(SQVM* v) {
   const Value self = Arg(v, 0);
   const Value cmp = OptionalArg(v, 1);
@@ -278,6 +297,7 @@ SQInteger Sort(SQVM* v) {
   Array* spare = v->NewArray();
   v->Push(Value::Obj(spare));
   const size_t n = self.a->items.size();
+  v->SpendWork(n);
   v->ArrayReserve(work, n);
   v->ArrayReserve(spare, n);
   work->items = self.a->items;
@@ -292,6 +312,7 @@ SQInteger Sort(SQVM* v) {
   std::vector<Value>* from = &work->items;
   std::vector<Value>* to = &spare->items;
   for (size_t width = 1; width < n; width *= 2) {
+    v->SpendWork(n);
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
       size_t i = lo, j = mid, out = lo;
@@ -301,6 +322,7 @@ SQInteger Sort(SQVM* v) {
     }
     std::swap(from, to);
   }
+  v->SpendWork(n);
   v->ArrayReserve(self.a, n);
   self.a->items = *from;
   v->ArraySettle(self.a);

@@ -349,6 +349,7 @@ String* SQVM::JoinStrings(const std::string_view* pieces, size_t count) {
   size_t length = 0;
   for (size_t i = 0; i < count; ++i) length += pieces[i].size();
   if (length >= (1u << 31)) Fail("out of memory (limit " + std::to_string(heap_limit) + " bytes)");
+  SpendWork(0, length);
   String* s = AllocString(length);
   char* out = s->data;
   for (size_t i = 0; i < count; ++i) {

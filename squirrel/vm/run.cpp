@@ -14,7 +14,12 @@ SQVM::~SQVM() { FreeAll(); }
 
 void SQVM::Fail(std::string message) { throw ScriptError{std::move(message)}; }
 
-void SQVM::OutOfOperations() { Fail("operation limit exceeded"); }
+// The budget stays spent: a built-in or host native that goes on after the error (a comparison that failed is
+// not called again, a host native's later sq_call fails at once) gets no more of it.
+void SQVM::OutOfOperations() {
+  operations_left = 1;
+  Fail("operation limit exceeded");
+}
 
 void SQVM::GrowStack(size_t size) {
   if (size > stack.size()) stack.resize(std::max(size, stack.size() * 2));
@@ -148,6 +153,7 @@ SQVM::Value SQVM::CallFromNative(const Value& fn, const Value& self, const Value
   for (uint32_t i = 0; i < nargs; ++i) stack[top++] = args[i];
   // Nothing can suspend through a built-in: the nested run counts as a native frame in between.
   RunDepth depth(this);
+  Spend();
   const RunResult r = CallAt(fslot, nargs + 1);
   if (r == RunResult::kSuspended) Fail("cannot suspend through a native call");
   const Value result = ret;
@@ -175,6 +181,10 @@ void SQVM::ReportError(const std::string& message, bool raiseerror) {
   error_reported = true;
   reporting = true;
   frame_limit = kMaxFrames + 16;  // room for the handler when the stack overflowed
+  // The handler has a budget of its own (the run's may be spent), and the run's rest is kept for a native that
+  // goes on after a failed call.
+  const uint64_t saved_operations = operations_left;
+  operations_left = operation_limit != 0 ? operation_limit : UINT64_MAX;
   const size_t depth = frames.size();
   const uint32_t saved_top = top;
   const uint32_t saved_api_base = api_base;
@@ -194,6 +204,7 @@ void SQVM::ReportError(const std::string& message, bool raiseerror) {
   } catch (...) {
   }
   Unwind(depth);
+  operations_left = saved_operations;
   frame_limit = kMaxFrames;
   reporting = false;
   suspended = false;
@@ -213,6 +224,7 @@ SQRESULT SQVM::ApiRun(size_t depth, uint32_t fslot, bool wakeup, uint32_t nargs,
     RunResult r;
     {
       RunDepth run(this);
+      if (nested_runs > 1) Spend();  // a host native's call back into the machine
       r = wakeup ? Run() : CallAt(fslot, nargs);
     }
     if (r == RunResult::kSuspended) return SQ_OK;

@@ -185,6 +185,9 @@ SQVM::Value SQVM::Arith(Op op, const Value& a, const Value& b) {
 }
 
 SQVM::Value SQVM::Binary(Op op, const Value& a, const Value& b) {
+  if ((op == Op::kEq || op == Op::kNe) && a.tag == Tag::kString && b.tag == Tag::kString) {
+    SpendWork(0, std::min(a.s->size, b.s->size));
+  }
   switch (op) {
     case Op::kEq: return Value::Bool(Equals(a, b));
     case Op::kNe: return Value::Bool(!Equals(a, b));
@@ -212,6 +215,7 @@ int SQVM::Compare(const Value& a, const Value& b) {
     return 2;  // unordered (NaN): every ordering test is false
   }
   if (a.tag == Tag::kString && b.tag == Tag::kString) {
+    SpendWork(0, std::min(a.s->size, b.s->size));
     const int c = a.s->View().compare(b.s->View());
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   }

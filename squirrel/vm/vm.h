@@ -25,6 +25,9 @@ inline constexpr size_t kMaxFrames = 10000;          // script and native frames
 inline constexpr size_t kMaxStackValues = 1u << 20;  // 16 MiB of values
 inline constexpr int kMaxNestedRuns = 100;           // natives calling back into the machine
 inline constexpr size_t kDefaultMemoryLimit = 256u << 20;
+// The characters a built-in copies, scans or compares for one operation of the budget: about the time of a
+// loop turn.
+inline constexpr size_t kCharactersPerOperation = 8;
 
 struct ScriptError {
   std::string message;
@@ -270,9 +273,27 @@ struct SQVM {
 
   // ---- Running ----
   [[noreturn]] void Fail(std::string message);
-  // One loop turn or call of the host's operation budget.
+  // The host's operation budget (operation_limit per host call): one operation for each loop turn and each call,
+  // a call a built-in or a host native makes back into the machine included; a built-in's own work (and a
+  // joined, compared or searched string's) on top of that, one operation for each element it moves or compares
+  // and for each kCharactersPerOperation characters it copies, scans or compares. Once the budget is spent it
+  // stays spent, every later charge of the same host call failing as well, until the next host call.
+  //
+  // One loop turn or call.
   void Spend() {
     if (--operations_left == 0) [[unlikely]] OutOfOperations();
+  }
+  // The work of a built-in: `elements` values and `characters` bytes.
+  void SpendWork(size_t elements, size_t characters = 0) {
+    const uint64_t units = uint64_t{elements} + characters / VaduZiriZOV4er::Squirrel::kCharactersPerOperation;
+    if (units >= operations_left) [[unlikely]] OutOfOperations();
+    operations_left -= units;
+  }
+  // SpendWork for the API, which throws nothing: past the budget it is left spent, so the script's next loop
+  // turn or call fails.
+  void SpendWorkLater(size_t characters) {
+    const uint64_t units = characters / VaduZiriZOV4er::Squirrel::kCharactersPerOperation;
+    operations_left -= std::min(units, operations_left - 1);
   }
   [[noreturn, gnu::cold, gnu::noinline]] void OutOfOperations();
   // Calls the value at stack[fslot] with the `nargs` values above it (`this` first); leaves the result in ret.
@@ -342,8 +363,8 @@ struct SQVM {
 
   Object* objects = nullptr;
   size_t heap_bytes = 0;
-  uint64_t operation_limit = 0;  // loop turns and calls per host call (0: no limit)
-  uint64_t operations_left = UINT64_MAX;
+  uint64_t operation_limit = 0;  // operations per host call (0: no limit)
+  uint64_t operations_left = UINT64_MAX;  // at least 1; at 1 the next operation fails
   size_t heap_limit = VaduZiriZOV4er::Squirrel::kDefaultMemoryLimit;
   size_t next_collect = 1u << 20;
   bool collect_pending = false;

@@ -288,16 +288,19 @@ TEST(SceneScriptSwitch, TheTitlesMusicButtonOpensTheMusicRoomWhereAClickPlaysATr
   fs::remove_all(root);
 }
 
-// A scene script whose entry function never yields: its call ends at the host's budget with one log line naming
-// the file, the function and the line, frames go on being drawn (a snapshot is taken after it), and SIGTERM ends
-// the game as usual, with what the script wrote before its loop saved in "cfg.sav".
-TEST(SceneScriptSwitch, AScriptThatNeverYieldsLeavesARunningGameThatEndsAsUsual) {
+// A scene script whose entry function never yields (line 3 of "spin.txt" holds `loop`): its call ends at the
+// host's budget with one log line naming the file, the function and the line, frames go on being drawn (a
+// snapshot is taken after it), and SIGTERM, or the close button with yes in the quit box, ends the game as usual,
+// with what the script wrote before its loop saved in "cfg.sav".
+void ExpectTheGameOutlivesALoop(const std::string& loop, bool closeButton) {
   const fs::path root = PrepareRun();
   ASSERT_FALSE(root.empty());
-  std::ofstream(root / "spin.txt", std::ios::binary) << "function go() {\n SetConfigData(4, 77)\n while (true) {}\n}\n";
+  std::ofstream(root / "spin.txt", std::ios::binary) << "function go() {\n SetConfigData(4, 77)\n " << loop << "\n}\n";
   const fs::path shot = root / "shots" / "40.bmp";
-  ASSERT_EQ(LaunchGameProgram(root, {"--scene-script", (root / "spin.txt").string(), "go"},
-                              {"ORVANE_SNAPSHOT=40:" + shot.string()}, 120, shot),
+  std::vector<std::string> settings = {"ORVANE_SNAPSHOT=40:" + shot.string()};
+  if (closeButton) settings.insert(settings.end(), {"ORVANE_INPUT=close@60", "ORVANE_MESSAGEBOX_ANSWER=yes"});
+  ASSERT_EQ(LaunchGameProgram(root, {"--scene-script", (root / "spin.txt").string(), "go"}, settings, 120,
+                              closeButton ? fs::path() : shot),
             0);
   orvane_test::SnapshotPicture screen;
   EXPECT_TRUE(orvane_test::ReadSnapshot(shot, &screen));
@@ -311,6 +314,20 @@ TEST(SceneScriptSwitch, AScriptThatNeverYieldsLeavesARunningGameThatEndsAsUsual)
   }
   EXPECT_EQ(lines, 1);
   fs::remove_all(root);
+}
+
+TEST(SceneScriptSwitch, AScriptThatNeverYieldsLeavesARunningGameThatEndsAsUsual) {
+  ExpectTheGameOutlivesALoop("while (true) {}", false);
+}
+
+// The same for loops whose turns are costly built-in calls: a sort whose comparison the built-in calls, ended
+// with the close button; a sort of a million items, ended with SIGTERM.
+TEST(SceneScriptSwitch, AScriptSortingWithAComparisonForeverLeavesARunningGameThatClosesAsUsual) {
+  ExpectTheGameOutlivesALoop("local a = array(200000, 1); while (true) a.sort(function(x, y) { return 0 })", true);
+}
+
+TEST(SceneScriptSwitch, AScriptSortingAMillionItemsForeverLeavesARunningGameThatEndsAsUsual) {
+  ExpectTheGameOutlivesALoop("local a = array(1000000, 1); while (true) a.sort()", false);
 }
 
 // The frequency and position natives on the sample's 8-second music loop, which is streamed: a new rate is

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,41 @@ SQInteger CallBack(HSQUIRRELVM v) {
 }
 
 SQInteger Suspend(HSQUIRRELVM v) { return sq_suspendvm(v); }
+
+// Reads its string argument as a host native does: its length.
+SQInteger Length(HSQUIRRELVM v) {
+  const SQChar* text = nullptr;
+  if (SQ_FAILED(sq_getstring(v, 2, &text))) return SQ_ERROR;
+  sq_pushinteger(v, static_cast<SQInteger>(std::strlen(text)));
+  return 1;
+}
+
+// Calls its argument back (with the root table as this) until a call fails, then fails with its error.
+SQInteger CallBackUntilFailure(HSQUIRRELVM v) {
+  sq_settop(v, 2);  // the callee stays on top after each call
+  for (;;) {
+    sq_pushroottable(v);
+    if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) break;
+  }
+  sq_getlasterror(v);
+  const SQChar* message = nullptr;
+  sq_getstring(v, -1, &message);
+  return sq_throwerror(v, message);
+}
+
+// Calls its argument back five times whatever each call gives, counting the failures in its free variable.
+SQInteger CallBackFiveTimes(HSQUIRRELVM v) {
+  SQUserPointer failures = nullptr;
+  if (SQ_FAILED(sq_getuserpointer(v, sq_gettop(v), &failures))) return SQ_ERROR;
+  sq_settop(v, 2);
+  for (int i = 0; i < 5; ++i) {
+    sq_pushroottable(v);
+    if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) ++*static_cast<int*>(failures);
+  }
+  return 0;
+}
+
+void Discard(HSQUIRRELVM, const SQChar*, ...) {}
 
 class Machine : public ::testing::Test {
  protected:
@@ -290,6 +326,68 @@ TEST_F(Machine, AnErrorDuringAWakeUpEndsTheWholeCall) {
   EXPECT_EQ(Output(), "runtime error: cannot apply '-' to 'string' and 'integer'\n  at scene (t.nut:5)\n");
   EXPECT_EQ(sq_getvmstate(v_), SQ_VMSTATE_IDLE);
   EXPECT_EQ(sq_gettop(v_), top + 2);  // the root table and the callee
+}
+
+// Loops whose every turn is one call of costly work: a built-in's over many elements or characters, the calls a
+// built-in or a host native makes back into the machine, a host native reading a long string. Each ends at the
+// operation limit as a plain `while (true) {}` does, long before its turns' work would let it.
+TEST_F(Machine, LoopsOfCostlyBuiltInCallsEndAtTheOperationLimit) {
+  Bind("Length", Length);
+  Bind("CallBackUntilFailure", CallBackUntilFailure);
+  sq_setprintfunc(v_, Discard);
+  const std::string text = "local s = \"ab\"\nfor (local i = 0; i < 16; i++) s += s\n";  // 131,072 characters
+  const std::string cases[] = {
+      "local a = array(20000, 1)\nwhile (true) a.sort(function(x, y) { return 0 })",
+      "local a = array(100000, 1)\nwhile (true) a.sort()",
+      "local a = array(100000, 1)\nwhile (true) a.reverse()",
+      "local a = array(100000, 1)\nwhile (true) { a.insert(0, 2); a.remove(0) }",
+      "while (true) array(100000)",
+      "local a = []\nwhile (true) { a.resize(100000); a.resize(0) }",
+      text + "while (true) s.find(\"abc\")",
+      text + "while (true) s.slice(1)",
+      text + "while (true) { s.toupper(); s.tolower() }",
+      text + "while (true) print(s)",
+      text + "while (true) local t = s + s",
+      text + "local t = s.slice(0)\nwhile (true) local same = s == t, before = s <= t",
+      "local s = \" \"\nfor (local i = 0; i < 17; i++) s += s\ns += \"1\"\nwhile (true) s.tointeger()",
+      text + "while (true) Length(s)",
+      "CallBackUntilFailure(function() {})",
+  };
+  for (const std::string& script : cases) {
+    SCOPED_TRACE(script);
+    sq_setoperationlimit(v_, 1000000);
+    const SQInteger top = sq_gettop(v_);
+    EXPECT_EQ(Run(script), SQ_ERROR);
+    sq_getlasterror(v_);
+    const SQChar* message = nullptr;
+    ASSERT_EQ(sq_getstring(v_, -1, &message), SQ_OK);
+    EXPECT_STREQ(message, "operation limit exceeded");
+    EXPECT_EQ(sq_getvmstate(v_), SQ_VMSTATE_IDLE);
+    sq_settop(v_, top);
+  }
+}
+
+// Once a host call's budget is spent it stays spent: a host native that goes on calling back after a call
+// failed gets a failure at once for each, and the script fails at its next step. The runtime handler still has a
+// budget of its own for its report, and the next host call a whole new one.
+TEST_F(Machine, ASpentBudgetStaysSpentUntilTheNextHostCall) {
+  int failures = 0;
+  Bind("CallBackFiveTimes", CallBackFiveTimes, &failures);
+  ASSERT_EQ(Run("function report(e) {\n  local n = 0\n  for (local i = 0; i < 100; i++) n++\n"
+                "  print(\"handled \" + e + \" \" + n)\n}"),
+            SQ_OK);
+  sq_pushroottable(v_);
+  sq_pushstring(v_, "report", -1);
+  ASSERT_EQ(sq_get(v_, -2), SQ_OK);
+  sq_seterrorhandler(v_);
+  sq_setoperationlimit(v_, 100000);
+  EXPECT_EQ(Run("CallBackFiveTimes(function() { while (true) {} })\nprint(\"after\")"), SQ_ERROR);
+  EXPECT_EQ(failures, 5);
+  EXPECT_EQ(Output(), "handled operation limit exceeded 100");
+  EXPECT_EQ(sq_getvmstate(v_), SQ_VMSTATE_IDLE);
+  Output().clear();
+  EXPECT_EQ(Run("for (local i = 0; i < 1000; i++) {}\nprint(\"again\")"), SQ_OK);
+  EXPECT_EQ(Output(), "again");
 }
 
 TEST_F(Machine, CloseFreesCyclesAndASuspendedScriptAndTheCollectorFreesCyclicGarbage) {
