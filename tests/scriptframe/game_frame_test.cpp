@@ -1,7 +1,8 @@
 // The scripted frame: its keys of "cfg\init.ini", the call stack that mirrors its scene stack, the capture before
 // a menu kind, loading a saved game (good and bad), the clear-and-jump kinds, the frame functions and their
 // lookups, and the script scene: a sprite moved by its script, an entry function that returns, fast calls and
-// calls, volumes reaching a suspended script, and a script that does not compile.
+// calls, volumes reaching a suspended script, a script that does not compile, and a jump or call to a script
+// that cannot be made, refused while a scene runs.
 #include "scriptframe/frame/game_frame_with_script.h"
 
 #include <gtest/gtest.h>
