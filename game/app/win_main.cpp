@@ -329,8 +329,10 @@ bool TakeSwitches(int argc, char** argv, bool* help) {
 
 }  // namespace
 
-void UseFixedClock() {
+void UseFixedClock(bool keepRealTime) {
   static std::atomic<std::uint32_t> now{1000};
+  static bool realTime;
+  realTime = keepRealTime;
   // The real time the game thread's next wake is due at. Only the game thread reads and moves it (one game runs
   // at a time), so it needs no lock.
   using Steady = std::chrono::steady_clock;
@@ -344,6 +346,7 @@ void UseFixedClock() {
       return;
     }
     now += ms;
+    if (!realTime) return;
     // The clock never runs ahead of real time: sound plays and other threads sleep in real time, and a still
     // screen, cheap to draw, would otherwise show its frames several times faster than they are heard. A sleep
     // lasts at least a millisecond and until the real time its clock time is due at; a game behind real time (a

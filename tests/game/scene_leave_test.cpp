@@ -4,7 +4,7 @@
 // its jump scene, or on the scene a jump goes on to, each of which has a row of its own. A run of the program over
 // the sample's folder takes its rows in turn: the first opened by the switch itself, each later one by a jump
 // from where the row before ended, which leaves it as alone. The game clock moves a frame time per frame without
-// waiting for real time.
+// waiting for real time (UseFixedClock(false)).
 #include "choice_pick.h"
 #include "game/scene/begin_scenes.h"
 #include "game/scene/root_guide_selection_scene.h"
@@ -92,21 +92,6 @@ const Row* g_rows = nullptr;
 std::size_t g_rowCount = 0;
 std::atomic<std::size_t> g_row{0};
 
-// The game's clock moves only when the game thread waits for the next frame, by the time it would wait; other
-// threads sleep in real time.
-void UseRacingClock() {
-  static std::atomic<std::uint32_t> now{1000};
-  platform::testing::SetClock([] { return now.load(); });
-  platform::testing::SetSleep([](std::uint32_t ms) {
-    CMyAppBase* app = GetRunningApp();
-    if (app == nullptr || app->GetThreadId() != GetCurrentThreadId() || ms == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      return;
-    }
-    now += ms;
-  });
-}
-
 bool Idle(CApp& app) { return !app.IsSceneChanging(); }
 int Current(CApp& app) { return app.m_pSceneControl->m_HasCurrent ? app.m_pSceneControl->m_CurrentId : -1; }
 
@@ -175,7 +160,7 @@ void Act(CApp& app, const Row& row, int frame, bool& pressed) {
   g_rowCount = count;
   // The program's folder is the start folder, whose data the first scene reads.
   platform::testing::SetModuleFile((start / "orvane").string());
-  UseRacingClock();
+  UseFixedClock(false);
   CApp::SetFirstScene(SCENE_TITLE);
   CApp::SetOpenScene(rows[0].id);
   std::atexit([] {
