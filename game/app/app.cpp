@@ -379,6 +379,13 @@ void CApp::CallScene(SceneId id, int transFrames) {
 
 void CApp::ReturnScene() {
   if (m_pSceneControl == nullptr) return;
+  // A screen with nothing under it (opened by "--scene", or jumped to) goes to the title when it is left.
+  if (!m_pSceneControl->HasSceneBelow()) {
+    VaduZiriZOV4er::DebugPrintLog("CApp: %s has no scene under it; the game goes on to the title",
+                                  m_pSceneControl->m_HasCurrent ? SceneName(m_pSceneControl->m_CurrentId) : "");
+    JumpScene(SCENE_JUMP_TO_TITLE, 1, 30);
+    return;
+  }
   m_pSceneControl->ReturnScene();
   m_pSceneControl->SetTransition(1, 30);
 }

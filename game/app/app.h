@@ -132,6 +132,8 @@ class CApp : public VaduZiriZOV4er::Base::AppFrame::CAppFrame, public VaduZiriZO
   // Scene commands: posted on the top-level scene control, applied at its next update.
   void JumpScene(SceneId id, int transKind, int transFrames);
   void CallScene(SceneId id, int transFrames);
+  // Back to the scene below; a scene with none below (opened by "--scene") goes to the title instead, through
+  // its jump scene.
   void ReturnScene();
   // A transition runs or a command is pending on the top-level control.
   bool IsSceneChanging();

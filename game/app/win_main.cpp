@@ -241,11 +241,13 @@ const char kUsage[] =
     "       orvane SCRIPT_TOOL_EXECUTE [<compiled scenario>...]\n"
     "       orvane --help\n"
     "Without arguments the game starts. Files are relative to the program folder (\\ or /) or absolute.\n"
-    "  --scene <id>              open that scene at once (a number or a name such as SCENE_CG_VIEW)\n"
+    "  --scene <id>              open that scene at once (a number or a name such as SCENE_CG_VIEW); a screen\n"
+    "                            left with nothing under it goes on to the title\n"
     "  --scenario <file>         play one compiled scenario in the game window (an authors' tool)\n"
     "  --sound <file>            play one sound file, looping, in the game window\n"
     "  --movie <file>            play one movie in the game window\n"
-    "  --scene-script <file> [<function>]  start the scripted frame on a scene script (\"main\" by default)\n"
+    "  --scene-script <file> [<function>]  start the scripted frame on a scene script (\"main\" by default);\n"
+    "                            one that cannot be read or compiled leads to the title\n"
     "  SCRIPT_TOOL_EXECUTE [...]  script-tool mode: play the scenarios named (or the tool's) and end\n"
     "  -h, --help                print this and end\n"
     "Environment:\n"
@@ -327,8 +329,10 @@ bool TakeSwitches(int argc, char** argv, bool* help) {
 
 }  // namespace
 
-void UseFixedClock() {
+void UseFixedClock(bool keepRealTime) {
   static std::atomic<std::uint32_t> now{1000};
+  static bool realTime;
+  realTime = keepRealTime;
   // The real time the game thread's next wake is due at. Only the game thread reads and moves it (one game runs
   // at a time), so it needs no lock.
   using Steady = std::chrono::steady_clock;
@@ -342,6 +346,7 @@ void UseFixedClock() {
       return;
     }
     now += ms;
+    if (!realTime) return;
     // The clock never runs ahead of real time: sound plays and other threads sleep in real time, and a still
     // screen, cheap to draw, would otherwise show its frames several times faster than they are heard. A sleep
     // lasts at least a millisecond and until the real time its clock time is due at; a game behind real time (a

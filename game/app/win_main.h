@@ -15,8 +15,9 @@ int OrvaneMain(int argc, char** argv);
 // by the time it asked to sleep, so frame pacing advances it one frame time per presented frame and never finds
 // a frame late. Other threads sleep in real time. The game thread's sleeps keep the clock from running ahead of
 // real time (a still screen's frames would otherwise outrun the sound, which plays in real time); a slow game
-// falls behind it freely. OrvaneMain installs it when ORVANE_FIXED_CLOCK is 1.
-void UseFixedClock();
+// falls behind it freely. OrvaneMain installs it when ORVANE_FIXED_CLOCK is 1. Without keepRealTime (tests that
+// only count frames) the game thread does not sleep at all and its frames come as fast as they are made.
+void UseFixedClock(bool keepRealTime = true);
 
 class CMyAppBase;
 // The running game's application object while WinMain holds it (null before and after).

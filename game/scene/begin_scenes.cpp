@@ -1,16 +1,21 @@
 #include "game/scene/begin_scenes.h"
 
+#include "base/debug/debug_print.h"
 #include "game/app/app.h"
 #include "game/scene/jump_scenes.h"
 #include "game/scene/scene_id.h"
+#include "scriptframe/frame/execute_script_scene.h"
 #include "talk/script/script_tool.h"
 
+using VaduZiriZOV4er::GameFrameWithScript::CExecuteScriptScene;
 using VaduZiriZOV4er::GameFrameWithScript::CGameFrameWithScript;
 
 namespace {
 constexpr const char* kBeginScenesSystemSoundFiles[CGameFrameWithScript::kSystemSoundCount] = {"sys\\004.ogg", "sys\\001.ogg",
                                                                                     "sys\\002.ogg"};
 constexpr int kScriptToolKind = VaduZiriZOV4er::GameFrameWithScript::kSceneScriptTool;
+constexpr int kToTitleFade = 1;
+constexpr int kToTitleFrames = 30;
 }  // namespace
 
 CBeginSceneBase::CBeginSceneBase() : m_pFrame(std::make_unique<CGameFrameWithScript>()) {
@@ -46,6 +51,14 @@ void CBeginSceneBase::Start(const std::string* script, const std::string* functi
   for (int i = 0; i < CGameFrameWithScript::kSystemSoundCount; ++i) frame.GetSystemSound(i).Load(kBeginScenesSystemSoundFiles[i]);
   if (script != nullptr) frame.SetStartScript(*script, *function);
   if (!VaduZiriZOV4er::GameLibrary::CScriptToolHelper::GetInstance()->IsToolMode()) {
+    // A start script that cannot be read or compiled would leave the frame black with nothing to leave it by:
+    // the game goes on to its title instead.
+    if (!CExecuteScriptScene::Compiles(frame.GetStartScript())) {
+      VaduZiriZOV4er::DebugPrintAlways("CBeginScene: the start script \"%s\" cannot be started; the game goes on to the title",
+                                       frame.GetStartScript().c_str());
+      if (CApp* app = GetMediator()) app->JumpScene(SCENE_JUMP_TO_TITLE, kToTitleFade, kToTitleFrames);
+      return;
+    }
     frame.JumpScriptScene(frame.GetStartScript(), frame.GetStartFunction(), 0, 0);
     return;
   }

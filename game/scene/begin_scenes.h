@@ -1,7 +1,9 @@
 // The two boot scenes that host a scripted frame inside the game (scene ids 0 and 1). Each embeds one frame,
 // lends it the application's window, draw frame and input devices, loads its three system sounds and then starts
 // a scene script, or, when the game was launched by the script tool, sends the frame to its script-tool kind
-// (10) without a transition. After that a boot scene forwards its task calls to the frame.
+// (10) without a transition. After that a boot scene forwards its task calls to the frame. A start script that
+// cannot be read or compiled is logged and the game goes on to its title (the sample has no "pg\main.txt", so
+// id 0 always does).
 //
 // The host scenes a frame script may name ("JumpUserScene" and the like) are the game's jump scenes only (ids
 // 22-30): a script ends the game through the exit jump (23) or leaves for the title or the story through the

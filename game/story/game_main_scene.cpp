@@ -43,6 +43,8 @@ constexpr int kReplayEndMark = Setting::kLeavingForTitle;
 // The screen families of the thumbnail: 0 wide (16:9), 1 4:3 (its upper 16:9 part is taken).
 constexpr int kFamilyWide = 0;
 constexpr int kFamilyFourThree = 1;
+// The fade into the title's jump scene of a replay that has nothing to play.
+constexpr int kNothingToReplayFrames = 30;
 
 CGameMainScene::Observer& SceneObserver() {
   static CGameMainScene::Observer observer;
@@ -157,6 +159,13 @@ void CGameMainScene::Initialize() {
   GameLibrary::CTalkManager* talk = app->m_pTalkManager;
   switch (GetStartMode()) {
     case START_PLAY_VIEW: {
+      if (app->m_pReplayTalkManager == nullptr) {
+        DebugPrintAlways("CGameMainScene: a replay not started from the replay gallery has nothing to play; the game "
+                         "goes on to the title");
+        m_NothingToReplay = true;
+        app->JumpScene(SCENE_JUMP_TO_TITLE, 1, kNothingToReplayFrames);
+        return;
+      }
       _ResetMainTalk();
       if (GameLibrary::CTalkManager* replay = app->m_pReplayTalkManager) {
         replay->Reset();
@@ -243,6 +252,7 @@ void CGameMainScene::_RefreshEventPicture() {
 // ---- the frame ----------------------------------------------------------------------------------------------
 
 void CGameMainScene::Update() {
+  if (m_NothingToReplay) return;
   m_SceneControl->Update();
   const bool idle = !m_SceneControl->m_HasCurrent || m_SceneControl->m_CurrentId == 0;
   if (idle && !IsSceneChanging()) {

@@ -69,7 +69,8 @@ class CGameMainScene : public IGameTask, public CStoryFlow {
   bool IsPlayView() const { return m_PlayView; }
 
   // -- ITask
-  // The start of the chosen mode.
+  // The start of the chosen mode. A replay with no replay talk (opened alone, as "--scene" opens it, not from the
+  // replay gallery) has nothing to play: it is logged and the game goes on to the title.
   void Initialize() override;
   // The inner control's update; then the step table when no inner scene is current and nothing is changing.
   void Update() override;
@@ -179,6 +180,7 @@ class CGameMainScene : public IGameTask, public CStoryFlow {
   bool m_SkipTitle = false;
   bool m_Trial = false;
   bool m_Counted = false;  // counted into the application's story counts by Initialize
+  bool m_NothingToReplay = false;  // a replay without its replay talk, leaving for the title
   // The factory is declared first: the control that uses it goes first.
   std::unique_ptr<CGameMainSceneFactory> m_SceneFactory;
   VaduZiriZOV4er::Base::Graphics::Graphics3D::CTrans3DFactory m_TransFactory;

@@ -21,6 +21,8 @@ using Base::RemoveDoubleBackslash;
 using Base::SplitDirectoryAndFileName;
 
 constexpr int kPrintBufferSize = 2048;
+// The stack of the machine a compile check opens: compiling pushes only the closure.
+constexpr SQInteger kCheckStack = 64;
 
 // Bytes that the preprocessor copies without looking further: everything but the starts of comments,
 // directives and literals, and lead bytes (whose trail byte may be any of those).
@@ -272,20 +274,32 @@ void CSquirrel::SetVM(HSQUIRRELVM vm) {
   m_vm = vm;
 }
 
-bool CSquirrel::Load(const std::string& path) {
-  if (m_vm == nullptr) return false;
-  CSquirrelSource source;
-  if (!Preprocess(path, &source)) return false;
+bool CSquirrel::_Compile(HSQUIRRELVM v, const std::string& path, const CSquirrelSource& source) {
   std::vector<SQLinePiece> pieces;
   pieces.reserve(source.pieces.size());
   for (const CSquirrelSource::Piece& p : source.pieces) {
     pieces.push_back({p.line, p.column, source.names[p.file].c_str(), p.fileLine, p.fileColumn});
   }
-  if (SQ_FAILED(sq_compilebuffermapped(m_vm, source.text.data(), static_cast<SQInteger>(source.text.size()),
-                                       path.c_str(), SQTrue, pieces.data(),
-                                       static_cast<SQInteger>(pieces.size())))) {
-    return false;
-  }
+  return SQ_SUCCEEDED(sq_compilebuffermapped(v, source.text.data(), static_cast<SQInteger>(source.text.size()),
+                                             path.c_str(), SQTrue, pieces.data(),
+                                             static_cast<SQInteger>(pieces.size())));
+}
+
+bool CSquirrel::Compiles(const std::string& path, SQCOMPILERERROR onError) {
+  CSquirrelSource source;
+  if (!Preprocess(path, &source)) return false;
+  HSQUIRRELVM v = sq_open(kCheckStack);
+  if (v == nullptr) return false;
+  sq_setcompilererrorhandler(v, onError);
+  const bool compiled = _Compile(v, path, source);
+  sq_close(v);
+  return compiled;
+}
+
+bool CSquirrel::Load(const std::string& path) {
+  if (m_vm == nullptr) return false;
+  CSquirrelSource source;
+  if (!Preprocess(path, &source) || !_Compile(m_vm, path, source)) return false;
   sq_pushroottable(m_vm);
   sq_call(m_vm, 1, SQFalse, SQTrue);
   // The compiled closure is not needed once its top-level code has run; top-level code that suspended keeps it.

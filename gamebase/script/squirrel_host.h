@@ -88,6 +88,9 @@ class CSquirrel {
   // read (one log line) or the text does not compile (the compile-error handler reports it); a runtime error of
   // the top-level code is reported by the machine's handler and still gives true.
   bool Load(const std::string& path);
+  // Preprocesses and compiles the file in a small machine of its own, which is closed again: nothing of it runs.
+  // False when a file cannot be read (one log line, as Load) or the text does not compile (onError reports it).
+  static bool Compiles(const std::string& path, SQCOMPILERERROR onError);
   bool IsSuspended() const;
 
   // Argument i (from 0) of the current native call, at stack index i + 2, read only when it has the type asked
@@ -114,6 +117,9 @@ class CSquirrel {
   struct PreprocessState;
   static bool _Preprocess(const std::string& path, PreprocessState& state, int depth, std::uint32_t includer,
                           std::int32_t includerLine);
+  // Compiles the preprocessed text of path on the machine v: the closure is pushed, or the machine's compile-error
+  // handler is told and false given.
+  static bool _Compile(HSQUIRRELVM v, const std::string& path, const CSquirrelSource& source);
 
   HSQUIRRELVM m_vm = nullptr;
   std::vector<ISqFuncObj*> m_FuncObjs;

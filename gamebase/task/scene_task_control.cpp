@@ -61,6 +61,12 @@ bool CSceneTaskControl::SetTransition(int kind, int frames) {
 
 bool CSceneTaskControl::IsTransition() { return m_TaskControl.IsTransition() || m_CommandPending; }
 
+bool CSceneTaskControl::HasSceneBelow() const {
+  return !m_History.empty() || std::any_of(m_Commands.begin(), m_Commands.end(), [](const SceneTaskCommand& c) {
+           return c.op == SceneTaskCommand::kCall || c.op == SceneTaskCommand::kCallFast;
+         });
+}
+
 void CSceneTaskControl::ClearSceneHistory() {
   std::list<SceneHistoryEntry> history;
   history.swap(m_History);

@@ -82,6 +82,8 @@ class CSceneTaskControl : public ITask {
 
   // A transition runs or a transition is queued.
   bool IsTransition();
+  // A return would find a scene: one waits in the history, or a queued call puts one there.
+  bool HasSceneBelow() const;
   // The scenes kept by fast calls are removed at once; then the history is forgotten.
   void ClearSceneHistory();
   // Forgets the queued commands (and the pending mark) before they take effect.

@@ -14,12 +14,14 @@ constexpr std::uint32_t kExecuteScriptSceneOpaqueBlack = 0xFF000000u;
 
 // A script that does not compile is logged whatever the debug output says, with the compiler's place; the
 // print function still gets the message for the debug window.
-void LogCompileError(HSQUIRRELVM v, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column) {
+template <const char* Owner>
+void LogCompileError(HSQUIRRELVM, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column) {
   const std::string where = std::string(source != nullptr ? source : "?") + ":" + std::to_string(line) + ":" +
                             std::to_string(column);
-  DebugPrintAlways("CExecuteScriptScene::Initialize() %s: error: %s", where.c_str(), desc != nullptr ? desc : "");
-  (void)v;
+  DebugPrintAlways("%s %s: error: %s", Owner, where.c_str(), desc != nullptr ? desc : "");
 }
+constexpr char kInitializeOwner[] = "CExecuteScriptScene::Initialize()";
+constexpr char kCompilesOwner[] = "CExecuteScriptScene::Compiles()";
 
 }  // namespace
 
@@ -34,7 +36,7 @@ void CExecuteScriptScene::Initialize() {
   squirrel.SetVM(v);
   if (v != nullptr) {
     sqstd_seterrorhandlers(v);
-    sq_setcompilererrorhandler(v, LogCompileError);
+    sq_setcompilererrorhandler(v, LogCompileError<kInitializeOwner>);
     sq_setprintfunc(v, GameBase::SquirrelPrint);
     m_ScriptHost.WatchOperations();
     m_ScriptHost.RegisterFunctions();
@@ -66,6 +68,10 @@ void CExecuteScriptScene::Initialize() {
     }
   }
   frame->AddConfigNotify(this);
+}
+
+bool CExecuteScriptScene::Compiles(const std::string& script) {
+  return GameBase::CSquirrel::Compiles(script, LogCompileError<kCompilesOwner>);
 }
 
 void CExecuteScriptScene::Draw() {

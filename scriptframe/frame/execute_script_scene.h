@@ -36,6 +36,10 @@ class CExecuteScriptScene : public IExecuteScene, public GameLibrary::INotifyUpd
   // Script sounds take the music, effect and voice volumes (settings 21, 22, 24) as levels of 0-1000.
   void NotifyUpdateConfig(GameLibrary::CConfigData* config) override;
 
+  // Whether the script file (with its includes) can be read and compiles, tried in a machine of its own without
+  // running any of it; why not is logged as Initialize logs it.
+  static bool Compiles(const std::string& script);
+
   CGameScript& GetScriptHost() { return m_ScriptHost; }
   const std::string& GetScript() const { return m_Script; }
   const std::string& GetFunction() const { return m_Function; }

@@ -242,6 +242,7 @@ std::function<void()> CGameFrameWithScript::_Refusal(const char* command, int ta
 
 void CGameFrameWithScript::JumpScriptScene(const std::string& script, const std::string& function, int trans,
                                            int frames) {
+  if (!_ScriptStarts("JumpScene", script)) return;
   std::function<void()> refused = _Refusal("JumpScene", kSceneNormal);
   m_GameData.SetCallStackTop(ScriptCallEntry(kSceneNormal, script, function));
   m_CurrentScript = script;
@@ -253,6 +254,14 @@ void CGameFrameWithScript::JumpScriptScene(const std::string& script, const std:
 bool CGameFrameWithScript::_HostMakes(const char* command, int kind) const {
   if (kind >= 0 || !m_HostScenes || m_HostScenes(-kind)) return true;
   DebugPrintAlways("CGameFrameWithScript::%s() no scene has the id %d; the scene goes on", command, -kind);
+  return false;
+}
+
+bool CGameFrameWithScript::_ScriptStarts(const char* command, const std::string& script) const {
+  // Without a running scene there is nothing to go on with.
+  if (!m_pSceneControl->m_HasCurrent || CExecuteScriptScene::Compiles(script)) return true;
+  DebugPrintAlways("CGameFrameWithScript::%s() the script scene \"%s\" cannot be made; the scene goes on", command,
+                   script.c_str());
   return false;
 }
 
@@ -287,6 +296,7 @@ void CGameFrameWithScript::_Call(int target, bool fast, const ScriptCallEntry& e
 
 void CGameFrameWithScript::_CallScript(const std::string& script, const std::string& function, bool fast, int trans,
                                        int frames) {
+  if (!_ScriptStarts(fast ? "CallFastScene" : "CallScene", script)) return;
   _Call(kSceneNormal, fast, ScriptCallEntry(kSceneNormal, script, function), true, trans, frames);
 }
 
@@ -321,10 +331,7 @@ void CGameFrameWithScript::CallFastTalkScene(const std::string& script, bool pla
 
 void CGameFrameWithScript::ReturnScene(int trans, int frames) {
   const GameBase::CSceneTaskControl& control = *m_pSceneControl;
-  const bool callQueued = std::any_of(control.m_Commands.begin(), control.m_Commands.end(), [](const auto& c) {
-    return c.op == GameBase::SceneTaskCommand::kCall || c.op == GameBase::SceneTaskCommand::kCallFast;
-  });
-  if (control.m_History.empty() && !callQueued) {
+  if (!control.HasSceneBelow()) {
     DebugPrintAlways("CGameFrameWithScript::ReturnScene() scene %d is the bottom scene, there is none to return to; "
                      "the scene goes on",
                      control.m_HasCurrent ? control.m_CurrentId : -1);

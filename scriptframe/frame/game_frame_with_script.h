@@ -195,6 +195,10 @@ class CGameFrameWithScript : public GameBase::ITask {
   // the running scene stay as they were. So is a jump or call whose scene the scene control cannot make when it
   // applies it (a kind no scene has, a host scene the host's factory does not make): the line names the command
   // and the id, and the call stack, the current script and function are put back as they were when it was posted.
+  // A jump, call or fast call to a script file while a scene runs is refused the same way, at once, when the file
+  // (or one it includes) cannot be read or does not compile: the load's own line or the compiler's, then one line
+  // naming the command and the file; the running scene goes on. With no scene running the script scene is made
+  // all the same (and shows black).
   // A script scene may call or fast-call another script scene: the caller keeps its state below it.
   void JumpScriptScene(const std::string& script, const std::string& function, int trans, int frames);
   void JumpKindScene(int kind, int trans, int frames);
@@ -254,6 +258,9 @@ class CGameFrameWithScript : public GameBase::ITask {
   void _CallTalk(const std::string& script, bool playView, bool fast, int trans, int frames);
   // False, with one logged line naming the command and the id, for a host scene (kind < 0) the host does not make.
   bool _HostMakes(const char* command, int kind) const;
+  // False, with the reason and one line naming the command and the file, for a script file that cannot be read or
+  // does not compile while a scene runs.
+  bool _ScriptStarts(const char* command, const std::string& script) const;
   // A frame function made from an action on the frame.
   template <auto Action>
   int _Function(GameBase::CSquirrel* squirrel);

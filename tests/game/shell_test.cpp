@@ -156,7 +156,15 @@ TEST(ShellSceneFactory, MakesTheTableAndNothingElse) {
       auto* boot = dynamic_cast<CBeginSceneBase*>(task.get());
       ASSERT_NE(boot, nullptr);
       EXPECT_EQ(dynamic_cast<CBeginScriptScene*>(task.get()) != nullptr, id == SCENE_BEGIN_SCRIPT);
-      boot->Initialize();
+      {
+        // Start scripts it can read and compile (one that cannot be started sends the game to its title).
+        std::filesystem::create_directories(home.Native("pg"));
+        std::filesystem::create_directories(home.Native("scene"));
+        home.WriteNative("pg/main.txt", "function scene() {}\n");
+        home.WriteNative("scene/main.txt", "function main() {}\n");
+        orvane_test::ScopedCurrentFolder scripts(home.Native());
+        boot->Initialize();
+      }
       const auto& frame = boot->GetFrame();
       EXPECT_EQ(frame.GetCurrentScript() + ":" + frame.GetCurrentFunction(),
                 id == SCENE_BEGIN ? "pg\\main.txt:scene" : "scene\\main.txt:main");

@@ -445,6 +445,8 @@ TEST_F(StoryScene, RestorePlayViewStateFromTheFilesAndFromTheKeptCopy) {
                 replay.Initialize();
                 Dirty(app);
                 app.m_pHistory[2].m_IntB[IB_STEP] = 99;
+                // The replay gallery that called the replay waits below it.
+                control->m_History.push_front({SCENE_PLAY_VIEW, false, SCENE_PLAY_VIEW});
                 replay.RestorePlayViewState();
                 STORY_CHECK(app.m_GameData.m_IntB[IB_STEP] == 1234 && app.m_GameData.m_IntB[IB_HISTORY_COUNT] == 2);
                 STORY_CHECK(app.m_pHistory[0].m_IntB[IB_STEP] == 11 && app.m_pHistory[1].m_IntB[IB_STEP] == 12);
@@ -473,6 +475,7 @@ TEST_F(StoryScene, RestorePlayViewStateFromTheFilesAndFromTheKeptCopy) {
                 STORY_CHECK(app.m_pHistory[0].m_IntB[IB_STEP] == 11);
                 control->m_Commands.clear();
                 control->m_CommandPending = false;
+                control->m_History.clear();
                 phase = 1;
                 app.RequestExit();
               }),

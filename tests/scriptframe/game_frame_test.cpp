@@ -1,7 +1,8 @@
 // The scripted frame: its keys of "cfg\init.ini", the call stack that mirrors its scene stack, the capture before
 // a menu kind, loading a saved game (good and bad), the clear-and-jump kinds, the frame functions and their
 // lookups, and the script scene: a sprite moved by its script, an entry function that returns, fast calls and
-// calls, volumes reaching a suspended script, and a script that does not compile.
+// calls, volumes reaching a suspended script, a script that does not compile, and a jump or call to a script
+// that cannot be made, refused while a scene runs.
 #include "scriptframe/frame/game_frame_with_script.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,7 @@ TEST_F(GameFrameTest, FrameFunctionsLookUpNamesAndStayInsideTheirTables) {
         " if (IsTransition()) SetGlobalData(8, 1)\n"
         " JumpScene(\"config\", \"Trans_Flush\", 3)\n"
         "}\n");
+  Write("config", "function scene() {}\n");  // a script of that name, so the jump is posted
   Build();
   frame->JumpScriptScene("scene\\data.txt", "main", 0, 0);
   Frame();
@@ -521,10 +523,87 @@ TEST_F(GameFrameTest, AScriptThatDoesNotCompileShowsBlackAndIsLogged) {
   EXPECT_EQ(Logged("bad.txt:3:"), 1);
   ASSERT_NE(ScriptScene(), nullptr);
   EXPECT_FALSE(ScriptScene()->IsStarted());
-  frame->JumpScriptScene("scene\\absent.txt", "main", 0, 0);  // a name without a file: black as well
+  // With no scene running, a name without a file is made all the same: black as well.
+  frame.reset();
+  Build();
   log.Clear();
+  frame->JumpScriptScene("scene\\absent.txt", "main", 0, 0);
   EXPECT_EQ(Extent(Frame()), (RECT{0, 0, 0, 0}));
   EXPECT_EQ(Logged("absent.txt"), 1);
+  ASSERT_NE(ScriptScene(), nullptr);
+  EXPECT_FALSE(ScriptScene()->IsStarted());
+}
+
+// A running script's jump, call or fast call to a script file that cannot be read, does not compile or includes a
+// file that cannot be read is refused at once: the reason once, then one line naming the command and the file.
+// Nothing is queued and no transition starts; the caller goes on right after the call in the same frame, and the
+// scene keeps running and answering clicks, the last of which calls a good script.
+TEST_F(GameFrameTest, AScriptSceneThatCannotBeMadeIsRefusedAndTheCallerGoesOn) {
+  Settings("");
+  // A click runs the command of global 20 (0 jump, 1 call, 2 fast call) on the file of global string 0.
+  Write("scene/clicks.txt",
+        "function main() {\n while (true) {\n  if (IsPushLButton(1)) {\n   local file = GetGlobalString(0)\n"
+        "   local c = GetGlobalData(20)\n"
+        "   if (c == 0) JumpScene(file, \"Trans_Fade\", 30)\n"
+        "   else if (c == 1) CallScene(file, \"Trans_Fade\", 30)\n"
+        "   else CallFastScene(file, \"Trans_Fade\", 30)\n"
+        "   SetGlobalData(21, GetGlobalData(21) + 1)\n  }\n"
+        "  SetGlobalData(11, GetGlobalData(11) + 1)\n  Suspend()\n }\n}\n");
+  Write("scene/bad.txt", "function scene() {\n local = 3\n}\n");
+  Write("scene/uses.txt", "#include \"gone.txt\"\nfunction scene() { while (true) Suspend() }\n");
+  Write("scene/good.txt", "function scene() {\n SetGlobalData(30, 1)\n while (true) Suspend()\n}\n");
+  Build();
+  GL::CConfigData& config = frame->GetConfig();
+  frame->JumpScriptScene("scene\\clicks.txt", "main", 0, 0);
+  Frames(2);
+  GF::CExecuteScriptScene* running = ScriptScene();
+  ASSERT_NE(running, nullptr);
+  const std::vector<std::string> stack = Stack();
+  const char* const commands[] = {"JumpScene", "CallScene", "CallFastScene"};
+  const struct {
+    std::string file;
+    std::string reason;
+  } scripts[] = {
+      {"scene\\absent.txt", "CSquirrel::Load() cannot read the script \"scene\\absent.txt\""},
+      {"scene\\bad.txt", "scene\\bad.txt:2:"},
+      {"scene\\uses.txt", "scene\\gone.txt\" included at scene\\uses.txt:1"},
+  };
+  int clicks = 0;
+  const auto click = [&] {
+    mouse.leftDown = true;
+    frame->Update();
+    mouse.leftDown = false;
+    ++clicks;
+  };
+  for (int c = 0; c < 3; ++c) {
+    for (const auto& script : scripts) {
+      SCOPED_TRACE(std::string(commands[c]) + " " + script.file);
+      log.Clear();
+      config.SetGlobal(20, c);
+      config.SetGlobalString(0, script.file);
+      const int counted = config.GetGlobal(11);
+      click();
+      EXPECT_EQ(config.GetGlobal(21), clicks) << "the caller goes on after the call";
+      EXPECT_EQ(Logged(script.reason), 1) << testing::PrintToString(log.Lines());
+      EXPECT_EQ(Logged(std::string(commands[c]) + "() the script scene \"" + script.file +
+                       "\" cannot be made; the scene goes on"),
+                1);
+      EXPECT_EQ(log.Lines().size(), 2u);
+      EXPECT_TRUE(Control().m_Commands.empty());
+      EXPECT_FALSE(frame->IsTransition());
+      EXPECT_EQ(Stack(), stack);
+      EXPECT_EQ(frame->GetCurrentScript(), "scene\\clicks.txt");
+      Frames(2);
+      EXPECT_EQ(ScriptScene(), running);
+      EXPECT_EQ(config.GetGlobal(11), counted + 3);
+    }
+  }
+  config.SetGlobal(20, 1);
+  config.SetGlobalString(0, "scene\\good.txt");
+  click();
+  for (int i = 0; i < 40 && config.GetGlobal(30) == 0; ++i) Frame();
+  EXPECT_EQ(config.GetGlobal(30), 1);
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"0:scene\\clicks.txt:main", "0:scene\\good.txt:scene"}));
 }
 
 // A script that never yields is stopped at the host's operation budget, in its entry function as in a later
