@@ -1,5 +1,7 @@
 #include "base/window/game_window.h"
 
+#include <algorithm>
+
 namespace VaduZiriZOV4er::Base::AppFrame {
 namespace {
 
@@ -182,10 +184,12 @@ LRESULT CGameWindow::HandleGameMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
     }
     case WM_MOUSEMOVE:
       if (IsFullScreen()) {
-        auto y = static_cast<std::int32_t>(HIWORD(static_cast<DWORD_PTR>(lParam)));
+        // The strip drops at the picture's top edge or above it: a picture of another shape than the screen's
+        // has bars above it, where client rows are negative and the screen's top row lies well above row 0.
+        const auto y = static_cast<std::int16_t>(HIWORD(static_cast<DWORD_PTR>(lParam)));
         if (m_bMenuBarShown && y >= m_MenuBarHeight) {
           HideMenuBar();
-        } else if (!m_bMenuBarShown && y == 0) {
+        } else if (!m_bMenuBarShown && y <= 0) {
           ShowMenuBar();
         }
       }
@@ -203,6 +207,7 @@ RECT CGameWindow::MenuBarButtonRect(std::int32_t stripWidth, std::int32_t stripH
 
 int CGameWindow::MenuBarButtonAt(std::int32_t x, std::int32_t y) const {
   if (!m_bMenuBarShown) return -1;
+  y = std::max<std::int32_t>(y, 0);  // the bars above the picture are the strip's top row
   for (int button = 0; button < kMenuBarButtons; ++button) {
     const RECT r = MenuBarButtonRect(m_MenuBarWidth, m_MenuBarHeight, button);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return button;

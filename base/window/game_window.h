@@ -31,7 +31,8 @@ class CGameWindow : public CWindow {
   static constexpr int kMenuBarButtons = 3;
   // A button's rectangle in a strip of that size (each four strip heights wide).
   static RECT MenuBarButtonRect(std::int32_t stripWidth, std::int32_t stripHeight, int button);
-  // The button under client point (x, y) of the shown strip; -1 for none.
+  // The button under client point (x, y) of the shown strip (a point above the picture, over the bars there, is
+  // over the button below it); -1 for none.
   int MenuBarButtonAt(std::int32_t x, std::int32_t y) const;
 
  private:

@@ -50,16 +50,21 @@ void SetRunningApp(CMyAppBase* app) {
   g_pRunningApp = app;
 }
 
+}  // namespace
+
 sigset_t ExitSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
-// Waits for SIGTERM or SIGINT (blocked in every thread, so only this thread takes them) and answers with Exit
-// on the running game: the window closes without asking and the game shuts down in its usual order, saving its
+namespace {
+
+// Waits for the exit signals (blocked in every thread, so only this thread takes them) and answers with Exit on
+// the running game: the window closes without asking and the game shuts down in its usual order, saving its
 // records. Every dialog (a message box such as the quit question, the debug flag tool) ends at once as its
 // cancel would and so does every one opened later, so that the game thread leaves any nested loop. A signal
 // that comes before the window exists is kept until it does.

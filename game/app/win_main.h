@@ -1,15 +1,21 @@
 // The program's entry: WinMain runs the start-up, the game and the shut-down in their order; OrvaneMain is
-// the Linux process entry that hands the arguments on and turns SIGTERM and SIGINT into a close without
-// asking.
+// the Linux process entry that hands the arguments on and turns SIGTERM, SIGINT and SIGHUP into a close
+// without asking.
 #pragma once
 
 #include "platform/win32/types.h"
+
+#include <csignal>
 
 // Hands the start-up object the steps that belong to higher layers: clearing the debug list (which builds the
 // debug window) and building the blend product table.
 void RegisterStartupSteps();
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 int OrvaneMain(int argc, char** argv);
+
+// The signals that close the game without asking, as its own exit does: SIGTERM, SIGINT and SIGHUP (a closed
+// terminal, a logout). OrvaneMain blocks them in every thread and one thread of its own takes them.
+sigset_t ExitSignals();
 
 // The fixed clock of headless runs: from now on the millisecond clock moves only when the game thread sleeps,
 // by the time it asked to sleep, so frame pacing advances it one frame time per presented frame and never finds

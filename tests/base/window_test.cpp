@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "base/window/game_window.h"
 #include "base/window/window.h"
 #include "platform/imm/imm.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_window.h"
 #include "message_pump.h"
 #include "platform/testing.h"
@@ -411,6 +414,61 @@ TEST_F(GameWindowTest, TheStripsButtonsMinimiseReturnToAWindowAndClose) {
   SendMessageA(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 100));
   EXPECT_EQ(counter.clicks, 1);
   window_.RemoveHook(&counter);
+}
+
+// The pointer at the screen's top edge drops the strip whatever the bars around the picture (the dummy driver's
+// desktop is 1024 x 768): a 16:9 picture has bars above and below it, where the screen's top row is far above
+// the picture's row 0, a tall one bars at its sides. Moving down into the picture hides the strip; a click on
+// the WINDOW button as drawn, or at the screen's top edge above it, goes back to a window.
+TEST_F(GameWindowTest, TheScreensTopEdgeDropsTheStripWhateverTheBarsAndItsButtonsTakeClicks) {
+  const SIZE sizes[] = {{1280, 720}, {600, 800}, {800, 600}};
+  for (const SIZE size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+    window_.Destroy();
+    ASSERT_TRUE(window_.Create(Info(size.cx, size.cy)));
+    hwnd_ = window_.GetHwnd();
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(size.cx) * size.cy, 0xFF000000u);
+    const platform::sdl::PresentPicture picture{black.data(), size.cx, size.cy, size.cx * 4, SDL_PIXELFORMAT_ARGB8888};
+    for (const bool atTheEdge : {false, true}) {
+      SCOPED_TRACE(atTheEdge ? "a click at the screen's top edge" : "a click on the button as drawn");
+      ASSERT_TRUE(window_.SetFullScreen(32));
+      platform::sdl::PresentToSdlWindow(hwnd_, picture, {0, 0, size.cx, size.cy}, nullptr, false);
+      Pump();
+      int desktopW = 0, desktopH = 0;
+      SDL_GetWindowSize(platform::sdl::GetSdlWindow(hwnd_), &desktopW, &desktopH);
+      ASSERT_TRUE(desktopW != size.cx || desktopH != size.cy);
+      // The screen point over client point (x, y).
+      const double scale = std::min(static_cast<double>(desktopW) / size.cx, static_cast<double>(desktopH) / size.cy);
+      const auto screen = [&](double x, double y) {
+        return POINT{static_cast<LONG>((desktopW - size.cx * scale) / 2 + x * scale),
+                     static_cast<LONG>((desktopH - size.cy * scale) / 2 + y * scale)};
+      };
+      const auto move = [&](POINT at) {
+        EXPECT_TRUE(platform::testing::PushMouseMotion(hwnd_, at.x, at.y));
+        Pump();
+      };
+      const POINT middle = screen(size.cx / 2.0, size.cy / 2.0);
+      move(middle);
+      EXPECT_FALSE(window_.IsMenuBarShown());
+      move(POINT{middle.x, 0});
+      ASSERT_TRUE(window_.IsMenuBarShown());
+      move(middle);
+      EXPECT_FALSE(window_.IsMenuBarShown());
+      move(POINT{middle.x, 0});
+      ASSERT_TRUE(window_.IsMenuBarShown());
+      const int height = window_.GetMenuBarHeight();
+      const RECT button = CGameWindow::MenuBarButtonRect(window_.GetMenuBarWidth(), height, 1);
+      const POINT drawn = screen((button.left + button.right) / 2.0, height / 2.0);
+      const POINT click = atTheEdge ? POINT{drawn.x, 0} : drawn;
+      move(click);
+      ASSERT_TRUE(window_.IsMenuBarShown());
+      EXPECT_TRUE(platform::testing::PushMouseButton(hwnd_, SDL_BUTTON_LEFT, true, click.x, click.y));
+      EXPECT_TRUE(platform::testing::PushMouseButton(hwnd_, SDL_BUTTON_LEFT, false, click.x, click.y));
+      Pump();
+      Pump();  // the command the click posted
+      EXPECT_FALSE(window_.IsFullScreen());
+    }
+  }
 }
 
 TEST_F(GameWindowTest, LosingTheFocusInFullScreenReturnsToAWindow) {

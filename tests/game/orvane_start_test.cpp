@@ -160,10 +160,12 @@ TEST_F(ProgramTest, ARefusedCloseKeepsRunningAndSigtermEndsWithoutAsking) {
               ::testing::ExitedWithCode(0), "");
 }
 
-// SIGTERM while the quit question is open in the dialog host's nested loop (the game thread inside it): the box
-// ends as its cancel would, the game saves its settings record and exits with 0. A run that stays in the box is
-// ended by the watchdog with 99.
-TEST_F(ProgramTest, SigtermEndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits) {
+// An exit signal while the quit question is open in the dialog host's nested loop (the game thread inside it):
+// the box ends as its cancel would, the game saves its settings record and exits with 0. A run that stays in the
+// box is ended by the watchdog with 99; SIGHUP (a closed terminal, a logout) is taken as SIGTERM is.
+class ExitSignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExitSignalTest, EndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits) {
   VaduZiriZOV4er::GameLibrary::CConfigData before;
   ASSERT_FALSE(before.Load(false)) << "no settings record before the run";
   EXPECT_EXIT(
@@ -177,12 +179,12 @@ TEST_F(ProgramTest, SigtermEndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits)
           std::this_thread::sleep_for(std::chrono::seconds(90));
           std::_Exit(99);
         }).detach();
-        RunProgram(0, 0, [](CMyAppBase* app) {
+        RunProgram(0, 0, [signal = GetParam()](CMyAppBase* app) {
           if (!WaitFrames(app, 2)) std::_Exit(91);
           PostMessageA(app->GetHwnd(), WM_CLOSE, 0, 0);
           for (int i = 0; i < 3000 && !open; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
           if (!open) std::_Exit(92);
-          kill(getpid(), SIGTERM);
+          kill(getpid(), signal);
         });
       },
       ::testing::ExitedWithCode(0), "");
@@ -191,6 +193,9 @@ TEST_F(ProgramTest, SigtermEndsAnOpenQuestionsNestedLoopAndTheGameSavesAndExits)
   VaduZiriZOV4er::GameLibrary::CConfigData after;
   EXPECT_TRUE(after.Load(false)) << "the settings record was saved";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExitSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(info.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
 
 // A save that a kill cut short after its list of files was in place is finished at the next start, and every
 // other temporary of the save folder (a save killed before its list, a list never put in place) goes.

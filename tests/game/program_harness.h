@@ -116,10 +116,7 @@ struct Boxes {
 Boxes g_boxes;
 
 inline void BlockExitSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
+  const sigset_t signals = ExitSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 

@@ -331,7 +331,7 @@ TEST_F(D3d8DrawGroup, KeptListsAtBandEdgesGiveThePixelsOfDrawsOneByOne) {
         std::mt19937 place(static_cast<unsigned>(7 + frame));
         std::vector<d3d8_test::ColourVertex> list;
         auto corner = [&](float x, float y) {
-          list.push_back({x, y, 0.0f, 1.0f, 0x80000000u | (place() & 0xFFFFFFu)});
+          list.push_back({x, y, 0.0f, 1.0f, 0x80000000u | static_cast<DWORD>(place() & 0xFFFFFFu)});
         };
         // Small triangles with a corner on or beside each band edge, from above and from below.
         for (UINT edge = 0; edge <= tall; edge += 32)
