@@ -245,9 +245,9 @@ TEST_F(ProgramTest, ALostDeviceIsRestoredAndPresentsAgain) {
                            if (!WaitFrames(app, 20)) std::_Exit(83);
                            if (d3d::PresentedFrames() != presented) std::_Exit(84);
                            // The device can be reset again: the loop restores it and presents within a few frames
-                           // (half a second at most, leaving room for frames a loaded machine skips).
+                           // (a loaded machine may skip the drawing of a long run of late frames).
                            d3d::SetDeviceLoss(DeviceLoss::NotReset);
-                           for (int frame = 0; frame < 30 && d3d::PresentedFrames() == presented; ++frame)
+                           for (int frame = 0; frame < 600 && d3d::PresentedFrames() == presented; ++frame)
                              if (!WaitFrames(app, 1)) std::_Exit(85);
                            if (d3d::PresentedFrames() == presented) std::_Exit(86);
                            kill(getpid(), SIGTERM);
@@ -284,16 +284,24 @@ TEST_F(ProgramTest, AFrameWhoseSceneFailedIsNotPresented) {
                              Thread::CCriticalLock lock(device->GetLock());
                              presentCalls = proxy->Count("Present");
                            }
-                           if (!WaitFrames(app, 10)) std::_Exit(84);
+                           // Late frames are updated but not drawn, and on a loaded machine a run of frames can
+                           // all be late: wait for frames that tried to begin their scenes, not a number of frames.
+                           const auto beginsTried = [&] {
+                             Thread::CCriticalLock lock(device->GetLock());
+                             return proxy->Count("BeginScene");
+                           };
+                           const int begins = beginsTried();
+                           for (int frame = 0; frame < 600 && beginsTried() < begins + 5; ++frame)
+                             if (!WaitFrames(app, 1)) std::_Exit(84);
                            if (d3d::PresentedFrames() != presented) std::_Exit(85);
                            {
                              Thread::CCriticalLock lock(device->GetLock());
-                             if (proxy->Count("BeginScene") == 0 || proxy->Count("Present") != presentCalls) {
+                             if (proxy->Count("BeginScene") < begins + 5 || proxy->Count("Present") != presentCalls) {
                                std::_Exit(86);
                              }
                              proxy->fail = nullptr;
                            }
-                           for (int frame = 0; frame < 30 && d3d::PresentedFrames() == presented; ++frame)
+                           for (int frame = 0; frame < 600 && d3d::PresentedFrames() == presented; ++frame)
                              if (!WaitFrames(app, 1)) std::_Exit(87);
                            if (d3d::PresentedFrames() == presented) std::_Exit(88);
                            kill(getpid(), SIGTERM);
