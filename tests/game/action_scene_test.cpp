@@ -412,7 +412,7 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
                        STORY_CHECK(f.At(487, 330) == 0x405878);  // an unseen event's tile (its rim)
                        STORY_CHECK(f.At(600, 515) != 0x405878);  // the grid's clip below its second row
                        STORY_CHECK(f.At(200, 580) == 0xc08030 && f.At(40, 556) == 0x30385c);  // the panel
-                       if (c.type == 10) STORY_CHECK(f.At(600, 800) == 0x7a2a5a);  // the lower band
+                       if (c.type == 10) STORY_CHECK(f.At(600, 800) == 0x0c1222);  // the lower band
                      })}),
                 ::testing::ExitedWithCode(0), "");
     const std::string log = Log();

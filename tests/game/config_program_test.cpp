@@ -34,12 +34,13 @@ std::string At(int x, int y, int w, int h, float s = 1.0f) {
   return std::to_string(left + LayoutPixels(w, s) / 2) + "," + std::to_string(top + LayoutPixels(h, s) / 2);
 }
 
-// The mean of the channels over the left end of a display-page button's face (its label left out), at scale s.
+// The mean of the channels over a strip of a display-page button's face above its label, inside its rim, at
+// scale s.
 double Face(const orvane_test::SnapshotPicture& p, int x, int y, float s) {
   double sum = 0;
   int n = 0;
-  for (int v = LayoutPixels(y + 8, s); v < LayoutPixels(y + 24, s); ++v)
-    for (int u = LayoutPixels(x + 3, s); u < LayoutPixels(x + 12, s); ++u) {
+  for (int v = LayoutPixels(y + 3, s); v < LayoutPixels(y + 7, s); ++v)
+    for (int u = LayoutPixels(x + 4, s); u < LayoutPixels(x + 60, s); ++u) {
       const std::uint32_t c = p.Rgb(u, v);
       sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
       n += 3;
@@ -82,11 +83,11 @@ TEST_F(ConfigProgram, SizeUndoAndTextSpeedThroughTheScreen) {
   EXPECT_EQ(a.height, 600);
   EXPECT_EQ(b.width, 1280);
   EXPECT_EQ(b.height, 720);
-  // The display page stands built on each: at 800 x 600 its button is down (the pushed look is the darker one)
-  // beside the 1024 x 768 one; back at 1280 x 720 it is up again.
+  // The display page stands built on each: at 800 x 600 its button is down (the pushed look, the chosen option,
+  // is the lit one) beside the 1024 x 768 one; back at 1280 x 720 it is up again.
   const double pushed = Face(a, 719, 273, small_s), beside = Face(a, 609, 273, small_s), after = Face(b, 719, 273, 1.0f);
-  EXPECT_LT(pushed + 10, beside);
-  EXPECT_LT(pushed + 10, after);
+  EXPECT_GT(pushed, beside + 10);
+  EXPECT_GT(pushed, after + 10);
   std::printf("800 x 600 button: %.1f pushed, %.1f up; 1024 x 768 button: %.1f\n", pushed, after, beside);
   // The settings the program saved when it ended.
   GameLibrary::CConfigData saved;

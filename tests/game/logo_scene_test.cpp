@@ -21,7 +21,7 @@ namespace {
 using namespace orvane_test::menus;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
-constexpr std::uint32_t kBackdrop = 0x101018, kPanelColour = 0x7a2a5a;
+constexpr std::uint32_t kBackdrop = 0x101018, kPanelColour = 0x0c1222;
 
 class LogoScreen : public WidgetScreen {
  protected:

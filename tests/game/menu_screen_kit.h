@@ -115,7 +115,7 @@ inline RECT LayoutRect(int x, int y, int w, int h, int width) {
 // The shade a placeholder sheet of the colour gives look row (0 normal, 1 over, 2 pushed, 3 pushed and over,
 // 4 disabled), as the placeholder tool draws the cells' faces.
 inline std::uint32_t LookShade(std::uint32_t rgb, int look) {
-  constexpr int kFace[] = {100, 140, 60, 80, 40};
+  constexpr int kFace[] = {100, 140, 125, 155, 40};
   std::uint32_t out = 0;
   for (int shift : {16, 8, 0}) {
     const int v = std::min(255, static_cast<int>((rgb >> shift) & 0xFF) * kFace[look] / 100);

@@ -218,12 +218,16 @@ Box Placed(const std::string& file, int x, int y, int cols = 1, int rows = 1) {
   return {x, y, x + static_cast<int>(size.cx) / cols, y + static_cast<int>(size.cy) / rows};
 }
 
-// Whether the pixel (x, y from the top) of a loaded picture is the placeholder's ink (f0f0f0).
-bool InkAt(G2D::CImageFile& image, SIZE size, int x, int y) {
+// The colour (RRGGBB) of the pixel (x, y from the top) of a loaded picture of 24 or 32 bits.
+std::uint32_t RgbAt(G2D::CImageFile& image, SIZE size, int x, int y) {
   const int step = image.GetBitCount() / 8;
+  if (step < 3) return 0xFFFFFFFFu;
   const std::uint8_t* p = image.GetBits() + static_cast<std::ptrdiff_t>(size.cy - 1 - y) * image.GetPitch() + x * step;
-  return step >= 3 && p[0] == 0xF0 && p[1] == 0xF0 && p[2] == 0xF0;
+  return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
+
+// Whether the pixel (x, y from the top) of a loaded picture is the placeholder's ink (f0f0f0).
+bool InkAt(G2D::CImageFile& image, SIZE size, int x, int y) { return RgbAt(image, size, x, y) == 0xF0F0F0u; }
 
 // The sample's pictures in the places the screens draw them (1280-wide layout): what a player reads or clicks
 // is not covered and each button stays inside its window.
@@ -366,6 +370,112 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
     ++thumbnails;
   }
   EXPECT_GT(thumbnails, 10);
+}
+
+// The alpha of a picture beside the game (its ".alp" file, a byte a pixel, top row first); all 255 when the
+// picture has none (wholly opaque).
+std::string AlphaOf(const std::string& picture, SIZE size) {
+  std::string name = picture;
+  name.replace(name.size() - 3, 3, "alp");
+  const std::string alpha = orvane_test::ReadFileBytes(InGame(name));
+  return alpha.empty() ? std::string(static_cast<std::size_t>(size.cx * size.cy), '\xff') : alpha;
+}
+
+// The pictures of the menu screens where the screens fix only their places: the menu bar's hover caption stands
+// beside the item it names, the action map's panel keeps clear of the candidate buttons and its unseen tiles hide
+// what stands behind the grid, the settings pages' option labels stay inside their buttons' rims and every slider
+// runs along a track (1280-wide layout).
+TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
+  // Caption i, placed at (1024, 8 + 70 i) (the ninth at 598), shows only beside item i (at 56 + 70 i, 646).
+  {
+    const SIZE size = PictureSize("obj\\e003_000.bmp");
+    const std::string alpha = AlphaOf("obj\\e003_000.bmp", size);
+    ASSERT_EQ(alpha.size(), static_cast<std::size_t>(size.cx * size.cy));
+    int top = size.cy, bottom = -1;
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x)
+        if (alpha[static_cast<std::size_t>(y * size.cx + x)] != 0) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_LE(top, bottom);
+    const int itemHeight = static_cast<int>(PictureSize("obj\\e001_001.bmp").cy) / 5;
+    for (int i = 0; i < 9; ++i) {
+      const int caption = i < 8 ? 8 + 70 * i : 598, item = i < 8 ? 56 + 70 * i : 646;
+      EXPECT_GE(caption + top, item) << "caption " << i;
+      EXPECT_LT(caption + bottom, item + itemHeight) << "caption " << i;
+    }
+  }
+  // The map's panel (at 141, 64) shows nothing under a candidate button and lies under the event grid's corners.
+  {
+    const SIZE size = PictureSize("obj\\m000_002.bmp");
+    const std::string alpha = AlphaOf("obj\\m000_002.bmp", size);
+    ASSERT_EQ(alpha.size(), static_cast<std::size_t>(size.cx * size.cy));
+    const auto shown = [&](int x, int y) {
+      x -= 141, y -= 64;
+      return x >= 0 && y >= 0 && x < size.cx && y < size.cy && alpha[static_cast<std::size_t>(y * size.cx + x)] != 0;
+    };
+    const int xs[] = {497, 420, 346, 276, 211, 151, 96, 47, 12}, ys[] = {11, 46, 88, 136, 190, 249, 314, 383, 464};
+    for (int i = 0; i < 9; ++i) {
+      const Box button = i < 8 ? Placed("obj\\m000_003.bmp", xs[i], ys[i], 8, 5)
+                               : Placed("obj\\m000_004.bmp", xs[i], ys[i], 1, 5);
+      int under = 0;
+      for (int y = button.top; y < button.bottom; ++y)
+        for (int x = button.left; x < button.right; ++x) under += shown(x, y);
+      EXPECT_EQ(under, 0) << "candidate " << i << " " << button;
+    }
+    EXPECT_TRUE(shown(290, 293) && shown(849, 509));
+  }
+  // The unseen tile (cell 1 of 3) is opaque all over.
+  {
+    const SIZE size = PictureSize("obj\\m001_000.bmp");
+    const std::string alpha = AlphaOf("obj\\m001_000.bmp", size);
+    ASSERT_EQ(alpha.size(), static_cast<std::size_t>(size.cx * size.cy));
+    const int cw = static_cast<int>(size.cx) / 3;
+    int clear = 0;
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = cw; x < 2 * cw; ++x) clear += alpha[static_cast<std::size_t>(y * size.cx + x)] != '\xff';
+    EXPECT_EQ(clear, 0);
+  }
+  // No label ink (e6e6e6 in the normal look, the sheet's first row) on a cell's outer pixels.
+  for (const auto& [sheet, cols] : {std::pair{"obj\\j002_001.bmp", 12}, std::pair{"obj\\j004_001.bmp", 11},
+                                    std::pair{"obj\\j005_003.bmp", 14}}) {
+    G2D::CImageFile image;
+    ASSERT_TRUE(image.Load(InGame(sheet).c_str())) << sheet;
+    SIZE size{};
+    image.GetSize(&size);
+    const int cw = static_cast<int>(size.cx) / cols, ch = static_cast<int>(size.cy) / 5;
+    for (int c = 0; c < cols; ++c)
+      for (int i = 0; i < cw; ++i)
+        for (int j = 0; j < ch; ++j)
+          if (i == 0 || j == 0 || i == cw - 1 || j == ch - 1)
+            EXPECT_NE(RgbAt(image, size, c * cw + i, j), 0xE6E6E6u) << sheet << " cell " << c;
+  }
+  // A slider's knob runs from its left x to its right x plus the knob's width at its knob y: the panel (at 156,
+  // 126) has a track there, unlike its plain inside at x 10 of the same row.
+  {
+    struct Slider {
+      const char* panel;
+      int knobY, left, right;
+    };
+    const Slider sliders[] = {{"obj\\j002_000.bmp", 425, 263, 863},   {"obj\\j003_000.bmp", 205, 263, 863},
+                              {"obj\\j003_000.bmp", 300, 263, 863},   {"obj\\j003_000.bmp", 395, 263, 863},
+                              {"obj\\j005_000.bmp", 177, 293, 893},   {"obj\\j005_000.bmp", 240, 293, 893},
+                              {"obj\\j005_000.bmp", 303, 293, 893},   {"obj\\j005_000.bmp", 366, 293, 893},
+                              {"obj\\j005_000.bmp", 429, 293, 893},   {"obj\\j005_000.bmp", 492, 293, 893}};
+    const SIZE knob = PictureSize("obj\\j002_002.bmp");
+    for (const Slider& slider : sliders) {
+      G2D::CImageFile image;
+      ASSERT_TRUE(image.Load(InGame(slider.panel).c_str())) << slider.panel;
+      SIZE size{};
+      image.GetSize(&size);
+      const int y = slider.knobY + static_cast<int>(knob.cy) / 2 - 126;
+      int plain = 0;
+      for (int x = slider.left - 156; x < slider.right + knob.cx - 156; ++x)
+        plain += RgbAt(image, size, x, y) == RgbAt(image, size, 10, y);
+      EXPECT_EQ(plain, 0) << slider.panel << " at knob y " << slider.knobY;
+    }
+  }
 }
 
 // The shell's three system sounds are Ogg files beside the game.

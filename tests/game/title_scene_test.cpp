@@ -24,7 +24,7 @@ namespace {
 using namespace orvane_test::menus;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
-constexpr std::uint32_t kMainColour = 0x4060a0, kSubColour = 0x8050a0, kPanelColour = 0x7a2a5a;
+constexpr std::uint32_t kMainColour = 0x4060a0, kSubColour = 0x8050a0, kPanelColour = 0x0c1222;
 
 class TitleScreen : public WidgetScreen {
  protected:

@@ -26,7 +26,7 @@ using namespace orvane_test::menus;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using Scene = CTrialSelectionScene;
 
-constexpr std::uint32_t kFrameColour = 0xc8a040, kTopColour = 0x34508c, kTrialPanelColour = 0x7a2a5a;
+constexpr std::uint32_t kFrameColour = 0xc8a040, kTopColour = 0x34508c, kTrialPanelColour = 0x0c1222;
 
 // The screen's own pictures of the sample list (the digits and the panel come with the widgets' pictures); every
 // one of them must be listed.

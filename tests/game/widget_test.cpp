@@ -694,13 +694,15 @@ TEST_P(WidgetPixelTest, TheMenuBarShowsTheCaptionOfTheItemUnderThePointer) {
     EXPECT_TRUE(bar.GetCaption(2).IsVisible());
     const auto screen = Drawn([&] { bar.Draw(); });
     Keep(screen, Name(withBar ? "menu-bar" : "menu-bar-no-bar"));
-    // Each item's sheet at its point, the ground left of the bar (outside the shown caption).
+    // Each item's sheet at its point, the ground left of the bar (outside the shown caption, whose picture is
+    // clear down to the top of its item, 48 below its point, and shows 60 rows from there).
     const POINT c = bar.GetCaption(2).GetPos();
+    const int faceTop = c.y + Place(0, 48, 0, 0).y, faceBottom = c.y + Place(0, 108, 0, 0).y;
     for (int i = 0; i < CMenuBar::kItemCount; ++i) {
       const int y = i == 8 ? 646 : 70 * i + 56;
       EXPECT_FALSE(Near(AtPlace(screen, 1163, y, 20, 20), 0x808080u, 4)) << i;
       const POINT left = Place(1163, y, -15, 20);
-      const bool underCaption = left.x >= c.x && left.x < c.x + 130 && left.y >= c.y && left.y < c.y + 40;
+      const bool underCaption = left.x >= c.x && left.y >= faceTop && left.y < faceBottom;
       if (!underCaption) {
         EXPECT_TRUE(Near(At(screen, left.x, left.y), 0x808080u, 2)) << i;
       }
@@ -709,10 +711,12 @@ TEST_P(WidgetPixelTest, TheMenuBarShowsTheCaptionOfTheItemUnderThePointer) {
     const std::uint32_t item = AtPlace(screen, 1163, 266, 20, 20);
     EXPECT_TRUE(Near(AtPlace(screen, 1273, 266, -3, 20), item, 4));
     EXPECT_FALSE(Near(AtPlace(screen, 1273, 266, 2, 20), item, 4));
-    // The caption of item 2 at its point, the others not shown.
-    EXPECT_FALSE(Near(AtPlace(screen, 1024, 148, 3, 3), 0x808080u, 4));
-    EXPECT_TRUE(Near(AtPlace(screen, 1024, 148, -3, 3), 0x808080u, 4));
-    EXPECT_TRUE(Near(AtPlace(screen, 1024, 78, 3, 3), 0x808080u, 4));
+    // The caption of item 2 beside item 2 (from y 196, placed at 148), nothing of it beside item 1 above; the
+    // other captions not shown.
+    EXPECT_FALSE(Near(AtPlace(screen, 1024, 196, 3, 3), 0x808080u, 4));
+    EXPECT_TRUE(Near(AtPlace(screen, 1024, 196, -3, 3), 0x808080u, 4));
+    EXPECT_TRUE(Near(AtPlace(screen, 1024, 148, 3, 3), 0x808080u, 4));
+    EXPECT_TRUE(Near(AtPlace(screen, 1024, 126, 3, 3), 0x808080u, 4));
     bar.Release();
   }
 }

@@ -42,6 +42,10 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp sheet cols=1 rows=1 cw=40 ch=20 colour=000000 labels=\"OPEN", "a quoted value has no closing quote: labels=OPEN"},
       {"obj\\a.bmp fill w=4 h=4 colour=000000 texts=NOWHERE", "texts= items must be x,y:text or x,y,scale:text: NOWHERE"},
       {"obj\\a.bmp fill w=4 h=4 colour=000000 texts=1,1:A ink=red", "ink= must be six hexadecimal digits"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 pad=3", "pad= must be left,top with the picture no larger than 4096 pixels"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 pad=4093,0", "pad= must be left,top with the picture no larger than 4096 pixels"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 boxes=0,0,2,2:12345", "boxes= items must be x,y,w,h:RRGGBB inside the picture: 0,0,2,2:12345"},
+      {"obj\\a.bmp fill w=4 h=4 colour=000000 boxes=2,2,3,1:ffffff", "boxes= items must be x,y,w,h:RRGGBB inside the picture: 2,2,3,1:ffffff"},
       // Words that would lose letters ("PLAY" read as "LAY"): a label wider than its cell even at the font's
       // size, lines taller than the cell, a text running off the picture.
       {"obj\\a.bmp sheet cols=2 rows=1 cw=22 ch=20 colour=000000 labels=OK|PLAY", "\"PLAY\" is not drawn whole: it does not fit its cell or runs off the picture"},
@@ -87,11 +91,18 @@ TEST(Placeholder, PicturesLoadAsDrawnWithTheirAlpha) {
     const std::uint8_t* p = image.GetBits() + (size.cy - 1 - y) * image.GetPitch() + x * (image.GetBitCount() / 8);
     return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
   };
-  // Inside a cell, away from its label: normal 4080c0, pointed brighter, pushed darker, disabled darkest.
+  // Inside a cell, away from its label: normal 4080c0, pointed brighter; pushed (the chosen one) lit too, in a
+  // two-pixel pale gold rim the other looks lack; disabled darkest.
   EXPECT_EQ(rgb(2, 2), 0x4080C0u);
   EXPECT_GT(rgb(2, 22) & 0xFF, 0xC0u);
-  EXPECT_LT(rgb(2, 42) & 0xFF, 0xC0u);
-  EXPECT_LT(rgb(2, 82) & 0xFF, rgb(2, 42) & 0xFF);
+  EXPECT_GT(rgb(2, 42) & 0xFF, 0xC0u);
+  EXPECT_GT(rgb(2, 62) & 0xFF, rgb(2, 42) & 0xFF);
+  for (const int row : {40, 60}) {
+    EXPECT_EQ(rgb(0, row + 10), 0xF0D070u) << row;
+    EXPECT_EQ(rgb(1, row + 10), 0xF0D070u) << row;
+  }
+  for (const int row : {0, 20, 80}) EXPECT_NE(rgb(1, row + 10), 0xF0D070u) << row;
+  EXPECT_LT(rgb(2, 82) & 0xFF, 0xC0u);
   // The label "AB" of column 0 is drawn in the middle of its cell; column 1 has none.
   int ink0 = 0, ink1 = 0;
   for (int y = 4; y < 16; ++y)
@@ -256,6 +267,17 @@ TEST(Placeholder, LabelsKeepToTheirCellsAndWordsGoOverAnyKind) {
   EXPECT_GE(*rows.rbegin() - *rows.begin(), 2 * 14);
   EXPECT_GT(*rows.begin(), 0);
   EXPECT_LT(*rows.rbegin(), 59);
+  // Two lines exactly as tall as their cell at twice the size would lie on its rim: they are drawn at the
+  // font's size, clear of the rim.
+  PlaceholderPicture tight;
+  ASSERT_TRUE(DrawPlaceholder("obj\\r.bmp sheet cols=1 rows=1 cw=104 ch=32 colour=404040 labels=\"READ\\nONLY\"",
+                              &tight, &error))
+      << error;
+  const std::set<int> tightRows = inkRows(tight, 0, 104, 0xE6E6E6u);
+  ASSERT_FALSE(tightRows.empty());
+  EXPECT_EQ(*tightRows.rbegin() - *tightRows.begin() + 1, 2 * 7 + 2);
+  EXPECT_GT(*tightRows.begin(), 1);
+  EXPECT_LT(*tightRows.rbegin(), 30);
   // "PLAY" does not fit a 40-pixel cell at twice the size: it is drawn at the font's size, whole.
   ASSERT_TRUE(DrawPlaceholder("obj\\p.bmp sheet cols=1 rows=1 cw=40 ch=32 colour=40a060 labels=PLAY", &wide, &error))
       << error;
@@ -288,6 +310,27 @@ TEST(Placeholder, LabelsKeepToTheirCellsAndWordsGoOverAnyKind) {
   EXPECT_EQ(at(101, 40), 0xFFFFFFFFu) << "the top of the X";
   EXPECT_EQ(at(150, 20) >> 24, 0u);
   EXPECT_EQ(inkColumns(words, 0xFFFFFFu).first, 10);
+}
+
+// pad= moves the picture as drawn right and down, clear to its left and above; boxes= fill rectangles of the
+// padded picture over the kind (here inside a hollow cell), under the words.
+TEST(Placeholder, PaddingMovesThePictureAndBoxesFillOverIt) {
+  PlaceholderPicture padded;
+  std::string error;
+  ASSERT_TRUE(DrawPlaceholder("obj\\c.bmp sheet cols=2 rows=1 cw=40 ch=20 colour=405878 hollow=3 pad=5,30 "
+                              "boxes=48,33,34,14:24344c texts=50,36,1:X ink=ffffff",
+                              &padded, &error))
+      << error;
+  ASSERT_EQ(padded.width, 85);
+  ASSERT_EQ(padded.height, 50);
+  const auto at = [&](int x, int y) { return padded.argb[static_cast<std::size_t>(y * padded.width + x)]; };
+  EXPECT_EQ(at(4, 40) >> 24, 0u) << "clear left of the sheet";
+  EXPECT_EQ(at(20, 29) >> 24, 0u) << "clear above it";
+  EXPECT_EQ(at(6, 31), 0xFF405878u) << "the first cell's rim, moved";
+  EXPECT_EQ(at(25, 40) >> 24, 0u) << "its clear inside, moved";
+  EXPECT_EQ(at(60, 45), 0xFF24344Cu) << "the box fills the second cell's inside";
+  EXPECT_EQ(at(50, 36), 0xFFFFFFFFu) << "the word over the box";
+  EXPECT_EQ(at(84, 49), 0xFF739ED8u) << "the second cell's outline, the picture's last pixel";
 }
 
 // Labels such as "<", "+", "[]" or "D000_000" draw as themselves: every printable ASCII character has a glyph of

@@ -24,6 +24,8 @@ namespace Font = orvane_tools::sheet;
 
 constexpr int kMaxSide = 4096;
 constexpr int kLabelScale = 2;
+constexpr int kLabelMargin = 1;
+constexpr std::uint32_t kChosenRim = 0xFFF0D070u;
 constexpr int kRepeatMargin = 6;
 
 struct Canvas {
@@ -57,7 +59,8 @@ struct Canvas {
         if (glyphs.At(gx, gy) != 0) Fill(x + gx * scale, y + gy * scale, x + (gx + 1) * scale, y + (gy + 1) * scale, argb);
   }
   // The label centred in the rectangle: its lines (split at "\n") one under the other, each font pixel drawn as
-  // a square of kLabelScale, or of 1 when a line would not fit the rectangle at that size.
+  // a square of kLabelScale, or of 1 when a line would not fit the rectangle at that size with kLabelMargin
+  // pixels to spare on every side (a cell's rim stays clear of the label's ink).
   void Label(int x0, int y0, int x1, int y1, const std::string& text, std::uint32_t argb) {
     if (text.empty()) return;
     const std::vector<std::string> lines = LabelLines(text);
@@ -65,8 +68,10 @@ struct Canvas {
     for (const std::string& line : lines) longest = std::max(longest, line.size());
     const int widest = static_cast<int>(longest) * Font::kGlyphAdvance - 1, count = static_cast<int>(lines.size());
     const auto height = [&](int scale) { return count * (Font::kGlyphHeight + 2) * scale - 2 * scale; };
-    const int scale =
-        widest * kLabelScale <= x1 - x0 - 2 && height(kLabelScale) <= y1 - y0 ? kLabelScale : 1;
+    const int scale = widest * kLabelScale <= x1 - x0 - 2 * kLabelMargin &&
+                              height(kLabelScale) <= y1 - y0 - 2 * kLabelMargin
+                          ? kLabelScale
+                          : 1;
     if (widest > x1 - x0 || height(1) > y1 - y0) Cut(text);
     const int lineHeight = (Font::kGlyphHeight + 2) * scale;
     const int h = height(scale);
@@ -542,22 +547,26 @@ bool DrawKind(const std::string& kind, Fields& fields, Canvas& canvas, std::stri
       return false;
     Start(picture, cols * cw, rows * ch);
     const std::vector<std::string> labels = SplitLabels(fields.Text("labels"));
-    // Normal, pointed, pushed, pushed and pointed, disabled.
-    constexpr int kFace[] = {100, 140, 60, 80, 40};
-    constexpr int kInk[] = {230, 255, 200, 255, 120};
+    // Normal, pointed, pushed, pushed and pointed, disabled. A pushed button is the chosen one of its row (a
+    // settings option, the current tab, page or menu item): lit, with a rim of the chosen colour, where a
+    // disabled one is dark with dim ink.
+    constexpr int kFace[] = {100, 140, 125, 155, 40};
+    constexpr int kInk[] = {230, 255, 255, 255, 120};
     for (int r = 0; r < rows; ++r) {
       const int look = r % 5;
+      const bool chosen = look == 2 || look == 3;
       for (int c = 0; c < cols; ++c) {
         const int x0 = c * cw, y0 = r * ch;
         canvas.Fill(x0, y0, x0 + cw, y0 + ch, Shade(colour, kFace[look]));
-        canvas.Outline(x0, y0, x0 + cw, y0 + ch, Shade(colour, look == 2 || look == 3 ? 30 : 180));
+        canvas.Outline(x0, y0, x0 + cw, y0 + ch, chosen ? kChosenRim : Shade(colour, 180));
+        if (chosen) canvas.Outline(x0 + 1, y0 + 1, x0 + cw - 1, y0 + ch - 1, kChosenRim);
         const std::string label = c < static_cast<int>(labels.size()) ? labels[static_cast<std::size_t>(c)] : "";
         const std::uint32_t ink = 0xFF000000u | static_cast<std::uint32_t>(kInk[look]) * 0x010101u;
         if (repeat > 0 && !label.empty()) {
           // A ticker: the label again every `repeat` pixels from the cell's left edge, each copy whole.
           const int w = (static_cast<int>(label.size()) * Font::kGlyphAdvance - 1) * kLabelScale;
           for (int x = kRepeatMargin; x + w <= cw - kRepeatMargin; x += repeat)
-            canvas.Label(x0 + x, y0, x0 + x + w + 2, y0 + ch, label, ink);
+            canvas.Label(x0 + x, y0, x0 + x + w + 2 * kLabelMargin, y0 + ch, label, ink);
         } else {
           canvas.Label(x0, y0, x0 + cw, y0 + ch, label, ink);
         }
@@ -684,6 +693,46 @@ bool DrawKind(const std::string& kind, Fields& fields, Canvas& canvas, std::stri
   return false;
 }
 
+// pad="left,top" on any kind: the picture as drawn moves right and down by that many pixels, clear to its left
+// and above (a caption drawn lower than the place a screen puts it, a panel that keeps clear of what a screen
+// draws at its top-left corner). Boxes and texts are placed on the padded picture.
+bool PadPicture(Fields& fields, PlaceholderPicture* picture, std::string* error) {
+  const std::string pad = fields.Text("pad");
+  if (pad.empty()) return true;
+  int left = 0, top = 0, used = 0;
+  if (std::sscanf(pad.c_str(), "%d,%d%n", &left, &top, &used) != 2 || used != static_cast<int>(pad.size()) ||
+      left < 0 || top < 0 || picture->width + left > kMaxSide || picture->height + top > kMaxSide) {
+    *error = "pad= must be left,top with the picture no larger than " + std::to_string(kMaxSide) + " pixels";
+    return false;
+  }
+  const PlaceholderPicture drawn = *picture;
+  Start(picture, drawn.width + left, drawn.height + top);
+  for (int y = 0; y < drawn.height; ++y)
+    std::copy_n(drawn.argb.begin() + static_cast<std::ptrdiff_t>(y) * drawn.width, drawn.width,
+                picture->argb.begin() + static_cast<std::ptrdiff_t>(y + top) * picture->width + left);
+  return true;
+}
+
+// boxes="x,y,w,h:RRGGBB|..." on any kind: opaque rectangles of their colours (a slider's track on its panel, the
+// face of one cell of a hollow sheet), drawn over the kind and under the texts.
+bool DrawBoxes(Fields& fields, Canvas& canvas, std::string* error) {
+  for (const std::string& item : SplitLabels(fields.Text("boxes"))) {
+    int x = 0, y = 0, w = 0, h = 0, used = 0;
+    unsigned rgb = 0;
+    const PlaceholderPicture& p = *canvas.picture;
+    if (std::sscanf(item.c_str(), "%d,%d,%d,%d:%n", &x, &y, &w, &h, &used) != 4 || used == 0 ||
+        item.size() != static_cast<std::size_t>(used) + 6 ||
+        item.find_first_not_of("0123456789abcdefABCDEF", static_cast<std::size_t>(used)) != std::string::npos ||
+        std::sscanf(item.c_str() + used, "%6x", &rgb) != 1 || x < 0 || y < 0 || w < 1 || h < 1 || x + w > p.width ||
+        y + h > p.height) {
+      *error = "boxes= items must be x,y,w,h:RRGGBB inside the picture: " + item;
+      return false;
+    }
+    canvas.Fill(x, y, x + w, y + h, 0xFF000000u | rgb);
+  }
+  return true;
+}
+
 // The words written over any kind: texts="x,y:text|x,y,scale:text" (top-left corners), in the ink colour (f0f0f0),
 // at textscale times the font's size (2) or the item's own scale, each on a box of the textbox colour when one is
 // given.
@@ -728,7 +777,8 @@ bool DrawPlaceholder(const std::string& line, PlaceholderPicture* picture, std::
   }
   Fields fields;
   Canvas canvas{picture, {}};
-  if (!fields.Parse(in, error) || !DrawKind(kind, fields, canvas, error) || !DrawTexts(fields, canvas, error))
+  if (!fields.Parse(in, error) || !DrawKind(kind, fields, canvas, error) || !PadPicture(fields, picture, error) ||
+      !DrawBoxes(fields, canvas, error) || !DrawTexts(fields, canvas, error))
     return false;
   // A word cut off would read as another one ("PLAY" as "LAY"): the line is refused instead.
   if (!canvas.cut.empty()) {

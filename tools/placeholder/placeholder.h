@@ -10,7 +10,9 @@
 //   sheet  cols= rows= cw= ch= colour= [labels=A|B|..] [hollow=]   a grid of button cells: column c carries label
 //          [repeat=]                                               c; rows are the looks normal, pointed, pushed,
 //                                                                  pushed and pointed, disabled (further rows
-//                                                                  repeat them); hollow=n keeps an n-pixel rim
+//                                                                  repeat them): a pushed cell is the chosen one,
+//                                                                  lit in a pale gold rim, a disabled one dark
+//                                                                  with dim ink; hollow=n keeps an n-pixel rim
 //                                                                  and clears the inside; repeat=n writes the
 //                                                                  label again every n pixels from the left
 //                                                                  (a ticker that scrolls through its cell)
@@ -50,9 +52,12 @@
 // Any kind may carry words over it: texts="x,y:text|x,y,scale:text" [ink=RRGGBB] [textbox=RRGGBB]
 // [textscale=1-8] writes each text with its top-left corner at (x, y) in the ink colour (f0f0f0), on a box of the
 // textbox colour when one is given, at the item's scale or else textscale times the font's size (2).
+// Any kind may carry pad="left,top": the picture as drawn moves that many pixels right and down, clear to its left
+// and above; and boxes="x,y,w,h:RRGGBB|..": opaque rectangles over the kind, under the words. Both, like the
+// words, are placed on the padded picture.
 // Colours are hexadecimal RRGGBB. A value in double quotes may hold blanks (labels="SAVE HERE"). Labels are drawn
-// with the tools' 5 x 7 font at twice its size (at its size when a line would not fit its cell), centred in
-// their cells; "\n" in a label starts a new line.
+// with the tools' 5 x 7 font at twice its size (at its size when the lines would not fit their cell with a pixel
+// to spare on every side, the cell's rim), centred in their cells; "\n" in a label starts a new line.
 #pragma once
 
 #include <cstdint>
