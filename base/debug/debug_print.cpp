@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace VaduZiriZOV4er {
 namespace Base::Auxiliary {
@@ -49,6 +51,14 @@ void PrintDebugText(const char* text) {
   platform::scripted::NoteLogLine(text != nullptr ? text : "");
 }
 
+bool ClaimDebugSubject(const std::string& subject) {
+  // Kept to the end of the process: lines may still come while static objects are destroyed.
+  static std::mutex& lock = *new std::mutex;
+  static std::unordered_set<std::string>& said = *new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> hold(lock);
+  return said.insert(subject).second;
+}
+
 void SetDebugPrintEnabled(bool enabled) { g_enabled.store(enabled); }
 bool IsDebugPrintEnabled() { return g_enabled.load(); }
 
@@ -77,6 +87,15 @@ void DebugPrintAlways(const char* format, ...) {
   va_start(args, format);
   Base::Auxiliary::Emit(format, args);
   va_end(args);
+}
+
+bool DebugPrintOnce(const std::string& subject, const char* format, ...) {
+  if (!Base::Auxiliary::ClaimDebugSubject(subject)) return false;
+  va_list args;
+  va_start(args, format);
+  Base::Auxiliary::Emit(format, args);
+  va_end(args);
+  return true;
 }
 
 void DebugPrintLog(const char* format, ...) {

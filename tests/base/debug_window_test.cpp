@@ -231,6 +231,26 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   EXPECT_NE(text.find("\ntrace while off\ntrace while on\n"), std::string::npos);
 }
 
+// A file the program meets again and again is named once a run; subjects are told apart exactly, from any thread.
+TEST_F(DebugWindowTest, LinesAboutOneSubjectAreSaidOnce) {
+  using VaduZiriZOV4er::DebugPrintOnce;
+  using VaduZiriZOV4er::Base::Auxiliary::ClaimDebugSubject;
+  const std::string a = folder_.SystemPath("a.pak");  // subjects of this test alone
+  const std::string b = folder_.SystemPath("b.pak");
+  orvane_test::DebugCapture capture;
+  std::vector<std::future<bool>> firsts;
+  for (int i = 0; i < 4; ++i)
+    firsts.push_back(std::async(std::launch::async, [&] { return DebugPrintOnce(a, "damaged %s", a.c_str()); }));
+  int printed = 0;
+  for (auto& f : firsts) printed += f.get() ? 1 : 0;
+  EXPECT_EQ(printed, 1);
+  EXPECT_TRUE(ClaimDebugSubject(b));
+  EXPECT_FALSE(DebugPrintOnce(b, "damaged %s", b.c_str()));
+  EXPECT_FALSE(ClaimDebugSubject(a));
+  EXPECT_TRUE(DebugPrintOnce(a + "x", "other"));
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"damaged " + a, "other"}));
+}
+
 TEST_F(DebugWindowTest, FailedReopenIsRetriedAtTheNextLine) {
   const fs::path logFolder = folder_.Path() / "logs";
   CDebugWindow window(folder_.SystemPath("logs"));
