@@ -140,7 +140,8 @@ std::unique_ptr<Sound::CSoundEx> StartSound(bool* failed, int* fadeTarget) {
   const std::string path = AuthorsFilePath(file);
   auto sound = std::make_unique<Sound::CSoundEx>();
   if (!sound->Load(path)) {
-    VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() サウンドを読み込めません : %s", path.c_str());
+    // The sound reader has named the file with the reason; this line is for a sound that failed otherwise.
+    VaduZiriZOV4er::DebugPrintOnce(path, "CApp::MainLoop() サウンドを読み込めません : %s", path.c_str());
     std::fprintf(stderr, "orvane: cannot play the sound %s (log.txt in the user data folder says why)\n",
                  NativeName(path).c_str());
     *failed = true;

@@ -731,8 +731,9 @@ void CConfigPage_Sound::PlaySample(int i) {
   if (i < 1 || i > kSampleCount) return;
   VaduZiriZOV4er::Base::Sound::CSoundEx& sample = *m_Samples[i - 1];
   if (!sample.Load(kSampleFiles[i - 1])) {
-    VaduZiriZOV4er::DebugPrintAlways("%s: the preview sound %s could not be loaded", kSoundOwner,
-                                     kSampleFiles[i - 1]);
+    // Unless the sound reader named the file already.
+    VaduZiriZOV4er::DebugPrintOnce(kSampleFiles[i - 1], "%s: the preview sound %s could not be loaded", kSoundOwner,
+                                   kSampleFiles[i - 1]);
     sample.Release();
     m_PreviewButtons[i].PushUp();
     m_PreviewButtons[i].Disable();

@@ -252,8 +252,10 @@ bool CSoundViewScene::LoadAndPlay(int track) {
     m_pPlayer->SetVolumeLevel(_Widgets()->GetSetting(Setting::kMusicRoomVolume) * 1000 / 100);
     played = m_pPlayer->Play(false, 0.0);
   }
+  // Once a track, and not for a file the sound reader has named with its reason.
   if (!played && m_FailedTracks.insert(track).second)
-    VaduZiriZOV4er::DebugPrintAlways("%s: the track %d (%s) could not be played", kSoundViewSceneOwner, track, file.c_str());
+    VaduZiriZOV4er::DebugPrintOnce(file, "%s: the track %d (%s) could not be played", kSoundViewSceneOwner, track,
+                                   file.c_str());
   return played;
 }
 

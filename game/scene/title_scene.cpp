@@ -74,10 +74,11 @@ constexpr struct {
 
 std::uint32_t White(int alpha) { return (static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24) | 0xFFFFFFu; }
 
-// A sound that cannot be loaded plays nothing; one log line names its file.
+// A sound that cannot be loaded plays nothing; one log line in a run names its file (the sound reader's, which
+// says why, or this one).
 bool LoadSound(IMenuSound& sound, const char* file) {
   if (sound.Load(file)) return true;
-  VaduZiriZOV4er::DebugPrintAlways("%s: the sound %s could not be loaded", kTitleSceneOwner, file);
+  VaduZiriZOV4er::DebugPrintOnce(file, "%s: the sound %s could not be loaded", kTitleSceneOwner, file);
   return false;
 }
 

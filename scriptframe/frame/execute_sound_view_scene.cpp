@@ -228,7 +228,7 @@ void CExecuteSoundViewScene::SelectTrack(int track) {
 void CExecuteSoundViewScene::_LoadPaused(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
   if (!m_Player.Load(file)) {
-    DebugPrintAlways("%s: 曲を読み込めません: %s", kOwner, file.c_str());
+    DebugPrintOnce(file, "%s: 曲を読み込めません: %s", kOwner, file.c_str());
     return;
   }
   m_Player.SetVolumeLevel(_Volume());
@@ -238,7 +238,7 @@ void CExecuteSoundViewScene::_LoadPaused(int track) {
 bool CExecuteSoundViewScene::LoadAndPlay(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
   if (!m_Player.Load(file)) {
-    DebugPrintAlways("%s: 曲を読み込めません: %s", kOwner, file.c_str());
+    DebugPrintOnce(file, "%s: 曲を読み込めません: %s", kOwner, file.c_str());
   } else {
     m_Player.SetVolumeLevel(_Volume());
     m_Player.SetPanLevel(0);

@@ -147,7 +147,7 @@ void CGameScript_ParticleSpriteTask::Draw() {
 
 bool CGameScript_SoundTask::Load(const std::string& fileName) {
   if (m_Sound.Load(fileName)) return true;
-  DebugPrintAlways("CGameScript_SoundTask::Load() 音を読み込めません: %s", fileName.c_str());
+  DebugPrintOnce(fileName, "CGameScript_SoundTask::Load() 音を読み込めません: %s", fileName.c_str());
   return false;
 }
 

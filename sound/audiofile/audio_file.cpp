@@ -11,7 +11,7 @@ namespace VaduZiriZOV4er::Base::Sound {
 void CAudioFileReport::Report(const char* where, const char* reason, const std::string& details) {
   if (m_bReported) return;
   m_bReported = true;
-  DebugPrintAlways("%s %s<%s>%s", where, reason, m_Name.c_str(), details.c_str());
+  DebugPrintOnce(m_Name, "%s %s<%s>%s", where, reason, m_Name.c_str(), details.c_str());
 }
 
 CAudioFile::~CAudioFile() { CAudioFile::Release(); }

@@ -6,8 +6,9 @@
 //
 // A reader has no lock: it belongs to one player, which serialises its use.
 //
-// A file that is refused or turns out damaged gives one logged line naming the file and the reason (at most
-// one per Load), and a clean failure; the readers log nothing else (a missing file is the caller's to report).
+// A file that is missing, refused or turns out damaged gives one logged line naming the file and the reason, and
+// a clean failure: at most one per Load, and one in a whole run for each file name (a track played again does
+// not say it again); the readers log nothing else.
 #pragma once
 
 #include <cstdint>

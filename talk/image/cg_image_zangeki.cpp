@@ -271,7 +271,7 @@ void CZangekiBase::Start(int a, int b) {
     if (file == nullptr) continue;
     m_Sounds[i] = m_MakeSound();
     if (!m_Sounds[i]->Load(file)) {
-      DebugPrintAlways("サウンドロード失敗:%s", file);
+      DebugPrintOnce(file, "サウンドロード失敗:%s", file);  // unless the sound reader named it
       m_Sounds[i].reset();  // an empty sound plays nothing
     }
   }
