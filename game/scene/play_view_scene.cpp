@@ -7,6 +7,7 @@
 #include "talk/data/game_data.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
+#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 #include <string>
@@ -182,7 +183,8 @@ void CPlayViewScene::_RestartMusic() {
   if (!music.Load(kMusicFile)) {
     // Tried once: a missing file is not loaded again every frame.
     m_MusicFailed = true;
-    DebugPrintOnce(kMusicFile, "%s: the menu music %s could not be loaded", kPlayViewSceneOwner, kMusicFile);
+    DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(kMusicFile), "%s: the menu music %s could not be loaded",
+                   kPlayViewSceneOwner, kMusicFile);
     return;
   }
   music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * kPlayViewSceneMusicLevel));
