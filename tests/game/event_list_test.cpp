@@ -61,15 +61,34 @@ TEST(EventList, ReadsGroupsAsTheFileHoldsThem) {
   }
 }
 
-TEST(EventList, MissingFileIsLoggedAndLeavesTheListEmpty) {
+// A file that is missing, no text, or holds no group leaves the list empty and is named with the reason, once
+// however often it is read.
+TEST(EventList, AnUnusableFileIsNamedOnceAndLeavesTheListEmpty) {
   orvane_test::TempFolder folder;
-  orvane_test::DebugCapture log;
-  CEventList list(folder.Path("none.ini"));
-  EXPECT_TRUE(list.GetItems().empty());
-  EXPECT_TRUE(log.Contains("イベントリストの読込みが失敗した"));
-  list.SelectGroup(0);
-  EXPECT_TRUE(list.GetSelection().empty());
-  EXPECT_EQ(list.CountSeen(-1), 0);
+  const struct {
+    const char* name;
+    bool written;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"none.ini", false, "", "it is missing or cannot be opened"},
+      {"zero.ini", true, "", "it is empty"},
+      {"utf16.ini", true, std::string("\xFF\xFE#\0e\0", 6), "it is UTF-16 text, not Shift_JIS"},
+      {"text.ini", true, "a.txt a.bmp 1\r\n", "it holds no line the game can use"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.written) folder.WriteNative(c.name, c.bytes);
+    orvane_test::DebugCapture log;
+    CEventList list(folder.Path(c.name));
+    const CEventList again(folder.Path(c.name));
+    EXPECT_TRUE(list.GetItems().empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"イベントリストの読込みが失敗した : " + folder.Path(c.name) + " (" +
+                                                    c.reason + ")"});
+    list.SelectGroup(0);
+    EXPECT_TRUE(list.GetSelection().empty());
+    EXPECT_EQ(list.CountSeen(-1), 0);
+  }
 }
 
 // Seen: read whole (not a single line), or in group 8; the flags stay once set; counts by group and over all.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,12 +66,37 @@ TEST_F(MenuLayoutTest, SectionsAreFoundReadAndClosedByTheirMarks) {
   for (const Case& c : cases) EXPECT_EQ(Read(c.text, c.match, c.values), c.sections) << c.text;
 }
 
-TEST_F(MenuLayoutTest, AMissingFileIsOneLogLine) {
-  log.Clear();
-  CMenuLayoutReader reader("test", (dataHome_ / "none.ini").string(), CMenuLayoutReader::Match::kWhole);
-  EXPECT_FALSE(reader.Open());
-  EXPECT_EQ(reader.NextSection({"#x"}), -1);
-  EXPECT_EQ(log.Lines().size(), 1u);
+// A file that is missing, no text, or holds none of the screen's sections is one log line naming it and why, however
+// often a screen reads it.
+TEST_F(MenuLayoutTest, AnUnusableFileIsOneLogLine) {
+  const struct {
+    const char* name;
+    bool written;
+    std::string bytes;
+    bool opens;
+    const char* said;
+  } cases[] = {
+      {"none.ini", false, "", false, "test: レイアウトファイルを開けません: %s (it is missing or cannot be opened)"},
+      {"zero.ini", true, "", false, "test: レイアウトファイルを開けません: %s (it is empty)"},
+      {"utf16.ini", true, std::string("\xFF\xFE#\0x\0", 6), false,
+       "test: レイアウトファイルを開けません: %s (it is UTF-16 text, not Shift_JIS)"},
+      {"other.ini", true, "#y\n1\n##\n", true, "test: レイアウトファイルを読めません: %s (it holds no line the game can use)"},
+      {"comments.ini", true, "// nothing laid out\n", true, "test: レイアウトファイルを読めません: %s (it holds no line the game can use)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dataHome_ / c.name).string();
+    if (c.written) std::ofstream(path, std::ios::binary) << c.bytes;
+    log.Clear();
+    for (int again = 0; again < 2; ++again) {
+      CMenuLayoutReader reader("test", path, CMenuLayoutReader::Match::kWhole);
+      EXPECT_EQ(reader.Open(), c.opens);
+      if (c.opens) EXPECT_EQ(reader.NextSection({"#x"}), -1);
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, c.said, path.c_str());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+  }
 }
 
 TEST_F(MenuLayoutTest, CaptionKindsMakeTheirMotions) {
