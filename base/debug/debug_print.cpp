@@ -32,6 +32,11 @@ void Emit(const char* format, va_list args, bool toDebugger = true) {
   platform::scripted::NoteLogLine(buffer);
 }
 
+// The platform layer's lines about a person's files (a movie cut short) go where the program's own lines go:
+// the log once it is open, and the debugger output.
+void PlatformLine(const char* line) { DebugPrintAlways("%s", line); }
+[[maybe_unused]] const bool g_platformLinesRouted = (platform::SetLogLineHandler(&PlatformLine), true);
+
 }  // namespace
 
 void FormatDebugText(char* out, const char* format, va_list args) {

@@ -4,6 +4,7 @@
 
 #include "base/debug/debug_print.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
 #include "platform/win32/window.h"
 #include "support/debug_capture.h"
@@ -229,6 +230,22 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   EXPECT_NE(text.find("\n100% sure\n\n" + std::string(1024, 'x') + "\n"), std::string::npos);
   EXPECT_NE(text.find("two line feeds\n\n100% sure"), std::string::npos);
   EXPECT_NE(text.find("\ntrace while off\ntrace while on\n"), std::string::npos);
+}
+
+// The platform layer's lines about a person's files (a movie cut short) reach the log as the program's own do.
+TEST_F(DebugWindowTest, ThePlatformsLinesForPeopleReachTheLog) {
+  orvane_test::DebugCapture capture;
+  CDebugWindow window(folder_.SystemPath());
+  window.AttachSink();
+  window.SetLogging(true);
+  window.OpenLog();
+  capture.Clear();
+  platform::LogLine("movie: the file is damaged or cut short; playback ends there");
+  window.DetachSink();
+  window.CloseLog();
+  EXPECT_EQ(capture.Lines(), std::vector<std::string>{"movie: the file is damaged or cut short; playback ends there"});
+  EXPECT_NE(ReadFile(folder_.Path() / "log.txt").find("\nmovie: the file is damaged or cut short; playback ends there\n"),
+            std::string::npos);
 }
 
 // A file the program meets again and again is named once a run; subjects are told apart exactly, from any thread.
