@@ -214,11 +214,13 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   SetDebugPrintEnabled(true);
   DebugPrintLog("%s", "trace while on");
   SetDebugPrintEnabled(false);
+  // The platform layer's lines about a person's files (a movie cut short) go where the program's own go.
+  platform::LogLine("movie: cut short");
   window.DetachSink();
   DebugPrintAlways("%s", "not for the window");
 
   const std::vector<std::string> expected = {"shown 1", "two line feeds\n", "100% sure", "",
-                                             std::string(1024, 'x'), "trace while on"};
+                                             std::string(1024, 'x'), "trace while on", "movie: cut short"};
   std::vector<std::string> logged = capture.Lines();
   ASSERT_GE(logged.size(), expected.size());
   logged.resize(expected.size());
@@ -229,23 +231,7 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   EXPECT_EQ(text.find("not for the window"), std::string::npos);
   EXPECT_NE(text.find("\n100% sure\n\n" + std::string(1024, 'x') + "\n"), std::string::npos);
   EXPECT_NE(text.find("two line feeds\n\n100% sure"), std::string::npos);
-  EXPECT_NE(text.find("\ntrace while off\ntrace while on\n"), std::string::npos);
-}
-
-// The platform layer's lines about a person's files (a movie cut short) reach the log as the program's own do.
-TEST_F(DebugWindowTest, ThePlatformsLinesForPeopleReachTheLog) {
-  orvane_test::DebugCapture capture;
-  CDebugWindow window(folder_.SystemPath());
-  window.AttachSink();
-  window.SetLogging(true);
-  window.OpenLog();
-  capture.Clear();
-  platform::LogLine("movie: the file is damaged or cut short; playback ends there");
-  window.DetachSink();
-  window.CloseLog();
-  EXPECT_EQ(capture.Lines(), std::vector<std::string>{"movie: the file is damaged or cut short; playback ends there"});
-  EXPECT_NE(ReadFile(folder_.Path() / "log.txt").find("\nmovie: the file is damaged or cut short; playback ends there\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("\ntrace while off\ntrace while on\nmovie: cut short\n"), std::string::npos);
 }
 
 // A file the program meets again and again is named once a run; subjects are told apart exactly, from any thread.

@@ -4,6 +4,7 @@
 #include "game/story/event_list.h"
 
 #include "support/debug_capture.h"
+#include "support/unusable_texts.h"
 #include "support/temp_folder.h"
 #include "talk/record/config_data.h"
 
@@ -65,18 +66,7 @@ TEST(EventList, ReadsGroupsAsTheFileHoldsThem) {
 // however often it is read.
 TEST(EventList, AnUnusableFileIsNamedOnceAndLeavesTheListEmpty) {
   orvane_test::TempFolder folder;
-  const struct {
-    const char* name;
-    bool written;
-    std::string bytes;
-    const char* reason;
-  } cases[] = {
-      {"none.ini", false, "", "it is missing or cannot be opened"},
-      {"zero.ini", true, "", "it is empty"},
-      {"utf16.ini", true, std::string("\xFF\xFE#\0e\0", 6), "it is UTF-16 text, not Shift_JIS"},
-      {"text.ini", true, "a.txt a.bmp 1\r\n", "it holds no line the game can use"},
-  };
-  for (const auto& c : cases) {
+  for (const orvane_test::UnusableText& c : orvane_test::UnusableTexts(".ini", "a.txt a.bmp 1\r\n")) {
     SCOPED_TRACE(c.name);
     if (c.written) folder.WriteNative(c.name, c.bytes);
     orvane_test::DebugCapture log;

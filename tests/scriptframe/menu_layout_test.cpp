@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../gamebase/gamebase_device.h"
+#include "support/unusable_texts.h"
 #include "gamebase/motion/motion_effects.h"
 
 namespace {
@@ -69,33 +69,23 @@ TEST_F(MenuLayoutTest, SectionsAreFoundReadAndClosedByTheirMarks) {
 // A file that is missing, no text, or holds none of the screen's sections is one log line naming it and why, however
 // often a screen reads it.
 TEST_F(MenuLayoutTest, AnUnusableFileIsOneLogLine) {
-  const struct {
-    const char* name;
-    bool written;
-    std::string bytes;
-    bool opens;
-    const char* said;
-  } cases[] = {
-      {"none.ini", false, "", false, "test: レイアウトファイルを開けません: %s (it is missing or cannot be opened)"},
-      {"zero.ini", true, "", false, "test: レイアウトファイルを開けません: %s (it is empty)"},
-      {"utf16.ini", true, std::string("\xFF\xFE#\0x\0", 6), false,
-       "test: レイアウトファイルを開けません: %s (it is UTF-16 text, not Shift_JIS)"},
-      {"other.ini", true, "#y\n1\n##\n", true, "test: レイアウトファイルを読めません: %s (it holds no line the game can use)"},
-      {"comments.ini", true, "// nothing laid out\n", true, "test: レイアウトファイルを読めません: %s (it holds no line the game can use)"},
-  };
-  for (const auto& c : cases) {
+  std::vector<orvane_test::UnusableText> cases = orvane_test::UnusableTexts(".ini", "#y\n1\n##\n");
+  const std::string nothingUsable = VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable;
+  cases.push_back({"comments.ini", true, "// nothing laid out\n", VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable});
+  for (const orvane_test::UnusableText& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (dataHome_ / c.name).string();
     if (c.written) std::ofstream(path, std::ios::binary) << c.bytes;
+    // A file that loads but lays out nothing is read, and then found of no use.
+    const bool opens = c.reason == nothingUsable;
     log.Clear();
     for (int again = 0; again < 2; ++again) {
       CMenuLayoutReader reader("test", path, CMenuLayoutReader::Match::kWhole);
-      EXPECT_EQ(reader.Open(), c.opens);
-      if (c.opens) EXPECT_EQ(reader.NextSection({"#x"}), -1);
+      EXPECT_EQ(reader.Open(), opens);
+      if (opens) EXPECT_EQ(reader.NextSection({"#x"}), -1);
     }
-    char line[512];
-    std::snprintf(line, sizeof line, c.said, path.c_str());
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+    const std::string said = opens ? "test: レイアウトファイルを読めません: " : "test: レイアウトファイルを開けません: ";
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{said + path + " (" + c.reason + ")"});
   }
 }
 

@@ -17,6 +17,7 @@
 #include "graphics3d/texture/texture_text_pool.h"
 #include "message_window_fixture.h"
 #include "support/debug_capture.h"
+#include "support/unusable_texts.h"
 
 namespace {
 
@@ -147,20 +148,9 @@ TEST_F(MessageManagerTest, DeclarationFileFillsTheButtonTableByGroup) {
 // A declaration file that is missing, no text, or holds no button block leaves a window without buttons and is
 // named once with the reason, however many windows read it.
 TEST_F(MessageManagerTest, AnUnusableDeclarationFileLeavesAWindowWithoutButtons) {
-  const struct {
-    const char* name;
-    bool written;
-    std::string bytes;
-    const char* reason;
-  } cases[] = {
-      {"none.txt", false, "", "it is missing or cannot be opened"},
-      {"zero.txt", true, "", "it is empty"},
-      {"utf16.txt", true, std::string("\xFF\xFE#\0u\0", 6), "it is UTF-16 text, not Shift_JIS"},
-      {"other.txt", true, "MsgWinFilename sys\\win.bmp\r\n", "it holds no line the game can use"},
-  };
-  for (const auto& c : cases) {
+  for (const orvane_test::UnusableText& c : orvane_test::UnusableTexts(".txt", "MsgWinFilename sys\\win.bmp\r\n")) {
     SCOPED_TRACE(c.name);
-    if (c.written) Write(std::string("sys/") + c.name, c.bytes);
+    if (c.written) Write("sys/" + c.name, c.bytes);
     orvane_test::DebugCapture log;
     for (int again = 0; again < 2; ++again) {
       CTalkMessageManager& m = Make(std::string("MsgButtonDeclFilename sys\\") + c.name + "\n");
