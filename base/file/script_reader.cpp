@@ -114,7 +114,7 @@ bool CScriptReader::Load(const std::string& path) {
   // A text that cannot be read whole is not handed out in part: the reader stays as it was.
   if (buffer == nullptr || (size != 0 && file.Read(buffer.get(), 1, size) != size)) {
     m_Fault = "it cannot be read whole";
-    DebugPrintOnce(path, "CScriptReader::Load() ファイルを読み込めませんでした。<%s>", path.c_str());
+    DebugPrintOnce(GetFullPath(path), "CScriptReader::Load() ファイルを読み込めませんでした。<%s>", path.c_str());
     return false;
   }
   m_Fault = Refusal(reinterpret_cast<const std::uint8_t*>(buffer.get()), size);
