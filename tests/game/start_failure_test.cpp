@@ -203,7 +203,7 @@ TEST(StartFailure, HelpPrintsTheUsageAndEndsWithZero) {
 
 // Started from a folder of its own (here one with settings of its own that are not the program's), the game
 // reads the settings beside it: its log goes to the user data folder they name. A settings file beside the
-// program that cannot be read (a folder in its place) or holds nothing usable (empty, UTF-16) is named on one line
+// program that cannot be read (a folder in its place) or holds nothing usable (here UTF-16) is named on one line
 // of stderr and of the log, by its Linux path and with the reason, and every setting takes its default.
 TEST(StartFailure, TheSettingsBesideTheProgramAreReadWhereverItStarts) {
   GameRun run;
@@ -230,8 +230,8 @@ TEST(StartFailure, TheSettingsBesideTheProgramAreReadWhereverItStarts) {
     bool folder;
     const char* reason;
   } cases[] = {
+      // (The other kinds of text of no use, an empty one among them, are the start-up object's tests'.)
       {"a folder", "", true, "it is missing or cannot be opened"},
-      {"zero length", "", false, "it is empty"},
       {"UTF-16", std::string("\xFF\xFE" "A\0p\0p\0N\0a\0m\0e\0", 16), false, "it is UTF-16 text, not Shift_JIS"},
   };
   const std::string named = "WinMain() the settings file " + ini.string() + " cannot be read (";
