@@ -38,10 +38,21 @@ CInitializerScript::CInitializerScript(const char* path) {
 bool CInitializerScript::_Load(const std::string& path) {
   m_Pairs.clear();
   File::CScriptReader reader;
-  if (!reader.Load(path)) return false;
+  if (!reader.Load(path)) {
+    m_Fault = reader.GetFault();
+    return false;
+  }
+  m_Fault.clear();
   std::string fields[2];
-  while (reader.ReadLine(fields, 2)) m_Pairs.emplace_back(fields[0], fields[1]);
-  return true;
+  bool valued = false;
+  while (reader.ReadLine(fields, 2)) {
+    valued = valued || !fields[1].empty();
+    m_Pairs.emplace_back(fields[0], fields[1]);
+  }
+  if (m_Pairs.empty() || valued) return true;
+  m_Pairs.clear();
+  m_Fault = File::CScriptReader::kNothingUsable;
+  return false;
 }
 
 std::string CInitializerScript::GetString(const std::string& key) const {

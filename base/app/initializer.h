@@ -30,12 +30,16 @@ class CInitializerScript {
   int GetInt(const std::string& key) const;
 
   // Empties the list and reads the file: one pair a line, the first field the key and the second the value.
-  // False (list empty) when the file cannot be read.
+  // False (list empty) when the file cannot be read, or holds lines but not one of them a key with a value (a
+  // file cut short, or some other text); GetFault then says why. A file of comments alone is read (no pair).
   bool _Load(const std::string& path);
   std::size_t GetCount() const { return m_Pairs.size(); }
+  // Why the last _Load failed, in words for a log line; "" after one that succeeded.
+  const std::string& GetFault() const { return m_Fault; }
 
  private:
   std::vector<std::pair<std::string, std::string>> m_Pairs;
+  std::string m_Fault;
 };
 
 // Ten performance-counter slots; none is ever opened (every slot stays -1).
@@ -110,7 +114,8 @@ class CAppInitializer {
   LPSTR GetCmdLine() const { return m_CommandLine; }
   int GetShowCommand() const { return m_ShowCommand; }
   // The settings file that could not be read (its full path; every setting then reads as "" or 0); empty when
-  // the settings were read. The program reports it once its log is open.
+  // the settings were read. The program reports it once its log is open, with the reason GetScript()->GetFault()
+  // gives.
   const std::string& GetUnreadSettingsFile() const { return m_UnreadSettingsFile; }
 
   // Splits a Windows-style command line: an unquoted argument runs to the next blank (two blanks give an

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace VaduZiriZOV4er {
 namespace Base::Auxiliary {
@@ -30,6 +32,11 @@ void Emit(const char* format, va_list args, bool toDebugger = true) {
   platform::scripted::NoteLogLine(buffer);
 }
 
+// The platform layer's lines about a person's files (a movie cut short) go where the program's own lines go:
+// the log once it is open, and the debugger output.
+void PlatformLine(const char* line) { DebugPrintAlways("%s", line); }
+[[maybe_unused]] const bool g_platformLinesRouted = (platform::SetLogLineHandler(&PlatformLine), true);
+
 }  // namespace
 
 void FormatDebugText(char* out, const char* format, va_list args) {
@@ -47,6 +54,14 @@ void PrintDebugText(const char* text) {
   DebugSink sink = g_sink.load();
   if (sink != nullptr) sink(text != nullptr ? text : "", true);
   platform::scripted::NoteLogLine(text != nullptr ? text : "");
+}
+
+bool ClaimDebugSubject(const std::string& subject) {
+  // Kept to the end of the process: lines may still come while static objects are destroyed.
+  static std::mutex& lock = *new std::mutex;
+  static std::unordered_set<std::string>& said = *new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> hold(lock);
+  return said.insert(subject).second;
 }
 
 void SetDebugPrintEnabled(bool enabled) { g_enabled.store(enabled); }
@@ -77,6 +92,15 @@ void DebugPrintAlways(const char* format, ...) {
   va_start(args, format);
   Base::Auxiliary::Emit(format, args);
   va_end(args);
+}
+
+bool DebugPrintOnce(const std::string& subject, const char* format, ...) {
+  if (!Base::Auxiliary::ClaimDebugSubject(subject)) return false;
+  va_list args;
+  va_start(args, format);
+  Base::Auxiliary::Emit(format, args);
+  va_end(args);
+  return true;
 }
 
 void DebugPrintLog(const char* format, ...) {

@@ -9,12 +9,18 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 namespace VaduZiriZOV4er {
 
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line about a thing the program meets again and again (a file it cannot read, a damaged pak): the first line
+// about a subject in a run is printed as DebugPrintAlways prints, later ones are left out, so that each such file
+// is named once. The subject is compared exactly (a file is named by its path as the program writes it). True
+// when the line was printed.
+bool DebugPrintOnce(const std::string& subject, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 namespace Base::Auxiliary {
 
@@ -32,6 +38,9 @@ void SetDebugPrintEnabled(bool enabled);
 // Hands one finished line to the sink as it is (no formatting and none of the formatter's length cap).
 void PrintDebugText(const char* text);
 bool IsDebugPrintEnabled();
+// Marks subject as said in this run; true the first time (the caller then says its line itself). Shared with
+// DebugPrintOnce: a subject claimed here is not printed by it, and the other way round. Any thread.
+bool ClaimDebugSubject(const std::string& subject);
 
 }  // namespace Base::Auxiliary
 }  // namespace VaduZiriZOV4er

@@ -6,6 +6,7 @@
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/path.h"
 
 #include <bit>
 #include <cstring>
@@ -148,7 +149,8 @@ bool CArchive::Load(const std::string& path) {
       if (blob != nullptr && file.Read(blob, 1, size) == size) {
         m_LoadResult = LoadResult::kUndecodable;
         CZip zip;
-        if (zip.SetCompressed(blob, size) && zip.Uncompress()) {
+        // A blob that does not decode is named in the decoder's line.
+        if (zip.SetCompressed(blob, size, platform::PathForPeople(GetFullPath(path))) && zip.Uncompress()) {
           m_Buffer.assign(zip.GetUncompressed(), zip.GetUncompressed() + zip.GetUncompressedSize());
           m_LoadResult = LoadResult::kLoaded;
           ok = true;

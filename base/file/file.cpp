@@ -5,6 +5,7 @@
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/path.h"
 
 namespace VaduZiriZOV4er::Base::File {
 namespace {
@@ -244,7 +245,8 @@ bool CFileImpl::Create(const std::string& path, bool truncate) {
   auto* file = new CNormalFile();
   m_pSource = file;
   if (!file->Create(GetFullPath(path), truncate)) {
-    DebugPrintAlways("error：ファイルの作成に失敗しました。<%s> [CFileImpl::Create()]", path.c_str());
+    DebugPrintAlways("error：ファイルの作成に失敗しました。<%s> [CFileImpl::Create()]",
+                     platform::PathForPeople(GetFullPath(path)).c_str());
     Close();
     return false;
   }

@@ -5,6 +5,7 @@
 #include "base/memory/allocator.h"
 #include "base/memory/copy_memory.h"
 #include "base/util/utility.h"
+#include "platform/win32/path.h"
 
 #include <zlib.h>
 
@@ -70,8 +71,8 @@ int OpenPerFilePak(const std::string& path, PerFileHeader* h) {
   h->nameBytes = Fmt::ReadU32(header + Fmt::kMagicSize);
   if (!h->pak.GetSize64(&h->pakSize) || h->nameBytes == 0 || h->nameBytes > Fmt::kMaxNameBytes ||
       Fmt::kHeaderSize + static_cast<std::uint64_t>(h->nameBytes) + 8 > h->pakSize) {
-    DebugPrintAlways("IsPerFilePak() パックファイルのヘッダが壊れています。[%s][name:%u][pak:%llu]", pakPath.c_str(),
-                     h->nameBytes, static_cast<unsigned long long>(h->pakSize));
+    DebugPrintOnce(pakPath, "IsPerFilePak() パックファイルのヘッダが壊れています。[%s][name:%u][pak:%llu]",
+                   platform::PathForPeople(pakPath).c_str(), h->nameBytes, static_cast<unsigned long long>(h->pakSize));
     return -1;
   }
   return 1;
@@ -124,10 +125,11 @@ bool CZip::Compress(const void* data, std::uint32_t length) {
   return true;
 }
 
-bool CZip::SetCompressed(std::uint8_t* blob, std::uint32_t length) {
+bool CZip::SetCompressed(std::uint8_t* blob, std::uint32_t length, const std::string& name) {
   ResetUncompressed();
   m_pBlob = blob;
   m_BlobSize = length;
+  m_Name = name;
   return true;
 }
 
@@ -140,31 +142,37 @@ void CZip::ResetUncompressed() {
 bool CZip::Uncompress() {
   ResetUncompressed();
   if (m_pBlob == nullptr || m_BlobSize == 0) return false;
-  if (m_BlobSize < 4) {
-    DebugPrintAlways("CZip::Uncompress() 圧縮データが短すぎます。[%ubyte]", m_BlobSize);
+  // The line of a refused blob: "<what>[<file>]<details>", once in a run for a named file.
+  const auto refuse = [this](const char* what, const std::string& details) {
+    if (m_Name.empty()) {
+      DebugPrintAlways("CZip::Uncompress() %s%s", what, details.c_str());
+    } else {
+      DebugPrintOnce(m_Name, "CZip::Uncompress() %s[%s]%s", what, m_Name.c_str(), details.c_str());
+    }
     return false;
-  }
+  };
+  if (m_BlobSize < 4) return refuse("圧縮データが短すぎます。", FormatString("[%ubyte]", m_BlobSize));
   Fmt::ScrambleHead(m_pBlob, m_BlobSize);
   const std::uint64_t stream = m_BlobSize - 4u;
   const std::uint64_t size = Fmt::ReadU32(m_pBlob + stream);
   // A size no stream of this length can give (or too large to hold) is refused before any allocation.
   if (size > stream * kMaxInflateRatio || size > kMaxDecodedSize) {
-    DebugPrintAlways("CZip::Uncompress() 展開後のサイズが不正です。[src:%ubyte][dst:%ubyte]", m_BlobSize,
-                     static_cast<std::uint32_t>(size));
-    return false;
+    return refuse("展開後のサイズが不正です。",
+                  FormatString("[src:%ubyte][dst:%ubyte]", m_BlobSize, static_cast<std::uint32_t>(size)));
   }
   auto* out = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(static_cast<std::size_t>(size) + 1));
   if (out == nullptr) {
-    DebugPrintAlways("CZip::Uncompress() メモリ割り当てに失敗！[dst_size:%ubyte]", static_cast<std::uint32_t>(size));
+    // Memory may be there the next time: said each time.
+    DebugPrintAlways("CZip::Uncompress() メモリ割り当てに失敗！%s[dst_size:%ubyte]",
+                     m_Name.empty() ? "" : ("[" + m_Name + "]").c_str(), static_cast<std::uint32_t>(size));
     return false;
   }
   uLongf outSize = static_cast<uLongf>(size);
   int rc = uncompress(out, &outSize, m_pBlob, static_cast<uLong>(stream));
   if (rc != Z_OK) {
     CAllocatorManager::Free(out);
-    DebugPrintAlways("CZip::Uncompress() 展開に失敗しました。[zlib:%d][src:%ubyte][dst:%ubyte]", rc, m_BlobSize,
-                     static_cast<std::uint32_t>(size));
-    return false;
+    return refuse("展開に失敗しました。", FormatString("[zlib:%d][src:%ubyte][dst:%ubyte]", rc, m_BlobSize,
+                                                        static_cast<std::uint32_t>(size)));
   }
   m_pUncompressed = out;
   m_UncompressedSize = static_cast<std::uint32_t>(outSize);
@@ -252,27 +260,29 @@ bool CCompressFileBase::ReadBlob(CNormalFile& pak, std::uint32_t offset, std::ui
                                  const char* allocFailure, const std::string& path) {
   // Offsets and lengths are unsigned 32-bit values; a blob may start anywhere below 4 GiB and end past it.
   std::uint64_t pakSize = 0;
+  // A damaged entry is named once in a run, however often the file is asked for.
+  const std::string name = platform::PathForPeople(path);
   if (!pak.GetSize64(&pakSize) || static_cast<std::uint64_t>(offset) + length > pakSize) {
-    DebugPrintAlways("CCompressFileBase::_Load() パックファイルの位置が不正です。[%s][offset:%u][size:%u][pak:%llu]",
-                     path.c_str(), offset, length, static_cast<unsigned long long>(pakSize));
+    DebugPrintOnce(name, "CCompressFileBase::_Load() パックファイルの位置が不正です。[%s][offset:%u][size:%u][pak:%llu]",
+                   name.c_str(), offset, length, static_cast<unsigned long long>(pakSize));
     return false;
   }
   if (length == 0) {
-    DebugPrintAlways("CCompressFileBase::_Load() パックファイルのデータが空です。[%s][offset:%u]", path.c_str(), offset);
+    DebugPrintOnce(name, "CCompressFileBase::_Load() パックファイルのデータが空です。[%s][offset:%u]", name.c_str(), offset);
     return false;
   }
   RawBuffer blob(static_cast<std::uint64_t>(length) + 8);
   if (blob.get() == nullptr) {
-    DebugPrintAlways(allocFailure, path.c_str(), static_cast<int>(length));
+    DebugPrintAlways(allocFailure, name.c_str(), static_cast<int>(length));
     Close();
     return false;
   }
   if (!pak.SeekFromStart(offset) || pak.Read(blob.get(), 1, length) != length) {
     DebugPrintAlways("CCompressFileBase::_Load() パックファイルの読み込みに失敗しました。[%s][offset:%u][size:%u]",
-                     path.c_str(), offset, length);
+                     name.c_str(), offset, length);
     return false;
   }
-  m_Zip.SetCompressed(blob.get(), length);
+  m_Zip.SetCompressed(blob.get(), length, name);
   if (!m_Zip.Uncompress()) return false;
   m_pData = m_Zip.GetUncompressed();
   m_Size = m_Zip.GetUncompressedSize();
@@ -307,8 +317,9 @@ int CZipArchiveFile::_Load(const std::string& path) {
   std::uint64_t pakSize = 0;
   std::uint8_t header[Fmt::kHeaderSize];
   if (!pak.GetSize64(&pakSize) || pak.Read(header, 1, sizeof(header)) != sizeof(header)) {
-    DebugPrintAlways("CZipArchiveFile::_Load() パックファイルのヘッダが壊れています。[%s][pak:%llu]", pakPath.c_str(),
-                     static_cast<unsigned long long>(pakSize));
+    // Every file looked for under the pak's folder comes here: the pak is named once in a run.
+    DebugPrintOnce(pakPath, "CZipArchiveFile::_Load() パックファイルのヘッダが壊れています。[%s][pak:%llu]",
+                   platform::PathForPeople(pakPath).c_str(), static_cast<unsigned long long>(pakSize));
     return 0;
   }
   if (!HasMagic(header, Fmt::kDirectoryMagic)) return 0;
@@ -316,8 +327,8 @@ int CZipArchiveFile::_Load(const std::string& path) {
   const bool indexFits = indexSize >= 4 && indexSize <= pakSize - Fmt::kHeaderSize;
   RawBuffer index(indexFits ? indexSize : 0);
   if (!indexFits || index.get() == nullptr || pak.Read(index.get(), 1, indexSize) != indexSize) {
-    DebugPrintAlways("CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%llu]",
-                     pakPath.c_str(), indexSize, static_cast<unsigned long long>(pakSize));
+    DebugPrintOnce(pakPath, "CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%llu]",
+                   platform::PathForPeople(pakPath).c_str(), indexSize, static_cast<unsigned long long>(pakSize));
     return 0;
   }
 
@@ -345,8 +356,8 @@ int CZipArchiveFile::_Load(const std::string& path) {
     p += 12 + n;
     left -= 12 + n;
   }
-  DebugPrintAlways("CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%llu]",
-                   pakPath.c_str(), indexSize, static_cast<unsigned long long>(pakSize));
+  DebugPrintOnce(pakPath, "CZipArchiveFile::_Load() パックファイルの目次が壊れています。[%s][index:%u][pak:%llu]",
+                 platform::PathForPeople(pakPath).c_str(), indexSize, static_cast<unsigned long long>(pakSize));
   return -1;
 }
 
@@ -359,7 +370,8 @@ int CZipSingleFile::_Load(const std::string& path) {
   std::string name;
   if (rest.get() == nullptr || h.pak.Read(rest.get(), 1, h.nameBytes + 8) != h.nameBytes + 8 ||
       !StoredName(rest.get(), h.nameBytes, &name)) {
-    DebugPrintAlways("IsPerFilePak() パックファイルの名前が壊れています。[%s]", Fmt::PerFilePakPath(path).c_str());
+    DebugPrintOnce(Fmt::PerFilePakPath(path), "IsPerFilePak() パックファイルの名前が壊れています。[%s]",
+                   platform::PathForPeople(Fmt::PerFilePakPath(path)).c_str());
     return 0;
   }
   if (StringToLower(name) != h.fileName) return 0;  // the pak of another file: not this one's
@@ -380,7 +392,8 @@ bool IsPerFilePak(const std::string& path) {
   if (name.get() == nullptr || h.pak.Read(name.get(), 1, h.nameBytes) != h.nameBytes) return false;
   std::string stored;
   if (!StoredName(name.get(), h.nameBytes, &stored)) {
-    DebugPrintAlways("IsPerFilePak() パックファイルの名前が壊れています。[%s]", Fmt::PerFilePakPath(path).c_str());
+    DebugPrintOnce(Fmt::PerFilePakPath(path), "IsPerFilePak() パックファイルの名前が壊れています。[%s]",
+                   platform::PathForPeople(Fmt::PerFilePakPath(path)).c_str());
     return false;
   }
   return StringToLower(stored) == h.fileName;

@@ -23,10 +23,11 @@ class CZip {
   const std::uint8_t* GetCompressed() const { return m_pCompressed; }
   std::uint32_t GetCompressedSize() const { return m_CompressedSize; }
 
-  // Sets the blob to decode (not owned) and frees earlier decoded bytes; always true.
-  bool SetCompressed(std::uint8_t* blob, std::uint32_t length);
+  // Sets the blob to decode (not owned) and frees earlier decoded bytes; always true. name, when given, is the
+  // file the blob comes from, as its lines name it (a save's path, the file read out of a pak).
+  bool SetCompressed(std::uint8_t* blob, std::uint32_t length, const std::string& name = std::string());
   // Decodes the blob set before. The head scramble is undone in the caller's buffer, so it is changed. A
-  // blob whose sizes do not fit its data is refused with one log line.
+  // blob whose sizes do not fit its data is refused with one log line, which names its file (once in a run).
   bool Uncompress();
   const std::uint8_t* GetUncompressed() const { return m_pUncompressed; }
   std::uint32_t GetUncompressedSize() const { return m_UncompressedSize; }
@@ -42,6 +43,7 @@ class CZip {
   // Decoder side.
   std::uint8_t* m_pBlob = nullptr;
   std::uint32_t m_BlobSize = 0;
+  std::string m_Name;
   std::uint8_t* m_pUncompressed = nullptr;
   std::uint32_t m_UncompressedSize = 0;
 };

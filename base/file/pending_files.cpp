@@ -4,6 +4,7 @@
 #include "base/file/file.h"
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
+#include "platform/win32/path.h"
 
 #include <atomic>
 
@@ -154,7 +155,8 @@ int CPendingFiles::Recover(const std::string& folderPath) {
     }
     in.Close();
     if (!readable) {
-      DebugPrintAlways("CPendingFiles::Recover() 保存の一覧を読めないため途中の保存を捨てます : %s", list.c_str());
+      DebugPrintAlways("CPendingFiles::Recover() 保存の一覧を読めないため途中の保存を捨てます : %s",
+                       platform::PathForPeople(list).c_str());
     } else {
       int files = 0;
       for (std::size_t at = 0; at < text.size();) {
@@ -168,7 +170,8 @@ int CPendingFiles::Recover(const std::string& folderPath) {
         if (Exists(temp) && MoveFileExA(temp.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING)) ++files;
       }
       placed += files;
-      DebugPrintAlways("CPendingFiles::Recover() 途中で止まった保存を仕上げました (%d 個) : %s", files, list.c_str());
+      DebugPrintAlways("CPendingFiles::Recover() 途中で止まった保存を仕上げました (%d 個) : %s", files,
+                       platform::PathForPeople(list).c_str());
     }
     DeleteFileA(list.c_str());
   }

@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "base/file/file.h"
 #include "base/memory/allocator.h"
+#include "base/util/utility.h"
 
 #include <cstring>
 
@@ -60,6 +61,24 @@ void Split(const std::string& line, std::string* fields, int count) {
   }
 }
 
+// Why a whole text cannot be given to the readers; "" when it can. Tab, line feed, vertical tab, form feed,
+// carriage return and the end-of-file mark (0x1A) of old editors are the control bytes a text may hold.
+std::string Refusal(const std::uint8_t* text, std::uint32_t size) {
+  if (size >= 2 && ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF)))
+    return "it is UTF-16 text, not Shift_JIS";
+  bool blank = true;
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const std::uint8_t b = text[i];
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A) {
+      // Text in UTF-16 without its mark: a zero byte beside every letter.
+      if (b == 0 && size % 2 == 0 && i < 2 && size >= 4 && text[i + 2] == 0) return "it is UTF-16 text, not Shift_JIS";
+      return FormatString("it is not text (byte 0x%02X at offset %u)", b, i);
+    }
+    blank = blank && (b == ' ' || b == '\t' || b == '\n' || b == '\r');
+  }
+  return blank ? "it is empty" : "";
+}
+
 }  // namespace
 
 using Allocator::CAllocatorManager;
@@ -82,15 +101,24 @@ void CScriptReader::_Adopt(Buffer buffer, std::uint32_t size) {
 }
 
 bool CScriptReader::Load(const std::string& path) {
+  m_Fault.clear();
+  m_bUnopened = false;
   CFile file;
-  if (file.Load(path) != 1) return false;
+  if (file.Load(path) != 1) {
+    m_Fault = "it is missing or cannot be opened";
+    m_bUnopened = true;
+    return false;
+  }
   const std::uint32_t size = file.GetSize();
   Buffer buffer(size != 0xFFFFFFFFu ? AllocText(size) : nullptr);
   // A text that cannot be read whole is not handed out in part: the reader stays as it was.
   if (buffer == nullptr || (size != 0 && file.Read(buffer.get(), 1, size) != size)) {
-    DebugPrintAlways("CScriptReader::Load() ファイルを読み込めませんでした。<%s>", path.c_str());
+    m_Fault = "it cannot be read whole";
+    DebugPrintOnce(GetFullPath(path), "CScriptReader::Load() ファイルを読み込めませんでした。<%s>", path.c_str());
     return false;
   }
+  m_Fault = Refusal(reinterpret_cast<const std::uint8_t*>(buffer.get()), size);
+  if (!m_Fault.empty()) return false;
   _Adopt(std::move(buffer), size);
   return true;
 }

@@ -7,6 +7,11 @@
 // leading tab is not); blanks, tabs and commas end a field. Carriage returns are dropped. A Shift_JIS lead
 // byte and the byte after it always travel together and are never taken for a separator, a comment mark or
 // a line end.
+//
+// A file is refused as a whole when the readers could only misread it: when it holds nothing but blanks and line
+// ends, when it is UTF-16 text, or when it holds control bytes no text has (binary data). GetFault then says why
+// in words, for the one log line of the file's owner, which names the file once in a run (DebugPrintOnce with the
+// path as its subject).
 #pragma once
 
 #include <cstdint>
@@ -22,9 +27,16 @@ class CScriptReader {
   CScriptReader(const CScriptReader&) = delete;
   CScriptReader& operator=(const CScriptReader&) = delete;
 
-  // Loads the whole file. Fails, leaving the reader as it was, when the file cannot be opened or cannot be
-  // read whole.
+  // Loads the whole file. Fails, leaving the reader as it was, when the file cannot be opened or read whole or
+  // is refused (see above).
   bool Load(const std::string& path);
+  // Why the last Load failed ("it is empty", "it is UTF-16 text, not Shift_JIS" ...); "" after one that
+  // succeeded.
+  const std::string& GetFault() const { return m_Fault; }
+  // Whether the last Load failed because no file could be opened (an optional file may well be missing).
+  bool IsUnopened() const { return m_bUnopened; }
+  // The fault of a file that loaded but in which its reader found not one line it could use.
+  static constexpr const char* kNothingUsable = "it holds no line the game can use";
   // Loads a copy of size bytes of data; true unless memory is short.
   bool LoadMemory(std::uint32_t size, const void* data);
   // Empties the count fields, then fills them with the fields of the next line that is not empty after its
@@ -51,6 +63,8 @@ class CScriptReader {
   std::size_t m_Cursor = 0;
   std::uint32_t m_Size = 0;
   int m_Line = 0;
+  std::string m_Fault;
+  bool m_bUnopened = false;
 };
 
 }  // namespace VaduZiriZOV4er::Base::File

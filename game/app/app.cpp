@@ -28,6 +28,7 @@
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 #include "talk/script/script_tool.h"
+#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,12 +121,8 @@ std::string AuthorsFilePath(std::string file) {
   return IsAbsolute(file) ? file : GetModuleDirectory() + "\\" + file;
 }
 
-// A system path as the terminal shows it (UTF-8, the native form).
-std::string NativeName(const std::string& path) {
-  std::string native;
-  if (!platform::ToNativePath(path, &native)) native = platform::Cp932ToUtf8(path);
-  return native;
-}
+// A system path as the terminal shows it (UTF-8, the Linux path).
+std::string NativeName(const std::string& path) { return platform::Cp932ToUtf8(platform::PathForPeople(path)); }
 
 std::string TakeAuthorsFile(std::string& (*file)()) {
   Thread::CCriticalLock lock(&AuthorsFileLock());
@@ -140,7 +137,9 @@ std::unique_ptr<Sound::CSoundEx> StartSound(bool* failed, int* fadeTarget) {
   const std::string path = AuthorsFilePath(file);
   auto sound = std::make_unique<Sound::CSoundEx>();
   if (!sound->Load(path)) {
-    VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() サウンドを読み込めません : %s", path.c_str());
+    // The sound reader has named the file with the reason; this line is for a sound that failed otherwise.
+    VaduZiriZOV4er::DebugPrintOnce(Sound::SoundFileSubject(path), "CApp::MainLoop() サウンドを読み込めません : %s",
+                                   platform::PathForPeople(path).c_str());
     std::fprintf(stderr, "orvane: cannot play the sound %s (log.txt in the user data folder says why)\n",
                  NativeName(path).c_str());
     *failed = true;
@@ -160,7 +159,8 @@ std::unique_ptr<Multimedia::CMovieTexture> StartMovie(bool* failed) {
   Multimedia::CDirectShowManager::GetInstance()->Initialize(AppFrame::GetCurrentHwnd());
   auto movie = std::make_unique<Multimedia::CMovieTexture>();
   if (!movie->Load(path.c_str())) {
-    VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() ムービーを読み込めません : %s", path.c_str());
+    VaduZiriZOV4er::DebugPrintAlways("CApp::MainLoop() ムービーを読み込めません : %s",
+                                     platform::PathForPeople(path).c_str());
     std::fprintf(stderr, "orvane: cannot play the movie %s (log.txt in the user data folder says why)\n",
                  NativeName(path).c_str());
     *failed = true;
@@ -437,7 +437,8 @@ bool CApp::SavePlayViewState(bool stamp) {
                    : m_pHistory[i].Save(PlayViewHistoryFile(i), false)) &&
             saved;
   }
-  if (!saved) VaduZiriZOV4er::DebugPrintAlways("CApp::SavePlayViewState() 復帰用の状態を保存できません : %s", SaveFolder().c_str());
+  if (!saved) VaduZiriZOV4er::DebugPrintAlways("CApp::SavePlayViewState() 復帰用の状態を保存できません : %s",
+                                                platform::PathForPeople(SaveFolder()).c_str());
   return saved;
 }
 

@@ -24,8 +24,7 @@ constexpr char kSourceFirstLine[] = "orvane-scenario";
 }  // namespace
 
 std::string CScenarioPlayer::DescribeUnplayable(const std::string& file) {
-  std::string native;
-  if (!platform::ToNativePath(file, &native)) native = platform::Cp932ToUtf8(file);
+  const std::string native = platform::Cp932ToUtf8(platform::PathForPeople(file));
   Base::File::CFile reader;
   if (reader.Load(file) != 1) return "cannot open the scenario " + native + " (no such file)";
   char head[sizeof kSourceFirstLine - 1] = {};
@@ -58,7 +57,7 @@ bool CScenarioPlayer::Start() {
                                                           &m_GameData);
   m_pTalk->Initialize();
   if (!m_pTalk->PlayScript(m_Name)) {
-    DebugPrintAlways("CScenarioPlayer::Start() シナリオを読み込めません : %s", m_File.c_str());
+    DebugPrintAlways("CScenarioPlayer::Start() シナリオを読み込めません : %s", platform::PathForPeople(m_File).c_str());
     std::fprintf(stderr, "orvane: %s\n", DescribeUnplayable(m_File).c_str());
     return false;
   }
@@ -99,7 +98,7 @@ void CScenarioPlayer::_FollowButtons(GameLibrary::CTalkManager& talk) {
 
 void CScenarioPlayer::_Finish() {
   m_Finished = true;
-  DebugPrintLog("CScenarioPlayer::Update() シナリオの再生が終わりました : %s", m_File.c_str());
+  DebugPrintLog("CScenarioPlayer::Update() シナリオの再生が終わりました : %s", platform::PathForPeople(m_File).c_str());
 }
 
 void CScenarioPlayer::Draw() {

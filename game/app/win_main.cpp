@@ -174,10 +174,11 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
   debugWindow->SetLogging(true);
   debugWindow->OpenLog();
   if (AppFrame::GetInitializerScript()->GetInt("DebugMode") != 0) debugWindow->Enable();
-  // On stderr and in the log: the game goes on with every setting at its default (no window title, no message
-  // layout).
+  // On stderr and in the log, once (the frame that reads the file again later says nothing more): the game goes on
+  // with every setting at its default (no window title, no message layout).
   if (const std::string& unread = initializer->GetUnreadSettingsFile(); !unread.empty())
-    DebugPrintAlways("WinMain() the settings file %s cannot be read; every setting takes its default", unread.c_str());
+    DebugPrintOnce(unread, "WinMain() the settings file %s cannot be read (%s); every setting takes its default",
+                   platform::PathForPeople(unread).c_str(), initializer->GetScript()->GetFault().c_str());
 
   // A save that a kill cut short is finished (or, cut before its renames, dropped) before anything reads a slot;
   // this copy holds the single-instance lock, so no other one is saving.

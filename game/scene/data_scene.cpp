@@ -9,6 +9,7 @@
 #include "game/story/story_slots.h"
 #include "game/widget/widget_picture.h"
 #include "talk/record/setting_index.h"
+#include "platform/win32/path.h"
 
 #include <algorithm>
 
@@ -279,7 +280,8 @@ bool CDataScene::SaveSlot(int index, int page) {
   const int n = SlotNumber(page, index);
   IDataHost* data = _Data();
   if (!data->HasStory()) {
-    DebugPrintAlways("CDataScene::SaveSlot() 物語がないため保存しません : %s", RecordFile(n).c_str());
+    DebugPrintAlways("CDataScene::SaveSlot() 物語がないため保存しません : %s",
+                     platform::PathForPeople(RecordFile(n)).c_str());
     return false;
   }
   data->StoreTalkState();
@@ -297,7 +299,8 @@ bool CDataScene::SaveSlot(int index, int page) {
   if (failed.empty() && !files.Commit()) failed = files.GetFailedFile();
   files.Discard();
   if (!failed.empty()) {
-    DebugPrintAlways("CDataScene::SaveSlot() 保存できないため前のデータのままです : %s", failed.c_str());
+    DebugPrintAlways("CDataScene::SaveSlot() 保存できないため前のデータのままです : %s",
+                     platform::PathForPeople(failed).c_str());
   } else {
     _Menu()->SetGlobal(kGlobalLastSaved, n - 1);
   }
@@ -365,7 +368,8 @@ void CDataScene::SaveComment(int page, int index) {
   record.m_Comment = CutComment(_Data()->GetEditText().GetText());
   // The date of the save stays.
   if (!record.Save(RecordFile(n), false))
-    DebugPrintAlways("CDataScene::SaveComment() 保存できないため前のデータのままです : %s", RecordFile(n).c_str());
+    DebugPrintAlways("CDataScene::SaveComment() 保存できないため前のデータのままです : %s",
+                     platform::PathForPeople(RecordFile(n)).c_str());
   SetPage(page);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/file/script_reader.h"
+#include "base/util/utility.h"
 #include "talk/record/script_read_checker.h"
 
 #include <climits>
@@ -41,7 +42,8 @@ bool CPlayViewCatalogue::Read(const std::string& file, std::int32_t packBits) {
   Clear();
   VaduZiriZOV4er::Base::File::CScriptReader text;
   if (!text.Load(file)) {
-    VaduZiriZOV4er::DebugPrintAlways("CPlayViewCatalogue: %s cannot be read; no replay is listed", file.c_str());
+    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::GetFullPath(file), "CPlayViewCatalogue: %s cannot be read (%s); no replay is listed", file.c_str(),
+                                   text.GetFault().c_str());
     return false;
   }
   std::string raw;

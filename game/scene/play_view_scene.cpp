@@ -7,6 +7,7 @@
 #include "talk/data/game_data.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
+#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 #include <string>
@@ -14,6 +15,7 @@
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 using VaduZiriZOV4er::DebugPrintAlways;
+using VaduZiriZOV4er::DebugPrintOnce;
 using VaduZiriZOV4er::GameBase::CButton;
 
 using namespace WidgetLook;
@@ -181,7 +183,8 @@ void CPlayViewScene::_RestartMusic() {
   if (!music.Load(kMusicFile)) {
     // Tried once: a missing file is not loaded again every frame.
     m_MusicFailed = true;
-    DebugPrintAlways("%s: the menu music %s could not be loaded", kPlayViewSceneOwner, kMusicFile);
+    DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(kMusicFile), "%s: the menu music %s could not be loaded",
+                   kPlayViewSceneOwner, kMusicFile);
     return;
   }
   music.SetVolumeLevel(static_cast<int>(menu->GetVolumeFactor(0) * kPlayViewSceneMusicLevel));

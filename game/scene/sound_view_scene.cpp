@@ -11,6 +11,7 @@
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 #include "talk/sound/talk_sound_manager.h"
+#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -252,8 +253,10 @@ bool CSoundViewScene::LoadAndPlay(int track) {
     m_pPlayer->SetVolumeLevel(_Widgets()->GetSetting(Setting::kMusicRoomVolume) * 1000 / 100);
     played = m_pPlayer->Play(false, 0.0);
   }
+  // Once a track, and not for a file the sound reader has named with its reason.
   if (!played && m_FailedTracks.insert(track).second)
-    VaduZiriZOV4er::DebugPrintAlways("%s: the track %d (%s) could not be played", kSoundViewSceneOwner, track, file.c_str());
+    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(file),
+                                   "%s: the track %d (%s) could not be played", kSoundViewSceneOwner, track, file.c_str());
   return played;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/file/script_reader.h"
+#include "base/util/utility.h"
 #include "game/app/app.h"
 #include "talk/data/game_data.h"
 
@@ -31,11 +32,14 @@ void CTargetSelect::Load(const std::string& file) {
   VaduZiriZOV4er::Base::File::CScriptReader reader;
   if (!reader.Load(file)) {
     // The table is optional: without it every lookup finds nothing, and the game goes on.
-    VaduZiriZOV4er::DebugPrintAlways("CTargetSelect::Load() 読み込めないため目標表は空です : %s", file.c_str());
+    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::GetFullPath(file), "CTargetSelect::Load() 読み込めないため目標表は空です : %s (%s)", file.c_str(),
+                                   reader.GetFault().c_str());
     return;
   }
   std::string fields[kHeadFields];
+  bool anyLine = false;
   while (reader.ReadLine(fields, kHeadFields)) {
+    anyLine = true;
     if (fields[0] != "#") continue;
     TargetSelectBlock block;
     block.id = ParseField(fields[1]);
@@ -47,6 +51,9 @@ void CTargetSelect::Load(const std::string& file) {
     }
     blocks.push_back(std::move(block));
   }
+  if (anyLine && blocks.empty())
+    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::GetFullPath(file), "CTargetSelect::Load() 読み込めないため目標表は空です : %s (%s)", file.c_str(),
+                                   VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable);
 }
 
 int CTargetSelect::FindTarget(int day, int step, int sub, int sub2) {

@@ -9,6 +9,7 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/quad/quad.h"
 #include "talk/record/setting_index.h"
+#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 
@@ -74,10 +75,12 @@ constexpr struct {
 
 std::uint32_t White(int alpha) { return (static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)) << 24) | 0xFFFFFFu; }
 
-// A sound that cannot be loaded plays nothing; one log line names its file.
+// A sound that cannot be loaded plays nothing; one log line in a run names its file (the sound reader's, which
+// says why, or this one).
 bool LoadSound(IMenuSound& sound, const char* file) {
   if (sound.Load(file)) return true;
-  VaduZiriZOV4er::DebugPrintAlways("%s: the sound %s could not be loaded", kTitleSceneOwner, file);
+  VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(file), "%s: the sound %s could not be loaded",
+                                 kTitleSceneOwner, file);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32/file.h"
 #include "talk/data/game_data.h"
 #include "talk/manager/talk_manager.h"
+#include "platform/win32/path.h"
 
 using VaduZiriZOV4er::DebugPrintAlways;
 using VaduZiriZOV4er::GameLibrary::CGameData;
@@ -41,7 +42,8 @@ void CChangeWindowRecords::Write(CApp* app, CGameMainScene* story) {
     const std::string file = FileOf(index);
     const bool written = record.Save(file, true);
     m_Written[static_cast<std::size_t>(index)] = written;
-    if (!written) DebugPrintAlways("CChangeWindowRecords::Write() 保存できないため今の記録のまま続けます : %s", file.c_str());
+    if (!written) DebugPrintAlways("CChangeWindowRecords::Write() 保存できないため今の記録のまま続けます : %s",
+                                   platform::PathForPeople(file).c_str());
   }
 }
 
@@ -53,7 +55,8 @@ void CChangeWindowRecords::ReadAndRestore(CApp* app, CGameMainScene* story, int 
     if (!m_Written[static_cast<std::size_t>(index)]) continue;
     const std::string file = FileOf(index);
     if (!app->ReadRecordFile(index, file, staging.get()))
-      DebugPrintAlways("CChangeWindowRecords::Read() 読み込めないため今の記録のまま続けます : %s", file.c_str());
+      DebugPrintAlways("CChangeWindowRecords::Read() 読み込めないため今の記録のまま続けます : %s",
+                       platform::PathForPeople(file).c_str());
   }
   staging.reset();
   for (int index = 0; index < CApp::kRecordCount; ++index) DeleteFileA(FileOf(index).c_str());

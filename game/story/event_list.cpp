@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/file/script_reader.h"
+#include "base/util/utility.h"
 #include "talk/record/config_data.h"
 #include "talk/record/script_read_checker.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 using VaduZiriZOV4er::DebugPrintAlways;
+using VaduZiriZOV4er::DebugPrintOnce;
 
 namespace {
 
@@ -31,12 +33,15 @@ CEventList::CEventList(const std::string& file) { _Read(file); }
 void CEventList::_Read(const std::string& file) {
   VaduZiriZOV4er::Base::File::CScriptReader reader;
   if (!reader.Load(file)) {
-    DebugPrintAlways("イベントリストの読込みが失敗した");
+    DebugPrintOnce(VaduZiriZOV4er::Base::GetFullPath(file), "イベントリストの読込みが失敗した : %s (%s)", file.c_str(), reader.GetFault().c_str());
     return;
   }
   std::string fields[3];
+  bool anyLine = false, anyBlock = false;
   while (reader.ReadLine(fields, 3)) {
+    anyLine = true;
     if (fields[0] != "#event") continue;
+    anyBlock = true;
     const std::int32_t group = NumberField(fields[1]);
     while (reader.ReadLine(fields, 3) && fields[0] != "##") {
       EventListInfo item;
@@ -47,6 +52,9 @@ void CEventList::_Read(const std::string& file) {
       m_Items.push_back(std::move(item));
     }
   }
+  if (anyLine && !anyBlock)
+    DebugPrintOnce(VaduZiriZOV4er::Base::GetFullPath(file), "イベントリストの読込みが失敗した : %s (%s)", file.c_str(),
+                   VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable);
 }
 
 void CEventList::MarkSeen(VaduZiriZOV4er::GameLibrary::CConfigData& config) {

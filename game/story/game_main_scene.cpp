@@ -18,6 +18,7 @@
 #include "talk/message/message_manager.h"
 #include "talk/message/msg_win_task.h"
 #include "talk/record/setting_index.h"
+#include "platform/win32/path.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -422,7 +423,8 @@ bool CGameMainScene::SaveThumbnail(const std::string& path, int width, int heigh
         }
       }
     }
-    if (!written) DebugPrintAlways("CGameMainScene::SaveThumbnail() サムネイルを保存できません : %s", path.c_str());
+    if (!written) DebugPrintAlways("CGameMainScene::SaveThumbnail() サムネイルを保存できません : %s",
+                                  platform::PathForPeople(path).c_str());
   }
   if (opened) device->EndScene();
   return written;
@@ -440,13 +442,16 @@ void CGameMainScene::_LoadReturnState() {
     if (app->ReadRecordFile(index, file, &staging)) continue;
     GameLibrary::CGameData& record = app->GetRecord(index);
     if (const GameLibrary::CGameData* kept = app->GetKeptPlayViewRecord(index)) {
-      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため保持した状態を使います : %s", file.c_str());
+      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため保持した状態を使います : %s",
+                       platform::PathForPeople(file).c_str());
       record.Copy(*kept);
     } else if (index > 0) {
-      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため初期化します : %s", file.c_str());
+      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため初期化します : %s",
+                       platform::PathForPeople(file).c_str());
       record.Clear();
     } else {
-      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため今の状態のままです : %s", file.c_str());
+      DebugPrintAlways("CGameMainScene::_LoadReturnState() 読み込めないため今の状態のままです : %s",
+                       platform::PathForPeople(file).c_str());
     }
   }
   if (app->m_pTalkManager != nullptr) app->m_pTalkManager->SetData(*app->m_GameData.m_pTalkData);

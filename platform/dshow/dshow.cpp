@@ -660,8 +660,8 @@ class SourceFilter : public FilterBase {
       // A container that declares no length at all (ASF writes it at the end of the recording) was cut short.
       if (!declared) {
         cutShortSaid = true;
-        OutputDebugStringA(("movie: the file is cut short (its header gives no length); it plays to " +
-                            std::to_string(duration) + " s: " + nativePath + "\n").c_str());
+        platform::LogLine("movie: the file is cut short (its header gives no length); it plays to " +
+                          std::to_string(duration) + " s: " + platform::Utf8ToCp932(nativePath));
       }
     }
     if (gSinglePinSource) {
@@ -1600,7 +1600,7 @@ void Graph::Run_() {
           if (duration_ <= 0) duration_ = lastPacketTime;
           if (damageAt_ < 0) {
             damageAt_ = lastPacketTime;
-            if (!source->cutShortSaid) OutputDebugStringA("movie: the file is damaged or cut short; playback ends there\n");
+            if (!source->cutShortSaid) platform::LogLine("movie: the file is damaged or cut short; playback ends there");
           }
         }
         continue;

@@ -565,6 +565,22 @@ void OutputDebugStringA(LPCSTR text) {
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
 }
 
+namespace platform {
+namespace {
+std::atomic<LogLineHandler> g_logLineHandler{nullptr};
+}  // namespace
+
+void SetLogLineHandler(LogLineHandler handler) { g_logLineHandler.store(handler); }
+
+void LogLine(const std::string& line) {
+  if (LogLineHandler handler = g_logLineHandler.load()) {
+    handler(line.c_str());
+  } else {
+    OutputDebugStringA((line + "\n").c_str());
+  }
+}
+}  // namespace platform
+
 // ---- COM ----
 HRESULT CoInitialize(void*) { return t_comCount++ == 0 ? S_OK : S_FALSE; }
 

@@ -90,6 +90,16 @@ void GetLocalTime(SYSTEMTIME* st);
 // Writes CP932 text to the debugger output (stderr, converted to UTF-8).
 void OutputDebugStringA(LPCSTR text);
 
+namespace platform {
+// A line the layer writes for the person running the program about a file of theirs (a movie cut short): one
+// line of CP932 text without its line end, for the program's own log. The program installs where such lines go
+// (its log, which writes them to the debugger output too); until it does, and without one, they go to the
+// debugger output. Any thread; the handler is called without a lock of the layer's held.
+using LogLineHandler = void (*)(const char* line);
+void SetLogLineHandler(LogLineHandler handler);
+void LogLine(const std::string& line);
+}  // namespace platform
+
 // ---- COM ----
 // COM needs no initialisation on Linux; the calls succeed (S_FALSE when the thread was initialised already)
 // and keep a per-thread count so that unbalanced use can be seen in tests.

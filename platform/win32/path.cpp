@@ -43,6 +43,31 @@ std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
+std::string PathForPeople(std::string_view path) {
+  std::string_view rest = path;
+  bool rooted = false;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if ((rest[0] != 'Z' && rest[0] != 'z') || (rest.size() > 2 && rest[2] != '\\' && rest[2] != '/'))
+      return std::string(path);
+    rest.remove_prefix(2);
+    rooted = true;
+  } else if (rest.size() >= 2 && (rest[0] == '\\' || rest[0] == '/') && (rest[1] == '\\' || rest[1] == '/')) {
+    return std::string(path);  // a network path
+  }
+  std::string out;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const auto c = static_cast<unsigned char>(rest[i]);
+    if (IsCp932LeadByte(c) && i + 1 < rest.size()) {
+      out.append(rest, i, 2);
+      ++i;
+    } else {
+      out += c == '\\' ? '/' : static_cast<char>(c);
+    }
+  }
+  if (rooted && out.empty()) out = "/";
+  return out;
+}
+
 bool ToNativePath(std::string_view path, std::string* native) {
   if (path.empty()) return false;
   std::string utf8 = Cp932ToUtf8(path);

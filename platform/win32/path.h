@@ -28,4 +28,10 @@ bool ToNativePath(std::string_view path, std::string* native);
 // front of an absolute path. Relative paths stay relative.
 std::string FromNativePath(std::string_view native);
 
+// A system path as a person finds it on this machine, for the lines that name a file of theirs (settings, saves,
+// packs): still CP932, "\" written as "/", and a path on the "Z:" drive (or rooted without a drive) as the Linux
+// path it stands for ("Z:\home\a\cfg.sav" is "/home/a/cfg.sav"). Relative paths stay relative; a path that names
+// nothing on Linux (another drive, a network path) is given back as it is. No file is looked at.
+std::string PathForPeople(std::string_view path);
+
 }  // namespace platform

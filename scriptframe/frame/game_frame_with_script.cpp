@@ -131,7 +131,9 @@ CGameFrameWithScript::~CGameFrameWithScript() {
 void CGameFrameWithScript::_ReadSettings() {
   Base::File::CScriptReader reader;
   if (!reader.Load(kSettingsFile)) {
-    DebugPrintAlways("CGameFrameWithScript::CGameFrameWithScript() %s を開けません", kSettingsFile);
+    // The start-up has named the program's settings file already when it could not read it either.
+    DebugPrintOnce(Base::GetFullPath(kSettingsFile), "CGameFrameWithScript::CGameFrameWithScript() %s を開けません (%s)",
+                   kSettingsFile, reader.GetFault().c_str());
     return;
   }
   std::string fields[2];

@@ -23,8 +23,10 @@ CMenuLayoutReader::CMenuLayoutReader(std::string owner, std::string file, Match 
 bool CMenuLayoutReader::Open() {
   m_Line = 0;
   m_Ended = true;
+  m_bSectionFound = false;
   if (m_Reader.Load(m_File)) return true;
-  DebugPrintAlways("%s: レイアウトファイルを開けません: %s", m_Owner.c_str(), m_File.c_str());
+  DebugPrintOnce(Base::GetFullPath(m_File), "%s: レイアウトファイルを開けません: %s (%s)", m_Owner.c_str(), m_File.c_str(),
+                 m_Reader.GetFault().c_str());
   return false;
 }
 
@@ -47,9 +49,14 @@ int CMenuLayoutReader::NextSection(const std::vector<std::string_view>& names) {
       const bool found = m_Match == Match::kPrefix ? StartsWith(head, names[i]) : head == names[i];
       if (!found) continue;
       m_Ended = false;
+      m_bSectionFound = true;
       return static_cast<int>(i);
     }
   }
+  // Nothing of the screen is in the file (some other text, or one cut short before its first section).
+  if (!m_bSectionFound)
+    DebugPrintOnce(Base::GetFullPath(m_File), "%s: レイアウトファイルを読めません: %s (%s)", m_Owner.c_str(), m_File.c_str(),
+                   Base::File::CScriptReader::kNothingUsable);
   return -1;
 }
 

@@ -5,7 +5,8 @@
 //   as the screen chooses); its value lines follow in a fixed order. A line whose first field begins with "##"
 //   ends the section at once (values not reached keep 0 or empty); after the last value a screen reads, lines
 //   are skipped up to and including the next "##". Lines outside sections are ignored. A later section for the
-//   same slot loads the slot again. Everything it finds wrong is one log line naming the file and line.
+//   same slot loads the slot again. Everything it finds wrong is one log line naming the file and line; a file that
+//   cannot be read, or in which not one section of the screen's is found, is named once in a run.
 // - CMenuCaptions holds the hover captions of a screen's slots: one motion texture (kinds 0-5: none, fade and
 //   four zoom fades) per slot, shared by slots that name the same file at the same position; pointing at a slot
 //   moves its caption in and every other one out.
@@ -35,10 +36,10 @@ class CMenuLayoutReader {
 
   // owner names the reader in its log lines.
   CMenuLayoutReader(std::string owner, std::string file, Match match);
-  // Loads the file; false (with one log line) when it cannot be read.
+  // Loads the file; false (with one log line, once in a run, that names the file and why) when it cannot be read.
   bool Open();
   // Skips lines up to the next section head among names; its index, or -1 at the end of the file. The first
-  // name in the list that matches wins.
+  // name in the list that matches wins. A file that ends before its first section is named (once in a run).
   int NextSection(const std::vector<std::string_view>& names);
   // The next value line of the section into count fields (the rest empty); false once the section has ended
   // (a "##" line or the end of the file), which then stays so until the next section.
@@ -69,6 +70,7 @@ class CMenuLayoutReader {
   Base::File::CScriptReader m_Reader;
   int m_Line = 0;
   bool m_Ended = true;
+  bool m_bSectionFound = false;
 };
 
 // The caption motion kinds of the layouts.

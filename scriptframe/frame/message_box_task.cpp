@@ -137,7 +137,13 @@ CGameScript_MessageBoxTask::~CGameScript_MessageBoxTask() { Release(); }
 
 void CGameScript_MessageBoxTask::_ReadLayouts(const std::string& file) {
   Base::File::CScriptReader reader;
-  if (!reader.Load(file)) return;  // no file: no box, and the owners act without asking
+  if (!reader.Load(file)) {
+    // No file: no box, and the owners act without asking. A file that is there but no text is named.
+    if (!reader.IsUnopened())
+      DebugPrintOnce(Base::GetFullPath(file), "CGameScript_MessageBoxTask: %s cannot be read (%s); no box is shown", file.c_str(),
+                     reader.GetFault().c_str());
+    return;
+  }
   LayoutParser(file, m_Layouts).Run(reader);
 }
 

@@ -6,8 +6,9 @@
 //
 // A reader has no lock: it belongs to one player, which serialises its use.
 //
-// A file that is refused or turns out damaged gives one logged line naming the file and the reason (at most
-// one per Load), and a clean failure; the readers log nothing else (a missing file is the caller's to report).
+// A file that is missing, refused or turns out damaged gives one logged line naming the file and the reason, and
+// a clean failure: at most one per Load, and one in a whole run for each file name (a track played again does
+// not say it again); the readers log nothing else.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@
 #include "platform/dsound/dsound.h"
 
 namespace VaduZiriZOV4er::Base::Sound {
+
+// The subject under which the lines about a sound file are said once in a run (DebugPrintOnce): its full path, so
+// that the reader's line and a caller's line about the same file meet, whatever folder is current.
+std::string SoundFileSubject(const std::string& name);
 
 class IAudioFile {
  public:

@@ -1,4 +1,5 @@
-// The one logged line a reader gives for a file it cannot use: at most one per Load, naming the file.
+// The one logged line a reader gives for a file it cannot use: at most one per Load, and at most one for each file
+// name in a run (shared with every other line that names a sound file, see DebugPrintOnce).
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ class CAudioFileReport {
     m_Name = name;
     m_bReported = false;
   }
-  // Logs "<where> <reason> <name> <details>" unless this file already gave its line.
+  // Logs "<where> <reason><<name>><details>" unless this Load, or an earlier line of the run, named the file.
   void Report(const char* where, const char* reason, const std::string& details = std::string());
 
  private:

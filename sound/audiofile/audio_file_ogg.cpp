@@ -66,7 +66,8 @@ bool CAudioFileOGG::Load(const std::string& name) {
   m_Report.Begin(name);
   m_pFile = new File::CFile();
   if (m_pFile->Load(name) != 1) {
-    // A missing file is the caller's to report (the file layer reports damaged paks itself).
+    // Named here, whoever asked for it (a damaged pak it lies in has a line of its own from the file layer).
+    m_Report.Report("CAudioFileOGG::Load()", "ファイルがないか開けません。");
     Release();
     return false;
   }

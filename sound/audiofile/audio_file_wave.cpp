@@ -29,7 +29,10 @@ CAudioFileWAVE::~CAudioFileWAVE() { CAudioFileWAVE::Release(); }
 bool CAudioFileWAVE::Load(const std::string& name) {
   Release();
   m_Report.Begin(name);
-  if (m_File.Load(name) != 1) return false;  // a missing file is the caller's to report
+  if (m_File.Load(name) != 1) {
+    m_Report.Report("CAudioFileWAVE::Load()", "ファイルがないか開けません。");
+    return false;
+  }
   std::uint8_t riff[12] = {};
   const std::uint32_t riffRead = m_File.Read(riff, 1, sizeof(riff));
   if (riffRead < 4 || std::memcmp(riff, "RIFF", 4) != 0 ||

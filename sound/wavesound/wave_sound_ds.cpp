@@ -53,7 +53,7 @@ bool CWaveSoundDS::_Load(const std::string& name) {
   const WAVEFORMATEX* format = file.GetFormat();
   if (format == nullptr || !(file.GetLength() * format->nAvgBytesPerSec >= format->nBlockAlign)) {
     // A file whose headers are all there is (an Ogg cut after them, an empty "data" chunk): nothing to play.
-    DebugPrintAlways("CWaveSoundDS::Load() 音声データがありません。 %s", name.c_str());
+    DebugPrintOnce(SoundFileSubject(name), "CWaveSoundDS::Load() 音声データがありません。 %s", name.c_str());
     return false;
   }
   std::unique_ptr<IWaveSoundDSBase> player;

@@ -3,6 +3,7 @@
 #include "base/debug/debug_print.h"
 #include "base/util/utility.h"
 #include "talk/data/serialize_list.h"
+#include "platform/win32/path.h"
 
 #include <algorithm>
 
@@ -77,9 +78,9 @@ bool CGameData::Load(const std::string& path) {
     // A missing file is an empty slot or history entry, and the decompression says itself what is wrong with
     // a blob; the rest is said once here.
     if (archive.GetLoadResult() == CArchive::LoadResult::kEmpty)
-      DebugPrintAlways("CGameData::Load() 空のファイルのため読みません : %s", path.c_str());
+      DebugPrintAlways("CGameData::Load() 空のファイルのため読みません : %s", platform::PathForPeople(path).c_str());
     if (archive.GetLoadResult() == CArchive::LoadResult::kUnreadable)
-      DebugPrintAlways("CGameData::Load() ファイルを読み込めません : %s", path.c_str());
+      DebugPrintAlways("CGameData::Load() ファイルを読み込めません : %s", platform::PathForPeople(path).c_str());
     Clear();
     return false;
   }
@@ -91,7 +92,7 @@ bool CGameData::Load(const std::string& path) {
                                  static_cast<std::uint32_t>(bytes[3]) << 16 | static_cast<std::uint32_t>(bytes[4]) << 24;
     if (length > bytes.size() - 5) {
       DebugPrintAlways("CGameData::Load() コメントの長さ %u バイトが記録の残り %u バイトを超えています : %s", length,
-                       static_cast<std::uint32_t>(bytes.size() - 5), path.c_str());
+                       static_cast<std::uint32_t>(bytes.size() - 5), platform::PathForPeople(path).c_str());
       Clear();
       return false;
     }

@@ -7,6 +7,7 @@
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
+#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -271,7 +272,7 @@ void CZangekiBase::Start(int a, int b) {
     if (file == nullptr) continue;
     m_Sounds[i] = m_MakeSound();
     if (!m_Sounds[i]->Load(file)) {
-      DebugPrintAlways("サウンドロード失敗:%s", file);
+      DebugPrintOnce(Base::Sound::SoundFileSubject(file), "サウンドロード失敗:%s", file);  // unless the reader named it
       m_Sounds[i].reset();  // an empty sound plays nothing
     }
   }

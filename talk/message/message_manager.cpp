@@ -1,6 +1,8 @@
 #include "talk/message/message_manager.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "base/app/initializer.h"
 #include "base/debug/debug_print.h"
@@ -200,14 +202,20 @@ void CTalkMessageManager::_ReadButtonDeclaration(const std::string& file) {
   Base::File::CScriptReader reader;
   if (file.empty()) return;
   if (!reader.Load(file)) {
-    DebugPrintAlways("CTalkMessageManager : ボタン定義ファイルが開けません : %s", file.c_str());
+    // Once in a run: every message window that reads the file again says nothing more.
+    DebugPrintOnce(Base::GetFullPath(file), "CTalkMessageManager : ボタン定義ファイルが開けません : %s (%s)", file.c_str(),
+                   reader.GetFault().c_str());
     return;
   }
 
   int placed[std::size(kButtonGroups)] = {};
   std::string f[2];
   bool more = reader.ReadLine(f, 2);
+  // A file with lines but not one the window can use (some other text) is named as well.
+  bool used = !more;
   while (more) {
+    used = used || f[0] == "DisableWaitMark" ||
+           std::any_of(std::begin(kButtonGroups), std::end(kButtonGroups), [&](const auto& g) { return f[0] == g.opener; });
     if (f[0] == "DisableWaitMark") {
       m_pWaitMarkTask->DropPicture();
       more = reader.ReadLine(f, 2);
@@ -269,6 +277,9 @@ void CTalkMessageManager::_ReadButtonDeclaration(const std::string& file) {
     ApplyButtonMode(m_pWinTask->GetButton(index), mode);
     if (kind >= 0) m_ButtonIndex[kind] = index;
   }
+  if (!used)
+    DebugPrintOnce(Base::GetFullPath(file), "CTalkMessageManager : ボタン定義ファイルが開けません : %s (%s)", file.c_str(),
+                   Base::File::CScriptReader::kNothingUsable);
 }
 
 // ---- ITask ----

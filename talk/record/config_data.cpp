@@ -9,6 +9,7 @@
 #include "base/util/utility.h"
 #include "platform/win32/file.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/path.h"
 
 namespace VaduZiriZOV4er::GameLibrary {
 namespace {
@@ -132,17 +133,21 @@ bool SetDamagedFileAside(const std::string& path, const char* reason) {
     }
   }
   if (aside.empty()) {
-    DebugPrintAlways("%s を読めません(%s)。名前を変えられないため、そのまま残して上書きしません", path.c_str(), reason);
+    DebugPrintAlways("%s を読めません(%s)。名前を変えられないため、そのまま残して上書きしません",
+                     platform::PathForPeople(full).c_str(), reason);
     return false;
   }
-  DebugPrintAlways("%s を読めません(%s)。%s として残しました", path.c_str(), reason, aside.c_str());
+  DebugPrintAlways("%s を読めません(%s)。%s として残しました", platform::PathForPeople(full).c_str(), reason,
+                   platform::PathForPeople(aside).c_str());
   return true;
 }
 
 // A record that is there but cannot be opened or read (no access): nothing is known of its content, so it is
-// no damage. It is left as it is and never saved over; the game goes on with the defaults.
+// no damage. It is left as it is and never saved over; the game goes on with the defaults. Said once in a run,
+// though every reader of the record meets it.
 void NoteUnreadableFile(const std::string& path) {
-  DebugPrintAlways("%s を開けません(アクセスできません)。そのまま残し、既定の設定で続けて上書きしません", path.c_str());
+  DebugPrintOnce(path, "%s を開けません(アクセスできません)。そのまま残し、既定の設定で続けて上書きしません",
+                 platform::PathForPeople(Base::GetFullPath(path)).c_str());
 }
 
 }  // namespace
@@ -350,10 +355,23 @@ int CConfigData::GetVoiceSwitch(int type) const {
 
 // ---- tables ----
 
+namespace {
+
+// Each table is optional: a missing one leaves its list empty without a word. One that is there but holds no
+// text (empty, UTF-16, binary) is named once in a run.
+bool LoadTable(CScriptReader& reader, const char* file, const char* owner) {
+  if (reader.Load(file)) return true;
+  if (!reader.IsUnopened())
+    DebugPrintOnce(Base::GetFullPath(file), "CConfigData::%s() %s を読めないため表は空です (%s)", owner, file, reader.GetFault().c_str());
+  return false;
+}
+
+}  // namespace
+
 void CConfigData::LoadCgViewTable() {
   m_CgViewTable.clear();
   CScriptReader reader;
-  if (!reader.Load(kCgViewFile)) return;
+  if (!LoadTable(reader, kCgViewFile, "LoadCgViewTable")) return;
   std::string f[10];
   CgViewEntry entry;
   bool inBlock = false;
@@ -397,7 +415,7 @@ void CConfigData::LoadCgViewTable() {
 void CConfigData::LoadSoundViewTable() {
   m_SoundViewTable.clear();
   CScriptReader reader;
-  if (!reader.Load(kSoundViewFile)) return;
+  if (!LoadTable(reader, kSoundViewFile, "LoadSoundViewTable")) return;
   std::string f[15];
   while (reader.ReadLine(f, 15)) {
     SoundViewEntry entry;
@@ -414,7 +432,7 @@ void CConfigData::LoadSoundViewTable() {
 void CConfigData::LoadVoiceTypeTable() {
   m_VoiceTypeTable.clear();
   CScriptReader reader;
-  if (!reader.Load(kVoiceTypeFile)) return;
+  if (!LoadTable(reader, kVoiceTypeFile, "LoadVoiceTypeTable")) return;
   std::string f[2];
   bool inBlock = false;
   while (reader.ReadLine(f, 2)) {
@@ -433,7 +451,7 @@ void CConfigData::LoadCostumeList() {
   m_CostumeList.clear();
   if (!HasPack(1)) return;
   CScriptReader reader;
-  if (!reader.Load(kCostumeListFile)) return;
+  if (!LoadTable(reader, kCostumeListFile, "LoadCostumeList")) return;
   std::string f[1];
   while (reader.ReadLine(f, 1)) m_CostumeList.push_back(f[0]);
 }

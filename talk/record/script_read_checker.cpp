@@ -4,6 +4,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/file/archive.h"
+#include "platform/win32/path.h"
 
 namespace VaduZiriZOV4er::GameLibrary {
 namespace {
@@ -142,10 +143,11 @@ bool CScriptReadChecker::Load(const std::string& path, bool* damaged, bool* unre
     m_Entries.push_back(std::move(entry));
   }
   if (cut) {
-    DebugPrintAlways("CScriptReadChecker::Load() 既読データが途中で終わっています。<%s> [files:%u/%u]", path.c_str(),
+    DebugPrintAlways("CScriptReadChecker::Load() 既読データが途中で終わっています。<%s> [files:%u/%u]", platform::PathForPeople(path).c_str(),
                      done, files);
   } else if (Remaining(archive) != 0) {
-    DebugPrintAlways("CScriptReadChecker::Load() 既読データの後ろに余分なデータがあります。<%s>", path.c_str());
+    DebugPrintAlways("CScriptReadChecker::Load() 既読データの後ろに余分なデータがあります。<%s>",
+                     platform::PathForPeople(path).c_str());
     cut = true;
   }
   if (damaged != nullptr) *damaged = cut;

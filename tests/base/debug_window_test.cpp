@@ -4,6 +4,7 @@
 
 #include "base/debug/debug_print.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/path.h"
 #include "platform/win32/window.h"
 #include "support/debug_capture.h"
@@ -213,11 +214,13 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   SetDebugPrintEnabled(true);
   DebugPrintLog("%s", "trace while on");
   SetDebugPrintEnabled(false);
+  // The platform layer's lines about a person's files (a movie cut short) go where the program's own go.
+  platform::LogLine("movie: cut short");
   window.DetachSink();
   DebugPrintAlways("%s", "not for the window");
 
   const std::vector<std::string> expected = {"shown 1", "two line feeds\n", "100% sure", "",
-                                             std::string(1024, 'x'), "trace while on"};
+                                             std::string(1024, 'x'), "trace while on", "movie: cut short"};
   std::vector<std::string> logged = capture.Lines();
   ASSERT_GE(logged.size(), expected.size());
   logged.resize(expected.size());
@@ -228,7 +231,27 @@ TEST_F(DebugWindowTest, PrintCallsFormatGateAndCut) {
   EXPECT_EQ(text.find("not for the window"), std::string::npos);
   EXPECT_NE(text.find("\n100% sure\n\n" + std::string(1024, 'x') + "\n"), std::string::npos);
   EXPECT_NE(text.find("two line feeds\n\n100% sure"), std::string::npos);
-  EXPECT_NE(text.find("\ntrace while off\ntrace while on\n"), std::string::npos);
+  EXPECT_NE(text.find("\ntrace while off\ntrace while on\nmovie: cut short\n"), std::string::npos);
+}
+
+// A file the program meets again and again is named once a run; subjects are told apart exactly, from any thread.
+TEST_F(DebugWindowTest, LinesAboutOneSubjectAreSaidOnce) {
+  using VaduZiriZOV4er::DebugPrintOnce;
+  using VaduZiriZOV4er::Base::Auxiliary::ClaimDebugSubject;
+  const std::string a = folder_.SystemPath("a.pak");  // subjects of this test alone
+  const std::string b = folder_.SystemPath("b.pak");
+  orvane_test::DebugCapture capture;
+  std::vector<std::future<bool>> firsts;
+  for (int i = 0; i < 4; ++i)
+    firsts.push_back(std::async(std::launch::async, [&] { return DebugPrintOnce(a, "damaged %s", a.c_str()); }));
+  int printed = 0;
+  for (auto& f : firsts) printed += f.get() ? 1 : 0;
+  EXPECT_EQ(printed, 1);
+  EXPECT_TRUE(ClaimDebugSubject(b));
+  EXPECT_FALSE(DebugPrintOnce(b, "damaged %s", b.c_str()));
+  EXPECT_FALSE(ClaimDebugSubject(a));
+  EXPECT_TRUE(DebugPrintOnce(a + "x", "other"));
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"damaged " + a, "other"}));
 }
 
 TEST_F(DebugWindowTest, FailedReopenIsRetriedAtTheNextLine) {

@@ -100,6 +100,34 @@ TEST(InitializerScriptTest, MissingFileLeavesTheSettingsEmpty) {
   EXPECT_EQ(script.GetString("A"), "");
 }
 
+// A settings file that holds nothing usable is not read: every setting takes its default, and the reason is kept
+// for the program's line. Comments alone, or some good lines among bad ones, are a file that is read.
+TEST(InitializerScriptTest, AFileThatHoldsNothingUsableIsNotRead) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::string text;
+    bool read;
+    std::size_t pairs;
+    const char* fault;
+  } cases[] = {
+      {"empty.ini", "", false, 0, "it is empty"},
+      {"cut.ini", "AppNa", false, 0, "it holds no line the game can use"},
+      {"keys.ini", "AppName\r\nDebugMode\r\n", false, 0, "it holds no line the game can use"},
+      {"utf16.ini", std::string("\xFF\xFE" "F\0P\0S\0 \0" "6\0", 12), false, 0, "it is UTF-16 text, not Shift_JIS"},
+      {"binary.ini", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), false, 0, "it is not text (byte 0x02 at offset 4)"},
+      {"comments.ini", "// all settings at their defaults\r\n", true, 0, ""},
+      {"partial.ini", "garbage\r\nFPS 30\r\nDebu", true, 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CInitializerScript script(nullptr);
+    EXPECT_EQ(script._Load(folder.Write(c.name, c.text)), c.read);
+    EXPECT_EQ(script.GetCount(), c.pairs);
+    EXPECT_EQ(script.GetFault(), c.fault);
+  }
+}
+
 TEST(InitializerScriptTest, WithoutAStartUpObjectSettingsReadEmpty) {
   ASSERT_EQ(AppFrame::g_pAppInitializer, nullptr);
   EXPECT_EQ(AppFrame::GetInitializerScript()->GetString("AppName"), "");

@@ -162,9 +162,42 @@ TEST_F(ScriptReaderFileTest, LoadsWholeFilesAndKeepsTheTextOnFailure) {
   EXPECT_EQ(fields[1], "1");
   EXPECT_EQ(fields[2], "\x82\xA0");
 
-  const std::string empty = Write("empty.txt", "");
-  ASSERT_TRUE(reader.Load(empty));
-  EXPECT_FALSE(reader.ReadLine(fields, 3));
+  EXPECT_TRUE(reader.IsUnopened());
+  EXPECT_EQ(reader.GetFault(), "it is missing or cannot be opened");
+}
+
+// Files the readers could only misread are refused whole with the reason (the reader keeps its text, and nothing
+// is logged: the file's owner names it); comments alone, a final end-of-file mark and Shift_JIS text are text.
+TEST_F(ScriptReaderFileTest, FilesThatAreNoTextAreRefusedWithTheReason) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* fault;  // "" loads
+  } cases[] = {
+      {"zero.ini", "", "it is empty"},
+      {"blank.ini", " \t\r\n\r\n", "it is empty"},
+      {"le.ini", std::string("\xFF\xFE" "A\0p\0p\0", 8), "it is UTF-16 text, not Shift_JIS"},
+      {"be.ini", std::string("\xFE\xFF\0A\0p", 6), "it is UTF-16 text, not Shift_JIS"},
+      {"nomark.ini", std::string("F\0P\0S\0 \0" "6\0", 10), "it is UTF-16 text, not Shift_JIS"},
+      {"binary.ini", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "it is not text (byte 0x00 at offset 8)"},
+      {"escape.ini", "FPS 60\n\x1B[0m\n", "it is not text (byte 0x1B at offset 7)"},
+      {"comments.ini", "// nothing set\r\n", ""},
+      {"eof.ini", "FPS 60\r\n\x1A", ""},
+      {"sjis.ini", "WindowTitle \x83\x5C\x83\x74\x83\x67\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptReader reader;
+    reader.LoadMemory(5, "kept\n");
+    orvane_test::DebugCapture capture;
+    EXPECT_EQ(reader.Load(Write(c.name, c.bytes)), *c.fault == '\0');
+    EXPECT_EQ(reader.GetFault(), c.fault);
+    EXPECT_FALSE(reader.IsUnopened());
+    EXPECT_TRUE(capture.Lines().empty());
+    std::string line;
+    ASSERT_TRUE(reader.ReadRawLine(line));
+    if (*c.fault != '\0') EXPECT_EQ(line, "kept");
+  }
 }
 
 TEST_F(ScriptReaderFileTest, AFileThatCannotBeReadWholeFails) {

@@ -827,15 +827,15 @@ TEST_F(ConfigSound, PreviewsOfSoundingCategoriesAreDisabled) {
   EXPECT_EQ(platform::testing::LiveDirectSoundBuffers(), buffers_);
 }
 
-// A preview whose sound cannot be loaded is logged once by name and its toggle disabled; the others still play.
+// A preview whose sound cannot be loaded is logged once by name (by the sound reader, which says why) and its toggle
+// disabled; the others still play.
 TEST_F(ConfigSound, MissingPreviewDisablesItsToggleOnly) {
   fs::remove(data / "se" / "se_h10.ogg");
   OpenPage(3);
   orvane_test::DebugCapture log;
   Click(SoundPage().GetPreviewButton(3));
   int lines = 0;
-  for (const std::string& line : log.Lines())
-    lines += line.find("CConfigPage_Sound") != std::string::npos && line.find("se\\se_h10.ogg") != std::string::npos;
+  for (const std::string& line : log.Lines()) lines += line.find("se\\se_h10.ogg") != std::string::npos;
   EXPECT_EQ(lines, 1);
   EXPECT_TRUE(SoundPage().GetPreviewButton(3).IsDisable());
   EXPECT_FALSE(SoundPage().GetPreviewButton(3).IsPush());

@@ -4,6 +4,7 @@
 #include "game/story/event_list.h"
 
 #include "support/debug_capture.h"
+#include "support/unusable_texts.h"
 #include "support/temp_folder.h"
 #include "talk/record/config_data.h"
 
@@ -61,15 +62,23 @@ TEST(EventList, ReadsGroupsAsTheFileHoldsThem) {
   }
 }
 
-TEST(EventList, MissingFileIsLoggedAndLeavesTheListEmpty) {
+// A file that is missing, no text, or holds no group leaves the list empty and is named with the reason, once
+// however often it is read.
+TEST(EventList, AnUnusableFileIsNamedOnceAndLeavesTheListEmpty) {
   orvane_test::TempFolder folder;
-  orvane_test::DebugCapture log;
-  CEventList list(folder.Path("none.ini"));
-  EXPECT_TRUE(list.GetItems().empty());
-  EXPECT_TRUE(log.Contains("イベントリストの読込みが失敗した"));
-  list.SelectGroup(0);
-  EXPECT_TRUE(list.GetSelection().empty());
-  EXPECT_EQ(list.CountSeen(-1), 0);
+  for (const orvane_test::UnusableText& c : orvane_test::UnusableTexts(".ini", "a.txt a.bmp 1\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (c.written) folder.WriteNative(c.name, c.bytes);
+    orvane_test::DebugCapture log;
+    CEventList list(folder.Path(c.name));
+    const CEventList again(folder.Path(c.name));
+    EXPECT_TRUE(list.GetItems().empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"イベントリストの読込みが失敗した : " + folder.Path(c.name) + " (" +
+                                                    c.reason + ")"});
+    list.SelectGroup(0);
+    EXPECT_TRUE(list.GetSelection().empty());
+    EXPECT_EQ(list.CountSeen(-1), 0);
+  }
 }
 
 // Seen: read whole (not a single line), or in group 8; the flags stay once set; counts by group and over all.

@@ -848,6 +848,46 @@ TEST(ScenarioSwitch, LayersThatCannotBeBuiltAreLoggedAndTheScriptGoesOn) {
   fs::remove_all(root);
 }
 
+// Music, effects and voices that are missing, or there but no sound file, are named in the log once each, however
+// often the script plays them, with the sample's "DebugMode" 0; the script goes on to its end.
+TEST(ScenarioSwitch, SoundFilesThatCannotBePlayedAreNamedOnceEach) {
+  const std::string played =
+      "PlayBGM file=\"bgm\\\\none_music.ogg\"\n"
+      "PlaySE file=\"se\\\\none_effect.ogg\"\n"
+      "PlayVoice file=\"voice\\\\none_voice.ogg\"\n"
+      "PlaySE slot=1 file=\"se\\\\none_wave.wav\"\n"
+      "PlaySE slot=2 file=\"@BAD@\"\n"
+      "Wait time=100\n";
+  std::string scenario = "orvane-scenario 1\n" + played + played;
+  const fs::path root = PrepareRun(reinterpret_cast<const char8_t*>(scenario.c_str()));
+  ASSERT_FALSE(root.empty());
+  // A text under a sound's name, given by its full path; the script is compiled again with it.
+  const std::string bad = SystemPath(root / "not_a_sound.ogg");
+  std::ofstream(root / "not_a_sound.ogg", std::ios::binary) << "no sound here";
+  std::string escaped;
+  for (char c : bad) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  scenario = std::regex_replace(scenario, std::regex("@BAD@"), escaped);
+  std::ofstream(root / "test.scn", std::ios::binary | std::ios::trunc) << scenario;
+  std::string error;
+  ASSERT_TRUE(VaduZiriZOV4er::Tools::CompileScenarioFile((root / "test.scn").string(), (root / "test.txt").string(),
+                                                         VaduZiriZOV4er::Tools::ScenarioMessageLayout{}, &error))
+      << error;
+  std::ifstream ini(root / "start" / "cfg" / "init.ini", std::ios::binary);
+  const std::string settings((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(std::regex_search(settings, std::regex("DebugMode[ \t]+0"))) << "the sample's DebugMode";
+
+  ASSERT_EQ(RunScenario(root, root / "test.txt", "", "", {"ORVANE_FIXED_CLOCK=1"}), 0);
+  const std::string log = orvane_test::ReadLogText(root / "data" / "Dunmel" / "log.txt");
+  for (const std::string& name : {std::string("bgm\\none_music.ogg"), std::string("se\\none_effect.ogg"),
+                                  std::string("voice\\none_voice.ogg"), std::string("se\\none_wave.wav"), bad}) {
+    int lines = 0;
+    for (std::size_t at = 0; (at = log.find(name, at)) != std::string::npos; at += name.size()) ++lines;
+    EXPECT_EQ(lines, 1) << name << "\n" << log;
+  }
+  EXPECT_NE(log.find("Ogg Vorbisファイルではありません。<" + bad + ">"), std::string::npos) << log;
+  fs::remove_all(root);
+}
+
 #endif
 
 // The eye scenario (data/scr/eye.scn, laid beside the program as scr/eye.txt) on the fixed clock: both eye

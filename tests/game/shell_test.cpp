@@ -315,14 +315,17 @@ TEST(ShellTargetSelect, ReadsBlocksAndFindsTheFirstMatchOfTheCurrentTarget) {
     EXPECT_EQ(table.keptTarget, -1);
   }
   fs::remove(file);
-  // A missing file leaves the table empty and says so in one line naming it.
+  // A missing file (another one: each file is named once in a run) leaves the table empty and says so in one line
+  // naming it, however often it is read.
+  const fs::path missing = fs::temp_directory_path() / ("orvane-target-missing-" + std::to_string(getpid()) + ".ini");
   orvane_test::DebugCapture log;
   CTargetSelect empty;
-  empty.Load(file.string());
+  empty.Load(missing.string());
+  CTargetSelect().Load(missing.string());
   EXPECT_TRUE(empty.GetBlocks().empty());
   const std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(missing.string()), std::string::npos) << lines[0];
   // Without an owning application nothing is found.
   EXPECT_EQ(empty.FindTarget(1, 2, 3, 4), -1);
 }

@@ -351,10 +351,11 @@ TEST_F(SoundRoom, ATrackThatDoesNotLoadIsLoggedOnceAndStopsThePlayer) {
   EXPECT_TRUE(r->GetControl(Room::kStop).IsPush());
   for (int i = 0; i < 20; ++i) Frame();
   Click(r->GetControl(Room::kPlay));
-  int lines = 0;
+  // Named once: by the sound reader, which says why (the room's own line is for a track that fails otherwise).
+  std::vector<std::string> naming;
   for (const std::string& line : log.Lines())
-    lines += line.find("CSoundViewScene: the track 2 (bgm\\absent.wav) could not be played") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+    if (line.find("bgm\\absent.wav") != std::string::npos) naming.push_back(line);
+  EXPECT_EQ(naming, std::vector<std::string>{"CAudioFileWAVE::Load() ファイルがないか開けません。<bgm\\absent.wav>"});
   // Play-through from the good track moves on to the bad one and stops there.
   Click(r->GetTrackButton(0));
   Click(r->GetControl(Room::kThrough));

@@ -203,8 +203,8 @@ TEST(StartFailure, HelpPrintsTheUsageAndEndsWithZero) {
 
 // Started from a folder of its own (here one with settings of its own that are not the program's), the game
 // reads the settings beside it: its log goes to the user data folder they name. A settings file beside the
-// program that cannot be read is named on one line of stderr and of the log, and every setting takes its
-// default.
+// program that cannot be read (a folder in its place) or holds nothing usable (here UTF-16) is named on one line
+// of stderr and of the log, by its Linux path and with the reason, and every setting takes its default.
 TEST(StartFailure, TheSettingsBesideTheProgramAreReadWhereverItStarts) {
   GameRun run;
   ASSERT_TRUE(run.Ready());
@@ -223,19 +223,39 @@ TEST(StartFailure, TheSettingsBesideTheProgramAreReadWhereverItStarts) {
   EXPECT_FALSE(fs::exists(run.Root() / "data" / "Dunmel"));
   EXPECT_EQ(run.ErrorText().find("settings file"), std::string::npos) << run.ErrorText();
 
-  // A folder in the settings file's place: it cannot be read.
-  fs::remove(folder / "cfg" / "init.ini");
-  fs::create_directories(folder / "cfg" / "init.ini");
-  EXPECT_EQ(Wait(run.Start(args, ownSettings, program), 60), 1);
-  const std::string text = run.ErrorText();
-  std::string named = "the settings file Z:" + (folder / "cfg" / "init.ini").string();
-  std::replace(named.begin(), named.end(), '/', '\\');
-  int said = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) said += line.find(named) != std::string::npos ? 1 : 0;
-  EXPECT_EQ(said, 1) << text;
-  const std::string log = orvane_test::ReadLogText(run.Root() / "data" / "Dunmel" / "log.txt");
-  EXPECT_NE(log.find(named), std::string::npos) << log;
+  const fs::path ini = folder / "cfg" / "init.ini";
+  const struct {
+    const char* what;
+    std::string bytes;  // a folder in the file's place when empty and folder
+    bool folder;
+    const char* reason;
+  } cases[] = {
+      // (The other kinds of text of no use, an empty one among them, are the start-up object's tests'.)
+      {"a folder", "", true, "it is missing or cannot be opened"},
+      {"UTF-16", std::string("\xFF\xFE" "A\0p\0p\0N\0a\0m\0e\0", 16), false, "it is UTF-16 text, not Shift_JIS"},
+  };
+  const std::string named = "WinMain() the settings file " + ini.string() + " cannot be read (";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ini);
+    if (c.folder) {
+      fs::create_directories(ini);
+    } else {
+      std::ofstream(ini, std::ios::binary) << c.bytes;
+    }
+    fs::remove_all(run.Root() / "data" / "Dunmel");
+    EXPECT_EQ(Wait(run.Start(args, ownSettings, program), 60), 1);
+    const std::string text = run.ErrorText();
+    int said = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) said += line.find(ini.string()) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1) << text;
+    EXPECT_NE(text.find(named + c.reason + "); every setting takes its default"), std::string::npos) << text;
+    const std::string log = platform::Utf8ToCp932(orvane_test::ReadFileBytes(run.Root() / "data" / "Dunmel" / "log.txt"));
+    int logged = 0;
+    for (std::size_t at = 0; (at = log.find(ini.string(), at)) != std::string::npos; at += 1) ++logged;
+    EXPECT_EQ(logged, 1) << log;
+  }
 }
 
 TEST(StartFailure, ASecondCopySaysThatOneIsRunning) {

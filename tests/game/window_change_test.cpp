@@ -461,8 +461,10 @@ TEST_F(WindowChange, FailedTransferFilesLeaveTheRecords) {
     EXPECT_EQ(LogCount("CChangeWindowRecords::Write()"), unwritable ? CApp::kRecordCount : 0);
     EXPECT_EQ(LogCount("CChangeWindowRecords::Read()"), unwritable ? 0 : 2);
     if (!unwritable) {
-      EXPECT_EQ(LogCount("save00.sav"), 1);
-      EXPECT_EQ(LogCount("save00s03.sav"), 1);
+      // Each file in the decoder's line (what is wrong with it) and in the records' (what the change does).
+      EXPECT_EQ(LogCount("save00.sav"), 2);
+      EXPECT_EQ(LogCount("save00s03.sav"), 2);
+      EXPECT_EQ(LogCount("CZip::Uncompress() "), 2);
     }
   }
 }

@@ -732,9 +732,17 @@ TEST_F(DShowTest, TruncatedMovieEndsAtTheDamageWithOneLine) {
   control->Release();
 }
 
+// Lines of the layer for the program's log, as the program's handler receives them.
+std::mutex g_logLinesLock;
+std::vector<std::string> g_logLines;
+void CollectLogLine(const char* line) {
+  std::lock_guard<std::mutex> hold(g_logLinesLock);
+  g_logLines.push_back(line);
+}
+
 // A cut-short ASF declares no length, so its end is found by reading ahead; it still plays from its first frame
-// (red at 0 s, not a picture decoded without its keyframe) to its last whole packet, and says once that it is
-// cut short.
+// (red at 0 s, not a picture decoded without its keyframe) to its last whole packet, and says once, in a line for
+// the program's log, that it is cut short.
 TEST_F(DShowTest, ACutShortAsfPlaysFromItsFirstFrameAndSaysOnceThatItIsCutShort) {
   MovieSpec clip;
   ASSERT_EQ(VaduZiriZOV4er::Tools::ParseMovieDescription("seconds=4 fps=10 colours=FF0000,00FF00,0000FF,FFFFFF", &clip), "");
@@ -742,12 +750,11 @@ TEST_F(DShowTest, ACutShortAsfPlaysFromItsFirstFrameAndSaysOnceThatItIsCutShort)
   std::ifstream in(folder.Native("long.wmv"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   folder.WriteNative("cut.wmv", bytes.substr(0, bytes.size() * 3 / 4));
-  std::vector<std::string> lines;
-  std::mutex linesLock;
-  platform::testing::SetDebugOutputCapture([&](const std::string& text) {
-    std::lock_guard<std::mutex> hold(linesLock);
-    if (text.find("cut short") != std::string::npos) lines.push_back(text);
-  });
+  {
+    std::lock_guard<std::mutex> hold(g_logLinesLock);
+    g_logLines.clear();
+  }
+  platform::SetLogLineHandler(&CollectLogLine);
   ASSERT_NE(Build("cut.wmv"), nullptr);
   auto* control = Query<IMediaControl>(IID_IMediaControl);
   auto* events = Query<IMediaEvent>(IID_IMediaEvent);
@@ -760,9 +767,15 @@ TEST_F(DShowTest, ACutShortAsfPlaysFromItsFirstFrameAndSaysOnceThatItIsCutShort)
   EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 10000), S_OK);
   EXPECT_GT(Position(), 2.0);
   EXPECT_LT(Position(), 3.5);
-  platform::testing::SetDebugOutputCapture(nullptr);
+  platform::SetLogLineHandler(nullptr);
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> hold(g_logLinesLock);
+    for (const std::string& line : g_logLines)
+      if (line.find("cut short") != std::string::npos) lines.push_back(line);
+  }
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("cut.wmv"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(folder.Native("cut.wmv")), std::string::npos) << lines[0];
   events->Release();
   control->Release();
 }

@@ -379,9 +379,14 @@ TEST_F(DataSceneTest, LoadThatCannotBeReadLeavesTheGameAndTheScreenStanding) {
   ASSERT_EQ(frame->GetGameData().m_CallStack.size(), stack.size());
   EXPECT_EQ(frame->GetGameData().m_CallStack.back().tag, GF::kSceneLoad);
   EXPECT_EQ(frame->GetGameData().m_CallStack.front().file, "scene\\caller.txt");
-  int lines = 0;
-  for (const std::string& line : log.Lines()) lines += line.find("save001.sav") != std::string::npos ? 1 : 0;
+  // The decoder's line says what is wrong with the file, the screen's what it does; each names it once.
+  int lines = 0, decoder = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("save001.sav") == std::string::npos) continue;
+    ++(line.rfind("CZip::Uncompress() ", 0) == 0 ? decoder : lines);
+  }
   EXPECT_EQ(lines, 1);
+  EXPECT_EQ(decoder, 1);
   EXPECT_EQ(Bytes(File("save001.sav")), "gone bad");
 }
 

@@ -276,7 +276,8 @@ TEST_F(GameFrameTest, LoadingASavedStackDropsTheSaveScreenAndReturnsDownTheStack
   EXPECT_EQ(frame->GetGameData().m_IntA[9], 4);
   EXPECT_EQ(Stack(), (std::vector<std::string>{"0:a.txt:scene"}));
   EXPECT_TRUE(Control().m_Commands.empty());
-  EXPECT_EQ(Logged("slot.sav"), 1);
+  EXPECT_EQ(Logged("slot.sav"), 2);  // the decoder's line (what is wrong) and the frame's (what it does)
+  EXPECT_EQ(Logged("CZip::Uncompress() "), 1);
 }
 
 TEST_F(GameFrameTest, KindTwelveShowsBlackThenFadesIntoTheTitleWithTheGameCleared) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../gamebase/gamebase_device.h"
+#include "support/unusable_texts.h"
 #include "gamebase/motion/motion_effects.h"
 
 namespace {
@@ -65,12 +66,27 @@ TEST_F(MenuLayoutTest, SectionsAreFoundReadAndClosedByTheirMarks) {
   for (const Case& c : cases) EXPECT_EQ(Read(c.text, c.match, c.values), c.sections) << c.text;
 }
 
-TEST_F(MenuLayoutTest, AMissingFileIsOneLogLine) {
-  log.Clear();
-  CMenuLayoutReader reader("test", (dataHome_ / "none.ini").string(), CMenuLayoutReader::Match::kWhole);
-  EXPECT_FALSE(reader.Open());
-  EXPECT_EQ(reader.NextSection({"#x"}), -1);
-  EXPECT_EQ(log.Lines().size(), 1u);
+// A file that is missing, no text, or holds none of the screen's sections is one log line naming it and why, however
+// often a screen reads it.
+TEST_F(MenuLayoutTest, AnUnusableFileIsOneLogLine) {
+  std::vector<orvane_test::UnusableText> cases = orvane_test::UnusableTexts(".ini", "#y\n1\n##\n");
+  const std::string nothingUsable = VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable;
+  cases.push_back({"comments.ini", true, "// nothing laid out\n", VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable});
+  for (const orvane_test::UnusableText& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dataHome_ / c.name).string();
+    if (c.written) std::ofstream(path, std::ios::binary) << c.bytes;
+    // A file that loads but lays out nothing is read, and then found of no use.
+    const bool opens = c.reason == nothingUsable;
+    log.Clear();
+    for (int again = 0; again < 2; ++again) {
+      CMenuLayoutReader reader("test", path, CMenuLayoutReader::Match::kWhole);
+      EXPECT_EQ(reader.Open(), opens);
+      if (opens) EXPECT_EQ(reader.NextSection({"#x"}), -1);
+    }
+    const std::string said = opens ? "test: レイアウトファイルを読めません: " : "test: レイアウトファイルを開けません: ";
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{said + path + " (" + c.reason + ")"});
+  }
 }
 
 TEST_F(MenuLayoutTest, CaptionKindsMakeTheirMotions) {

@@ -171,12 +171,13 @@ TEST_F(ScriptParticleTest, ASoundPlaysAtTheScriptLevelTimesTheCategoryLevel) {
   EXPECT_EQ(sound.GetSound().GetVolumeLevel(), 300);
   EXPECT_EQ(sound.GetVolume(), 500);
 
+  // A missing file is named once, by the sound reader (which says why), however often a script asks for it.
   orvane_test::DebugCapture log;
-  CGameScript_SoundTask missing;
-  EXPECT_FALSE(missing.Load(audio.Absent()));
-  int lines = 0;
-  for (const std::string& line : log.Lines()) lines += line.find("CGameScript_SoundTask") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  for (int again = 0; again < 2; ++again) {
+    CGameScript_SoundTask missing;
+    EXPECT_FALSE(missing.Load(audio.Absent()));
+  }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"CAudioFileWAVE::Load() ファイルがないか開けません。<" + audio.Absent() + ">"});
 }
 
 }  // namespace

@@ -382,13 +382,26 @@ TEST(AudioFile, BadFilesGiveOneLoggedLineAndACleanResult) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(tmp.Path(c.name)), std::string::npos) << lines[0];
   }
-  // A missing file fails quietly: its caller reports it.
+  // A missing file is named as well, whoever asked for it.
   DebugCapture capture;
   for (const char* name : {"missing.ogg", "missing.wav"}) {
+    SCOPED_TRACE(name);
     CAudioFile missing;
     EXPECT_FALSE(missing.Load(tmp.Path(name)));
     EXPECT_FALSE(missing.IsOpen());
+    const std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("ファイルがないか開けません。<" + tmp.Path(name) + ">"), std::string::npos) << lines[0];
+    capture.Clear();
   }
+  // A file is named once in a run: loading and reading every bad file again says nothing more.
+  for (const Case& c : cases) {
+    CAudioFile again;
+    again.Load(tmp.Path(c.name));
+    Bytes buffer(65536);
+    again.Read(buffer.data(), 65536, true, nullptr);
+  }
+  for (const char* name : {"missing.ogg", "missing.wav"}) CAudioFile().Load(tmp.Path(name));
   EXPECT_TRUE(capture.Lines().empty());
 }
 

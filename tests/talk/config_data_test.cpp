@@ -382,10 +382,11 @@ TEST(ConfigData, LoadedSettingsAreKeptInsideTheirRanges) {
   EXPECT_EQ(Stream(*loaded), saved);
 }
 
-// The logged lines that name the file.
+// The logged lines that name the file, the blob decoder's apart (it names a blob that does not decode as well).
 int Naming(orvane_test::DebugCapture& log, const char* file) {
   int n = 0;
-  for (const std::string& line : log.Lines()) n += line.find(file) != std::string::npos ? 1 : 0;
+  for (const std::string& line : log.Lines())
+    n += line.find(file) != std::string::npos && line.rfind("CZip::Uncompress() ", 0) != 0 ? 1 : 0;
   return n;
 }
 
@@ -418,7 +419,7 @@ TEST(ConfigData, AnUnreadableRecordIsSetAsideAndTheOtherKept) {
     orvane_test::DebugCapture log;
     auto config = std::make_unique<CConfigData>();
     EXPECT_FALSE(config->Load());
-    EXPECT_EQ(Naming(log, "cfg.sav"), 1);  // the blob reader may add a line of its own
+    EXPECT_EQ(Naming(log, "cfg.sav"), 1);
     EXPECT_FALSE(exists("cfg.sav"));
     EXPECT_EQ(folders.SaveFile("cfg.sav.bad"), c.cfgBytes);
     EXPECT_EQ(config->GetSetting(Setting::kTextSpeed), 50);
@@ -499,7 +500,11 @@ TEST(ConfigData, ARecordThatCannotBeOpenedIsLeftAsItIsAndNotSavedOver) {
     orvane_test::DebugCapture log;
     auto config = std::make_unique<CConfigData>();
     EXPECT_EQ(config->Load(), c.settingsLoad);
+    // Every reader of the record at a start (the application, the frame ...) meets it: it is named once, by its
+    // Linux path.
+    EXPECT_EQ(CConfigData().Load(), c.settingsLoad);
     EXPECT_EQ(Naming(log, c.file), 1);
+    EXPECT_EQ(Naming(log, denied.c_str()), 1);
     EXPECT_EQ(config->GetSetting(Setting::kTextSpeed), c.settingsLoad ? 77 : 50);
     EXPECT_EQ(config->GetReadChecker().IsRead("scr/a.txt", 3), !c.settingsLoad);
     config->SetSetting(Setting::kTextSpeed, 10);
@@ -515,9 +520,12 @@ TEST(ConfigData, ARecordThatCannotBeOpenedIsLeftAsItIsAndNotSavedOver) {
     EXPECT_EQ(again->GetReadChecker().IsRead("scr/b.txt", 1), !c.settingsLoad);
     ASSERT_TRUE(writer->Save());
   }
-  // A folder in the record's place cannot be opened either: it stays, and no copy is made.
-  std::filesystem::remove(folders.SaveNative("cfg.sav"));
-  std::filesystem::create_directory(folders.SaveNative("cfg.sav"));
+}
+
+// A folder in the record's place cannot be opened either: it stays, and no copy is made.
+TEST(ConfigData, AFolderInTheRecordsPlaceIsLeftAsItIs) {
+  ConfigFolders folders;
+  std::filesystem::create_directories(folders.SaveNative("cfg.sav"));
   std::ofstream(folders.SaveNative("cfg.sav") + "/kept", std::ios::binary) << "kept";
   orvane_test::DebugCapture log;
   auto config = std::make_unique<CConfigData>();
@@ -525,7 +533,7 @@ TEST(ConfigData, ARecordThatCannotBeOpenedIsLeftAsItIsAndNotSavedOver) {
   EXPECT_EQ(Naming(log, "cfg.sav"), 1);
   EXPECT_FALSE(config->Save());
   EXPECT_EQ(folders.SaveFile("cfg.sav/kept"), "kept");
-  EXPECT_FALSE(exists("cfg.sav.bad"));
+  EXPECT_FALSE(std::filesystem::exists(folders.SaveNative("cfg.sav.bad")));
 }
 
 }  // namespace

@@ -217,8 +217,9 @@ TEST(GameData, MissingDamagedAndUnwritableFiles) {
   EXPECT_EQ(tmp.ReadNative("save/save002.sav"), before);
 }
 
-// A record file that is empty, or whose comment claims more bytes than the record holds, is refused with one
-// line naming the file and what is wrong with it; a missing file is an empty slot and says nothing.
+// A record file that is empty, whose compressed stream is damaged, or whose comment claims more bytes than the
+// record holds, is refused with one line naming the file (by its Linux path) and what is wrong with it; a missing
+// file is an empty slot and says nothing.
 TEST(GameData, ARefusedFileSaysOnceWhatIsWrongWithIt) {
   TempFolder tmp;
   tmp.WriteNative("empty.sav", "");
@@ -230,12 +231,17 @@ TEST(GameData, ARefusedFileSaysOnceWhatIsWrongWithIt) {
   CArchive file(true);
   file.SerializeBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   ASSERT_TRUE(file.Save(tmp.Path("comment.sav")));
+  std::string stream = tmp.ReadNative("comment.sav");
+  for (std::size_t i = 6; i + 4 < stream.size(); ++i) stream[i] = static_cast<char>(~stream[i]);
+  tmp.WriteNative("stream.sav", stream);
   const struct {
     const char* file;
+    const char* who;
     const char* what;  // empty: no line
-  } cases[] = {{"empty.sav", "空のファイル"},
-               {"comment.sav", "コメントの長さ 2147483632 バイト"},
-               {"none.sav", ""}};
+  } cases[] = {{"empty.sav", "CGameData::Load()", "空のファイル"},
+               {"stream.sav", "CZip::Uncompress()", "展開"},
+               {"comment.sav", "CGameData::Load()", "コメントの長さ 2147483632 バイト"},
+               {"none.sav", "", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     DebugCapture log;
@@ -246,9 +252,9 @@ TEST(GameData, ARefusedFileSaysOnceWhatIsWrongWithIt) {
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), c.what[0] != '\0' ? 1u : 0u);
     if (lines.empty()) continue;
-    EXPECT_NE(lines[0].find("CGameData::Load()"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.who), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(tmp.Path(c.file)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(tmp.Native(c.file)), std::string::npos) << lines[0];
   }
 }
 

@@ -17,6 +17,7 @@
 #include "graphics3d/texture/texture_text_pool.h"
 #include "message_window_fixture.h"
 #include "support/debug_capture.h"
+#include "support/unusable_texts.h"
 
 namespace {
 
@@ -144,10 +145,26 @@ TEST_F(MessageManagerTest, DeclarationFileFillsTheButtonTableByGroup) {
   }
 }
 
-TEST_F(MessageManagerTest, MissingDeclarationFileLeavesAWindowWithoutButtons) {
-  CTalkMessageManager& m = Make("MsgButtonDeclFilename sys\\none.txt\n");
-  for (int kind = 0; kind < CTalkMessageManager::kButtonIndexCount; ++kind) EXPECT_EQ(m.m_ButtonIndex[kind], -1);
-  for (int i = 0; i < CTalkMsgWinTask::kButtonCount; ++i) EXPECT_FALSE(m.GetWinTask().GetButton(i)->IsCreate());
+// A declaration file that is missing, no text, or holds no button block leaves a window without buttons and is
+// named once with the reason, however many windows read it.
+TEST_F(MessageManagerTest, AnUnusableDeclarationFileLeavesAWindowWithoutButtons) {
+  for (const orvane_test::UnusableText& c : orvane_test::UnusableTexts(".txt", "MsgWinFilename sys\\win.bmp\r\n")) {
+    SCOPED_TRACE(c.name);
+    if (c.written) Write("sys/" + c.name, c.bytes);
+    orvane_test::DebugCapture log;
+    for (int again = 0; again < 2; ++again) {
+      CTalkMessageManager& m = Make(std::string("MsgButtonDeclFilename sys\\") + c.name + "\n");
+      for (int kind = 0; kind < CTalkMessageManager::kButtonIndexCount; ++kind) EXPECT_EQ(m.m_ButtonIndex[kind], -1);
+      for (int i = 0; i < CTalkMsgWinTask::kButtonCount; ++i) EXPECT_FALSE(m.GetWinTask().GetButton(i)->IsCreate());
+    }
+    const std::string line =
+        std::string("CTalkMessageManager : ボタン定義ファイルが開けません : sys\\") + c.name + " (" + c.reason + ")";
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(c.name) != std::string::npos; }),
+              1);
+  }
 }
 
 TEST_F(MessageManagerTest, BlockLinesGiveModesCellsAndCaptions) {

@@ -282,11 +282,18 @@ TEST(PakLookup, CorruptInputFailsWithOneLine) {
     c.patch(pak, key, blobAt, blobLen, 0);
     WriteBytes(tmp, "d.pak", pak);
     DebugCapture capture;
-    int r = -2;
-    EXPECT_TRUE(LoadAll(tmp.Path("d\\" + std::string(c.lookup ? c.lookup : name.c_str())), &r) == "<failed>")
-        << c.what;
-    EXPECT_EQ(r, 0) << c.what;
-    EXPECT_EQ(capture.Lines().size(), 1u) << c.what;
+    // Asked for again, and another file under the pak's folder asked for: the pak or its entry is named once, by
+    // its Linux path.
+    for (int again = 0; again < 2; ++again) {
+      int r = -2;
+      EXPECT_TRUE(LoadAll(tmp.Path("d\\" + std::string(c.lookup ? c.lookup : name.c_str())), &r) == "<failed>")
+          << c.what;
+      EXPECT_EQ(r, 0) << c.what;
+    }
+    LoadAll(tmp.Path("d\\other.bin"));
+    const std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_NE(lines[0].find("[" + tmp.Native() + "/d"), std::string::npos) << c.what << ": " << lines[0];
   }
 
   // The per-file kind: a huge or unterminated stored name.
@@ -304,7 +311,10 @@ TEST(PakLookup, CorruptInputFailsWithOneLine) {
     WriteBytes(tmp, "a98.pak", pak);
     DebugCapture capture;
     EXPECT_EQ(LoadAll(tmp.Path("a.b")), "<failed>") << which;
-    EXPECT_EQ(capture.Lines().size(), 1u) << which;
+    EXPECT_EQ(LoadAll(tmp.Path("a.b")), "<failed>") << which;
+    const std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u) << which;
+    EXPECT_NE(lines[0].find("[" + tmp.Native() + "/a98.pak]"), std::string::npos) << lines[0];
   }
   // Unusable names are refused by the builder.
   EXPECT_FALSE(Tools::BuildPerFilePak(std::string(260, 'n'), "x", &single, &error));

@@ -1,5 +1,6 @@
 // orvane-settings: sets the named entries of the game's settings record in the user data folder and keeps the
 // others; a malformed argument changes nothing.
+#include "support/file_bytes.h"
 #include "support/run_program.h"
 #include "support/settings_record.h"
 #include "support/temp_folder.h"
@@ -28,7 +29,13 @@ TEST(SettingsTool, SetsTheNamedEntriesAndKeepsTheOthers) {
     return record.Load() ? record.GetSetting(entry) : -999;
   };
 
-  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=32", "window-type=12", "16=1", "global4=1"}), 0);
+  // The record's file is named by its Linux path.
+  const std::string out = tmp.Native() + "/out.txt", err = tmp.Native() + "/err.txt";
+  const std::string native = tmp.Native() + "/Dunmel/save/cfg.sav";
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=32", "window-type=12", "16=1", "global4=1"},
+                                    err, out),
+            0);
+  EXPECT_EQ(orvane_test::ReadFileBytes(out), native + ": screen mode 32, window type 12\n");
   VaduZiriZOV4er::GameLibrary::CConfigData withGlobal;
   ASSERT_TRUE(withGlobal.Load());
   EXPECT_EQ(withGlobal.GetGlobal(4), 1);
@@ -42,12 +49,16 @@ TEST(SettingsTool, SetsTheNamedEntriesAndKeepsTheOthers) {
 
   // A damaged record is refused and left byte for byte, not replaced by defaults.
   const std::string file = VaduZiriZOV4er::GameLibrary::CConfigData::GetConfigPath();
-  const std::string native = tmp.Native() + "/Dunmel/save/cfg.sav";
   std::FILE* damaged = std::fopen(native.c_str(), "wb");
   ASSERT_NE(damaged, nullptr) << native << " (" << file << ")";
   std::fputs("not a record", damaged);
   std::fclose(damaged);
-  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=0"}), 1);
+  EXPECT_EQ(orvane_test::RunProgram({ORVANE_SETTINGS_TOOL, "screen-mode=0"}, err), 1);
+  // The decoder's line names the file too, and by the same path.
+  const std::string said = orvane_test::ReadFileBytes(err);
+  EXPECT_NE(said.find("orvane-settings: cannot read " + native + "; it is left as it is\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("CZip::Uncompress() "), std::string::npos) << said;
+  EXPECT_EQ(said.find("Z:"), std::string::npos) << said;
   std::FILE* kept = std::fopen(native.c_str(), "rb");
   ASSERT_NE(kept, nullptr);
   char text[32] = {};

@@ -11,7 +11,9 @@
 // read to its end, named as the story plays it ('read=scr\qwib_H01.txt').
 // Prints the record's file and the screen mode and window type saved. A stored record that cannot be read is
 // left as it is (exit 1) rather than replaced by defaults.
+#include "platform/win32/codepage.h"
 #include "platform/win32/file.h"
+#include "platform/win32/path.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 
@@ -22,6 +24,11 @@
 namespace Setting = VaduZiriZOV4er::GameLibrary::Setting;
 
 namespace {
+
+// The record's file as the terminal shows it: its Linux path, in UTF-8.
+std::string RecordFile() {
+  return platform::TextForPeople(platform::PathForPeople(VaduZiriZOV4er::GameLibrary::CConfigData::GetConfigPath()));
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -42,7 +49,7 @@ bool ParseInt(const std::string& text, long* value) {
 int main(int argc, char** argv) {
   VaduZiriZOV4er::GameLibrary::CConfigData config;
   if (!config.Load(false) && GetFileAttributesA(config.GetConfigPath().c_str()) != INVALID_FILE_ATTRIBUTES) {
-    std::fprintf(stderr, "orvane-settings: cannot read %s; it is left as it is\n", config.GetConfigPath().c_str());
+    std::fprintf(stderr, "orvane-settings: cannot read %s; it is left as it is\n", RecordFile().c_str());
     return 1;
   }
   for (int i = 1; i < argc; ++i) {
@@ -101,10 +108,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane-settings: %d value(s) outside their range were kept inside it\n", kept);
   }
   if (!config.Save()) {
-    std::fprintf(stderr, "orvane-settings: cannot write %s\n", config.GetConfigPath().c_str());
+    std::fprintf(stderr, "orvane-settings: cannot write %s\n", RecordFile().c_str());
     return 1;
   }
-  std::printf("%s: screen mode %d, window type %d\n", config.GetConfigPath().c_str(),
+  std::printf("%s: screen mode %d, window type %d\n", RecordFile().c_str(),
               config.GetSetting(Setting::kScreenMode), config.GetSetting(Setting::kWindowType));
   return 0;
 }

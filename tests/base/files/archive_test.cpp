@@ -5,6 +5,7 @@
 #include "base/file/pak_format.h"
 #include "platform/testing.h"
 #include "platform/win32/file.h"
+#include "support/debug_capture.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,34 @@ TEST(Archive, FilesEmptyAndBroken) {
     EXPECT_FALSE(ar.Load(tmp.Path(name))) << name;
     EXPECT_TRUE(ar.GetBuffer().empty()) << name;
     EXPECT_TRUE(ar.IsStoring()) << name;
+  }
+}
+
+// A save whose blob does not decode is named in the decoder's line by its Linux path, once in a run.
+TEST(Archive, ABlobThatDoesNotDecodeNamesItsFile) {
+  TempFolder tmp;
+  Record r;
+  r.text = std::string(3000, 'x');
+  CArchive out(true);
+  out.Serialize(r);
+  ASSERT_TRUE(out.Save(tmp.Path("slot.sav")));
+  std::string bytes = tmp.ReadNative("slot.sav");
+  ASSERT_GT(bytes.size(), 40u);
+  for (std::size_t i = 12; i < 24; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);  // inside the stream
+  tmp.WriteNative("flipped.sav", bytes);
+  tmp.WriteNative("junk.sav", "not a blob at all");
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {{"flipped.sav", "CZip::Uncompress() 展開に失敗しました。["},
+               {"junk.sav", "CZip::Uncompress() 展開後のサイズが不正です。["}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvane_test::DebugCapture capture;
+    for (int again = 0; again < 2; ++again) EXPECT_FALSE(CArchive(false).Load(tmp.Path(c.name)));
+    const std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string(c.said) + tmp.Native() + "/" + c.name + "][", 0), 0u) << lines[0];
   }
 }
 

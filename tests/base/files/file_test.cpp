@@ -101,7 +101,9 @@ TEST(PlainFile, ClosedAndFailedOpens) {
   EXPECT_FALSE(f.Create(bad, true));
   EXPECT_FALSE(f.IsOpen());
   ASSERT_EQ(capture.Lines().size(), 1u);
-  EXPECT_EQ(capture.Lines()[0], "error：ファイルの作成に失敗しました。<" + bad + "> [CFileImpl::Create()]");
+  // Named by its Linux path: the files the program writes are the person's.
+  EXPECT_EQ(capture.Lines()[0],
+            "error：ファイルの作成に失敗しました。<" + tmp.Native("no/such/f.txt") + "> [CFileImpl::Create()]");
 }
 
 TEST(PlainFile, RetriesBeyondFourGiBGoBackToTheirStart) {

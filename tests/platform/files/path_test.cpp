@@ -42,6 +42,26 @@ TEST(PathModel, SystemPathsMapOntoTheLinuxTree) {
   EXPECT_EQ(platform::FromNativePath(native), "Z:\\nonexistent-orvane\\\x95\x5C");
 }
 
+// The paths the program's lines name a person's files by: the Linux path for the "Z:" drive, "/" for each "\".
+TEST(PathModel, PathsForPeopleAreTheLinuxPaths) {
+  const struct {
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"Z:\\home\\a\\.local\\share\\Dunmel\\save\\cfg.sav", "/home/a/.local/share/Dunmel/save/cfg.sav"},
+      {"z:/tmp\\x.pak", "/tmp/x.pak"},
+      {"Z:", "/"},
+      {"\\tmp\\s.txt", "/tmp/s.txt"},
+      {"cfg\\init.ini", "cfg/init.ini"},
+      {"Z:\\\x95\x5C\\a", "/\x95\x5C/a"},  // a trail byte 0x5C stays with its character
+      {"C:\\x", "C:\\x"},
+      {"Z:x", "Z:x"},
+      {"\\\\server\\share", "\\\\server\\share"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::PathForPeople(c.path), c.shown) << c.path;
+}
+
 TEST(FileCalls, FoldersSearchesAndMoves) {
   TempFolder tmp;
   ASSERT_TRUE(CreateDirectoryA(tmp.Path("Dir").c_str(), nullptr));
