@@ -51,7 +51,6 @@ CScenarioPlayer::~CScenarioPlayer() {
   if (m_Listening) CChangeWindowManager::GetInstance()->Remove(this);
   // The talk goes before the records, pool and devices it borrows.
   m_pTalk.reset();
-  m_pKeptMovie.reset();
 }
 
 void CScenarioPlayer::_MakeTalk() {
