@@ -10,7 +10,9 @@
 // the base position (the last SetPos); animeSet is "playing" and animePlaying "loop" of the motion play;
 // animeSpec and animeTime its spec and frame; the final* places the values the play ends at (extra6[0] the final
 // depth of a 3D reading). A restored layer stands at its current position; the base position feeds only a
-// looping play, which restarts at its saved frame; a finished or plain play comes back at its final values.
+// looping play, which restarts at its saved frame; a finished or plain play comes back at its final values. A
+// movie layer is rebuilt around the live movie carried over from another manager (TakeMovie, CarryMovie: a talk
+// made again for a new window type) when one is carried for its number, and loads its file otherwise.
 //
 // Preloads: requests are listed (one per kind and equal parameters) and taken by the creator with the same kind
 // and parameters. A loader thread of the manager builds them ahead: it starts at the end of construction when the
