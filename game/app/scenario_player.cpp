@@ -47,21 +47,47 @@ CScenarioPlayer::CScenarioPlayer(std::string file, std::string name, GameLibrary
     : m_File(std::move(file)), m_Name(std::move(name)), m_pConfig(config), m_pMouse(mouse), m_pVirtualKey(keys) {}
 
 CScenarioPlayer::~CScenarioPlayer() {
+  if (m_Listening) CChangeWindowManager::GetInstance()->Remove(this);
   // The talk goes before the records, pool and devices it borrows.
   m_pTalk.reset();
 }
 
-bool CScenarioPlayer::Start() {
-  m_GameData.Clear();
+void CScenarioPlayer::_MakeTalk() {
   m_pTalk = std::make_unique<GameLibrary::CTalkManager>(m_pConfig, &m_TexturePool, m_pVirtualKey, m_pMouse, false,
                                                           &m_GameData);
   m_pTalk->Initialize();
+}
+
+bool CScenarioPlayer::Start() {
+  m_GameData.Clear();
+  _MakeTalk();
   if (!m_pTalk->PlayScript(m_Name)) {
     DebugPrintAlways("CScenarioPlayer::Start() シナリオを読み込めません : %s", platform::PathForPeople(m_File).c_str());
     std::fprintf(stderr, "orvane: %s\n", DescribeUnplayable(m_File).c_str());
     return false;
   }
+  CChangeWindowManager::GetInstance()->Add(this);
+  m_Listening = true;
   return true;
+}
+
+void CScenarioPlayer::BeforeChangeWindow() {
+  if (!m_pTalk) return;
+  m_pKeptTalk = std::make_unique<GameLibrary::TalkManagerData>(m_pTalk->GetData());
+  m_pKeptMovie = m_pTalk->GetCgImageManager()->TakeMovie(GameLibrary::CTalkManager::kMovieLayer);
+  m_pTalk.reset();
+  // The pool's pictures live on the device: they go with it and come back on the new one.
+  m_TexturePool.UnloadAll();
+}
+
+void CScenarioPlayer::AfterChangeWindow() {
+  if (!m_pKeptTalk) return;
+  m_TexturePool.ReloadAll();
+  _MakeTalk();
+  if (m_pKeptMovie)
+    m_pTalk->GetCgImageManager()->CarryMovie(GameLibrary::CTalkManager::kMovieLayer, std::move(m_pKeptMovie));
+  m_pTalk->SetData(*m_pKeptTalk);
+  m_pKeptTalk.reset();
 }
 
 bool CScenarioPlayer::Update() {

@@ -6,13 +6,23 @@
 // When the script has run out it logs a line and tells its owner to end the program (whose application saves
 // the settings and read-text records).
 //
-// Game thread only.
+// A change of window type rebuilds the talk as the game's replay does (see change_window_records.h): before the
+// device goes the talk's state is kept in memory, the talk deleted and the pool's pictures put away; on the new
+// device the pool is loaded again and a new talk, laid out for the new screen, takes the state back (the
+// pictures, the message window and its buttons, the sounds, the script at its current message). A movie on the
+// movie layer is carried over alive and goes on where it was (or stays on its last picture once it has ended)
+// rather than starting again.
+//
+// Game thread only; the window-change manager's lock is taken alone (Add, Remove).
 #pragma once
 
 #include "base/input/mouse.h"
 #include "base/input/virtual_key.h"
+#include "game/app/change_window.h"
 #include "gamebase/texture/texture_pool.h"
+#include "sound/movie/movie_texture.h"
 #include "talk/data/game_data.h"
+#include "talk/data/talk_data.h"
 #include "talk/record/config_data.h"
 
 #include <memory>
@@ -22,7 +32,7 @@ namespace VaduZiriZOV4er::GameLibrary {
 class CTalkManager;
 }
 
-class CScenarioPlayer {
+class CScenarioPlayer : public IChangeWindow {
  public:
   // Message window buttons by kind.
   enum Button : int { kAutoButton = 6, kSkipButton = 7, kHideButton = 8, kLogButton = 12 };
@@ -32,7 +42,7 @@ class CScenarioPlayer {
   // keys (none owned; they outlive the player). Nothing is built until Start.
   CScenarioPlayer(std::string file, std::string name, VaduZiriZOV4er::GameLibrary::CConfigData* config,
                   VaduZiriZOV4er::Base::Input::CMouse* mouse, VaduZiriZOV4er::Base::Input::CVirtualKey* keys);
-  ~CScenarioPlayer();
+  ~CScenarioPlayer() override;
   CScenarioPlayer(const CScenarioPlayer&) = delete;
   CScenarioPlayer& operator=(const CScenarioPlayer&) = delete;
 
@@ -47,6 +57,10 @@ class CScenarioPlayer {
   void Draw();
   void OnResetDevice();
 
+  // -- IChangeWindow: the talk kept and made again over the new device (registered by Start).
+  void BeforeChangeWindow() override;
+  void AfterChangeWindow() override;
+
   // One frame of a talk driven by the player: the decide and cancel keys and the pointer handed in, the talk
   // updated, the window buttons kept in step, Skip, Auto, LogMode and HideWin followed.
   // The talk's input of a frame (talk/manager/talk_input.h, which the scripted talk scene shares).
@@ -57,6 +71,8 @@ class CScenarioPlayer {
 
  private:
   static void _FollowButtons(VaduZiriZOV4er::GameLibrary::CTalkManager& talk);
+  // A new talk over the player's records, pool and input, its message window laid out for the current screen.
+  void _MakeTalk();
   void _Finish();
 
   std::string m_File;
@@ -67,5 +83,9 @@ class CScenarioPlayer {
   VaduZiriZOV4er::GameLibrary::CGameData m_GameData;
   VaduZiriZOV4er::GameBase::CTexturePool m_TexturePool;
   std::unique_ptr<VaduZiriZOV4er::GameLibrary::CTalkManager> m_pTalk;
+  // The talk's state and its movie while the window changes.
+  std::unique_ptr<VaduZiriZOV4er::GameLibrary::TalkManagerData> m_pKeptTalk;
+  std::unique_ptr<VaduZiriZOV4er::Base::Multimedia::CMovieTexture> m_pKeptMovie;
+  bool m_Listening = false;
   bool m_Finished = false;
 };

@@ -359,7 +359,8 @@ bool CTalkCgImageManager::CreateCgMovie(int layer, bool atOnce, const std::strin
   // No transition is ended and no layer deleted: a number still in use makes the command fail.
   GraphicsData params = _Params(CG_LAYER_MOVIE, file);
   params.movieParam = loop;
-  std::unique_ptr<ITalkCgImageTaskBase> task = _IsLayerNumber(layer) ? _TakePreload(params) : nullptr;
+  std::unique_ptr<ITalkCgImageTaskBase> task = _TakeCarriedMovie(layer, params);
+  if (!task && _IsLayerNumber(layer)) task = _TakePreload(params);
   if (!task && _IsLayerNumber(layer)) task = _Allocate(params, CgLayerSettings(m_pConfig));
   if (!task) {
     DebugPrintAlways("CreateCgMovieに失敗");
@@ -1430,6 +1431,8 @@ void CTalkCgImageManager::SetData(const TalkCgImageManagerData& saved) {
     }
   }
   if (data.m_MotionBlur) BeginMotionBlur(data.m_MotionBlurValue);
+  // A carried movie that no layer took goes now (it would go on playing unseen).
+  m_pCarriedMovie.reset();
 }
 
 void CTalkCgImageManager::DrawThumbnail() {

@@ -10,7 +10,9 @@
 // the base position (the last SetPos); animeSet is "playing" and animePlaying "loop" of the motion play;
 // animeSpec and animeTime its spec and frame; the final* places the values the play ends at (extra6[0] the final
 // depth of a 3D reading). A restored layer stands at its current position; the base position feeds only a
-// looping play, which restarts at its saved frame; a finished or plain play comes back at its final values.
+// looping play, which restarts at its saved frame; a finished or plain play comes back at its final values. A
+// movie layer is rebuilt around the live movie carried over from another manager (TakeMovie, CarryMovie: a talk
+// made again for a new window type) when one is carried for its number, and loads its file otherwise.
 //
 // Preloads: requests are listed (one per kind and equal parameters) and taken by the creator with the same kind
 // and parameters. A loader thread of the manager builds them ahead: it starts at the end of construction when the
@@ -48,6 +50,7 @@
 #include "base/thread/event.h"
 #include "base/thread/thread.h"
 #include "gamebase/task/task_control_with_trans.h"
+#include "sound/movie/movie_texture.h"
 #include "talk/data/talk_data.h"
 #include "talk/image/cg_image_task_base.h"
 #include "talk/record/config_data.h"
@@ -237,6 +240,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   // The movie layer's run: kFinished once a non-looping movie ended, kNone without a movie layer or without a
   // loaded movie (a failed or never-made load), else kRunning.
   LayerRun GetMovieRun(int layer) override;
+  std::unique_ptr<Base::Multimedia::CMovieTexture> TakeMovie(int layer) override;
+  void CarryMovie(int layer, std::unique_ptr<Base::Multimedia::CMovieTexture> movie) override;
 
   // -- preloads
   void PreloadCgImage(const std::string& file) override;
@@ -351,6 +356,8 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::unique_ptr<ITalkCgImageTaskBase> _AllocAura(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocParticle1(const GraphicsData& params, const CgLayerSettings& settings);
   std::unique_ptr<ITalkCgImageTaskBase> _AllocMovie(const GraphicsData& params, const CgLayerSettings& settings);
+  // The movie layer over the movie carried for that number (null when none is carried for it).
+  std::unique_ptr<ITalkCgImageTaskBase> _TakeCarriedMovie(int layer, const GraphicsData& params);
   template <class Slider>
   std::unique_ptr<ITalkCgImageTaskBase> _AllocDivideSlider(const GraphicsData& params, const CgLayerSettings& settings);
   // The frame and scripted animations and the text (defined beside their classes).
@@ -408,6 +415,9 @@ class CTalkCgImageManager : public ITalkCgImageManager, public GameBase::ITask, 
   std::uint32_t m_CreatorThreadId;
   std::unique_ptr<CLoader> m_pLoader;  // null when the thread was not started
   int m_MovieLayer = 0;
+  // The movie carried for the next SetData (CarryMovie) and its layer number.
+  std::unique_ptr<Base::Multimedia::CMovieTexture> m_pCarriedMovie;
+  int m_CarriedMovieLayer = 0;
   bool m_bLastCreate = false;
   // The slider values of the creator under way (threshold, distance, steps, group, columns, rows): a slider's
   // record keeps only its file, and sliders are never preloaded.

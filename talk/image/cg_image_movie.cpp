@@ -59,13 +59,28 @@ bool CTalkCgImageMovie::Create(const std::string& file, int loop) {
     config->SetGlobal(GI_MOVIE_LOADED, 0);
     m_Loop = loop;
   }
-  if (config != nullptr) {
-    config->SetGlobal(GI_MOVIE_LOOP, loop);
-    config->SetGlobalString(GS_MOVIE_FILE, file);
-    config->AddNotify(this);
-    m_bListening = true;
-  }
+  _Listen(file, loop);
   return true;
+}
+
+void CTalkCgImageMovie::CreateCarried(const std::string& file, int loop) {
+  m_Loop = loop;
+  if (config != nullptr) config->SetGlobal(GI_MOVIE_LOADED, 1);
+  _Listen(file, loop);
+}
+
+void CTalkCgImageMovie::_Listen(const std::string& file, int loop) {
+  if (config == nullptr) return;
+  config->SetGlobal(GI_MOVIE_LOOP, loop);
+  config->SetGlobalString(GS_MOVIE_FILE, file);
+  config->AddNotify(this);
+  m_bListening = true;
+}
+
+std::unique_ptr<CTalkCgImageMovie::CMovieTexture> CTalkCgImageMovie::TakeMovie() {
+  std::unique_ptr<CMovieTexture> taken = std::move(m_pMovie);
+  m_pMovie = std::make_unique<CMovieTexture>();
+  return taken;
 }
 
 bool CTalkCgImageMovie::Load(const std::string& file, int loop) {
@@ -235,6 +250,32 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocMovie(const Gra
   if (!movie->Create(params.file, params.movieParam)) return nullptr;
   return movie;
 }
+
+std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_TakeCarriedMovie(int layer, const GraphicsData& params) {
+  if (!m_pCarriedMovie || m_CarriedMovieLayer != layer || !_IsLayerNumber(layer)) return nullptr;
+  auto movie = std::make_unique<CTalkCgImageMovie>(std::move(m_pCarriedMovie));
+  movie->config = m_pConfig;
+  movie->manager = this;
+  movie->CreateCarried(params.file, params.movieParam);
+  return movie;
+}
+
+std::unique_ptr<Base::Multimedia::CMovieTexture> CTalkCgImageManager::TakeMovie(int layer) {
+  Base::Thread::CCriticalLock lock(&m_Lock);
+  auto* movie = dynamic_cast<CTalkCgImageMovie*>(GetLayerTask(layer));
+  if (movie == nullptr || !movie->GetMovie().HasGraph()) return nullptr;
+  return movie->TakeMovie();
+}
+
+void CTalkCgImageManager::CarryMovie(int layer, std::unique_ptr<Base::Multimedia::CMovieTexture> movie) {
+  Base::Thread::CCriticalLock lock(&m_Lock);
+  m_pCarriedMovie = std::move(movie);
+  m_CarriedMovieLayer = layer;
+}
+
+std::unique_ptr<Base::Multimedia::CMovieTexture> ITalkCgImageManager::TakeMovie(int) { return nullptr; }
+
+void ITalkCgImageManager::CarryMovie(int, std::unique_ptr<Base::Multimedia::CMovieTexture>) {}
 
 ITalkCgImageManager::LayerRun CTalkCgImageManager::GetMovieRun(int layer) {
   Base::Thread::CCriticalLock lock(&m_Lock);

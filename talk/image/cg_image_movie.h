@@ -48,6 +48,10 @@ class CTalkCgImageMovie : public ITalkCgImageTaskBase,
   // The creation steps after config and manager are set: the file loaded when movies are on (false when it
   // cannot be), the settings record's movie entries written, the layer listening to the record.
   bool Create(const std::string& file, int loop);
+  // The creation steps for a movie handed in loaded (carried from the layer of the talk made before this one): it
+  // goes on as it was, nothing is loaded; the settings record's movie entries written and the layer listening as
+  // Create does.
+  void CreateCarried(const std::string& file, int loop);
   // The movie stopped and released, then the file loaded with its stop time at its length; false (with the
   // movie released) when it cannot be opened.
   bool Load(const std::string& file, int loop);
@@ -69,6 +73,8 @@ class CTalkCgImageMovie : public ITalkCgImageTaskBase,
   bool IsSuppressed() const { return m_bSuppressed; }
   int GetLoop() const { return m_Loop; }
   CMovieTexture& GetMovie() { return *m_pMovie; }
+  // Gives the movie away (to be carried to the next talk's layer); the layer is left with an empty one.
+  std::unique_ptr<CMovieTexture> TakeMovie();
 
  private:
   bool _MovieOn(const CConfigData* record) const;
@@ -78,6 +84,8 @@ class CTalkCgImageMovie : public ITalkCgImageTaskBase,
   // NotifyUpdateConfig's pause with the rewind test and the loop taken again.
   void _PauseForSettings(const CConfigData* record);
   void _LateLoad(const CConfigData* record);
+  // The settings record's loop and file entries written, the layer listening to the record.
+  void _Listen(const std::string& file, int loop);
 
   std::unique_ptr<CMovieTexture> m_pMovie;
   int m_Loop = 0;

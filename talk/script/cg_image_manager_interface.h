@@ -6,12 +6,17 @@
 #include "talk/data/talk_data.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct D3DMATRIX;
 
 namespace VaduZiriZOV4er::GameBase {
 class ITask;
+}
+
+namespace VaduZiriZOV4er::Base::Multimedia {
+class CMovieTexture;
 }
 
 namespace VaduZiriZOV4er::GameLibrary {
@@ -188,6 +193,15 @@ class ITalkCgImageManager {
   virtual LayerRun GetMovieRun(int layer) { (void)layer; return LayerRun::kNone; }
   virtual LayerRun GetZangekiRun() { return LayerRun::kNone; }
   virtual LayerRun GetSliderRun(int layer) { (void)layer; return LayerRun::kNone; }
+
+  // A movie carried from one talk's pictures to the next when the talk is made again over a new device (a change
+  // of window type), so that it goes on where it was instead of starting again. TakeMovie gives away the loaded
+  // movie of the layer's movie task (null without one; the layer keeps an empty movie and draws nothing).
+  // CarryMovie hands one over for the movie layer of that number that the next SetData rebuilds, which takes it
+  // as it is instead of loading its file; one that SetData does not take is released at its end. By default
+  // nothing is carried (defined with the movie layer).
+  virtual std::unique_ptr<Base::Multimedia::CMovieTexture> TakeMovie(int layer);
+  virtual void CarryMovie(int layer, std::unique_ptr<Base::Multimedia::CMovieTexture> movie);
 };
 
 }  // namespace VaduZiriZOV4er::GameLibrary

@@ -129,7 +129,9 @@ class MovieWindowChange : public BuiltProgramTest {
 };
 
 // On the fixed clock without a sound device the clip follows the game's clock: its time at frame f is about
-// (f - 5) / 60 s. The window type goes from 1280 x 720 to 1024 x 576 (type 1) in the clip's first colour.
+// (f - 5) / 60 s. The window type goes from 1280 x 720 to 1024 x 576 (type 1) in the clip's second colour, so
+// that a clip started again after the change would show its first colour where its second is due, and its second
+// where its third is.
 TEST_F(MovieWindowChange, TheClipPlaysOnInTheNewWindowAndKeepsItsLastPicture) {
   VaduZiriZOV4er::Tools::MovieSpec spec;
   spec.width = 160;
@@ -150,8 +152,9 @@ TEST_F(MovieWindowChange, TheClipPlaysOnInTheNewWindowAndKeepsItsLastPicture) {
       << error;
   // Frame: the colour shown (the clip's first before the change, then its second, its third and last, and that
   // after its end).
+  constexpr int kChange = 35;
   const std::vector<std::pair<int, std::uint32_t>> expected = {
-      {12, 0xFF0000}, {41, 0x00FF00}, {65, 0x0000FF}, {100, 0x0000FF}};
+      {12, 0xFF0000}, {40, 0x00FF00}, {62, 0x0000FF}, {100, 0x0000FF}};
   for (const auto& [name, file] : {std::pair<std::string, fs::path>{"--movie", clip}, {"--scenario", scenario}}) {
     SCOPED_TRACE(name);
     // Each run starts in the 1280 x 720 window (a run saves the type it ends in).
@@ -161,14 +164,15 @@ TEST_F(MovieWindowChange, TheClipPlaysOnInTheNewWindowAndKeepsItsLastPicture) {
     std::string shots;
     for (const auto& [frame, colour] : expected) shots += std::to_string(frame) + ":" + shot(frame) + ";";
     ASSERT_EQ(LaunchGameProgram(root_, {name, file.string()},
-                                {"ORVANE_FIXED_CLOCK=1", "SDL_AUDIODRIVER=none", "ORVANE_INPUT=window-type@15:1",
+                                {"ORVANE_FIXED_CLOCK=1", "SDL_AUDIODRIVER=none",
+                                 "ORVANE_INPUT=window-type@" + std::to_string(kChange) + ":1",
                                  "ORVANE_SNAPSHOT=" + shots},
                                 90, shot(expected.back().first)),
               0);
     for (const auto& [frame, colour] : expected) {
       orvane_test::SnapshotPicture picture;
       ASSERT_TRUE(orvane_test::ReadSnapshot(shot(frame), &picture)) << frame;
-      const bool changed = frame > 15;
+      const bool changed = frame > kChange;
       ASSERT_EQ(picture.width, changed ? 1024 : 1280) << frame;
       ASSERT_EQ(picture.height, changed ? 576 : 720) << frame;
       // The 16:9 clip fills the whole picture.

@@ -485,6 +485,34 @@ TEST(ScenarioSwitch, AtTheFourToThreeTypeTheCharactersAreDrawnWholeAtTheScreensS
   fs::remove_all(root);
 }
 
+// A change of window type while the sample scenario (data/scr/sample.scn, laid beside the program as
+// scr/sample.txt) shows its first message: in the 1024 x 576 window the room, both characters and the message
+// window with that message stand where that type's layout puts them, the 1280-wide layout at 0.8 (the window's
+// bright frame from (32, 392) to (991, 559)), not a black screen.
+TEST(ScenarioSwitch, AWindowTypeChangeKeepsThePicturesAndTheMessageWindowInTheNewLayout) {
+  const fs::path root = PrepareRun(kBackgroundScenario);
+  ASSERT_FALSE(root.empty());
+  const fs::path script = fs::path(ORVANE_GAME_PROGRAM).parent_path() / "scr" / "sample.txt";
+  const fs::path shot = root / "shots" / "50.bmp";
+  ASSERT_EQ(RunScenario(root, script, "window-type@40:1", "50:" + shot.string(), {"ORVANE_FIXED_CLOCK=1"}, shot), 0);
+  orvane_test::SnapshotPicture picture;
+  ASSERT_TRUE(orvane_test::ReadSnapshot(shot, &picture));
+  ASSERT_EQ(picture.width, 1024);
+  ASSERT_EQ(picture.height, 576);
+  constexpr std::uint32_t kRoom = 0x3a6e4a, kMisaki = 0xc05070, kSota = 0x4070c0, kFrame = 0xc8d4f0;
+  ExpectProbes(picture, {
+      {10, 10, kRoom}, {1014, 300, kRoom}, {140, 150, kMisaki}, {580, 150, kSota},
+      // The frame's four sides, the room just outside it.
+      {32, 450, kFrame}, {991, 450, kFrame}, {500, 392, kFrame}, {500, 559, kFrame},
+      {31, 450, kRoom}, {992, 450, kRoom}, {500, 391, kRoom}, {500, 560, kRoom},
+  });
+  // The first message's two lines in the text's white inside it.
+  const auto white = [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 200; };
+  EXPECT_GE(Count(picture, 76, 440, 450, 465, white), 30);
+  EXPECT_GE(Count(picture, 76, 470, 450, 495, white), 30);
+  fs::remove_all(root);
+}
+
 // The animation scenario (data/scr/anime.scn, laid beside the program as scr/anime.txt) on the fixed clock: the
 // numbered strip at (100, 100) shows each of its frames whole every 30 frames (red, blue, yellow, cyan, red
 // again), the next one fading in between; the scripted animation at (700, 100) moves to its next cell every 20

@@ -396,6 +396,51 @@ TEST_F(MovieLayer, DrawFitsTheWidthAndLeavesTheFilterWhenUnscaled) {
   EXPECT_EQ(Extent(Drawn([&] { layer->Draw(); })), std::make_pair(0, 0));
 }
 
+// A talk made again over a new device (a change of window type) rebuilds its movie layer from the kept
+// description around the movie carried from the talk before: the same movie, neither loaded again nor moved. A
+// carried movie that the rebuild does not take is released with it.
+TEST_F(MovieLayer, ACarriedMovieIsTakenAsItIsByTheRebuiltLayerAndOneNotTakenIsReleased) {
+  struct CarriedMovie : ScriptedMovie {
+    explicit CarriedMovie(bool* gone) : gone(gone) {}
+    ~CarriedMovie() override { *gone = true; }
+    bool* gone;
+  };
+  GL::TalkCgImageManagerData data;
+  GL::GraphicsData record;
+  record.valid = true;
+  record.shown = true;
+  record.layer = 104;
+  record.kind = GL::CG_LAYER_MOVIE;
+  record.file = "movie\\clip.wmv";
+  data.m_Layers.push_back(record);
+  bool gone = false;
+  auto owned = std::make_unique<CarriedMovie>(&gone);
+  CarriedMovie* movie = owned.get();
+  movie->position = 1.25;
+  manager->CarryMovie(104, std::move(owned));
+  manager->SetData(data);
+  auto* layer104 = dynamic_cast<GL::CTalkCgImageMovie*>(manager->GetLayerTask(104));
+  ASSERT_NE(layer104, nullptr);
+  EXPECT_EQ(&layer104->GetMovie(), movie);
+  EXPECT_EQ(movie->calls, (Calls{"SetPan"}));
+  EXPECT_EQ(movie->position, 1.25);
+  EXPECT_EQ(manager->GetMovieRun(104), Run::kRunning);
+  EXPECT_EQ(manager->FindRecord(104)->file, "movie\\clip.wmv");
+  EXPECT_EQ(config.GetGlobal(GL::GI_MOVIE_LOADED), 1);
+  EXPECT_EQ(config.GetGlobalString(GL::GS_MOVIE_FILE), "movie\\clip.wmv");
+  // Taken away again: the layer is left without a movie; there is nothing more to take.
+  std::unique_ptr<MM::CMovieTexture> taken = manager->TakeMovie(104);
+  EXPECT_EQ(taken.get(), movie);
+  EXPECT_EQ(manager->GetMovieRun(104), Run::kNone);
+  EXPECT_EQ(manager->TakeMovie(104), nullptr);
+  EXPECT_EQ(manager->TakeMovie(105), nullptr);
+  // Carried for a layer that the rebuild does not make: released at its end.
+  manager->CarryMovie(106, std::move(taken));
+  EXPECT_FALSE(gone);
+  manager->SetData(GL::TalkCgImageManagerData{});
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(MovieLayer, CreatorRefusesANumberInUseAndKeepsTheOldLayer) {
   manager->CreateCgColor(104, true, 0xFF0000FFu, 10, 10);
   ASSERT_NE(manager->GetLayerTask(104), nullptr);
@@ -532,6 +577,39 @@ TEST_F(MovieLayerClip, AFrameStaysAcrossADeviceResetWhetherThePictureMovesOrNot)
   ASSERT_TRUE(orvane_test::WaitFor([&] { return blue(shown()); }));
   reset();
   EXPECT_TRUE(Frames([&] { return red(shown()); }));
+}
+
+// A movie carried to the pictures of the next talk goes on where it was, and one that has ended stays on its last
+// picture, finished.
+TEST_F(MovieLayerClip, ACarriedMovieGoesOnAndAnEndedOneKeepsItsLastPicture) {
+  const std::string clip = Clip("clip.wmv", 1.0, {0xFF0000, 0x0000FF});
+  const auto blue = [](std::uint32_t rgb) { return (rgb & 0xFF) > 200 && (rgb >> 8) < 0x3030; };
+  const auto shown = [&] { return At(Drawn([&] { Layer()->Draw(); }), 20, 20); };
+  // The talk's pictures made again from their description around the movie taken from them.
+  const auto rebuild = [&] {
+    GL::TalkCgImageManagerData data;
+    manager->GetData(&data);
+    std::unique_ptr<MM::CMovieTexture> movie = manager->TakeMovie(104);
+    EXPECT_NE(movie, nullptr);
+    manager = std::make_unique<GL::CTalkCgImageManager>(&config, nullptr);
+    manager->CarryMovie(104, std::move(movie));
+    manager->SetData(data);
+  };
+  ASSERT_TRUE(manager->CreateCgMovie(104, true, clip, 0));
+  manager->BeginShow(104);
+  manager->Update();
+  clockMs += 700;
+  ASSERT_TRUE(orvane_test::WaitFor([&] { return blue(shown()); }));
+  const double position = Layer()->GetMovie().GetCurrentPos();
+  ASSERT_GT(position, 0.5);
+  rebuild();
+  EXPECT_GE(Layer()->GetMovie().GetCurrentPos(), position);
+  EXPECT_TRUE(blue(shown()));
+  ASSERT_TRUE(Frames([&] { return manager->GetMovieRun(104) == Run::kFinished; }));
+  rebuild();
+  manager->Update();
+  EXPECT_EQ(manager->GetMovieRun(104), Run::kFinished);
+  EXPECT_TRUE(blue(shown()));
 }
 
 TEST_F(MovieLayerClip, TheFrameFillsTheScreenWidth) {
