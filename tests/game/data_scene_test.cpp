@@ -320,7 +320,7 @@ TEST_F(DataScreen, TheLoadScreenDimsEmptySlotsAndTheDigitsFollowTheirRules) {
   EXPECT_TRUE(Cell(screen, 0, 348, 189, 11, 16, digit));
   EXPECT_TRUE(Cell(screen, 0, 358, 189, 11, 16, digit));
   EXPECT_TRUE(Cell(screen, 0, 164, 123, 11, 16, digit));
-  EXPECT_EQ(At(screen, SX(0, 218) + 4, SY(0, 124) + 4), LookShade(kChapterColour, 2));
+  EXPECT_EQ(At(screen, SX(0, 218) + 4, SY(0, 124) + 4), GridDarkShade(kChapterColour));
   // Story past 27000: dashes for the day; chapter -3 shows cell 0 (the lighter shade).
   EXPECT_TRUE(Cell(screen, 1, 164, 123, 11, 16, LookShade(kDashColour, 0)));
   EXPECT_TRUE(Cell(screen, 1, 174, 123, 11, 16, LookShade(kDashColour, 0)));

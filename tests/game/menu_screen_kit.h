@@ -114,15 +114,20 @@ inline RECT LayoutRect(int x, int y, int w, int h, int width) {
 
 // The shade a placeholder sheet of the colour gives look row (0 normal, 1 over, 2 pushed, 3 pushed and over,
 // 4 disabled), as the placeholder tool draws the cells' faces.
-inline std::uint32_t LookShade(std::uint32_t rgb, int look) {
-  constexpr int kFace[] = {100, 140, 125, 155, 40};
+inline std::uint32_t ShadeOf(std::uint32_t rgb, int percent) {
   std::uint32_t out = 0;
   for (int shift : {16, 8, 0}) {
-    const int v = std::min(255, static_cast<int>((rgb >> shift) & 0xFF) * kFace[look] / 100);
+    const int v = std::min(255, static_cast<int>((rgb >> shift) & 0xFF) * percent / 100);
     out |= static_cast<std::uint32_t>(v) << shift;
   }
   return out;
 }
+inline std::uint32_t LookShade(std::uint32_t rgb, int look) {
+  constexpr int kFace[] = {100, 140, 125, 155, 40};
+  return ShadeOf(rgb, kFace[look]);
+}
+// The darker cells of a placeholder grid's checker (the lighter ones are the colour itself).
+inline std::uint32_t GridDarkShade(std::uint32_t rgb) { return ShadeOf(rgb, 60); }
 
 // Writes placeholder pictures of the list lines below folder.
 inline void WritePictures(const fs::path& folder, const std::vector<std::string>& lines) {
