@@ -219,8 +219,17 @@ class Pool {
                                                      (unlimited && use.others >= kOthersShare * use.own));
           Limit(now, full ? 1 : static_cast<int>(processors_ - use.others + kFreeRounding), kBusyHold);
         }
-        if (result == OtherWork::Result::kTooSoon)
-          nextLook_.store(at + std::chrono::steady_clock::duration(kLookSoon).count(), std::memory_order_relaxed);
+        if (result == OtherWork::Result::kTooSoon) {
+          const std::int64_t retry = at + std::chrono::steady_clock::duration(kLookSoon).count();
+          nextLook_.store(retry, std::memory_order_relaxed);
+          // A limit in force when this look came due holds until a look can count: ended here, the draws between
+          // would take every worker on a machine the last look found busy (the first look's stand-in ends soon
+          // after the first counted look comes due, that look often finds too few ticks gone, and on a loaded
+          // machine the thread that makes it may come to it late).
+          const std::int64_t until = limitedUntil_.load(std::memory_order_relaxed);
+          const std::int64_t hold = retry + std::chrono::steady_clock::duration(kLookSoon).count();
+          if (due < until && until < hold) limitedUntil_.store(hold, std::memory_order_relaxed);
+        }
       }
     }
     return at < limitedUntil_.load(std::memory_order_relaxed) ? threadsLimit_.load(std::memory_order_relaxed)
