@@ -147,6 +147,7 @@ std::string& GivenSettingsFile() {
 }  // namespace
 
 void SetSettingsFile(const std::string& path) { GivenSettingsFile() = path; }
+std::string GetSettingsFile() { return GivenSettingsFile().empty() ? kSettingsFile : GivenSettingsFile(); }
 
 // ---- the start-up object ----
 

@@ -95,6 +95,9 @@ void SetDebugListClearer(StartupStep step);
 // hand a program settings of their own this way); empty, the default, reads the program's own. Set before the
 // start-up object is built.
 void SetSettingsFile(const std::string& path);
+// The settings file every reader of the settings reads: the one SetSettingsFile gave, else "cfg\init.ini" in the
+// current folder (the program's, once the start-up object has made it current).
+std::string GetSettingsFile();
 
 class CAppInitializer {
  public:

@@ -90,13 +90,19 @@ namespace {
 char* AllocText(std::uint32_t size) {
   return static_cast<char*>(CAllocatorManager::Alloc(static_cast<std::size_t>(size) + 1));
 }
+
+// The bytes of a UTF-8 byte-order mark at the start of a text (editors on Windows put one before a file saved as
+// UTF-8), which no reader is to take for the start of its first key; 0 without one.
+std::uint32_t MarkBytes(const char* text, std::uint32_t size) {
+  return size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
 }  // namespace
 
 void CScriptReader::_Adopt(Buffer buffer, std::uint32_t size) {
   buffer.get()[size] = '\n';
+  m_Cursor = MarkBytes(buffer.get(), size);
   m_Buffer = std::move(buffer);
   m_Size = size;
-  m_Cursor = 0;
   m_Line = 0;
 }
 
@@ -117,7 +123,8 @@ bool CScriptReader::Load(const std::string& path) {
     DebugPrintOnce(GetFullPath(path), "CScriptReader::Load() ファイルを読み込めませんでした。<%s>", path.c_str());
     return false;
   }
-  m_Fault = Refusal(reinterpret_cast<const std::uint8_t*>(buffer.get()), size);
+  const std::uint32_t mark = MarkBytes(buffer.get(), size);
+  m_Fault = Refusal(reinterpret_cast<const std::uint8_t*>(buffer.get()) + mark, size - mark);
   if (!m_Fault.empty()) return false;
   _Adopt(std::move(buffer), size);
   return true;

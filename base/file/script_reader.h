@@ -8,6 +8,8 @@
 // byte and the byte after it always travel together and are never taken for a separator, a comment mark or
 // a line end.
 //
+// A UTF-8 byte-order mark at the start of a text is skipped (editors put one before a file saved as UTF-8).
+//
 // A file is refused as a whole when the readers could only misread it: when it holds nothing but blanks and line
 // ends, when it is UTF-16 text, or when it holds control bytes no text has (binary data). GetFault then says why
 // in words, for the one log line of the file's owner, which names the file once in a run (DebugPrintOnce with the

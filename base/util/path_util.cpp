@@ -75,6 +75,11 @@ std::string GetFullPath(const std::string& path) {
   return std::string(buf.data(), n);
 }
 
+std::string FileSubject(const std::string& name) {
+  const std::string full = GetFullPath(name);
+  return full.empty() ? name : full;
+}
+
 std::string GetModuleFilePath() {
   std::vector<char> buf(4096);
   DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));

@@ -40,6 +40,10 @@ bool IsPointInRect(const RECT& rect, const POINT& point);
 // False when shorter than 2 characters; true when it starts with "\\" or contains ":".
 bool IsAbsolutePath(const std::string& path);
 std::string GetFullPath(const std::string& path);
+// The subject under which the lines about a file are said once in a run (DebugPrintOnce): its full path, so that a
+// reader's line and a caller's line about the same file meet, whatever folder is current; the name as it is when
+// no full path can be made.
+std::string FileSubject(const std::string& name);
 std::string GetModuleFilePath();
 // Drive and folder of the running program, without a trailing "\".
 std::string GetModuleDirectory();

@@ -138,7 +138,7 @@ std::unique_ptr<Sound::CSoundEx> StartSound(bool* failed, int* fadeTarget) {
   auto sound = std::make_unique<Sound::CSoundEx>();
   if (!sound->Load(path)) {
     // The sound reader has named the file with the reason; this line is for a sound that failed otherwise.
-    VaduZiriZOV4er::DebugPrintOnce(Sound::SoundFileSubject(path), "CApp::MainLoop() サウンドを読み込めません : %s",
+    VaduZiriZOV4er::DebugPrintOnce(FileSubject(path), "CApp::MainLoop() サウンドを読み込めません : %s",
                                    platform::PathForPeople(path).c_str());
     std::fprintf(stderr, "orvane: cannot play the sound %s (log.txt in the user data folder says why)\n",
                  NativeName(path).c_str());

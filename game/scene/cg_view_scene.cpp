@@ -28,14 +28,9 @@ constexpr int kHeaderCell = 2;
 static_assert(CGalleryWalk::kPageCount == GalleryGrid::kPageCount, "a figure for each page");
 }  // namespace
 
-bool LoadGalleryPicture(G3D::CTextureMulti& texture, const std::string& file, const char* owner,
-                        std::set<std::string>* logged) {
+bool LoadGalleryPicture(G3D::CTextureMulti& texture, const std::string& file, const char* owner) {
+  if (!file.empty()) return LoadWidgetPicture(texture, file.c_str(), owner);
   texture.Release();
-  if (file.empty()) return false;
-  if (texture.LoadFromFile(file.c_str(), D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
-  texture.Release();
-  if (logged->insert(file).second)
-    VaduZiriZOV4er::DebugPrintAlways("%s: the picture %s could not be loaded", owner, file.c_str());
   return false;
 }
 
@@ -135,7 +130,7 @@ void CCgViewScene::SetSubPage(int subPage) {
     frame.SetPos(LayoutPixels(_SlotX(i), s), LayoutPixels(_SlotY(i), s));
     if (m_SlotShown[i]) {
       // A thumbnail that cannot be loaded draws nothing; the frame still opens the viewer.
-      LoadGalleryPicture(m_Thumbs[i], entry->text1, kOwner, &m_FailedPictures);
+      LoadGalleryPicture(m_Thumbs[i], entry->text1, kOwner);
       frame.PushUp();
     } else {
       frame.Disable();

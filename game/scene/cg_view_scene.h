@@ -20,13 +20,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
-// Loads a gallery picture (thumbnail, picture, second image) as the widgets load theirs; a file that cannot be
-// loaded leaves the texture empty and is logged once per file in *logged.
+// Loads a gallery picture (thumbnail, picture, second image) as the widgets load theirs (LoadWidgetPicture); no
+// file ("") leaves the texture empty without a word.
 bool LoadGalleryPicture(VaduZiriZOV4er::Base::Graphics::Graphics3D::CTextureMulti& texture, const std::string& file,
-                        const char* owner, std::set<std::string>* logged);
+                        const char* owner);
 
 class CCgViewScene : public CGalleryGridScene {
  public:

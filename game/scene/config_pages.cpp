@@ -7,7 +7,7 @@
 #include "sound/soundex/sound_ex.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/setting_index.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 #include <algorithm>
 
@@ -733,7 +733,7 @@ void CConfigPage_Sound::PlaySample(int i) {
   VaduZiriZOV4er::Base::Sound::CSoundEx& sample = *m_Samples[i - 1];
   if (!sample.Load(kSampleFiles[i - 1])) {
     // Unless the sound reader named the file already.
-    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(kSampleFiles[i - 1]),
+    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::FileSubject(kSampleFiles[i - 1]),
                                    "%s: the preview sound %s could not be loaded", kSoundOwner, kSampleFiles[i - 1]);
     sample.Release();
     m_PreviewButtons[i].PushUp();

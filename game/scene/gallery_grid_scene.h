@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
 class CGalleryGridScene : public IGameTask {
@@ -167,7 +166,6 @@ class CGalleryGridScene : public IGameTask {
   CDivideTexture m_DigitCells;
   std::int32_t m_Tab = 0;       // the current tab
   std::int32_t m_Number = 0;    // the current number
-  std::set<std::string> m_FailedPictures;
 
  private:
   void _ReleaseSlideArrays();

@@ -150,9 +150,9 @@ void CInnerCgViewScene::LoadPicture() {
     return;
   }
   const auto& image = entry->images[static_cast<std::size_t>(m_PictureIndex)];
-  LoadGalleryPicture(m_Picture, image.file, kInnerCgViewSceneOwner, &m_FailedPictures);
+  LoadGalleryPicture(m_Picture, image.file, kInnerCgViewSceneOwner);
   m_SecondImage.Release();
-  if (!image.altFile.empty()) LoadGalleryPicture(m_SecondImage, image.altFile, kInnerCgViewSceneOwner, &m_FailedPictures);
+  if (!image.altFile.empty()) LoadGalleryPicture(m_SecondImage, image.altFile, kInnerCgViewSceneOwner);
 }
 
 void CInnerCgViewScene::HideBar() {

@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
 class CInnerCgViewScene : public IGameTask {
@@ -114,5 +113,4 @@ class CInnerCgViewScene : public IGameTask {
   std::int32_t m_SlideshowFrames = 0;
   std::int32_t m_BarState = kBarShown;
   std::int32_t m_PanX = 0, m_PanY = 0;
-  std::set<std::string> m_FailedPictures;
 };

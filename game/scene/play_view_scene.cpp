@@ -7,7 +7,7 @@
 #include "talk/data/game_data.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 #include <algorithm>
 #include <string>
@@ -147,7 +147,7 @@ void CPlayViewScene::SelectPage(int page) {
     frame.SetPos(LayoutPixels(_SlotX(k), s), LayoutPixels(_SlotY(k), s));
     if (m_SlotShown[k]) {
       // A thumbnail that cannot be loaded draws nothing; the entry still starts its replay.
-      LoadGalleryPicture(m_Thumbs[k], entry->thumbnail, kPlayViewSceneOwner, &m_FailedPictures);
+      LoadGalleryPicture(m_Thumbs[k], entry->thumbnail, kPlayViewSceneOwner);
       frame.PushUp();
     } else {
       frame.Disable();
@@ -183,7 +183,7 @@ void CPlayViewScene::_RestartMusic() {
   if (!music.Load(kMusicFile)) {
     // Tried once: a missing file is not loaded again every frame.
     m_MusicFailed = true;
-    DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(kMusicFile), "%s: the menu music %s could not be loaded",
+    DebugPrintOnce(VaduZiriZOV4er::Base::FileSubject(kMusicFile), "%s: the menu music %s could not be loaded",
                    kPlayViewSceneOwner, kMusicFile);
     return;
   }

@@ -11,7 +11,7 @@
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
 #include "talk/sound/talk_sound_manager.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -255,7 +255,7 @@ bool CSoundViewScene::LoadAndPlay(int track) {
   }
   // Once a track, and not for a file the sound reader has named with its reason.
   if (!played && m_FailedTracks.insert(track).second)
-    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(file),
+    VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::FileSubject(file),
                                    "%s: the track %d (%s) could not be played", kSoundViewSceneOwner, track, file.c_str());
   return played;
 }

@@ -9,7 +9,7 @@
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/quad/quad.h"
 #include "talk/record/setting_index.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 #include <algorithm>
 
@@ -79,7 +79,7 @@ std::uint32_t White(int alpha) { return (static_cast<std::uint32_t>(std::clamp(a
 // says why, or this one).
 bool LoadSound(IMenuSound& sound, const char* file) {
   if (sound.Load(file)) return true;
-  VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::Sound::SoundFileSubject(file), "%s: the sound %s could not be loaded",
+  VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::FileSubject(file), "%s: the sound %s could not be loaded",
                                  kTitleSceneOwner, file);
   return false;
 }

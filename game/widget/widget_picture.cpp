@@ -1,6 +1,7 @@
 #include "game/widget/widget_picture.h"
 
 #include "base/debug/debug_print.h"
+#include "base/util/utility.h"
 
 namespace G3D = VaduZiriZOV4er::Base::Graphics::Graphics3D;
 
@@ -8,7 +9,9 @@ bool LoadWidgetPicture(G3D::CTextureMulti& texture, const char* fileName, const 
   texture.Release();
   if (texture.LoadFromFile(fileName, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
   texture.Release();
-  VaduZiriZOV4er::DebugPrintAlways("%s: the picture %s could not be loaded", owner, fileName);
+  // Unless the picture reader named the file already (it says why), or an earlier call did.
+  VaduZiriZOV4er::DebugPrintOnce(VaduZiriZOV4er::Base::FileSubject(fileName), "%s: the picture %s could not be loaded", owner,
+                                 fileName);
   return false;
 }
 

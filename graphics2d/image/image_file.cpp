@@ -42,7 +42,7 @@ bool CImageFile::Load(const char* path) {
   if (m_pReader == nullptr) {
     // Only BMP pictures (with their optional .alp alpha files) are read.
     if (path != nullptr && *path != '\0')
-      DebugPrintAlways("CImageFile::Load() BMP ではないため読めません(BMP と .alp のみ): %s", path);
+      DebugPrintOnce(FileSubject(path), "CImageFile::Load() BMP ではないため読めません(BMP と .alp のみ): %s", path);
     return false;
   }
   return m_pReader->Load(path);
@@ -126,9 +126,10 @@ bool CImageFileBMP::Load(const char* path) {
 }
 
 bool CImageFileBMP::LoadPixels(const char* path) {
-  // Every refusal is one log line naming the file and why.
+  // Every refusal is one log line naming the file and why, once in a run for each file (a picture asked for again
+  // and again, or by several owners, is named once; an owner says nothing more of it).
   const auto refuse = [path](const char* why) {
-    DebugPrintAlways("CImageFileBMP::Load() %s: %s", why, path);
+    DebugPrintOnce(FileSubject(path), "CImageFileBMP::Load() %s: %s", why, path);
     return false;
   };
   Base::File::CFile file;
@@ -163,11 +164,12 @@ bool CImageFileBMP::LoadPixels(const char* path) {
     if (!file.Seek(std::int32_t(kFileHeaderSize + kInfoHeaderSize), 0) ||
         file.Read(masks, sizeof(masks), 1) != 1 || masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 ||
         masks[2] != 0x000000FF) {
-      DebugPrintAlways("CImageFileBMP::Load() 対応していないビットフィールドです: %s", path);
+      DebugPrintOnce(FileSubject(path), "CImageFileBMP::Load() 対応していないビットフィールドです: %s", path);
       return false;
     }
   } else if (info.biCompression != BI_RGB) {
-    DebugPrintAlways("CImageFileBMP::Load() 対応していない圧縮形式です(%u): %s", unsigned(info.biCompression), path);
+    DebugPrintOnce(FileSubject(path), "CImageFileBMP::Load() 対応していない圧縮形式です(%u): %s", unsigned(info.biCompression),
+                   path);
     return false;
   }
 
@@ -194,8 +196,8 @@ bool CImageFileBMP::LoadPixels(const char* path) {
   const std::int64_t declared = srcPitch * height;
   const std::int64_t present = offset < fileSize ? std::int64_t(fileSize - offset) : 0;
   if (present * 2 < declared) {
-    DebugPrintAlways("CImageFileBMP::Load() 画素データが足りません(%lld / %lld バイト): %s",
-                     static_cast<long long>(present), static_cast<long long>(declared), path);
+    DebugPrintOnce(FileSubject(path), "CImageFileBMP::Load() 画素データが足りません(%lld / %lld バイト): %s",
+                   static_cast<long long>(present), static_cast<long long>(declared), path);
     return false;
   }
 
@@ -243,13 +245,18 @@ bool CImageFileBMP::LoadPixels(const char* path) {
 
 void CImageFileBMP::LoadAlpha(const std::string& path) {
   Base::File::CFile file;
-  if (file.Load(AlphaPathFor(path)) != 1) return;
+  const std::string alphaPath = AlphaPathFor(path);
+  if (file.Load(alphaPath) != 1) return;  // most pictures have none
   const int alphaPitch = GetAlphaPitchFor(m_InfoHeader.biWidth);
   const std::uint32_t size = std::uint32_t(alphaPitch) * std::uint32_t(m_InfoHeader.biHeight);
   m_pAlpha = static_cast<std::uint8_t*>(CAllocatorManager::Alloc(size));
   if (m_pAlpha == nullptr) return;
-  // All or nothing: a short alpha file gives no plane.
-  if (file.Read(m_pAlpha, size, 1) != 1) FreeBuffer(m_pAlpha);
+  // All or nothing: a short alpha file gives no plane (the picture is drawn opaque), and is named once in a run.
+  if (file.Read(m_pAlpha, size, 1) != 1) {
+    FreeBuffer(m_pAlpha);
+    DebugPrintOnce(FileSubject(alphaPath), "CImageFileBMP::Load() アルファファイルが足りません(%u / %u バイト): %s",
+                   unsigned(file.GetSize()), unsigned(size), alphaPath.c_str());
+  }
 }
 
 bool CImageFileBMP::Draw(HDC dc, int dstX, int dstY, int srcX, int srcY, int width, int height) {

@@ -9,7 +9,7 @@
 #include "graphics3d/device/draw_frame.h"
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
 
@@ -229,7 +229,7 @@ void CExecuteSoundViewScene::SelectTrack(int track) {
 void CExecuteSoundViewScene::_LoadPaused(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
   if (!m_Player.Load(file)) {
-    DebugPrintOnce(Base::Sound::SoundFileSubject(file), "%s: 曲を読み込めません: %s", kOwner, file.c_str());
+    DebugPrintOnce(Base::FileSubject(file), "%s: 曲を読み込めません: %s", kOwner, file.c_str());
     return;
   }
   m_Player.SetVolumeLevel(_Volume());
@@ -239,7 +239,7 @@ void CExecuteSoundViewScene::_LoadPaused(int track) {
 bool CExecuteSoundViewScene::LoadAndPlay(int track) {
   const std::string file = GetMediator()->GetConfig().GetSoundViewFile(track);
   if (!m_Player.Load(file)) {
-    DebugPrintOnce(Base::Sound::SoundFileSubject(file), "%s: 曲を読み込めません: %s", kOwner, file.c_str());
+    DebugPrintOnce(Base::FileSubject(file), "%s: 曲を読み込めません: %s", kOwner, file.c_str());
   } else {
     m_Player.SetVolumeLevel(_Volume());
     m_Player.SetPanLevel(0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/app/app_base.h"
+#include "base/app/initializer.h"
 #include "base/debug/debug_print.h"
 #include "base/file/script_reader.h"
 #include "base/thread/critical_section.h"
@@ -32,7 +33,6 @@ namespace {
 namespace G3D = Base::Graphics::Graphics3D;
 using GameLibrary::ScriptCallEntry;
 
-constexpr const char* kSettingsFile = "cfg\\init.ini";
 constexpr const char* kPhaseListSection = "#PhaseWinFilename";
 constexpr const char* kListEnd = "##";
 constexpr const char* kEntryFunction = "scene";
@@ -129,11 +129,13 @@ CGameFrameWithScript::~CGameFrameWithScript() {
 }
 
 void CGameFrameWithScript::_ReadSettings() {
+  // The game's settings file, the one the start-up read (another one when the program was given one).
+  const std::string file = Base::AppFrame::GetSettingsFile();
   Base::File::CScriptReader reader;
-  if (!reader.Load(kSettingsFile)) {
+  if (!reader.Load(file)) {
     // The start-up has named the program's settings file already when it could not read it either.
-    DebugPrintOnce(Base::GetFullPath(kSettingsFile), "CGameFrameWithScript::CGameFrameWithScript() %s を開けません (%s)",
-                   kSettingsFile, reader.GetFault().c_str());
+    DebugPrintOnce(Base::GetFullPath(file), "CGameFrameWithScript::CGameFrameWithScript() %s を開けません (%s)", file.c_str(),
+                   reader.GetFault().c_str());
     return;
   }
   std::string fields[2];

@@ -114,7 +114,8 @@ class CGameFrameWithScript : public GameBase::ITask {
   static constexpr const char* kDefaultStartScript = "scene\\main.txt";
   static constexpr const char* kDefaultStartFunction = "main";
 
-  // Reads the frame's keys of "cfg\init.ini" (a missing file is logged; the names keep their defaults), builds
+  // Reads the frame's keys of the game's settings file (AppFrame::GetSettingsFile: "cfg\init.ini" unless the program
+  // was given another; a missing file is logged; the names keep their defaults), builds
   // the scene control with its factories and loads the settings record.
   CGameFrameWithScript();
   // Saves the settings record; the scenes go before the factories and the talk managers.

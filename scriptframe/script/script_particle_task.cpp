@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/debug/debug_print.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
 
@@ -148,7 +148,7 @@ void CGameScript_ParticleSpriteTask::Draw() {
 
 bool CGameScript_SoundTask::Load(const std::string& fileName) {
   if (m_Sound.Load(fileName)) return true;
-  DebugPrintOnce(Base::Sound::SoundFileSubject(fileName), "CGameScript_SoundTask::Load() 音を読み込めません: %s",
+  DebugPrintOnce(Base::FileSubject(fileName), "CGameScript_SoundTask::Load() 音を読み込めません: %s",
                  fileName.c_str());
   return false;
 }

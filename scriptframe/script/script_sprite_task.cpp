@@ -1,10 +1,9 @@
 #include "scriptframe/script/script_sprite_task.h"
 
 #include <algorithm>
-#include <mutex>
-#include <set>
 
 #include "base/debug/debug_print.h"
+#include "base/util/utility.h"
 #include "graphics3d/device/d3d_device.h"
 
 namespace VaduZiriZOV4er::GameFrameWithScript {
@@ -33,13 +32,7 @@ Matrix4x4 Translation(float x, float y) {
 }  // namespace
 
 void LogPictureFailureOnce(const char* who, const std::string& fileName) {
-  static std::mutex lock;
-  static std::set<std::string> reported;
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    if (!reported.insert(fileName).second) return;
-  }
-  DebugPrintAlways("%s: 画像を読み込めません: %s", who, fileName.c_str());
+  DebugPrintOnce(Base::FileSubject(fileName), "%s: 画像を読み込めません: %s", who, fileName.c_str());
 }
 
 // ---- CScriptTransform -----------------------------------------------------------------------------------------

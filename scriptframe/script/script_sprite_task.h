@@ -23,7 +23,8 @@ namespace VaduZiriZOV4er::GameFrameWithScript {
 
 using ITexture = Base::Graphics::Graphics3D::ITexture;
 
-// Writes "<who>: <file> ..." to the log the first time a picture of that name fails to load.
+// Writes "<who>: <file> ..." to the log the first time a picture of that name fails to load, unless a line about
+// that file was said already (the picture reader's, which says why).
 void LogPictureFailureOnce(const char* who, const std::string& fileName);
 
 // The placement of a script's picture.

@@ -8,15 +8,10 @@
 
 namespace VaduZiriZOV4er::Base::Sound {
 
-std::string SoundFileSubject(const std::string& name) {
-  const std::string full = GetFullPath(name);
-  return full.empty() ? name : full;
-}
-
 void CAudioFileReport::Report(const char* where, const char* reason, const std::string& details) {
   if (m_bReported) return;
   m_bReported = true;
-  DebugPrintOnce(SoundFileSubject(m_Name), "%s %s<%s>%s", where, reason, m_Name.c_str(), details.c_str());
+  DebugPrintOnce(FileSubject(m_Name), "%s %s<%s>%s", where, reason, m_Name.c_str(), details.c_str());
 }
 
 CAudioFile::~CAudioFile() { CAudioFile::Release(); }

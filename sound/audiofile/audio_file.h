@@ -19,10 +19,6 @@
 
 namespace VaduZiriZOV4er::Base::Sound {
 
-// The subject under which the lines about a sound file are said once in a run (DebugPrintOnce): its full path, so
-// that the reader's line and a caller's line about the same file meet, whatever folder is current.
-std::string SoundFileSubject(const std::string& name);
-
 class IAudioFile {
  public:
   virtual bool Load(const std::string& name) = 0;

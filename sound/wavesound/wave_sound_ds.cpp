@@ -2,6 +2,7 @@
 
 #include "base/debug/debug_print.h"
 #include "base/templates/singleton.h"
+#include "base/util/utility.h"
 #include "sound/audiofile/audio_file.h"
 #include "sound/directsound/direct_sound.h"
 #include "sound/wavesound/wave_sound_ds_static.h"
@@ -53,7 +54,7 @@ bool CWaveSoundDS::_Load(const std::string& name) {
   const WAVEFORMATEX* format = file.GetFormat();
   if (format == nullptr || !(file.GetLength() * format->nAvgBytesPerSec >= format->nBlockAlign)) {
     // A file whose headers are all there is (an Ogg cut after them, an empty "data" chunk): nothing to play.
-    DebugPrintOnce(SoundFileSubject(name), "CWaveSoundDS::Load() 音声データがありません。 %s", name.c_str());
+    DebugPrintOnce(FileSubject(name), "CWaveSoundDS::Load() 音声データがありません。 %s", name.c_str());
     return false;
   }
   std::unique_ptr<IWaveSoundDSBase> player;

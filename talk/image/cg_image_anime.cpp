@@ -3,6 +3,7 @@
 #include "talk/image/cg_image_manager.h"
 
 #include "base/debug/debug_print.h"
+#include "base/util/utility.h"
 #include "gamebase/texture/divide_texture.h"
 #include "graphics3d/device/d3d_device.h"
 #include "graphics3d/texture/d3d_surface.h"
@@ -152,7 +153,8 @@ bool CTalkCgImageAnime::Create(const std::string& fileName, int frameCount, bool
   if (!strip.LoadFromFile(fileName.c_str(), kCgImageAnimeFormatA8R8G8B8, kCgImageAnimePoolManaged, true)) return false;
   const SIZE size = strip.GetSize();
   if (size.cx / count < 1 || size.cy < 1) {
-    DebugPrintAlways("CTalkCgImageAnime::Create() コマ数が画像の幅を超えています(%d):%s", frameCount, fileName.c_str());
+    DebugPrintOnce(Base::FileSubject(fileName), "CTalkCgImageAnime::Create() コマ数が画像の幅を超えています(%d):%s", frameCount,
+                   fileName.c_str());
     return false;
   }
   for (int i = 0; i < count; ++i) {
@@ -396,7 +398,7 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocAnime(const Gra
   anime->config = m_pConfig;
   anime->manager = this;
   if (!anime->Create(params.file, params.animeParam1, params.animeFlag)) {
-    DebugPrintAlways("画像ロード失敗:%s", params.file.c_str());
+    LogPictureFailure(params.file);
     return nullptr;
   }
   anime->SetFrameSpeed(params.animeParam2);

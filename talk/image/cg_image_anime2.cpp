@@ -51,10 +51,15 @@ bool CTalkCgImageAnime2::Create(const std::string& fileName, int speed, bool loo
                                 std::uint64_t textureMemory) {
   Unload();
   if (!effectsOn) return false;
+  // A text that cannot be used is named once in a run with the reason (the allocator's line then says nothing more).
   Base::File::CScriptReader reader;
-  if (!reader.Load(fileName)) return false;
   std::string fields[kFieldCount];
-  if (!reader.ReadLine(fields, kFieldCount) || fields[0] != kHeader) return false;
+  const bool read = reader.Load(fileName);
+  if (!read || !reader.ReadLine(fields, kFieldCount) || fields[0] != kHeader) {
+    DebugPrintOnce(Base::FileSubject(fileName), "CTalkCgImageAnime2::Create() アニメーション設定を読めません:%s (%s)",
+                   fileName.c_str(), read ? Base::File::CScriptReader::kNothingUsable : reader.GetFault().c_str());
+    return false;
+  }
 
   std::vector<InitLine> inits;
   std::vector<Frame> frames;
@@ -185,7 +190,7 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocAnime2(const Gr
   const auto* caps = Base::Graphics::Graphics3D::CD3DDeviceReference::GetDeviceCaps();
   if (!anime->Create(params.file, params.animeParam1, params.animeFlag, settings.GetSetting(Setting::kEffects) != 0,
                      caps != nullptr ? caps->totalTextureMemory : 0)) {
-    DebugPrintAlways("画像ロード失敗:%s", params.file.c_str());
+    LogPictureFailure(params.file);
     return nullptr;
   }
   return anime;

@@ -6,7 +6,9 @@
 //   #init  <picture> <columns> <rows> a picture (counted from 0 in file order); a count below 1 counts as 1
 //   #frame <picture> <column> <row> <x> <y> <alpha> <duration>
 //
-// Fields are split at blanks, tabs and commas, "//" starts a comment, other lines are ignored. A picture that
+// Fields are split at blanks, tabs and commas, "//" starts a comment, other lines are ignored. A text that is
+// missing, refused by the script reader or without its first line is named in one log line with the reason, once
+// in a run. A picture that
 // cannot be loaded stays in the list empty; a frame naming a missing picture or a cell outside its grid draws
 // nothing; an alpha outside 0-255 is clamped.
 //

@@ -158,8 +158,8 @@ bool CAura::Load(const std::string& file, int colourKind) {
   Unload();
   m_ColourKind = colourKind;
   if (file.empty()) return false;
-  if (!_Read(file)) {
-    DebugPrintAlways("CAura::Load() オーラ設定を読めません:%s", file.c_str());
+  if (std::string why; !_Read(file, &why)) {
+    DebugPrintOnce(Base::FileSubject(file), "CAura::Load() オーラ設定を読めません:%s (%s)", file.c_str(), why.c_str());
     Unload();
     return false;
   }
@@ -168,23 +168,32 @@ bool CAura::Load(const std::string& file, int colourKind) {
   return true;
 }
 
-bool CAura::_Read(const std::string& file) {
+bool CAura::_Read(const std::string& file, std::string* why) {
   Base::File::CScriptReader reader;
-  if (!reader.Load(file)) return false;
+  if (!reader.Load(file)) {
+    *why = reader.GetFault();
+    return false;
+  }
   std::string f[3];
-  if (!reader.ReadLine(f, 3)) return false;  // the first line is skipped, but it must be there
-  if (!reader.ReadLine(f, 3) || f[0] != "#aura_pos") return false;
+  // The first line is skipped, but it must be there.
+  if (!reader.ReadLine(f, 3) || !reader.ReadLine(f, 3) || f[0] != "#aura_pos") {
+    *why = Base::File::CScriptReader::kNothingUsable;
+    return false;
+  }
   while (reader.ReadLine(f, 3)) {
     if (f[0] == "##") break;
     // A band line cut short reads its missing fields as 0 (and so usually places no band); the others stay.
     if (f[2].empty())
-      DebugPrintAlways("CAura::Load() %s:%d: 項目が足りないため0として読みます", file.c_str(), reader.GetLineNumber());
+      DebugPrintOnce(Base::FileSubject(file) + ":" + std::to_string(reader.GetLineNumber()),
+                     "CAura::Load() %s:%d: 項目が足りないため0として読みます", file.c_str(), reader.GetLineNumber());
     const std::int64_t height = Base::StringToInt(f[0]);
     const std::int64_t xStart = Base::StringToInt(f[1]);
     const std::int64_t xEnd = Base::StringToInt(f[2]);
     if (height > kMaxBandSide || xEnd - xStart > kMaxBandSide || std::abs(xStart) > kMaxBandOffset ||
-        std::abs(xEnd) > kMaxBandOffset)
+        std::abs(xEnd) > kMaxBandOffset) {
+      *why = Base::FormatString("line %d: a band beyond any texture", reader.GetLineNumber());
       return false;
+    }
     if (height < 2 || xEnd - xStart < 1) continue;  // no hot row, or no column: nothing to burn
     _AddBand(static_cast<std::int32_t>(height), static_cast<std::int32_t>(xStart), static_cast<std::int32_t>(xEnd));
   }
@@ -347,7 +356,7 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocAura(const Grap
   aura->config = m_pConfig;
   aura->manager = this;
   if (!aura->LoadAura(params.file, params.auraParam)) {
-    DebugPrintAlways("画像ロード失敗:%s", params.file.c_str());
+    LogPictureFailure(params.file);
     return nullptr;
   }
   return aura;

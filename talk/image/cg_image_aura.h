@@ -7,8 +7,9 @@
 // corner at (layer x + x start, layer y)), until "##" or the end of the text. Band lines narrower than 1 pixel
 // or lower than 2 rows are skipped, and so is a band whose texture cannot be made. A line cut short (fewer than
 // three fields) reads its missing fields as 0, with one log line naming the file and the line; the other bands
-// stay. Numbers beyond any texture refuse the whole text with one log line naming the file: the picture is then
-// drawn without glow.
+// stay. A text that is missing or refused by its reader, one without its "#aura_pos" line, and one whose numbers
+// lie beyond any texture are refused whole with one log line naming the file and why: the picture is then drawn
+// without glow. Each of these lines is said once in a run, however often the picture is shown.
 //
 // Each band is a texture the processor rewrites (CAura::Generate): a hot row near its bottom, a band of hot
 // pixels swinging with the band's phase plus random sparks, and the rows above it averaged upwards from their
@@ -82,7 +83,8 @@ class CAura {
   bool IsRegenerating() const { return m_bRegenerate; }
 
  private:
-  bool _Read(const std::string& file);
+  // False with the reason in *why when the text is refused.
+  bool _Read(const std::string& file, std::string* why);
   void _AddBand(std::int32_t height, std::int32_t xStart, std::int32_t xEnd);
 
   std::vector<std::unique_ptr<Base::Graphics::Graphics3D::CD3DTexture>> m_Textures;

@@ -49,7 +49,7 @@ bool CTalkCgImageDivideSlider::Create(const std::string& file, int columns, int 
   }
   // The image layer's load: the pool's picture with the place and properties reset.
   if (!Load(file)) {
-    DebugPrintAlways("画像ロード失敗:%s", file.c_str());
+    LogPictureFailure(file);
     return false;
   }
   m_Columns = columns;

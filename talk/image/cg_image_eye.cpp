@@ -4,6 +4,7 @@
 #include "base/file/script_reader.h"
 #include "base/math/random.h"
 #include "base/math/sin_table.h"
+#include "base/util/utility.h"
 #include "gamebase/motion/motion_texture.h"
 #include "gamebase/texture/texture_pool.h"
 #include "talk/image/cg_image_numbers.h"
@@ -61,12 +62,15 @@ bool CTalkCgImageEye::Load(const std::string& fileName) {
 
 bool CTalkCgImageEye::_Read(const std::string& fileName) {
   Base::File::CScriptReader reader;
+  // Each file is named once in a run, however often its layer is made.
+  const std::string subject = Base::FileSubject(fileName);
   if (!reader.Load(fileName)) {
-    DebugPrintAlways("CTalkCgImageEye::Load() 目パチファイルを開けません:%s", fileName.c_str());
+    DebugPrintOnce(subject, "CTalkCgImageEye::Load() 目パチファイルを開けません:%s (%s)", fileName.c_str(),
+                   reader.GetFault().c_str());
     return false;
   }
-  const auto refuse = [&fileName](const char* why) {
-    DebugPrintAlways("CTalkCgImageEye::Load() %s:%s", why, fileName.c_str());
+  const auto refuse = [&](const char* why) {
+    DebugPrintOnce(subject, "CTalkCgImageEye::Load() %s:%s", why, fileName.c_str());
     return false;
   };
   // The numbers of a line; missing ones read as 0, with one log line naming the file and the line.
@@ -74,8 +78,9 @@ bool CTalkCgImageEye::_Read(const std::string& fileName) {
     bool cutShort = false;
     if (!ReadNumbersOrZero(fields, count, values, &cutShort)) return false;
     if (cutShort) {
-      DebugPrintAlways("CTalkCgImageEye::Load() %s:%d: 項目が足りないため0として読みます", fileName.c_str(),
-                       reader.GetLineNumber());
+      DebugPrintOnce(subject + ":" + std::to_string(reader.GetLineNumber()),
+                     "CTalkCgImageEye::Load() %s:%d: 項目が足りないため0として読みます", fileName.c_str(),
+                     reader.GetLineNumber());
     }
     return true;
   };

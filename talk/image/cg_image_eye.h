@@ -13,7 +13,9 @@
 // out: a number beyond int32, or an "#eye" or "#base" line without its file, fails the load with one log line
 // naming the file; a line cut short reads its missing numbers as 0 and the rest of the text stays, with one log
 // line naming the file and the line; grids below one column or row count as 1; an animation without frames is
-// dropped; an idle max below the min waits exactly the min; a cell outside the grid draws nothing.
+// dropped; an idle max below the min waits exactly the min; a cell outside the grid draws nothing. A text that is
+// missing or refused by its reader is named with the reason. Each of these lines is said once in a run, however
+// often the layer is made.
 //
 // The layer follows none of the screen-width scaling of the image layers: positions, pivots and the eye offset
 // are in screen pixels. The first cell of an animation stays one frame longer than its count (the counter starts

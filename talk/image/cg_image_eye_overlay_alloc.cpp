@@ -16,7 +16,7 @@ std::unique_ptr<ITalkCgImageTaskBase> LoadedLayer(std::unique_ptr<Layer> layer, 
   layer->config = config;
   layer->manager = manager;
   if (!layer->Load(file)) {
-    if (logFailure) DebugPrintAlways("画像ロード失敗:%s", file.c_str());
+    if (logFailure) LogPictureFailure(file);
     return nullptr;
   }
   return layer;

@@ -24,13 +24,13 @@ std::unique_ptr<Layer> Made(std::unique_ptr<Layer> layer, CConfigData* config, C
 std::unique_ptr<ITalkCgImageTaskBase> Loaded(std::unique_ptr<ITalkCgImageTaskBase> layer, bool loaded,
                                              const std::string& file) {
   if (loaded) return layer;
-  DebugPrintAlways("画像ロード失敗:%s", file.c_str());
+  LogPictureFailure(file);
   return nullptr;
 }
 
 // A rain layer is made without its drop picture (it then draws nothing); the missing picture is logged.
 std::unique_ptr<ITalkCgImageTaskBase> Rain(std::unique_ptr<CTalkCgImageRainLayer> rain) {
-  if (!rain->GetDropImage(0).IsCreated()) DebugPrintAlways("画像ロード失敗:%s", CTalkCgImageRainLayer::kRainFile);
+  if (!rain->GetDropImage(0).IsCreated()) LogPictureFailure(CTalkCgImageRainLayer::kRainFile);
   return rain;
 }
 

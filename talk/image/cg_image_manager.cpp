@@ -184,7 +184,7 @@ std::unique_ptr<ITalkCgImageTaskBase> CTalkCgImageManager::_AllocImage(const Gra
   image->config = m_pConfig;
   image->manager = this;
   if (!image->Load(params.file)) {
-    DebugPrintAlways("画像ロード失敗:%s", params.file.c_str());
+    LogPictureFailure(params.file);
     return nullptr;
   }
   return image;

@@ -74,8 +74,10 @@ std::string CTalkCgImageBoobAnime::FramePicture(const std::string& framePath, in
 bool CTalkCgImageBoobAnime::_ReadControl(const std::string& key, bool* found, std::int32_t values[6]) {
   *found = false;
   Base::File::CScriptReader reader;
+  // A file that cannot be read is named once in a run, however often a layer asks for it.
   if (!reader.Load(kControlFile)) {
-    DebugPrintAlways("CTalkCgImageBoobAnime::Load() 制御ファイルを開けません:%s", kControlFile);
+    DebugPrintOnce(Base::FileSubject(kControlFile), "CTalkCgImageBoobAnime::Load() 制御ファイルを開けません:%s (%s)", kControlFile,
+                   reader.GetFault().c_str());
     return false;
   }
   std::string f[kCgImageOverlayFields];

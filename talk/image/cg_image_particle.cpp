@@ -83,7 +83,7 @@ bool CParticleBase::Setup(const ParticleInitializeInfo& info) {
     const std::string& file = info.file[static_cast<std::size_t>(i)];
     if (file.empty()) continue;
     if (!m_Textures[static_cast<std::size_t>(i)].LoadFromFile(file.c_str(), kCgImageParticleFormatA8R8G8B8, kCgImageParticlePoolManaged, false)) {
-      DebugPrintAlways("画像ロード失敗:%s", file.c_str());
+      LogPictureFailure(file);
       ok = false;
     }
   }

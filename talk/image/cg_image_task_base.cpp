@@ -1,5 +1,6 @@
 #include "talk/image/cg_image_task_base.h"
 
+#include "base/debug/debug_print.h"
 #include "base/file/script_reader.h"
 #include "base/util/utility.h"
 #include "talk/record/config_data.h"
@@ -11,6 +12,8 @@
 #include <limits>
 
 namespace VaduZiriZOV4er::GameLibrary {
+
+void LogPictureFailure(const std::string& file) { DebugPrintOnce(Base::FileSubject(file), "画像ロード失敗:%s", file.c_str()); }
 
 namespace {
 

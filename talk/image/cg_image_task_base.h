@@ -122,6 +122,11 @@ struct InfoAnimeResult {
   std::int32_t rotateCentreY = 0;
 };
 
+// The layers' line about a picture, or a layer's definition text, that could not be loaded: "画像ロード失敗:<file>",
+// unless a line about that file was said already in this run (the picture reader names a picture it refuses and
+// says why), so that each file is named once.
+void LogPictureFailure(const std::string& file);
+
 class ITalkCgImageTaskBase : public GameBase::ITask {
  public:
   using Matrix4x4 = Base::Math::Matrix4x4;

@@ -7,7 +7,7 @@
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/config_data.h"
 #include "talk/record/setting_index.h"
-#include "sound/audiofile/audio_file.h"
+#include "base/util/utility.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +31,7 @@ G3D::RectF ToRectF(const RECT& r, int dx = 0, int dy = 0) {
 
 bool LoadPicture(G3D::CTextureMulti& picture, const char* file) {
   if (picture.LoadFromFile(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return true;
-  DebugPrintAlways("画像ロード失敗:%s", file);
+  LogPictureFailure(file);
   return false;
 }
 
@@ -272,7 +272,7 @@ void CZangekiBase::Start(int a, int b) {
     if (file == nullptr) continue;
     m_Sounds[i] = m_MakeSound();
     if (!m_Sounds[i]->Load(file)) {
-      DebugPrintOnce(Base::Sound::SoundFileSubject(file), "サウンドロード失敗:%s", file);  // unless the reader named it
+      DebugPrintOnce(Base::FileSubject(file), "サウンドロード失敗:%s", file);  // unless the reader named it
       m_Sounds[i].reset();  // an empty sound plays nothing
     }
   }
@@ -376,7 +376,7 @@ void CZangekiBase::_Run(const ZangekiAction& action, bool* stay, bool* goOn) {
 void CZangekiBase::_Load(int sprite, const char* file, int x, int y, int alpha) {
   GameBase::CSpriteTexture& s = *m_Sprites[static_cast<std::size_t>(sprite)];
   if (!s.Load(file)) {
-    DebugPrintAlways("画像ロード失敗:%s", file);
+    LogPictureFailure(file);
     return;
   }
   s.SetPos(x, y);

@@ -167,23 +167,27 @@ TEST_F(ScriptReaderFileTest, LoadsWholeFilesAndKeepsTheTextOnFailure) {
 }
 
 // Files the readers could only misread are refused whole with the reason (the reader keeps its text, and nothing
-// is logged: the file's owner names it); comments alone, a final end-of-file mark and Shift_JIS text are text.
+// is logged: the file's owner names it); comments alone, a final end-of-file mark and Shift_JIS text are text. A
+// UTF-8 byte-order mark before the first line is no part of it, from a file or from memory.
 TEST_F(ScriptReaderFileTest, FilesThatAreNoTextAreRefusedWithTheReason) {
   const struct {
     const char* name;
     std::string bytes;
     const char* fault;  // "" loads
+    const char* first;  // the first raw line of a text that loads
   } cases[] = {
-      {"zero.ini", "", "it is empty"},
-      {"blank.ini", " \t\r\n\r\n", "it is empty"},
-      {"le.ini", std::string("\xFF\xFE" "A\0p\0p\0", 8), "it is UTF-16 text, not Shift_JIS"},
-      {"be.ini", std::string("\xFE\xFF\0A\0p", 6), "it is UTF-16 text, not Shift_JIS"},
-      {"nomark.ini", std::string("F\0P\0S\0 \0" "6\0", 10), "it is UTF-16 text, not Shift_JIS"},
-      {"binary.ini", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "it is not text (byte 0x00 at offset 8)"},
-      {"escape.ini", "FPS 60\n\x1B[0m\n", "it is not text (byte 0x1B at offset 7)"},
-      {"comments.ini", "// nothing set\r\n", ""},
-      {"eof.ini", "FPS 60\r\n\x1A", ""},
-      {"sjis.ini", "WindowTitle \x83\x5C\x83\x74\x83\x67\r\n", ""},
+      {"zero.ini", "", "it is empty", ""},
+      {"blank.ini", " \t\r\n\r\n", "it is empty", ""},
+      {"le.ini", std::string("\xFF\xFE" "A\0p\0p\0", 8), "it is UTF-16 text, not Shift_JIS", ""},
+      {"be.ini", std::string("\xFE\xFF\0A\0p", 6), "it is UTF-16 text, not Shift_JIS", ""},
+      {"nomark.ini", std::string("F\0P\0S\0 \0" "6\0", 10), "it is UTF-16 text, not Shift_JIS", ""},
+      {"binary.ini", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "it is not text (byte 0x00 at offset 8)", ""},
+      {"escape.ini", "FPS 60\n\x1B[0m\n", "it is not text (byte 0x1B at offset 7)", ""},
+      {"marked_empty.ini", "\xEF\xBB\xBF\r\n", "it is empty", ""},
+      {"comments.ini", "// nothing set\r\n", "", "// nothing set"},
+      {"eof.ini", "FPS 60\r\n\x1A", "", "FPS 60"},
+      {"sjis.ini", "WindowTitle \x83\x5C\x83\x74\x83\x67\r\n", "", "WindowTitle \x83\x5C\x83\x74\x83\x67"},
+      {"marked.ini", "\xEF\xBB\xBF" "FPS 60\r\nDebugMode 1\r\n", "", "FPS 60"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +200,13 @@ TEST_F(ScriptReaderFileTest, FilesThatAreNoTextAreRefusedWithTheReason) {
     EXPECT_TRUE(capture.Lines().empty());
     std::string line;
     ASSERT_TRUE(reader.ReadRawLine(line));
-    if (*c.fault != '\0') EXPECT_EQ(line, "kept");
+    EXPECT_EQ(line, *c.fault != '\0' ? "kept" : c.first);
+    if (*c.fault != '\0') continue;
+    ASSERT_TRUE(reader.LoadMemory(static_cast<std::uint32_t>(c.bytes.size()), c.bytes.data()));
+    std::string fields[2];
+    const std::string key = std::string(c.first).substr(0, std::string(c.first).find(' '));
+    EXPECT_EQ(reader.ReadLine(fields, 2), key.rfind("//", 0) != 0);
+    if (key.rfind("//", 0) != 0) EXPECT_EQ(fields[0], key);
   }
 }
 

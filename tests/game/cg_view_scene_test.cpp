@@ -230,10 +230,9 @@ TEST_F(GalleryScreen, AThumbnailCallsTheViewerAndTheReturnShowsTheViewersPageWit
   // A thumbnail that cannot be loaded: nothing drawn, one line, the entry still opens.
   fs::remove(data / "obj" / "small" / "cg" / "ev_001.bmp");
   Make();
-  int lines = 0;
-  for (const std::string& line : capture.Lines())
-    lines += line == "CCgViewScene: the picture obj\\small\\cg\\ev_001.bmp could not be loaded" ? 1 : 0;
-  EXPECT_EQ(lines, 1);
+  // Named once, by the picture reader (which says why); the scene's own line would name it again.
+  EXPECT_EQ(capture.Holding("CImageFileBMP::Load() ファイルがないか開けません: obj\\small\\cg\\ev_001.bmp"), 1);
+  EXPECT_EQ(capture.Holding("the picture obj\\small\\cg\\ev_001.bmp"), 0) << ::testing::PrintToString(capture.Lines());
   Click(scene->GetFrame(2));
   EXPECT_EQ(host.Commands(), std::vector<std::string>{"call 10 30"});
   EXPECT_TRUE(position.returned);

@@ -156,10 +156,8 @@ TEST_F(ConfigSliderTest, MissingPicturesDrawNothingWithOneLineEachAndTheValueSti
   Remove("e002_001.bmp");
   orvane_test::DebugCapture capture;
   Start(0, 50);
-  const std::vector<std::string> lines = capture.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.rfind("CConfigSlider: the picture", 0) == 0; }),
-            3);
+  // Each named once (by the picture reader, which says why; the slider's own line would name it again).
+  for (const char* file : {"j002_002.bmp", "j002_003.bmp", "e002_001.bmp"}) EXPECT_EQ(capture.Holding(file), 1) << file;
   const auto screen = Drawn([&] { slider.Draw(0xFFFFFFFFu); });
   EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0x808080u; }));
   Frame(true, true, 200);  // no knob, no track

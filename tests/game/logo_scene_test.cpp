@@ -208,9 +208,9 @@ TEST_F(LogoScreen, MissingPicturesDrawNothingAndTheTitleStillComes) {
   Remove("c000_000.bmp");
   orvane_test::DebugCapture capture;
   Make();
-  int lines = 0;
-  for (const std::string& line : capture.Lines()) lines += line.find("CLogoScene") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(lines, 2);
+  // Each named once, by the picture reader (which says why).
+  for (const char* file : {"b000_001.bmp", "c000_000.bmp"})
+    EXPECT_EQ(capture.Holding(file), 1) << file << ::testing::PrintToString(capture.Lines());
   for (int i = 0; i < 3000 && host.Commands().empty(); ++i) {
     Frame();
     if (i % 200 == 0) (void)Drawn([&] { scene->Draw(); });

@@ -440,7 +440,8 @@ TEST_F(GuideScreen, CancelWhileChoosingDoesNothing) {
   EXPECT_EQ(scene->GetState(), Scene::kChoosing);
 }
 
-// A picture that cannot be loaded draws nothing, with one log line per file; the buttons still work.
+// A picture that cannot be loaded draws nothing, with one log line per file (the picture reader's, which says why);
+// the buttons still work.
 TEST_F(GuideScreen, MissingPicturesDrawNothingAndAreLoggedOnce) {
   Remove("n006_000.bmp");
   Remove("n009_000.bmp");
@@ -448,12 +449,8 @@ TEST_F(GuideScreen, MissingPicturesDrawNothingAndAreLoggedOnce) {
   orvane_test::DebugCapture capture;
   Make();
   Settle();
-  int lines = 0;
-  for (const std::string& line : capture.Lines())
-    lines += line.rfind("CRootGuideSelectionScene: ", 0) == 0 &&
-             (line.find("n006_000.bmp") != std::string::npos || line.find("n009_000.bmp") != std::string::npos ||
-              line.find("sc_000_001_000_000_000.bmp") != std::string::npos);
-  EXPECT_EQ(lines, 3);
+  for (const char* file : {"n006_000.bmp", "n009_000.bmp", "sc_000_001_000_000_000.bmp"})
+    EXPECT_EQ(capture.Holding(file), 1) << file;
   if (HasFailure())
     for (const std::string& line : capture.Lines()) std::printf("log: %s\n", line.c_str());
   const auto screen = Drawn([&] { scene->Draw(); });

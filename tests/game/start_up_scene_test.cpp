@@ -242,9 +242,9 @@ TEST_F(StartUpScreen, MissingPicturesDrawNothingAndTheButtonsStillWork) {
   for (const char* file : {"a000_000.bmp", "a001_000.bmp", "a001_001.bmp", "a001_002.bmp"}) Remove(file);
   orvane_test::DebugCapture capture;
   Make();
-  int lines = 0;
-  for (const std::string& line : capture.Lines()) lines += line.find("CStartUpScene") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(lines, 4);
+  // Each named once (by the picture reader, which says why).
+  for (const char* file : {"a000_000.bmp", "a001_000.bmp", "a001_001.bmp", "a001_002.bmp"})
+    EXPECT_EQ(capture.Holding(file), 1) << file;
   // Nothing of the chooser drawn but the preview's desktop.
   const auto screen = Drawn([&] { scene->Draw(); });
   EXPECT_EQ(At(screen, 330, 380), kGround & 0xFFFFFFu);

@@ -308,10 +308,9 @@ TEST_F(TitleScreen, MissingPicturesAndSoundsAreLoggedOnceEachAndTheMenuWorks) {
   menu.missingSounds["se\\se_482.ogg"] = true;
   orvane_test::DebugCapture capture;
   MakeAtMenu();
-  int lines = 0;
-  for (const std::string& line : capture.Lines())
-    lines += line.find("CTitleScene") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(lines, 3);
+  // Each file named once: the pictures by the picture reader (which says why), the sound by the scene.
+  for (const char* file : {"d000_000.bmp", "d000_006.bmp", "se\\se_482.ogg"})
+    EXPECT_EQ(capture.Holding(file), 1) << file << ::testing::PrintToString(capture.Lines());
   Click(scene->GetMainButton(CTitleScene::kLoad));
   EXPECT_EQ(host.Commands(), std::vector<std::string>{"call 7 60"});
   Drawn([&] { scene->Draw(); });

@@ -315,9 +315,13 @@ TEST_F(TrialScreen, MissingPicturesAreLoggedOnceEachAndTheItemsStillWork) {
   fs::remove(data / "sc" / "sc_012_000_000_000_000.bmp");                      // one of item 3's characters
   orvane_test::DebugCapture capture;
   Make();
+  // Each file is named by one line (the picture reader's, which says why), however often it is asked for.
   auto ours = [&] {
     int n = 0;
-    for (const std::string& line : capture.Lines()) n += line.find("CTrialSelectionScene") != std::string::npos ? 1 : 0;
+    for (const char* file : {"f102_000.bmp", "cg_013_001_000_000_001.bmp", "sc_012_000_000_000_000.bmp"}) {
+      EXPECT_LE(capture.Holding(file), 1) << file;
+      n += capture.Holding(file);
+    }
     return n;
   };
   EXPECT_EQ(ours(), 2);

@@ -184,17 +184,21 @@ TEST_F(ImageFiles, CorruptFilesFailCleanly) {
       {"info size beyond the file", with(14, 0xFFFFFF00u)},
       {"palette larger than 256", shortPal.Bytes()},
   };
-  for (const Case& c : refused) {
+  // Each file is named once in a run: a picture asked for again says nothing more.
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    const Case& c = refused[i];
     SCOPED_TRACE(c.name);
     std::string bytes = c.bytes;
     if (std::string(c.name) == "huge area") PutU32(bytes, 22, 30000);
     orvane_test::DebugCapture log;
     CImageFile image;
-    const std::string path = Write("c.bmp", bytes);
+    const std::string path = Write("c" + std::to_string(i) + ".bmp", bytes);
     EXPECT_FALSE(image.Load(path.c_str()));
     EXPECT_FALSE(image.IsLoaded());
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find(path), std::string::npos) << log.Lines()[0];
+    EXPECT_FALSE(image.Load(path.c_str()));
+    EXPECT_EQ(log.Lines().size(), 1u);
   }
 
   // Encodings the reader does not decode, and files holding less than half their declared rows: refused with
@@ -230,7 +234,7 @@ TEST_F(ImageFiles, CorruptFilesFailCleanly) {
     SCOPED_TRACE(c.name);
     orvane_test::DebugCapture log;
     CImageFile image;
-    EXPECT_FALSE(image.Load(Write("e.bmp", c.bytes).c_str()));
+    EXPECT_FALSE(image.Load(Write("e" + std::to_string(&c - logged) + ".bmp", c.bytes).c_str()));
     EXPECT_FALSE(image.IsLoaded());
     EXPECT_EQ(log.Lines().size(), 1u);
   }
@@ -264,22 +268,40 @@ TEST_F(ImageFiles, AlphaFileIsAllOrNothing) {
   EXPECT_EQ(CImageFileBMP::AlphaPathFor("room01.BMP"), "room01.alp");
   EXPECT_EQ(CImageFileBMP::AlphaPathFor("bg//sub/room01.bmp"), "bg\\sub\\room01.alp");
 
+  // A short alpha file is named (once in a run); a picture without one, or with a whole one, says nothing.
   const std::string plane = "\x01\x02\x03\x04\x05\x06";
   struct Case {
     std::string alp;
     bool plane;
-  } cases[] = {{plane, true}, {plane + "extra", true}, {plane.substr(0, 5), false}, {"", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.alp.size());
-    const std::string path = Write("a.bmp", bmp);
-    Write("a.alp", c.alp);
-    CImageFile image;
-    ASSERT_TRUE(image.Load(path.c_str()));
-    EXPECT_EQ(image.GetAlphaBits() != nullptr, c.plane);
-    EXPECT_EQ(image.GetAlphaPitch(), c.plane ? 3 : 0);
-    if (c.plane) {
-      EXPECT_EQ(std::memcmp(image.GetAlphaBits(), plane.data(), 6), 0);
+    const char* logged;  // the line's reason, or none
+  } cases[] = {{plane, true, nullptr},
+               {plane + "extra", true, nullptr},
+               {plane.substr(0, 5), false, "アルファファイルが足りません(5 / 6 バイト)"},
+               {"", false, "アルファファイルが足りません(0 / 6 バイト)"},
+               {"none", false, nullptr}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const std::string title = "a" + std::to_string(i);
+    const std::string path = Write(title + ".bmp", bmp);
+    if (c.alp != "none") Write(title + ".alp", c.alp);
+    orvane_test::DebugCapture log;
+    for (int again = 0; again < 2; ++again) {
+      CImageFile image;
+      ASSERT_TRUE(image.Load(path.c_str()));
+      EXPECT_EQ(image.GetAlphaBits() != nullptr, c.plane);
+      EXPECT_EQ(image.GetAlphaPitch(), c.plane ? 3 : 0);
+      if (c.plane) {
+        EXPECT_EQ(std::memcmp(image.GetAlphaBits(), plane.data(), 6), 0);
+      }
     }
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(log.Lines().empty());
+      continue;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(c.logged), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(CImageFileBMP::AlphaPathFor(path)), std::string::npos) << log.Lines()[0];
   }
 }
 

@@ -327,11 +327,7 @@ TEST_F(GalleryTest, AFaultyLayoutIsLoggedByLineAndAReturnPastTheSubPagesEndsClea
   Start(1, GF::kSceneCgView);
   Click(21);
   Click(20);  // the page built again
-  int missing = 0;
-  for (const std::string& line : log.Lines()) {
-    missing += line.find("gone_thumbnail.bmp") != std::string::npos && line.find("Sprite") != std::string::npos;
-  }
-  EXPECT_EQ(missing, 1) << "the gallery's own line, once";
+  EXPECT_EQ(log.Holding("gone_thumbnail.bmp"), 1) << "one line names the picture, once";
   EXPECT_EQ(Gallery()->Grid().Picture(0), nullptr);
   EXPECT_FALSE(Gallery()->Grid().Upper(0)->IsDisable());
 }

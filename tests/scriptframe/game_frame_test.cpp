@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "../gamebase/gamebase_device.h"
+#include "base/app/initializer.h"
 #include "fake_input.h"
 #include "graphics3d/device/draw_frame.h"
+#include "platform/win32/path.h"
 #include "scriptframe/frame/execute_script_scene.h"
 #include "talk/manager/talk_manager.h"
 #include "support/temp_folder.h"
@@ -156,6 +158,28 @@ TEST_F(GameFrameTest, ReadsItsKeysAndKeepsTheFirst200PhaseWindowNames) {
   EXPECT_EQ(Logged("init.ini"), 1);
   frame->JumpScriptScene("scene\\absent.txt", "main", 0, 0);
   Frame();
+}
+
+// A program given another settings file (ORVANE_SETTINGS_FILE) reads the frame's keys from that one too, not from
+// the "cfg\init.ini" beside it; a given file that cannot be read is named by its own path.
+TEST_F(GameFrameTest, ReadsTheSettingsFileTheProgramWasGiven) {
+  namespace AppFrame = VaduZiriZOV4er::Base::AppFrame;
+  Settings("TitleSceneScriptFilename scene\\own.txt\r\n");
+  Write("given.ini", "TitleSceneScriptFilename scene\\given.txt\r\nPhaseWinPosX 7\r\n");
+  struct Given {
+    ~Given() { AppFrame::SetSettingsFile(""); }
+  } reset;
+  AppFrame::SetSettingsFile(platform::FromNativePath((dataHome_ / "given.ini").string()));
+  Build();
+  EXPECT_EQ(frame->GetTitleScript(), "scene\\given.txt");
+  EXPECT_EQ(frame->GetPhaseWindowX(), 7);
+
+  AppFrame::SetSettingsFile(platform::FromNativePath((dataHome_ / "none.ini").string()));
+  log.Clear();
+  Build();
+  EXPECT_EQ(frame->GetTitleScript(), "");
+  EXPECT_EQ(Logged("none.ini"), 1);
+  EXPECT_EQ(Logged("init.ini"), 0);
 }
 
 TEST_F(GameFrameTest, TheCallStackFollowsEverySceneCommand) {

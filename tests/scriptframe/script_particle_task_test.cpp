@@ -107,11 +107,8 @@ TEST_F(ScriptParticleTest, WithOnlySlotThreeLoadedEveryParticleUsesItAtNineTenth
     EXPECT_GE(v, 9.7f * 0.9f - 0.01f);
     EXPECT_LE(v, 10.6f * 0.9f + 0.01f);
   }
-  int lines = 0;
-  for (const std::string& line : log.Lines()) {
-    lines += line.find("absent-particle.bmp") != std::string::npos && line.find("CGameScript_") != std::string::npos;
-  }
-  EXPECT_EQ(lines, 1) << "four empty slots of one missing name";
+  // Named once (by the picture reader, which says why), for the four empty slots of one missing name.
+  EXPECT_EQ(log.Holding("absent-particle.bmp"), 1) << ::testing::PrintToString(log.Lines());
   // A field drawn: the particles add to what is below them (the device's additive group weighs the picture by
   // its own colour: 0x10 + 0x40 x 0x40 / 255).
   const auto screen = Drawn([&] { field.Draw(); }, 0xFF101010u);

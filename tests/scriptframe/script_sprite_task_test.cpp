@@ -253,10 +253,9 @@ TEST_F(ScriptSpriteTest, AMissingPictureFailsTheLoadWithOneLogLinePerFile) {
     sprite.Draw();
   }
   EXPECT_FALSE(sprite.IsLoaded());
-  int lines = 0;
-  for (const std::string& line : log.Lines()) lines += line.find("nowhere-sprite.bmp") != std::string::npos &&
-                                                       line.find("CGameScript_") != std::string::npos;
-  EXPECT_EQ(lines, 1);
+  // Named once, by the picture reader (which says why); the sprite's own line would name it again.
+  EXPECT_EQ(log.Holding("nowhere-sprite.bmp"), 1) << ::testing::PrintToString(log.Lines());
+  EXPECT_EQ(log.Holding("ファイルがないか開けません: "), 1);
 }
 
 }  // namespace

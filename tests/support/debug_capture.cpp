@@ -32,4 +32,10 @@ bool DebugCapture::Contains(const std::string& text) {
   return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
 }
 
+int DebugCapture::Holding(const std::string& text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return static_cast<int>(
+      std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
 }  // namespace orvane_test

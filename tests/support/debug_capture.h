@@ -19,6 +19,8 @@ class DebugCapture {
   void Clear();
   // True when a captured line equals text.
   bool Contains(const std::string& text);
+  // How many captured lines hold text (a file's name: how often the file was named).
+  int Holding(const std::string& text);
 
  private:
   std::mutex lock_;

@@ -409,12 +409,27 @@ TEST_F(CgImageAnime2, TextsThatAreRefusedOrDrawNothing) {
   for (int i = 0; i < 3; ++i) huge->Update();
   EXPECT_EQ(Extent(Drawn([&] { huge->Draw(); })), (RECT{0, 0, 0, 0}));
 
+  EXPECT_TRUE(capture.Lines().empty());
+
+  // Texts that cannot be used are named with the reason, each once however often it is asked for.
   GL::CTalkCgImageAnime2 anime;
   anime.config = &config;
-  EXPECT_FALSE(anime.Create((dataHome_ / "missing.txt").string(), 1000, true, true, 1u << 30));
-  EXPECT_FALSE(anime.Create(Text("wrong.txt", "#anime\n#frame 0 0 0 0 0 255 1\n"), 1000, true, true, 1u << 30));
-  EXPECT_FALSE(anime.Create(Text("empty.txt", ""), 1000, true, true, 1u << 30));
-  const std::string ok = Text("ok.txt", "#anime_text\n#init " + sheet + " 2 2\n#frame 0 0 0 0 0 255 1\n");
+  const struct {
+    std::string file;
+    const char* reason;
+  } refused[] = {
+      {(dataHome_ / "missing.txt").string(), "it is missing or cannot be opened"},
+      {Text("wrong.txt", "#anime\n#frame 0 0 0 0 0 255 1\n"), "it holds no line the game can use"},
+      {Text("empty.txt", ""), "it is empty"},
+  };
+  for (const auto& r : refused) {
+    for (int again = 0; again < 2; ++again) EXPECT_FALSE(anime.Create(r.file, 1000, true, true, 1u << 30)) << r.file;
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"CTalkCgImageAnime2::Create() アニメーション設定を読めません:" + r.file + " (" +
+                                       r.reason + ")"});
+    capture.Clear();
+  }
+  const std::string ok = Text("ok.txt", "\xEF\xBB\xBF#anime_text\n#init " + sheet + " 2 2\n#frame 0 0 0 0 0 255 1\n");
   EXPECT_FALSE(anime.Create(ok, 1000, true, false, 1u << 30)) << "no animation while the effects are off";
   EXPECT_TRUE(anime.Create(ok, 1000, true, true, GL::CTalkCgImageAnime2::kSmallTextureMemory));
 
@@ -424,7 +439,7 @@ TEST_F(CgImageAnime2, TextsThatAreRefusedOrDrawNothing) {
       Text("pair.txt", "#anime_text\n#init " + big + " 1 1\n#init " + big + " 1 1\n#frame 0 0 0 0 0 255 1\n");
   EXPECT_FALSE(anime.Create(pair, 1000, true, true, GL::CTalkCgImageAnime2::kSmallTextureMemory));
   EXPECT_TRUE(anime.Create(pair, 1000, true, true, GL::CTalkCgImageAnime2::kSmallTextureMemory + 1));
-  EXPECT_TRUE(capture.Lines().empty()) << "the layer itself logs nothing; its creator names the file";
+  EXPECT_TRUE(capture.Lines().empty()) << "a text that is read logs nothing; its creator names what it refuses";
 }
 
 // At 40 MiB the manager starts no loader thread: the preloads below are built only by the passes run here.
@@ -470,8 +485,10 @@ TEST_F(CgImageAnime2WithoutLoader, TheManagerMakesBothAnimationsAndLogsAFailureO
   const std::string bad = Text("bad.txt", "not an animation\n");
   manager.CreateCgAnime2(12, bad, 500, true);
   EXPECT_FALSE(manager.LastCreateSucceeded());
-  const std::vector<std::string> lines = capture.Lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "画像ロード失敗:" + bad), 1);
+  manager.CreateCgAnime2(12, bad, 500, true);
+  // The layer names the text and why; the creator's own line would only name it again.
+  EXPECT_EQ(capture.Lines(), std::vector<std::string>{"CTalkCgImageAnime2::Create() アニメーション設定を読めません:" + bad +
+                                                      " (it holds no line the game can use)"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "../gamebase/gamebase_device.h"
 #include "gamebase/texture/texture_pool.h"
 #include "platform/testing.h"
+#include "base/file/script_reader.h"
 #include "talk/image/cg_image_aura.h"
 #include "talk/image/cg_image_manager.h"
 #include "talk/record/config_data.h"
@@ -80,24 +81,33 @@ TEST_F(CgImageAura, GlowTextBands) {
     std::string text;
     bool loads;
     std::vector<std::pair<int, int>> sizes;  // width, height of each band
-    const char* logged = nullptr;            // a loaded text logs one line holding this (file and line), or nothing
+    // A loaded text logs one line holding this after its file's name (the line), or nothing; a refused one logs
+    // one line naming the file and this reason.
+    const char* logged = nullptr;
   };
+  const char* const nothing = VaduZiriZOV4er::Base::File::CScriptReader::kNothingUsable;
   const std::vector<Case> cases = {
       {"on line 2", "aura\n#aura_pos\n40 10 110\n", true, {{100, 40}}},
-      {"on line 1 refused", "#aura_pos\n40 10 110\n", false, {}},
+      {"on line 1 refused", "#aura_pos\n40 10 110\n", false, {}, nothing},
       {"comments and blank lines skipped", "// c\n\nx\n#aura_pos // k\n\n30,0,8\n", true, {{8, 30}}},
       {"height 2 kept, 1 and empty or reversed widths skipped", "x\n#aura_pos\n2 0 5\n1 0 5\n9 5 5\n9 6 5\n", true,
        {{5, 2}}},
       {"## ends the list", "x\n#aura_pos\n4 0 4\n##\n6 0 6\n", true, {{4, 4}}},
       {"a line cut short reads 0 for its missing fields, the others stay", "x\n#aura_pos\n4 0 4\n6 2\n5 0 3\n3\n",
-       true, {{4, 4}, {3, 5}}, "glow.txt:4:"},
-      {"huge numbers refuse the text", "x\n#aura_pos\n99999999 0 4\n", false, {}},
-      {"huge widths refuse the text", "x\n#aura_pos\n4 -2147483648 2147483647\n", false, {}},
-      {"empty", "", false, {}},
+       true, {{4, 4}, {3, 5}}, ":4:"},
+      {"huge numbers refuse the text", "x\n#aura_pos\n99999999 0 4\n", false, {}, "line 3: a band beyond any texture"},
+      {"huge widths refuse the text", "x\n#aura_pos\n4 -2147483648 2147483647\n", false, {}, "line 3: a band"},
+      {"empty", "", false, {}, "it is empty"},
+      {"UTF-16", std::string("\xFF\xFEx\0", 4), false, {}, "it is UTF-16 text"},
+      {"missing", "", false, {}, "it is missing or cannot be opened"},
+      {"after a byte-order mark", "\xEF\xBB\xBFx\n#aura_pos\n2 0 5\n", true, {{5, 2}}},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string file = WriteText("glow.txt", c.text);
+    // A file of each case's own: each file is named once in a run.
+    const std::string name = "glow" + std::to_string(i) + ".txt";
+    const std::string file = std::string(c.name) == "missing" ? (dataHome_ / name).string() : WriteText(name, c.text);
     GL::CAura aura;
     log.Clear();
     EXPECT_EQ(aura.Load(file, 0), c.loads);
@@ -111,14 +121,20 @@ TEST_F(CgImageAura, GlowTextBands) {
     if (c.loads) {
       const std::vector<std::string> lines = log.Lines();
       std::size_t named = 0;
-      for (const std::string& line : lines) named += c.logged != nullptr && line.find(c.logged) != std::string::npos;
+      for (const std::string& line : lines)
+        named += c.logged != nullptr && line.find(name + c.logged) != std::string::npos;
       EXPECT_EQ(named, c.logged != nullptr ? 1u : 0u);
     }
     if (!c.loads) {
       ASSERT_EQ(log.Lines().size(), 1u);
-      EXPECT_NE(log.Lines()[0].find("glow.txt"), std::string::npos) << "the line names the file";
+      EXPECT_NE(log.Lines()[0].find(name), std::string::npos) << "the line names the file";
+      EXPECT_NE(log.Lines()[0].find(c.logged), std::string::npos) << log.Lines()[0];
       EXPECT_EQ(aura.GetFileName(), "");
     }
+    // Shown again, the same text says nothing more.
+    log.Clear();
+    EXPECT_EQ(aura.Load(file, 0), c.loads);
+    EXPECT_EQ(log.Lines().size(), 0u);
   }
   GL::CAura none;
   EXPECT_FALSE(none.Load("", 0));

@@ -49,10 +49,12 @@ class EyeLayer : public orvane_test::gamebase::DeviceBench {
     return "#eye_anime_sc\n#base " + (dataHome_ / "base.bmp").string() + "\n#eye " +
            (dataHome_ / "eyes.bmp").string() + " " + grid + "\n";
   }
-  std::unique_ptr<GL::CTalkCgImageEye> Layer(const std::string& body) {
+  // A layer loaded from the body written under the name; a null body loads a file that is not there.
+  std::unique_ptr<GL::CTalkCgImageEye> Layer(const std::string& body, const std::string& name = "eye.txt",
+                                             bool written = true) {
     auto layer = std::make_unique<GL::CTalkCgImageEye>(&pool);
     layer->config = &config;
-    loaded = layer->Load(Text("eye.txt", body));
+    loaded = layer->Load(written ? Text(name, body) : (dataHome_ / name).string());
     return layer;
   }
   // What each of n updates leaves: "-" idle, else the playing animation and cell ("0.1").
@@ -100,7 +102,10 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
     std::size_t animations;
     int columns, rows, idleMin;
     const char* why;
-    const char* logged = nullptr;  // a loaded text logs one line holding this (file and line), or nothing
+    // A loaded text logs one line holding this after the file's name (its line), or nothing; a refused one logs
+    // one line about the file, holding this when given.
+    const char* logged = nullptr;
+    bool written = true;
   };
   const std::string base = (dataHome_ / "base.bmp").string();
   const Case cases[] = {
@@ -116,13 +121,20 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
        "missing base"},
       {Images("2 99999999999 0 0") + "#anime\n0 0 1\n", false, 0, 0, 0, 0, "huge grid"},
       // A line cut short reads its missing numbers as 0 and keeps the rest of the text.
-      {Images() + "#anime\n0 0 1\n1 0\n##\n", true, 1, 2, 1, 0, "frame line cut short", "eye.txt:6:"},
-      {Images() + "#blank 5\n#anime\n0 0 1\n", true, 1, 2, 1, 5, "#blank cut short", "eye.txt:4:"},
-      {Images("4 1") + "#anime\n3 0 1\n", true, 1, 4, 1, 0, "#eye without its offset", "eye.txt:3:"},
+      {Images() + "#anime\n0 0 1\n1 0\n##\n", true, 1, 2, 1, 0, "frame line cut short", ":6:"},
+      {Images() + "#blank 5\n#anime\n0 0 1\n", true, 1, 2, 1, 5, "#blank cut short", ":4:"},
+      {Images("4 1") + "#anime\n3 0 1\n", true, 1, 4, 1, 0, "#eye without its offset", ":3:"},
+      // The reader's refusals and a missing text, named with the reason; a byte-order mark is skipped.
+      {"", false, 0, 0, 0, 0, "missing", "(it is missing or cannot be opened)", false},
+      {std::string("\xFF\xFE#\0", 4), false, 0, 0, 0, 0, "UTF-16", "(it is UTF-16 text, not Shift_JIS)"},
+      {"\xEF\xBB\xBF" + Images() + "#anime\n0 0 1\n", true, 1, 2, 1, 0, "after a byte-order mark"},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     DebugCapture log;
-    auto layer = Layer(c.body);
+    // A file of each case's own: each file is named once in a run.
+    const std::string name = "eye" + std::to_string(i) + ".txt";
+    auto layer = Layer(c.body, name, c.written);
     EXPECT_EQ(loaded, c.loads) << c.why;
     EXPECT_EQ(layer->GetAnimationCount(), c.animations) << c.why;
     EXPECT_EQ(layer->IsLoaded(), c.animations > 0) << c.why;
@@ -132,15 +144,19 @@ TEST_F(EyeLayer, ReadsTheTextAndEvensOutOrRefusesBadInput) {
     if (c.loads) {
       const std::vector<std::string> lines = log.Lines();
       ASSERT_EQ(lines.size(), c.logged != nullptr ? 1u : 0u) << c.why;
-      if (c.logged != nullptr) { EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0]; }
+      if (c.logged != nullptr) { EXPECT_NE(lines[0].find(name + c.logged), std::string::npos) << lines[0]; }
     } else {
       const std::vector<std::string> lines = log.Lines();
       EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                              [](const std::string& line) { return line.find("eye.txt") != std::string::npos; }),
+                              [&](const std::string& line) { return line.find(name) != std::string::npos; }),
                 1)
           << c.why << ": one line names the file";
+      if (c.logged != nullptr) { EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back(); }
       EXPECT_EQ(layer->GetFileName(), "") << c.why;
     }
+    log.Clear();
+    EXPECT_EQ(Layer(c.body, name, c.written)->IsLoaded(), c.animations > 0) << c.why;
+    EXPECT_EQ(log.Lines().size(), 0u) << c.why << ": made again, the layer says nothing more";
     for (int i = 0; i < 5; ++i) layer->Update();  // an unloaded or animation-less layer stays idle
     if (!layer->IsLoaded()) {
       EXPECT_EQ(Extent(Drawn([&] { layer->Draw(); })), (RECT{0, 0, 0, 0})) << c.why;

@@ -331,9 +331,12 @@ TEST_F(CgImageManager, FailuresLeaveTheOtherLayersAlone) {
   DebugCapture capture;
   manager->CreateCgColor(1, true, kRed, kWidth, kHeight);
   manager->Show(1);
-  manager->CreateCgImage(2, true, "missing.bmp");
+  const std::string missing = (dataHome_ / "missing.bmp").string();  // a file of this test alone
+  manager->CreateCgImage(2, true, missing);
   EXPECT_FALSE(manager->LastCreateSucceeded());
-  EXPECT_TRUE(capture.Contains("画像ロード失敗:missing.bmp"));
+  // Named by the picture reader, which says why (the allocator's own line would name it again).
+  EXPECT_TRUE(capture.Contains("CImageFileBMP::Load() ファイルがないか開けません: " + missing));
+  EXPECT_EQ(capture.Holding(missing), 1);
   EXPECT_EQ(Record(2), "none");
   EXPECT_EQ(manager->GetLayer(2), nullptr);
   EXPECT_EQ(Screen(5, 5), 0xFF0000u);
@@ -428,11 +431,6 @@ TEST_F(CgImageManager, SavedDescriptionRebuildsTheLayers) {
 
 // ---- the loader ------------------------------------------------------------------------------------------
 
-int Occurrences(DebugCapture& capture, const std::string& line) {
-  const std::vector<std::string> lines = capture.Lines();
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 TEST_F(CgImageManagerWithoutLoader, SinglePassesBuildOneRequestAndHandItOver) {
   EXPECT_FALSE(manager->IsLoaderStarted()) << "40 MiB: no loader thread";
   orvane_test::ReadGate reads;  // counts this thread's reads
@@ -475,14 +473,16 @@ TEST_F(CgImageManagerWithoutLoader, SinglePassesBuildOneRequestAndHandItOver) {
   EXPECT_FALSE(manager->RunLoaderPass());
   EXPECT_EQ(manager->GetLoaderCounts().built, 2u);
 
-  // A missing file: gone after one pass with the allocator's one line; the creator then fails as usual.
-  manager->PreloadCgImage("missing.bmp");
+  // A missing file: gone after one pass with one line naming it; the creator then fails as usual, without naming
+  // the file again.
+  const std::string missing = (dataHome_ / "missing.bmp").string();  // a file of this test alone
+  manager->PreloadCgImage(missing);
   EXPECT_FALSE(manager->RunLoaderPass());
-  EXPECT_EQ(Occurrences(capture, "画像ロード失敗:missing.bmp"), 1);
+  EXPECT_EQ(capture.Holding(missing), 1);
   EXPECT_EQ(manager->GetPreloadCount(), 1u) << "only b's built request is left";
-  manager->CreateCgImage(7, true, "missing.bmp");
+  manager->CreateCgImage(7, true, missing);
   EXPECT_FALSE(manager->LastCreateSucceeded());
-  EXPECT_EQ(Occurrences(capture, "画像ロード失敗:missing.bmp"), 2);
+  EXPECT_EQ(capture.Holding(missing), 1);
 
   // A reset reaches the built tasks still waiting; ClearPreloads deletes them.
   manager->OnResetDevice();

@@ -109,17 +109,22 @@ TEST_F(CgImageNoise, MissingPicturesFailTheCreatorsWithOneLine) {
   for (int kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kind);
     DebugCapture capture;
-    switch (kind) {
-      case 0: manager->CreateCgNoise(10000, true, 1280, 720); break;
-      case 1: manager->CreateCgNoiseEx(10000, true, "sys\\none.bmp", 1280, 720); break;
-      case 2: manager->CreateCgScrollX(50, true, "sys\\none.bmp", 1.0f); break;
-      default: manager->CreateCgScrollY(50, true, "sys\\none.bmp", 1.0f); break;
+    // Each kind a file of its own: a file is named once in a run.
+    const std::string none = "sys\\none" + std::to_string(kind) + ".bmp";
+    for (int again = 0; again < 2; ++again) {
+      switch (kind) {
+        case 0: manager->CreateCgNoise(10000, true, 1280, 720); break;
+        case 1: manager->CreateCgNoiseEx(10000, true, none, 1280, 720); break;
+        case 2: manager->CreateCgScrollX(50, true, none, 1.0f); break;
+        default: manager->CreateCgScrollY(50, true, none, 1.0f); break;
+      }
+      EXPECT_FALSE(manager->LastCreateSucceeded());
+      EXPECT_EQ(manager->GetLayer(kind < 2 ? 10000 : 50), nullptr);
     }
-    EXPECT_FALSE(manager->LastCreateSucceeded());
-    EXPECT_EQ(manager->GetLayer(kind < 2 ? 10000 : 50), nullptr);
-    const std::string line = std::string("画像ロード失敗:") + (kind == 0 ? "sys\\noise2_small.bmp" : "sys\\none.bmp");
-    const std::vector<std::string> lines = capture.Lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << "the allocator's one line";
+    // The picture reader's line, which says why; the allocator's own line would name the file again.
+    const std::string file = kind == 0 ? "sys\\noise2_small.bmp" : none;
+    EXPECT_EQ(capture.Holding(file), 1) << "one line names the file";
+    EXPECT_TRUE(capture.Contains("CImageFileBMP::Load() ファイルがないか開けません: " + file));
   }
 }
 

@@ -321,9 +321,12 @@ TEST_F(Zangeki, MissingFilesLeaveEmptyPartsAndTheSequenceRunsOn) {
   EXPECT_TRUE(sounds.plays.empty());
   for (const char* file : {"se\\se_kin01.ogg", "se\\se_kin02.ogg", "se\\se_bun01.ogg"})
     EXPECT_EQ(Occurrences(capture, std::string("サウンドロード失敗:") + file), 1) << file;
+  // Each picture by the picture reader's line, which says why; the layer's own line would name it again.
   for (const char* file : {"zanobj\\zan005-002.bmp", "zanobj\\zan007-000.bmp", "zanobj\\zan003-000.bmp",
-                           "zanobj\\zan006-000.bmp", "zanobj\\zan006-001.bmp"})
-    EXPECT_EQ(Occurrences(capture, std::string("画像ロード失敗:") + file), 1) << file;
+                           "zanobj\\zan006-000.bmp", "zanobj\\zan006-001.bmp"}) {
+    EXPECT_EQ(capture.Holding(file), 1) << file;
+    EXPECT_EQ(Occurrences(capture, std::string("CImageFileBMP::Load() ファイルがないか開けません: ") + file), 1) << file;
+  }
 }
 
 TEST_F(Zangeki, FlashAndWipePixels) {
