@@ -437,15 +437,8 @@ TEST_F(ConfigScreen, RefusedSizeAndMissingPicture) {
   Remove("j002_000.bmp");
   orvane_test::DebugCapture log;
   Make();
-  int lines = 0;
-  std::string logged;
-  for (const std::string& line : log.Lines()) {
-    const bool screens = line.find("CConfigPage_Display") != std::string::npos;
-    lines += screens && line.find("j002_000.bmp") != std::string::npos ? 1 : 0;
-    logged += line + "\n";
-  }
-  // One line of the screen's own names the file (the decoder adds its own).
-  EXPECT_EQ(lines, 1) << logged;
+  // Named once in all, by the picture reader (the page adds no line of its own about it).
+  EXPECT_EQ(log.Holding("j002_000.bmp"), 1) << ::testing::PrintToString(log.Lines());
   const auto screen = Drawn([&] { scene->Draw(); });
   Keep(screen, "config-display");
   // The button sheet still draws where the panel is missing.

@@ -672,10 +672,8 @@ TEST_P(WidgetPixelTest, AWindowWithoutItsFrameStillDrawsTheRestAndLogsTheFileOnc
   EXPECT_TRUE(Near(AtPlace(screen, 361, 185, 8, 8), kDimmed, 2));  // no frame
   EXPECT_FALSE(Near(AtPlace(screen, 437, 206, 3, 3), kDimmed, 4));  // the message
   EXPECT_FALSE(Near(AtPlace(screen, 374, 276, 1, 20), kDimmed, 4));  // the yes button
-  const auto lines = log.Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-              return l.find("a003_000") != std::string::npos && l.find("could not be loaded") != std::string::npos;
-            }), 1);
+  // Named once in all, by the picture reader (the window adds no line of its own about it).
+  EXPECT_EQ(log.Holding("a003_000.bmp"), 1) << ::testing::PrintToString(log.Lines());
 }
 
 TEST_P(WidgetPixelTest, TheMenuBarShowsTheCaptionOfTheItemUnderThePointer) {
