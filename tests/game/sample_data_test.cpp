@@ -382,9 +382,9 @@ std::string AlphaOf(const std::string& picture, SIZE size) {
 }
 
 // The pictures of the menu screens where the screens fix only their places: the menu bar's hover caption stands
-// beside the item it names, the action map's panel keeps clear of the candidate buttons and its unseen tiles hide
-// what stands behind the grid, the settings pages' option labels stay inside their buttons' rims and every slider
-// runs along a track (1280-wide layout).
+// beside the item it names, the action map's panel keeps clear of the candidate buttons, its unseen tiles hide
+// what stands behind the grid and its tiles and thumbnails fit the grid's window, the settings pages' option
+// labels stay inside their buttons' rims and every slider runs along a track (1280-wide layout).
 TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
   // Caption i, placed at (1024, 8 + 70 i) (the ninth at 598), shows only beside item i (at 56 + 70 i, 646).
   {
@@ -436,6 +436,22 @@ TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
     for (int y = 0; y < size.cy; ++y)
       for (int x = cw; x < 2 * cw; ++x) clear += alpha[static_cast<std::size_t>(y * size.cx + x)] != '\xff';
     EXPECT_EQ(clear, 0);
+  }
+  // The grid's window, (290, 293)-(850, 510), holds its two rows of three tiles whole (origins 296 + 189 c,
+  // 296 + 114 r), each with its thumbnail (at the origin plus (1, 1)) inside the tile.
+  {
+    const Box window{290, 293, 850, 510};
+    const std::vector<Grid> thumbnails = EventThumbnails();
+    ASSERT_FALSE(thumbnails.empty());
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 2; ++r) {
+        const Box tile = Placed("obj\\m001_000.bmp", 296 + 189 * c, 296 + 114 * r, 3);
+        EXPECT_TRUE(window.Holds(tile)) << "tile " << tile;
+        for (const Grid& thumbnail : thumbnails) {
+          const Box picture = Placed(thumbnail.file, tile.left + 1, tile.top + 1);
+          EXPECT_TRUE(tile.Holds(picture) && picture.right > picture.left) << thumbnail.file << " " << picture;
+        }
+      }
   }
   // No label ink (e6e6e6 in the normal look, the sheet's first row) on a cell's outer pixels.
   for (const auto& [sheet, cols] : {std::pair{"obj\\j002_001.bmp", 12}, std::pair{"obj\\j004_001.bmp", 11},
