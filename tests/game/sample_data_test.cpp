@@ -324,40 +324,23 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
     EXPECT_EQ(rh, first.bottom - first.top);
     EXPECT_LE(std::sqrt(static_cast<double>(rw * rw + rh * rh)) / 2 + cw / 2.0, 48.0) << "ring " << rw << " x " << rh;
   }
-  // The trial selection's standing characters carry their file names in their bottom left corners; on every
-  // item those names lie clear of the item's cast labels (cells of 6) on the right.
-  {
-    struct Trial {
-      std::vector<std::tuple<std::string, int, int>> sprites;
-      std::vector<std::pair<int, int>> labels;
-    };
-    const Trial trials[] = {{{{"sc\\sc_000_001_000_000_000.bmp", 772, -61}}, {{1019, 632}}},
-                            {{{"sc\\sc_001_000_000_000_000.bmp", 772, -61}}, {{1019, 632}}},
-                            {{{"sc\\sc_003_000_000_000_000.bmp", 695, -61}}, {{1019, 632}}},
-                            {{{"sc\\sc_012_000_000_000_000.bmp", 842, -61},
-                              {"sc\\sc_014_000_000_000_000.bmp", 510, -61},
-                              {"sc\\sc_011_000_000_000_000.bmp", 816, -61}},
-                             {{1019, 559}, {1019, 486}, {1019, 632}}}};
-    int names = 0;
-    for (const Trial& trial : trials)
-      for (const auto& [sprite, sx, sy] : trial.sprites) {
-        const SIZE size = PictureSize(sprite);
-        G2D::CImageFile image;
-        if (!image.Load(InGame(sprite).c_str())) continue;  // a figure without a name
-        Box name{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
-        for (int y = std::max(0, static_cast<int>(size.cy) - 24); y < size.cy; ++y)
-          for (int x = 0; x < size.cx; ++x)
-            if (InkAt(image, size, x, y))
-              name = {std::min(name.left, sx + x), std::min(name.top, sy + y), std::max(name.right, sx + x + 1),
-                      std::max(name.bottom, sy + y + 1)};
-        if (name.right < name.left) continue;
-        ++names;
-        for (const auto& [lx, ly] : trial.labels) {
-          const Box label = Placed("obj\\f101_001.bmp", lx, ly, 6);
-          EXPECT_FALSE(name.Overlaps(label)) << sprite << "'s name " << name << " under " << label;
-        }
-      }
-    EXPECT_GE(names, 4);
+  // The menu screens' standing characters (the action map's, the trial selection's, the route guide's) carry no
+  // file name in their bottom rows: on the map it stood under the time bar, on the trial selection beside the cast
+  // labels, as a stray word.
+  for (const char* sprite : {"sc\\sc_001_000_000_000_000.bmp", "sc\\sc_003_000_000_000_000.bmp",
+                             "sc\\sc_004_000_000_000_000.bmp", "sc\\sc_005_000_000_000_000.bmp",
+                             "sc\\sc_006_000_000_000_000.bmp", "sc\\sc_007_000_000_000_000.bmp",
+                             "sc\\sc_008_000_000_000_000.bmp", "sc\\sc_009_000_000_000_000.bmp",
+                             "sc\\sc_011_000_000_000_000.bmp", "sc\\sc_012_000_000_000_000.bmp",
+                             "sc\\sc_014_000_000_000_000.bmp"}) {
+    G2D::CImageFile image;
+    ASSERT_TRUE(image.Load(InGame(sprite).c_str())) << sprite;
+    SIZE size{};
+    image.GetSize(&size);
+    int ink = 0;
+    for (int y = std::max(0, static_cast<int>(size.cy) - 24); y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x) ink += InkAt(image, size, x, y);
+    EXPECT_EQ(ink, 0) << sprite;
   }
   // The gallery's thumbnails fit inside its frames' 5-pixel rim (190 x 116).
   std::ifstream table(kGameFolder / "cfg" / "cg_view.ini");
