@@ -324,10 +324,11 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
     EXPECT_EQ(rh, first.bottom - first.top);
     EXPECT_LE(std::sqrt(static_cast<double>(rw * rw + rh * rh)) / 2 + cw / 2.0, 48.0) << "ring " << rw << " x " << rh;
   }
-  // The menu screens' standing characters (the action map's, the trial selection's, the route guide's) carry no
-  // file name in their bottom rows: on the map it stood under the time bar, on the trial selection beside the cast
-  // labels, as a stray word.
-  for (const char* sprite : {"sc\\sc_001_000_000_000_000.bmp", "sc\\sc_003_000_000_000_000.bmp",
+  // The menu screens' standing characters (the action map's, the trial selection's, the route guide's), the title's
+  // and the save screen's backdrops and the route guide's picture carry no file name in their bottom rows: on the
+  // map it stood under the time bar, on the trial selection beside the cast labels, as a stray word.
+  for (const char* sprite : {"obj\\d000_000.bmp", "obj\\e000_000.bmp", "obj\\n012_000.bmp",
+                             "sc\\sc_001_000_000_000_000.bmp", "sc\\sc_003_000_000_000_000.bmp",
                              "sc\\sc_004_000_000_000_000.bmp", "sc\\sc_005_000_000_000_000.bmp",
                              "sc\\sc_006_000_000_000_000.bmp", "sc\\sc_007_000_000_000_000.bmp",
                              "sc\\sc_008_000_000_000_000.bmp", "sc\\sc_009_000_000_000_000.bmp",
