@@ -422,8 +422,13 @@ TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
     EXPECT_EQ(clear, 0);
   }
   // The grid's window, (290, 293)-(850, 510), holds its two rows of three tiles whole (origins 296 + 189 c,
-  // 296 + 114 r), each with its thumbnail (at the origin plus (1, 1)) inside the tile.
+  // 296 + 114 r), each with its thumbnail (at the origin plus (1, 1)) and its number (label and two digits at the
+  // origin plus (98, 80), (144, 80), (155, 80)) inside the tile; the seen count above the grid (digits at y 279)
+  // ends above the first row, which is drawn after it.
   {
+    for (const char* digits : {"obj\\m002_000.bmp", "obj\\m002_002.bmp"})
+      EXPECT_LE(Placed(digits, 782, 279, 10).bottom, 296) << digits;
+    EXPECT_LE(Placed("obj\\m002_001.bmp", 804, 279).bottom, 296);
     const Box window{290, 293, 850, 510};
     const std::vector<Grid> thumbnails = EventThumbnails();
     ASSERT_FALSE(thumbnails.empty());
@@ -431,6 +436,10 @@ TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
       for (int r = 0; r < 2; ++r) {
         const Box tile = Placed("obj\\m001_000.bmp", 296 + 189 * c, 296 + 114 * r, 3);
         EXPECT_TRUE(window.Holds(tile)) << "tile " << tile;
+        for (const Box& number : {Placed("obj\\m002_003.bmp", tile.left + 98, tile.top + 80),
+                                  Placed("obj\\m002_000.bmp", tile.left + 144, tile.top + 80, 10),
+                                  Placed("obj\\m002_000.bmp", tile.left + 155, tile.top + 80, 10)})
+          EXPECT_TRUE(tile.Holds(number)) << "number " << number << " in tile " << tile;
         for (const Grid& thumbnail : thumbnails) {
           const Box picture = Placed(thumbnail.file, tile.left + 1, tile.top + 1);
           EXPECT_TRUE(tile.Holds(picture) && picture.right > picture.left) << thumbnail.file << " " << picture;
