@@ -639,7 +639,7 @@ void CGameSelectionScene_Action::DrawActionMap() {
     canvas.TwoDigits(m_pDigits, m_SeenCount, 782, 793, 279);
     canvas.Picture(m_pSeparator, 804, 279);
     canvas.TwoDigits(m_pTotalDigits, total, 813, 824, 279);
-    const RECT clip{LayoutPixels(290, s), LayoutPixels(293, s), LayoutPixels(850, s), LayoutPixels(510, s)};
+    const RECT clip{LayoutEdge(290, s), LayoutEdge(293, s), LayoutEdge(850, s), LayoutEdge(510, s)};
     const float scroll = static_cast<float>(m_ScrollCounter.GetValue());
     for (int j = 0; j < total; ++j) {
       const EventListInfo& e = m_PreviewEvents[static_cast<std::size_t>(j)];

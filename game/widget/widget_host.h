@@ -9,10 +9,18 @@
 
 #include "platform/win32/types.h"
 
+#include <cmath>
+
 class CApp;
 
 // A length of the 1280-wide layout in pixels at scale s (truncated).
 inline int LayoutPixels(int units, float s) { return static_cast<int>(static_cast<float>(units) * s); }
+// The pixel edge of a layout line at scale s, for a clip: the first pixel whose centre lies on or past the line,
+// the pixel a picture with its edge on that line begins or stops at (truncating instead cut off the last row of
+// a picture ending on a clip's bottom at 800 x 600, where the line falls at 318.75).
+inline int LayoutEdge(int units, float s) {
+  return static_cast<int>(std::ceil(static_cast<float>(units) * s - 0.5f));
+}
 
 class IWidgetHost {
  public:

@@ -423,6 +423,32 @@ TEST_F(ActionMap, DrawnWithPreviewLowerBandAndMissingSheet) {
   }
 }
 
+// At 800 x 600 the event grid's window, (290, 293)-(850, 510), ends on the pixels a picture ending on those lines
+// covers: tiles larger than their pitch (190 x 120, one solid colour) cover the second row's third tile, at (674,
+// 410), down to row 318 (510 x 0.625 = 318.75: row 318's centre lies inside) and across to column 530 (850 x
+// 0.625 = 531.25), and no further.
+TEST_F(ActionMap, TheGridsWindowEndsWhereItsTilesWouldAtEightHundred) {
+  Prepare([](GameLibrary::CConfigData& r) { r.SetSetting(Setting::kWindowType, 12); });
+  for (const char* file : {"m001_000.bmp", "m001_000.alp"}) fs::remove(root_ / "start" / "obj" / file);
+  constexpr std::uint32_t kTile = 0x12ab34;
+  story_test_files::WriteBmp(root_ / "start" / "obj" / "m001_000.bmp", 3 * 190, 120, kTile);
+  EXPECT_EXIT(Run({StartMap(kStrings), PointAt(0), Frames(2), FadeEnded(),
+                   Check([](CApp& app) {
+                     const Frame f = Render(app, Current(app));
+                     STORY_CHECK(f.width == 800 && f.height == 600);
+                     // Down the third column (x 470 = 752 x 0.625) and along the second row (y 300 = 480 x 0.625).
+                     int lastRow = -1, firstColumn = 800, lastColumn = -1;
+                     for (int y = 0; y < 600; ++y)
+                       if (f.At(470, y) == kTile) lastRow = y;
+                     for (int x = 0; x < 800; ++x)
+                       if (f.At(x, 300) == kTile) firstColumn = std::min(firstColumn, x), lastColumn = x;
+                     STORY_CHECK(lastRow == 318);
+                     STORY_CHECK(lastColumn == 530);
+                     STORY_CHECK(firstColumn == 185);  // the first column's tile, from 296 x 0.625
+                   })}),
+              ::testing::ExitedWithCode(0), "");
+}
+
 // At 800 x 600 (window type 12) with the route guide offered, each candidate button and each route button is
 // drawn over its click rectangle at the screen's scale: the pixels that change when the button is moved off the
 // screen fill the rectangle and go no further.

@@ -324,40 +324,24 @@ TEST(SampleData, TheScreensLayOutTheirPicturesClearOfOneAnother) {
     EXPECT_EQ(rh, first.bottom - first.top);
     EXPECT_LE(std::sqrt(static_cast<double>(rw * rw + rh * rh)) / 2 + cw / 2.0, 48.0) << "ring " << rw << " x " << rh;
   }
-  // The trial selection's standing characters carry their file names in their bottom left corners; on every
-  // item those names lie clear of the item's cast labels (cells of 6) on the right.
-  {
-    struct Trial {
-      std::vector<std::tuple<std::string, int, int>> sprites;
-      std::vector<std::pair<int, int>> labels;
-    };
-    const Trial trials[] = {{{{"sc\\sc_000_001_000_000_000.bmp", 772, -61}}, {{1019, 632}}},
-                            {{{"sc\\sc_001_000_000_000_000.bmp", 772, -61}}, {{1019, 632}}},
-                            {{{"sc\\sc_003_000_000_000_000.bmp", 695, -61}}, {{1019, 632}}},
-                            {{{"sc\\sc_012_000_000_000_000.bmp", 842, -61},
-                              {"sc\\sc_014_000_000_000_000.bmp", 510, -61},
-                              {"sc\\sc_011_000_000_000_000.bmp", 816, -61}},
-                             {{1019, 559}, {1019, 486}, {1019, 632}}}};
-    int names = 0;
-    for (const Trial& trial : trials)
-      for (const auto& [sprite, sx, sy] : trial.sprites) {
-        const SIZE size = PictureSize(sprite);
-        G2D::CImageFile image;
-        if (!image.Load(InGame(sprite).c_str())) continue;  // a figure without a name
-        Box name{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
-        for (int y = std::max(0, static_cast<int>(size.cy) - 24); y < size.cy; ++y)
-          for (int x = 0; x < size.cx; ++x)
-            if (InkAt(image, size, x, y))
-              name = {std::min(name.left, sx + x), std::min(name.top, sy + y), std::max(name.right, sx + x + 1),
-                      std::max(name.bottom, sy + y + 1)};
-        if (name.right < name.left) continue;
-        ++names;
-        for (const auto& [lx, ly] : trial.labels) {
-          const Box label = Placed("obj\\f101_001.bmp", lx, ly, 6);
-          EXPECT_FALSE(name.Overlaps(label)) << sprite << "'s name " << name << " under " << label;
-        }
-      }
-    EXPECT_GE(names, 4);
+  // The menu screens' standing characters (the action map's, the trial selection's, the route guide's), the title's
+  // and the save screen's backdrops and the route guide's picture carry no file name in their bottom rows: on the
+  // map it stood under the time bar, on the trial selection beside the cast labels, as a stray word.
+  for (const char* sprite : {"obj\\d000_000.bmp", "obj\\e000_000.bmp", "obj\\n012_000.bmp",
+                             "sc\\sc_001_000_000_000_000.bmp", "sc\\sc_003_000_000_000_000.bmp",
+                             "sc\\sc_004_000_000_000_000.bmp", "sc\\sc_005_000_000_000_000.bmp",
+                             "sc\\sc_006_000_000_000_000.bmp", "sc\\sc_007_000_000_000_000.bmp",
+                             "sc\\sc_008_000_000_000_000.bmp", "sc\\sc_009_000_000_000_000.bmp",
+                             "sc\\sc_011_000_000_000_000.bmp", "sc\\sc_012_000_000_000_000.bmp",
+                             "sc\\sc_014_000_000_000_000.bmp"}) {
+    G2D::CImageFile image;
+    ASSERT_TRUE(image.Load(InGame(sprite).c_str())) << sprite;
+    SIZE size{};
+    image.GetSize(&size);
+    int ink = 0;
+    for (int y = std::max(0, static_cast<int>(size.cy) - 24); y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x) ink += InkAt(image, size, x, y);
+    EXPECT_EQ(ink, 0) << sprite;
   }
   // The gallery's thumbnails fit inside its frames' 5-pixel rim (190 x 116).
   std::ifstream table(kGameFolder / "cfg" / "cg_view.ini");
@@ -382,9 +366,9 @@ std::string AlphaOf(const std::string& picture, SIZE size) {
 }
 
 // The pictures of the menu screens where the screens fix only their places: the menu bar's hover caption stands
-// beside the item it names, the action map's panel keeps clear of the candidate buttons and its unseen tiles hide
-// what stands behind the grid, the settings pages' option labels stay inside their buttons' rims and every slider
-// runs along a track (1280-wide layout).
+// beside the item it names, the action map's panel keeps clear of the candidate buttons, its unseen tiles hide
+// what stands behind the grid and its tiles and thumbnails fit the grid's window, the settings pages' option
+// labels stay inside their buttons' rims and every slider runs along a track (1280-wide layout).
 TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
   // Caption i, placed at (1024, 8 + 70 i) (the ninth at 598), shows only beside item i (at 56 + 70 i, 646).
   {
@@ -436,6 +420,31 @@ TEST(SampleData, MenuScreenPicturesReadRightWhereTheScreensPutThem) {
     for (int y = 0; y < size.cy; ++y)
       for (int x = cw; x < 2 * cw; ++x) clear += alpha[static_cast<std::size_t>(y * size.cx + x)] != '\xff';
     EXPECT_EQ(clear, 0);
+  }
+  // The grid's window, (290, 293)-(850, 510), holds its two rows of three tiles whole (origins 296 + 189 c,
+  // 296 + 114 r), each with its thumbnail (at the origin plus (1, 1)) and its number (label and two digits at the
+  // origin plus (98, 80), (144, 80), (155, 80)) inside the tile; the seen count above the grid (digits at y 279)
+  // ends above the first row, which is drawn after it.
+  {
+    for (const char* digits : {"obj\\m002_000.bmp", "obj\\m002_002.bmp"})
+      EXPECT_LE(Placed(digits, 782, 279, 10).bottom, 296) << digits;
+    EXPECT_LE(Placed("obj\\m002_001.bmp", 804, 279).bottom, 296);
+    const Box window{290, 293, 850, 510};
+    const std::vector<Grid> thumbnails = EventThumbnails();
+    ASSERT_FALSE(thumbnails.empty());
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 2; ++r) {
+        const Box tile = Placed("obj\\m001_000.bmp", 296 + 189 * c, 296 + 114 * r, 3);
+        EXPECT_TRUE(window.Holds(tile)) << "tile " << tile;
+        for (const Box& number : {Placed("obj\\m002_003.bmp", tile.left + 98, tile.top + 80),
+                                  Placed("obj\\m002_000.bmp", tile.left + 144, tile.top + 80, 10),
+                                  Placed("obj\\m002_000.bmp", tile.left + 155, tile.top + 80, 10)})
+          EXPECT_TRUE(tile.Holds(number)) << "number " << number << " in tile " << tile;
+        for (const Grid& thumbnail : thumbnails) {
+          const Box picture = Placed(thumbnail.file, tile.left + 1, tile.top + 1);
+          EXPECT_TRUE(tile.Holds(picture) && picture.right > picture.left) << thumbnail.file << " " << picture;
+        }
+      }
   }
   // No label ink (e6e6e6 in the normal look, the sheet's first row) on a cell's outer pixels.
   for (const auto& [sheet, cols] : {std::pair{"obj\\j002_001.bmp", 12}, std::pair{"obj\\j004_001.bmp", 11},

@@ -37,6 +37,7 @@ TEST(Placeholder, RefusesLinesItCannotDraw) {
       {"obj\\a.bmp slash w=40 h=30 colour=ffffff", "dir= must be down, up, right or left"},
       {"obj\\a.bmp slash w=40 h=30 colour=ffffff dir=down ground=red", "ground= must be six hexadecimal digits"},
       {"obj\\a.bmp spark w=0 h=30 colour=ffffff", "w= must be a number from 1 to 4096"},
+      {"sc\\a.bmp character w=40 h=80 colour=ffffff hair=000000 skin=f0d0b0 name=2", "name= must be a number from 0 to 1"},
       {"obj\\a.bmp strip cw=4 ch=4", "a strip needs 1 to 64 colours= and at most 4096 pixels"},
       {"obj\\a.bmp strip cw=4 ch=4 colours=ff0000|12", "colours= must be six hexadecimal digits each"},
       {"obj\\a.bmp sheet cols=1 rows=1 cw=40 ch=20 colour=000000 labels=\"OPEN", "a quoted value has no closing quote: labels=OPEN"},
@@ -158,6 +159,34 @@ TEST(Placeholder, AHollowSheetKeepsItsRimAndIsClearInside) {
   EXPECT_EQ(at(20, 30 * 4 + 15) >> 24, 0u);
   EXPECT_EQ(at(3, 30 * 4 + 3) >> 24, 0xFFu);  // look 4's rim
   EXPECT_FALSE(DrawPlaceholder("obj\\f.bmp sheet cols=1 rows=1 cw=40 ch=30 colour=c8a040 hollow=x", &sheet, &error));
+}
+
+// A place, a character or an event picture carries its file's name in its bottom left corner (light ink on a dark
+// box), unless name=0; the rest of the picture is the same either way.
+TEST(Placeholder, ScenePicturesCarryTheirNameUnlessToldNot) {
+  for (const std::string line : {"bg\\a.bmp place w=200 h=120 sky=5080c0 ground=8a8070",
+                                 "sc\\a.bmp character w=200 h=300 colour=c05070 hair=402020 skin=f4d4bc",
+                                 "obj\\a.bmp event w=174 h=98 sky=5080c0 ground=607850 colour=c05070 hair=402020 "
+                                 "skin=f4d4bc"}) {
+    PlaceholderPicture named, bare;
+    std::string error;
+    ASSERT_TRUE(DrawPlaceholder(line, &named, &error)) << error;
+    ASSERT_TRUE(DrawPlaceholder(line + " name=0", &bare, &error)) << error;
+    ASSERT_EQ(named.argb.size(), bare.argb.size());
+    int ink = 0, differing = 0, outside = 0;
+    for (int y = 0; y < named.height; ++y)
+      for (int x = 0; x < named.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * named.width + x);
+        ink += named.argb[i] == 0xFFF0F0F0u;
+        EXPECT_NE(bare.argb[i], 0xFFF0F0F0u) << line << " at " << x << ", " << y;
+        if (named.argb[i] == bare.argb[i]) continue;
+        ++differing;
+        outside += x >= named.width / 2 || y < named.height - 20;
+      }
+    EXPECT_GT(ink, 20) << line;
+    EXPECT_GT(differing, ink) << line;
+    EXPECT_EQ(outside, 0) << line;
+  }
 }
 
 TEST(Placeholder, StripFramesHaveTheirColours) {

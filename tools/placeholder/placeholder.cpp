@@ -224,8 +224,7 @@ bool InFigure(int x, int y, int w, int h) {
 }
 
 // The picture's file name (without folder and extension), small in its bottom left corner: twice the font's
-// size when that takes at most half the picture's width, else its size (a standing character's name stays under
-// its own figure, clear of what a screen draws beside it).
+// size when that takes at most half the picture's width, else its size.
 void CornerLabel(Canvas& canvas, int w, int h) {
   std::string name = canvas.picture->file;
   const std::size_t slash = name.find_last_of("\\/");
@@ -618,10 +617,11 @@ bool DrawKind(const std::string& kind, Fields& fields, Canvas& canvas, std::stri
   if (kind == "place" || kind == "character" || kind == "event") {
     // The sample's scenes: a place, a standing character, or an event picture with the character in the place.
     std::uint32_t sky = 0, ground = 0, hair = 0, skin = 0;
-    int window = 0, mood = 0;
-    const int none = 0;
+    int window = 0, mood = 0, named = 1;
+    const int none = 0, one = 1;
     const bool place = kind != "character", person = kind != "place";
     if (!fields.Int("w", 8, kMaxSide, &w, error) || !fields.Int("h", 8, kMaxSide, &h, error) ||
+        !fields.Int("name", 0, 1, &named, error, &one) ||
         (place && (!fields.Colour("sky", &sky, error) || !fields.Colour("ground", &ground, error) ||
                    !fields.Int("window", 0, 1, &window, error, &none))) ||
         (person && (!fields.Colour("colour", &colour, error) || !fields.Colour("hair", &hair, error) ||
@@ -631,7 +631,7 @@ bool DrawKind(const std::string& kind, Fields& fields, Canvas& canvas, std::stri
     if (place) DrawPlace(canvas, 0, 0, w, h, sky, ground, window != 0);
     if (kind == "character") DrawCharacter(canvas, 0, 0, w, h, colour, hair, skin, mood);
     if (kind == "event") DrawCharacter(canvas, w * 3 / 10, h / 8, w * 2 / 5, h * 7 / 8, colour, hair, skin, mood);
-    CornerLabel(canvas, w, h);
+    if (named != 0) CornerLabel(canvas, w, h);
     return true;
   }
   if (kind == "face") {

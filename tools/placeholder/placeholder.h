@@ -48,7 +48,8 @@
 //                                                                  in colour, hair in its own colour, a face
 //                                                                  calm, smiling, sad, angry or surprised
 //   event  w= h= sky= ground= colour= hair= skin= [mood=]          the character standing in the place
-// The last three carry the file's name small in the bottom left corner.
+// The last three carry the file's name small in the bottom left corner, unless name=0 (a figure a menu screen
+// stands beside its panels, where the name would read as a stray word).
 // Any kind may carry words over it: texts="x,y:text|x,y,scale:text" [ink=RRGGBB] [textbox=RRGGBB]
 // [textscale=1-8] writes each text with its top-left corner at (x, y) in the ink colour (f0f0f0), on a box of the
 // textbox colour when one is given, at the item's scale or else textscale times the font's size (2).
