@@ -28,7 +28,6 @@
 #include "talk/manager/talk_manager.h"
 #include "talk/record/setting_index.h"
 #include "talk/script/script_tool.h"
-#include "sound/audiofile/audio_file.h"
 
 #include <algorithm>
 #include <atomic>
